@@ -1,0 +1,33 @@
+# vq_add_test(<folder-label> <name> SOURCES ... LIBS ...)
+# One GoogleTest executable per source folder, labelled with that folder.
+function(vq_add_test label name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE VQ_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${VQ_BIN_DIR}
+    PROPERTIES LABELS ${label}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# vq_export_check(<shared-target> <exports-file>)
+# Compares the dynamic symbols a deliverable defines with its checked-in list.
+function(vq_export_check target list)
+  add_test(NAME exports.${target}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/check_exports.py
+            $<TARGET_FILE:${target}> ${list})
+  set_tests_properties(exports.${target} PROPERTIES LABELS exports)
+endfunction()
+
+# vq_deliverable(<target> <exports-file> <static-libs>...)
+# A shared deliverable made whole from the static libraries of its folders.
+function(vq_deliverable target list)
+  add_library(${target} SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  foreach(lib IN LISTS ARGN)
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  vq_export_check(${target} ${list})
+endfunction()

@@ -1,0 +1,1 @@
+// Deliverables are assembled from their folders' static libraries.
