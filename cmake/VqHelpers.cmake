@@ -31,3 +31,17 @@ function(vq_deliverable target list)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
   vq_export_check(${target} ${list})
 endfunction()
+
+# vq_add_child_dirs(<depth-glob>...)
+# Adds every child folder that has a CMakeLists.txt, so that independent
+# folders can be added without touching their parent.
+function(vq_add_child_dirs)
+  foreach(pattern IN LISTS ARGN)
+    file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern}/CMakeLists.txt)
+    list(SORT lists)
+    foreach(l IN LISTS lists)
+      get_filename_component(d ${l} DIRECTORY)
+      add_subdirectory(${d})
+    endforeach()
+  endforeach()
+endfunction()
