@@ -1,0 +1,125 @@
+/* The chart engine's stream layer and error reporting as a C host sees
+ * them: RAM files and disk files through one interface. */
+#define _POSIX_C_SOURCE 200809L
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "kx_vzsdk.h"
+
+#define DATA_BYTES 5000
+
+static int passed, failed;
+
+static void check(int ok, const char *what) {
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
+        fprintf(stderr, "FAILED: %s\n", what);
+    }
+}
+
+#define CHECK(expr) check((expr) != 0, #expr)
+
+static unsigned char data[DATA_BYTES];
+
+/* Writes the data in uneven pieces, seeks about and reads it back. */
+static void round_trip(const char *name) {
+    IOStream s;
+    unsigned char back[DATA_BYTES + 100];
+    INT32 done = 0, piece = 777;
+
+    CHECK(IOopen(&s, name, NULL, 1) == 0);
+    while (done < DATA_BYTES) {
+        INT32 n = DATA_BYTES - done < piece ? DATA_BYTES - done : piece;
+        CHECK(IOwrite(&s, data + done, n) == n);
+        done += n;
+    }
+    CHECK(IOtell(&s) == DATA_BYTES);
+    CHECK(IOclose(&s) == 0);
+
+    CHECK(IOopen(&s, name, NULL, 0) == 0);
+    CHECK(IOseek(&s, 0, 2) == DATA_BYTES);
+    CHECK(IOseek(&s, 4321, 0) == 4321);
+    CHECK(IOgetc(&s) == data[4321]);
+    CHECK(IOseek(&s, -22, 1) == 4300);
+    CHECK(IOread(&s, back, 100) == 100 && memcmp(back, data + 4300, 100) == 0);
+    CHECK(IOseek(&s, 0, 0) == 0);
+    CHECK(IOread(&s, back, sizeof back) == DATA_BYTES);
+    CHECK(memcmp(back, data, DATA_BYTES) == 0);
+    CHECK(IOgetc(&s) == -1);
+    CHECK(IOclose(&s) == 0);
+}
+
+static void test_ram_file(void) {
+    RamFile *file = AllocRamFile(0);
+    char name[64];
+    IOStream s;
+
+    CHECK(file != NULL);
+    snprintf(name, sizeof name, "%s", GetRamFileName(file));
+    CHECK(strncmp(name, "**RAM**", 7) == 0);
+    CHECK(XlateRamFileName(name) == file);
+    round_trip(name);
+    CHECK(memcmp(GetRamFileBuffer(file), data, DATA_BYTES) == 0);
+    CHECK(RFseek(file, 0, 2) == DATA_BYTES);
+    FreeRamFile(file);
+
+    /* A freed file's name, or a made-up number, opens nothing. */
+    CHECK(IOopen(&s, name, NULL, 0) == -1);
+    CHECK(IOopen(&s, "**RAM**4096", NULL, 1) == -1);
+    CHECK(IOopen(&s, "**RAM**140737488355328", NULL, 0) == -1);
+    CHECK(IOgetc(&s) == -1);
+    CHECK(IOread(&s, name, 4) == 0);
+}
+
+static void test_disk_file(void) {
+    char path[64];
+    IOStream s;
+
+    snprintf(path, sizeof path, "capi_stream_%ld.bin", (long)getpid());
+    round_trip(path);
+    CHECK(IOdelete(path) == 0);
+    CHECK(IOdelete(path) == 27);
+    CHECK(IOopen(&s, path, NULL, 0) == -1);
+}
+
+static int calls;
+static void *last_record;
+static INT16 last_id, last_class;
+static INT32 last_line;
+static char last_module[32];
+
+static void on_error(void *record, INT16 id, INT16 cls, void *object, const char *module,
+                     INT32 line) {
+    (void)object;
+    ++calls;
+    last_record = record;
+    last_id = id;
+    last_class = cls;
+    last_line = line;
+    snprintf(last_module, sizeof last_module, "%s", module);
+}
+
+static void test_error_callback(void) {
+    CHECK(SetErrorCallBack(on_error) == 0);
+    CHECK(xReportError(NULL, 1111, 1, NULL, "capi", 42) == 0);
+    CHECK(calls == 1 && last_record == NULL && last_id == 1111 && last_class == 1);
+    CHECK(last_line == 42 && strcmp(last_module, "capi") == 0);
+    CHECK(xReportError(NULL, 1537, 2, NULL, "capi", 43) == 0);
+    CHECK(calls == 2 && last_id == 1537 && last_class == 2);
+    SetErrorCallBack(NULL);
+    xReportError(NULL, 8, 1, NULL, "capi", 44);
+    CHECK(calls == 2);
+}
+
+int main(void) {
+    int i;
+    for (i = 0; i < DATA_BYTES; ++i) data[i] = (unsigned char)((i * 7 + i / 256) % 251);
+    test_ram_file();
+    test_disk_file();
+    test_error_callback();
+    printf("capi: %d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}
