@@ -23,13 +23,26 @@ endfunction()
 
 # vq_deliverable(<target> <exports-file> <static-libs>...)
 # A shared deliverable made whole from the static libraries of its folders.
+# The libraries are linked once the whole tree is configured, so a folder's
+# library joins however late its folder is added; libraries that do not
+# exist yet are skipped. Name users before the libraries they use.
 function(vq_deliverable target list)
   add_library(${target} SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  foreach(lib IN LISTS ARGN)
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-  endforeach()
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
   vq_export_check(${target} ${list})
+  # A deferred call expands variables when it runs, so bake the values in.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL _vq_link_deliverable ${target} ${ARGN})")
+endfunction()
+
+function(_vq_link_deliverable target)
+  foreach(lib IN LISTS ARGN)
+    if(TARGET ${lib})
+      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+      # The library also reaches the link through the libraries that use it.
+      set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+    endif()
+  endforeach()
 endfunction()
 
 # vq_add_child_dirs(<depth-glob>...)
