@@ -1,0 +1,17 @@
+// Message texts by numeric id. The foundation library does not hold the
+// message tables: the report-document layer installs the resolver that reads
+// them. Until then every id gives "Unknown String ID = <id>".
+#pragma once
+
+#include "CString.h"
+
+using MessageResolver = CString (*)(UINT id);
+
+// Installs the resolver used by ResolveMessage; null restores the default.
+void SetMessageResolver(MessageResolver resolver);
+
+// The text of message id in the current language.
+CString ResolveMessage(UINT id);
+
+// The text for an id that no table holds: "Unknown String ID = <id>".
+CString UnknownMessageText(UINT id);

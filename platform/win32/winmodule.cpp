@@ -1,0 +1,84 @@
+#include "winmodule.h"
+
+#include <cctype>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#include <string>
+#include <vector>
+
+#include "progdir.h"
+#include "winpath.h"
+
+namespace {
+
+bool EndsWithDll(const std::string &name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char &c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".dll";
+}
+
+// The names a module file is tried under, in order.
+std::vector<std::string> Candidates(const std::string &fileName) {
+  std::string path = vqwin::NormalizePath(fileName);
+  std::vector<std::string> names{path};
+  if (!EndsWithDll(path)) return names;
+  auto slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = path.substr(dir.size(), path.size() - dir.size() - 4);
+  names.push_back(dir + "lib" + base + ".so");
+  names.push_back(dir + base + ".so");
+  return names;
+}
+
+// dlopen searches the library path for a bare name; "./" keeps a relative
+// path relative, as on the original platform.
+std::string LoaderName(const std::string &name) {
+  return name.find('/') == std::string::npos ? name : (name[0] == '/' ? name : "./" + name);
+}
+
+}  // namespace
+
+HMODULE LoadLibraryA(LPCSTR fileName) {
+  if (!fileName || !*fileName) return nullptr;
+  for (const std::string &name : Candidates(fileName))
+    if (void *module = dlopen(LoaderName(name).c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+  return nullptr;
+}
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+  if (!moduleName) return dlopen(nullptr, RTLD_NOW);
+  for (const std::string &name : Candidates(moduleName))
+    if (void *module = dlopen(LoaderName(name).c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+      dlclose(module);  // NOLOAD still counts a reference; the handle stays valid
+      return module;
+    }
+  return nullptr;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+  if (!module || !procName || !*procName) return nullptr;
+  return reinterpret_cast<FARPROC>(dlsym(module, procName));
+}
+
+BOOL FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+  if (!fileName || size == 0) return 0;
+  std::string path;
+  if (!module) {
+    path = vqwin::ExecutablePath();
+    if (path.empty()) return 0;
+  } else {
+    struct link_map *map = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return 0;
+    // The program's own entry has an empty name.
+    if (!*map->l_name) return GetModuleFileNameA(nullptr, fileName, size);
+    path = map->l_name;
+  }
+  size_t n = path.size() < size - 1 ? path.size() : size - 1;
+  std::memcpy(fileName, path.data(), n);
+  fileName[n] = '\0';
+  return DWORD(n);
+}
