@@ -1,0 +1,78 @@
+// The cube-source interface: what the client calls need of a cube, whatever
+// holds it. Sources answer in the records of the driver interface.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ZrdsRecords.h"
+
+namespace zrds {
+
+// A source that cannot read its cube (file gone, not a cube, broken data).
+class SourceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct CubeOptions {
+  bool saveAsAllowed = true;
+  bool drillThroughAllowed = false;
+  std::string drillThroughMachine;
+  std::string authenticatorConfig;
+};
+
+// What an open cube knows at once: the small, fixed parts of the cube.
+struct CubeMeta {
+  std::string title;
+  std::string description;
+  DWORD flags = 0;         // header flags of the open record
+  WORD status = ZRDS_CUBE_READY;
+  DWORD fileTime = 0;
+  DWORD defaultCurrency = 0;
+  DWORD measuresDimensionId = 0;
+  DWORD categoryCount = 0;
+  CubeOptions options;
+  std::vector<ZRDS_DIMENSION> dimensions;  // cube order, the measures dimension last
+  std::vector<ZRDS_LEVEL> levels;          // by dimension, then id
+  std::vector<ZRDS_MEASURE> measures;      // cube order
+  std::vector<ZRDS_CURRENCY> currencies;
+};
+
+class CubeSource {
+ public:
+  virtual ~CubeSource() = default;
+
+  virtual const CubeMeta &Meta() const = 0;
+
+  // Cubes that name users accept an open only with a user and its password.
+  virtual bool RequiresUser() = 0;
+  virtual bool CheckUser(const std::string &user, const std::string &password) = 0;
+
+  // Categories whose status has any bit of `hidden` are left out of lists and
+  // counts (the category classes that are not delivered).
+  virtual bool Category(DWORD id, DWORD hidden, ZRDS_CATEGORY &out) = 0;
+  virtual std::vector<DWORD> Children(DWORD id, bool rollup, DWORD hidden) = 0;
+  virtual std::vector<DWORD> Parents(DWORD id, bool rollup, DWORD hidden) = 0;
+
+  // Levels below / above the categories of a level or category id.
+  virtual std::vector<DWORD> ChildLevels(DWORD id) = 0;
+  virtual std::vector<DWORD> ParentLevels(DWORD id) = 0;
+
+  // Whether the id names any object of the cube (1 is the cube itself).
+  virtual bool Exists(DWORD id) = 0;
+  virtual std::optional<std::string> Text(DWORD id, WORD kind) = 0;
+
+  // By text kind 0, exactly; dimension 0 searches every dimension.
+  virtual std::optional<DWORD> FindCategory(DWORD dimensionId, const std::string &name) = 0;
+  virtual std::optional<DWORD> FindDimension(const std::string &name) = 0;
+};
+
+// A cube file: an SQLite database (see data/cubes/sales.sql for its tables).
+// Throws SourceError when the file cannot be read as a cube.
+std::unique_ptr<CubeSource> OpenCubeFile(const std::string &path);
+
+}  // namespace zrds

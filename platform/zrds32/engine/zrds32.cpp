@@ -1,0 +1,528 @@
+// The client calls of zrds32 over the cube sources.
+#include "zrds32.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "Client.h"
+#include "CubePath.h"
+#include "OpenRequest.h"
+#include "Queries.h"
+
+using namespace zrds;
+
+namespace {
+
+constexpr uint16_t kReplyKind = 8, kReplyMarkAuthenticator = 1;
+const char kServerType[] = "Local";
+
+void Require(bool ok, const char *what = "") {
+  if (!ok) throw CallError{ZRDS_E_ARGUMENT, what};
+}
+
+void CopyText(char *dest, size_t size, const std::string &text) {
+  size_t n = std::min(size - 1, text.size());
+  std::memcpy(dest, text.data(), n);
+  dest[n] = '\0';
+}
+
+// Answers an id list: the full count, the first min(count, capacity) ids and,
+// where the list convention asks for it, a 0 behind the last id.
+WORD PutIds(const std::vector<DWORD> &ids, DWORD *buffer, WORD capacity, WORD *count, bool terminate) {
+  Require(count != nullptr, "no count");
+  size_t n = std::min<size_t>(ids.size(), 0xFFFF);
+  *count = static_cast<WORD>(n);
+  if (!buffer || capacity == 0) return 0;
+  size_t written = std::min<size_t>(n, capacity);
+  std::copy_n(ids.begin(), written, buffer);
+  if (terminate && written < capacity) buffer[written] = 0;
+  return 0;
+}
+
+template <class Rec>
+const Rec &FindRecord(const std::vector<Rec> &records, DWORD id) {
+  auto it = std::find_if(records.begin(), records.end(), [id](const Rec &r) { return r.id == id; });
+  if (it == records.end()) throw CallError{ZRDS_E_UNKNOWN_ID, "id " + std::to_string(id)};
+  return *it;
+}
+
+template <class Rec>
+std::vector<DWORD> IdsOf(const std::vector<Rec> &records) {
+  std::vector<DWORD> ids;
+  for (const Rec &r : records) ids.push_back(r.id);
+  return ids;
+}
+
+// A record of the cube's fixed parts (dimensions, levels, measures) by id.
+template <class Rec>
+WORD MetaRecord(const char *fn, WORD cube, DWORD id, Rec *record, std::vector<Rec> CubeMeta::*records) {
+  return CubeCall(fn, cube, [&](OpenCube &c) {
+    Require(record != nullptr, "no record");
+    *record = FindRecord(c.source->Meta().*records, id);
+    return WORD{0};
+  });
+}
+
+// All ids of one of the cube's fixed parts, in cube order.
+template <class Rec>
+WORD MetaList(const char *fn, WORD cube, DWORD *ids, WORD capacity, WORD *count,
+              std::vector<Rec> CubeMeta::*records) {
+  return CubeCall(fn, cube, [&](OpenCube &c) {
+    return PutIds(IdsOf(c.source->Meta().*records), ids, capacity, count, true);
+  });
+}
+
+ZRDS_CATEGORY CategoryOf(OpenCube &c, DWORD id) {
+  ZRDS_CATEGORY rec;
+  if (!c.source->Category(id, c.Hidden(), rec)) throw CallError{ZRDS_E_UNKNOWN_ID, "category " + std::to_string(id)};
+  return rec;
+}
+
+std::string TextOf(OpenCube &c, DWORD id, WORD kind) {
+  if (auto t = c.source->Text(id, kind)) return *t;
+  if (!c.source->Exists(id)) throw CallError{ZRDS_E_UNKNOWN_ID, "object " + std::to_string(id)};
+  throw CallError{ZRDS_E_NO_TEXT, "object " + std::to_string(id) + ", kind " + std::to_string(kind)};
+}
+
+// The category and its ancestors up to `pathId`, through rollup parents
+// first; empty when `pathId` is not an ancestor.
+std::vector<DWORD> PathTo(OpenCube &c, DWORD id, DWORD pathId, std::set<DWORD> &seen) {
+  if (id == pathId) return {id};
+  if (!seen.insert(id).second) return {};
+  for (bool rollup : {true, false}) {
+    for (DWORD parent : c.source->Parents(id, rollup, 0)) {
+      std::vector<DWORD> up = PathTo(c, parent, pathId, seen);
+      if (!up.empty()) {
+        up.insert(up.begin(), id);
+        return up;
+      }
+    }
+  }
+  return {};
+}
+
+std::vector<DWORD> RollupAncestry(OpenCube &c, DWORD id) {
+  std::vector<DWORD> path{id};
+  std::set<DWORD> seen{id};
+  for (;;) {
+    std::vector<DWORD> parents = c.source->Parents(path.back(), true, 0);
+    if (parents.empty() || !seen.insert(parents.front()).second) return path;
+    path.push_back(parents.front());
+  }
+}
+
+WORD LevelsOf(OpenCube &c, const DWORD *ids, WORD idCount, DWORD *levels, WORD capacity, WORD *count,
+              std::vector<DWORD> (CubeSource::*walk)(DWORD)) {
+  Require(ids && idCount > 0, "no ids");
+  std::vector<DWORD> found;
+  for (WORD i = 0; i < idCount; ++i) {
+    if (ids[i] == 0) continue;
+    if (!c.source->Exists(ids[i])) throw CallError{ZRDS_E_UNKNOWN_ID, "object " + std::to_string(ids[i])};
+    for (DWORD level : (c.source.get()->*walk)(ids[i]))
+      if (std::find(found.begin(), found.end(), level) == found.end()) found.push_back(level);
+  }
+  return PutIds(found, levels, capacity, count, false);
+}
+
+WORD Relatives(const char *fn, WORD cube, DWORD id, DWORD *ids, WORD capacity, BYTE rollup, WORD *count,
+               bool children) {
+  return CubeCall(fn, cube, [&](OpenCube &c) {
+    CategoryOf(c, id);
+    auto list = children ? c.source->Children(id, rollup != 0, c.Hidden())
+                         : c.source->Parents(id, rollup != 0, c.Hidden());
+    return PutIds(list, ids, capacity, count, children);
+  });
+}
+
+std::unique_ptr<OpenInfoBlock> BuildOpenInfo(OpenCube &c, ZRDS_INFO &info) {
+  const CubeMeta &m = c.source->Meta();
+  auto block = std::make_unique<OpenInfoBlock>();
+  block->dimensions = m.dimensions;
+  for (const ZRDS_DIMENSION &d : m.dimensions) block->roots.push_back(CategoryOf(c, d.rootCategoryId));
+  block->levels = m.levels;
+  block->measures = m.measures;
+  block->currencies = m.currencies;
+  block->optionBlock = BuildOptionBlock(m.options);
+  block->status = {sizeof(ZRDS_CUBE_STATUS), 0, m.fileTime, {}, m.status, 0};
+
+  info = {};
+  CopyText(info.databaseName, sizeof info.databaseName, c.path);
+  CopyText(info.cubeTitle, sizeof info.cubeTitle, m.title);
+  CopyText(info.serverType, sizeof info.serverType, kServerType);
+  ZRDS_DATABASE_HEADER &h = info.header;
+  h.marker = 1;
+  h.markerSize = 32;
+  h.flags = m.flags;
+  h.dimensionCount = static_cast<WORD>(std::min<size_t>(m.dimensions.size(), 0xFFFF));
+  h.levelCount = static_cast<WORD>(std::min<size_t>(m.levels.size(), 0xFFFF));
+  h.measureCount = static_cast<WORD>(std::min<size_t>(m.measures.size(), 0xFFFF));
+  h.categoryCount = m.categoryCount;
+  h.measuresDimensionId = m.measuresDimensionId;
+  return block;
+}
+
+void FillResult(OpenInfoBlock &b, ZRDS_OPEN_RESULT &r) {
+  r.dimensions = b.dimensions.data();
+  r.rootCategories = b.roots.data();
+  r.levels = b.levels.data();
+  r.measures = b.measures.data();
+  r.reserved = nullptr;
+  r.optionBlock = b.optionBlock.data();
+  r.currencyCount = static_cast<WORD>(std::min<size_t>(b.currencies.size(), 0xFFFF));
+  r.currencies = b.currencies.empty() ? nullptr : b.currencies.data();
+  r.status = &b.status;
+}
+
+// The reply of an open that needs a logon: where to authenticate.
+KSTSTREAM LogonReply(const CubeOptions &options) {
+  KSTSTREAM s = nullptr;
+  if (kstCreateStream(&s, kReplyKind, 1) != KST_OK) return nullptr;
+  if (kstWriteMark(s, kReplyMarkAuthenticator) != KST_OK ||
+      kstWriteString(s, options.authenticatorConfig.c_str()) != KST_OK || kstCloseStream(s) != KST_OK) {
+    kstDestroyStream(s);
+    return nullptr;
+  }
+  return s;
+}
+
+void CheckLogon(CubeSource &source, const OpenRequest &req, KSTSTREAM *reply) {
+  if (!source.RequiresUser()) return;
+  WORD code = 0;
+  if (!req.hasUser || req.user.empty())
+    code = ZRDS_E_USER_REQUIRED;
+  else if (!source.CheckUser(req.user, req.password))
+    code = ZRDS_E_LOGON_FAILED;
+  if (!code) return;
+  if (reply) *reply = LogonReply(source.Meta().options);
+  throw CallError{code, req.connection};
+}
+
+WORD NewHandle(ClientState &st) {
+  for (int tries = 0; tries < 0xFFFF; ++tries) {
+    WORD h = st.nextHandle;
+    st.nextHandle = static_cast<WORD>(h == 0xFFFF ? 1 : h + 1);
+    if (!st.cubes.count(h)) return h;
+  }
+  throw CallError{ZRDS_E_NO_MEMORY, "too many open cubes"};
+}
+
+void RequireClient(ClientState &st, DWORD client) {
+  if (!st.client || client != st.client) throw CallError{ZRDS_E_NOT_STARTED, {}};
+}
+
+std::unique_ptr<CubeSource> OpenSource(const std::string &connection, std::string *path = nullptr) {
+  CubeLocation where = LocateCube(connection);
+  if (where.error) throw CallError{where.error, connection};
+  if (path) *path = where.path;
+  return OpenCubeFile(where.path);
+}
+
+void CaptureRequest(ClientState &st, KSTSTREAM request) {
+  const uint8_t *bytes = nullptr;
+  uint32_t length = 0;
+  st.hooks.lastRequest.clear();
+  if (request && kstGetBytes(request, &bytes, &length) == KST_OK && bytes)
+    st.hooks.lastRequest.assign(bytes, bytes + length);
+}
+
+}  // namespace
+
+extern "C" {
+
+ZRDS_API WORD zrdsGetVersionInfo(ZRDS_VERSION *version) {
+  return ClientCall(__func__, [&](ClientState &) {
+    Require(version != nullptr, "no version record");
+    *version = {ZRDS_CLIENT_LEVEL, 1, 1, 0};
+    return WORD{0};
+  });
+}
+
+ZRDS_API DWORD zrdsInitialEx(DWORD, const BYTE *startBlock) {
+  DWORD client = 0;
+  ClientCall(__func__, [&](ClientState &st) {
+    if (startBlock && !IsValidStartBlock(startBlock)) throw CallError{ZRDS_E_BAD_BLOCK, "start-up block"};
+    if (!st.client) st.client = st.nextClient++;
+    client = st.client;
+    return WORD{0};
+  });
+  return client;
+}
+
+ZRDS_API WORD zrdsFinal(DWORD client) {
+  return ClientCall(__func__, [&](ClientState &st) {
+    RequireClient(st, client);
+    st.cubes.clear();
+    st.client = 0;
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsSetOptions(DWORD client, DWORD options) {
+  return ClientCall(__func__, [&](ClientState &st) {
+    RequireClient(st, client);
+    st.options = options;
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsOpenEx2(DWORD client, KSTSTREAM request, KSTSTREAM *reply) {
+  if (reply) *reply = nullptr;
+  WORD handle = 0;
+  ClientCall(__func__, [&](ClientState &st) {
+    RequireClient(st, client);
+    CaptureRequest(st, request);
+    OpenRequest req;
+    if (WORD rc = ReadOpenRequest(request, req)) return rc;
+    auto cube = std::make_unique<OpenCube>();
+    cube->source = OpenSource(req.connection, &cube->path);
+    CheckLogon(*cube->source, req, reply);
+    cube->handle = NewHandle(st);
+    handle = cube->handle;
+    st.cubes[handle] = std::move(cube);
+    return WORD{0};
+  });
+  return handle;
+}
+
+ZRDS_API WORD zrdsClose(WORD cube) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    State().cubes.erase(c.handle);
+    return WORD{0};
+  }, false);
+}
+
+ZRDS_API WORD zrdsGetOpenInfo(WORD cube, DWORD, ZRDS_INFO *openRecord, ZRDS_OPEN_RESULT *result) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    Require(openRecord && result, "no open record");
+    auto block = BuildOpenInfo(c, *openRecord);
+    FillResult(*block, *result);
+    c.openInfos[&block->status] = std::move(block);
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsDestroyAllocatedObject(WORD cube, WORD kind, void *object) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    Require(object != nullptr, "no object");
+    if (kind != ZRDS_OBJECT_OPEN_RESULT) {
+      Require(kind == ZRDS_OBJECT_QUERY_RESULT || kind == ZRDS_OBJECT_FILTER_RESULT, "unknown kind");
+      throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
+    }
+    auto *result = static_cast<ZRDS_OPEN_RESULT *>(object);
+    if (!c.openInfos.erase(result->status)) throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
+    *result = {};
+    return WORD{0};
+  }, false);
+}
+
+ZRDS_API WORD zrdsGetStatus(WORD cube, ZRDS_CUBE_STATUS *status) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    Require(status != nullptr, "no status record");
+    const CubeMeta &m = c.source->Meta();
+    *status = {sizeof(ZRDS_CUBE_STATUS), 0, m.fileTime, {}, m.status, 0};
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsGetHeader(const char *cubePath, char *title, char *description) {
+  return ClientCall(__func__, [&](ClientState &) {
+    Require(cubePath && description, "no path or buffer");
+    auto source = OpenSource(cubePath);
+    if (title) CopyText(title, 256, source->Meta().title);
+    CopyText(description, 256, source->Meta().description);
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsGetError(WORD cube) {
+  ClientState &st = State();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  ++st.hooks.calls[__func__];
+  OpenCube *c = st.Find(cube);
+  return c ? c->error.code : st.lastError.code;
+}
+
+ZRDS_API WORD zrdsExplain(WORD cube, char *buffer, WORD capacity) {
+  ClientState &st = State();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  ++st.hooks.calls[__func__];
+  if (!buffer || capacity == 0) return Fail(st, st.Find(cube), ZRDS_E_ARGUMENT, "no buffer");
+  OpenCube *c = st.Find(cube);
+  const ErrorRecord &e = c ? c->error : st.lastError;
+  const char *text = ErrorText(e.code);
+  std::string explained = text ? text : "Data-server error " + std::to_string(e.code) + ".";
+  if (!e.detail.empty()) explained += " (" + e.detail + ")";
+  CopyText(buffer, capacity, explained);
+  return 0;
+}
+
+ZRDS_API WORD zrdsGetCategory(WORD cube, DWORD id, ZRDS_CATEGORY *record) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    Require(record != nullptr, "no record");
+    *record = CategoryOf(c, id);
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsGetLevel(WORD cube, DWORD id, ZRDS_LEVEL *record) {
+  return MetaRecord(__func__, cube, id, record, &CubeMeta::levels);
+}
+
+ZRDS_API WORD zrdsGetDimension(WORD cube, DWORD id, ZRDS_DIMENSION *record) {
+  return MetaRecord(__func__, cube, id, record, &CubeMeta::dimensions);
+}
+
+ZRDS_API WORD zrdsGetMeasure(WORD cube, DWORD id, ZRDS_MEASURE *record) {
+  return MetaRecord(__func__, cube, id, record, &CubeMeta::measures);
+}
+
+ZRDS_API WORD zrdsGetChildren(WORD cube, DWORD id, DWORD *ids, WORD capacity, BYTE rollup, WORD *count) {
+  return Relatives(__func__, cube, id, ids, capacity, rollup, count, true);
+}
+
+ZRDS_API WORD zrdsGetParents(WORD cube, DWORD id, DWORD *ids, WORD capacity, BYTE rollup, WORD *count) {
+  return Relatives(__func__, cube, id, ids, capacity, rollup, count, false);
+}
+
+ZRDS_API WORD zrdsGetAncestorsInPath(WORD cube, DWORD id, DWORD pathId, WORD capacity, DWORD *ids,
+                                     WORD *count) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    CategoryOf(c, id);
+    std::vector<DWORD> path;
+    if (pathId == 0) {
+      path = RollupAncestry(c, id);
+    } else {
+      std::set<DWORD> seen;
+      path = PathTo(c, id, pathId, seen);
+      if (path.empty()) throw CallError{ZRDS_E_NOT_IN_PATH, std::to_string(id) + " to " + std::to_string(pathId)};
+    }
+    return PutIds(path, ids, capacity, count, false);
+  });
+}
+
+ZRDS_API WORD zrdsGetChildLevels(WORD cube, const DWORD *ids, WORD idCount, DWORD *levels, WORD capacity,
+                                 WORD *count) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    return LevelsOf(c, ids, idCount, levels, capacity, count, &CubeSource::ChildLevels);
+  });
+}
+
+ZRDS_API WORD zrdsGetParentLevels(WORD cube, const DWORD *ids, WORD idCount, DWORD *levels, WORD capacity,
+                                  WORD *count) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    return LevelsOf(c, ids, idCount, levels, capacity, count, &CubeSource::ParentLevels);
+  });
+}
+
+ZRDS_API WORD zrdsGetLevelList(WORD cube, DWORD *ids, WORD capacity, WORD *count) {
+  return MetaList(__func__, cube, ids, capacity, count, &CubeMeta::levels);
+}
+
+ZRDS_API WORD zrdsGetDimensionList(WORD cube, DWORD *ids, WORD capacity, WORD *count) {
+  return MetaList(__func__, cube, ids, capacity, count, &CubeMeta::dimensions);
+}
+
+ZRDS_API WORD zrdsGetMeasureList(WORD cube, DWORD *ids, WORD capacity, WORD *count) {
+  return MetaList(__func__, cube, ids, capacity, count, &CubeMeta::measures);
+}
+
+ZRDS_API WORD zrdsGetTextLength(WORD cube, DWORD id, WORD kind, WORD *length) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    Require(length != nullptr, "no length");
+    *length = static_cast<WORD>(std::min<size_t>(TextOf(c, id, kind).size(), 0xFFFF));
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsGetText(WORD cube, DWORD id, WORD kind, char *buffer, WORD length) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    Require(buffer != nullptr, "no buffer");
+    CopyText(buffer, size_t{length} + 1, TextOf(c, id, kind));
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsFindCategory(WORD cube, DWORD dimensionId, const char *name, ZRDS_CATEGORY *record) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    Require(name && record, "no name or record");
+    if (dimensionId) FindRecord(c.source->Meta().dimensions, dimensionId);
+    auto id = c.source->FindCategory(dimensionId, name);
+    if (!id) throw CallError{ZRDS_E_NAME_NOT_FOUND, name};
+    *record = CategoryOf(c, *id);
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsFindDimension(WORD cube, const char *name, ZRDS_DIMENSION *record) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    Require(name && record, "no name or record");
+    auto id = c.source->FindDimension(name);
+    if (!id) throw CallError{ZRDS_E_NAME_NOT_FOUND, name};
+    *record = FindRecord(c.source->Meta().dimensions, *id);
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsGetDefaultCurrency(WORD cube, DWORD *currencyId) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    Require(currencyId != nullptr, "no output");
+    DWORD id = c.source->Meta().defaultCurrency;
+    if (!id) throw CallError{ZRDS_E_UNKNOWN_ID, "the cube has no currency"};
+    *currencyId = id;
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsSetDisplayCurrency(WORD cube, DWORD measureId, DWORD currencyId) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    FindRecord(c.source->Meta().measures, measureId);
+    FindRecord(c.source->Meta().currencies, currencyId);
+    c.displayCurrency[measureId] = currencyId;
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsSetCategoryClass(WORD cube, DWORD classMask) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    c.classMask = classMask;
+    return WORD{0};
+  });
+}
+
+ZRDS_API WORD zrdsQueryEx(WORD cube, DWORD flags, const BYTE *request, DWORD requestLength, DWORD code,
+                          DWORD option, void **result) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    return RunCategoryQuery(c, flags, request, requestLength, code, option, result);
+  });
+}
+
+ZRDS_API WORD zrdsXQuery(WORD cube, const DWORD *contextIds, const BYTE *request, DWORD requestLength,
+                         DWORD requestCount, DWORD, ZRDS_RESULT *results, DWORD, DWORD) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    return RunCellQuery(c, contextIds, request, requestLength, requestCount, results);
+  });
+}
+
+ZRDS_API WORD zrdsFilterQuery(WORD cube, DWORD conditionLength, const BYTE *conditions, const BYTE *globals,
+                              const DWORD *contextIds, DWORD layerLength, const BYTE *layers, const BYTE *rows,
+                              const BYTE *columns, void **result) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    return RunFilterQuery(c, conditionLength, conditions, globals, contextIds, layerLength, layers, rows, columns,
+                          result);
+  });
+}
+
+ZRDS_API WORD zrdsResolveNames(WORD cube, const BYTE *block, WORD dimensionCount, ZRDS_DIMENSION *dimensions,
+                               WORD nameCount, ZRDS_CATEGORY *categories) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) {
+    return ResolveNameBlock(c, block, dimensionCount, dimensions, nameCount, categories);
+  });
+}
+
+ZRDS_API WORD zrdsGetCellFormatID(WORD cube, const DWORD *contextIds, const DWORD *categoryIds, DWORD *formatId) {
+  return CubeCall(__func__, cube, [&](OpenCube &c) { return FindCellFormat(c, contextIds, categoryIds, formatId); });
+}
+
+}  // extern "C"
