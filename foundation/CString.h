@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <type_traits>
 
 #include "MemoryException.h"
 #include "wintypes.h"
@@ -54,7 +55,13 @@ public:
   void Empty();
 
   char GetAt(int nIndex) const { return m_pchData[nIndex]; }
-  char operator[](int nIndex) const { return m_pchData[nIndex]; }
+  // Any integer index (an int-only overload would be ambiguous with the
+  // built-in subscript of the text pointer for unsigned indexes).
+  template <class Index>
+    requires std::is_integral_v<Index>
+  char operator[](Index nIndex) const {
+    return m_pchData[nIndex];
+  }
   void SetAt(int nIndex, char ch);
   operator const char *() const { return m_pchData; }
 

@@ -524,6 +524,7 @@ protected:
   CAssoc *NewAssoc();
   void FreeAssoc(CAssoc *assoc);
   CAssoc *FirstAssocFrom(UINT nBucket) const {
+    if (!m_pHashTable) return nullptr;
     for (; nBucket < m_nHashTableSize; ++nBucket)
       if (m_pHashTable[nBucket]) return m_pHashTable[nBucket];
     return nullptr;
@@ -610,12 +611,10 @@ template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 VALUE &CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::operator[](ARG_KEY key) {
   UINT nBucket;
   if (CAssoc *assoc = GetAssocAt(key, nBucket)) return assoc->value;
-  // The key may live inside an entry that is about to be recycled; hold it.
-  KEY stableKey(key);
   if (!m_pHashTable) InitHashTable(m_nHashTableSize);
   CAssoc *assoc = NewAssoc();
   assoc->nHashValue = nBucket;
-  assoc->key = stableKey;
+  assoc->key = key;
   assoc->pNext = m_pHashTable[nBucket];
   m_pHashTable[nBucket] = assoc;
   return assoc->value;
@@ -638,6 +637,10 @@ BOOL CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveKey(ARG_KEY key) {
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::GetNextAssoc(POSITION &rNextPosition, KEY &rKey, VALUE &rValue) const {
   CAssoc *assoc = rNextPosition == BEFORE_START_POSITION ? FirstAssocFrom(0) : reinterpret_cast<CAssoc *>(rNextPosition);
+  if (!assoc) {  // walked on past the end
+    rNextPosition = nullptr;
+    return;
+  }
   CAssoc *next = assoc->pNext ? assoc->pNext : FirstAssocFrom(assoc->nHashValue + 1);
   rNextPosition = reinterpret_cast<POSITION>(next);
   rKey = assoc->key;

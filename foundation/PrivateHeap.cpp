@@ -227,8 +227,8 @@ CPoolAllocator::~CPoolAllocator() {
   m_pBlocks = nullptr;
   POSITION pos = GetStartPosition();
   while (pos) {
-    UINT size;
-    CPool *pool;
+    UINT size = 0;
+    CPool *pool = nullptr;
     GetNextAssoc(pos, size, pool);
     std::free(pool);
   }

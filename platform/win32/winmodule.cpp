@@ -19,16 +19,24 @@ bool EndsWithDll(const std::string &name) {
   return ext == ".dll";
 }
 
-// The names a module file is tried under, in order.
-std::vector<std::string> Candidates(const std::string &fileName) {
-  std::string path = vqwin::NormalizePath(fileName);
-  std::vector<std::string> names{path};
-  if (!EndsWithDll(path)) return names;
+// The file as written and, for a ".dll" name, our module names beside it.
+void AddCandidates(const std::string &path, std::vector<std::string> &names) {
+  names.push_back(path);
+  if (!EndsWithDll(path)) return;
   auto slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string base = path.substr(dir.size(), path.size() - dir.size() - 4);
   names.push_back(dir + "lib" + base + ".so");
   names.push_back(dir + base + ".so");
+}
+
+// The names a module file is tried under, in order: a bare name is looked
+// for in the program directory first, as the original platform does.
+std::vector<std::string> Candidates(const std::string &fileName) {
+  std::string path = vqwin::NormalizePath(fileName);
+  std::vector<std::string> names;
+  if (path.find('/') == std::string::npos) AddCandidates(vqwin::JoinPath(vqwin::ProgramDirectory(), path), names);
+  AddCandidates(path, names);
   return names;
 }
 
