@@ -21,6 +21,28 @@ function(vq_export_check target list)
   set_tests_properties(exports.${target} PROPERTIES LABELS exports)
 endfunction()
 
+# vq_export_only(<shared-target> <exports-file> [<name left out>...])
+# Exports exactly the names of the list (less those named): the standard
+# library's template code would otherwise leak into the dynamic symbols.
+# Variants that leave names out let tests bind incomplete libraries.
+function(vq_export_only target list)
+  file(STRINGS ${list} names REGEX "^[A-Za-z_]")
+  if(ARGN)
+    list(REMOVE_ITEM names ${ARGN})
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  if(names)
+    list(JOIN names ";\n    " globals)
+    set(text "{\n  global:\n    ${globals};\n  local: *;\n};\n")
+  else()
+    set(text "{\n  local: *;\n};\n")
+  endif()
+  file(CONFIGURE OUTPUT ${script} CONTENT "${text}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()
+
 # vq_deliverable(<target> <exports-file> <static-libs>...)
 # A shared deliverable made whole from the static libraries of its folders.
 # The libraries are linked once the whole tree is configured, so a folder's
@@ -28,7 +50,7 @@ endfunction()
 # exist yet are skipped. Name users before the libraries they use.
 function(vq_deliverable target list)
   add_library(${target} SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  vq_export_only(${target} ${list})
   vq_export_check(${target} ${list})
   # A deferred call expands variables when it runs, so bake the values in.
   cmake_language(EVAL CODE

@@ -1,0 +1,390 @@
+// The driver's exported entry points and its single driver block.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "XpConnect.h"
+#include "XpError.h"
+#include "XpGlobals.h"
+#include "XpLists.h"
+#include "XpLog.h"
+#include "XpSnapi.h"
+#include "XpStrings.h"
+#include "zrdsxp32.h"
+
+using namespace xp;
+
+namespace {
+
+XpDriver *gDriver = nullptr;
+
+// The block behind a handle: only the process's own block is accepted, so
+// a stale handle after zrdsxpFinal reads as no driver.
+XpDriver *Block(void *handle) { return handle != nullptr && handle == gDriver ? gDriver : nullptr; }
+
+WORD Fail(XpDriver *driver, WORD message, WORD routine) {
+  zrdsxpSetXpError(driver, message, routine);
+  return kXpFailed;
+}
+
+// The failure line of an entry point, behind one or two tabs.
+WORD FailureLine(int tabs, const char *operation) {
+  XpLog("%s*E* %s failure\n", tabs == 1 ? "\t" : "\t\t", operation);
+  return kXpFailed;
+}
+
+// Copies a text cut to `length` characters and terminated.
+void CopyText(const char *text, char *buffer, WORD length) {
+  size_t n = std::strlen(text);
+  if (n > length) n = length;
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
+}
+
+// The text of one type from an object's texts; null for a type the
+// driver has none of.
+const char *TextOfType(const XpObjectTexts &t, WORD type, bool *known) {
+  *known = true;
+  switch (type) {
+    case 0: return t.name;
+    case 1: case 2: return t.label != nullptr ? t.label : t.name;
+    case 4: return t.description;
+    case 5: return t.format;
+    default: *known = false; return nullptr;
+  }
+}
+
+// Shared work of GetText and GetTextLength: the text of an object, or null
+// with the status to answer.
+const char *ObjectText(XpDriver *d, DWORD connection, DWORD object, WORD type, WORD routine, const char *operation,
+                       bool outputOk, WORD *status) {
+  *status = kXpFailed;
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return nullptr;
+  if (!outputOk) {
+    Fail(d, kMsgBadParameter, routine);
+    FailureLine(2, operation);
+    return nullptr;
+  }
+  if (object == kDbmsObject) {
+    const char *text = XpStringText(kStrDbmsObjectName);
+    if (text == nullptr) {
+      Fail(d, kMsgInternal, routine);
+      FailureLine(2, operation);
+      return nullptr;
+    }
+    *status = kXpDone;
+    return text;
+  }
+  XpObjectTexts texts{};
+  if (object == kNoObject || XpFindObjectTexts(d, object, routine, &texts) != kXpDone) {
+    FailureLine(2, operation);
+    return nullptr;
+  }
+  bool known;
+  const char *text = TextOfType(texts, type, &known);
+  if (!known) {
+    XpLog("\t\t*W* %s: no text of type %u for object #%u\n", operation, type, object);
+    *status = kXpNotFound;
+    return "";
+  }
+  *status = kXpDone;
+  return text != nullptr ? text : "";
+}
+
+// The rest of an entry point whose work reads the connection's metadata
+// model, once it has selected the connection and logged its head line:
+// the argument check, then the model.
+WORD ModelEntry(XpDriver *d, WORD routine, int tabs, const char *operation, bool argsOk) {
+  if (!argsOk) {
+    Fail(d, kMsgBadParameter, routine);
+    return FailureLine(tabs, operation);
+  }
+  XpModelNotLoaded(d, routine);
+  return FailureLine(tabs, operation);
+}
+
+}  // namespace
+
+namespace xp {
+XpDriver *XpCurrentDriver() { return gDriver; }
+}  // namespace xp
+
+extern "C" {
+
+void *zrdsxpInitial(const char *) {
+  if (gDriver != nullptr) {
+    gDriver->error.routine = kRtClear;
+    gDriver->error.message = 0;
+    return gDriver;
+  }
+  auto *d = static_cast<XpDriver *>(std::calloc(1, sizeof(XpDriver)));
+  if (d == nullptr) return nullptr;
+  d->self = d;
+  gDriver = d;
+  d->error.routine = kRtClear;
+  if (zrdsxpLoadGlobals(d) != kXpDone || zrdsxpLoadLibrary(d) != kXpDone) {
+    zrdsxpClearXpError(d);
+    XpLogClose();
+    zrdsxpFreeGlobals();
+    gDriver = nullptr;
+    std::free(d);
+    return nullptr;
+  }
+  return d;
+}
+
+uint16_t zrdsxpFinal(void *driver) {
+  XpDriver *d = Block(driver);
+  if (d == nullptr) return kXpFailed;
+  for (ConnectEntry *c = d->firstConnection; c != nullptr;) {
+    ConnectEntry *next = c->next;
+    if (zrdsxpCloseConnection(d, c->number) != kXpDone) return kXpFailed;
+    c = next;
+  }
+  XpFreeServerAndDatabaseTables(d);
+  if (d->taskStarted) {
+    XpSnapi().SnTaskDestroy();
+    d->taskStarted = FALSE;
+    XpLogLine("\t\tSnTaskDestroy() completed");
+  }
+  if (zrdsxpFreeSnapiDLL() != kXpDone) return kXpFailed;
+  zrdsxpPrintStatistics(d);
+  if (XpGlobals().logPath != nullptr) {
+    char now[64];
+    XpLog("\nEnd: %s\n", XpNow(now, sizeof now));
+    XpLogClose();
+  }
+  zrdsxpClearXpError(d);
+  gDriver = nullptr;
+  std::free(d);
+  zrdsxpFreeGlobals();
+  return kXpDone;
+}
+
+uint16_t zrdsxpTerminateClient(void *driver, uint32_t clientId) {
+  XpDriver *d = gDriver;
+  (void)driver;
+  if (d == nullptr) return kXpFailed;
+  XpLogLine("\n===== TerminateClient");
+  for (ConnectEntry *c = d->firstConnection; c != nullptr;) {
+    ConnectEntry *next = c->next;
+    if (c->clientId == clientId && zrdsxpCloseConnection(d, c->number) != kXpDone) return kXpFailed;
+    c = next;
+  }
+  return kXpDone;
+}
+
+uint16_t zrdsxpOpen(void *driver, void *clientWindow, uint32_t clientId, const char *openName, const char *,
+                    const char *databasePassword, const char *serverUser, const char *serverPassword, uint32_t,
+                    uint32_t, uint32_t) {
+  XpDriver *d = Block(driver);
+  if (d == nullptr) return 0;
+  // The passwords never reach the trace log; a connection that opens keeps
+  // them registered until it closes.
+  XpLogAddSecret(serverPassword);
+  XpLogAddSecret(databasePassword);
+  WORD number = 0;
+  zrdsxpOpenDBMS(d, clientWindow, openName, clientId, serverUser, serverPassword, databasePassword, &number);
+  if (number == 0) {
+    XpLogRemoveSecret(serverPassword);
+    XpLogRemoveSecret(databasePassword);
+  }
+  return number;
+}
+
+uint16_t zrdsxpClose(void *driver, uint16_t connection) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  return zrdsxpCloseDBMS(d);
+}
+
+uint16_t zrdsxpGetInfo(void *driver, uint16_t connection, ZRDS_INFO *info) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  XpLogLine("===== GetInfo");
+  return ModelEntry(d, kRtGetInfo, 1, "GetInfo", info != nullptr);
+}
+
+uint16_t zrdsxpGetText(void *driver, uint16_t connection, uint32_t object, uint16_t type, char *buffer,
+                       uint16_t length) {
+  WORD status;
+  const char *text =
+      ObjectText(Block(driver), connection, object, type, kRtGetText, "GetText", buffer != nullptr, &status);
+  if (text != nullptr) CopyText(text, buffer, length);
+  return status;
+}
+
+uint16_t zrdsxpGetTextLength(void *driver, uint16_t connection, uint32_t object, uint16_t type,
+                             uint16_t *length) {
+  WORD status;
+  const char *text = ObjectText(Block(driver), connection, object, type, kRtGetTextLength, "GetTextLength",
+                                length != nullptr, &status);
+  if (text != nullptr) *length = static_cast<uint16_t>(std::strlen(text));
+  return status;
+}
+
+uint16_t zrdsxpGetDimension(void *driver, uint16_t connection, uint32_t id, ZRDS_DIMENSION *record) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  XpLog("===== GetDimension #%u\n", id);
+  return ModelEntry(d, kRtGetDimension, 1, "GetDimension", record != nullptr);
+}
+
+uint16_t zrdsxpGetCategory(void *driver, uint16_t connection, uint32_t id, ZRDS_CATEGORY *record) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  XpLog("\n===== GetCategory #%u\n", id);
+  return ModelEntry(d, kRtGetCategory, 2, "GetCategory", record != nullptr && id != 0);
+}
+
+uint16_t zrdsxpFindCategory(void *driver, uint16_t connection, uint32_t dimensionId, const char *name,
+                            ZRDS_CATEGORY *record) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  XpLog("===== FindCategory \"%s\" (in dimension %u)\n", name != nullptr ? name : "", dimensionId);
+  return ModelEntry(d, kRtFindCategory, 2, "FindCategory", record != nullptr && name != nullptr);
+}
+
+uint16_t zrdsxpGetMeasure(void *driver, uint16_t connection, uint32_t id, ZRDS_MEASURE *record) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  XpLog("===== GetMeasure #%u\n", id);
+  bool ok = record != nullptr && id >= kFirstMeasureId && id <= kLastMeasureId;
+  return ModelEntry(d, kRtGetMeasure, 1, "GetMeasure", ok);
+}
+
+uint16_t zrdsxpFindMeasure(void *driver, uint16_t connection, const char *name, ZRDS_MEASURE *record) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  XpLog("===== FindMeasure \"%s\"\n", name != nullptr ? name : "");
+  return ModelEntry(d, kRtFindMeasure, 1, "FindMeasure", record != nullptr && name != nullptr);
+}
+
+uint16_t zrdsxpGetDimensionList(void *driver, uint16_t connection, uint32_t *, uint16_t, uint16_t *count) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  XpLogLine("===== GetDimensionList");
+  return ModelEntry(d, kRtGetDimensionList, 1, "GetDimensionList", count != nullptr);
+}
+
+uint16_t zrdsxpGetMeasureList(void *driver, uint16_t connection, uint32_t *, uint16_t, uint16_t *count) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  XpLogLine("===== GetMeasureList");
+  return ModelEntry(d, kRtGetMeasureList, 1, "GetMeasureList", count != nullptr);
+}
+
+uint16_t zrdsxpGetChildren(void *driver, uint16_t connection, uint32_t id, uint32_t *, uint16_t, uint8_t,
+                           uint16_t *count) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  bool ok = count != nullptr && id >= kFirstMeasureId;
+  return ModelEntry(d, kRtGetChildren, 2, "GetChildren", ok);
+}
+
+uint16_t zrdsxpGetParents(void *driver, uint16_t connection, uint32_t id, uint32_t *, uint16_t, uint8_t,
+                          uint16_t *count) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  bool ok = count != nullptr && id >= kFirstMeasureId;
+  return ModelEntry(d, kRtGetParents, 2, "GetParents", ok);
+}
+
+uint16_t zrdsxpSetQueryContext(void *driver, uint16_t connection, const uint32_t *ids) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  return ModelEntry(d, kRtSetQueryContext, 1, "SetQueryContext", ids != nullptr);
+}
+
+uint16_t zrdsxpFlushQueries(void *driver, uint16_t connection) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  XpLog("\n\n+++++ FlushQueries c%u\n", connection & 0xFFFF);
+  return ModelEntry(d, kRtFlushQueries, 1, "FlushQueries", true);
+}
+
+uint16_t zrdsxpVQuery(void *driver, uint16_t connection, const ZRDS_ID *const *axes, ZRDS_RESULT *results) {
+  XpDriver *d = Block(driver);
+  if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
+  if (axes == nullptr || results == nullptr) return Fail(d, kMsgBadParameter, kRtVQuery);
+  return XpModelNotLoaded(d, kRtVQuery);
+}
+
+int32_t zrdsxpEnumTaskWndProc(void *window, void *record) {
+  auto *search = static_cast<XpWindowSearch *>(record);
+  if (search == nullptr) return FALSE;
+  search->window = window;
+  ++search->count;
+  return TRUE;
+}
+
+uint16_t zrdsxpGetError(void *driver, uint32_t) {
+  XpDriver *d = Block(driver);
+  return d != nullptr ? d->error.message : static_cast<uint16_t>(kMsgNoMemory);
+}
+
+uint16_t zrdsxpSetError(void *driver, uint32_t, uint16_t number) {
+  XpDriver *d = Block(driver);
+  if (d == nullptr) return kXpFailed;
+  zrdsxpSetXpError(d, number, kRtClear);
+  return kXpDone;
+}
+
+uint16_t zrdsxpExplain(void *driver, uint16_t connection, char *buffer, uint16_t length) {
+  XpDriver *d = Block(driver);
+  if (d == nullptr) {
+    if (buffer != nullptr && length > 0) CopyText(XpStringText(kMsgInitFailure), buffer, length - 1);
+    return kXpDone;
+  }
+  // Selecting must not overwrite the error being explained.
+  if ((connection & 0xFFFF) != 0) XpSelectQuietly(d, connection);
+  XpExplainRecord(d, buffer, length);
+  return kXpDone;
+}
+
+uint16_t zrdsxpSetOptions(void *driver, uint32_t, uint32_t options) {
+  XpDriver *d = Block(driver);
+  if (d == nullptr) return kXpFailed;
+  d->options = options;
+  return kXpDone;
+}
+
+uint16_t zrdsxpGetDLLList(void *, uint32_t, char *buffer, uint16_t length) {
+  if (buffer != nullptr && length != 0) buffer[0] = '\0';
+  return kXpDone;
+}
+
+uint16_t zrdsxpGetDBInfo(void *driver, uint32_t, const char *dbms, const char *server, const char *database,
+                         char *buffer, uint16_t length, char *second, uint32_t) {
+  XpDriver *d = Block(driver);
+  XpLogLine("==== GetDbInfo");
+  if (d == nullptr) return kXpFailed;
+  if (dbms == nullptr || server == nullptr || database == nullptr || buffer == nullptr)
+    return Fail(d, kMsgBadParameter, kRtGetDBInfo);
+  size_t need = std::strlen(dbms) + std::strlen(server) + std::strlen(database) + 3;
+  if (need > length) return kXpFailed;
+  std::snprintf(buffer, length, "%s;%s;%s", dbms, server, database);
+  if (second != nullptr) second[0] = '\0';
+  return kXpDone;
+}
+
+uint16_t zrdsxpGetServerList(void *driver, uint32_t, uint32_t, char *buffer, uint16_t length) {
+  XpDriver *d = Block(driver);
+  if (d == nullptr) return kXpFailed;
+  return zrdsxpServerList(d, buffer, length);
+}
+
+uint16_t zrdsxpGetDBMSList(void *driver, void *, const char *, const char *server, char *buffer,
+                           uint16_t length) {
+  XpDriver *d = Block(driver);
+  if (d == nullptr) return kXpFailed;
+  return zrdsxpDatabaseList(d, server, buffer, length);
+}
+
+uint16_t zrdsxpGetDriverAPIVersion(uint32_t, ZRDS_VERSION *version) {
+  if (version == nullptr) return kXpFailed;
+  *version = ZRDS_VERSION{1, 0, 275, 16};
+  return kXpDone;
+}
+
+}  // extern "C"

@@ -1,0 +1,93 @@
+#include "XpSnapi.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "XpLog.h"
+#include "winmodule.h"
+
+namespace xp {
+namespace {
+
+constexpr char kLibraryName[] = "\\xwsnlr32.dll";
+// The library path is built in 264 bytes, which leaves 250 for the folder.
+constexpr size_t kPathSize = 264;
+constexpr size_t kMaxFolder = 250;
+
+struct SnapiLibrary {
+  HMODULE module = nullptr;
+  XpSnapiTable table{};
+};
+
+SnapiLibrary &Library() {
+  static SnapiLibrary lib;
+  return lib;
+}
+
+struct EntryName {
+  const char *name;
+  size_t offset;
+};
+
+constexpr EntryName kEntryNames[] = {
+#define XP_SNAPI_ENTRY(ret, name, params) {#name, offsetof(XpSnapiTable, name)},
+    SNAPI_ENTRY_POINTS(XP_SNAPI_ENTRY)
+#undef XP_SNAPI_ENTRY
+};
+
+bool BindAll(HMODULE module, XpSnapiTable &table) {
+  for (const EntryName &e : kEntryNames) {
+    FARPROC proc = GetProcAddress(module, e.name);
+    if (proc == nullptr) return false;
+    std::memcpy(reinterpret_cast<char *>(&table) + e.offset, &proc, sizeof proc);
+  }
+  return true;
+}
+
+}  // namespace
+
+const XpSnapiTable &XpSnapi() { return Library().table; }
+
+bool XpSnapiLoaded() { return Library().module != nullptr; }
+
+WORD zrdsxpLoadSnapiDLL(const char *path) {
+  SnapiLibrary &lib = Library();
+  errno = 0;
+  lib.module = LoadLibraryA(path);
+  if (lib.module == nullptr) XpLog("*E* LoadLibrary error %d loading %s\n", errno, path);
+  if (lib.module == nullptr || !BindAll(lib.module, lib.table)) {
+    XpLog("*E* Failure while loading SNAPI service provider %s\n", path);
+    zrdsxpFreeSnapiDLL();
+    return kXpFailed;
+  }
+  XpLog("*I* Loading SNAPI service provider %s\n", path);
+  return kXpDone;
+}
+
+WORD zrdsxpFreeSnapiDLL() {
+  SnapiLibrary &lib = Library();
+  WORD status = kXpDone;
+  if (lib.module != nullptr && !FreeLibrary(lib.module)) {
+    XpLog("*E* FreeLibrary() failed, return status = %d\n", 0);
+    status = kXpFailed;
+  }
+  lib.module = nullptr;
+  lib.table = XpSnapiTable{};
+  return status;
+}
+
+WORD zrdsxpLoadLibrary(XpDriver *) {
+  XpLogLine("*I* 32 bit SNAPI DLL");
+  const char *folder = XpGlobals().snapiFolder != nullptr ? XpGlobals().snapiFolder : "";
+  if (std::strlen(folder) > kMaxFolder) {
+    // The library path would not fit: refuse rather than load a cut path.
+    XpLog("*E* Failure while loading SNAPI service provider %s%s\n", folder, kLibraryName);
+    return kXpFailed;
+  }
+  char path[kPathSize];
+  std::snprintf(path, sizeof path, "%s%s", folder, kLibraryName);
+  return zrdsxpLoadSnapiDLL(path);
+}
+
+}  // namespace xp

@@ -1,0 +1,27 @@
+// The SNAPI client library as the driver binds it: loaded by path from the
+// chosen folder, every entry point resolved by name.
+#pragma once
+
+#include "XpDriver.h"
+#include "snapi.h"
+
+namespace xp {
+
+struct XpSnapiTable {
+#define XP_SNAPI_POINTER(ret, name, params) ret(*name) params;
+  SNAPI_ENTRY_POINTS(XP_SNAPI_POINTER)
+#undef XP_SNAPI_POINTER
+};
+
+// The bound entry points; all null while no library is loaded.
+const XpSnapiTable &XpSnapi();
+bool XpSnapiLoaded();
+
+// Loads the library from the chosen SNAPI folder.
+WORD zrdsxpLoadLibrary(XpDriver *driver);
+// Loads the library at a path and binds every entry point; on any failure
+// the library is freed again.
+WORD zrdsxpLoadSnapiDLL(const char *path);
+WORD zrdsxpFreeSnapiDLL();
+
+}  // namespace xp

@@ -1,0 +1,46 @@
+// The driver's string resources: message texts by number, the section prefix
+// and the key names of its settings.
+#pragma once
+
+#include "wintypes.h"
+
+// Message numbers the driver records.
+enum : WORD {
+  ZRDSPL_MSG_CONNECTION_PROBLEM = 15,
+  ZRDSPL_MSG_NOT_IN_CACHE = 43,
+  ZRDSPL_MSG_OUT_OF_MEMORY = 83,
+  ZRDSPL_MSG_CUBE_NOT_FOUND = 86,
+  ZRDSPL_MSG_INTERNAL = 92,
+  ZRDSPL_MSG_NO_RIGHT = 128,
+  ZRDSPL_MSG_OPEN_NAME = 135,
+  ZRDSPL_MSG_NO_DIMENSIONS = 136,
+  ZRDSPL_MSG_NO_LEVELS = 137,
+  ZRDSPL_MSG_NO_MEASURES = 138,
+  ZRDSPL_MSG_LOGON_FAILED = 146,
+  ZRDSPL_MSG_AXES = 183,
+  ZRDSPL_MSG_UNKNOWN_PROVIDER = 1025,
+  ZRDSPL_MSG_NO_PROVIDERS = 1026,
+  ZRDSPL_MSG_CUB_EXTENSION = 1027,
+  ZRDSPL_MSG_FILE_LOCKED = 1028,
+  ZRDSPL_MSG_CALCULATED_MEASURE = 1029,
+  ZRDSPL_MSG_LOGON_RIGHT = 1030,  // has no text: the error text becomes empty
+};
+
+// Strings that are not messages.
+enum : WORD {
+  ZRDSPL_STR_LOGFILE = 101,
+  ZRDSPL_STR_SECTION_PREFIX = 102,
+  ZRDSPL_STR_LOGTIMING = 103,
+  ZRDSPL_STR_MEASURE_FORMAT = 104,
+  ZRDSPL_STR_DISABLE_MAX_ZERO_SUPPRESS = 105,
+  ZRDSPL_STR_SUPPRESS_INACCESSIBLE = 106,
+  ZRDSPL_STR_HALVORN_MISSING = 107,
+  ZRDSPL_STR_DISABLE_ZERO_CHECK = 108,
+  ZRDSPL_STR_LOGLEVEL = 109,
+  ZRDSPL_STR_DISABLE_WINDOWS_LOGON = 110,
+  ZRDSPL_STR_PROMPT_ON = 111,
+  ZRDSPL_STR_DRIVER_TITLE = 1024,
+};
+
+// The string with that id, or null when the table has none.
+const char *zrdsplLoadString(UINT id);

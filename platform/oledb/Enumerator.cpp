@@ -1,0 +1,133 @@
+// The root enumerator: lists the registered providers as a sources rowset and
+// turns a provider's parse name into a moniker that binds to a new data
+// source of that provider.
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "MemoryRowset.h"
+#include "OleInternal.h"
+
+namespace vqole {
+
+namespace {
+
+// The enumerator's own row, listed first as real enumerators list themselves.
+constexpr char kEnumeratorName[] = "VQ_OLEDB_ENUMERATOR";
+constexpr char16_t kEnumeratorParseName[] = u"VQ.OLEDB.Enumerator";
+
+std::mutex g_providersLock;
+std::vector<ProviderRegistration> &Providers() {
+  static std::vector<ProviderRegistration> providers;
+  return providers;
+}
+
+// A moniker remembers the registration it was parsed from.
+class ProviderMoniker final : public IMoniker, private RefCounted {
+ public:
+  explicit ProviderMoniker(ProviderRegistration provider) : provider_(std::move(provider)) {}
+  HRESULT QueryInterface(REFIID iid, void **object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!(iid == IID_IUnknown || iid == IID_IMoniker)) return E_NOINTERFACE;
+    *object = static_cast<IMoniker *>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return AddRefImpl(); }
+  ULONG Release() override { return ReleaseImpl(); }
+  const ProviderRegistration &Provider() const { return provider_; }
+
+ private:
+  ProviderRegistration provider_;
+};
+
+class RootEnumerator final : public ISourcesRowset, public IParseDisplayName, private RefCounted {
+ public:
+  HRESULT QueryInterface(REFIID iid, void **object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_ISourcesRowset) *object = static_cast<ISourcesRowset *>(this);
+    else if (iid == IID_IParseDisplayName) *object = static_cast<IParseDisplayName *>(this);
+    else return E_NOINTERFACE;
+    AddRefImpl();
+    return S_OK;
+  }
+  ULONG AddRef() override { return AddRefImpl(); }
+  ULONG Release() override { return ReleaseImpl(); }
+
+  HRESULT GetSourcesRowset(IUnknown *outer, REFIID iid, ULONG, DBPROPSET *, IUnknown **rowset) override {
+    if (!rowset) return E_INVALIDARG;
+    *rowset = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    auto *rs = new (std::nothrow) MemoryRowset({{"SOURCES_NAME", DBTYPE_WSTR},
+                                                {"SOURCES_PARSENAME", DBTYPE_WSTR},
+                                                {"SOURCES_DESCRIPTION", DBTYPE_WSTR},
+                                                {"SOURCES_TYPE", DBTYPE_UI2},
+                                                {"SOURCES_ISPARENT", DBTYPE_BOOL}});
+    if (!rs) return E_OUTOFMEMORY;
+    auto holder = ComPtr<IRowset>::Adopt(rs);
+    rs->AddRow({std::string(kEnumeratorName), std::u16string(kEnumeratorParseName),
+                std::string("Vorquay OLE DB enumerator"), int64_t{DBSOURCETYPE_ENUMERATOR}, int64_t{0}});
+    std::lock_guard lock(g_providersLock);
+    for (const auto &p : Providers())
+      rs->AddRow({p.name, p.parseName, p.description, int64_t{p.type}, int64_t{0}});
+    return rs->QueryInterface(iid, reinterpret_cast<void **>(rowset));
+  }
+
+  HRESULT ParseDisplayName(IBindCtx *, LPCOLESTR displayName, ULONG *eaten, IMoniker **moniker) override {
+    if (!displayName || !eaten || !moniker) return E_INVALIDARG;
+    *eaten = 0;
+    *moniker = nullptr;
+    std::u16string name(displayName);
+    std::lock_guard lock(g_providersLock);
+    for (const auto &p : Providers()) {
+      if (p.parseName != name) continue;
+      auto *m = new (std::nothrow) ProviderMoniker(p);
+      if (!m) return E_OUTOFMEMORY;
+      *moniker = m;
+      *eaten = static_cast<ULONG>(name.size());
+      return S_OK;
+    }
+    return MK_E_SYNTAX;
+  }
+};
+
+}  // namespace
+
+HRESULT CreateRootEnumerator(REFIID iid, void **object) {
+  auto *e = new (std::nothrow) RootEnumerator();
+  if (!e) return E_OUTOFMEMORY;
+  HRESULT hr = e->QueryInterface(iid, object);
+  e->Release();
+  return hr;
+}
+
+HRESULT BindMoniker(IMoniker *moniker, DWORD, REFIID iid, void **object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  auto *m = dynamic_cast<ProviderMoniker *>(moniker);
+  if (!m) return E_INVALIDARG;
+  if (!m->Provider().factory) return REGDB_E_CLASSNOTREG;
+  return m->Provider().factory(iid, object);
+}
+
+void RegisterProvider(const ProviderRegistration &provider) {
+  std::lock_guard lock(g_providersLock);
+  auto &list = Providers();
+  for (auto &p : list) {
+    if (p.parseName == provider.parseName) {
+      p = provider;
+      return;
+    }
+  }
+  list.push_back(provider);
+}
+
+void UnregisterProvider(const std::u16string &parseName) {
+  std::lock_guard lock(g_providersLock);
+  auto &list = Providers();
+  std::erase_if(list, [&](const ProviderRegistration &p) { return p.parseName == parseName; });
+}
+
+}  // namespace vqole

@@ -1,0 +1,303 @@
+// Strings, variants, identifiers, memory, per-thread COM state and error
+// objects of the OLE DB for OLAP layer.
+#include "oledb.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "MemoryRowset.h"
+#include "OleInternal.h"
+
+namespace vqole {
+
+namespace {
+
+constexpr GUID MakeGuid(DWORD d1, WORD d2, WORD d3, uint64_t d4) {
+  GUID g{d1, d2, d3, {}};
+  for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<BYTE>(d4 >> (56 - 8 * i));
+  return g;
+}
+
+// Identifiers of this layer share one family; the first word tells them apart.
+constexpr GUID Vq(DWORD n) { return MakeGuid(0x5651A000u + n, 0x0DB0, 0x11E0, 0x8A5E564F52515541ull); }
+
+std::atomic<long> g_liveObjects{0};
+
+}  // namespace
+
+bool operator==(const GUID &a, const GUID &b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+
+const IID IID_IUnknown = Vq(0x000);
+const IID IID_IMoniker = Vq(0x001);
+const IID IID_IParseDisplayName = Vq(0x002);
+const IID IID_ISourcesRowset = Vq(0x003);
+const IID IID_IRowset = Vq(0x004);
+const IID IID_IAccessor = Vq(0x005);
+const IID IID_IErrorInfo = Vq(0x006);
+const IID IID_IErrorRecords = Vq(0x007);
+const IID IID_IDBInitialize = Vq(0x008);
+const IID IID_IDBProperties = Vq(0x009);
+const IID IID_IDBCreateSession = Vq(0x00A);
+const IID IID_IDBCreateCommand = Vq(0x00B);
+const IID IID_IDBSchemaRowset = Vq(0x00C);
+const IID IID_ICommandText = Vq(0x00D);
+const IID IID_IDBInfo = Vq(0x00E);
+const CLSID CLSID_OLEDB_ENUMERATOR = Vq(0x100);
+const GUID DBSCHEMA_CATALOGS = Vq(0x200);
+const GUID MDSCHEMA_CUBES = Vq(0x201);
+const GUID MDSCHEMA_DIMENSIONS = Vq(0x202);
+const GUID MDSCHEMA_HIERARCHIES = Vq(0x203);
+const GUID MDSCHEMA_LEVELS = Vq(0x204);
+const GUID MDSCHEMA_MEASURES = Vq(0x205);
+const GUID MDSCHEMA_PROPERTIES = Vq(0x206);
+const GUID MDSCHEMA_MEMBERS = Vq(0x207);
+
+std::string HResultMessage(HRESULT hr) {
+  switch (static_cast<uint32_t>(hr)) {
+    case 0x80004002u: return "No such interface supported\n";
+    case 0x80004003u: return "Invalid pointer\n";
+    case 0x80004005u: return "Unspecified error\n";
+    case 0x8000FFFFu: return "Catastrophic failure\n";
+    case 0x8007000Eu: return "Not enough storage is available to complete this operation.\n";
+    case 0x80070057u: return "The parameter is incorrect.\n";
+    case 0x80040154u: return "Class not registered\n";
+    case 0x800401F0u: return "CoInitialize has not been called.\n";
+    case 0x800401E4u: return "Invalid syntax\n";
+    default: return {};
+  }
+}
+
+// ---------------------------------------------------------------- strings
+
+namespace {
+// BSTR layout: a 32-bit byte count in front of the characters.
+constexpr size_t kBstrPrefix = sizeof(uint32_t);
+}
+
+BSTR SysAllocStringLen(LPCOLESTR text, UINT length) {
+  auto *block = static_cast<char *>(std::malloc(kBstrPrefix + (size_t{length} + 1) * sizeof(OLECHAR)));
+  if (!block) return nullptr;
+  uint32_t bytes = length * sizeof(OLECHAR);
+  std::memcpy(block, &bytes, sizeof bytes);
+  auto *chars = reinterpret_cast<OLECHAR *>(block + kBstrPrefix);
+  if (text) std::memcpy(chars, text, length * sizeof(OLECHAR));
+  else std::memset(chars, 0, length * sizeof(OLECHAR));
+  chars[length] = 0;
+  return chars;
+}
+
+BSTR SysAllocString(LPCOLESTR text) {
+  if (!text) return nullptr;
+  UINT n = 0;
+  while (text[n]) ++n;
+  return SysAllocStringLen(text, n);
+}
+
+void SysFreeString(BSTR text) {
+  if (text) std::free(reinterpret_cast<char *>(text) - kBstrPrefix);
+}
+
+UINT SysStringLen(BSTR text) {
+  if (!text) return 0;
+  uint32_t bytes;
+  std::memcpy(&bytes, reinterpret_cast<char *>(text) - kBstrPrefix, sizeof bytes);
+  return bytes / sizeof(OLECHAR);
+}
+
+namespace {
+// Code page 1252 positions 0x80..0x9F; 0 where the code page has no character.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
+    0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+}  // namespace
+
+std::u16string AnsiToWide(const char *text) {
+  std::u16string out;
+  if (!text) return out;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+    char16_t c = *p;
+    if (*p >= 0x80 && *p < 0xA0) c = kCp1252High[*p - 0x80] ? kCp1252High[*p - 0x80] : char16_t(*p);
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string WideToAnsi(const WCHAR *text, size_t count) {
+  std::string out;
+  if (!text) return out;
+  for (size_t i = 0; i < count && text[i]; ++i) {
+    char16_t c = text[i];
+    char b = '?';
+    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+      b = static_cast<char>(c);
+    } else {
+      for (int k = 0; k < 32; ++k)
+        if (kCp1252High[k] == c) b = static_cast<char>(0x80 + k);
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- variants
+
+void VariantInit(VARIANT *v) {
+  if (!v) return;
+  std::memset(v, 0, sizeof *v);
+  v->vt = VT_EMPTY;
+}
+
+HRESULT VariantClear(VARIANT *v) {
+  if (!v) return E_INVALIDARG;
+  if (v->vt == VT_BSTR) SysFreeString(v->bstrVal);
+  VariantInit(v);
+  return S_OK;
+}
+
+// ---------------------------------------------------------------- memory
+
+void *CoTaskMemAlloc(size_t size) { return std::malloc(size ? size : 1); }
+void CoTaskMemFree(void *block) { std::free(block); }
+
+// ---------------------------------------------------------------- objects
+
+RefCounted::RefCounted() { ++g_liveObjects; }
+RefCounted::~RefCounted() { --g_liveObjects; }
+
+ULONG RefCounted::ReleaseImpl() {
+  ULONG left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+long LiveObjectCount() { return g_liveObjects.load(); }
+
+// ---------------------------------------------------------------- COM state
+
+namespace {
+thread_local int t_comInits = 0;
+thread_local IErrorInfo *t_errorInfo = nullptr;
+}  // namespace
+
+HRESULT CoInitialize(void *) { return t_comInits++ == 0 ? S_OK : S_FALSE; }
+
+void CoUninitialize() {
+  if (t_comInits > 0 && --t_comInits == 0) SetErrorInfo(0, nullptr);
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD, REFIID iid, void **object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (t_comInits == 0) return CO_E_NOTINITIALIZED;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  if (clsid == CLSID_OLEDB_ENUMERATOR) return CreateRootEnumerator(iid, object);
+  return REGDB_E_CLASSNOTREG;
+}
+
+// Loaded provider libraries are linked in, so there is nothing to unload.
+void CoFreeUnusedLibraries() {}
+void CoFreeAllLibraries() {}
+
+// ---------------------------------------------------------------- errors
+
+namespace {
+
+class ErrorRecord final : public IErrorInfo, private RefCounted {
+ public:
+  ErrorRecord(std::u16string source, std::u16string description)
+      : source_(std::move(source)), description_(std::move(description)) {}
+  HRESULT QueryInterface(REFIID iid, void **object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!(iid == IID_IUnknown || iid == IID_IErrorInfo)) return E_NOINTERFACE;
+    *object = static_cast<IErrorInfo *>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return AddRefImpl(); }
+  ULONG Release() override { return ReleaseImpl(); }
+  HRESULT GetSource(BSTR *source) override { return Give(source_, source); }
+  HRESULT GetDescription(BSTR *description) override { return Give(description_, description); }
+
+ private:
+  static HRESULT Give(const std::u16string &text, BSTR *out) {
+    if (!out) return E_POINTER;
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+  std::u16string source_, description_;
+};
+
+// The error object: its own IErrorInfo answers with the first record.
+class ErrorObject final : public IErrorInfo, public IErrorRecords, private RefCounted {
+ public:
+  HRESULT QueryInterface(REFIID iid, void **object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IErrorInfo) *object = static_cast<IErrorInfo *>(this);
+    else if (iid == IID_IErrorRecords) *object = static_cast<IErrorRecords *>(this);
+    else return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return AddRefImpl(); }
+  ULONG Release() override { return ReleaseImpl(); }
+
+  HRESULT GetSource(BSTR *source) override {
+    if (records_.empty()) return E_FAIL;
+    return records_.front()->GetSource(source);
+  }
+  HRESULT GetDescription(BSTR *description) override {
+    if (records_.empty()) return E_FAIL;
+    return records_.front()->GetDescription(description);
+  }
+  HRESULT GetRecordCount(ULONG *count) override {
+    if (!count) return E_POINTER;
+    *count = static_cast<ULONG>(records_.size());
+    return S_OK;
+  }
+  HRESULT GetErrorInfo(ULONG record, LCID, IErrorInfo **info) override {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    if (record >= records_.size()) return E_INVALIDARG;
+    *info = records_[record].Get();
+    (*info)->AddRef();
+    return S_OK;
+  }
+  HRESULT AddErrorRecord(LPCOLESTR source, LPCOLESTR description, HRESULT) override {
+    auto text = [](LPCOLESTR s) { return s ? std::u16string(s) : std::u16string(); };
+    auto *rec = new (std::nothrow) ErrorRecord(text(source), text(description));
+    if (!rec) return E_OUTOFMEMORY;
+    records_.push_back(ComPtr<IErrorInfo>::Adopt(rec));
+    return S_OK;
+  }
+
+ private:
+  std::vector<ComPtr<IErrorInfo>> records_;
+};
+
+}  // namespace
+
+HRESULT CreateErrorRecords(IErrorRecords **records) {
+  if (!records) return E_POINTER;
+  auto *obj = new (std::nothrow) ErrorObject();
+  *records = obj;
+  return obj ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT GetErrorInfo(ULONG, IErrorInfo **info) {
+  if (!info) return E_POINTER;
+  *info = std::exchange(t_errorInfo, nullptr);
+  return *info ? S_OK : S_FALSE;
+}
+
+HRESULT SetErrorInfo(ULONG, IErrorInfo *info) {
+  if (info) info->AddRef();
+  if (IErrorInfo *old = std::exchange(t_errorInfo, info)) old->Release();
+  return S_OK;
+}
+
+}  // namespace vqole

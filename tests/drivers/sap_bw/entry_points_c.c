@@ -1,0 +1,152 @@
+/* Loads the OLE DB for OLAP driver the way a C host does: dlopen, every entry
+ * point resolved by name, then the housekeeping calls.
+ * Usage: entry_points_c <path of libzrdsbw32.so> <scratch directory> */
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "ZrdsDriver.h"
+
+/* The version record as the interface lays it out: four 32-bit numbers. */
+struct ZRDS_VERSION {
+  uint32_t major, minor, build, revision;
+};
+
+typedef ZRDS_HDRV (*InitialFn)(const char *);
+typedef ZRDS_STATUS (*FinalFn)(ZRDS_HDRV);
+typedef ZRDS_STATUS (*VersionFn)(uint32_t, struct ZRDS_VERSION *);
+typedef ZRDS_STATUS (*DbInfoFn)(ZRDS_HDRV, uint32_t, const char *, const char *, const char *, char *, uint16_t,
+                                char *, uint32_t);
+typedef ZRDS_STATUS (*SetOptionsFn)(ZRDS_HDRV, uint32_t, uint32_t);
+typedef uint16_t (*GetErrorFn)(ZRDS_HDRV, uint32_t);
+typedef ZRDS_STATUS (*SetErrorFn)(ZRDS_HDRV, uint32_t, uint16_t);
+typedef ZRDS_STATUS (*ExplainFn)(ZRDS_HDRV, uint16_t, char *, uint16_t);
+typedef uint16_t (*OpenFn)(ZRDS_HDRV, ZRDS_HWND, uint32_t, const char *, const char *, const char *, const char *,
+                           const char *, uint32_t, uint32_t, uint32_t);
+
+static int failures = 0;
+
+#define CHECK(cond)                                                    \
+  do {                                                                 \
+    if (!(cond)) {                                                     \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                      \
+    }                                                                  \
+  } while (0)
+
+static const struct ZRDS_ENTRY_POINT kEntries[] = {
+    ZRDS_COMMON_ENTRY_POINTS(ZRDS_ENTRY_POINT_ROW) ZRDS_PL_ENTRY_POINTS(ZRDS_ENTRY_POINT_ROW)};
+
+static void *Resolve(void *lib, const char *operation) {
+  char name[64];
+  snprintf(name, sizeof name, "zrdspl%s", operation);
+  return dlsym(lib, name);
+}
+
+static void WriteIni(const char *dir) {
+  char path[1024];
+  snprintf(path, sizeof path, "%s/vorquay.ini", dir);
+  FILE *f = fopen(path, "w");
+  if (!f) {
+    perror(path);
+    exit(2);
+  }
+  fprintf(f, "[Vorquay Server - capi]\nLogfile=%s/capi.log\nLogtiming=1\n", dir);
+  fclose(f);
+}
+
+static void CheckEntryTable(void *lib) {
+  size_t n = sizeof kEntries / sizeof kEntries[0];
+  size_t i;
+  for (i = 0; i < n; ++i) {
+    if (!Resolve(lib, kEntries[i].operation)) {
+      fprintf(stderr, "entry point zrdspl%s (ordinal %u) does not resolve\n", kEntries[i].operation,
+              (unsigned)kEntries[i].ordinal);
+      ++failures;
+    }
+  }
+  CHECK(n == 42);
+}
+
+static void CheckVersion(void *lib) {
+  VersionFn version = (VersionFn)Resolve(lib, "GetDriverAPIVersion");
+  struct ZRDS_VERSION v = {0, 0, 0, 0};
+  CHECK(version(0, NULL) == ZRDS_FAILED);
+  CHECK(version(12345, &v) == ZRDS_OK);
+  CHECK(v.major == 1 && v.minor == 0 && v.build == 275 && v.revision == 16);
+}
+
+static void CheckDbInfo(void *lib, ZRDS_HDRV drv) {
+  DbInfoFn dbinfo = (DbInfoFn)Resolve(lib, "GetDBInfo");
+  char buf[16], second[4] = "xyz";
+  memset(buf, '#', sizeof buf);
+  CHECK(dbinfo(drv, 0, "a", "b", "c", buf, 5, second, 0) == ZRDS_FAILED);
+  CHECK(buf[0] == '#' && strcmp(second, "xyz") == 0);
+  CHECK(dbinfo(drv, 0, "a", "b", "c", buf, 6, second, 0) == ZRDS_OK);
+  CHECK(strcmp(buf, "a;b;c") == 0 && second[0] == '\0');
+  CHECK(dbinfo(NULL, 0, "a", "b", "c", buf, 6, NULL, 0) == ZRDS_FAILED);
+}
+
+static void CheckErrors(void *lib, ZRDS_HDRV drv) {
+  GetErrorFn getError = (GetErrorFn)Resolve(lib, "GetError");
+  SetErrorFn setError = (SetErrorFn)Resolve(lib, "SetError");
+  ExplainFn explain = (ExplainFn)Resolve(lib, "Explain");
+  OpenFn open = (OpenFn)Resolve(lib, "Open");
+  char text[256];
+
+  CHECK(setError(drv, 0, 43) == ZRDS_OK);
+  CHECK(getError(drv, 0) == 43);
+  CHECK(explain(drv, 0, text, sizeof text) == ZRDS_OK);
+  CHECK(strcmp(text, "OLE DB for OLAP - key value not found in the cache") == 0);
+  CHECK(getError(drv, 0) == 0); /* Explain clears the error */
+
+  CHECK(setError(drv, 0, 83) == ZRDS_OK);
+  CHECK(explain(drv, 0, text, 8) == ZRDS_OK);
+  CHECK(strcmp(text, "OLE DB ") == 0); /* cut to the length less one */
+
+  CHECK(setError(drv, 0, 1030) == ZRDS_OK); /* a number without a text */
+  strcpy(text, "unchanged");
+  CHECK(explain(drv, 0, text, sizeof text) == ZRDS_OK);
+  CHECK(text[0] == '\0');
+
+  /* Opening is refused with a recorded error the host can explain. */
+  CHECK(open(drv, NULL, 1, "OLE DB for OLAP;srv;MSOLAP;CUBE=Sales", "u", "p", "", "", 0, 0, 0) == 0);
+  CHECK(getError(drv, 0) == 92);
+  CHECK(explain(drv, 0, text, sizeof text) == ZRDS_OK);
+  CHECK(strstr(text, "zrdsplOpen") != NULL);
+
+  CHECK(getError(NULL, 0) == ZRDS_FAILED);
+}
+
+int main(int argc, char **argv) {
+  void *lib;
+  ZRDS_HDRV drv;
+  if (argc < 3) {
+    fprintf(stderr, "usage: %s LIBRARY SCRATCHDIR\n", argv[0]);
+    return 2;
+  }
+  WriteIni(argv[2]);
+  setenv("VQ_HOME", argv[2], 1);
+  lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    fprintf(stderr, "dlopen: %s\n", dlerror());
+    return 2;
+  }
+  CheckEntryTable(lib);
+  if (failures) return 1;
+  CheckVersion(lib);
+
+  drv = ((InitialFn)Resolve(lib, "Initial"))("capi");
+  CHECK(drv != NULL);
+  CHECK(((SetOptionsFn)Resolve(lib, "SetOptions"))(drv, 0, 3) == ZRDS_OK);
+  CHECK(((SetOptionsFn)Resolve(lib, "SetOptions"))(NULL, 0, 3) == ZRDS_FAILED);
+  CheckDbInfo(lib, drv);
+  CheckErrors(lib, drv);
+  CHECK(((FinalFn)Resolve(lib, "Final"))(drv) == ZRDS_OK);
+  CHECK(((FinalFn)Resolve(lib, "Final"))(NULL) == ZRDS_FAILED);
+
+  dlclose(lib);
+  if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
+  return failures ? 1 : 0;
+}
