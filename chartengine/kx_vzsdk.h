@@ -170,10 +170,306 @@ KXAPI INT32 IOseek(IOStream *stream, INT32 offset, INT16 origin);
 KXAPI INT32 IOtell(IOStream *stream);
 KXAPI INT16 IOdelete(const char *path);
 
+/* ---- Host data binding ------------------------------------------------ */
+
+/* One nested-category level as the host describes the current group: the
+ * first entry's nLevelCount tells how many entries are in use; entry 0 is the
+ * group's own (base) label, entry k the k-th enclosing level, whose nSpan
+ * counts the consecutive groups it covers. 258 bytes, no padding. */
+#pragma pack(push, 1)
+typedef struct MDLevelEntry {
+    INT16 nLevelCount;
+    INT16 nSpan;
+    char szText[254];
+} MDLevelEntry;
+#pragma pack(pop)
+
+#define MD_MAX_LEVELS 32
+
+/* What the nested-info callback fills for one group. */
+typedef struct NestedCategoryInfo {
+    MDLevelEntry entries[MD_MAX_LEVELS];
+} NestedCategoryInfo;
+
+/* Host callbacks. Texts are written into buffers of `size` (256) bytes.
+ * Every callback answers nonzero when it gave what was asked. */
+typedef INT16 (*GDI_ValueProc)(INT16 row, INT16 column, REAL *value, void *context);
+typedef INT16 (*GDI_StringProc)(INT16 column, INT16 row, char *text, INT16 size, void *context);
+typedef INT16 (*GDI_SummaryProc)(INT16 index, char *text, INT16 size, void *context);
+typedef INT16 (*GDI_NumFormatProc)(REAL value, char *text, INT16 size, INT16 formatCode,
+                                   INT16 objectId, INT16 series, INT16 group, void *context);
+typedef INT16 (*GDI_PageProc)(INT16 page, INT16 page2, void *context);
+typedef INT16 (*GDI_LimitsProc)(INT16 axis, REAL *minimum, REAL *maximum, void *context);
+typedef INT16 (*GDI_NestedLabelProc)(const INT16 *positions, INT16 level, char *text, INT16 size,
+                                     void *context);
+typedef INT16 (*GDI_NestedInfoProc)(INT16 column, NestedCategoryInfo *info, void *context);
+/* Draws one text line instead of the raster device. */
+typedef INT16 (*GDI_TextHookProc)(const Rect32 *rect, INT16 justification, const char *text,
+                                  const char *faceName, INT32 pointSize, INT32 colour);
+
+/* The host's data binding of a graph, installed with SetGraphDataInfo. Rows
+ * are series, columns are groups. The fields keep their documented order;
+ * the record takes the natural layout of the host's pointers. */
+typedef struct GraphDataInfo {
+    GDI_ValueProc pfnValue;
+    GDI_StringProc pfnString;
+    GDI_SummaryProc pfnSummary;
+    GDI_NumFormatProc pfnNumFormat;
+    GDI_PageProc pfnPage;
+    GDI_LimitsProc pfnLimits;
+    void *pReserved;            /* set to 0 */
+    INT16 nPages;
+    INT16 nColumns;
+    INT16 nRows;
+    void *pContext;             /* handed to every callback */
+    INT16 nTransferCount;       /* above 0: values are copied into the cell store */
+    INT16 nNestedLevels;        /* 0: plain categories */
+    INT16 *pLevelSizes;         /* INT16[32]: size of level n at n - 1 */
+    INT16 *pLevelPositions;     /* INT16[32]: current position per level */
+    INT16 *pLevelCounts;        /* INT16[32]: counts for exact scale labels */
+    GDI_NestedLabelProc pfnNestedLabel;
+    INT16 nNestedLevelFlag;     /* kept and saved with the nested levels */
+    GDI_NestedInfoProc pfnNestedInfo;
+    GDI_TextHookProc pfnTextHook;
+} GraphDataInfo;
+
+/* Installs a copy of the record (and copies of its level tables) in the
+ * graph. Returns 1 when the value, string, summary, number-format and page
+ * callbacks are all set, else 0; the record is installed either way. */
+KXAPI INT16 SetGraphDataInfo(Graph *graph, const GraphDataInfo *info);
+/* Copies the installed record out; its level tables are the graph's own
+ * copies, valid until the next SetGraphDataInfo or FreeGraphPtr. */
+KXAPI INT16 GetGraphDataInfo(Graph *graph, GraphDataInfo *info);
+
+/* ---- Graph life, document size and types ------------------------------- */
+
+#define MAXGRAPHTYPENAMES 49
+
+KXAPI Graph *AllocGraphPtr(void);
+KXAPI void FreeGraphPtr(Graph *graph);
+KXAPI Graph *InitLook(Graph *graph, INT16 withDataLook);
+KXAPI INT16 PostInitLook(Graph *graph);
+KXAPI INT16 SetGraphDocSize(Graph *graph, REAL width, REAL height);
+KXAPI INT16 GetGraphDocSize(Graph *graph, REAL *width, REAL *height);
+KXAPI INT16 SetGraphDocPos(Graph *graph, REAL x, REAL y);
+KXAPI INT16 GetGraphDocPos(Graph *graph, REAL *x, REAL *y);
+
+KXAPI INT16 GetGraphTypeIndexFromName(const char *name);
+KXAPI const char *GetGraphTypeNameFromIndex(INT16 index);
+KXAPI INT16 GetGraphType(Graph *graph, INT16 *index, char *name);
+KXAPI INT16 SetGraphType(Graph *graph, INT16 index, const char *name);
+KXAPI INT16 GetGraphTypeIndex(Graph *graph);
+KXAPI const char *GetGraphTypeName(Graph *graph);
+KXAPI INT16 GetGraphSubType(Graph *graph);
+KXAPI INT16 IsDualYAxes(Graph *graph);
+KXAPI INT16 IsBipolar(Graph *graph);
+KXAPI INT16 GetDataFormatID(Graph *graph);
+KXAPI INT16 GetGraphPage(Graph *graph);
+KXAPI INT16 *GetGraphWashBandTbl(Graph *graph);
+KXAPI INT16 GetScaleBoundaries(Graph *graph, INT32 *a, INT32 *b, INT32 *c, INT32 *d,
+                               INT32 *e, INT32 *f);
+KXAPI INT16 GetGraphOrientation(Graph *graph);
+KXAPI INT16 IsGraphATextChart(Graph *graph);
+KXAPI INT16 IsObjectATextBox(INT16 objectId);
+KXAPI INT16 GetGraphEngineClass(Graph *graph, INT16 insideChart, INT16 objectId);
+KXAPI INT16 Is2DLineGraph(INT16 index);
+KXAPI INT16 Is2DScatterGraph(INT16 index);
+KXAPI INT16 Is2DBubbleGraph(INT16 index);
+KXAPI INT16 Is2DAreaGraph(INT16 index);
+KXAPI INT16 Is2DBarGraph(INT16 index);
+KXAPI INT16 Is2DHistogram(INT16 index);
+KXAPI INT16 Is2DPie(INT16 index);
+KXAPI INT16 GraphCanDoFake3D(Graph *graph);
+/* Chooses the chart by family 0..7 and entry; 1 when done, 0 refused. */
+KXAPI INT16 SetGraphPresetType(Graph *graph, INT16 family, INT16 entry);
+KXAPI INT16 GetGraphPresetType(Graph *graph, INT16 *family, INT16 *entry);
+
+KXAPI INT16 GetRiserDetNodeLimit(Graph *graph);
+KXAPI INT16 SetRiserDetNodeLimit(Graph *graph, INT16 limit);
+
+/* ---- Drawing instruments and fonts ------------------------------------- */
+
+typedef struct AreaInst AreaInst;
+typedef struct LineInst LineInst;
+typedef struct FontInst FontInst;
+typedef struct ColorInst ColorInst;
+typedef struct FontMaster FontMaster;
+
+/* One face of a font master: 36 bytes, no padding. */
+#pragma pack(push, 1)
+typedef struct FontNameInfo {
+    char szFaceName[32];
+    BYTE bStyle1;
+    BYTE bStyle2;
+    INT16 bNew;            /* set to 1 when the record is added */
+} FontNameInfo;
+#pragma pack(pop)
+
+/* Red, green and blue, 0..65535 each. */
+typedef struct RGBColor16 {
+    UINT16 red;
+    UINT16 green;
+    UINT16 blue;
+} RGBColor16;
+
+KXAPI AreaInst *AllocAreaInst(void);
+KXAPI AreaInst *AllocCloneAreaInst(const AreaInst *source);
+KXAPI LineInst *AllocLineInst(void);
+KXAPI FontInst *AllocFontInst(void);
+KXAPI void FreeAreaInst(AreaInst *area);
+KXAPI void FreeLineInst(LineInst *line);
+KXAPI void FreeFontInst(FontInst *font);
+KXAPI void FreeColorInstSFX(ColorInst *colour);
+KXAPI void GetDNColor(RGBColor16 *out, const ColorInst *colour);
+KXAPI INT16 SetDNColor(ColorInst *colour, const RGBColor16 *rgb);
+
+typedef struct DetNode DetNode;
+typedef struct VisualizeRec VisualizeRec;
+/* The font description and justification of a detection node's font. */
+KXAPI void GetDNFont(FontNameInfo *out, Graph *graph, const DetNode *node);
+KXAPI void GetDNJustify(INT16 *out, void *unused, const DetNode *node);
+/* Frees the effects of a 3D riser visual-effects record whose flag is set. */
+KXAPI void FreeVisualizeInstSFX(VisualizeRec *record);
+
+KXAPI INT16 AddFontToFontMaster(FontMaster *master, const FontNameInfo *info);
+KXAPI INT16 GetIndexFromFontInfo(FontMaster *master, const FontNameInfo *info);
+KXAPI INT16 GetIndexFromFontName(FontMaster *master, const char *name);
+KXAPI FontNameInfo *GetFontInfoFromIndex(FontMaster *master, INT16 index);
+KXAPI FontNameInfo *GetFontNameFromIndex(FontMaster *master, INT16 index);
+KXAPI INT16 GetFontMasterCount(FontMaster *master);
+KXAPI INT16 GetOldIndexFromFontName(FontMaster *master, const char *name);
+KXAPI INT32 AddOldFontName(FontMaster *master, const char *name);
+
+/* {record size 8, three values}: the draw environment's global font settings. */
+typedef struct GlobalFontInfo {
+    INT16 nSize;
+    INT16 values[3];
+} GlobalFontInfo;
+KXAPI INT16 DEGetGlobalFontInfo(DrawEnvironment *env, GlobalFontInfo *record);
+KXAPI INT16 DESetGlobalFontInfo(DrawEnvironment *env, const GlobalFontInfo *record);
+
+/* ---- Data-look positions and text-chart boxes -------------------------- */
+
+KXAPI void DLGetTitlePos(Graph *graph, INT16 *row, INT16 *column);
+KXAPI void DLSetTitlePos(Graph *graph, INT16 row, INT16 column);
+KXAPI void DLGetSubTitlePos(Graph *graph, INT16 *row, INT16 *column);
+KXAPI void DLSetSubTitlePos(Graph *graph, INT16 row, INT16 column);
+KXAPI void DLGetFootNotePos(Graph *graph, INT16 *row, INT16 *column);
+KXAPI void DLSetFootNotePos(Graph *graph, INT16 row, INT16 column);
+KXAPI void DLGetSeriesTitlePos(Graph *graph, INT16 *row, INT16 *column);
+KXAPI void DLSetSeriesTitlePos(Graph *graph, INT16 row, INT16 column);
+KXAPI void DLGetGroupsTitlePos(Graph *graph, INT16 *row, INT16 *column);
+KXAPI void DLSetGroupsTitlePos(Graph *graph, INT16 row, INT16 column);
+KXAPI void DLGetY1TitlePos(Graph *graph, INT16 *row, INT16 *column);
+KXAPI void DLSetY1TitlePos(Graph *graph, INT16 row, INT16 column);
+KXAPI void DLGetY2TitlePos(Graph *graph, INT16 *row, INT16 *column);
+KXAPI void DLSetY2TitlePos(Graph *graph, INT16 row, INT16 column);
+KXAPI void DLGetSeriesHeaderPos(Graph *graph, INT16 *row, INT16 *column);
+KXAPI void DLSetSeriesHeaderPos(Graph *graph, INT16 row, INT16 column);
+KXAPI void DLGetGroupsHeaderPos(Graph *graph, INT16 *row, INT16 *column);
+KXAPI void DLSetGroupsHeaderPos(Graph *graph, INT16 row, INT16 column);
+KXAPI void DLGetStacksHeaderPos(Graph *graph, INT16 *row, INT16 *column);
+KXAPI void DLSetStacksHeaderPos(Graph *graph, INT16 row, INT16 column);
+KXAPI void DLGetDataRange(Graph *graph, INT16 *firstColumn, INT16 *firstRow, INT16 *lastColumn,
+                          INT16 *lastRow);
+KXAPI void DLSetDataRange(Graph *graph, INT16 firstColumn, INT16 firstRow, INT16 lastColumn,
+                          INT16 lastRow);
+
+typedef struct TCBox TCBox;
+KXAPI INT16 IsBoxInRange(Graph *graph, INT16 index);
+/* 1 for the graph boxes of a text chart (kinds 13-21). */
+KXAPI INT16 IsGraphBox(const TCBox *box);
+KXAPI INT16 DeleteTCBox(Graph *graph, INT16 index);
+KXAPI INT16 DeleteTCText(Graph *graph, INT16 index);
+
+/* ---- Library set-up and global settings -------------------------------- */
+
+KXAPI INT16 InitVZGLIB(void);
+KXAPI INT16 FiniVZGLIB(void);
+KXAPI INT16 InitDraw(void);
+KXAPI INT16 GloSetDefaultFontName(const char *name);
+KXAPI const char *GloGetDefaultFontName(void);
+KXAPI INT16 GloSetDefaultFontPath(const char *path);
+KXAPI const char *GloGetDefaultFontPath(void);
+KXAPI INT16 GloGetMinAutofitSize(void);
+KXAPI INT16 GloSetMinAutofitSize(INT16 size);
+KXAPI INT16 GloGetMaxAutofitSize(void);
+KXAPI INT16 GloSetMaxAutofitSize(INT16 size);
+KXAPI INT32 GloGetDetNodeCount(void);
+KXAPI INT32 GloGetDetNodeStorage(void);
+KXAPI void GloResetDetNodeStats(void);
+KXAPI INT32 GloGetEnableDetective(void);
+KXAPI INT32 GloSetEnableDetective(INT32 flag);
+KXAPI INT32 GloGetEscCheckFlag(void);
+KXAPI INT32 GloSetEscCheckFlag(INT32 flag);
+KXAPI INT16 GloGetRedrawFlag(void);
+KXAPI INT16 GloSetRedrawFlag(INT16 flag);
+KXAPI INT32 GloGetSelectiveRedraw(void);
+KXAPI INT32 GloSetSelectiveRedraw(INT32 value);
+KXAPI INT32 GloGetHasATM(void);
+KXAPI INT32 GloSetHasATM(INT32 value);
+KXAPI INT32 GloGetRecordAnode(void);
+KXAPI INT32 GloSetRecordAnode(INT32 value);
+KXAPI Rect32 *GloGetGraphFrameRect(void);
+KXAPI void GloSetGraphFrameRect(const Rect32 *rect);
+KXAPI Rect32 *GloGetGraphBackgroundRect(void);
+KXAPI void GloSetGraphBackgroundRect(const Rect32 *rect);
+
+/* ---- Geometry helpers and the 3D sine table --------------------------- */
+
+typedef struct Point32 {
+    INT32 x;
+    INT32 y;
+} Point32;
+
+KXAPI void SetBounds(REAL *minimum, REAL *maximum, INT16 zero);
+KXAPI void xInsetRect(Rect32 *rect, INT16 dx, INT16 dy);
+KXAPI void xOffsetRect(Rect32 *rect, INT16 dx, INT16 dy);
+KXAPI void xSetPt(Point32 *point, INT16 x, INT16 y);
+typedef struct Point2D {
+    INT16 x;
+    INT16 y;
+} Point2D;
+
+/* Virtual (-16383..16383, y up) to device coordinates and back, in place. */
+KXAPI DrawEnvironment *vdPoint(DrawEnvironment *env, Point32 *point);
+KXAPI DrawEnvironment *dvPoint(DrawEnvironment *env, Point32 *point);
+KXAPI DrawEnvironment *vdPoint2D(DrawEnvironment *env, Point2D *point);
+KXAPI DrawEnvironment *dvPoint2D(DrawEnvironment *env, Point2D *point);
+KXAPI DrawEnvironment *dvPoint16(DrawEnvironment *env, Point2D *point);
+KXAPI DrawEnvironment *vdRect(DrawEnvironment *env, Rect32 *rect);
+KXAPI DrawEnvironment *dvRect(DrawEnvironment *env, Rect32 *rect);
+/* Lengths between the spaces; a length keeps its sign. */
+KXAPI INT16 vdScaleWidth(DrawEnvironment *env, INT16 w);
+KXAPI INT16 vdScaleHeight(DrawEnvironment *env, INT16 h);
+KXAPI INT16 dvScaleWidth(DrawEnvironment *env, INT16 w);
+KXAPI INT16 dvScaleHeight(DrawEnvironment *env, INT16 h);
+KXAPI DrawEnvironment *vdScalePoint(DrawEnvironment *env, Point32 *point);
+KXAPI DrawEnvironment *dvScalePoint(DrawEnvironment *env, Point32 *point);
+KXAPI INT16 pvScaleWidth(DrawEnvironment *env, INT16 a);
+KXAPI INT16 pvScaleHeight(DrawEnvironment *env, INT16 a);
+KXAPI INT16 vpScaleWidth(DrawEnvironment *env, INT16 a);
+KXAPI INT16 vpScaleHeight(DrawEnvironment *env, INT16 a);
+/* Corner order made to match the virtual (v) or destination (d) rectangle. */
+KXAPI Rect32 *vCheckRect(DrawEnvironment *env, Rect32 *rect);
+KXAPI Rect32 *dCheckRect(DrawEnvironment *env, Rect32 *rect);
+KXAPI Rect32 *vSetRect(DrawEnvironment *env, Rect32 *rect, INT16 left, INT16 top, INT16 right,
+                       INT16 bottom);
+KXAPI Rect32 *dSetRect(DrawEnvironment *env, Rect32 *rect, INT16 left, INT16 top, INT16 right,
+                       INT16 bottom);
+
+KXAPI INT16 InitRotation(void);
+KXAPI INT16 FreeRotation(void);
+KXAPI void AddUpdate(Graph *graph);
+KXAPI void SetUpdate(Graph *graph);
+
 /* ---- Draw environment (the part the core reads) ----------------------- */
 
 KXAPI INT16 DEGetVirtRect(DrawEnvironment *env, Rect32 *rect);
 KXAPI INT16 DEGetDestRect(DrawEnvironment *env, Rect32 *rect);
+/* Store a rectangle and recompute the four virtual/device factors. */
+KXAPI INT16 DESetVirtRect(DrawEnvironment *env, const Rect32 *rect);
+KXAPI INT16 DESetDestRect(DrawEnvironment *env, const Rect32 *rect);
 KXAPI INT16 FiniDraw(void);
 
 #ifdef __cplusplus

@@ -1,14 +1,767 @@
-// The Graph record: one chart. It begins with the error fields that
-// xReportError stores into; the graph object module adds its fields below.
+// The engine's shared records: the Graph with its looks, the instruments,
+// the font master, the data look, storage and access records, the per-series
+// look, detection nodes, annotation nodes and text-chart boxes. Every engine
+// folder reads these; none is visible to hosts.
+//
+// Records that hold pointers or handles take their natural layout in the
+// order given here; chart files and the clipboard read and write them field
+// by field. Pointer-free records of a fixed size are packed and their size
+// is asserted.
+//
+// Where the engine's own modules name one thing in two ways, the settled
+// form is written beside the field or the record:
+// - Nested categories: the three level tables of GraphDataInfo hold, per
+//   level n at n - 1, the level sizes, the current positions and the counts
+//   for exact scale labels. The nested-axis reads map onto the core's
+//   accessors: AccGetMDDimSize(level) is AccGetMDLevelSizeAt, AccGetMDItemCount
+//   is AccGetMDSpan, AccGetMDFirstItem is AccGetMDExactIndex (1 without a
+//   position table), AccGetMDLastItem is AccGetMDExactCount (the span without
+//   a count table), AccGetMDItemText is AccGetMDGroupLabel (1 when a text
+//   came back). NestedCategoryInfo is 32 MDLevelEntry records (kx_vzsdk.h):
+//   the level count in the first entry, the span in each entry's second word.
+// - ColorInst keeps its 16-byte field order (kind, effects handle, colour
+//   state, pattern or style, red, green, blue); a line's style is its colour
+//   record's nPattern, not a field of LineInst. The ten bytes behind an
+//   area's hatch colour are the drop shadow (offsets, colour); attribute codes
+//   that exchange them as two 32-bit words and a word see the same bytes.
+//   FontInst keeps its orientation at byte 36 and its ten-byte text effect
+//   (the text shadow) at 42.
+// - Riser effects (codes 338, 340, 341) travel in RiserEffectRequest below;
+//   the glow, suppression and translucency records of the drawers are that
+//   record.
+// - Annotation nodes are the Anode record below; the chart file's annotation
+//   record is written and read field by field from it.
+// - The 3D view presets are sixteen (numbers 0..15).
+// - Detection nodes: kind 7 is a rectangle hit-tested by its bounds; a
+//   kind 18 node builds and owns its outline, and the point list the drawer
+//   hands in is freed when the node is recorded.
+// - GetItemAttr answers 1 when an engine class read the attribute, 0 when
+//   none did, -1 on failure. StdcGetNext answers 1 for every value it read;
+//   an unreadable value counts as 0. GetSums adds the values as they are and
+//   stores a negative sum as 0. Get2DTextSizeVirtual(environment, font, text,
+//   unused, unused, INT32 *width, INT32 *height) does not wrap.
+// - GetGraphEngineClass takes the object id of the item it classifies.
+// - The per-series emphasis value and the riser kind are one word of
+//   SerDepLook (nRiserKind).
+// - LL_AllocList's third argument is the list header's size; a caller that
+//   passes an item size gets a header at least that large.
+// - BindLevelFonts(graph) and BindPreCalcLines(graph, n) are the nested-level
+//   font and precalculated-line steps of the per-series binding, callable on
+//   their own.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "kx_vzsdk.h"
+
+// Elements of counted arrays sit behind the INT32 count, at 4 bytes from an
+// 8-byte boundary: element types that hold pointers are laid out for that
+// alignment.
+#define VZ_IN_HANDLE __attribute__((packed, aligned(4)))
+
+// ---- Instruments -------------------------------------------------------
+
+struct ColorInst {
+    INT16 nKind;         // 0 plain; 1 plain of another origin; else with effects
+    MEMHDL hOrvane;      // special effects, or null
+    INT16 nColorState;   // colour slot: -1 as allocated, -2 made by the ramp
+    INT16 nPattern;      // 9999 hidden; 8888 given by components; else index or style
+    UINT16 red;
+    UINT16 green;
+    UINT16 blue;
+};
+
+struct AreaInst {
+    ColorInst color;
+    INT16 nHatch;        // effect kind
+    UINT16 hatchRed;     // second colour
+    UINT16 hatchGreen;
+    UINT16 hatchBlue;
+    INT16 nShadowDX;     // drop shadow, virtual units
+    INT16 nShadowDY;
+    UINT16 shadowRed;
+    UINT16 shadowGreen;
+    UINT16 shadowBlue;
+};
+
+struct LineInst {
+    ColorInst color;     // color.nPattern is the line style
+    INT16 nWidth;        // virtual units
+    INT16 nLineSetting;
+    INT16 nExtra1;
+    INT16 nExtra2;
+};
+
+struct FontInst {
+    ColorInst color;     // color.nPattern is the text style
+    INT16 nFontIndex;    // into the font master
+    INT16 nTextSetting;
+    INT16 nSize;         // virtual height; the absolute value is used
+    INT16 nSizeLimit;    // negative: a cap for auto-fitted sizes
+    INT16 nHJust;
+    INT16 nVJust;
+    INT16 nFontStyle;    // bits 1 bold, 2 italic
+    INT16 nFitFlag1;
+    INT16 nFitFlag2;
+    INT16 bChanged;      // set when size or face changes
+    INT16 nOrient;       // 0x02 stacked, 0x08 .. 0x80 directions; 0x01 kept as loaded
+    INT16 nFaceStyle1;
+    INT16 nFaceStyle2;
+    INT16 nShadowDX;     // text shadow
+    INT16 nShadowDY;
+    UINT16 shadowRed;
+    UINT16 shadowGreen;
+    UINT16 shadowBlue;
+};
+
+inline INT16 LineStyle(const LineInst *line) { return line->color.nPattern; }
+
+// ---- Font master -------------------------------------------------------
+
+static_assert(sizeof(FontNameInfo) == 36);
+static_assert(sizeof(GlobalFontInfo) == 8);
+
+#pragma pack(push, 1)
+struct OldFontNameInfo {
+    BYTE bFlags;         // bit 0: slot in use
+    BYTE bUnused;
+    INT32 oName;         // offset of the name in the pool
+};
+#pragma pack(pop)
+static_assert(sizeof(OldFontNameInfo) == 6);
+
+struct FontMaster {
+    INT16 fontInfoCount;
+    FontNameInfo *fontInfoTbl;
+    INT16 nPoolSize;
+    INT16 nPoolFree;
+    char *pNamePool;
+    INT16 fontNameInfoCount;
+    OldFontNameInfo *fontNameInfoTbl;
+};
+
+// ---- Per-series look ---------------------------------------------------
+
+#pragma pack(push, 1)
+struct SerDepLook {
+    INT16 riserLook[13];     // words 0-12, copied into new records; word 0 the chart type
+    INT16 bHidden;           // 13
+    INT16 bSecondAxis;       // 14
+    INT16 nRiserKind;        // 15: 0 plain, else an emphasis kind (series item 2)
+    INT16 bDataLabel;        // 16
+    INT16 seriesLine[16];    // 17-32: series-line and trend-curve flags and looks
+    INT16 bSliceHidden;      // 33
+    INT16 nSliceLabel;       // 34
+    INT16 bSliceFeeler;      // 35
+    INT16 nSliceSpare;       // 36
+    INT32 nFeelerLength;     // 37-38
+    INT32 nLabelPull;        // 39-40
+    INT32 nFeelerStart;      // 41-42
+    INT32 nSliceDetach;      // 43-44
+    INT16 spare[19];         // 45-63
+};
+#pragma pack(pop)
+static_assert(sizeof(SerDepLook) == 128);
+static_assert(offsetof(SerDepLook, bSliceHidden) == 66 && offsetof(SerDepLook, nSliceDetach) == 86);
+
+// Per-series text look of the graph look: 22 bytes of content.
+struct VZ_IN_HANDLE SerTextLook {
+    LineInst *pLine;
+    FontInst *pFont;
+    INT16 nFlag;             // 1
+    INT16 nSettings[4];      // 12 each
+    INT16 nSeriesItem3;      // read by AccSeriesItemAsInt selector 3
+    INT16 nSpare;
+};
+
+// One precalculated trend line of a series (66 bytes), laid out by the
+// precalculated-line module.
+struct PreCalcLine {
+    BYTE bytes[66];
+};
+
+// ---- Riser visual effects ----------------------------------------------
+
+// One entry of the graph's 3D riser settings table.
+struct VisualizeRec {
+    INT16 series;
+    INT16 bSeriesWide;
+    INT16 group;
+    INT16 bGroupWide;
+    BYTE effectBits;         // 0x01 translucency, 0x02 suppression, 0x04 glow
+    INT16 nTrans;
+    INT16 nSuppress;
+    INT16 nGlow;
+    INT16 bEffects;
+    MEMHDL hEffects;
+    INT16 glowRed;
+    INT16 glowGreen;
+    INT16 glowBlue;
+};
+
+// Request record of codes 338 (glow), 340 (suppression) and 341
+// (translucency): offset 0 is the target type when setting and the effect
+// kind bit when reading, whose target type is then at 10.
+#pragma pack(push, 1)
+struct RiserEffectRequest {
+    INT16 nTargetOrKind;     // 0 one riser, 1 a series, 2 a group, 3 any covering entry
+    INT16 series;
+    INT16 group;
+    INT16 nPercent;          // the effect's value
+    INT16 bRemove;
+    INT16 nReadTarget;
+    UINT16 red;              // glow colour
+    UINT16 green;
+    UINT16 blue;
+};
+#pragma pack(pop)
+static_assert(sizeof(RiserEffectRequest) == 18);
+
+// ---- Counted arrays ----------------------------------------------------
+
+
+// A pointer element of a counted array.
+template <typename T>
+struct VZ_IN_HANDLE HandlePtr {
+    T *p;
+    operator T *() const { return p; }
+    HandlePtr &operator=(T *value) {
+        p = value;
+        return *this;
+    }
+};
+
+// A handle whose block is an INT32 count followed by the elements, and the
+// address of the first element (handle data + 4).
+template <typename T>
+struct VarArray {
+    MEMHDL handle;
+    T *items;
+};
+
+// Element count of a counted array, 0 when it has no handle.
+template <typename T>
+INT32 VarCount(const VarArray<T> &a) {
+    return a.handle ? *reinterpret_cast<const INT32 *>(a.handle) : 0;
+}
+
+// A new counted array of `count` zeroed elements; false when out of memory
+// (the array is then empty and has no handle).
+template <typename T>
+bool VarInit(VarArray<T> &a, INT16 count) {
+    a = {};
+    const INT32 bytes = 4 + static_cast<INT32>(sizeof(T)) * count;
+    a.handle = _AllocHandleClear(bytes, "graph", __LINE__);
+    if (!a.handle) return false;
+    const INT32 n = count;
+    std::memcpy(a.handle, &n, sizeof n);
+    a.items = reinterpret_cast<T *>(reinterpret_cast<BYTE *>(a.handle) + 4);
+    return true;
+}
+
+// Resizes an existing array, new elements zeroed; false when out of memory.
+template <typename T>
+bool VarResize(VarArray<T> &a, INT16 count) {
+    if (!a.handle) return VarInit(a, count);
+    void *items = nullptr;
+    SetvarHdlSize(&a.handle, &items, static_cast<INT16>(sizeof(T)), count);
+    if (VarCount(a) != count) return false;
+    a.items = static_cast<T *>(items);
+    return true;
+}
+
+// Points the element address back into the handle (after a chart file has
+// filled the handles).
+template <typename T>
+void VarRederive(VarArray<T> &a) {
+    a.items = a.handle ? reinterpret_cast<T *>(reinterpret_cast<BYTE *>(a.handle) + 4) : nullptr;
+}
+
+template <typename T>
+void VarFree(VarArray<T> &a) {
+    if (a.handle) _FreeHandle(a.handle, "graph", __LINE__);
+    a = {};
+}
+
+// Frees an array of instruments with each instrument.
+template <typename T>
+void VarFreeAll(VarArray<HandlePtr<T>> &a, void (*release)(T *)) {
+    for (INT32 i = 0, n = VarCount(a); i < n; ++i) release(a.items[i]);
+    VarFree(a);
+}
+
+// Frees a handle field and clears it.
+inline void FreeHandleField(MEMHDL &h) {
+    if (h) _FreeHandle(h, "graph", __LINE__);
+    h = nullptr;
+}
+
+// ---- Data look, storage and access -------------------------------------
+
+struct CellPos {
+    INT16 row;
+    INT16 column;
+};
+
+struct RangeEntry {
+    INT16 page;
+    INT16 firstColumn;
+    INT16 firstRow;
+    INT16 lastColumn;
+    INT16 lastRow;
+};
+
+struct AxisScaleRec {
+    REAL rScale;             // 10000.0
+    INT16 flag1;             // 1
+    INT16 flag2;             // 1
+    INT16 nSettings[6];
+    INT16 bLog;
+    REAL rawMin;
+    REAL rawMax;
+};
+
+struct DataLook {
+    INT16 bRangeList;
+    VarArray<RangeEntry> rangeList;
+    INT16 firstRow, firstColumn, lastRow, lastColumn;   // the data range
+    CellPos title, subTitle, footNote, seriesTitle, groupsTitle, y1Title, y2Title;
+    CellPos seriesLabelStart;                           // series header
+    CellPos groupLabelStart;                            // groups header
+    CellPos stacksHeader;
+    INT16 bTransposed;
+    INT16 bReverseSeries;
+    INT16 bReverseGroups;
+    AxisScaleRec scales[4];                             // X, Y1, Y2, Z
+    INT16 bItemsDownRows;
+    VarArray<SerDepLook> serDepLook;
+    VarArray<HandlePtr<void>> vaHighLight;
+    INT16 nFormatVariant;                               // 0..9
+    VarArray<INT16> hiddenGroups;
+    void *pFormattedRanges;
+    INT16 nDataFormatID;
+};
+
+struct DataStorage {
+    INT16 nPages;
+    INT16 nCapacity;
+    INT16 *pPageNumbers;
+};
+
+struct DataAccess;
+typedef INT16 (*Con2AbsProc)(DataAccess *access, INT16 index);
+
+struct PagePos {
+    INT16 page;
+    INT16 row;
+    INT16 column;
+};
+
+struct ItemOffset {
+    INT16 row;
+    INT16 column;
+    INT16 spare;
+};
+
+struct DataAccess {
+    INT16 nErrorID;          // xReportError stores here
+    INT16 nErrorClass;
+    INT16 spare0;
+    INT16 firstDataRow, firstDataColumn;
+    INT16 curEntry;
+    INT16 curRow, curColumn;
+    INT16 curSeries, curGroup;
+    PagePos summary[9];
+    INT16 rowsPerSeries, columnsPerGroup;
+    INT16 entryCount;
+    INT16 seriesCount, seriesCountAbs;
+    PagePos seriesLabel;
+    INT16 groupsCount;
+    PagePos groupLabel;
+    DataStorage *pStorage;   // followed in the graph by its GraphDataInfo
+    SerDepLook *pSerDepLook;
+    SerTextLook *pSerTextLook;
+    INT16 *pHiddenGroups;
+    INT16 itemsPerPoint;
+    INT16 chartType;
+    INT16 bTransposed, bReverseSeries, bReverseGroups, bDualAxis;
+    ItemOffset itemOffsets[5];
+    INT16 itemAvailable[5];
+    INT16 markerSize;
+    INT16 bXItem, bZItem;
+    INT16 *pVisibleSeries;
+    Con2AbsProc pfnSeriesCon2Abs;
+    INT16 groupsCountAbs;
+    INT16 *pVisibleGroups;
+    Con2AbsProc pfnGroupCon2Abs;
+    void *pFormattedRanges;
+    INT16 curMDLevel;
+    INT16 mdScratch[2];      // nested-category axis
+};
+
+// The storage and the host record it is followed by.
+struct DataBinding {
+    DataStorage storage;
+    GraphDataInfo info;
+};
+
+// ---- Detection lists ---------------------------------------------------
+
+#pragma pack(push, 1)
+struct DetListHeader {
+    INT32 nByteSize;
+    INT32 nFreeBytes;
+    INT32 oEnd;              // 16 when empty
+    INT32 oFirst;            // 0: no node
+};
+#pragma pack(pop)
+static_assert(sizeof(DetListHeader) == 16);
+
+enum DetNodeKind : INT16 {
+    kDetEllipse = 2,
+    kDetLine = 5,
+    kDetPolygon = 6,
+    kDetRect = 7,
+    kDetRectangle = 9,
+    kDetSlice = 12,
+    kDetCrust = 13,
+    kDetArc = 17,
+    kDetEffectsPolygon = 18,
+    kDetRotatedRect = 19,
+    kDetEllipseOutline = 20,
+    kDetBoundsPolygon = 22,
+};
+
+// Nodes lie at any byte offset of their list.
+struct __attribute__((packed)) DetNode {
+    INT32 oNext;
+    INT16 kind;
+    INT16 objectId;
+    INT16 series;
+    INT16 group;
+    Rect32 bounds;
+    AreaInst *pArea;
+    LineInst *pLine;
+    FontInst *pFont;
+    union __attribute__((packed)) {
+        BYTE raw[60];        // slice geometry is the largest shape
+        MEMHDL hPoly;        // kinds 5, 6 and 18: the node's point list
+    } shape;
+    INT16 extraLength;
+    // extraLength bytes of the drawer's detection data follow.
+};
+
+struct DetNodeRef {
+    INT16 layer;             // 0 annotations, 1 graph, 2 background
+    MEMHDL hList;
+    INT32 offset;            // 0: empty reference
+};
+
+struct DetLayer {
+    MEMHDL hDetList;
+};
+
+enum { kLayerAnnotation = 0, kLayerGraph = 1, kLayerBackground = 2, kLayerCount = 3 };
+
+// ---- Annotation nodes --------------------------------------------------
+
+struct Anode {
+    INT16 type;
+    MEMHDL hBehind;
+    MEMHDL hInFront;
+    INT16 spare;
+    Rect32 bounds;
+    AreaInst *pArea;
+    LineInst *pLine;
+    FontInst *pFont;
+    INT16 nRounding;
+    INT16 id;                // 1..32766
+    BYTE typeBlock[52];      // read through the type's own view
+};
+
+// ---- Text charts -------------------------------------------------------
+
+enum { kTCTextBox = 12, kTCFirstGraphBox = 13, kTCLastGraphBox = 21 };
+
+struct VZ_IN_HANDLE TCFrame {
+    AreaInst *pArea;
+    LineInst *pLine;
+};
+
+struct VZ_IN_HANDLE TCBox {
+    AreaInst *pArea;
+    LineInst *pLine;
+    TCFrame frame;
+    AreaInst *pExtraArea;
+    MEMHDL hContent;
+    void *pBlock1;
+    void *pBlock2;
+    INT16 nKind;             // 0-11 may show a text, 12 owns one, 13-21 graph boxes
+    INT16 nTextIndex;        // -1: none
+    INT16 nOwnIndex;         // text boxes: the box's own index
+};
+
+struct VZ_IN_HANDLE TCText {
+    MEMHDL hText;
+    INT16 nBoxIndex;         // -1: shown by no box
+    void *pFormatData;       // locked data of hFormat
+    MEMHDL hFormat;
+};
+
+// ---- Graph look --------------------------------------------------------
+
+struct Box16 {
+    INT16 left;
+    INT16 top;
+    INT16 right;
+    INT16 bottom;
+};
+
+// The thirteen fixed text fonts of the look.
+enum LookFont {
+    kFontTitle, kFontSubTitle, kFontFootNote,
+    kFontX1Title, kFontY1Title, kFontY2Title,
+    kFont333, kFont272, kFont278, kFontLegend, kFontDataLabel, kFont359, kFont296,
+    kLookFontCount
+};
+
+// Pie look block: 37 words, the look is the first 25.
+struct PieLook {
+    INT16 nPieTilt;
+    INT16 nPieRotation;
+    INT16 nPieDepth10;
+    INT16 nPieColumns;
+    INT16 nPieWord4;
+    INT16 bPieClockwise;
+    INT16 nPieRingHole;
+    INT16 bPieGroupTitles;
+    INT16 bPieGroupTotals;
+    INT16 pieMargins[5];     // flag, bottom, top, left, right
+    INT16 pieTitleFit[5];    // flag, bottom, top, left, right
+    INT16 pieWords[5];
+    INT16 bPieRound;
+    INT16 spare[12];
+};
+static_assert(sizeof(PieLook) == 37 * sizeof(INT16));
+
+struct Text3DBlock {
+    INT16 settings[41];
+};
+
+struct GraphLook {
+    INT16 nEngineClass;      // look kind: 2 two-dimensional, 3 three-dimensional
+    INT16 nTypeIndex;        // 0..48, -1 unknown
+    char szTypeName[16];
+    INT16 nSubType;
+    INT16 bDualY;
+    INT16 bDualY2;
+    INT16 bBipolar;
+    INT16 bSplit;
+    INT16 bPieBar;
+    INT16 nPresetSetting;    // cleared by every preset choice
+    INT16 settings2D[7];     // codes 213-219
+    INT16 lookFlags[8];      // codes 495-497 and their neighbours
+    Box16 rcTitle;           // 494
+    Box16 rcSubTitle;        // 493
+    Box16 rcFootNote;        // 491
+    Box16 rcFrame;           // 492
+    Box16 rcBox52;           // 52
+    Box16 rcX1Title;         // 54
+    Box16 rcY1Title;         // 55
+    Box16 rcY2Title;         // 56
+    INT16 showTitle, showSubTitle, showFootNote;
+    INT16 showX1Title, showY1Title, showY2Title;
+    FontInst fonts[kLookFontCount];
+    PieLook pie;
+    INT16 nPieLabelFormat;
+    INT16 nPieTotalFormat;
+    REAL transform[4][3];
+    INT16 n3DTextCount;
+    Text3DBlock text3D[8];
+    Rect32 virtFrame;
+    INT16 nMarkerSize;
+    BYTE optionByte;
+    INT16 bColorBySeries;
+    INT16 nColorCount;
+    INT16 bOneShape;
+    INT16 bBorderMode;
+    INT32 scaleBoundaries[6][2];
+    INT16 groupLinks[8][2];
+    INT16 nGroupLinkCount;
+    // The ten variable arrays.
+    VarArray<HandlePtr<AreaInst>> colors;
+    VarArray<HandlePtr<LineInst>> borders;
+    VarArray<INT16> riserShapes;
+    VarArray<INT32> markerSymbols;     // INT16 value, 4 bytes per entry
+    VarArray<SerTextLook> serTextLooks;
+    VarArray<HandlePtr<LineInst>> dataLines;
+    VarArray<INT16> seriesStyles;
+    VarArray<HandlePtr<FontInst>> seriesFonts;
+    VarArray<INT16> groupSettings;     // per group: the word switched by preset changes
+    VarArray<BYTE> textStore;          // texts of titles and labels
+};
+
+// One user line of the value axes (objects 398-401).
+struct UserLine {
+    LineInst line;
+    REAL value;
+    INT16 bEnabled;
+    INT16 nAxis;             // 0 first value axis, 1 second
+};
+
+// Two-dimensional options the drawers read (attribute codes in brackets).
+struct TwoDOptions {
+    INT16 nRiserLayout;      // 0 plain, 1 stacked, 2 side by side, 3 percent; pies 5-7
+    INT16 bRiserBase;        // (73) risers start at the axis minimum
+    INT16 nGap;              // (11)
+    INT16 nOverlap;          // (10)
+    INT16 nSeriesLineColor;  // (13)
+    INT16 bExchangedRoles;
+    INT16 nColorOffset;
+    INT16 bDividerLine;      // (114)
+    INT16 nDividerLine;
+    INT16 nPicturePile;      // (150)
+    INT16 bDepthLook;        // (21)
+    INT16 nDepthAngle;       // (18)
+    INT16 nDepthPercent;     // (20)
+    INT16 nShearDX;
+    INT16 nShearDY;
+    INT16 bDropShadow;       // (123)
+    INT16 shadowOffset[4];   // left, top, right, bottom
+    INT16 nErrorBarTick;
+    INT16 nMarkerSize;       // 0 automatic
+    INT16 nOptions;          // (113) data-label bits
+    INT16 nDataLabelFormat;
+    INT16 nAutoFit;          // (2)
+    INT16 nLabelFloor;
+};
+
+// Series lines, trend curves and precalculated lines.
+struct TrendState {
+    INT16 nCurvePoints;
+    INT16 nMovAvgPeriod;
+    INT16 bMovAvgMeanX;
+    UserLine userLines[4];
+    REAL fitResult[8];
+    INT16 bPreCalc;
+    INT16 nScrollPosition;
+    REAL preCalcMin;
+    REAL preCalcMax;
+};
+
+// The three-dimensional view as the view module keeps it.
+struct View3DState {
+    INT16 n3DType;           // 0..16
+    INT32 eyePoint[3];
+    REAL transformMatrix[12];
+    INT32 cubeSize[3];
+    INT32 wallThickness[3];
+    INT16 xPan;
+    INT16 yPan;
+    INT16 bWireframeValid;
+    INT16 bAutoFit;          // (256)
+    INT16 bStandardView;
+    INT16 nOutputMode;       // (334)
+};
+
+// The auxiliary record PostInitLook makes when missing.
+struct AuxLook {
+    Rect32 frame;
+    INT16 counters[4];
+    INT16 indexes[3];        // -1
+    INT16 flag;              // 1
+    REAL ratio;              // 0.666
+};
+
+// ---- Graph -------------------------------------------------------------
 
 struct Graph {
     INT16 nErrorID;
     INT16 nErrorClass;
+    INT16 washBand[6];       // 255, 55, 113, 0, 44, 119
+
+    GraphLook LObj;
+    DataLook DLObj;
+    AuxLook *pAuxLook;
+
+    DataBinding data;        // storage, then the host's GraphDataInfo
+    INT16 *ownLevelTables[3];// the graph's copies of the three level tables
+    INT16 nCurPage;
+
+    FontMaster *pFontMaster;
+
+    // Default instruments and their neighbours, kept and saved with files.
+    AreaInst *pDefaultArea;
+    LineInst *pDefaultLine;
+    FontInst *pDefaultFont;
+    REAL rDefaultRatio;      // 1.5
+    INT16 nDefaultFlag;      // 1
+    INT16 nDefaultFlag2;     // 0
+
+    // Drawing options and state of the layout, chart-type and device
+    // modules; the axis records join with the axis modules.
+    TwoDOptions opt2D;
+    TrendState trend;
+    View3DState view3D;
+    AreaInst *pShadowArea;
+    LineInst *pShadowLine;
+    char *pFileDescription;  // owned by the graph
+    INT16 colorTable[256][3];
+    INT16 nEntryCount;       // data pages
+    INT16 nStackCount;
+
+    // Per-object settings (cleared at allocation).
+    AreaInst *objAreas[43];
+    LineInst *objLines[44];
+    MEMHDL hTextState;       // text-drawing state
+    MEMHDL hObjectBlocks;    // per-object blocks
+    VarArray<HandlePtr<AreaInst>> seriesAreas;
+    VarArray<HandlePtr<LineInst>> seriesLines;
+    VarArray<HandlePtr<AreaInst>> groupAreas;
+    VarArray<HandlePtr<FontInst>> levelFonts;   // one per nested level above the first
+    VarArray<PreCalcLine> preCalcLines;
+
+    // Group sums, filled by the drawing pipeline.
+    MEMHDL hGroupSumKeeping;
+    MEMHDL ahGroupSums;
+    MEMHDL ahGroupNegSums;
+    MEMHDL ahGroupTotals;
+    MEMHDL ahGroupNegTotals;
+
+    // Text charts.
+    VarArray<TCBox> tcBoxes;
+    INT16 nTCBoxes;
+    VarArray<TCText> tcTexts;
+    INT16 nTCTexts;
+
+    // Detection.
+    DetLayer layers[kLayerCount];
+    INT16 nRiserDetNodeLimit;          // 512 at allocation
+    INT16 bRiserNoDetect;
+    INT16 bNoDataDetect;
+    INT16 highlightHint;
+
+    // Annotations.
+    LL_List *annotationLists[2];
+    MEMHDL hFirstAnode;
+    MEMHDL hLastAnode;
+    AreaInst *pAnodeArea;
+    LineInst *pAnodeLine;
+    FontInst *pAnodeFont;
+
+    // 3D riser settings and a further array made with them.
+    VTAB_Table *pVisualize;
+    VarArray<BYTE> extraArray;
+
+    REAL docWidth, docHeight;          // 10160 x 7620
+    REAL docX, docY;
+
+    INT16 nUpdate;                     // -1: redraw everything
+    MEMHDL hUpdateList;                // update regions
 };
 
 static_assert(offsetof(Graph, nErrorID) == 0 && offsetof(Graph, nErrorClass) == 2);
+static_assert(offsetof(Graph, washBand) == 4);
+
+inline GraphDataInfo *GraphInfo(Graph *graph) { return &graph->data.info; }

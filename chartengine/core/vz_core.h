@@ -30,3 +30,80 @@ namespace vzcore {
 INT32 RFread(RamFile *file, void *buffer, INT32 n);
 
 }  // namespace vzcore
+
+// ---- Links between the graph modules and the modules that own the data
+// behind them. Defined in seams.cpp until their owning modules take them.
+struct Graph;
+struct DataLook;
+struct DataStorage;
+struct AreaInst;
+struct LineInst;
+struct FontInst;
+struct ColorInst;
+struct GraphLook;
+
+namespace vzcore {
+
+// The engine's static default instruments.
+const AreaInst &StaticDefaultArea();
+const LineInst &StaticDefaultLine();
+const FontInst &StaticDefaultFont();
+// Removes a colour's effects (every colour change does): frees the handle of
+// a colour with effects, clears it in any case and makes the colour plain.
+void ClearInstEffects(ColorInst *colour);
+
+// A font master of its own for a graph or a draw environment, and its end.
+FontMaster *AllocFontMaster();
+void FreeFontMaster(FontMaster *master);
+
+// Frees the look's variable arrays with the instruments they own and the
+// effects of the look's fonts.
+void FreeLookArrays(GraphLook &look);
+// Frees the 3D riser settings table with each entry's effects.
+void FreeVisualizeTable(Graph *graph);
+
+}  // namespace vzcore
+
+namespace vzcore {
+
+// Opens the cell store when needed and copies the host's values into it
+// (transfer count above 0); a status.
+INT16 StartCellStoreTransfer(Graph *graph);
+// Disposes of the cell-store pages of a storage and empties its page list.
+void DisposeStoragePages(DataStorage *storage);
+// Empties the graph's list of update regions.
+void ClearUpdateList(Graph *graph);
+// Closes the process-wide cell store.
+void CloseCellStore();
+// The library's international number-format set-up and release.
+INT16 ReadInternationalFormats();
+INT16 InitInternationalStrings();
+void FreeInternationalFormatStrings();
+// Whether the graph's series can be shared between two value axes; 0 when
+// they can.
+INT16 CheckDualYStatus(Graph *graph);
+
+// The number-format hook installed last by any graph (null before).
+GDI_NumFormatProc LastNumFormatHook();
+void RememberNumFormatHook(GDI_NumFormatProc hook);
+
+// Frees the graph's copies of the nested-category level tables.
+void FreeLevelTables(Graph *graph);
+
+// Counts one recorded detection node of `bytes` bytes in the process-wide
+// statistics.
+void CountDetNode(INT32 bytes);
+
+// Frees a detection list with the point lists its nodes own; clears *list.
+void FreeDetList(MEMHDL *list);
+
+}  // namespace vzcore
+
+// Data-look life (data access module); internal until that module exports them.
+extern "C" {
+INT16 AccInitDataLook(DataLook *look);
+void AccFreeDataLook(DataLook *look);
+INT16 AssignDualY(INT16 seriesCount, DataLook *look);
+INT16 DemoteDataRange(DataLook *look);
+INT16 InitPie(Graph *graph);
+}

@@ -12,6 +12,15 @@ struct DrawEnvironment {
     INT16 nPortKind;
     Rect32 virtRect;
     Rect32 destRect;
+    // 16.16 factors between the two rectangles; 0 until a rectangle is set.
+    INT32 fxVirtToDestX;
+    INT32 fxVirtToDestY;
+    INT32 fxDestToVirtX;
+    INT32 fxDestToVirtY;
+    INT16 measurements[2];    // width, height: divisors of the pv and vp scalings
+    FontMaster *pFontMaster;  // the font master of the graph being drawn
+    INT16 globalFont[3];      // kept for the host, compared by best-fit measuring
+    INT16 bGlobalFontFlag;
 };
 
 static_assert(offsetof(DrawEnvironment, nErrorID) == 0 &&

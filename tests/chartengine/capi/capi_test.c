@@ -114,12 +114,66 @@ static void test_error_callback(void) {
     CHECK(calls == 2);
 }
 
+static int value_calls;
+
+static INT16 host_value(INT16 row, INT16 column, REAL *value, void *context) {
+    (void)context;
+    ++value_calls;
+    *value = row * 10 + column;
+    return 1;
+}
+
+/* A graph through the public header alone: allocate, bind, size, choose a
+ * chart, read back and free. */
+static void test_graph(void) {
+    Graph *graph = AllocGraphPtr();
+    GraphDataInfo info, back;
+    INT16 sizes[MD_MAX_LEVELS] = {4, 3};
+    INT16 family = -1, entry = -1, index = -1;
+    REAL w = 0, h = 0;
+    char name[16];
+
+    CHECK(graph != NULL);
+    if (!graph) return;
+    CHECK(strcmp(GetGraphTypeName(graph), "Bars") == 0);
+    CHECK(GetGraphTypeIndex(graph) == 18);
+    CHECK(GetRiserDetNodeLimit(graph) == 512);
+    CHECK(GetGraphDocSize(graph, &w, &h) == 0 && w == 10160.0 && h == 7620.0);
+    CHECK(SetGraphDocSize(graph, 1.5, 2.5) == 0);
+    CHECK(GetGraphDocSize(graph, &w, &h) == 0 && w == 1.5 && h == 2.5);
+    CHECK(SetRiserDetNodeLimit(graph, 5000) == 5000);
+
+    memset(&info, 0, sizeof info);
+    info.pfnValue = host_value;
+    info.nRows = 3;
+    info.nColumns = 4;
+    info.nPages = 1;
+    info.nNestedLevels = 2;
+    info.pLevelSizes = sizes;
+    CHECK(SetGraphDataInfo(graph, &info) == 0); /* no page callback */
+    sizes[0] = 9;
+    CHECK(GetGraphDataInfo(graph, &back) == 0);
+    CHECK(back.nRows == 3 && back.nColumns == 4 && back.pfnValue == host_value);
+    CHECK(back.pLevelSizes != NULL && back.pLevelSizes != sizes && back.pLevelSizes[0] == 4);
+    CHECK(SetGraphDataInfo(graph, &back) == 0);
+
+    CHECK(SetGraphPresetType(graph, 4, 0) == 1);
+    CHECK(GetGraphType(graph, &index, name) == 0 && index == 38 && strcmp(name, "Pie") == 0);
+    CHECK(GetGraphPresetType(graph, &family, &entry) == 1 && family == 4 && entry == 0);
+    CHECK(Is2DPie(index) == 1);
+    CHECK(SetGraphPresetType(graph, 9, 0) == 0);
+    CHECK(strcmp(GetGraphTypeNameFromIndex(49), "UnknownGraphType") == 0);
+    CHECK(value_calls == 0);
+    FreeGraphPtr(graph);
+}
+
 int main(void) {
     int i;
     for (i = 0; i < DATA_BYTES; ++i) data[i] = (unsigned char)((i * 7 + i / 256) % 251);
     test_ram_file();
     test_disk_file();
     test_error_callback();
+    test_graph();
     printf("capi: %d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }
