@@ -60,9 +60,11 @@ endfunction()
 function(_vq_link_deliverable target)
   foreach(lib IN LISTS ARGN)
     if(TARGET ${lib})
-      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-      # The library also reaches the link through the libraries that use it.
-      set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+      # Every object of the folder goes in, whether or not anything in the
+      # deliverable calls it; the archive itself then only brings the
+      # libraries it depends on, its members being defined already.
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}>)
+      target_link_libraries(${target} PRIVATE ${lib})
     endif()
   endforeach()
 endfunction()

@@ -1,0 +1,313 @@
+// The XML parser: the tree it builds, its tolerance where the system's own
+// files need it, and every error it records, with its position.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xml_test_util.h"
+
+using xmltest::ParseText;
+using xmltest::TextOf;
+
+namespace {
+
+const std::string kDecl = "<?xml version='1.0'?>";
+
+CXMLElement *Top(CXMLDocument &doc) { return doc.GetRoot()->GetFirstChild(); }
+
+} // namespace
+
+TEST(XMLParser, BuildsTheTreeBelowTheDeclaration) {
+  CXMLDocument doc;
+  ASSERT_TRUE(ParseText(doc, kDecl + "<A><B x='1'/></A>"));
+  CXMLElement *root = doc.GetRoot();
+  EXPECT_EQ(root->GetType(), XML_NODE_DECLARATION);
+  EXPECT_STREQ(root->GetName(), "xml");
+  EXPECT_EQ(root->GetAttributeCount(), 1);
+  EXPECT_STREQ(root->GetAttribute("version", ""), "1.0");
+  ASSERT_EQ(root->GetChildCount(), 1);
+  CXMLElement *a = Top(doc);
+  EXPECT_STREQ(a->GetName(), "A");
+  EXPECT_TRUE(a->IsComplete());
+  CXMLElement *b = a->FindChild("B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->IsSelfClosed());
+  EXPECT_STREQ(b->GetAttribute("x", ""), "1");
+  EXPECT_EQ(doc.FindElement("A.B"), b);
+  EXPECT_FALSE(doc.HasError());
+
+  // A second parse replaces the first tree.
+  ASSERT_TRUE(ParseText(doc, kDecl + "<C/>"));
+  EXPECT_STREQ(Top(doc)->GetName(), "C");
+  EXPECT_EQ(doc.GetRoot()->GetChildCount(), 1);
+}
+
+TEST(XMLParser, TextFoldingKeepsTheLastNonBlankText) {
+  const std::string text = kDecl + "<A>one<B/>two\n  </A>";
+  CXMLDocument folded;
+  ASSERT_TRUE(ParseText(folded, text));
+  CXMLElement *a = Top(folded);
+  EXPECT_EQ(TextOf(a), "two");
+  ASSERT_EQ(a->GetChildCount(), 1);
+  EXPECT_STREQ(a->GetFirstChild()->GetName(), "B");
+
+  CXMLDocument kept;
+  kept.SetFlags(0);
+  ASSERT_TRUE(ParseText(kept, text));
+  a = Top(kept);
+  ASSERT_EQ(a->GetChildCount(), 3);
+  EXPECT_EQ(a->GetFirstChild()->GetType(), XML_NODE_TEXT);
+  EXPECT_STREQ(a->GetFirstChild()->GetStoredText(), "one");
+  EXPECT_STREQ(a->GetLastChild()->GetStoredText(), "two"); // trimmed at the '<'
+  EXPECT_EQ(TextOf(a), "onetwo");
+
+  CXMLDocument blank;
+  ASSERT_TRUE(ParseText(blank, kDecl + "<A>\n \t\r\n<B/> </A>"));
+  EXPECT_TRUE(Top(blank)->GetStoredText().IsEmpty());
+}
+
+TEST(XMLParser, MarkupNodes) {
+  CXMLDocument doc;
+  ASSERT_TRUE(ParseText(doc, kDecl + "<!DOCTYPE report><A><!-- note --><![CDATA[a]]>]]>b]]><![CDATA[]]></A>"));
+  CXMLElement *doctype = doc.GetRoot()->GetFirstChild();
+  EXPECT_EQ(doctype->GetType(), XML_NODE_MARKUP);
+  EXPECT_STREQ(doctype->GetName(), "DOCTYPE");
+  EXPECT_STREQ(doctype->GetStoredText(), "report");
+  CXMLElement *a = doctype->GetNextSibling();
+  ASSERT_EQ(a->GetChildCount(), 3);
+  CXMLElement *comment = a->GetFirstChild();
+  EXPECT_EQ(comment->GetType(), XML_NODE_COMMENT);
+  EXPECT_TRUE(comment->GetName().IsEmpty());
+  EXPECT_STREQ(comment->GetStoredText(), " note ");
+  CXMLElement *cdata = comment->GetNextSibling();
+  EXPECT_EQ(cdata->GetType(), XML_NODE_CDATA);
+  EXPECT_STREQ(cdata->GetName(), "[CDATA[");
+  EXPECT_STREQ(cdata->GetStoredText(), "a]]>b");
+  EXPECT_STREQ(a->GetLastChild()->GetStoredText(), "");
+}
+
+TEST(XMLParser, AttributeForms) {
+  CXMLDocument doc;
+  ASSERT_TRUE(ParseText(doc, kDecl +
+                                 "<A a=\"it's\" b='say \"hi\"' c = 'x&amp;lt;y' d='&lt;&gt;&quot;&amp;&apos;'\n"
+                                 "   e='tab\there'></A >"));
+  CXMLElement *a = Top(doc);
+  EXPECT_TRUE(a->IsComplete());
+  EXPECT_STREQ(a->GetAttribute("a", ""), "it's");
+  EXPECT_STREQ(a->GetAttribute("b", ""), "say \"hi\"");
+  // An escaped entity text stays what it was: decoding is one pass.
+  EXPECT_STREQ(a->GetAttribute("c", ""), "x&lt;y");
+  EXPECT_STREQ(a->GetAttribute("d", ""), "<>\"&&apos;");
+  EXPECT_STREQ(a->GetAttribute("e", ""), "tab here");
+}
+
+TEST(XMLParser, ToleratedForms) {
+  // The tag ends at the first '>', even inside a quoted value.
+  CXMLDocument early;
+  ASSERT_TRUE(ParseText(early, kDecl + "<A x='1>2'>"));
+  CXMLElement *a = Top(early);
+  EXPECT_STREQ(a->GetAttribute("x", ""), "1");
+  EXPECT_EQ(TextOf(a), "2'>");
+  EXPECT_TRUE(a->IsComplete()); // left open at the end of the data
+
+  // An end tag with blanks before its '>' ends its element like any other.
+  CXMLDocument spaced;
+  ASSERT_TRUE(ParseText(spaced, kDecl + "<A><B></B\n ><C/></A >\n<D/>"));
+  EXPECT_EQ(spaced.FindElement("A")->GetChildCount(), 2);
+  EXPECT_NE(spaced.FindElement("A.C"), nullptr);
+  EXPECT_NE(spaced.FindElement("D"), nullptr);
+
+  // An upper-case declaration is found when the document allows it.
+  CXMLDocument anyCase;
+  anyCase.SetFlags(XML_FLAG_FOLD_TEXT | XML_FLAG_DECL_ANY_CASE);
+  ASSERT_TRUE(ParseText(anyCase, "<?XML version='1.0'?><A/>"));
+  EXPECT_STREQ(anyCase.GetRoot()->GetName(), "XML");
+
+  // Without a declaration the first node stands at the top level.
+  CXMLDocument bare;
+  bare.SetFlags(XML_FLAG_FOLD_TEXT | XML_FLAG_NO_DECL);
+  ASSERT_TRUE(ParseText(bare, "<P Align='Right'>text</P>"));
+  EXPECT_EQ(bare.FindElement("P"), bare.GetRoot());
+  EXPECT_EQ(TextOf(bare.FindElement("P")), "text");
+}
+
+TEST(XMLParser, PositionsCountLinesAndColumns) {
+  CXMLDocument doc;
+  ASSERT_TRUE(ParseText(doc, kDecl + "\n<A>\n\r\t<B/>\n</A>"));
+  CXMLElement *b = doc.FindElement("A.B");
+  CXMLPosition start = b->GetStartPosition(), end;
+  b->GetPosition(end);
+  EXPECT_EQ(start.offset, 28u);
+  EXPECT_EQ(start.line, 3u);
+  EXPECT_EQ(start.column, 3u); // the carriage return counts as a column
+  EXPECT_EQ(end.offset, 32u);
+  EXPECT_EQ(end.column, 7u);
+}
+
+namespace {
+
+struct ErrorCase {
+  const char *file;
+  DWORD flags;
+  const char *message;
+  const char *name;
+  CXMLPosition start, current;
+};
+
+} // namespace
+
+TEST(XMLParser, ErrorsOfMalformedFiles) {
+  const ErrorCase cases[] = {
+      {"no_decl.xml", XML_FLAG_FOLD_TEXT, "Can't find beginning-of-XML tag (<?xml).", "", {}, {}},
+      {"no_decl.xml", XML_FLAG_FOLD_TEXT | XML_FLAG_DECL_ANY_CASE,
+       "Can't find beginning-of-XML tag (<?xml) regardless of case.", "", {}, {}},
+      {"no_decl_end.xml", XML_FLAG_FOLD_TEXT,
+       "Can't find the end of the end of the beginning-of-XML tag (?>).", "", {}, {}},
+      {"empty.xml", XML_FLAG_NO_DECL,
+       "There are no more bytes to parse. We ran out of bytes before we ran out of XML.", "", {}, {}},
+      {"overlapping.xml", XML_FLAG_FOLD_TEXT, "Overlapping tags detected.", "B", {60, 5, 4}, {67, 12, 4}},
+      {"no_terminator.xml", XML_FLAG_FOLD_TEXT,
+       "Could not find terminator. Premature end of data encountered.", "", {43, 5, 4}, {51, 13, 4}},
+      {"bad_tag.xml", XML_FLAG_FOLD_TEXT, "Internal error: Could not parse tag.", "Row", {35, 3, 3},
+       {46, 14, 3}},
+      {"bad_declaration.xml", XML_FLAG_FOLD_TEXT, "Internal error: Could not parse tag.", "xml", {0, 1, 1},
+       {19, 20, 1}},
+  };
+  for (const ErrorCase &c : cases) {
+    SCOPED_TRACE(c.file);
+    CXMLDocument doc;
+    doc.SetFlags(c.flags);
+    EXPECT_FALSE(ParseText(doc, xmltest::ReadFile(xmltest::DataPath(std::string("bad/") + c.file))));
+    ASSERT_TRUE(doc.HasError());
+    EXPECT_STREQ(doc.GetErrorMessage(), c.message);
+    EXPECT_STREQ(doc.GetErrorName(), c.name);
+    EXPECT_EQ(doc.GetErrorStart().offset, c.start.offset);
+    EXPECT_EQ(doc.GetErrorStart().column, c.start.column);
+    EXPECT_EQ(doc.GetErrorStart().line, c.start.line);
+    EXPECT_EQ(doc.GetErrorPosition().offset, c.current.offset);
+    EXPECT_EQ(doc.GetErrorPosition().column, c.current.column);
+    EXPECT_EQ(doc.GetErrorPosition().line, c.current.line);
+  }
+}
+
+TEST(XMLParser, FirstErrorWinsAndTheTreeSoFarStays) {
+  CXMLDocument doc;
+  EXPECT_FALSE(ParseText(doc, xmltest::ReadFile(xmltest::DataPath("bad/overlapping.xml"))));
+  // Each failing node is removed by its parent; the declaration stays.
+  ASSERT_NE(doc.GetRoot(), nullptr);
+  EXPECT_STREQ(doc.GetRoot()->GetAttribute("standalone", ""), "yes");
+  EXPECT_EQ(doc.FindElement("Document"), nullptr);
+  doc.SetError("later", {}, {}, "later");
+  EXPECT_STREQ(doc.GetErrorMessage(), "Overlapping tags detected.");
+  doc.ClearError();
+  EXPECT_FALSE(doc.HasError());
+
+  CXMLElement untyped;
+  CXMLTextSource src("<A/>");
+  CXMLDocument owner;
+  CXMLElement *node = CXMLElement::CreateNode(owner.GetRoot(), XML_NODE_NONE, nullptr);
+  EXPECT_FALSE(node->Parse(CXMLPosition{}, src));
+  EXPECT_STREQ(owner.GetErrorMessage(), "Type of element is unknown. Could not parse element data.");
+  EXPECT_FALSE(untyped.Parse(CXMLPosition{}, src)); // no document: nothing recorded, no crash
+
+  // A start beyond the text reads nothing.
+  CXMLDocument far;
+  CXMLElement *text = CXMLElement::CreateNode(far.GetRoot(), XML_NODE_TEXT, nullptr);
+  CXMLPosition beyond;
+  beyond.offset = 100;
+  EXPECT_FALSE(text->Parse(beyond, src));
+  EXPECT_STREQ(far.GetErrorMessage(),
+               "There are no more bytes to parse. We ran out of bytes before we ran out of XML.");
+  CXMLString out;
+  EXPECT_FALSE(src.ReadCount(beyond, 1, out));
+  EXPECT_FALSE(src.ReadUntilChar(beyond, '>', out));
+}
+
+TEST(XMLParser, NestingIsBounded) {
+  auto nested = [](int levels) {
+    std::string text = kDecl;
+    for (int i = 0; i < levels; ++i)
+      text += "<e>";
+    for (int i = 0; i < levels; ++i)
+      text += "</e>";
+    return text;
+  };
+  CXMLDocument deepest;
+  EXPECT_TRUE(ParseText(deepest, nested(kXMLMaxDepth)));
+  CXMLDocument tooDeep;
+  EXPECT_FALSE(ParseText(tooDeep, nested(kXMLMaxDepth + 1)));
+  EXPECT_STREQ(tooDeep.GetErrorMessage(),
+               "Elements are nested too deeply (more than 512 levels below the declaration).");
+  EXPECT_STREQ(tooDeep.GetErrorName(), "e");
+  EXPECT_EQ(tooDeep.GetErrorStart().offset, kDecl.size() + 3 * kXMLMaxDepth);
+
+  // Unclosed tags nest as deeply; a million of them must fail the same way.
+  std::string flood = kDecl;
+  for (int i = 0; i < 1000000; ++i)
+    flood += "<e>";
+  CXMLDocument flooded;
+  EXPECT_FALSE(ParseText(flooded, flood));
+  EXPECT_TRUE(flooded.HasError());
+}
+
+TEST(XMLParser, ReadsAZrxReport) {
+  CXMLDocument doc;
+  ASSERT_TRUE(ParseText(doc, xmltest::ReadFile(xmltest::DataPath("report.zrx"))))
+      << doc.GetErrorMessage().GetString();
+  CXMLElement *spec = doc.FindElement("Document.VorquayReport.ReportSpecification");
+  ASSERT_NE(spec, nullptr);
+  EXPECT_EQ(spec->CountChildren("ReportAxis"), 2);
+  EXPECT_STREQ(doc.FindElement("Document.VorquayReport.ReportSpecification.ReportAxis.NestGroup")
+                   ->GetAttribute("RefId", ""),
+               "T4");
+  EXPECT_EQ(TextOf(doc.FindElement("Document.HEAD.TITLE")), "Sales & Margin.zrx");
+  EXPECT_STREQ(doc.FindElement("Document.VorquayReport.ZRDSConnection.DataPool.CatExp")
+                   ->GetAttribute("Expr", ""),
+               "[Region] <> \"East\" & 'x'");
+  EXPECT_STREQ(doc.FindElement("Document.VorquayReport.ZRDSConnection")->GetAttribute("Path", ""),
+               "C:\\Cubes\\");
+  // The rich text of a text frame comes back as markup, its own text escaped.
+  EXPECT_EQ(TextOf(doc.FindElement("Document.VorquayReport.TextFrame.Text")),
+            "<P><Span Style=\"Arial\">Page &lt;1&gt;</Span></P>");
+  CXMLString bytes;
+  doc.FindElement("Document.VorquayReport.TextFrame.Picture.ImageSpec")
+      ->FindAttribute("Specification")
+      ->GetBinaryValue(bytes);
+  EXPECT_EQ(xmltest::AsStd(bytes), std::string(3, '\0'));
+  EXPECT_EQ(doc.FindElement("Document.VorquayReport.Notes")->GetFirstChild()->GetType(), XML_NODE_CDATA);
+}
+
+TEST(XMLTextSource, Reads) {
+  CXMLTextSource src("ab\ncd>ef>");
+  CXMLPosition found;
+  EXPECT_TRUE(src.FindString(CXMLPosition{}, "cd", found));
+  EXPECT_EQ(found.offset, 3u);
+  EXPECT_EQ(found.line, 2u);
+  EXPECT_EQ(found.column, 1u);
+  // A match that ends with the text does not count.
+  EXPECT_FALSE(src.FindString(CXMLPosition{}, "f>", found));
+  EXPECT_EQ(found.offset, 0u);
+  EXPECT_TRUE(src.FindStringNoCase(CXMLPosition{}, "CD>E", found));
+
+  CXMLString out;
+  CXMLPosition pos;
+  pos.offset = 5; // at the first '>': it is taken, the next one ends the read
+  EXPECT_TRUE(src.ReadUntilString(pos, ">", out));
+  EXPECT_STREQ(out, ">ef>");
+  EXPECT_EQ(pos.offset, 9u);
+  EXPECT_FALSE(src.ReadUntilString(pos, ">", out));
+
+  CXMLPosition start;
+  EXPECT_TRUE(src.ReadUntilChar(start, '\n', out));
+  EXPECT_STREQ(out, "ab\n");
+  EXPECT_EQ(start.line, 2u);
+  EXPECT_FALSE(src.ReadUntilChar(start, 'z', out));
+  EXPECT_STREQ(out, "cd>ef>");
+
+  CXMLPosition counted;
+  EXPECT_TRUE(src.ReadCount(counted, 8, out));
+  EXPECT_STREQ(out, "ab\ncd>ef");
+  EXPECT_FALSE(src.ReadCount(counted, 1, out)); // would reach the end
+  EXPECT_EQ(src.GetChar(99), 0);
+  EXPECT_EQ(src.GetLength(), 9);
+}
