@@ -68,14 +68,14 @@ void FormatFileTime(CString &out, const char *pszPath, const char *pszPicture) {
   else out.Empty();
 }
 
-void FormatTimeValueDate(CString &out, const CTime &time, BOOL bLong, const char *pszPicture) {
+void CTime::FormatDate(CString &out, const CTime &time, BOOL bLong, const char *pszPicture) {
   SYSTEMTIME st;
-  if (GetAsSystemTime(time, st)) FormatDate(out, bLong, &st, pszPicture);
+  if (GetAsSystemTime(time, st)) ::FormatDate(out, bLong, &st, pszPicture);
   else out.Empty();
 }
 
-void FormatTimeValueTime(CString &out, const CTime &time, const char *pszPicture) {
+void CTime::FormatTime(CString &out, const CTime &time, const char *pszPicture) {
   SYSTEMTIME st;
-  if (GetAsSystemTime(time, st)) FormatTime(out, TRUE, &st, pszPicture);
+  if (GetAsSystemTime(time, st)) ::FormatTime(out, TRUE, &st, pszPicture);
   else out.Empty();
 }

@@ -22,7 +22,3 @@ void FormatTime(CString &out, BOOL bSeconds, const SYSTEMTIME *pTime, const char
 
 void FormatFileDate(CString &out, const char *pszPath, BOOL bLong, const char *pszPicture);
 void FormatFileTime(CString &out, const char *pszPath, const char *pszPicture);
-
-// The date and the time (with seconds) of a time value.
-void FormatTimeValueDate(CString &out, const CTime &time, BOOL bLong, const char *pszPicture);
-void FormatTimeValueTime(CString &out, const CTime &time, const char *pszPicture);

@@ -58,6 +58,11 @@ public:
   int GetSecond() const;
   int GetDayOfWeek() const;
 
+  // The date, or the time with seconds, in the thread locale's conventions
+  // (defined with the other date and time texts).
+  static void FormatDate(CString &out, const CTime &time, BOOL bLong, const char *pszPicture);
+  static void FormatTime(CString &out, const CTime &time, const char *pszPicture);
+
 private:
   int Field(int std::tm::*field, int offset) const;
   int32_t m_time = 0;

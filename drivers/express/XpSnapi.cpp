@@ -1,6 +1,5 @@
 #include "XpSnapi.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -53,9 +52,8 @@ bool XpSnapiLoaded() { return Library().module != nullptr; }
 
 WORD zrdsxpLoadSnapiDLL(const char *path) {
   SnapiLibrary &lib = Library();
-  errno = 0;
   lib.module = LoadLibraryA(path);
-  if (lib.module == nullptr) XpLog("*E* LoadLibrary error %d loading %s\n", errno, path);
+  if (lib.module == nullptr) XpLog("*E* LoadLibrary error %d loading %s\n", static_cast<int>(GetLastError()), path);
   if (lib.module == nullptr || !BindAll(lib.module, lib.table)) {
     XpLog("*E* Failure while loading SNAPI service provider %s\n", path);
     zrdsxpFreeSnapiDLL();

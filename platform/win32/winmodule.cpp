@@ -4,6 +4,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,33 @@ std::string LoaderName(const std::string &name) {
   return name.find('/') == std::string::npos ? name : (name[0] == '/' ? name : "./" + name);
 }
 
+thread_local DWORD t_lastError = 0;
+
+constexpr DWORD kFileNotFound = 2;
+constexpr DWORD kModuleNotFound = 126;
+constexpr DWORD kProcNotFound = 127;
+
+bool FileExists(const std::string &name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0;
+}
+
 }  // namespace
 
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD code) { t_lastError = code; }
+
 HMODULE LoadLibraryA(LPCSTR fileName) {
-  if (!fileName || !*fileName) return nullptr;
-  for (const std::string &name : Candidates(fileName))
+  if (!fileName || !*fileName) {
+    SetLastError(kFileNotFound);
+    return nullptr;
+  }
+  bool anyFile = false;
+  for (const std::string &name : Candidates(fileName)) {
     if (void *module = dlopen(LoaderName(name).c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+    anyFile = anyFile || FileExists(name);
+  }
+  SetLastError(anyFile ? kModuleNotFound : kFileNotFound);
   return nullptr;
 }
 
@@ -66,8 +88,9 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
-  if (!module || !procName || !*procName) return nullptr;
-  return reinterpret_cast<FARPROC>(dlsym(module, procName));
+  FARPROC proc = module && procName && *procName ? reinterpret_cast<FARPROC>(dlsym(module, procName)) : nullptr;
+  if (!proc) SetLastError(kProcNotFound);
+  return proc;
 }
 
 BOOL FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }

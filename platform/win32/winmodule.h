@@ -6,6 +6,11 @@
 
 #include "wintypes.h"
 
+// The calling thread's last error code, as the module calls leave it:
+// 2 no such file, 126 a file that cannot be loaded, 127 no such procedure.
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
 // Loads a module (resolving its symbols now); null when it cannot be loaded.
 HMODULE LoadLibraryA(LPCSTR fileName);
 // Null name: the program itself. A named module is looked up among the

@@ -205,8 +205,8 @@ TEST_F(DateTimeText, FileAndTimeValueForms) {
   FormatFileDate(fileDate, path, FALSE, nullptr);
   FormatFileTime(fileTime, path, nullptr);
   std::remove(path);
-  FormatTimeValueDate(valueDate, CTime(1234567890), FALSE, nullptr);
-  FormatTimeValueTime(valueTime, CTime(1234567890), "HH:mm:ss");
+  CTime::FormatDate(valueDate, CTime(1234567890), FALSE, nullptr);
+  CTime::FormatTime(valueTime, CTime(1234567890), "HH:mm:ss");
   EXPECT_STREQ(fileDate, "2/13/2009");
   EXPECT_STREQ(fileDate, valueDate);
   EXPECT_STREQ(fileTime, "11:31:30 PM");

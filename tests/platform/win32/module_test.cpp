@@ -42,12 +42,32 @@ TEST(Module, BareNamesAreFoundInTheProgramDirectory) {
 }
 
 TEST(Module, MissingFilesAndNames) {
+  SetLastError(0);
   EXPECT_EQ(LoadLibraryA("C:\\nowhere\\TrellisAPI.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), 2u);
   EXPECT_EQ(LoadLibraryA(""), nullptr);
   EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
   EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);
   EXPECT_EQ(GetModuleHandleA("C:\\nowhere\\x.dll"), nullptr);
   EXPECT_FALSE(FreeLibrary(nullptr));
+}
+
+TEST(Module, AFileThatIsNoModuleAndAMissingProcedureSetTheirCodes) {
+  // The test program itself is a file, but not a loadable library.
+  SetLastError(0);
+  char self[512];
+  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+  ASSERT_GT(n, 0u);
+  EXPECT_EQ(LoadLibraryA(self), nullptr);
+  EXPECT_EQ(GetLastError(), 126u);
+
+  std::string name = std::string(VQ_TEST_MODULE_DIR) + "/vqtestmod.dll";
+  HMODULE module = LoadLibraryA(name.c_str());
+  ASSERT_NE(module, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(module, "no_such_entry"), nullptr);
+  EXPECT_EQ(GetLastError(), 127u);
+  EXPECT_TRUE(FreeLibrary(module));
 }
 
 TEST(Module, TheProgramItself) {
