@@ -135,8 +135,27 @@ const LocaleRecord *FindRecord(LCID locale) {
   return nullptr;
 }
 
+// The country's own name and its three-letter abbreviation.
+struct CountryNames {
+  LCID lcid;
+  const char *name, *abbrev;
+};
+const CountryNames kCountries[] = {
+    {0x0409, "United States", "USA"}, {0x0809, "United Kingdom", "GBR"}, {0x040C, "France", "FRA"},
+    {0x0407, "Deutschland", "DEU"},   {0x0413, "Nederland", "NLD"},      {0x0C0A, "Espa\xF1" "a", "ESP"},
+    {0x041D, "Sverige", "SWE"},       {0x0410, "Italia", "ITA"},         {0x040B, "Suomi", "FIN"},
+};
+
+const char *const *CountryField(const LocaleRecord &r, LCTYPE type) {
+  for (const CountryNames &c : kCountries)
+    if (c.lcid == r.lcid) return type == LOCALE_SCOUNTRY ? &c.name : &c.abbrev;
+  return nullptr;
+}
+
 const char *const *FieldOf(const LocaleRecord &r, LCTYPE type) {
   switch (type) {
+  case LOCALE_SCOUNTRY:
+  case LOCALE_SABBREVCTRYNAME: return CountryField(r, type);
   case LOCALE_SLANGUAGE: return &r.language;
   case LOCALE_SABBREVLANGNAME: return &r.abbrevLanguage;
   case LOCALE_SENGCOUNTRY: return &r.country;

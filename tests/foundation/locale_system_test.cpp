@@ -34,6 +34,10 @@ TEST(LocaleSystem, LocaleInformationOfTheProductLanguages) {
     EXPECT_EQ(Info(r.lcid, LOCALE_SGROUPING), "3;0") << std::hex << r.lcid;
   }
   EXPECT_EQ(Info(0x409, LOCALE_ILANGUAGE), "0409");
+  EXPECT_EQ(Info(0x407, LOCALE_SCOUNTRY), "Deutschland");
+  EXPECT_EQ(Info(0x40A, LOCALE_SCOUNTRY), "Espa\xF1" "a");
+  EXPECT_EQ(Info(0x809, LOCALE_SABBREVCTRYNAME), "GBR");
+  EXPECT_EQ(Info(0x407, LOCALE_SENGCOUNTRY), "Germany");
   EXPECT_EQ(Info(0x407, LOCALE_IDEFAULTANSICODEPAGE), "1252");
   EXPECT_EQ(Info(0x407, LOCALE_SDAYNAME1 + 6), "Sonntag");
   EXPECT_EQ(Info(0x40C, LOCALE_SABBREVMONTHNAME1 + 11), "d\xE9" "c.");
