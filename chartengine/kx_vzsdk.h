@@ -472,6 +472,573 @@ KXAPI INT16 DESetVirtRect(DrawEnvironment *env, const Rect32 *rect);
 KXAPI INT16 DESetDestRect(DrawEnvironment *env, const Rect32 *rect);
 KXAPI INT16 FiniDraw(void);
 
+/* ---- Numeric scales, axis positions and stacked sums ------------------- */
+
+typedef struct NumAxis NumAxis;
+typedef struct ScaleSettings ScaleSettings;
+typedef struct AxisSpace AxisSpace;
+typedef struct OrdSpacing OrdSpacing;
+typedef struct DataAccess DataAccess;
+
+/* Maps a value to a position 0..length along an axis running from start to
+ * end (its drawing order); 0 inside, 1 before the start, 2 beyond the end. */
+typedef INT16 (*NumAxisPosProc)(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+
+/* What a host hands DetermineScale: 42 bytes, no padding, little-endian on
+ * every supported host. Offsets: 0 data minimum, 8 data maximum, 16 log
+ * flag, 18 fixed-division flag, 20 division count, 22 scale mode (0 automatic,
+ * 1 manual minimum and maximum, 2 manual minimum, 3 manual maximum); out:
+ * 24 division count, 26 axis minimum, 34 axis maximum. */
+#pragma pack(push, 1)
+typedef struct ScaleRequest {
+    REAL fDataMin;
+    REAL fDataMax;
+    INT16 bLog;
+    INT16 bFixedDivs;
+    INT16 nDivisions;
+    INT16 nScaleMode;
+    INT16 nResultDivisions;
+    REAL fAxisMin;
+    REAL fAxisMax;
+} ScaleRequest;
+#pragma pack(pop)
+
+/* Computes the scale of the request without drawing; the status of the
+ * computation (0, 16 inverted range, 517 negative or 518 zero bound on a
+ * logarithmic scale). The out fields are written in every case. */
+KXAPI INT16 DetermineScale(ScaleRequest *request);
+KXAPI INT16 CheckRange(REAL minimum, REAL maximum, INT16 bLog);
+KXAPI void SetRawRange(NumAxis *axis, const ScaleSettings *settings);
+KXAPI void SetRawRangeSplit(NumAxis *axis, const ScaleSettings *first, const ScaleSettings *second);
+KXAPI INT16 InitNumAxis(NumAxis *axis, ScaleSettings *settings, INT16 unused, INT16 bSplit,
+                        INT16 bExactTop);
+KXAPI void SetAxisPosCallBack(NumAxis *axis, const ScaleSettings *settings);
+KXAPI void SetAxisPosCBCyclic(NumAxis *axis, const ScaleSettings *settings);
+
+KXAPI INT16 NumAxisPosAutoAsc(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 NumAxisPosAutoDes(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 NumAxisPosManAsc(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 NumAxisPosManDes(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 NumAxisPosManOSAsc(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 NumAxisPosManOSDes(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 NumAxisPosManCSAsc(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 NumAxisPosManCSDes(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 NumAxisPosCyclicAsc(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 NumAxisPosCyclicDes(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 NumWhere(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 NumWhereBounds(REAL value, REAL start, REAL end, REAL length, INT16 *position);
+KXAPI INT16 AssignToGroup(REAL value, REAL start, REAL end, INT16 bands, INT16 *band);
+KXAPI void Polar2Cartesian(REAL *radius, REAL *angle);
+
+KXAPI INT16 InitOrdAxis(NumAxis *axis, INT16 bOnTicks, INT16 categories, INT16 bDescending);
+KXAPI INT16 GetBaseLoc(AxisSpace *space, INT16 *position);
+KXAPI void SetOrdSpacing(Graph *graph, OrdSpacing *spacing, INT16 series, INT16 groups, INT16 length,
+                         INT32 bMirrored);
+KXAPI void SetAreaOrdSpacing(Graph *graph, OrdSpacing *spacing, INT16 series, INT16 groups,
+                             INT16 unused, INT16 length, INT32 bMirrored);
+KXAPI void SetMarkerOrdSpacing(Graph *graph, OrdSpacing *spacing, INT16 series, INT16 groups,
+                               INT16 percent, INT16 length, INT32 bMirrored);
+KXAPI INT32 NumWhereOrd(const OrdSpacing *spacing, INT16 series, INT16 group, INT16 *position);
+KXAPI void NumWhereOrdBar(const OrdSpacing *spacing, INT16 series, INT16 group, INT16 bShift,
+                          REAL *start, REAL *end);
+
+/* Location functions of the series driver. Every one takes the flags word
+ * (0x04: return the segment's own value, 0x80: a non-negative value is not
+ * added); the plain ones ignore it. 1 when the value was read and placed. */
+typedef INT16 (*VzLocProc)(DataAccess *access, AxisSpace *space, INT16 series, INT16 group,
+                           INT16 item, INT16 *position, REAL *value, INT16 flags);
+KXAPI INT16 GetAbsLoc(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 item,
+                      INT16 *position, REAL *value, INT16 flags);
+KXAPI INT16 GetAbsBothLoc(DataAccess *access, AxisSpace *space, INT16 series, INT16 group,
+                          INT16 item, INT16 *position, REAL *value, INT16 flags);
+KXAPI INT16 GetStackFarLoc(DataAccess *access, AxisSpace *space, INT16 series, INT16 group,
+                           INT16 item, INT16 *position, REAL *value, INT16 flags);
+KXAPI INT16 GetStackPerFarLoc(DataAccess *access, AxisSpace *space, INT16 series, INT16 group,
+                              INT16 item, INT16 *position, REAL *value, INT16 flags);
+KXAPI INT16 GetStackBothLoc(DataAccess *access, AxisSpace *space, INT16 series, INT16 group,
+                            INT16 item, INT16 *position, REAL *value, INT16 flags);
+KXAPI INT16 GetStackPerBothLoc(DataAccess *access, AxisSpace *space, INT16 series, INT16 group,
+                               INT16 item, INT16 *position, REAL *value, INT16 flags);
+KXAPI void InitSums(DataAccess *access, AxisSpace **spaces);
+KXAPI void LockSums(DataAccess *access, AxisSpace **spaces, MEMHDL *totals, MEMHDL *negTotals,
+                    MEMHDL *sums, MEMHDL *negSums, MEMHDL *serQDR);
+KXAPI void UnlockSums(DataAccess *access, MEMHDL *totals, MEMHDL *negTotals, MEMHDL *sums,
+                      MEMHDL *negSums, MEMHDL *serQDR);
+
+/* Standard number formats: code 1..46 (see the format table); the text
+ * buffer holds at least 256 bytes and is always terminated. Returns 1. */
+KXAPI INT16 StdFormat(REAL value, INT16 code, char *text);
+KXAPI INT16 GetSFTableSize(void);
+KXAPI INT16 GetSFTableEntry(INT16 index, char *text);
+
+/* ---- Draw environment, drawing procedures and geometry ---------------- */
+
+/* Four signed 16-bit coordinates left, top, right, bottom. */
+typedef struct Box16 {
+    INT16 left;
+    INT16 top;
+    INT16 right;
+    INT16 bottom;
+} Box16;
+
+#pragma pack(push, 1)
+/* One pie slice or ring segment: an ellipse sector. Centres are 16.16. */
+typedef struct SliceInfo {
+    Rect32 rect;
+    INT32 centerX;
+    INT32 centerY;
+    INT16 radiusX;
+    INT16 radiusY;
+    INT16 startAngle;        /* whole degrees */
+    INT16 endAngle;          /* above startAngle, at most 360 beyond it */
+    INT16 ringPct;           /* 0..100 */
+    Rect32 innerRect;
+    INT32 innerCenterX;
+    INT32 innerCenterY;
+    INT16 innerRadiusX;
+    INT16 innerRadiusY;
+} SliceInfo;
+
+/* The side band of a slice drawn with depth. */
+typedef struct CrustInfo {
+    Rect32 rect;
+    INT32 centerX;
+    INT32 centerY;
+    INT16 radiusX;
+    INT16 radiusY;
+    INT16 startAngle;
+    INT16 endAngle;
+    INT16 depth;
+    INT16 bOuter;            /* 0: the inner wall of a ring */
+} CrustInfo;
+
+/* An elliptic arc; angles in radians, end not below start. */
+typedef struct WedgeInfo {
+    Rect32 rect;
+    Point32 startPoint;
+    Point32 endPoint;
+    REAL startAngle;
+    REAL endAngle;
+    INT16 nSpare;
+    INT16 depth;
+} WedgeInfo;
+#pragma pack(pop)
+
+/* A point list: a block holding its used byte size (20 + 8 x points), its
+ * bounds (y up) and then the points; the handle is the block's address. */
+typedef struct PolyHead {
+    INT32 nByteSize;
+    Rect32 bounds;
+} PolyHead;
+typedef PolyHead *PolyHandle;
+/* The special-effects block a colour may own. */
+typedef MEMHDL SFXHandle;
+
+/* Palette preset of the image exporters: a count, then RGB triples. */
+typedef struct ExportPalette {
+    INT16 nColors;
+    INT16 rgb[256][3];
+} ExportPalette;
+
+/* Environment life and settings. Port kinds 0..5; procedure modes 0 raster,
+ * 1 detection only, 2 raster export. */
+KXAPI DrawEnvironment *AllocDrawEnvPtr(void *port, INT16 portKind);
+KXAPI INT16 FreeDrawEnvPtr(DrawEnvironment *env);
+KXAPI INT16 DESetPortInfo(DrawEnvironment *env, void *port, INT16 portKind);
+KXAPI INT16 DEGetPortInfo(DrawEnvironment *env, void **port, INT16 *portKind);
+KXAPI INT16 DESetDrawProcs(DrawEnvironment *env, INT16 mode);
+KXAPI INT16 DEGetDrawProcs(DrawEnvironment *env, INT16 *mode);
+KXAPI INT16 DEGetFrameRect(DrawEnvironment *env, Rect32 *rect);
+KXAPI INT16 DESetFrameRect(DrawEnvironment *env, const Rect32 *rect);
+KXAPI INT16 DEGetBackgroundRect(DrawEnvironment *env, Rect32 *rect);
+KXAPI INT16 DESetBackgroundRect(DrawEnvironment *env, const Rect32 *rect);
+KXAPI INT16 DESetDetList(DrawEnvironment *env, MEMHDL *phList);
+KXAPI INT16 DESetFontMaster(DrawEnvironment *env, FontMaster *fontMaster);
+KXAPI INT16 DESetMeasurements(DrawEnvironment *env, INT16 width, INT16 height);
+KXAPI INT16 DEGetMeasurements(DrawEnvironment *env, INT16 *width, INT16 *height);
+KXAPI INT16 DESetPenMode(DrawEnvironment *env, INT16 mode);
+KXAPI INT16 DEGetPenMode(DrawEnvironment *env, INT16 *mode);
+KXAPI INT16 DrawBegin(DrawEnvironment *env);
+KXAPI INT16 DrawEnd(DrawEnvironment *env);
+
+/* Dispatchers: each ends with the detection tail objectId, series, group,
+ * extra detection data and its length. Object id 9999 records no node; a
+ * negative id records the node and paints nothing. */
+KXAPI INT16 DrawLine(DrawEnvironment *env, LineInst *line, INT16 x1, INT16 y1, INT16 x2, INT16 y2,
+                     INT16 objectId, INT16 series, INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 DrawRect(DrawEnvironment *env, AreaInst *area, LineInst *line, INT16 left, INT16 top,
+                     INT16 right, INT16 bottom, INT16 objectId, INT16 series, INT16 group,
+                     void *extra, INT16 extraLength);
+KXAPI INT16 DrawRoundedRect(DrawEnvironment *env, AreaInst *area, LineInst *line, const Rect32 *rect,
+                            INT16 cornerWidth, INT16 cornerHeight, INT16 objectId, INT16 series,
+                            INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 DrawEllipse(DrawEnvironment *env, AreaInst *area, LineInst *line, INT16 left, INT16 top,
+                        INT16 right, INT16 bottom, INT16 objectId, INT16 series, INT16 group,
+                        void *extra, INT16 extraLength);
+KXAPI INT16 DrawSlice(DrawEnvironment *env, AreaInst *area, LineInst *line, const Rect32 *rect,
+                      const Point32 *first, const Point32 *second, INT16 ringPct, INT16 objectId,
+                      INT16 series, INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 DrawSliceFace(DrawEnvironment *env, AreaInst *area, LineInst *line, const Rect32 *rect,
+                          const Point32 *edge, INT16 depth, INT16 ringPct, INT16 objectId,
+                          INT16 series, INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 DrawSliceCrust(DrawEnvironment *env, AreaInst *area, LineInst *line, const Rect32 *rect,
+                           const Point32 *first, const Point32 *second, INT16 depth, INT16 ringPct,
+                           INT16 objectId, INT16 series, INT16 group, void *extra,
+                           INT16 extraLength);
+KXAPI INT16 DrawSliceRing(DrawEnvironment *env, AreaInst *area, LineInst *line, const Rect32 *rect,
+                          const Point32 *first, const Point32 *second, INT16 depth, INT16 ringPct,
+                          INT16 objectId, INT16 series, INT16 group, void *extra,
+                          INT16 extraLength);
+KXAPI INT16 DrawArc(DrawEnvironment *env, LineInst *line, const Rect32 *rect, const Point32 *first,
+                    const Point32 *second, INT16 objectId, INT16 series, INT16 group, void *extra,
+                    INT16 extraLength);
+/* `spare` follows the tail and is read by nothing (callers pass 100). */
+KXAPI INT16 DrawPolygon(DrawEnvironment *env, AreaInst *area, LineInst *line, FontInst *third,
+                        INT16 count, const INT16 *points, INT16 objectId, INT16 series,
+                        INT16 group, void *extra, INT16 extraLength, INT16 spare);
+KXAPI INT16 DrawPolyline(DrawEnvironment *env, AreaInst *area, LineInst *line, FontInst *third,
+                         INT16 count, const INT16 *points, INT16 objectId, INT16 series,
+                         INT16 group, void *extra, INT16 extraLength);
+/* Measures the text and hands the box fitted to it on. */
+KXAPI INT16 DrawLabel(DrawEnvironment *env, FontInst *font, const Box16 *box, const char *text,
+                      INT16 objectId, INT16 series, INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 DrawPara(DrawEnvironment *env, FontInst *font, AreaInst *area, LineInst *line,
+                     const Box16 *box, const char *text, INT16 objectId, INT16 series, INT16 group,
+                     void *extra, INT16 extraLength);
+KXAPI INT16 DrawRotLabel(DrawEnvironment *env, FontInst *font, const Box16 *anchor, const char *text,
+                         void *spare, Box16 *box, INT16 objectId, INT16 series, INT16 group,
+                         void *extra, INT16 extraLength);
+KXAPI INT16 DrawCharacter(DrawEnvironment *env, INT16 x, INT16 y, INT16 character);
+KXAPI INT16 DrawExtText(DrawEnvironment *env, INT16 x, INT16 y, INT16 options, const Rect32 *clip,
+                        const char *text, INT16 count, const INT16 *spacing);
+KXAPI INT16 SetFont(DrawEnvironment *env, FontInst *font, void *spare, Box16 *box);
+KXAPI INT16 SetFontColors(DrawEnvironment *env, FontInst *font);
+KXAPI INT16 SetAreaColors(DrawEnvironment *env, AreaInst *area);
+KXAPI INT16 SetLineColors(DrawEnvironment *env, LineInst *line);
+KXAPI INT16 GenericDrawFunction(DrawEnvironment *env, void *a, void *b, void *c, void *d, void *e);
+
+/* Detection-only procedures (the table of mode 1). */
+KXAPI INT16 NOP_DrawLine(DrawEnvironment *env, LineInst *line, INT16 x1, INT16 y1, INT16 x2,
+                         INT16 y2, INT16 objectId, INT16 series, INT16 group, void *extra,
+                         INT16 extraLength);
+KXAPI INT16 NOP_DrawRect(DrawEnvironment *env, AreaInst *area, LineInst *line, INT16 left,
+                         INT16 top, INT16 right, INT16 bottom, INT16 objectId, INT16 series,
+                         INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 NOP_DrawEllipse(DrawEnvironment *env, AreaInst *area, LineInst *line, INT16 left,
+                            INT16 top, INT16 right, INT16 bottom, INT16 objectId, INT16 series,
+                            INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 NOP_DrawRoundedRect(DrawEnvironment *env, AreaInst *area, LineInst *line,
+                                const Rect32 *rect, INT16 cornerWidth, INT16 cornerHeight,
+                                INT16 objectId, INT16 series, INT16 group, void *extra,
+                                INT16 extraLength);
+KXAPI INT16 NOP_DrawSlice(DrawEnvironment *env, AreaInst *area, LineInst *line, const Rect32 *rect,
+                          const Point32 *first, const Point32 *second, INT16 ringPct,
+                          INT16 objectId, INT16 series, INT16 group, void *extra,
+                          INT16 extraLength);
+KXAPI INT16 NOP_DrawSliceFace(DrawEnvironment *env, AreaInst *area, LineInst *line,
+                              const Rect32 *rect, const Point32 *edge, INT16 depth, INT16 ringPct,
+                              INT16 objectId, INT16 series, INT16 group, void *extra,
+                              INT16 extraLength);
+KXAPI INT16 NOP_DrawSliceCrust(DrawEnvironment *env, AreaInst *area, LineInst *line,
+                               const Rect32 *rect, const Point32 *first, const Point32 *second,
+                               INT16 depth, INT16 ringPct, INT16 objectId, INT16 series,
+                               INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 NOP_DrawSliceRing(DrawEnvironment *env, AreaInst *area, LineInst *line,
+                              const Rect32 *rect, const Point32 *first, const Point32 *second,
+                              INT16 depth, INT16 ringPct, INT16 objectId, INT16 series,
+                              INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 NOP_DrawArc(DrawEnvironment *env, LineInst *line, const Rect32 *rect,
+                        const Point32 *first, const Point32 *second, INT16 objectId, INT16 series,
+                        INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 NOP_DrawPolygon(DrawEnvironment *env, AreaInst *area, LineInst *line, FontInst *third,
+                            INT16 count, const INT16 *points, INT16 objectId, INT16 series,
+                            INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 NOP_DrawPolyline(DrawEnvironment *env, AreaInst *area, LineInst *line,
+                             FontInst *third, INT16 count, const INT16 *points, INT16 objectId,
+                             INT16 series, INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 NOP_DrawLabel(DrawEnvironment *env, FontInst *font, const Box16 *box, const char *text,
+                          INT16 objectId, INT16 series, INT16 group, void *extra,
+                          INT16 extraLength);
+KXAPI INT16 NOP_DrawPara(DrawEnvironment *env, FontInst *font, AreaInst *area, LineInst *line,
+                         const Box16 *box, const char *text, INT16 objectId, INT16 series,
+                         INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 NOP_DrawRotLabel(DrawEnvironment *env, FontInst *font, const Box16 *anchor,
+                             const char *text, void *spare, Box16 *box, INT16 objectId,
+                             INT16 series, INT16 group, void *extra, INT16 extraLength);
+
+/* Operations of the device that do nothing and answer 0 (the last two 9). */
+KXAPI INT16 NOP_DrawCharacter(DrawEnvironment *env, ...);
+KXAPI INT16 NOP_DrawExtText(DrawEnvironment *env, ...);
+KXAPI INT16 NOP_GenericFunction(DrawEnvironment *env, ...);
+KXAPI INT16 NOP_SetAreaColors(DrawEnvironment *env, ...);
+KXAPI INT16 NOP_SetFont(DrawEnvironment *env, ...);
+KXAPI INT16 NOP_SetFontColors(DrawEnvironment *env, ...);
+KXAPI INT16 NOP_SetLineColors(DrawEnvironment *env, ...);
+KXAPI INT16 SDM_GenericFunction(DrawEnvironment *env, ...);
+KXAPI INT16 DEClearDPMode(DrawEnvironment *env, ...);
+KXAPI INT16 DESetDPMode(DrawEnvironment *env, ...);
+KXAPI INT16 DEForceDetNodes(DrawEnvironment *env, ...);
+KXAPI INT16 DESetUpdateRGN(DrawEnvironment *env, ...);
+KXAPI INT16 CLIP_Push(DrawEnvironment *env, ...);
+KXAPI INT16 CLIP_Pop(DrawEnvironment *env, ...);
+KXAPI INT16 CLIP_DeleteRgn(DrawEnvironment *env, ...);
+KXAPI INT16 DEGetPalette(DrawEnvironment *env, ...);
+KXAPI INT16 DESetPalette(DrawEnvironment *env, ...);
+KXAPI void FreeDefaultPalette(void *palette, ...);
+
+/* Small services of the device. */
+KXAPI void FitRectangleToText(const FontInst *font, Box16 *box, INT16 width, INT16 height);
+KXAPI Box16 PerfectCircle(DrawEnvironment *env, const Box16 *box);
+KXAPI INT16 GetRiserSurface(void *a, void *b, INT32 *surface);
+KXAPI INT16 GetRiserBounds(void *a, void *b, Rect32 *rect);
+KXAPI INT16 GetParaHeight(DrawEnvironment *env, FontInst *font, void *spare, const char *text);
+KXAPI INT16 AbortStdDraw(void);
+KXAPI Rect32 *CLIP_CreateRect(DrawEnvironment *env, Rect32 *rect);
+KXAPI const ExportPalette *GetDefaultPalette(void);
+
+/* Point lists and colour effects. */
+KXAPI PolyHandle AllocPolyHandle(INT16 expectedPoints);
+KXAPI INT16 AddPolyPoint(PolyHandle *handle, INT16 x, INT16 y, INT16 firstPoint);
+KXAPI INT16 GetPolyPoint(PolyHandle *handle, INT16 index, INT16 *x, INT16 *y);
+KXAPI INT16 GetPolyPointCount(PolyHandle handle);
+KXAPI INT16 GetPolyPtrPointCount(PolyHandle handle);
+KXAPI void GetPolyBounds(PolyHandle handle, Rect32 *rect);
+KXAPI void GetPolyPtrBounds(PolyHandle handle, Rect32 *rect);
+KXAPI void FreePolyHandle(PolyHandle handle);
+KXAPI PolyHandle LockPolyHandle(PolyHandle handle);
+KXAPI void UnlockPolyHandle(void *handle, ...);
+KXAPI void ClosePolyHandle(void *handle, ...);
+KXAPI void dump_PolyHandle(void *handle, ...);
+KXAPI INT16 ClonePolyHandle(PolyHandle *handle);
+KXAPI INT16 Points2Poly(void *a, ...);
+KXAPI INT16 env_CompactMem(void *a, ...);
+KXAPI SFXHandle NewSFXHandle(void *unused);
+KXAPI void IsolateSFXHandle(SFXHandle handle);
+KXAPI void DisposeSFXHandle(SFXHandle handle);
+
+/* More coordinate conversions (in place). */
+KXAPI DrawEnvironment *vdPoly(DrawEnvironment *env, PolyHandle poly);
+KXAPI DrawEnvironment *dvPoly(DrawEnvironment *env, PolyHandle poly);
+KXAPI DrawEnvironment *vdWedge(DrawEnvironment *env, WedgeInfo *wedge);
+KXAPI DrawEnvironment *dvWedge(DrawEnvironment *env, WedgeInfo *wedge);
+KXAPI DrawEnvironment *vdCrust(DrawEnvironment *env, CrustInfo *crust);
+KXAPI DrawEnvironment *dvCrust(DrawEnvironment *env, CrustInfo *crust);
+KXAPI DrawEnvironment *vdSlice(DrawEnvironment *env, SliceInfo *slice);
+KXAPI DrawEnvironment *dvSlice(DrawEnvironment *env, SliceInfo *slice);
+KXAPI DrawEnvironment *vdLogSlice(DrawEnvironment *env, SliceInfo *slice);
+KXAPI DrawEnvironment *vdLogCrust(DrawEnvironment *env, CrustInfo *crust);
+KXAPI DrawEnvironment *vdScalePoint2D(DrawEnvironment *env, Point2D *point);
+KXAPI DrawEnvironment *dvScalePoint2D(DrawEnvironment *env, Point2D *point);
+
+/* Points, rectangles, angles and hit tests. */
+KXAPI void XchgINT(INT32 *a, INT32 *b);
+KXAPI void AddPoints(Point32 *result, const Point32 *a, const Point32 *b);
+KXAPI void SubPoints(Point32 *result, const Point32 *a, const Point32 *b);
+KXAPI void AbsPoint(Point32 *point);
+KXAPI void ScalePoint(Point32 *point, const Point32 *numerator, const Point32 *denominator);
+KXAPI void xPointToPoint2D(Point2D *result, const Point32 *source);
+KXAPI void xPoint2DToPoint(Point32 *result, const Point2D *source);
+KXAPI REAL xNormalizeDegrees(REAL angle);
+KXAPI REAL xNormalizeRadians(REAL angle);
+KXAPI REAL xPt2Degrees(const Point32 *point, const Rect32 *rect);
+KXAPI REAL xPt2Radians(const Point32 *point, const Rect32 *rect);
+KXAPI INT32 FixedSin(INT16 degrees);
+KXAPI void xDefineRect(Rect32 *rect, INT16 left, INT16 top, INT16 right, INT16 bottom);
+KXAPI void xInsetBox(Box16 *box, INT16 dx, INT16 dy);
+KXAPI Rect32 *xIntersectRect(Rect32 *rect, const Rect32 *clip);
+KXAPI INT16 xCompareRects(const Rect32 *a, const Rect32 *b);
+KXAPI void xSumOfRects(Rect32 *result, const Rect32 *a, const Rect32 *b);
+KXAPI INT32 xWidthOfRect(const Rect32 *rect);
+KXAPI INT32 xHeightOfRect(const Rect32 *rect);
+KXAPI INT32 xWidthOfBox(const Box16 *box);
+KXAPI INT32 xHeightOfBox(const Box16 *box);
+KXAPI void xBoxToRect(Rect32 *result, const Box16 *box);
+KXAPI void xRectToBox(Box16 *result, const Rect32 *rect);
+KXAPI INT16 xPtInRect(const Point32 *point, const Rect32 *rect);
+KXAPI INT16 xPtInEllipse(const Point32 *point, const Rect32 *rect);
+KXAPI INT16 xPtInSlice(const Point32 *point, const SliceInfo *slice);
+KXAPI INT16 xPtInWedge(const Point32 *point, const WedgeInfo *wedge);
+KXAPI INT16 xPtInPoly(const Point32 *point, PolyHandle poly);
+
+/* Slice and crust outlines. The Alloc functions take device records and
+ * return point arrays the caller frees with _FreePtr. */
+KXAPI INT16 CalcSliceInfo(SliceInfo *slice, const Rect32 *rect, const Point32 *first,
+                          const Point32 *second, INT16 ringPct);
+KXAPI INT16 CalcCrustInfo(CrustInfo *crust, INT16 bOuter, const Rect32 *rect, const Point32 *first,
+                          const Point32 *second, INT16 ringPct, INT16 depth);
+KXAPI Point32 *AllocSlicePoints(DrawEnvironment *env, const SliceInfo *slice, INT16 *count);
+KXAPI Point32 *AllocSlicePointsWAngle(DrawEnvironment *env, const SliceInfo *slice, INT16 *count);
+KXAPI Point32 *AllocSlicePointsWEllipse(DrawEnvironment *env, const SliceInfo *slice, INT16 *count);
+KXAPI Point32 *AllocCrustPoints(DrawEnvironment *env, const CrustInfo *crust, INT16 *count);
+KXAPI Point32 *AllocCrustPointsWAngle(DrawEnvironment *env, const CrustInfo *crust, INT16 *count);
+KXAPI Point32 *AllocCrustPointsWEllipse(DrawEnvironment *env, const CrustInfo *crust, INT16 *count);
+KXAPI INT16 FindPtFromAngle(INT16 angle, INT16 rx, INT16 ry, Point32 *out);
+KXAPI INT16 FindYOnEllipse(INT16 rx, INT16 ry, REAL x, INT16 quadrant, REAL *y);
+KXAPI INT16 FindQuadrantAngle(INT16 angle);
+KXAPI INT16 FindQuadrantPoint(INT32 x, INT32 y);
+KXAPI INT16 TransformSavePoint(INT32 dx, INT32 dy, INT16 cx, INT16 cy, Point32 *out);
+KXAPI INT16 TransformSavePoint16(INT32 dx, INT32 dy, INT16 cx, INT16 cy, Point2D *out);
+KXAPI INT16 PtOnRectangle(INT16 rx, INT16 ry, INT16 ax, INT16 ay, INT16 bx, INT16 by, INT16 px,
+                          INT16 py);
+KXAPI INT16 ArcWalkXAxis(INT16 rx, INT16 ry, INT16 startAngle, INT16 endAngle, INT16 cx, INT16 cy,
+                         INT16 unused, Point32 *out);
+
+/* ---- Virtual cell store ------------------------------------------------ */
+
+/* Pages 1..512 of typed cells, shared by every chart of the library. Rows and
+ * columns are 0-based; row 0 holds column data by convention. */
+typedef struct DataStorage DataStorage;
+
+/* One cell, 12 bytes: type (0 empty, 1 long, 2 real, 3 text, 5 column data,
+ * 6 formula), number-format code (255: from the formatted ranges),
+ * justification, then the value. Texts and formulas belong to the store. */
+#pragma pack(push, 4)
+typedef struct VdmCell {
+    BYTE type;
+    BYTE format;
+    BYTE just;
+    BYTE unused;
+    union {
+        INT32 lValue;
+        REAL rValue;
+        char *pText;
+        MEMHDL FormulaH;
+        INT16 nColData;
+    } data;
+} VdmCell;
+#pragma pack(pop)
+
+/* A number format for a rectangle of cells; the first node that holds a
+ * cell gives its format. */
+typedef struct FormattedRange {
+    struct FormattedRange *pNext;
+    INT16 nFormat;
+    INT32 firstColumn;
+    INT32 firstRow;
+    INT32 lastColumn;
+    INT32 lastRow;
+} FormattedRange;
+
+/* Text buffers handed to the cell-text calls hold this many bytes. */
+#define VDM_TEXT_BYTES 256
+
+typedef void (*VdmCellProc)(INT16 row, INT16 column, VdmCell *cell);
+
+KXAPI INT16 InitVirtual(void);
+KXAPI void CloseVirtual(void);
+KXAPI INT16 NewPage(Graph *owner);
+KXAPI void DisposePage(INT16 page);
+KXAPI void CleanPage(INT16 page);
+KXAPI INT16 AddPage2Storage(DataStorage *storage);
+KXAPI void FreeStoragePages(DataStorage *storage);
+KXAPI void InitStorage(DataStorage *storage);
+KXAPI INT16 GetVMax(INT16 page, INT16 *rows, INT16 *columns);
+KXAPI INT16 ScanVMax(INT16 page, INT16 *rows, INT16 *columns);
+KXAPI INT16 FindChunkRange(INT16 page, INT16 *first, INT16 *last);
+
+KXAPI INT32 GetCellRecord(INT16 page, INT16 row, INT16 column, VdmCell *cell);
+KXAPI INT16 PutCell(INT16 page, INT16 row, INT16 column, const VdmCell *cell);
+KXAPI void InitCell(INT16 page, INT16 row, INT16 column);
+KXAPI void FreeCellStorage(VdmCell *cell);
+KXAPI INT16 AssignLong(INT16 page, INT16 row, INT16 column, INT32 value, BYTE format, BYTE just);
+KXAPI INT16 AssignReal(INT16 page, INT16 row, INT16 column, REAL value, BYTE format, BYTE just);
+KXAPI INT16 AssignString(INT16 page, INT16 row, INT16 column, const char *text, BYTE format,
+                         BYTE just);
+KXAPI INT16 AssignFormula(INT16 page, INT16 row, INT16 column, const char *text);
+KXAPI INT16 AssignColData(INT16 page, INT16 column, INT16 value);
+KXAPI INT16 CopyCell(INT16 srcPage, INT16 srcRow, INT16 srcColumn, INT16 dstPage, INT16 dstRow,
+                     INT16 dstColumn);
+/* Valid until the next store operation. */
+KXAPI void GetCellPtr(INT16 page, INT16 row, INT16 column, VdmCell **pointer);
+KXAPI void GetCellJust(const VdmCell *cell, BYTE *just, INT16 *flag);
+KXAPI void GetCellAsString(const VdmCell *cell, char *text);
+KXAPI void GetCellAsFormattedString(const FormattedRange *ranges, INT16 page, INT16 row,
+                                    INT16 column, char *text);
+KXAPI void DoEachCell(INT16 page, INT16 firstRow, INT16 firstColumn, INT16 lastRow,
+                      INT16 lastColumn, VdmCellProc proc);
+
+KXAPI INT16 InsertRow(INT16 page, INT16 row);
+KXAPI INT16 InsertCol(INT16 page, INT16 column);
+KXAPI INT16 DelRow(INT16 page, INT16 row);
+KXAPI INT16 DelCol(INT16 page, INT16 column);
+KXAPI INT16 ExchangeRows(INT16 pageA, INT16 rowA, INT16 pageB, INT16 rowB);
+KXAPI INT16 ExchangeColumns(INT16 pageA, INT16 columnA, INT16 pageB, INT16 columnB);
+
+/* One routine that does nothing, under the names callers know it by; it
+ * takes any arguments (the point-list and palette names of it are declared
+ * with the device). */
+#ifdef __cplusplus
+#define VZ_ANY_ARGS ...
+#else
+#define VZ_ANY_ARGS
+#endif
+KXAPI void AddToLL(VZ_ANY_ARGS);
+KXAPI void ClearUndo(VZ_ANY_ARGS);
+KXAPI void DumpCell(VZ_ANY_ARGS);
+KXAPI void DumpCellMatrix(VZ_ANY_ARGS);
+KXAPI void DumpStdMemDiags(VZ_ANY_ARGS);
+KXAPI void FreeLL(VZ_ANY_ARGS);
+KXAPI void SetVisibilityMode(VZ_ANY_ARGS);
+KXAPI void XorDetNode(VZ_ANY_ARGS);
+KXAPI void _CheckHandleLockCount(VZ_ANY_ARGS);
+KXAPI void _FailErrno(VZ_ANY_ARGS);
+KXAPI void _FailMemError(VZ_ANY_ARGS);
+KXAPI void _FailResError(VZ_ANY_ARGS);
+
+/* ---- Data sheet ---------------------------------------------------------
+ * A chart's own copy of its titles, labels and values on a page of the cell
+ * store: titles in rows 1-5, group labels in row 35 from column 3, series
+ * labels in column 2 from row 36, the value of series s and group g (both
+ * 0-based) at row 36 + s, column 3 + g. Texts read back fill buffers of
+ * VDM_TEXT_BYTES bytes. */
+
+KXAPI INT16 InitSendData(Graph *graph);
+KXAPI INT16 InitCB2VDM(Graph *graph);
+KXAPI INT16 SetGraphStrings(Graph *graph);
+KXAPI INT16 SetGraphLabels(Graph *graph);
+KXAPI INT16 SetGraphData(Graph *graph);
+
+KXAPI INT16 SetGraphTitle(Graph *graph, const char *text);
+KXAPI INT16 SetGraphSubTitle(Graph *graph, const char *text);
+KXAPI INT16 SetGraphFootNote(Graph *graph, const char *text);
+KXAPI INT16 SetGraphSeriesTitle(Graph *graph, const char *text);
+KXAPI INT16 SetGraphGroupsTitle(Graph *graph, const char *text);
+KXAPI INT16 SetGraphY1AxisTitle(Graph *graph, const char *text);
+KXAPI INT16 SetGraphY2AxisTitle(Graph *graph, const char *text);
+KXAPI INT16 GetGraphTitle(Graph *graph, char *text);
+KXAPI INT16 GetGraphSubTitle(Graph *graph, char *text);
+KXAPI INT16 GetGraphFootNote(Graph *graph, char *text);
+KXAPI INT16 GetGraphSeriesTitle(Graph *graph, char *text);
+KXAPI INT16 GetGraphGroupsTitle(Graph *graph, char *text);
+KXAPI INT16 GetGraphY1AxisTitle(Graph *graph, char *text);
+KXAPI INT16 GetGraphY2AxisTitle(Graph *graph, char *text);
+
+KXAPI INT16 SetGraphSeriesLabel(Graph *graph, INT16 series, const char *text);
+KXAPI INT16 SetGraphGroupsLabel(Graph *graph, INT16 group, const char *text);
+KXAPI INT16 GetGraphSeriesLabel(Graph *graph, INT16 series, char *text);
+KXAPI INT16 GetGraphGroupsLabel(Graph *graph, INT16 group, char *text);
+KXAPI INT16 SetGraphMDGroupsLabel(Graph *graph, INT16 level, const INT16 *positions,
+                                  const char *text);
+KXAPI INT16 GetGraphMDGroupsLabel(Graph *graph, INT16 level, const INT16 *positions, char *text);
+KXAPI INT16 LocateVDMCellFromMDData(Graph *graph, INT16 level, const INT16 *positions, INT16 *row,
+                                    INT16 *column);
+
+KXAPI INT16 SetGraphRowColData(Graph *graph, INT16 series, INT16 group, REAL value);
+/* A null value empties the cell. */
+KXAPI INT16 _SetGraphRowColData(Graph *graph, INT16 series, INT16 group, const REAL *value);
+KXAPI INT16 SetGraphRowColString(Graph *graph, INT16 series, INT16 group, const char *text);
+KXAPI INT16 GetGraphRowColData(Graph *graph, INT16 series, INT16 group, REAL *value);
+KXAPI INT16 GetGraphRowColString(Graph *graph, INT16 series, INT16 group, char *text);
+/* 0 real, 1 text, 2 anything else. */
+KXAPI INT16 GetCellType(Graph *graph, INT16 series, INT16 group);
+
+KXAPI INT16 GetDataRange(Graph *graph, INT16 *firstRow, INT16 *firstColumn, INT16 *lastRow,
+                         INT16 *lastColumn);
+KXAPI INT16 SetDataRange(Graph *graph, INT16 *firstRow, INT16 *firstColumn, INT16 *lastRow,
+                         INT16 *lastColumn);
+KXAPI INT16 GoodDLObj(Graph *graph);
+KXAPI INT16 CorrectDataLocation(Graph *graph);
+
 #ifdef __cplusplus
 }
 #endif

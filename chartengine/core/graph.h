@@ -445,7 +445,7 @@ struct __attribute__((packed)) DetNode {
     LineInst *pLine;
     FontInst *pFont;
     union __attribute__((packed)) {
-        BYTE raw[60];        // slice geometry is the largest shape
+        BYTE raw[64];        // slice geometry (62 bytes) is the largest shape
         MEMHDL hPoly;        // kinds 5, 6 and 18: the node's point list
     } shape;
     INT16 extraLength;
@@ -511,12 +511,7 @@ struct VZ_IN_HANDLE TCText {
 
 // ---- Graph look --------------------------------------------------------
 
-struct Box16 {
-    INT16 left;
-    INT16 top;
-    INT16 right;
-    INT16 bottom;
-};
+// Box16 is the public header's.
 
 // The thirteen fixed text fonts of the look.
 enum LookFont {
@@ -688,6 +683,7 @@ struct Graph {
     DataBinding data;        // storage, then the host's GraphDataInfo
     INT16 *ownLevelTables[3];// the graph's copies of the three level tables
     INT16 nCurPage;
+    INT16 nDataSheetPage;    // the chart's own data sheet in the cell store, 0: none
 
     FontMaster *pFontMaster;
 
@@ -765,3 +761,148 @@ static_assert(offsetof(Graph, nErrorID) == 0 && offsetof(Graph, nErrorClass) == 
 static_assert(offsetof(Graph, washBand) == 4);
 
 inline GraphDataInfo *GraphInfo(Graph *graph) { return &graph->data.info; }
+
+// ---- Axes, scales and positions ----------------------------------------
+// Kept by the layout modules; the graph's axis records and the drawers use
+// them. Pointers make them natural-layout records.
+
+// A tick, grid or zero line of an axis: present flag, tick kind, index into
+// the graph's line table, detection object id and one further word.
+struct AxisTick {
+    INT16 bPresent;
+    INT16 nKind;
+    INT16 nLine;
+    INT16 nObjectId;
+    INT16 nExtra;
+};
+
+struct NumAxis {
+    INT16 nDisplayMode;      // 0 hidden, 2 without labels, else with labels
+    INT16 bOddScale;         // ends not on whole steps
+    INT16 nDivisions;        // intervals - 1 (numeric), categories (ordinal)
+    INT16 nOrdTickPlace;
+    INT16 nMinorCount;
+    INT16 nOrdMinorPlace;
+    INT16 nGridEvery;
+    REAL fStep;              // decades on a logarithmic axis
+    REAL fFirstInterval;
+    REAL fLastInterval;
+    INT16 nAxisLine;
+    INT16 nAxisSide;
+    INT16 bDescending;
+    AxisTick majorTick;
+    AxisTick minorTick;
+    AxisTick secondGrid;
+    AxisTick keptTicks[2];
+    REAL fMin;               // raw data minimum until the scale is computed
+    REAL fMax;
+    INT16 nLabelObjectId;    // 272, 290, 296, 302
+    INT16 nObjectId;         // 271, 289, 295, 301
+    FontInst *pLabelFont;
+    INT16 bAutoFit;
+    INT16 keptWords[4];
+    INT16 bStagger;
+    REAL fDrawStart;         // minimum, or maximum when descending
+    REAL fDrawEnd;
+    NumAxisPosProc pfnPos;
+    INT16 nDataLabelPlace;   // 0..4
+    AxisTick zeroLine;
+    INT16 nEndLabelMode;     // 0 as selected, 1 first only, 2 last only, 3 neither
+    INT16 nSkip;
+    INT16 nLeadSkip;
+    INT16 nTrailSkip;
+    char szShortName[6];
+    INT16 bLabelsHidden;
+    INT16 bOrdinal;
+    INT16 nLabelMode;        // ordinal: 0 plain, 1 exact, 2 stored skips, 3 fitted
+    INT16 bOnTicks;
+    INT16 bWrap;
+    INT16 nLines;
+};
+
+struct ScaleSettings {
+    INT16 nScaleMode;        // 0 automatic, 1 manual, 2 manual minimum, 3 manual maximum
+    REAL fManualMin;
+    REAL fManualMax;
+    INT16 bFixedDivs;
+    INT16 nDivisions;
+    INT16 bFixedMinor;
+    INT16 nMinorCount;
+    INT16 bLog;
+    REAL fRawMin;
+    REAL fRawMax;
+    INT16 nFormat;           // number-format code of the labels
+    INT16 keptWords[2];
+    INT16 nOutOfRange;       // 0 clip and report, 1 clip silently, 2 INT16 range
+    INT16 bExcludeZero;
+};
+
+struct OrdSpacing {
+    INT16 nAreaKind;         // 1: categories on slot edges
+    REAL fHalfGap;
+    REAL fRiserWidth;
+    REAL fGap;
+    REAL fGroupPitch;
+    REAL fSeriesPitch;
+    INT16 nLength;
+    INT32 bMirrored;
+};
+
+// Point mapping of polar and radar charts.
+typedef INT16 (*AxesWhereProc)(AxisSpace *space, REAL first, REAL second, INT16 *x, INT16 *y);
+
+struct AxisSpace {
+    void *pSeriesBuffers;
+    INT32 nRiserBase;        // 1: risers start at the axis minimum
+    INT16 nRiserLayout;      // 0 plain, 1 stacked, 2 side by side, 3 percent
+    Box16 plotBox;
+    NumAxis *pValueAxis;
+    ScaleSettings *pValueSettings;
+    INT16 nValueLength;
+    NumAxis *pCatAxis;
+    ScaleSettings *pCatSettings;
+    INT16 nCatLength;
+    AxesWhereProc pfnAxesWhere;
+    INT16 nStartAngle;       // 1024ths of a turn
+    OrdSpacing ord;
+    VzLocProc pfnLoc;
+    VzLocProc pfnBothLoc;
+    REAL *pfSums;
+    REAL *pfNegSums;
+    REAL *pfTotals;
+    REAL *pfNegTotals;
+    void *pSerQDR;
+    INT16 nStartSum;
+    INT16 nStartIndex;
+    INT16 nSeriesCount;
+    INT16 nGroupCount;
+    INT16 nMovingEdge;
+    INT16 nStep;
+    INT16 nAltSum;
+    INT16 nStepSum;
+    INT16 nCollapseSum;
+    INT16 xOrigin;
+    INT16 yOrigin;
+    INT16 nBarSubSlot;
+    REAL fCellHeight;
+    REAL fCellWidth;
+    INT16 nVDataLabelPlace;
+    INT16 nHDataLabelPlace;
+    INT16 nLabelledItem;
+    INT16 nFollowedItem;
+    INT16 nTickThickness;
+    INT16 nTickLength;
+    INT16 nBarWidth;
+};
+
+// The labels of one axis, made by the scale-label builders and freed with
+// DestroyScaleLabels.
+struct ScaleLabelSet {
+    char *pTextBlock;        // numeric labels: 256 bytes per label; else null
+    INT16 nCount;
+    char **ppTexts;
+    INT16 *pPositions;       // virtual units from the axis start
+    INT16 *pTicks;           // numeric axes: every division point, both ends
+    INT16 **ppPaths;         // nested levels: the level-index path of a label
+    INT16 *pHalfWidths;      // nested levels: half the width of a label's span
+};

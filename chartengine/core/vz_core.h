@@ -107,3 +107,18 @@ INT16 AssignDualY(INT16 seriesCount, DataLook *look);
 INT16 DemoteDataRange(DataLook *look);
 INT16 InitPie(Graph *graph);
 }
+
+// The reads of the data access module that the scale, label and stacking
+// modules use, over the host's callbacks (host mode; the cell-store mode
+// joins with that module). Defined in seams.cpp until it takes them.
+extern "C" {
+INT16 AccSeriesCount(DataAccess *access);
+INT16 AccGroupsCount(DataAccess *access);
+INT16 AccSetCurSeries(DataAccess *access, INT16 series);
+INT16 AccSetCurGroups(DataAccess *access, INT16 group);
+INT16 AccQDItemAsReal(DataAccess *access, REAL *value, INT16 item);
+INT16 AccSeriesItemAsString(DataAccess *access, char *text, INT16 unused);
+INT16 AccGroupsItemAsString(DataAccess *access, char *text, INT16 unused);
+INT16 AccSummaryItemAsInt(DataAccess *access, INT16 *value, INT16 item);
+INT16 AccHalvornMDBaseGroupsItemAsString(DataAccess *access, char *text, INT16 unused);
+}

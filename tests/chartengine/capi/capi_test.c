@@ -167,6 +167,43 @@ static void test_graph(void) {
     FreeGraphPtr(graph);
 }
 
+/* A host fills the 42-byte request and reads the scale back. */
+static void test_determine_scale(void) {
+    ScaleRequest r;
+    CHECK(sizeof r == 42 && offsetof(ScaleRequest, fAxisMin) == 26);
+    memset(&r, 0, sizeof r);
+    r.fDataMin = -37.0;
+    r.fDataMax = 52.0;
+    CHECK(DetermineScale(&r) == 0);
+    CHECK(r.nResultDivisions == 4 && r.fAxisMin == -40.0 && r.fAxisMax == 60.0);
+    r.bLog = 1;
+    r.fDataMin = -3.0;
+    CHECK(DetermineScale(&r) == 517 && r.nResultDivisions == 0 && r.fAxisMin == -3.0);
+}
+
+/* The converter's use of a draw environment, and the packed geometry
+ * records as a C host lays them out. */
+static void test_draw_environment(void) {
+    DrawEnvironment *env = AllocDrawEnvPtr(NULL, 0);
+    Rect32 dest = {0, 0, 639, 479}, r = {-16383, 16383, 0, 0};
+    void *port = NULL;
+    INT16 kind = -1;
+    CHECK(sizeof(SliceInfo) == 62 && sizeof(CrustInfo) == 36 && sizeof(WedgeInfo) == 52);
+    CHECK(env != NULL);
+    if (!env) return;
+    CHECK(DESetDestRect(env, &dest) == 0);
+    memset(&dest, 0, sizeof dest);
+    CHECK(DEGetDestRect(env, &dest) == 0 && dest.right == 639 && dest.bottom == 479);
+    vdRect(env, &r);
+    CHECK(r.left == 0 && r.top == 0 && r.right == 319 && r.bottom == 239);
+    CHECK(dvScaleHeight(env, 12) == 821 && vdScaleHeight(env, -100) == -1);
+    CHECK(DESetPortInfo(env, NULL, 6) == 10);
+    CHECK(DEGetPortInfo(env, &port, &kind) == 0 && kind == 0);
+    CHECK(DrawBegin(env) == 0 && DrawEnd(env) == 0);
+    CHECK(DEForceDetNodes(env) == 0);
+    CHECK(FreeDrawEnvPtr(env) == 0 && FreeDrawEnvPtr(NULL) == 7);
+}
+
 int main(void) {
     int i;
     for (i = 0; i < DATA_BYTES; ++i) data[i] = (unsigned char)((i * 7 + i / 256) % 251);
@@ -174,6 +211,8 @@ int main(void) {
     test_disk_file();
     test_error_callback();
     test_graph();
+    test_determine_scale();
+    test_draw_environment();
     printf("capi: %d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }

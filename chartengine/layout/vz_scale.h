@@ -1,0 +1,38 @@
+// Internal helpers shared by the scale, position and label modules.
+#pragma once
+
+#include "graph.h"
+
+namespace vzlayout {
+
+// The decade step of a range: 10 to (log10(range) - 2) when that logarithm is
+// whole, else to (floor(log10(range)) - 1); the range spans 10..100 of it.
+REAL DecadeStep(REAL min, REAL max);
+
+// A computed position as an INT16: truncated toward zero and held to the
+// INT16 range (not-a-number gives 0).
+INT16 TruncPos(REAL x);
+
+// Rounded half away from zero, held to the INT16 range.
+INT16 RoundPos(REAL x);
+
+}  // namespace vzlayout
+
+// ---- Scale labels (engine-internal) -------------------------------------
+extern "C" {
+ScaleLabelSet *CreateScaleLabels(INT16 count);
+void DestroyScaleLabels(ScaleLabelSet *set);
+ScaleLabelSet *BuildNumScaleLabels(Graph *graph, DataAccess *access, NumAxis *axis, REAL length,
+                                   INT16 bLog, INT16 format);
+ScaleLabelSet *BuildOddNumScaleLabels(DataAccess *access, NumAxis *axis, REAL length, INT16 bLog,
+                                      INT16 format);
+ScaleLabelSet *BuildOrdScaleLabels(DataAccess *access, INT16 bOnTicks, REAL length, INT16 kind);
+ScaleLabelSet *BuildOrdScaleLabelsExact(DataAccess *access, INT16 bOnTicks, REAL length,
+                                        INT16 kind, INT16 leadSkip, INT16 trailSkip, INT16 every,
+                                        INT16 bWrap, INT16 lines);
+ScaleLabelSet *BuildOrdScaleLabelsExactFromStacks(Graph *graph, DataAccess *access, INT16 unused1,
+                                                  REAL unused2, INT16 unused3);
+ScaleLabelSet *BuildHalvornMDOrdScaleLabelsExact(DataAccess *access, INT16 bOnTicks, REAL length,
+                                                 INT16 kind, INT16, INT16, INT16, INT16, INT16,
+                                                 INT16);
+}
