@@ -8,6 +8,6 @@ out=$1/demo/zrdsbw32
 rm -rf "$out"
 mkdir -p "$out"
 "$bin/zrdsbw32_c_host" "$bin/libzrdsbw32.so" "$out"
-echo "zrdsbw32: every entry point resolves by name and the housekeeping calls answer as specified"
+echo "zrdsbw32: every entry point resolves by name and the housekeeping calls answer"
 echo "  trace log:       $(ls "$out"/capi_*.log)"
 echo "  call statistics: $out/logtime.txt"
