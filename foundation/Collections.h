@@ -613,8 +613,13 @@ VALUE &CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::operator[](ARG_KEY key) {
   if (CAssoc *assoc = GetAssocAt(key, nBucket)) return assoc->value;
   if (!m_pHashTable) InitHashTable(m_nHashTableSize);
   CAssoc *assoc = NewAssoc();
+  try {
+    assoc->key = key;  // a string key allocates
+  } catch (...) {
+    FreeAssoc(assoc);  // not linked yet: back to the free list, count restored
+    throw;
+  }
   assoc->nHashValue = nBucket;
-  assoc->key = key;
   assoc->pNext = m_pHashTable[nBucket];
   m_pHashTable[nBucket] = assoc;
   return assoc->value;

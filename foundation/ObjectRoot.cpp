@@ -41,17 +41,17 @@ int CTime::GetDayOfWeek() const { return Field(&tm::tm_wday, 1); }
 // ---- CRect ----------------------------------------------------------------------
 
 void CRect::OffsetRect(LONG dx, LONG dy) {
-  left += dx;
-  right += dx;
-  top += dy;
-  bottom += dy;
+  left = AddLong(left, dx);
+  right = AddLong(right, dx);
+  top = AddLong(top, dy);
+  bottom = AddLong(bottom, dy);
 }
 
 void CRect::InflateRect(LONG dx, LONG dy) {
-  left -= dx;
-  right += dx;
-  top -= dy;
-  bottom += dy;
+  left = SubLong(left, dx);
+  right = AddLong(right, dx);
+  top = SubLong(top, dy);
+  bottom = AddLong(bottom, dy);
 }
 
 BOOL CRect::IntersectRect(const CRect &a, const CRect &b) {
@@ -78,6 +78,14 @@ CRect CRect::operator|(const CRect &o) const {
 
 // ---- CFile ----------------------------------------------------------------------
 
+namespace {
+// The read-only attribute is a property of the file: a file without write
+// bits is read-only even for a user (root) whom access() would let write.
+bool Writable(const char *pszFileName, mode_t mode) {
+  return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(pszFileName, W_OK) == 0;
+}
+}  // namespace
+
 BOOL CFile::GetStatus(const char *pszFileName, CFileStatus &rStatus) {
   struct statx sx;
   if (!pszFileName || statx(AT_FDCWD, pszFileName, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return 0;
@@ -89,7 +97,7 @@ BOOL CFile::GetStatus(const char *pszFileName, CFileStatus &rStatus) {
   rStatus.m_atime = CTime(atime ? atime : mtime);
   rStatus.m_size = LONG(std::min<uint64_t>(sx.stx_size, uint64_t(INT32_MAX)));
   BYTE attr = S_ISDIR(sx.stx_mode) ? 0x10 : 0;
-  if (access(pszFileName, R_OK) == 0 && access(pszFileName, W_OK) != 0) attr |= 0x01;
+  if (access(pszFileName, R_OK) == 0 && !Writable(pszFileName, sx.stx_mode)) attr |= 0x01;
   rStatus.m_attribute = attr;
   std::strncpy(rStatus.m_szFullName, pszFileName, MAX_PATH - 1);
   rStatus.m_szFullName[MAX_PATH - 1] = '\0';

@@ -70,14 +70,19 @@ private:
 
 struct CSize;
 
+// Coordinate sums wrap around in 32 bits as on the original platform, so a
+// rectangle read from a report can never reach signed overflow.
+inline LONG AddLong(LONG a, LONG b) { return LONG(uint32_t(a) + uint32_t(b)); }
+inline LONG SubLong(LONG a, LONG b) { return LONG(uint32_t(a) - uint32_t(b)); }
+
 struct CPoint {
   LONG x, y;
   CPoint() {}
   CPoint(LONG initX, LONG initY) : x(initX), y(initY) {}
   explicit CPoint(DWORD packed) : x(SHORT(packed & 0xFFFF)), y(SHORT(packed >> 16)) {}
   void Offset(LONG dx, LONG dy) {
-    x += dx;
-    y += dy;
+    x = AddLong(x, dx);
+    y = AddLong(y, dy);
   }
   bool operator!=(const CPoint &o) const { return x != o.x || y != o.y; }
   bool operator==(const CPoint &o) const { return x == o.x && y == o.y; }
@@ -99,7 +104,8 @@ struct CRect {
 
   CRect() {}
   CRect(LONG l, LONG t, LONG r, LONG b) : left(l), top(t), right(r), bottom(b) {}
-  CRect(const CPoint &pt, const CSize &sz) : left(pt.x), top(pt.y), right(pt.x + sz.cx), bottom(pt.y + sz.cy) {}
+  CRect(const CPoint &pt, const CSize &sz)
+      : left(pt.x), top(pt.y), right(AddLong(pt.x, sz.cx)), bottom(AddLong(pt.y, sz.cy)) {}
 
   void SetRect(LONG l, LONG t, LONG r, LONG b) {
     left = l;
@@ -110,8 +116,8 @@ struct CRect {
   void SetRectEmpty() { SetRect(0, 0, 0, 0); }
   void CopyRect(const CRect &o) { *this = o; }
 
-  LONG Width() const { return right - left; }
-  LONG Height() const { return bottom - top; }
+  LONG Width() const { return SubLong(right, left); }
+  LONG Height() const { return SubLong(bottom, top); }
   CSize Size() const { return CSize(Width(), Height()); }
   CPoint &BottomRight() { return *reinterpret_cast<CPoint *>(&right); }
   const CPoint &BottomRight() const { return *reinterpret_cast<const CPoint *>(&right); }

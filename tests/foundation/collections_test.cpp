@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Collections.h"
@@ -337,6 +338,44 @@ TEST(MapLifecycle, ManyEntriesChainWithoutRehash) {
   for (UINT i = 0; i < 1000; i += 2) EXPECT_TRUE(map.RemoveKey(i * 16));
   EXPECT_EQ(map.GetCount(), 500);
   EXPECT_FALSE(map.Lookup(0, v));
+}
+
+// A key whose copy can run out of memory, as a string key's does.
+struct FragileKey {
+  static inline bool failNextCopy = false;
+  int32_t v = 0;
+  FragileKey() = default;
+  FragileKey(int32_t value) : v(value) {}
+  FragileKey(const FragileKey &) = default;
+  FragileKey &operator=(const FragileKey &o) {
+    if (std::exchange(failNextCopy, false)) ThrowMemoryException();
+    v = o.v;
+    return *this;
+  }
+  explicit operator UINT() const { return UINT(v); }
+  bool operator==(const FragileKey &o) const { return v == o.v; }
+};
+
+TEST(MapLifecycle, KeyCopyOutOfMemoryLeavesTheMapConsistent) {
+  CMap<FragileKey, FragileKey, int, int> map;
+  map[FragileKey(16)] = 1;
+  FragileKey::failNextCopy = true;
+  EXPECT_THROW(map[FragileKey(32)] = 2, CMemoryException);
+  EXPECT_EQ(map.GetCount(), 1);
+  int v = 0;
+  EXPECT_FALSE(map.Lookup(FragileKey(32), v));
+  EXPECT_TRUE(map.RemoveKey(FragileKey(16)));
+  EXPECT_EQ(map.GetCount(), 0);
+  EXPECT_FALSE(map.HasHashTable());  // the last removal empties the map
+  EXPECT_EQ(map.GetStartPosition(), nullptr);
+
+  FragileKey::failNextCopy = true;  // failing on the first insertion
+  EXPECT_THROW(map[FragileKey(48)], CMemoryException);
+  EXPECT_EQ(map.GetCount(), 0);
+  EXPECT_EQ(map.GetStartPosition(), nullptr);
+  map[FragileKey(48)] = 3;
+  EXPECT_TRUE(map.Lookup(FragileKey(48), v));
+  EXPECT_EQ(v, 3);
 }
 
 TEST(MapTyped, PointerAndStringValueMaps) {

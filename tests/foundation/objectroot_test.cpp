@@ -57,6 +57,23 @@ TEST(Rect, GeometryHelpers) {
   EXPECT_TRUE(r.IsRectNull());
 }
 
+TEST(Rect, CoordinatesWrapAroundIn32Bits) {
+  const LONG kMax = INT32_MAX, kMin = INT32_MIN;
+  CRect wide(kMin, kMin, kMax, kMax);
+  EXPECT_EQ(wide.Width(), -1);  // 2^32 - 1 wraps, as on the original platform
+  EXPECT_EQ(wide.Height(), -1);
+  EXPECT_TRUE(wide.IsRectEmpty());
+  CRect r(kMax - 1, 0, kMax, 1);
+  r.OffsetRect(2, kMin);
+  EXPECT_EQ(r, CRect(kMin, kMin, kMin + 1, kMin + 1));
+  r.InflateRect(kMin, 1);
+  EXPECT_EQ(r, CRect(0, kMax, 1, kMin + 2));
+  EXPECT_EQ(CRect(CPoint(kMax, 0), CSize(1, 0)), CRect(kMax, 0, kMin, 0));
+  CPoint p(kMax, kMin);
+  p.Offset(1, -1);
+  EXPECT_EQ(p, CPoint(kMin, kMax));
+}
+
 TEST(Point, PackedValueHalvesAreSigned) {
   CPoint p(DWORD(0xFFFF0001u));
   EXPECT_EQ(p.x, 1);
@@ -111,6 +128,37 @@ TEST(FileStatus, ExistingFileAndDirectory) {
   ASSERT_EQ(CFile::GetStatus(dir, st), 1);
   EXPECT_EQ(st.m_attribute & 0x10, 0x10);
   ::unlink(file.c_str());
+  ::rmdir(dir);
+}
+
+TEST(FileStatus, ReadOnlyAttributeFollowsTheWriteBits) {
+  // Also for root, whom access() lets write any file: the attribute is a
+  // property of the file.
+  char dir[] = "/tmp/vqroXXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  struct Case {
+    const char *name;
+    bool directory;
+    mode_t mode;
+    BYTE attribute;
+  };
+  const Case cases[] = {
+      {"rw", false, 0644, 0x00}, {"ro", false, 0444, 0x01}, {"owner-ro", false, 0400, 0x01},
+      {"group-w", false, 0464, 0x00}, {"dir-rw", true, 0755, 0x10}, {"dir-ro", true, 0555, 0x11},
+  };
+  for (const Case &c : cases) {
+    std::string path = std::string(dir) + "/" + c.name;
+    if (c.directory)
+      ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    else
+      std::ofstream(path) << "x";
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    CFileStatus st{};
+    ASSERT_EQ(CFile::GetStatus(path.c_str(), st), 1) << c.name;
+    EXPECT_EQ(st.m_attribute, c.attribute) << c.name;
+    ::chmod(path.c_str(), 0700);
+    c.directory ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
+  }
   ::rmdir(dir);
 }
 
