@@ -10,6 +10,13 @@ using SystemFormatter = int (*)(LCID, DWORD, const SYSTEMTIME *, LPCSTR, LPSTR, 
 // text into a buffer of that size.
 void FormatWithSystem(CString &out, SystemFormatter format, DWORD queryFlags, DWORD flags, const SYSTEMTIME *pTime,
                       const char *pszPicture) {
+  // The current time is taken once: asked twice, a text that grows between
+  // the two calls ("9:59" to "10:00") would no longer fit its buffer.
+  SYSTEMTIME now;
+  if (!pTime) {
+    GetLocalTime(&now);
+    pTime = &now;
+  }
   int needed = format(LOCALE_USER_DEFAULT, queryFlags, pTime, pszPicture, nullptr, 0);
   if (needed <= 0) {
     out.Empty();

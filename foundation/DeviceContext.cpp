@@ -1,5 +1,7 @@
 #include "DeviceContext.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -136,8 +138,9 @@ UINT CDC::SetTextAlign(UINT) { return 0; }
 BOOL CDC::GetTextMetrics(TEXTMETRICA *pMetrics) {
   if (!pMetrics) return 0;
   *pMetrics = TEXTMETRICA{};
-  LONG height = m_objects.font.GetLogFontRef().lfHeight;
-  pMetrics->tmHeight = height < 0 ? -height : height;
+  // The magnitude of the most negative height does not fit: it saturates.
+  int64_t height = m_objects.font.GetLogFontRef().lfHeight;
+  pMetrics->tmHeight = LONG(std::min<int64_t>(height < 0 ? -height : height, INT32_MAX));
   return 1;
 }
 

@@ -66,7 +66,9 @@ BOOL CFont::CreateFontIndirect(const LOGFONTA *pLogFont) {
 BOOL CFont::CreatePointFontIndirect(const LOGFONTA *pLogFont) {
   if (!pLogFont) return 0;
   LOGFONTA font = *pLogFont;
-  font.lfHeight = (font.lfHeight / 10) * 100 / 72;
+  // Wide arithmetic: heights from a report can be any 32-bit value, and the
+  // product would overflow where the result itself always fits.
+  font.lfHeight = LONG(int64_t(font.lfHeight / 10) * 100 / 72);
   CreateFontIndirect(&font);
   m_bPointFont = TRUE;
   return 1;

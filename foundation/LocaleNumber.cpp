@@ -20,6 +20,10 @@ const DWORD kKindFlags[kFormatKindCount] = {
     0x21,  0x22,   0x23,  0x10,  0x11,  0x12,  0x13,  0x420, 0x421, 0x422, 0x423};
 
 constexpr int kMaxParseLength = 256;
+// What a number in decimal notation is made of. The text-to-double
+// conversion also reads hexadecimal and the spellings of infinity and NaN,
+// which no locale writes and which must not pass as numbers.
+constexpr const char kDecimalNotation[] = " \t\n\v\f\r+-.0123456789eE";
 constexpr double kLargest = 1e15;
 constexpr double kTiny = 1e-9;
 
@@ -267,6 +271,7 @@ BOOL CNumericString::Parse(const char *pszText, double *pValue, BOOL bSuggest) {
   errno = 0;
   double value = std::strtod(text, &end);
   if (end == static_cast<const char *>(text) || *end || errno == ERANGE) return 0;
+  if (std::strspn(text, kDecimalNotation) != size_t(text.GetLength())) return 0;
   // The sign was taken off as a marker: it belongs to the number whichever
   // way the rest of the text turns out.
   if (flags & kFmtNegative) value = -value;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -30,7 +31,9 @@ std::vector<BYTE> Palette(WORD n) {
 TEST(DrawObjects, PointFontsAndLogicalFonts) {
   const struct {
     LONG tenths, want;
-  } cases[] = {{120, 16}, {100, 13}, {95, 12}, {-120, -16}, {5, 0}};
+  } cases[] = {{120, 16}, {100, 13}, {95, 12}, {-120, -16}, {5, 0},
+               // the extremes a report may hold: no overflow on the way
+               {INT32_MAX, 298261616}, {INT32_MIN, -298261616}};
   for (const auto &c : cases) {
     CFont font;
     LOGFONTA given = Font(c.tenths);
@@ -172,6 +175,15 @@ TEST_F(DeviceContext, SelectingObjects) {
   EXPECT_EQ(metrics.tmHeight, 20);
   EXPECT_EQ(metrics.tmAscent, 0);
   EXPECT_EQ(metrics.tmCharSet, 0);
+  // Heights at the ends of the 32-bit range: the magnitude saturates.
+  for (LONG height : {INT32_MIN, INT32_MAX}) {
+    CFont extreme;
+    LOGFONTA extremeLog = Font(height);
+    extreme.CreateFontIndirect(&extremeLog);
+    dc.SelectObject(&extreme);
+    EXPECT_EQ(dc.GetTextMetrics(&metrics), 1);
+    EXPECT_EQ(metrics.tmHeight, INT32_MAX) << height;
+  }
   // Null selects the stock font, which is never created: null comes back.
   EXPECT_EQ(dc.SelectObject(static_cast<CFont *>(nullptr)), nullptr);
   EXPECT_EQ(dc.GetSettings().pFont, GetStockFont());

@@ -177,7 +177,11 @@ TEST_F(LocaleNumber, ParseAcceptsNumbersOfTheLocale) {
 TEST_F(LocaleNumber, ParseRefusesGarbage) {
   CNumericString *numeric = m_formatter.GetNumeric();
   const std::string tooLong(256, '1');
-  const char *cases[] = {"12a", "", "abc", "1.2.3", "1e999", "5-", "1,23", "12.5%", tooLong.c_str(), nullptr};
+  // The conversion would read hexadecimal, infinity and NaN; no locale
+  // writes numbers that way.
+  const char *cases[] = {"12a",   "",     "abc",       "1.2.3", "1e999",    "5-",      "1,23",
+                         "12.5%", "0x1A", "0x1p3",     "nan",   "NAN(12)",  "inf",     "-Infinity",
+                         "-nan", " +INF", tooLong.c_str(), nullptr};
   for (const char *text : cases) {
     double value = 42;
     EXPECT_EQ(numeric->Parse(text, &value, FALSE), 0) << (text ? text : "(null)");
