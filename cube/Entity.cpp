@@ -174,6 +174,13 @@ CLevel *CDimension::FindLevelByName(const char *pszName, LONG textKind) {
 
 // ---- CLevel ---------------------------------------------------------------------------------
 
+CHierarchy *CLevel::GetHierarchy() {
+  EnsureLoaded();
+  return nullptr;
+}
+
+CCategoryCollection *CLevel::GetCategories() { return m_pLoader ? m_pLoader->GetLevelCategories(this) : nullptr; }
+
 BOOL CLevel::HasName() { return m_dwId == 0 ? 0 : HasStatusBit(16); }
 
 LONG CLevel::Resolve(CZRDSEntityInterface &out) {

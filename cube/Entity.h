@@ -16,6 +16,7 @@ class CEntityLoader;
 class CDimension;
 class CLevel;
 class CCategory;
+class CCategoryCollection;
 class CLocaleFormatter;
 class CZRDSEntityInterface;
 
@@ -147,6 +148,7 @@ class CHierarchy : public CZRDSEntity {
 public:
   using CZRDSEntity::CZRDSEntity;
   LONG GetEntityKind() const override { return ENTITY_HIERARCHY; }
+  CCategory *GetRootCategory() { return nullptr; }
 };
 
 class CLevel : public CZRDSEntity {
@@ -154,6 +156,9 @@ public:
   using CZRDSEntity::CZRDSEntity;
   LONG GetEntityKind() const override { return ENTITY_LEVEL; }
 
+  // The loader keeps no hierarchies and no level members: both answer none.
+  CHierarchy *GetHierarchy();
+  CCategoryCollection *GetCategories();
   BOOL HasStatusFlag12() { return HasStatusBit(12); }
   // 0 for id 0, else whether a name text exists.
   BOOL HasName();

@@ -16,11 +16,15 @@ void CEntityCollectionBase::RemoveAll() {
 }
 
 void CEntityCollectionBase::SetIds(const DWORD *pIds, int count) {
+  // The ids may be this collection's own, which RemoveAll frees.
+  CDWordArray copy;
+  if (count > 0 && pIds) {
+    copy.SetSize(count);
+    std::memcpy(copy.GetData(), pIds, size_t(count) * sizeof(DWORD));
+  }
   RemoveAll();
-  if (count <= 0 || !pIds) return;
-  m_entities.SetSize(count);
-  m_ids.SetSize(count);
-  std::memcpy(m_ids.GetData(), pIds, size_t(count) * sizeof(DWORD));
+  m_entities.SetSize(copy.GetSize());
+  m_ids.Append(copy);
 }
 
 int CEntityCollectionBase::ResolveAll() {
@@ -139,6 +143,10 @@ void CZRDSEntityCollectionProxy::AttachIterator(CIteratorInterface &iterator) {
   iterator.Attach(this);
 }
 
+void CZRDSEntityCollectionProxy::ReattachIterators() {
+  for (int i = 0; i < m_iterators.GetSize(); ++i) m_iterators[i]->Attach(this);
+}
+
 BOOL CZRDSEntityCollectionProxy::GetAtInterface(int index, CZRDSEntityInterface &out) {
   out.SetEntity(GetAt(index));
   return out.HasEntity();
@@ -220,7 +228,9 @@ BOOL CCategoryCollectionProxy::RemoveAll() {
 }
 
 void CCategoryCollectionProxy::CopyFrom(CCategoryCollectionProxy &other) {
-  if (!other.GetCollection() || &other == this) return;
+  // A shared collection already holds the other's categories; emptying it
+  // first would lose them on both sides.
+  if (!other.GetCollection() || other.GetCollection() == m_pCollection) return;
   RemoveAll();
   CCategoryIterator it;
   other.AttachIterator(it);

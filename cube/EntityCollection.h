@@ -155,6 +155,10 @@ public:
   // out holds GetAt (index); whether it was not null.
   BOOL GetAtInterface(int index, CZRDSEntityInterface &out);
   CZRDSEntity *GetLast() { return GetAt(GetCount() - 1); }
+
+protected:
+  // Lets every attached iterator take the proxy's current collection.
+  void ReattachIterators();
 };
 
 template <class COLLECTION> class CTypedCollectionProxy : public CZRDSEntityCollectionProxy {
@@ -168,12 +172,14 @@ public:
   }
   CEntityCollectionBase *GetBaseCollection() const override { return m_pCollection; }
 
-  // Holds the new collection (counted); the old one is released.
+  // Holds the new collection (counted); the old one is released. Attached
+  // iterators follow, so none keeps walking a collection that may be gone.
   void SetCollection(COLLECTION *pCollection) {
     if (pCollection == m_pCollection) return;
     if (pCollection) pCollection->AddRef();
     COLLECTION *pOld = m_pCollection;
     m_pCollection = pCollection;
+    ReattachIterators();
     if (pOld) pOld->Release();
   }
   COLLECTION *GetCollection() const { return m_pCollection; }

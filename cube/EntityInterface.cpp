@@ -87,7 +87,10 @@ LONG CDimensionInterface::GetLabelKind() {
 
 // ---- CHierarchyInterface -------------------------------------------------------------
 
-void CHierarchyInterface::GetRootCategory(CCategoryInterface &out) { out.SetEntity(nullptr); }
+void CHierarchyInterface::GetRootCategory(CCategoryInterface &out) {
+  CHierarchy *pHierarchy = As<CHierarchy>();
+  out.SetEntity(pHierarchy ? pHierarchy->GetRootCategory() : nullptr);
+}
 
 void CHierarchyInterface::GetLevels(CLevelCollectionProxy &out) { out.SetCollection(nullptr); }
 
@@ -98,11 +101,14 @@ void CLevelInterface::GetDimension(CDimensionInterface &out) {
 }
 
 void CLevelInterface::GetHierarchy(CHierarchyInterface &out) {
-  if (m_pEntity) m_pEntity->EnsureLoaded();
-  out.SetEntity(nullptr);
+  CLevel *pLevel = As<CLevel>();
+  out.SetEntity(pLevel ? pLevel->GetHierarchy() : nullptr);
 }
 
-void CLevelInterface::GetCategories(CCategoryCollectionProxy &out) { out.SetCollection(nullptr); }
+void CLevelInterface::GetCategories(CCategoryCollectionProxy &out) {
+  CLevel *pLevel = As<CLevel>();
+  out.SetCollection(pLevel ? pLevel->GetCategories() : nullptr);
+}
 
 BOOL CLevelInterface::HasStatusFlag12() { return AskOr(As<CLevel>(), &CLevel::HasStatusFlag12, BOOL{0}); }
 

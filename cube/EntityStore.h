@@ -106,6 +106,8 @@ public:
   LONG GetDepth(CCategory *pCategory);
 
   CLevel *FindLevelByName(CDimension *pDimension, const char *pszName, LONG textKind);
+  // A dimension's levels and a level's members: the loader keeps neither.
+  CCategoryCollection *GetLevelCategories(CZRDSEntity *) { return nullptr; }
   CDimension *GetMeasuresDimension();
   CDimension *FindDimensionById(DWORD id);
   CCategory *FindCategory(CDimension *pDimension, const char *pszKey);

@@ -116,10 +116,9 @@ void CZRByteStream::SetFirstByte(BYTE b) {
   WriteAt(pos, &b, 1);
 }
 
-BYTE CZRByteStream::GetFirstByte() const {
-  int pos = 0;
-  return GetByte(pos);
-}
+// A probe of the class byte: an empty stream answers the zero its array was
+// filled with (0 when it has no array at all), never an error.
+BYTE CZRByteStream::GetFirstByte() const { return m_buffer.GetSize() > 0 ? m_buffer.GetData()[0] : 0; }
 
 void CZRByteStream::CheckRead(int pos, int n) const {
   if (pos < 0 || int64_t(pos) + n > m_nLength) ThrowByteStreamError("read beyond the end of the stream");

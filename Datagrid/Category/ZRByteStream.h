@@ -129,6 +129,7 @@ public:
   // The 14-byte typed constant of a cell value, field by field.
   void PutValueRecord(int &pos, const ZRDS_RESULT &record);
   void SetFirstByte(BYTE b);
+  // The byte at position 0 of the array (0 for a stream without one).
   BYTE GetFirstByte() const;
 
   // ---- readers: within the length only, else ThrowByteStreamError -----------

@@ -135,11 +135,23 @@ TEST(ByteStream, ReadersRoundTripAndStopAtTheLength) {
   EXPECT_THROW(s.GetLong(at), CString);
   at = -1;
   EXPECT_THROW(s.GetByte(at), CString);
+}
+
+// The class-byte probe answers for an empty stream too: the zero-filled
+// array's first byte, or 0 once the array is gone.
+TEST(ByteStream, FirstByteIsAProbeThatNeverFails) {
   CZRByteStream empty(20);
-  EXPECT_THROW(empty.GetFirstByte(), CString);
+  EXPECT_EQ(empty.GetFirstByte(), 0);
   empty.SetFirstByte(9);
   EXPECT_EQ(empty.GetFirstByte(), 9);
   EXPECT_EQ(empty.GetPosition(), 0);
+  EXPECT_EQ(empty.GetLength(), 1);
+  empty.SetLength(0);
+  empty.FreeExtra();
+  EXPECT_EQ(empty.GetCapacity(), 0);
+  EXPECT_EQ(empty.GetFirstByte(), 0);
+  empty.SetFirstByte(5);
+  EXPECT_EQ(empty.GetFirstByte(), 5);
 }
 
 TEST(ByteStream, AppendCopiesFromTheSourceCursorToItsLength) {

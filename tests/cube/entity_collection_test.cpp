@@ -209,5 +209,53 @@ TEST_F(EntityCollectionTest, LevelProxiesTakeLevelsOnly) {
   EXPECT_EQ(owner.GetId(), kYears);
 }
 
+TEST_F(EntityCollectionTest, CopyingFromAProxyThatSharesTheCollectionKeepsIt) {
+  EntityModel model;
+  DWORD ids[] = {1000, 1001};
+  CCategoryCollectionProxy original;
+  original.SetCollection(model.factory.MakeCategoryCollection(ids, 2));
+  CCategoryCollectionProxy shared;
+  shared.Assign(original);
+  shared.CopyFrom(original);
+  EXPECT_EQ(original.GetCount(), 2);
+  EXPECT_EQ(shared.GetCount(), 2);
+  EXPECT_EQ(shared.GetCollection(), original.GetCollection());
+}
+
+TEST_F(EntityCollectionTest, IteratorsFollowTheProxyToItsNextCollection) {
+  EntityModel model;
+  DWORD first[] = {1000, 1001, 1002};
+  DWORD second[] = {2000, 2001};
+  CCategoryCollectionProxy proxy;
+  proxy.SetCollection(model.factory.MakeCategoryCollection(first, 3));
+  CCategoryIterator it;
+  proxy.AttachIterator(it);
+  it.MoveTo(2);
+  // The first collection is deleted here: the iterator must not walk it.
+  proxy.SetCollection(model.factory.MakeCategoryCollection(second, 2));
+  std::vector<DWORD> seen;
+  for (it.First(); !it.IsDone(); it.Next()) seen.push_back(it.GetId());
+  EXPECT_EQ(seen, (std::vector<DWORD>{2000, 2001}));
+  proxy.SetCollection(nullptr);
+  it.First();
+  EXPECT_TRUE(it.IsDone());
+}
+
+TEST_F(EntityCollectionTest, ACollectionTakesItsOwnIdsAgain) {
+  EntityModel model;
+  DWORD ids[] = {1000, 1001, 1002};
+  CCategoryCollectionProxy proxy;
+  proxy.SetCollection(model.factory.MakeCategoryCollection(ids, 3));
+  CCategoryCollection *pCollection = proxy.GetCollection();
+  CCategory *pResolved = static_cast<CCategory *>(pCollection->ResolveAt(1));
+  ASSERT_NE(pResolved, nullptr);
+  EXPECT_EQ(pResolved->GetRefCount(), 1);
+  pCollection->SetIds(pCollection->GetIds());
+  ASSERT_EQ(pCollection->GetCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pCollection->GetIdAt(i), ids[i]) << i;
+  EXPECT_EQ(pCollection->GetAt(1, FALSE), nullptr) << "every index unresolved again";
+  EXPECT_EQ(pResolved->GetRefCount(), 0);
+}
+
 }  // namespace
 }  // namespace entity_test

@@ -183,5 +183,47 @@ TEST_F(EntityInterfaceTest, CurrenciesCarryTheirTextsLocaleAndDefault) {
   EXPECT_EQ(it.GetFlagWord(), 0u);
 }
 
+// Currencies without texts of their own take them from the locale their code
+// names; the session's locale is "en" (0x0409).
+constexpr char kCurrencyVariant[] =
+    "INSERT INTO currencies (id, code, rate, is_default, flags, value, country) VALUES"
+    "  (903, 'fr', 1.0, 0, 0, 0, 'ignored'), (904, 'en', 1.0, 0, 0, 0, 'ignored'),"
+    "  (905, 'XYZ', 1.0, 0, 0, 0, 'Nowhere'), (906, 'de', 1.0, 0, 1, 7, 'Own country');"
+    "INSERT INTO texts VALUES (905, 1, 'X$'), (906, 1, 'DM');";
+
+TEST_F(EntityInterfaceTest, CurrenciesTakeTheLocaleTheirCodeNames) {
+  CubeVariant variant{kCurrencyVariant};
+  EntityModel model{"variant"};
+  // The formatter shows the data server's symbol; otherwise the current
+  // locale record's, which is the session's "$".
+  struct Case {
+    DWORD id;
+    LCID lcid;
+    const char *symbol, *country, *formatterSymbol;
+    BOOL hasValue;
+    LONG value;
+  } cases[] = {
+      {903, 0x040C, "\x80", "France", "$", 0, -1},        // another language: the code's locale
+      {904, 0x0409, "$", "United States", "$", 0, -1},    // the session's language
+      {905, 0x0409, "X$", "Nowhere", "X$", 0, -1},        // no such locale: the server's texts
+      {906, 0x0407, "DM", "Own country", "DM", 1, 7},     // texts of its own
+  };
+  for (const Case &c : cases) {
+    CCurrencyProxy currency;
+    currency.SetEntity(model.loader.GetCurrency(c.id, TRUE));
+    ASSERT_TRUE(currency.HasEntity()) << c.id;
+    EXPECT_EQ(currency.GetValue1(), c.lcid) << c.id;
+    EXPECT_STREQ(currency.GetText3(), c.symbol) << c.id;
+    EXPECT_STREQ(currency.GetText2(), c.country) << c.id;
+    EXPECT_STREQ(currency.GetText4(), CString(c.country) + "\t" + c.symbol) << c.id;
+    ASSERT_NE(currency.GetValue2(), nullptr) << c.id;
+    EXPECT_STREQ(currency.GetValue2()->GetCurrency()->GetCurrencySymbol(), c.formatterSymbol) << c.id;
+    LONG value = 42;
+    EXPECT_EQ(currency.GetValue3(value), c.hasValue) << c.id;
+    EXPECT_EQ(value, c.value) << c.id;
+    static_cast<CCurrency *>(currency.GetEntity())->FreeFormatter();
+  }
+}
+
 }  // namespace
 }  // namespace entity_test
