@@ -2,6 +2,7 @@
 #include "zrds32.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -149,7 +150,11 @@ std::unique_ptr<OpenInfoBlock> BuildOpenInfo(OpenCube &c, ZRDS_INFO &info) {
 
   info = {};
   CopyText(info.databaseName, sizeof info.databaseName, c.path);
-  CopyText(info.cubeTitle, sizeof info.cubeTitle, m.title);
+  // The converter reads the title as a NUL-ended text from its offset on; the
+  // open record leaves it the room up to the server name (the driver's user
+  // name and reserved bytes, which the client's open record does not use).
+  constexpr size_t kTitleRoom = offsetof(ZRDS_INFO, serverName) - offsetof(ZRDS_INFO, cubeTitle);
+  CopyText(reinterpret_cast<char *>(&info) + offsetof(ZRDS_INFO, cubeTitle), kTitleRoom, m.title);
   CopyText(info.serverType, sizeof info.serverType, kServerType);
   ZRDS_DATABASE_HEADER &h = info.header;
   h.marker = 1;

@@ -298,6 +298,28 @@ TEST_F(Opening, CubeStatusComesFromTheCube) {
   EXPECT_EQ(st.size, sizeof st);
 }
 
+TEST_F(Opening, LongTitlesReachTheConverterWhole) {
+  TempSearchPath search;
+  const size_t room = offsetof(ZRDS_INFO, serverName) - offsetof(ZRDS_INFO, cubeTitle);
+  for (size_t length : {size_t{31}, size_t{32}, size_t{120}, room - 1, room + 40}) {
+    std::string title;
+    for (size_t i = 0; i < length; ++i) title += static_cast<char>('A' + i % 26);
+    std::string sql = "UPDATE texts SET text = '" + title + "' WHERE object = 1 AND kind = 2;";
+    Patch(search.Dir() + "/sales.mdc", sql.c_str());
+    WORD cube = Open("sales");
+    ASSERT_NE(cube, 0) << Explain(0);
+    ZRDS_INFO info;
+    std::memset(&info, 0xCC, sizeof info);
+    ZRDS_OPEN_RESULT r{};
+    ASSERT_EQ(zrdsGetOpenInfo(cube, 0, &info, &r), 0);
+    // Read as the converter reads it: from offset 260 to the first NUL.
+    const char *at = reinterpret_cast<const char *>(&info) + 260;
+    EXPECT_EQ(std::string(at, strnlen(at, sizeof info - 260)), title.substr(0, room - 1)) << length;
+    EXPECT_STREQ(info.serverType, "Local") << "the fields behind the title stay whole";
+    EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_OPEN_RESULT, &r), 0);
+  }
+}
+
 TEST_F(Opening, ClientStartEndAndOptions) {
   EXPECT_EQ(zrdsInitialEx(0, nullptr), client_) << "a started client answers its handle again";
   const BYTE start[] = {0, 0, 0, 9, 200, 6, 210, 1, 201};
