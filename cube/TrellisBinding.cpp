@@ -1,5 +1,6 @@
 #include "TrellisBinding.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,20 +35,24 @@ constexpr DWORD kInitVersion = 0x00010000;
 constexpr DWORD kInitBufferSizes = 0x10000100;
 constexpr DWORD kInitFlags = 0x20000001;
 
+enum class SettingState { Missing, Read, Unreadable };
+
 // A text value of the authentication library's registry key (at most
-// MAX_PATH bytes); false when the key or the value is missing.
-bool ReadAuthenticatorValue(const char *name, CString &out) {
+// MAX_PATH bytes). A value that is there but cannot be read (too long) is
+// told apart from a missing one: it must not count as "not configured".
+SettingState ReadAuthenticatorValue(const char *name, CString &out) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAuthenticatorKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return false;
+    return SettingState::Missing;
   BYTE data[MAX_PATH] = {};
   DWORD size = sizeof data;
   DWORD type = 0;
   LONG rc = RegQueryValueExA(key, name, nullptr, &type, data, &size);
   RegCloseKey(key);
-  if (rc != ERROR_SUCCESS) return false;
+  if (rc == ERROR_FILE_NOT_FOUND) return SettingState::Missing;
+  if (rc != ERROR_SUCCESS) return SettingState::Unreadable;
   out = CString(reinterpret_cast<const char *>(data));
-  return true;
+  return SettingState::Read;
 }
 
 bool EndsWithSeparator(const CString &text) {
@@ -60,10 +65,13 @@ bool IsAbsolute(const CString &folder) {
 }
 
 // The configured folder of the library; a relative one lies under the
-// program directory. Without the setting the program directory holds it.
+// program directory. Without the setting the program directory holds it; a
+// setting that cannot be read names no folder (empty).
 CString LibraryFolder() {
   CString folder;
-  if (!ReadAuthenticatorValue("path", folder) || folder.IsEmpty())
+  SettingState state = ReadAuthenticatorValue("path", folder);
+  if (state == SettingState::Unreadable) return CString();
+  if (state == SettingState::Missing || folder.IsEmpty())
     return CString(vqwin::ProgramDirectory().c_str());
   if (IsAbsolute(folder)) return folder;
   std::string joined = vqwin::JoinPath(vqwin::ProgramDirectory(),
@@ -123,8 +131,12 @@ CTrellisAPI::~CTrellisAPI() { Terminate(); }
 // not taken from anywhere else.
 LONG CTrellisAPI::Load() {
   if (m_state == 1) Terminate();
-  CString path = TrellisLibraryPath(LibraryFolder());
-  if (!m_library.Load(path)) return -1;
+  CString folder = LibraryFolder();
+  if (folder.IsEmpty()) {
+    m_library.Free();
+    return -1;
+  }
+  if (!m_library.Load(TrellisLibraryPath(folder))) return -1;
   return ResolveEntryPoints();
 }
 
@@ -183,12 +195,20 @@ void CTrellisAPI::Bind() {
 
 // ---- settings -------------------------------------------------------------------
 
+// Decimal, or hexadecimal after "0x"; a leading zero does not make the
+// number octal. Signs, blanks and anything else keep the default.
 DWORD GetTextDecryptionKey() {
   CString text;
-  if (!ReadAuthenticatorValue("TextKey", text) || text.IsEmpty()) return kDefaultTextKey;
-  if (text[0] < '0' || text[0] > '9') return kDefaultTextKey;
+  if (ReadAuthenticatorValue("TextKey", text) != SettingState::Read) return kDefaultTextKey;
+  const char *digits = text;
+  int base = 10;
+  if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits += 2;
+    base = 16;
+  }
+  if (!std::isxdigit(static_cast<unsigned char>(digits[0]))) return kDefaultTextKey;
   char *end = nullptr;
-  unsigned long long value = std::strtoull(text, &end, 0);
-  if (*end != '\0' || value > 0xFFFFFFFFull) return kDefaultTextKey;
+  unsigned long long value = std::strtoull(digits, &end, base);
+  if (end == digits || *end != '\0' || value > 0xFFFFFFFFull) return kDefaultTextKey;
   return static_cast<DWORD>(value);
 }

@@ -61,7 +61,8 @@ public:
   ~CTrellisAPI();
 
   // Loads the library from its configured folder and resolves its entry
-  // points: 0, or -1 when it is not there or not complete.
+  // points: 0, or -1 when it is not there or not complete. A configured
+  // folder that cannot be read loads nothing.
   LONG Load();
   LONG ResolveEntryPoints();
   LONG CheckConfiguration();
@@ -95,5 +96,6 @@ extern CTrellisAPI *g_pTrellisAPI;
 CString TrellisLibraryPath(const CString &folder);
 
 // The key with which enciphered parameter-block strings are deciphered:
-// the "TextKey" setting, 1836205947 when it is not set.
+// the "TextKey" setting (decimal, or hexadecimal after "0x"), 1836205947
+// when it is not set or not a 32-bit number.
 DWORD GetTextDecryptionKey();

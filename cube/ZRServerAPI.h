@@ -59,6 +59,8 @@ BOOL IsConversionInProgress();
 using LostConnectionHandler = void (*)();
 void SetLostConnectionHandler(LostConnectionHandler handler);
 
+class CEntityCollectionBase;
+
 class CZRServerAPI {
 public:
   static constexpr int kDefaultCacheSize = 100;
@@ -155,6 +157,10 @@ public:
   // status.
   LONG GetChildLevels(const DWORD *levelIds, WORD levelCount, CDWordArray &ids, WORD &count);
   LONG GetParentLevels(const DWORD *levelIds, WORD levelCount, CDWordArray &ids, WORD &count);
+  // The same for the ids of an entity collection (a level collection, or a
+  // category collection whose categories stand for their levels).
+  LONG GetChildLevels(CEntityCollectionBase &levels, CDWordArray &ids, WORD &count);
+  LONG GetParentLevels(CEntityCollectionBase &levels, CDWordArray &ids, WORD &count);
   LONG GetLevelList(CDWordArray &ids, WORD &count);
 
   // ---- records of the cube's fixed parts -------------------------------------
@@ -207,6 +213,7 @@ private:
   void FreeRing();
   LONG GetRelatives(DWORD id, CDWordArray &ids, WORD &count, BYTE rollup, BOOL children);
   LONG GetLevelsOf(const DWORD *levelIds, WORD levelCount, CDWordArray &ids, WORD &count, BOOL children);
+  LONG GetLevelsOf(CEntityCollectionBase &levels, CDWordArray &ids, WORD &count, BOOL children);
   // Routes a failed status to HandleError and hands the status back.
   WORD Checked(WORD status);
 

@@ -1,8 +1,10 @@
 // The session's metadata reads: category records through the ring cache,
 // relations, levels, texts and the query wrappers.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "EntityCollection.h"
 #include "ZRDSClient.h"
 #include "ZRServerAPI.h"
 
@@ -267,6 +269,21 @@ LONG CZRServerAPI::GetLevelsOf(const DWORD *levelIds, WORD levelCount, CDWordArr
   count = status ? 0 : ClampCount(returned, capacity);
   ids.SetSize(count);
   return status;
+}
+
+LONG CZRServerAPI::GetLevelsOf(CEntityCollectionBase &levels, CDWordArray &ids, WORD &count, BOOL children) {
+  const CDWordArray &levelIds = levels.GetIds();
+  // The client takes a 16-bit count; a cube has no more levels than that.
+  WORD levelCount = static_cast<WORD>(std::min<int>(levelIds.GetSize(), 0xFFFF));
+  return GetLevelsOf(levelIds.GetData(), levelCount, ids, count, children);
+}
+
+LONG CZRServerAPI::GetChildLevels(CEntityCollectionBase &levels, CDWordArray &ids, WORD &count) {
+  return GetLevelsOf(levels, ids, count, 1);
+}
+
+LONG CZRServerAPI::GetParentLevels(CEntityCollectionBase &levels, CDWordArray &ids, WORD &count) {
+  return GetLevelsOf(levels, ids, count, 0);
 }
 
 LONG CZRServerAPI::GetChildLevels(const DWORD *levelIds, WORD levelCount, CDWordArray &ids, WORD &count) {

@@ -24,7 +24,8 @@ class WipingBuffer {
   ~WipingBuffer() { Release(); }
 
   bool Append(const void *bytes, uint32_t count) {
-    if (!Reserve(size_ + count)) return false;
+    // Widened first: a sum that wraps in 32 bits would pass as room.
+    if (!Reserve(uint64_t{size_} + count)) return false;
     std::memcpy(data_ + size_, bytes, count);
     size_ += count;
     return true;

@@ -315,6 +315,12 @@ TEST(ParamBlockReader, EncipheredStringsAreDecipheredWithTheConfiguredKey) {
   };
   const Setting settings[] = {{"TextKey=4242\n", 4242},
                               {"TextKey=0x10\n", 16},
+                              {"TextKey=0XfF\n", 255},
+                              {"TextKey=010\n", 10},
+                              {"TextKey=0x\n", kDefaultTextKey},
+                              {"TextKey=0x-1\n", kDefaultTextKey},
+                              {"TextKey=+5\n", kDefaultTextKey},
+                              {"TextKey=\n", kDefaultTextKey},
                               {"TextKey=4294967295\n", 0xFFFFFFFF},
                               {"TextKey=-1\n", kDefaultTextKey},
                               {"TextKey=12abc\n", kDefaultTextKey},

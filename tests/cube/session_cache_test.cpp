@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "EntityCollection.h"
 #include "SessionFixture.h"
 
 namespace {
@@ -190,14 +191,29 @@ TEST_F(SessionCache, AncestorsRetryTowardsTheRoot) {
 }
 
 TEST_F(SessionCache, LevelsAboveAndBelow) {
-  CDWordArray ids;
-  WORD count = 0;
-  DWORD year = 100;
-  ASSERT_EQ(m_session.GetChildLevels(&year, 1, ids, count), 0);
-  EXPECT_EQ(Ids(ids, count), (std::vector<DWORD>{101, 102}));
-  DWORD month = 102;
-  ASSERT_EQ(m_session.GetParentLevels(&month, 1, ids, count), 0);
-  EXPECT_EQ(Ids(ids, count), (std::vector<DWORD>{101, 100}));
+  struct Case {
+    DWORD level;
+    bool below;
+    std::vector<DWORD> expected;
+  };
+  const Case cases[] = {{100, true, {101, 102}}, {102, false, {101, 100}}};
+  for (const Case &c : cases) {
+    // From an id array and from a level collection holding the same id.
+    CDWordArray ids;
+    WORD count = 0;
+    ASSERT_EQ(c.below ? m_session.GetChildLevels(&c.level, 1, ids, count)
+                      : m_session.GetParentLevels(&c.level, 1, ids, count),
+              0);
+    EXPECT_EQ(Ids(ids, count), c.expected) << c.level;
+    CLevelCollection levels(nullptr);
+    levels.SetIds(&c.level, 1);
+    CDWordArray fromCollection;
+    WORD collectionCount = 0;
+    ASSERT_EQ(c.below ? m_session.GetChildLevels(levels, fromCollection, collectionCount)
+                      : m_session.GetParentLevels(levels, fromCollection, collectionCount),
+              0);
+    EXPECT_EQ(Ids(fromCollection, collectionCount), c.expected) << c.level;
+  }
 }
 
 TEST_F(SessionCache, MeasureCategories) {

@@ -93,6 +93,16 @@ TEST(TrellisBinding, LibraryMissingFromTheConfiguredFolderIsNotLoaded) {
   }
 }
 
+// A folder setting too long to read is still a setting: the complete
+// library of the program directory is not taken in its place.
+TEST(TrellisBinding, UnreadableFolderSettingLoadsNothing) {
+  CTrellisAPI api;
+  BindResult r = BindWith("path=/" + std::string(300, 'd') + "\n", api);
+  EXPECT_FALSE(r.bound || r.configured || r.initialised) << r.output;
+  EXPECT_EQ(api.GetEntryPoint(SLOT_TS_Init), nullptr);
+  EXPECT_EQ(r.output, "");
+}
+
 TEST(TrellisBinding, StartNeedsASuccessfulConfigurationCheck) {
   TestRegistry registry("path=" + Variant("full") + "\n");
   CTrellisAPI api;
