@@ -5,6 +5,7 @@
 // with zero bytes), always closed by an empty line; then runs of up to 20
 // equal characters packed as a count character (38 + run) and the
 // character, behind a leading "1". Every character lies in 0x28..0x7F.
+#include <climits>
 #include <cstring>
 
 #include "XMLDocument.h"
@@ -17,6 +18,8 @@ constexpr int kMaxRun = 20;
 constexpr char kCountBase = 38;                     // '&'
 constexpr char kCountLast = kCountBase + kMaxRun;   // ':'
 constexpr char kDigitBase = 0x40;
+// Most bytes whose lines (and the closing empty one) fit in a string.
+constexpr int kMaxBytes = (INT_MAX - 2 * 64) / kLineChars * kLineBytes - kLineBytes;
 
 char Digit(unsigned bits) { return static_cast<char>(kDigitBase + (bits & 63)); }
 
@@ -91,7 +94,7 @@ void DecodeLines(const CXMLString &text, CXMLString &out) {
 } // namespace
 
 BOOL CXMLElement::SetBinaryAttribute(const char *pszName, int count, const void *pBytes) {
-  if (count < 0 || (count > 0 && !pBytes))
+  if (count < 0 || count > kMaxBytes || (count > 0 && !pBytes))
     return FALSE;
   CXMLString lines, packed;
   lines.Grow(count / 4 * 5 + 64);

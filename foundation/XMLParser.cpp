@@ -80,7 +80,7 @@ private:
   bool ParseAttributes(CXMLElement &node, string_view rest);
   bool AddAttribute(CXMLElement &node, string_view name, string_view value);
   static void FoldText(CXMLElement &node, CXMLElement &child);
-  static CXMLElement &Fresh(CXMLElement &scratch, const CXMLElement &parent, int type);
+  static CXMLElement &Fresh(CXMLElement &scratch, CXMLElement &parent, int type);
 
   CXMLTextSource &m_src;
   CXMLElement m_endTag;
@@ -206,8 +206,12 @@ BOOL CXMLParser::ParseChildren(CXMLElement &node, int depth) {
   return TRUE;
 }
 
-CXMLElement &CXMLParser::Fresh(CXMLElement &scratch, const CXMLElement &parent, int type) {
+// A scratch node reads as a child of the parent (an attribute named
+// "version" on an end tag is no top-level declaration), yet the parent
+// never lists it.
+CXMLElement &CXMLParser::Fresh(CXMLElement &scratch, CXMLElement &parent, int type) {
   scratch.m_pDocument = parent.m_pDocument;
+  scratch.m_pParent = &parent;
   scratch.m_type = type;
   scratch.m_current = CXMLPosition{};
   return scratch;

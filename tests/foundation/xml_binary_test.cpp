@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ TEST(XMLBinary, MalformedValuesDecodeWithinTheirText) {
   EXPECT_EQ(Decode(huge).size(), 1639u * 45 + 15);
   EXPECT_FALSE(CXMLElement().SetBinaryAttribute("v", -1, nullptr));
   EXPECT_FALSE(CXMLElement().SetBinaryAttribute("v", 3, nullptr));
+  // Bytes whose packed lines could not be held in one value are refused
+  // before any of them is read.
+  const unsigned char one = 0;
+  EXPECT_FALSE(CXMLElement().SetBinaryAttribute("v", std::numeric_limits<int>::max(), &one));
 }
 
 TEST(XMLBinary, IndependentDecoderReadsWhatTheWriterWrote) {

@@ -117,6 +117,14 @@ TEST(XMLParser, ToleratedForms) {
   EXPECT_NE(spaced.FindElement("A.C"), nullptr);
   EXPECT_NE(spaced.FindElement("D"), nullptr);
 
+  // Attributes on an end tag are read and dropped; a one-character version
+  // is refused only on a node without parent, which an end tag is not.
+  CXMLDocument endAttributes;
+  ASSERT_TRUE(ParseText(endAttributes, kDecl + "<A><B></B version='1'><C/></A>"))
+      << endAttributes.GetErrorMessage().GetString();
+  EXPECT_EQ(endAttributes.FindElement("A")->GetChildCount(), 2);
+  EXPECT_EQ(endAttributes.FindElement("A.B")->GetAttributeCount(), 0);
+
   // An upper-case declaration is found when the document allows it.
   CXMLDocument anyCase;
   anyCase.SetFlags(XML_FLAG_FOLD_TEXT | XML_FLAG_DECL_ANY_CASE);
