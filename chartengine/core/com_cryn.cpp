@@ -55,8 +55,11 @@ T *NewCopy(const T &source) {
     return inst;
 }
 
+// A colour's effects handle is an effects block of the drawing layer: it is
+// disposed of there, which first cuts what a copied block shares with the
+// block it was copied from.
 void DisposeEffects(ColorInst *colour) {
-    if (colour->hOrvane) _FreeHandle(colour->hOrvane, kModule, __LINE__);
+    DisposeSFXHandle(colour->hOrvane);
     colour->hOrvane = nullptr;
 }
 
@@ -86,8 +89,10 @@ const FontInst &StaticDefaultFont() {
 }
 
 void ClearInstEffects(ColorInst *colour) {
-    if (colour->hOrvane && colour->nKind != 0) _FreeHandle(colour->hOrvane, kModule, __LINE__);
-    colour->hOrvane = nullptr;
+    if (colour->nKind != 0)
+        DisposeEffects(colour);
+    else
+        colour->hOrvane = nullptr;
     colour->nKind = 0;
 }
 

@@ -37,6 +37,13 @@ void RemoveAt(VarArray<T> &a, INT16 &count, INT16 index) {
     VarResize(a, count);
 }
 
+// A reference to a deleted element refers to nothing, rather than to the
+// element that moved into its place; later ones move down with theirs.
+INT16 Renumbered(INT16 ref, INT16 deleted) {
+    if (ref == deleted) return -1;
+    return ref > deleted ? static_cast<INT16>(ref - 1) : ref;
+}
+
 }  // namespace
 
 extern "C" {
@@ -53,14 +60,9 @@ INT16 DeleteTCText(Graph *graph, INT16 index) {
     if (text.hText) _FreeHandle(text.hText, kModule, __LINE__);
     if (text.hFormat) _FreeHandle(text.hFormat, kModule, __LINE__);
     RemoveAt(graph->tcTexts, graph->nTCTexts, index);
-    // A box that showed the deleted text shows none, rather than the text
-    // that moved into its place.
     for (INT16 i = 0; i < graph->nTCBoxes; ++i) {
         TCBox &box = graph->tcBoxes.items[i];
-        if (box.nTextIndex == index)
-            box.nTextIndex = -1;
-        else if (box.nTextIndex > index)
-            --box.nTextIndex;
+        box.nTextIndex = Renumbered(box.nTextIndex, index);
     }
     return 0;
 }
@@ -72,17 +74,14 @@ INT16 DeleteTCBox(Graph *graph, INT16 index) {
     }
     TCBox &box = graph->tcBoxes.items[index];
     FreeBoxParts(box);
-    if (box.nKind == kTCTextBox) {
-        DeleteTCText(graph, box.nTextIndex);
-    } else if (box.nKind >= 0 && box.nKind < kTCTextBox) {
-        for (INT16 i = 0; i < graph->nTCTexts; ++i)
-            if (graph->tcTexts.items[i].nBoxIndex == index) graph->tcTexts.items[i].nBoxIndex = -1;
-    }
+    if (box.nKind == kTCTextBox) DeleteTCText(graph, box.nTextIndex);
     RemoveAt(graph->tcBoxes, graph->nTCBoxes, index);
     for (INT16 i = index; i < graph->nTCBoxes; ++i)
         if (graph->tcBoxes.items[i].nKind == kTCTextBox) graph->tcBoxes.items[i].nOwnIndex = i;
-    for (INT16 i = 0; i < graph->nTCTexts; ++i)
-        if (graph->tcTexts.items[i].nBoxIndex >= index) --graph->tcTexts.items[i].nBoxIndex;
+    for (INT16 i = 0; i < graph->nTCTexts; ++i) {
+        TCText &text = graph->tcTexts.items[i];
+        text.nBoxIndex = Renumbered(text.nBoxIndex, index);
+    }
     return 0;
 }
 

@@ -70,7 +70,7 @@ INT16 AccGroupsCount(DataAccess *access) { return access->groupsCount; }
 
 INT16 AccSetCurSeries(DataAccess *access, INT16 series) {
     if (series < 0 || series >= access->seriesCount) {
-        xReportError(access, 1537, 0, nullptr, kModule, __LINE__);
+        xReportError(access, 1537, 2, nullptr, kModule, __LINE__);
         return 1537;
     }
     access->curSeries = access->curRow = series;

@@ -131,30 +131,63 @@ struct Lines {
         return 0;
     }
 
+    bool IsEmpty(INT16 page, INT16 line, INT16 last) const {
+        for (INT16 k = 0; k <= last && k >= 0; ++k) {
+            INT16 r, c;
+            At(line, k, r, c);
+            VdmCell cell;
+            GetCellRecord(page, r, c, &cell);
+            if (cell.type != kEmpty) return false;
+        }
+        return true;
+    }
+
+    // The first line from the used count on that is empty and is neither of
+    // the lines exchanged: after ScanVMax the count is the last used line
+    // itself, which must not serve. -1 when the page has none to lend.
+    INT16 SpareLine(INT16 page, INT16 pageA, INT16 lineA, INT16 pageB, INT16 lineB,
+                    INT16 last) const {
+        PageHeader *h = PageOf(page);
+        if (Used(h) >= kSpareLineLimit) return -1;
+        for (INT32 line = Used(h); line <= INT16_MAX; ++line) {
+            const auto l = static_cast<INT16>(line);
+            if ((page == pageA && l == lineA) || (page == pageB && l == lineB)) continue;
+            if (IsEmpty(page, l, last)) return l;
+        }
+        return -1;
+    }
+
     // Through a spare line after the used lines of page A or B, or through a
-    // scratch page when both are that full.
+    // scratch page when both are that full. The spare line is empty again
+    // afterwards and does not count as used.
     INT16 Exchange(INT16 pageA, INT16 lineA, INT16 pageB, INT16 lineB) const {
         PageHeader *a = PageOf(pageA), *b = PageOf(pageB);
-        if (!a || !b) return -1;
-        INT16 spare = 0, sparePage = 0;
-        if (Used(a) < kSpareLineLimit) {
-            sparePage = pageA;
-            spare = Used(a);
-        } else if (Used(b) < kSpareLineLimit) {
+        if (!a || !b || lineA < 0 || lineB < 0) return -1;
+        const INT16 acrossA = Across(a), acrossB = Across(b);
+        const INT16 widest = acrossA > acrossB ? acrossA : acrossB;
+        INT16 sparePage = pageA;
+        INT16 spare = SpareLine(pageA, pageA, lineA, pageB, lineB, widest);
+        if (spare < 0) {
             sparePage = pageB;
-            spare = Used(b);
+            spare = SpareLine(pageB, pageA, lineA, pageB, lineB, widest);
         }
-        const INT16 scratch = sparePage ? 0 : NewPage(nullptr);
-        if (!sparePage && !scratch) return -1;
+        const INT16 scratch = spare < 0 ? NewPage(nullptr) : 0;
+        if (spare < 0 && !scratch) return -1;
         if (scratch) {
             sparePage = scratch;
             spare = 1;
         }
-        const INT16 acrossA = Across(a), acrossB = Across(b);
+        PageHeader *s = PageOf(sparePage);
+        INT32 keep = Used(s);
+        if (sparePage == pageA && lineA >= keep) keep = lineA + 1;
+        if (sparePage == pageB && lineB >= keep) keep = lineB + 1;
         INT16 result = Move(pageA, lineA, sparePage, spare, acrossA);
         if (result == 0) result = Move(pageB, lineB, pageA, lineA, acrossB);
         if (result == 0) result = Move(sparePage, spare, pageB, lineB, acrossA);
-        if (scratch) DisposePage(scratch);
+        if (scratch)
+            DisposePage(scratch);
+        else if (result == 0 && Used(s) > keep)
+            Used(s) = static_cast<INT16>(keep);
         return result;
     }
 };

@@ -248,6 +248,41 @@ TEST_F(CellTest, ExchangeRowsAcrossPages) {
     EXPECT_TRUE(RowHolds(page, 2, 20, 200.0));
 }
 
+// The spare row is never a row that holds data or one of the rows exchanged,
+// and lending it leaves the page's extent as it was.
+TEST_F(CellTest, ExchangeRowsSpareRowHoldsNothing) {
+    for (INT16 r = 1; r <= 4; ++r) FillRow(page, r, 4, 10.0 * r);
+    INT16 rows, cols;
+    ASSERT_EQ(ScanVMax(page, &rows, &cols), 1);
+    ASSERT_EQ(rows, 4);  // the last used row itself
+    ASSERT_EQ(ExchangeRows(page, 1, page, 2), 0);
+    EXPECT_TRUE(RowHolds(page, 1, 4, 20.0));
+    EXPECT_TRUE(RowHolds(page, 2, 4, 10.0));
+    EXPECT_TRUE(RowHolds(page, 4, 4, 40.0));
+    EXPECT_TRUE(RowEmpty(page, 5, 4));
+
+    const INT32 chunks = vzcore::GetCellStoreStats().chunks;
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(ExchangeRows(page, 1, page, 2), 0);
+    EXPECT_TRUE(RowHolds(page, 1, 4, 20.0));
+    EXPECT_TRUE(RowHolds(page, 4, 4, 40.0));
+    GetVMax(page, &rows, &cols);
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(vzcore::GetCellStoreStats().chunks, chunks);
+
+    // An empty row at the used count changes places like any other.
+    const INT16 fresh = Page(), other = Page();
+    FillRow(fresh, 1, 3, 7.0);
+    FillRow(other, 5, 3, 500.0);
+    GetVMax(fresh, &rows, &cols);
+    ASSERT_EQ(rows, 2);
+    ASSERT_EQ(ExchangeRows(fresh, 2, other, 5), 0);
+    EXPECT_TRUE(RowHolds(fresh, 2, 3, 500.0));
+    EXPECT_TRUE(RowHolds(fresh, 1, 3, 7.0));
+    EXPECT_TRUE(RowEmpty(other, 5, 4));
+    GetVMax(fresh, &rows, &cols);
+    EXPECT_EQ(rows, 3);
+}
+
 TEST_F(CellTest, ExchangeColumnsOnOnePage) {
     for (INT16 r = 0; r < 20; ++r) {
         AssignReal(page, r, 1, r + 0.5, 0, 0);

@@ -56,6 +56,25 @@ TEST_F(ErrsTest, NoRecordOnlyCallsTheCallback) {
     EXPECT_EQ(reported.size(), 6u);
 }
 
+// Data-access errors reach the host with class 2 and the access as record;
+// a group index out of range is answered but not reported.
+TEST_F(ErrsTest, DataAccessErrorsCarryClassTwo) {
+    DataAccess access{};
+    access.seriesCount = 2;
+    access.groupsCount = 3;
+    EXPECT_EQ(AccSetCurSeries(&access, 2), 1537);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].record, &access);
+    EXPECT_EQ(reported[0].id, 1537);
+    EXPECT_EQ(reported[0].errorClass, 2);
+    EXPECT_EQ(access.nErrorID, 1537);
+    EXPECT_EQ(access.nErrorClass, 2);
+    EXPECT_EQ(AccSetCurGroups(&access, 3), 1538);
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_EQ(AccSetCurSeries(&access, 1), 0);
+    EXPECT_EQ(access.curSeries, 1);
+}
+
 TEST_F(ErrsTest, ChecksFormatOnlyWhenTheyFail) {
     _assert(1, "ok", "m", 1);
     _FailOSErr(0, "ok", "m", 1);

@@ -59,6 +59,57 @@ TEST_F(GraphTest, DefaultLookGeometryAndFonts) {
     EXPECT_EQ(VarCount(look.serTextLooks), 1);
 }
 
+TEST_F(GraphTest, DefaultLookSettingsByTable) {
+    const GraphLook &look = graph->LObj;
+    EXPECT_EQ(look.nEngineClass, 2);
+    const INT16 settings2D[7] = {1, 1, 3, 45, 1, 1, 0};
+    EXPECT_EQ(std::memcmp(look.settings2D, settings2D, sizeof settings2D), 0);
+    for (INT16 flag : look.lookFlags) EXPECT_EQ(flag, 1);
+
+    struct Box { const Box16 &box; Box16 want; };
+    const Box boxes[] = {
+        {look.rcTitle, {-16363, 16363, 16363, 15933}},   {look.rcSubTitle, {-15383, 15933, 15383, 15733}},
+        {look.rcFootNote, {-15383, -16233, 16283, -16333}}, {look.rcFrame, {-15483, 15583, 15583, -15383}},
+        {look.rcBox52, {-16283, -15983, 16283, -16183}},  {look.rcX1Title, {-15483, -15683, 15583, -15883}},
+        {look.rcY1Title, {-16283, 15583, -16083, -15383}}, {look.rcY2Title, {-16283, 15583, -16083, -15383}},
+    };
+    for (const Box &b : boxes) EXPECT_EQ(std::memcmp(&b.box, &b.want, sizeof b.want), 0);
+
+    struct Font { LookFont font; INT16 size; INT16 slot; };
+    const Font fonts[] = {
+        {kFontTitle, 360, 14}, {kFontSubTitle, 24, 15},   {kFont333, 120, 17},
+        {kFont272, 120, 18},   {kFont278, 120, 32},       {kFontLegend, 120, 31},
+        {kFontDataLabel, 120, 19}, {kFont359, 120, 20},   {kFont296, 120, 20},
+        {kFontFootNote, 120, 16},
+    };
+    for (const Font &f : fonts) {
+        SCOPED_TRACE(f.font);
+        EXPECT_EQ(look.fonts[f.font].nSize, f.size);
+        EXPECT_EQ(look.fonts[f.font].color.nColorState, f.slot);
+        EXPECT_EQ(look.fonts[f.font].nTextSetting, 2);
+        EXPECT_EQ(look.fonts[f.font].nFontIndex, 0);
+    }
+    const FontInst zero{};
+    for (LookFont f : {kFontX1Title, kFontY1Title, kFontY2Title})
+        EXPECT_EQ(std::memcmp(&look.fonts[f], &zero, sizeof zero), 0);
+
+    for (const Text3DBlock &t : look.text3D) {
+        const INT16 first[4] = {20, 100, 10, 0}, later[5] = {0, 0, 0, 1, 0};
+        EXPECT_EQ(std::memcmp(&t.settings[1], first, sizeof first), 0);
+        EXPECT_EQ(std::memcmp(&t.settings[8], later, sizeof later), 0);
+    }
+    for (INT16 i = 0; i < 8; ++i) {
+        EXPECT_EQ(look.groupLinks[i][0], 1);
+        EXPECT_EQ(look.groupLinks[i][1], i + 2);
+    }
+    EXPECT_EQ(look.nGroupLinkCount, 2);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(look.transform[r][c], r == c ? 1.0 : 0.0);
+    EXPECT_EQ(graph->rDefaultRatio, 1.5);
+    EXPECT_EQ(graph->nDefaultFlag, 1);
+    EXPECT_EQ(graph->nDefaultFlag2, 0);
+}
+
 // The default fonts point at font-master entry 0, which a new graph has.
 TEST_F(GraphTest, DefaultFontsPointAtAnExistingFace) {
     ASSERT_EQ(GetFontMasterCount(graph->pFontMaster), 1);
@@ -147,10 +198,10 @@ TEST_F(CoreTest, AllocGraphPtrOutOfMemoryLeavesNothing) {
 TEST_F(GraphTest, FreeReleasesEverythingTheGraphOwns) {
     for (INT16 i = 0; i < 3; ++i) AddText(AddBox(kTCTextBox, i));
     graph->objAreas[3] = AllocAreaInst();
-    graph->objAreas[3]->color.hOrvane = _AllocHandle(40, "test", 1);
+    graph->objAreas[3]->color.hOrvane = NewSFXHandle(nullptr);
     graph->objAreas[3]->color.nKind = 2;
     graph->objLines[43] = AllocLineInst();
-    graph->LObj.fonts[kFontTitle].color.hOrvane = _AllocHandle(12, "test", 2);
+    graph->LObj.fonts[kFontTitle].color.hOrvane = NewSFXHandle(nullptr);
     VisualizeRec *v = static_cast<VisualizeRec *>(VTAB_AppendEntries(&graph->pVisualize, 2));
     ASSERT_NE(v, nullptr);
     v[1].bEffects = 1;

@@ -3,6 +3,7 @@
 
 #include "core_fixture.h"
 #include "graph.h"
+#include "vz_sfx.h"
 
 namespace {
 
@@ -52,19 +53,34 @@ TEST_F(InstrumentTest, LineAndFontComeFromTheDefaults) {
     FreeFontInst(f);
 }
 
-// The clone owns a copy of the effects; freeing one leaves the other whole.
+SFXBlock *Effects(const ColorInst &c) { return static_cast<SFXBlock *>(LockHandle(c.hOrvane)); }
+
+// The clone owns a copy of the effects block; freeing either leaves the other
+// whole, and data a copied entry shares is never freed with a block.
 TEST_F(InstrumentTest, CloneNeverSharesTheEffectsHandle) {
     AreaInst *a = AllocAreaInst();
     a->color.nKind = 3;
-    a->color.hOrvane = _AllocHandle(20, "test", 1);
-    std::memcpy(a->color.hOrvane, "effects-record-bytes", 20);
+    a->color.hOrvane = NewSFXHandle(nullptr);
+    ASSERT_NE(a->color.hOrvane, nullptr);
+    char shared[] = "gradient-data";
+    SFXEntry &e = Effects(a->color)->entries[0];
+    e.common[0] = 4;
+    e.nSubKind = 1;
+    e.pShared = shared;
+    std::memcpy(e.text1, "effects-record-bytes", 21);
     AreaInst *b = AllocCloneAreaInst(a);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(b->color.hOrvane, a->color.hOrvane);
-    EXPECT_EQ(std::memcmp(b->color.hOrvane, "effects-record-bytes", 20), 0);
-    FreeAreaInst(a);
-    EXPECT_EQ(std::memcmp(b->color.hOrvane, "effects-record-bytes", 20), 0);
+    EXPECT_STREQ(Effects(b->color)->entries[0].text1, "effects-record-bytes");
     FreeAreaInst(b);
+    EXPECT_EQ(Effects(a->color)->entries[0].pShared, shared);
+    EXPECT_STREQ(Effects(a->color)->entries[0].text1, "effects-record-bytes");
+    b = AllocCloneAreaInst(a);
+    ASSERT_NE(b, nullptr);
+    FreeAreaInst(a);
+    EXPECT_STREQ(Effects(b->color)->entries[0].text1, "effects-record-bytes");
+    FreeAreaInst(b);
+    EXPECT_STREQ(shared, "gradient-data");
     EXPECT_EQ(AllocCloneAreaInst(nullptr), nullptr);
     FreeAreaInst(nullptr);
     FreeLineInst(nullptr);
@@ -73,7 +89,7 @@ TEST_F(InstrumentTest, CloneNeverSharesTheEffectsHandle) {
 
 TEST_F(InstrumentTest, CloneOutOfMemoryLeavesNothing) {
     AreaInst *a = AllocAreaInst();
-    a->color.hOrvane = _AllocHandle(8, "test", 1);
+    a->color.hOrvane = NewSFXHandle(nullptr);
     vzcore::SetHeapGrantLimit(1);
     EXPECT_EQ(AllocCloneAreaInst(a), nullptr);
     vzcore::SetHeapGrantLimit(0);
@@ -103,17 +119,17 @@ TEST_F(InstrumentTest, DetectionColourAccessors) {
 
 TEST_F(InstrumentTest, EffectsRemoval) {
     ColorInst c{};
-    c.hOrvane = _AllocHandle(8, "test", 1);
+    c.hOrvane = NewSFXHandle(nullptr);
     c.nKind = 4;
     vzcore::ClearInstEffects(&c);
     EXPECT_EQ(c.hOrvane, nullptr);
     EXPECT_EQ(c.nKind, 0);
-    MEMHDL kept = _AllocHandle(8, "test", 2);
+    MEMHDL kept = NewSFXHandle(nullptr);
     c.hOrvane = kept;  // a plain colour's handle is only forgotten
     vzcore::ClearInstEffects(&c);
     EXPECT_EQ(c.hOrvane, nullptr);
-    _FreeHandle(kept, "test", 3);
-    c.hOrvane = _AllocHandle(8, "test", 4);
+    DisposeSFXHandle(kept);
+    c.hOrvane = NewSFXHandle(nullptr);
     FreeColorInstSFX(&c);
     EXPECT_EQ(c.hOrvane, nullptr);
     VisualizeRec v{};

@@ -85,6 +85,24 @@ TEST_F(TextChartTest, DeletingAShowingBoxClearsTheBackReference) {
     EXPECT_EQ(BoxTexts(), (std::vector<INT16>{1}));
 }
 
+// Texts shown by a deleted box of any kind are shown by no box afterwards,
+// never by the box that stood before it.
+TEST_F(TextChartTest, DeletingAnyShowingBoxUnlinksItsTexts) {
+    for (INT16 kind : {0, 7, 11, 13, 21}) {
+        SCOPED_TRACE(kind);
+        while (graph->nTCBoxes) DeleteTCBox(graph, 0);
+        while (graph->nTCTexts) DeleteTCText(graph, 0);
+        AddText(AddBox(kTCTextBox, 0));
+        AddBox(kind, -1);
+        AddText(AddBox(kTCTextBox, 1));
+        AddText(1);
+        DeleteTCBox(graph, 1);
+        EXPECT_EQ(TextBoxes(), (std::vector<INT16>{0, 1, -1}));
+        EXPECT_EQ(graph->tcBoxes.items[1].nOwnIndex, 1);
+        CheckCounts();
+    }
+}
+
 // A box that showed a deleted text shows none, not the text that moved up.
 TEST_F(TextChartTest, DeletingATextUnlinksItsViewers) {
     AddBox(2, 1);
