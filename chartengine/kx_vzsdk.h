@@ -811,6 +811,7 @@ KXAPI void ClosePolyHandle(void *handle, ...);
 KXAPI void dump_PolyHandle(void *handle, ...);
 KXAPI INT16 ClonePolyHandle(PolyHandle *handle);
 KXAPI INT16 Points2Poly(void *a, ...);
+KXAPI INT16 SaveUndoInfo(void *a, ...);
 KXAPI INT16 env_CompactMem(void *a, ...);
 KXAPI SFXHandle NewSFXHandle(void *unused);
 KXAPI void IsolateSFXHandle(SFXHandle handle);

@@ -20,7 +20,7 @@ constexpr Rect32 kDefaultDestRect{0, 0, 16, 16};
 
 INT16 CopyRect(DrawEnvironment *env, const Rect32 DrawEnvironment::*field, Rect32 *rect) {
     if (!_FailNIL(env, "pDE", kModule, __LINE__) || !_FailNIL(rect, "pRect", kModule, __LINE__))
-        return kBadArgument;
+        return kMissingArgument;
     *rect = env->*field;
     return 0;
 }
@@ -48,7 +48,7 @@ INT16 ComputeFactors(DrawEnvironment *env) {
 INT16 StoreRect(DrawEnvironment *env, Rect32 DrawEnvironment::*field, const Rect32 *rect, bool remap) {
     if (!_FailNIL(env, "pDE", kModule, __LINE__) ||
         !_FailNIL(const_cast<Rect32 *>(rect), "pRect", kModule, __LINE__))
-        return kBadArgument;
+        return kMissingArgument;
     env->*field = *rect;
     return remap ? ComputeFactors(env) : 0;
 }
@@ -309,6 +309,7 @@ void UnlockPolyHandle(void *, ...) __attribute__((alias("VzDeviceNothing")));
 void ClosePolyHandle(void *, ...) __attribute__((alias("VzDeviceNothing")));
 void dump_PolyHandle(void *, ...) __attribute__((alias("VzDeviceNothing")));
 INT16 Points2Poly(void *, ...) __attribute__((alias("VzDeviceNoOpPtr")));
+INT16 SaveUndoInfo(void *, ...) __attribute__((alias("VzDeviceNoOpPtr")));
 INT16 env_CompactMem(void *, ...) __attribute__((alias("VzDeviceNoOpPtr")));
 
 }  // extern "C"

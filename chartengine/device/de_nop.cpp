@@ -1,6 +1,7 @@
 // Detection-only drawing procedures: each primitive becomes a detection node
 // and nothing is painted (the dry run of the drawing pipeline).
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "de_procs.h"
@@ -57,7 +58,10 @@ INT16 RecordPoly(DrawEnvironment *env, INT16 kind, AreaInst *area, LineInst *lin
     return status;
 }
 
-INT32 CentreLine(const Rect32 *r) { return (r->top + r->bottom) / 2; }
+// Halves truncating; the sum is taken wide so that no rectangle overflows it.
+INT32 Half(INT32 a, INT32 b) { return static_cast<INT32>((static_cast<int64_t>(a) + b) / 2); }
+
+INT32 CentreLine(const Rect32 *r) { return Half(r->top, r->bottom); }
 
 INT16 RecordCrust(DrawEnvironment *env, INT16 outer, AreaInst *area, LineInst *line, const Rect32 *rect,
                   const Point32 *first, const Point32 *second, INT16 depth, INT16 ringPct, VZ_DET_TAIL) {
@@ -114,8 +118,8 @@ INT16 NOP_DrawSlice(DrawEnvironment *env, AreaInst *area, LineInst *line, const 
 // The cut face: centre, edge point, and both moved down by the depth.
 INT16 NOP_DrawSliceFace(DrawEnvironment *env, AreaInst *area, LineInst *line, const Rect32 *rect,
                         const Point32 *edge, INT16 depth, INT16, VZ_DET_TAIL) {
-    const auto cx = static_cast<INT16>((rect->left + rect->right) / 2);
-    const auto cy = static_cast<INT16>((rect->top + rect->bottom) / 2);
+    const auto cx = static_cast<INT16>(Half(rect->left, rect->right));
+    const auto cy = static_cast<INT16>(Half(rect->top, rect->bottom));
     const auto x = static_cast<INT16>(edge->x), y = static_cast<INT16>(edge->y);
     const INT16 points[8] = {cx, cy, x, y, x, static_cast<INT16>(y - depth), cx, static_cast<INT16>(cy - depth)};
     return NOP_DrawPolygon(env, area, line, nullptr, 4, points, Abs16(objectId), series, group, extra, extraLength);

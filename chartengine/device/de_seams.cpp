@@ -1,6 +1,7 @@
 // Links from the draw environment to the modules that paint and measure.
 // Each is taken over by the module that owns it: the raster procedures and
 // the text measurement of the engine core.
+#include <cstdint>
 #include <cstring>
 
 #include "de_procs.h"
@@ -47,7 +48,8 @@ const DrawProcs &RasterDrawProcs() {
 // one third of the size per character, the size high.
 void MeasureLabel(DrawEnvironment *, const char *text, FontInst *font, INT16 *width, INT16 *height) {
     const INT32 size = font ? (font->nSize < 0 ? -font->nSize : font->nSize) : 0;
-    const INT32 w = text ? static_cast<INT32>(std::strlen(text)) * (size / 3) : 0;
+    // Widened: a long text cannot overflow on its way to the limit.
+    const int64_t w = text ? static_cast<int64_t>(std::strlen(text)) * (size / 3) : 0;
     *width = static_cast<INT16>(w < *width ? w : *width);
     *height = static_cast<INT16>(size < *height ? size : *height);
 }

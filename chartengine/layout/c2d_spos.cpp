@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graph.h"
+#include "vz_fixed.h"
 #include "vz_scale.h"
 
 namespace {
@@ -77,14 +78,11 @@ void SlotSpacing(const Graph *graph, OrdSpacing *sp, REAL g, REAL length) {
 
 namespace vzlayout {
 
-INT16 TruncPos(REAL x) {
-    if (!(x == x)) return 0;
-    if (x >= 32767) return 32767;
-    if (x <= -32768) return -32768;
-    return static_cast<INT16>(x);
-}
+// The engine's conversion: the 32-bit integer of the value (0x80000000 for
+// what it cannot hold, not-a-number included), then its low 16 bits.
+INT16 TruncPos(REAL x) { return vzfixed::Low16(vzfixed::TruncToInt32(x)); }
 
-INT16 RoundPos(REAL x) { return TruncPos(std::round(x)); }
+INT16 RoundPos(REAL x) { return vzfixed::Low16(vzfixed::RoundHalfAway(x)); }
 
 }  // namespace vzlayout
 

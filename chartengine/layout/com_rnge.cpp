@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "graph.h"
+#include "vz_fixed.h"
 #include "vz_scale.h"
 
 namespace {
@@ -20,7 +21,7 @@ bool Near(REAL a, REAL b) { return std::fabs(a - b) <= kTol; }
 bool IsWhole(REAL x) { return Near(x, std::round(x)); }
 
 // Multipliers of the decade step by the number of decade units in the range.
-REAL NiceMultiplier(INT32 units, bool hundredIncluded) {
+REAL NiceMultiplier(int64_t units, bool hundredIncluded) {
     if (units >= 9 && units <= 16) return 2;
     if (units >= 17 && units <= 29) return 4;
     if (units >= 30 && units <= 44) return 5;
@@ -29,17 +30,13 @@ REAL NiceMultiplier(INT32 units, bool hundredIncluded) {
     return 1;
 }
 
-// A double's integer part held in 32 bits, saturating instead of overflowing.
-INT32 TruncToInt(REAL x) {
-    if (!(x == x)) return 0;
-    if (x >= 2147483647.0) return 2147483647;
-    if (x <= -2147483647.0) return -2147483647;
-    return static_cast<INT32>(x);
-}
+// A double's integer part by the engine's conversion, widened so that the
+// counts computed from it cannot overflow.
+int64_t TruncToInt(REAL x) { return vzfixed::TruncToInt32(x); }
 
 struct Scale {
     REAL min, max, step, first, last;
-    INT32 divisions;
+    int64_t divisions;
     INT16 odd;
 };
 
@@ -117,7 +114,7 @@ Scale ScaleManualNice(REAL min, REAL max, bool split, bool exactTop, INT16 objec
     const REAL range = max - min;
     const REAL l = std::round(range / p);
     REAL k = 0;
-    if (l * p == range) k = WholeDivisor(l);
+    if (Near(l * p, range)) k = WholeDivisor(l);
     if (k == 0) {
         k = NiceMultiplier(TruncToInt(l), true);
         if (split) k *= 2;
@@ -140,8 +137,8 @@ Scale ScaleManualNice(REAL min, REAL max, bool split, bool exactTop, INT16 objec
     REAL g = std::floor(max / step) * step;
     ShiftEndTicks(min, max, step, c, g);
     s.odd = 1;
-    s.first = (c != min) ? c - min : 0;
-    s.last = (g != max) ? max - g : 0;
+    s.first = Near(c, min) ? 0 : c - min;
+    s.last = Near(g, max) ? 0 : max - g;
     s.divisions = (s.first != 0 ? 1 : 0) + (s.last != 0 ? 1 : 0);
     s.divisions += TruncToInt(std::round((range - s.first - s.last) / step)) - 1;
     return s;
@@ -264,7 +261,7 @@ Scale ComputeScale(const NumAxis *axis, const ScaleSettings *st, REAL min, REAL 
     return ScaleFixedCount(min, max, n, st->nScaleMode, exactTop);
 }
 
-INT16 ClampInt16(INT32 v) {
+INT16 ClampInt16(int64_t v) {
     return static_cast<INT16>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
 }
 

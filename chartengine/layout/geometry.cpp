@@ -193,11 +193,9 @@ void xDefineRect(Rect32 *rect, INT16 left, INT16 top, INT16 right, INT16 bottom)
 
 // Inwards in either vertical orientation; negative amounts grow the rectangle.
 void xInsetRect(Rect32 *rect, INT16 dx, INT16 dy) {
-    rect->left += dx;
-    rect->right -= dx;
     const INT32 toward = rect->top > rect->bottom ? -dy : dy;
-    rect->top += toward;
-    rect->bottom -= toward;
+    *rect = {Wrap32(static_cast<int64_t>(rect->left) + dx), Wrap32(static_cast<int64_t>(rect->top) + toward),
+             Wrap32(static_cast<int64_t>(rect->right) - dx), Wrap32(static_cast<int64_t>(rect->bottom) - toward)};
 }
 
 void xInsetBox(Box16 *box, INT16 dx, INT16 dy) {
@@ -209,10 +207,8 @@ void xInsetBox(Box16 *box, INT16 dx, INT16 dy) {
 }
 
 void xOffsetRect(Rect32 *rect, INT16 dx, INT16 dy) {
-    rect->left += dx;
-    rect->right += dx;
-    rect->top += dy;
-    rect->bottom += dy;
+    *rect = {Wrap32(static_cast<int64_t>(rect->left) + dx), Wrap32(static_cast<int64_t>(rect->top) + dy),
+             Wrap32(static_cast<int64_t>(rect->right) + dx), Wrap32(static_cast<int64_t>(rect->bottom) + dy)};
 }
 
 Rect32 *xIntersectRect(Rect32 *rect, const Rect32 *clip) {

@@ -44,11 +44,12 @@ INT32 Map(const AxisMap &m, INT32 v) {
                   ScaledOffset(Wrap32(static_cast<int64_t>(v) - m.srcOrigin), m.factor));
 }
 
-// The 16-bit form takes the origins as INT16 and keeps an INT16 sum.
+// The 16-bit form takes the origins as INT16 and keeps an INT16 sum; the
+// offset from the origin is a 32-bit difference, as in the 32-bit form.
 INT16 Map16(const AxisMap &m, INT16 v) {
     const INT16 src = Low16(m.srcOrigin);
     const INT16 dst = Low16(m.dstOrigin);
-    return Low16(dst + ScaledOffset(Low16(v - src), m.factor));
+    return Low16(dst + ScaledOffset(v - src, m.factor));
 }
 
 Point32 MapPointValue(const DrawEnvironment *env, Point32 p, Dir dir) {

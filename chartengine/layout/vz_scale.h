@@ -9,11 +9,11 @@ namespace vzlayout {
 // whole, else to (floor(log10(range)) - 1); the range spans 10..100 of it.
 REAL DecadeStep(REAL min, REAL max);
 
-// A computed position as an INT16: truncated toward zero and held to the
-// INT16 range (not-a-number gives 0).
+// A computed position as an INT16: truncated toward zero to 32 bits, then
+// its low 16 bits (a value no 32-bit integer holds gives 0).
 INT16 TruncPos(REAL x);
 
-// Rounded half away from zero, held to the INT16 range.
+// The same, rounded half away from zero.
 INT16 RoundPos(REAL x);
 
 }  // namespace vzlayout

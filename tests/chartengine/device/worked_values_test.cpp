@@ -139,6 +139,17 @@ TEST(WorkedValues, PointsLengthsAndScales640x480) {
     EXPECT_EQ(vdScaleWidth(env.get(), 1000), 20);
     EXPECT_EQ(dvScaleHeight(env.get(), 12), 821);
     EXPECT_EQ(dvScaleWidth(env.get(), 1), 51);
+    // The 16-bit mapping is the 32-bit one, also where a point lies so far
+    // outside the virtual space that its offset needs more than 16 bits.
+    const Point2D narrow[] = {{100, 100}, {-16383, 16383}, {20000, -20000}, {-32768, 32767}};
+    for (const Point2D &in : narrow) {
+        Point2D p16 = in;
+        Point32 p32{in.x, in.y};
+        vdPoint2D(env.get(), &p16);
+        vdPoint(env.get(), &p32);
+        EXPECT_EQ(p16.x, p32.x) << in.x;
+        EXPECT_EQ(p16.y, p32.y) << in.y;
+    }
     // Extent ratios: the 16-bit form is the 32-bit one narrowed.
     Point2D q{16383, -16383};
     vdScalePoint2D(env.get(), &q);
@@ -241,6 +252,13 @@ TEST(WorkedValues, RectanglesOfEitherOrientation) {
     ExpectRect(r, 0, 20, 30, -5);
     EXPECT_EQ(xWidthOfRect(&b), 25);
     EXPECT_EQ(xHeightOfRect(&b), 25);
+    // 32-bit sums wrap as the engine's integers do.
+    r = {INT32_MAX - 1, INT32_MIN + 1, 0, 0};
+    xOffsetRect(&r, 5, -5);
+    ExpectRect(r, INT32_MIN + 3, INT32_MAX - 3, 5, -5);
+    r = {INT32_MIN, 0, INT32_MAX, 10};
+    xInsetRect(&r, -1, 0);
+    ExpectRect(r, INT32_MAX, 0, INT32_MIN, 10);
     Box16 narrow;
     const Rect32 wide{70000, -1, 5, 65535};
     xRectToBox(&narrow, &wide);
@@ -644,6 +662,9 @@ TEST(WorkedValues, PortKindsProcedureModesAndPenModes) {
     DEGetPenMode(env.get(), &mode);
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(DESetDetList(env.get(), nullptr), 7);
+    EXPECT_EQ(DEGetDestRect(env.get(), nullptr), 7);
+    EXPECT_EQ(DESetVirtRect(env.get(), nullptr), 7);
+    EXPECT_EQ(SaveUndoInfo(nullptr), 0);
     EXPECT_EQ(DESetFontMaster(env.get(), nullptr), 7);
     EXPECT_EQ(DEGetPalette(env.get()), 9);
     EXPECT_EQ(DEForceDetNodes(env.get(), 1, 2), 0);

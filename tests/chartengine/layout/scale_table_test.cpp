@@ -35,6 +35,8 @@ const RangeCase kRanges[] = {
     {"log 3..4500", 0, 0, 0, 1, 0, 3, 4500, 0, 0, 0, 0, 4, 1, 3, 0, 0, 0},
     {"all negative after SetBounds", 0, 0, 0, 0, 0, -7, DBL_MIN, 0, 0, 0, -7, 0, 1, 6, 0, 0, 0},
     {"fixed 4 divisions manual 0..10", 1, 1, 4, 0, 0, 0, 0, 0, 10, 0, 0, 10, 2, 4, 0, 0, 0},
+    // 30 decade steps of 0.01 make the range within the tolerance, not exactly.
+    {"manual 0.1..0.4 divides by ten", 1, 0, 0, 0, 0, 0, 0, 0.1, 0.4, 0, 0.1, 0.4, 0.1, 2, 0, 0.1, 0.1},
 };
 
 TEST(NumericRanges, WorkedScales) {
@@ -142,6 +144,22 @@ TEST(NumericRanges, VanishingStepEnds) {
     EXPECT_GE(axis.fMax, 1e15 + 1);
 }
 
+// A whole tick that misses a manual end by rounding noise only is that end:
+// no sliver of a first interval, no extra division.
+TEST(NumericRanges, ManualEndsCompareWithinTolerance) {
+    ScaleSettings st{};
+    st.nScaleMode = 1;
+    st.fManualMin = 0.3;
+    st.fManualMax = 0.77;
+    NumAxis axis{};
+    ASSERT_EQ(InitNumAxis(&axis, &st, 0, 0, 0), 0);
+    EXPECT_DOUBLE_EQ(axis.fStep, 0.1);
+    EXPECT_EQ(axis.bOddScale, 1);
+    EXPECT_EQ(axis.fFirstInterval, 0);
+    EXPECT_NEAR(axis.fLastInterval, 0.07, 1e-12);
+    EXPECT_EQ(axis.nDivisions, 4);   // 0.3, 0.4 .. 0.7, then 0.77
+}
+
 // ---- DetermineScale through its request record ---------------------------
 
 TEST(DetermineScale, RequestRecordCarriesTheScale) {
@@ -197,7 +215,11 @@ TEST(AxisPositions, Callbacks) {
         {"cyclic", NumAxisPosCyclicAsc, 370, 0, 360, 3600, 100, 0},
         {"cyclic des", NumAxisPosCyclicDes, -10, 360, 0, 3600, 100, 0},
         {"no width", NumAxisPosAutoAsc, 3, 1, 1, 1000, 0, 0},
-        {"far outside held to INT16", NumAxisPosAutoAsc, 1e9, 0, 1, 1000, 32767, 0},
+        // Beyond INT16 the low 16 bits remain; beyond INT32 (or not a
+        // number) the integer indefinite, whose low 16 bits are 0.
+        {"beyond INT16", NumAxisPosAutoAsc, 40, 0, 1, 1000, -25536, 0},
+        {"beyond INT32", NumAxisPosAutoAsc, 1e9, 0, 1, 1000, 0, 0},
+        {"not a number", NumAxisPosAutoAsc, NAN, 0, 1, 1000, 0, 0},
     };
     for (const Case &c : cases) {
         INT16 pos = -999;
