@@ -105,8 +105,9 @@ CZRDSPLDriver::CZRDSPLDriver(const char *name) {
   try {
     char logPath[1024];
     const char *logKey = zrdsplLoadString(ZRDSPL_STR_LOGFILE);
-    if (zrdsplGetIniValue(name, logKey, logPath, sizeof logPath) == 3) {
-      // No settings: logtime.txt goes to the program directory.
+    if (zrdsplGetIniValue(name, logKey, logPath, sizeof logPath) == 3 || !logPath[0]) {
+      // No settings or no Logfile: logtime.txt goes to the program directory,
+      // never to whatever the current directory happens to be.
       std::string dir = zrdsGetAppBinDirectoryName();
       m_szLogPath = dir.substr(0, 1023) + "/";
     } else {
@@ -259,12 +260,6 @@ HRESULT zrdsplGetEnumProviders(CZRDSPLDriver *driver) {
 
 namespace {
 
-std::string TakeBstr(BSTR text, size_t limit) {
-  std::string s = zrdsplWideToAnsi(text, static_cast<int>(SysStringLen(text)));
-  SysFreeString(text);
-  return s.size() > limit ? s.substr(0, limit) : s;
-}
-
 // The error records as one text; false when a call failed.
 bool CollectErrorText(IErrorInfo *info, std::string &text) {
   ComPtr<IErrorRecords> records;
@@ -281,12 +276,12 @@ bool CollectErrorText(IErrorInfo *info, std::string &text) {
       BSTR source = nullptr;
       if (FAILED(rec->GetSource(&source)))
         return zrdsplLogFailedCall("zrdsplg", 1029, "pIErrorInfoRec->GetSource(&bstrSource)"), false;
-      text += TakeBstr(source, SIZE_MAX) + ":\n";
+      text += zrdsplTakeBstr(source, SIZE_MAX) + ":\n";
     }
     BSTR description = nullptr;
     if (FAILED(rec->GetDescription(&description)))
       return zrdsplLogFailedCall("zrdsplg", 1041, "pIErrorInfoRec->GetDescription(&bstrDescription)"), false;
-    text += TakeBstr(description, 511) + "\n";
+    text += zrdsplTakeBstr(description, 511) + "\n";
   }
   return true;
 }

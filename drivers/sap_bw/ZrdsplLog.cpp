@@ -178,21 +178,20 @@ void zrdsplLogTiming(int depth, const char *format, int argumentCount, ...) {
   Write(" [%.6f sec]\n", seconds);
 }
 
-namespace {
-
-// Text of a BSTR as 8-bit, at most `limit` bytes; frees the BSTR.
-std::string TakeText(BSTR text, size_t limit) {
+std::string zrdsplTakeBstr(BSTR text, size_t limit) {
   std::string s = WideToAnsi(text, SysStringLen(text));
   SysFreeString(text);
   return s.size() > limit ? s.substr(0, limit) : s;
 }
+
+namespace {
 
 void LogErrorRecords() {
   ComPtr<IErrorInfo> info;
   HRESULT hr = GetErrorInfo(0, info.Put());
   if (FAILED(hr)) return zrdsplLogFailedCall("zrdsplg", 943, "GetErrorInfo(0, &pIErrorInfo)");
   if (!info) return;
-  Write("%s\n", "\tError Info:");
+  Write("%s\n", "\tError Info:\n");
   ComPtr<IErrorRecords> records;
   if (FAILED(info->QueryInterface(IID_IErrorRecords, records.PutVoid())))
     return zrdsplLogFailedCall("zrdsplg", 949, "pIErrorInfo->QueryInterface(IID_IErrorRecords, (void **) &pIErrorRecords)");
@@ -206,11 +205,11 @@ void LogErrorRecords() {
     BSTR source = nullptr;
     if (FAILED(rec->GetSource(&source)))
       return zrdsplLogFailedCall("zrdsplg", 960, "pIErrorInfoRec->GetSource(&bstrSource)");
-    Write("\t[%2d] %.40s: ", static_cast<int>(i + 1), TakeText(source, 40).c_str());
+    Write("\t[%2d] %.40s: ", static_cast<int>(i + 1), zrdsplTakeBstr(source, 40).c_str());
     BSTR description = nullptr;
     if (FAILED(rec->GetDescription(&description)))
       return zrdsplLogFailedCall("zrdsplg", 966, "pIErrorInfoRec->GetDescription(&bstrDescription)");
-    Write("%.2000s\n", TakeText(description, 255).c_str());
+    Write("%.2000s\n", zrdsplTakeBstr(description, 255).c_str());
   }
 }
 
@@ -236,13 +235,30 @@ bool NamesASecret(std::string_view key) {
   return lower.find("pass") != std::string::npos || lower.find("pwd") != std::string::npos;
 }
 
+// The end of the field that starts at `start`: the next ';' outside quotes,
+// so that a quoted value holding a ';' stays within its field.
+size_t FieldEnd(std::string_view text, size_t start) {
+  char quote = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';') {
+      return i;
+    }
+  }
+  return text.size();
+}
+
 }  // namespace
 
 std::string zrdsplRedactSecrets(std::string_view text) {
   std::string out;
   size_t start = 0;
   while (start <= text.size()) {
-    size_t end = std::min(text.find(';', start), text.size());
+    size_t end = FieldEnd(text, start);
     std::string_view field = text.substr(start, end - start);
     // A field may nest keywords ("PROVIDER_STRING=PWD=x"): the value after
     // the first key that names a secret is masked to the end of the field.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,6 +69,9 @@ int64_t zrdsplClockMs();
 // Logs an HRESULT with its system text and the error records of the calling
 // thread (nothing while no log is open).
 void zrdsplLogHResult(HRESULT hr, const char *message);
+
+// Text of a BSTR in code page 1252, cut to `limit` bytes; frees the BSTR.
+std::string zrdsplTakeBstr(vqole::BSTR text, size_t limit);
 
 // A text with the values of password keys ("PASSWORD=", "PWD=" ...) masked,
 // for open names and provider strings that go to the log.

@@ -151,7 +151,7 @@ TEST(DriverInstance, HResultsAreExplainedWithTheProviderRecords) {
   std::string path = zrdsplLogFilePath();
   zrdsplFinal(d);
   std::string log = driver_test::ReadFile(path);
-  EXPECT_NE(log.find("*E* Unspecified error\n*E* Failed to connect\n\tError Info:\n"
+  EXPECT_NE(log.find("*E* Unspecified error\n*E* Failed to connect\n\tError Info:\n\n"
                      "\t[ 1] Local Cube Provider: Cube missing\n"),
             std::string::npos)
       << log;

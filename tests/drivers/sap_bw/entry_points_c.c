@@ -1,6 +1,7 @@
 /* Loads the OLE DB for OLAP driver the way a C host does: dlopen, every entry
  * point resolved by name, then the housekeeping calls.
  * Usage: entry_points_c <path of libzrdsbw32.so> <scratch directory> */
+#include <dirent.h>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +23,10 @@ typedef ZRDS_STATUS (*SetOptionsFn)(ZRDS_HDRV, uint32_t, uint32_t);
 typedef uint16_t (*GetErrorFn)(ZRDS_HDRV, uint32_t);
 typedef ZRDS_STATUS (*SetErrorFn)(ZRDS_HDRV, uint32_t, uint16_t);
 typedef ZRDS_STATUS (*ExplainFn)(ZRDS_HDRV, uint16_t, char *, uint16_t);
+typedef ZRDS_STATUS (*ListFn)(ZRDS_HDRV, uint32_t, char *, uint16_t);
+typedef ZRDS_STATUS (*ServerListFn)(ZRDS_HDRV, uint32_t, uint32_t, char *, uint16_t);
+typedef ZRDS_STATUS (*TerminateFn)(ZRDS_HDRV, uint32_t);
+typedef ZRDS_STATUS (*DecodeFn)(ZRDS_HDRV, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 typedef uint16_t (*OpenFn)(ZRDS_HDRV, ZRDS_HWND, uint32_t, const char *, const char *, const char *, const char *,
                            const char *, uint32_t, uint32_t, uint32_t);
 
@@ -119,6 +124,71 @@ static void CheckErrors(void *lib, ZRDS_HDRV drv) {
   CHECK(getError(NULL, 0) == ZRDS_FAILED);
 }
 
+/* Lists, client end and drill-through: none of them records an error. */
+static void CheckHousekeeping(void *lib, ZRDS_HDRV drv) {
+  SetErrorFn setError = (SetErrorFn)Resolve(lib, "SetError");
+  GetErrorFn getError = (GetErrorFn)Resolve(lib, "GetError");
+  char buf[64];
+  CHECK(setError(drv, 0, 43) == ZRDS_OK);
+  strcpy(buf, "unchanged");
+  CHECK(((ListFn)Resolve(lib, "GetDLLList"))(drv, 0, buf, sizeof buf) == ZRDS_OK);
+  CHECK(buf[0] == '\0');
+  CHECK(((ServerListFn)Resolve(lib, "GetServerList"))(drv, 0, 0, buf, sizeof buf) == ZRDS_OK);
+  CHECK(strcmp(buf, "localhost") == 0);
+  CHECK(((ServerListFn)Resolve(lib, "GetServerList"))(drv, 0, 0, buf, 4) == ZRDS_OK);
+  CHECK(buf[0] == '\0'); /* too long for the buffer: the empty text */
+  CHECK(((TerminateFn)Resolve(lib, "TerminateClient"))(drv, 7) == ZRDS_OK);
+  CHECK(((DecodeFn)Resolve(lib, "DecodeContext"))(drv, 0, 0, 0, 0, 0) == ZRDS_FAILED);
+  CHECK(getError(drv, 0) == 43);
+}
+
+/* The whole text of a file in `dir` whose name starts with `prefix`, or NULL. */
+static char *ReadFileStartingWith(const char *dir, const char *prefix) {
+  char path[1024];
+  DIR *d = opendir(dir);
+  struct dirent *e;
+  char *text = NULL;
+  FILE *f;
+  long size;
+  if (!d) return NULL;
+  path[0] = '\0';
+  while ((e = readdir(d)) != NULL)
+    if (strncmp(e->d_name, prefix, strlen(prefix)) == 0) snprintf(path, sizeof path, "%s/%s", dir, e->d_name);
+  closedir(d);
+  if (!path[0] || !(f = fopen(path, "rb"))) return NULL;
+  fseek(f, 0, SEEK_END);
+  size = ftell(f);
+  fseek(f, 0, SEEK_SET);
+  text = calloc((size_t)size + 1, 1);
+  if (text && fread(text, 1, (size_t)size, f) != (size_t)size) text[0] = '\0';
+  fclose(f);
+  return text;
+}
+
+/* The trace log and the call statistics the driver left in the scratch folder. */
+static void CheckLogFiles(const char *dir) {
+  char *log = ReadFileStartingWith(dir, "capi_");
+  char *stats = ReadFileStartingWith(dir, "logtime.txt");
+  CHECK(log != NULL && stats != NULL);
+  if (log) {
+    CHECK(strncmp(log + 77, "\nOLE DB for OLAP driver for Vorquay version 27.1.275.16\nLocal time is ", 70) == 0);
+    CHECK(strstr(log, "\n==== zrdsplInitial\n") != NULL);
+    CHECK(strstr(log, "\n==== zrdsplSetOptions OPTIONS 3\n\n") != NULL);
+    CHECK(strstr(log, "\n==== zrdsplFinal\n") != NULL);
+  }
+  if (stats) {
+    static const char header[] = "\tFunction Name            \t Call Frequency\t         Total Time\n"
+                                 "\t-------------            \t --------------\t         ----------\n";
+    CHECK(strncmp(stats, header, strlen(header)) == 0);
+    /* Two calls with the driver; the one without a handle is not counted. */
+    CHECK(strstr(stats, "\n\tZRDSPLGetDbInfo          \t              2\t") != NULL);
+    CHECK(strstr(stats, "ZRDSPLDecodeContext") != NULL);
+    CHECK(strstr(stats, "ZRDSPLSetOptions") == NULL); /* never timed */
+  }
+  free(log);
+  free(stats);
+}
+
 int main(int argc, char **argv) {
   void *lib;
   ZRDS_HDRV drv;
@@ -143,8 +213,10 @@ int main(int argc, char **argv) {
   CHECK(((SetOptionsFn)Resolve(lib, "SetOptions"))(NULL, 0, 3) == ZRDS_FAILED);
   CheckDbInfo(lib, drv);
   CheckErrors(lib, drv);
+  CheckHousekeeping(lib, drv);
   CHECK(((FinalFn)Resolve(lib, "Final"))(drv) == ZRDS_OK);
   CHECK(((FinalFn)Resolve(lib, "Final"))(NULL) == ZRDS_FAILED);
+  CheckLogFiles(argv[2]);
 
   dlclose(lib);
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);

@@ -148,7 +148,10 @@ TEST(TraceLog, NoLogfileMeansNoLog) {
   ZRDS_HDRV d = zrdsplInitial("none");
   ASSERT_NE(d, nullptr);
   EXPECT_FALSE(zrdsplLogIsOpen());
+  EXPECT_EQ(zrdsplGetDLLList(d, 0, nullptr, 0), 0);
   EXPECT_EQ(zrdsplFinal(d), 0);
+  // The statistics still go to a known folder: the program directory.
+  EXPECT_NE(ReadFile(dir.File("logtime.txt")).find("ZRDSPLGetDllList"), std::string::npos);
 }
 
 TEST(TraceLog, TimedFileNameKeepsTheExtensionLast) {
@@ -189,6 +192,10 @@ TEST(TraceLog, SecretsAreMaskedInLoggedNames) {
       {"Passwd = a=b;DB User Password=c", "Passwd =****;DB User Password=****"},
       {"", ""},
       {"CUBE=Sales", "CUBE=Sales"},
+      // A quoted value may hold the separator: none of it may show.
+      {"Password=\"a;b\";User ID=me", "Password=****;User ID=me"},
+      {"PROVIDER_STRING=Pwd='x;y;z';CUBE=S", "PROVIDER_STRING=Pwd=****;CUBE=S"},
+      {"User=O'Brien;Password=x", "User=O'Brien;Password=****"},
   };
   for (const Case &c : cases) EXPECT_EQ(zrdsplRedactSecrets(c.in), c.out) << c.in;
 }
