@@ -62,6 +62,7 @@ constexpr XpIdText kRoutines[] = {
     {62, "zrdsxpFreeCategoryRec"},
     {63, "zrdsxpFreeCategoryId"},
     {64, "zrdsxpParseCategoryCode"},
+    {65, "zrdsxpXpName2Label"},
     {66, "zrdsxpNewCategory"},
     {67, "zrdsxpFreeDimensionEntry"},
     {68, "zrdsxpGetDimensionRec"},

@@ -4,7 +4,8 @@
  *
  * usage: driver_load_test <libzrdsxp32.so> <snapi root> <scratch dir>
  * The SNAPI root holds servers/ (the library and a server file), no-next/
- * (a library without SnDataNext) and empty/ (no library). */
+ * (a library without SnDataNext), unloadable/ (a library file that is no
+ * library) and empty/ (no library). */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -156,7 +157,10 @@ static void StartListAndEnd(struct Driver *d) {
   free(log);
 }
 
-static void FailedStart(struct Driver *d, const char *folder, int libraryMissing) {
+/* A start-up whose SNAPI library does not load (systemError: the system
+ * error the LoadLibrary line carries) or lacks an entry point (0: no
+ * LoadLibrary line). */
+static void FailedStart(struct Driver *d, const char *folder, int systemError) {
   char line[1024];
   char logName[64];
   char *log;
@@ -164,9 +168,9 @@ static void FailedStart(struct Driver *d, const char *folder, int libraryMissing
   Configure(folder, logName, "");
   CHECK(d->Initial("test") == NULL, "start-up must fail with folder %s", folder);
   log = LogOf(logName);
-  snprintf(line, sizeof line, "loading %s/%s\\xwsnlr32.dll\n", root, folder);
-  CHECK(Contains(log, "*E* LoadLibrary error ") == libraryMissing, "LoadLibrary line for %s:\n%s", folder, log);
-  if (libraryMissing) CHECK(Contains(log, line), "log lacks \"%s\"", line);
+  snprintf(line, sizeof line, "*E* LoadLibrary error %d loading %s/%s\\xwsnlr32.dll\n", systemError, root, folder);
+  CHECK(Contains(log, "*E* LoadLibrary error ") == (systemError != 0), "LoadLibrary line for %s:\n%s", folder, log);
+  if (systemError != 0) CHECK(Contains(log, line), "log lacks \"%s\":\n%s", line, log);
   snprintf(line, sizeof line, "*E* Failure while loading SNAPI service provider %s/%s\\xwsnlr32.dll\n", root, folder);
   CHECK(Contains(log, line), "log lacks \"%s\":\n%s", line, log);
   free(log);
@@ -190,8 +194,9 @@ int main(int argc, char **argv) {
 
   if (!Bind(&d, argv[1])) return 1;
   StartListAndEnd(&d);
-  FailedStart(&d, "empty", 1);
-  FailedStart(&d, "no-next", 0);
+  FailedStart(&d, "empty", 2);     /* no library file */
+  FailedStart(&d, "unloadable", 126); /* a file that is no library */
+  FailedStart(&d, "no-next", 0);    /* SnDataNext missing */
   /* A failed start leaves nothing behind: the next one succeeds. */
   Configure("servers", "again.log", "");
   h = d.Initial("test");

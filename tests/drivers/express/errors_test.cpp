@@ -152,11 +152,20 @@ TEST(ErrorTexts, SnapiResultOutcomeAndPatternTexts) {
 }
 
 TEST(ErrorTexts, RoutineNames) {
-  EXPECT_STREQ(XpRoutineName(18), "zrdsxpGetDLLList");
-  EXPECT_STREQ(XpRoutineName(200), "zrdsxpVQueryInitControl");
-  EXPECT_STREQ(XpRoutineName(229), "zrdsxpQuery");
-  EXPECT_STREQ(XpRoutineName(17), "an unspecified routine");
-  EXPECT_STREQ(XpRoutineName(206), "an unspecified routine");
+  struct RoutineCase {
+    WORD id;
+    const char *name;
+  };
+  const RoutineCase cases[] = {
+      {18, "zrdsxpGetDLLList"},        {64, "zrdsxpParseCategoryCode"}, {65, "zrdsxpXpName2Label"},
+      {66, "zrdsxpNewCategory"},       {200, "zrdsxpVQueryInitControl"}, {205, "zrdsxpIsCommonAncestor"},
+      {221, "zrdsxpOpen"},             {222, "zrdsxpClose"},             {229, "zrdsxpQuery"},
+      {17, "an unspecified routine"},  {206, "an unspecified routine"},  {220, "an unspecified routine"},
+      {223, "an unspecified routine"}, {0, "an unspecified routine"},
+  };
+  for (const RoutineCase &c : cases) EXPECT_STREQ(XpRoutineName(c.id), c.name) << c.id;
+  // Ids 18 to 205 name routines without a gap.
+  for (WORD id = 18; id <= 205; ++id) EXPECT_STRNE(XpRoutineName(id), "an unspecified routine") << id;
 }
 
 TEST(TextHelpers, StrCatAndStrNCat) {
