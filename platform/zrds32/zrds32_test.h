@@ -1,13 +1,14 @@
-// Test hooks of zrds32: call counters, error injection and the bytes of the
-// last request. For tests only; the converter never includes this header.
+// Test hooks of zrds32: call counters, error injection, scripted answers and
+// the bytes of the last request. For tests only; the converter never includes
+// this header.
 #pragma once
 
 #include "zrds32.h"
 
 extern "C" {
 
-// Clears counters, injected failures, the lost-connection countdown and the
-// captured request.
+// Clears counters, injected failures, the lost-connection countdown, the
+// scripted answers and the captured request.
 ZRDS_API void zrdsTestReset(void);
 
 // Number of calls of the client function of that name (e.g. "zrdsGetText")
@@ -23,6 +24,42 @@ ZRDS_API void zrdsTestFailNext(const char *function, WORD error);
 // zrdsClose, zrdsGetError, zrdsExplain and zrdsDestroyAllocatedObject still
 // work.
 ZRDS_API void zrdsTestLoseConnectionAfter(DWORD calls);
+
+// An answer for a call to give instead of the cube's: its status and what it
+// writes. The call writes the output by its own rules (count-only lists,
+// capacities, text lengths), as it would the cube's answer. A call takes
+//   - `record`, exactly the record's size: zrdsGetCategory, zrdsFindCategory,
+//     zrdsGetLevel, zrdsGetDimension, zrdsFindDimension, zrdsGetMeasure,
+//     zrdsGetStatus;
+//   - `ids` (`idCount` of them): zrdsGetChildren, zrdsGetParents,
+//     zrdsGetAncestorsInPath, zrdsGetChildLevels, zrdsGetParentLevels and the
+//     three list calls;
+//   - `text`, NUL-ended: zrdsGetTextLength (its length) and zrdsGetText;
+//   - `value`: zrdsGetDefaultCurrency (the currency id).
+// A non-zero status is the call's failure (zrdsGetError and zrdsExplain
+// report it); such an answer carries no output.
+struct ZRDS_TEST_ANSWER {
+  WORD status;
+  const void *record;
+  DWORD recordLength;
+  const DWORD *ids;
+  DWORD idCount;
+  const char *text;
+  DWORD value;
+  DWORD repeat;  // the number of calls it answers; 0 counts as 1
+};
+
+// Queues an answer (copied) for the named call. Each call of that function
+// takes the first queued answer, in the order they were queued, and consults
+// the cube once none is left. A call refused before it gets to its answer
+// (injected failure, lost connection, unknown handle, missing argument)
+// leaves the queue as it is. Answers 0, ZRDS_E_NOT_SUPPORTED for a
+// call that takes no scripted answers, or ZRDS_E_ARGUMENT when the answer
+// does not carry the output the call writes.
+ZRDS_API WORD zrdsTestScript(const char *function, const ZRDS_TEST_ANSWER *answer);
+
+// Drops the answers queued for the named call; null drops all.
+ZRDS_API void zrdsTestClearScripts(const char *function);
 
 // The bytes of the last open request, valid until the next request or reset;
 // a length of 0 when there was none.

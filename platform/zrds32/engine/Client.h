@@ -1,10 +1,12 @@
 // The client's process-wide state and the frame every client call runs in.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,17 @@ struct OpenCube {
   DWORD Hidden() const { return (classMask & ZRDS_CLASS_CALCULATED) ? DWORD{0} : DWORD{ZRDS_STATUS_CALCULATED}; }
 };
 
+// An answer a test queued for a call, given in place of the cube's. Which of
+// the outputs a call takes depends on the call; the others stay empty.
+struct ScriptedAnswer {
+  WORD status = 0;
+  std::vector<BYTE> record;
+  std::vector<DWORD> ids;
+  std::string text;
+  DWORD value = 0;
+  DWORD repeat = 1;  // calls it still answers
+};
+
 struct TestHooks {
   std::map<std::string, DWORD> calls;
   std::map<std::string, WORD> failNext;
@@ -51,6 +64,8 @@ struct TestHooks {
   DWORD loseAfter = 0;
   bool lost = false;
   std::vector<BYTE> lastRequest;
+  std::map<std::string, std::deque<ScriptedAnswer>> scripts;
+  const char *running = nullptr;  // the call in progress; its scripts answer it
 };
 
 struct ClientState {
@@ -95,8 +110,11 @@ WORD Guarded(ClientState &st, OpenCube *cube, F &&body) {
   }
 }
 
-// Counts the call and answers an injected failure for it (0 when none).
+// Counts the call, notes it as the running call and answers an injected
+// failure for it (0 when none).
 WORD TakeInjected(ClientState &st, const char *function);
+// The next scripted answer of the running call, taken from its queue.
+std::optional<ScriptedAnswer> TakeScripted(ClientState &st);
 // Counts down to a lost connection; true once it is lost.
 bool ConnectionLost(ClientState &st);
 

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
+#include <type_traits>
 
 #include "Client.h"
 #include "CubePath.h"
@@ -29,10 +31,43 @@ void CopyText(char *dest, size_t size, const std::string &text) {
   dest[n] = '\0';
 }
 
+// The output a scripted answer gives a call that writes a T.
+template <class T>
+T ScriptedOutput(const ScriptedAnswer &s) {
+  if constexpr (std::is_same_v<T, std::vector<DWORD>>) {
+    return s.ids;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return s.text;
+  } else if constexpr (std::is_same_v<T, DWORD>) {
+    return s.value;
+  } else {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (s.record.size() != sizeof(T)) throw CallError{ZRDS_E_ARGUMENT, "scripted record size"};
+    T record;
+    std::memcpy(&record, s.record.data(), sizeof record);
+    return record;
+  }
+}
+
+// The answer of the running call: the next one a test scripted for it, else
+// what `source` finds in the cube. Either way the call writes it by the same
+// code.
+template <class Source>
+auto Answer(Source &&source) {
+  using T = std::remove_cvref_t<decltype(source())>;
+  ClientState &st = State();
+  std::optional<ScriptedAnswer> script = TakeScripted(st);
+  if (!script) return T(source());
+  if (script->status) throw CallError{script->status, st.hooks.running};
+  return ScriptedOutput<T>(*script);
+}
+
 // Answers an id list: the full count, the first min(count, capacity) ids and,
 // where the list convention asks for it, a 0 behind the last id.
-WORD PutIds(const std::vector<DWORD> &ids, DWORD *buffer, WORD capacity, WORD *count, bool terminate) {
+template <class Source>
+WORD PutIds(Source &&source, DWORD *buffer, WORD capacity, WORD *count, bool terminate) {
   Require(count != nullptr, "no count");
+  const std::vector<DWORD> ids = Answer(source);
   size_t n = std::min<size_t>(ids.size(), 0xFFFF);
   *count = static_cast<WORD>(n);
   if (!buffer || capacity == 0) return 0;
@@ -49,6 +84,13 @@ const Rec &FindRecord(const std::vector<Rec> &records, DWORD id) {
   return *it;
 }
 
+template <class Rec, class Source>
+WORD PutRecord(Rec *record, Source &&source) {
+  Require(record != nullptr, "no record");
+  *record = Answer(source);
+  return 0;
+}
+
 template <class Rec>
 std::vector<DWORD> IdsOf(const std::vector<Rec> &records) {
   std::vector<DWORD> ids;
@@ -60,9 +102,7 @@ std::vector<DWORD> IdsOf(const std::vector<Rec> &records) {
 template <class Rec>
 WORD MetaRecord(const char *fn, WORD cube, DWORD id, Rec *record, std::vector<Rec> CubeMeta::*records) {
   return CubeCall(fn, cube, [&](OpenCube &c) {
-    Require(record != nullptr, "no record");
-    *record = FindRecord(c.source->Meta().*records, id);
-    return WORD{0};
+    return PutRecord(record, [&] { return FindRecord(c.source->Meta().*records, id); });
   });
 }
 
@@ -71,7 +111,7 @@ template <class Rec>
 WORD MetaList(const char *fn, WORD cube, DWORD *ids, WORD capacity, WORD *count,
               std::vector<Rec> CubeMeta::*records) {
   return CubeCall(fn, cube, [&](OpenCube &c) {
-    return PutIds(IdsOf(c.source->Meta().*records), ids, capacity, count, true);
+    return PutIds([&] { return IdsOf(c.source->Meta().*records); }, ids, capacity, count, true);
   });
 }
 
@@ -117,24 +157,33 @@ std::vector<DWORD> RollupAncestry(OpenCube &c, DWORD id) {
 WORD LevelsOf(OpenCube &c, const DWORD *ids, WORD idCount, DWORD *levels, WORD capacity, WORD *count,
               std::vector<DWORD> (CubeSource::*walk)(DWORD)) {
   Require(ids && idCount > 0, "no ids");
-  std::vector<DWORD> found;
-  for (WORD i = 0; i < idCount; ++i) {
-    if (ids[i] == 0) continue;
-    if (!c.source->Exists(ids[i])) throw CallError{ZRDS_E_UNKNOWN_ID, "object " + std::to_string(ids[i])};
-    for (DWORD level : (c.source.get()->*walk)(ids[i]))
-      if (std::find(found.begin(), found.end(), level) == found.end()) found.push_back(level);
-  }
-  return PutIds(found, levels, capacity, count, false);
+  auto walkAll = [&] {
+    std::vector<DWORD> found;
+    for (WORD i = 0; i < idCount; ++i) {
+      if (ids[i] == 0) continue;
+      if (!c.source->Exists(ids[i])) throw CallError{ZRDS_E_UNKNOWN_ID, "object " + std::to_string(ids[i])};
+      for (DWORD level : (c.source.get()->*walk)(ids[i]))
+        if (std::find(found.begin(), found.end(), level) == found.end()) found.push_back(level);
+    }
+    return found;
+  };
+  return PutIds(walkAll, levels, capacity, count, false);
 }
 
 WORD Relatives(const char *fn, WORD cube, DWORD id, DWORD *ids, WORD capacity, BYTE rollup, WORD *count,
                bool children) {
   return CubeCall(fn, cube, [&](OpenCube &c) {
-    CategoryOf(c, id);
-    auto list = children ? c.source->Children(id, rollup != 0, c.Hidden())
-                         : c.source->Parents(id, rollup != 0, c.Hidden());
-    return PutIds(list, ids, capacity, count, children);
+    auto relatives = [&] {
+      CategoryOf(c, id);
+      return children ? c.source->Children(id, rollup != 0, c.Hidden())
+                      : c.source->Parents(id, rollup != 0, c.Hidden());
+    };
+    return PutIds(relatives, ids, capacity, count, children);
   });
+}
+
+ZRDS_CUBE_STATUS StatusOf(const CubeMeta &m) {
+  return {sizeof(ZRDS_CUBE_STATUS), 0, m.fileTime, {}, m.status, 0};
 }
 
 std::unique_ptr<OpenInfoBlock> BuildOpenInfo(OpenCube &c, ZRDS_INFO &info) {
@@ -146,7 +195,7 @@ std::unique_ptr<OpenInfoBlock> BuildOpenInfo(OpenCube &c, ZRDS_INFO &info) {
   block->measures = m.measures;
   block->currencies = m.currencies;
   block->optionBlock = BuildOptionBlock(m.options);
-  block->status = {sizeof(ZRDS_CUBE_STATUS), 0, m.fileTime, {}, m.status, 0};
+  block->status = StatusOf(m);
 
   info = {};
   CopyText(info.databaseName, sizeof info.databaseName, c.path);
@@ -324,10 +373,7 @@ ZRDS_API WORD zrdsDestroyAllocatedObject(WORD cube, WORD kind, void *object) {
 
 ZRDS_API WORD zrdsGetStatus(WORD cube, ZRDS_CUBE_STATUS *status) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
-    Require(status != nullptr, "no status record");
-    const CubeMeta &m = c.source->Meta();
-    *status = {sizeof(ZRDS_CUBE_STATUS), 0, m.fileTime, {}, m.status, 0};
-    return WORD{0};
+    return PutRecord(status, [&] { return StatusOf(c.source->Meta()); });
   });
 }
 
@@ -365,9 +411,7 @@ ZRDS_API WORD zrdsExplain(WORD cube, char *buffer, WORD capacity) {
 
 ZRDS_API WORD zrdsGetCategory(WORD cube, DWORD id, ZRDS_CATEGORY *record) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
-    Require(record != nullptr, "no record");
-    *record = CategoryOf(c, id);
-    return WORD{0};
+    return PutRecord(record, [&] { return CategoryOf(c, id); });
   });
 }
 
@@ -394,16 +438,15 @@ ZRDS_API WORD zrdsGetParents(WORD cube, DWORD id, DWORD *ids, WORD capacity, BYT
 ZRDS_API WORD zrdsGetAncestorsInPath(WORD cube, DWORD id, DWORD pathId, WORD capacity, DWORD *ids,
                                      WORD *count) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
-    CategoryOf(c, id);
-    std::vector<DWORD> path;
-    if (pathId == 0) {
-      path = RollupAncestry(c, id);
-    } else {
+    auto ancestors = [&] {
+      CategoryOf(c, id);
+      if (pathId == 0) return RollupAncestry(c, id);
       std::set<DWORD> seen;
-      path = PathTo(c, id, pathId, seen);
+      std::vector<DWORD> path = PathTo(c, id, pathId, seen);
       if (path.empty()) throw CallError{ZRDS_E_NOT_IN_PATH, std::to_string(id) + " to " + std::to_string(pathId)};
-    }
-    return PutIds(path, ids, capacity, count, false);
+      return path;
+    };
+    return PutIds(ancestors, ids, capacity, count, false);
   });
 }
 
@@ -436,7 +479,8 @@ ZRDS_API WORD zrdsGetMeasureList(WORD cube, DWORD *ids, WORD capacity, WORD *cou
 ZRDS_API WORD zrdsGetTextLength(WORD cube, DWORD id, WORD kind, WORD *length) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
     Require(length != nullptr, "no length");
-    *length = static_cast<WORD>(std::min<size_t>(TextOf(c, id, kind).size(), 0xFFFF));
+    const std::string text = Answer([&] { return TextOf(c, id, kind); });
+    *length = static_cast<WORD>(std::min<size_t>(text.size(), 0xFFFF));
     return WORD{0};
   });
 }
@@ -444,38 +488,42 @@ ZRDS_API WORD zrdsGetTextLength(WORD cube, DWORD id, WORD kind, WORD *length) {
 ZRDS_API WORD zrdsGetText(WORD cube, DWORD id, WORD kind, char *buffer, WORD length) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
     Require(buffer != nullptr, "no buffer");
-    CopyText(buffer, size_t{length} + 1, TextOf(c, id, kind));
+    CopyText(buffer, size_t{length} + 1, Answer([&] { return TextOf(c, id, kind); }));
     return WORD{0};
   });
 }
 
 ZRDS_API WORD zrdsFindCategory(WORD cube, DWORD dimensionId, const char *name, ZRDS_CATEGORY *record) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
-    Require(name && record, "no name or record");
-    if (dimensionId) FindRecord(c.source->Meta().dimensions, dimensionId);
-    auto id = c.source->FindCategory(dimensionId, name);
-    if (!id) throw CallError{ZRDS_E_NAME_NOT_FOUND, name};
-    *record = CategoryOf(c, *id);
-    return WORD{0};
+    Require(name != nullptr, "no name");
+    return PutRecord(record, [&] {
+      if (dimensionId) FindRecord(c.source->Meta().dimensions, dimensionId);
+      auto id = c.source->FindCategory(dimensionId, name);
+      if (!id) throw CallError{ZRDS_E_NAME_NOT_FOUND, name};
+      return CategoryOf(c, *id);
+    });
   });
 }
 
 ZRDS_API WORD zrdsFindDimension(WORD cube, const char *name, ZRDS_DIMENSION *record) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
-    Require(name && record, "no name or record");
-    auto id = c.source->FindDimension(name);
-    if (!id) throw CallError{ZRDS_E_NAME_NOT_FOUND, name};
-    *record = FindRecord(c.source->Meta().dimensions, *id);
-    return WORD{0};
+    Require(name != nullptr, "no name");
+    return PutRecord(record, [&] {
+      auto id = c.source->FindDimension(name);
+      if (!id) throw CallError{ZRDS_E_NAME_NOT_FOUND, name};
+      return FindRecord(c.source->Meta().dimensions, *id);
+    });
   });
 }
 
 ZRDS_API WORD zrdsGetDefaultCurrency(WORD cube, DWORD *currencyId) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
     Require(currencyId != nullptr, "no output");
-    DWORD id = c.source->Meta().defaultCurrency;
-    if (!id) throw CallError{ZRDS_E_UNKNOWN_ID, "the cube has no currency"};
-    *currencyId = id;
+    *currencyId = Answer([&] {
+      DWORD id = c.source->Meta().defaultCurrency;
+      if (!id) throw CallError{ZRDS_E_UNKNOWN_ID, "the cube has no currency"};
+      return id;
+    });
     return WORD{0};
   });
 }

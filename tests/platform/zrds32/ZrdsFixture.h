@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,75 @@ class ZrdsTest : public ::testing::Test {
 
   DWORD client_ = 0;
   std::vector<WORD> opened_;
+};
+
+// Every cube call with harmless arguments on ids of the sample cube, by
+// name, ending with zrdsDestroyAllocatedObject and zrdsClose. The calls write
+// into buffers of this object, which therefore stays where it is made.
+class CubeCalls {
+ public:
+  using List = std::vector<std::pair<const char *, std::function<WORD()>>>;
+
+  explicit CubeCalls(WORD cube) : calls_(Make(cube)) {}
+  CubeCalls(const CubeCalls &) = delete;
+  CubeCalls &operator=(const CubeCalls &) = delete;
+
+  const List &Calls() const { return calls_; }
+
+ private:
+  List Make(WORD h) {
+    return {
+        {"zrdsGetOpenInfo", [=, this] { return zrdsGetOpenInfo(h, 0, &info_, &result_); }},
+        {"zrdsGetStatus", [=, this] { return zrdsGetStatus(h, &status_); }},
+        {"zrdsGetCategory", [=, this] { return zrdsGetCategory(h, 1000, &category_); }},
+        {"zrdsGetLevel", [=, this] { return zrdsGetLevel(h, 100, &level_); }},
+        {"zrdsGetDimension", [=, this] { return zrdsGetDimension(h, 10, &dimension_); }},
+        {"zrdsGetMeasure", [=, this] { return zrdsGetMeasure(h, 1098, &measure_); }},
+        {"zrdsGetChildren", [=, this] { return zrdsGetChildren(h, 1000, ids_, 8, 1, &count_); }},
+        {"zrdsGetParents", [=, this] { return zrdsGetParents(h, 1001, ids_, 8, 1, &count_); }},
+        {"zrdsGetAncestorsInPath", [=, this] { return zrdsGetAncestorsInPath(h, 1001, 0, 8, ids_, &count_); }},
+        {"zrdsGetChildLevels", [=, this] { return zrdsGetChildLevels(h, kRoot, 1, ids_, 8, &count_); }},
+        {"zrdsGetParentLevels", [=, this] { return zrdsGetParentLevels(h, kRoot, 1, ids_, 8, &count_); }},
+        {"zrdsGetLevelList", [=, this] { return zrdsGetLevelList(h, ids_, 8, &count_); }},
+        {"zrdsGetDimensionList", [=, this] { return zrdsGetDimensionList(h, ids_, 8, &count_); }},
+        {"zrdsGetMeasureList", [=, this] { return zrdsGetMeasureList(h, ids_, 8, &count_); }},
+        {"zrdsGetTextLength", [=, this] { return zrdsGetTextLength(h, 1, 0, &count_); }},
+        {"zrdsGetText", [=, this] { return zrdsGetText(h, 1, 0, text_, 15); }},
+        {"zrdsFindCategory", [=, this] { return zrdsFindCategory(h, 0, "2024", &category_); }},
+        {"zrdsFindDimension", [=, this] { return zrdsFindDimension(h, "Years", &dimension_); }},
+        {"zrdsGetDefaultCurrency", [=, this] { return zrdsGetDefaultCurrency(h, &out_); }},
+        {"zrdsSetDisplayCurrency", [=] { return zrdsSetDisplayCurrency(h, 1098, 900); }},
+        {"zrdsSetCategoryClass", [=] { return zrdsSetCategoryClass(h, 0xF3FF); }},
+        {"zrdsQueryEx", [=, this] { return zrdsQueryEx(h, 0, kRequest, 1, 0x1B078008, 0, &object_); }},
+        {"zrdsXQuery", [=, this] { return zrdsXQuery(h, kRoot, kRequest, 1, 1, 0, cells_, 0, 0); }},
+        {"zrdsFilterQuery",
+         [=, this] {
+           return zrdsFilterQuery(h, 1, kRequest, nullptr, kRoot, 1, kRequest, kRequest, kRequest, &object_);
+         }},
+        {"zrdsResolveNames", [=, this] { return zrdsResolveNames(h, kRequest, 1, &dimension_, 1, &category_); }},
+        {"zrdsGetCellFormatID", [=, this] { return zrdsGetCellFormatID(h, kRoot, kRoot, &out_); }},
+        {"zrdsDestroyAllocatedObject",
+         [=, this] { return zrdsDestroyAllocatedObject(h, ZRDS_OBJECT_OPEN_RESULT, &result_); }},
+        {"zrdsClose", [=] { return zrdsClose(h); }},
+    };
+  }
+
+  static constexpr DWORD kRoot[2] = {1000, 0};
+  static constexpr BYTE kRequest[1] = {1};
+  ZRDS_CATEGORY category_{};
+  ZRDS_LEVEL level_{};
+  ZRDS_DIMENSION dimension_{};
+  ZRDS_MEASURE measure_{};
+  ZRDS_INFO info_{};
+  ZRDS_OPEN_RESULT result_{};
+  ZRDS_CUBE_STATUS status_{};
+  ZRDS_RESULT cells_[1]{};
+  DWORD ids_[8]{};
+  DWORD out_ = 0;
+  WORD count_ = 0;
+  char text_[16]{};
+  void *object_ = nullptr;
+  List calls_;
 };
 
 // A search directory of its own holding a copy of the sample cube, made the

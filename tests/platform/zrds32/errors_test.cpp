@@ -7,52 +7,12 @@ namespace {
 
 using Errors = ZrdsTest;
 
-// Calls every cube call once with harmless arguments; answers their statuses.
+// Calls every cube call once; answers their statuses.
 std::vector<std::pair<const char *, WORD>> CallEverything(WORD cube) {
-  ZRDS_CATEGORY c{};
-  ZRDS_LEVEL l{};
-  ZRDS_DIMENSION d{};
-  ZRDS_MEASURE m{};
-  ZRDS_INFO info{};
-  ZRDS_OPEN_RESULT r{};
-  ZRDS_CUBE_STATUS st{};
-  DWORD ids[8] = {1000, 0};
-  DWORD out = 0;
-  WORD count = 0;
-  char text[16];
-  void *result = nullptr;
-  ZRDS_RESULT cells[1];
-  const BYTE request[] = {1};
-  return {
-      {"zrdsGetOpenInfo", zrdsGetOpenInfo(cube, 0, &info, &r)},
-      {"zrdsGetStatus", zrdsGetStatus(cube, &st)},
-      {"zrdsGetCategory", zrdsGetCategory(cube, 1000, &c)},
-      {"zrdsGetLevel", zrdsGetLevel(cube, 100, &l)},
-      {"zrdsGetDimension", zrdsGetDimension(cube, 10, &d)},
-      {"zrdsGetMeasure", zrdsGetMeasure(cube, 1098, &m)},
-      {"zrdsGetChildren", zrdsGetChildren(cube, 1000, ids, 8, 1, &count)},
-      {"zrdsGetParents", zrdsGetParents(cube, 1001, ids, 8, 1, &count)},
-      {"zrdsGetAncestorsInPath", zrdsGetAncestorsInPath(cube, 1001, 0, 8, ids, &count)},
-      {"zrdsGetChildLevels", zrdsGetChildLevels(cube, ids, 1, ids + 2, 4, &count)},
-      {"zrdsGetParentLevels", zrdsGetParentLevels(cube, ids, 1, ids + 2, 4, &count)},
-      {"zrdsGetLevelList", zrdsGetLevelList(cube, ids, 8, &count)},
-      {"zrdsGetDimensionList", zrdsGetDimensionList(cube, ids, 8, &count)},
-      {"zrdsGetMeasureList", zrdsGetMeasureList(cube, ids, 8, &count)},
-      {"zrdsGetTextLength", zrdsGetTextLength(cube, 1, 0, &count)},
-      {"zrdsGetText", zrdsGetText(cube, 1, 0, text, 15)},
-      {"zrdsFindCategory", zrdsFindCategory(cube, 0, "2024", &c)},
-      {"zrdsFindDimension", zrdsFindDimension(cube, "Years", &d)},
-      {"zrdsGetDefaultCurrency", zrdsGetDefaultCurrency(cube, &out)},
-      {"zrdsSetDisplayCurrency", zrdsSetDisplayCurrency(cube, 1098, 900)},
-      {"zrdsSetCategoryClass", zrdsSetCategoryClass(cube, 0xF3FF)},
-      {"zrdsQueryEx", zrdsQueryEx(cube, 0, request, 1, 0x1B078008, 0, &result)},
-      {"zrdsXQuery", zrdsXQuery(cube, ids, request, 1, 1, 0, cells, 0, 0)},
-      {"zrdsFilterQuery", zrdsFilterQuery(cube, 1, request, nullptr, ids, 1, request, request, request, &result)},
-      {"zrdsResolveNames", zrdsResolveNames(cube, request, 1, &d, 1, &c)},
-      {"zrdsGetCellFormatID", zrdsGetCellFormatID(cube, ids, ids, &out)},
-      {"zrdsDestroyAllocatedObject", zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_OPEN_RESULT, &r)},
-      {"zrdsClose", zrdsClose(cube)},
-  };
+  CubeCalls calls(cube);
+  std::vector<std::pair<const char *, WORD>> statuses;
+  for (const auto &[name, call] : calls.Calls()) statuses.emplace_back(name, call());
+  return statuses;
 }
 
 bool IsRequestCall(const std::string &name) {
