@@ -1,6 +1,7 @@
-// zrds_mkcube SCRIPT CUBE: runs an SQL script into a new cube file. The file
-// is written under a temporary name and renamed, so a failed build never
-// leaves a half-made cube behind.
+// zrds_mkcube SCRIPT... CUBE: runs SQL scripts, in order, into a new cube
+// file (the shared schema first, then a cube's own content). The file is
+// written under a temporary name and renamed, so a failed build never leaves
+// a half-made cube behind.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -9,18 +10,20 @@
 #include <string>
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: zrds_mkcube SCRIPT.sql CUBE.mdc\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: zrds_mkcube SCRIPT.sql... CUBE.mdc\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "zrds_mkcube: cannot read %s\n", argv[1]);
-    return 1;
-  }
   std::stringstream script;
-  script << in.rdbuf();
-  std::string target = argv[2];
+  for (int i = 1; i < argc - 1; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "zrds_mkcube: cannot read %s\n", argv[i]);
+      return 1;
+    }
+    script << in.rdbuf() << '\n';
+  }
+  std::string target = argv[argc - 1];
   std::string temp = target + ".tmp";
   std::remove(temp.c_str());
   sqlite3 *db = nullptr;
@@ -28,7 +31,7 @@ int main(int argc, char **argv) {
   char *error = nullptr;
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, script.str().c_str(), nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
-    std::fprintf(stderr, "zrds_mkcube: %s: %s\n", argv[1], error ? error : sqlite3_errmsg(db));
+    std::fprintf(stderr, "zrds_mkcube: %s: %s\n", target.c_str(), error ? error : sqlite3_errmsg(db));
     sqlite3_free(error);
     sqlite3_close(db);
     std::remove(temp.c_str());

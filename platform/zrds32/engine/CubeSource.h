@@ -71,7 +71,7 @@ class CubeSource {
   virtual std::optional<DWORD> FindDimension(const std::string &name) = 0;
 };
 
-// A cube file: an SQLite database (see data/cubes/sales.sql for its tables).
+// A cube file: an SQLite database (see data/cubes/schema.sql for its tables).
 // Throws SourceError when the file cannot be read as a cube.
 std::unique_ptr<CubeSource> OpenCubeFile(const std::string &path);
 

@@ -6,31 +6,6 @@
 PRAGMA journal_mode = OFF;
 BEGIN;
 
-CREATE TABLE cube_info (key TEXT PRIMARY KEY, value TEXT NOT NULL);
-CREATE TABLE dimensions (id INTEGER PRIMARY KEY, seq INTEGER NOT NULL UNIQUE,
-                         status INTEGER NOT NULL, root INTEGER NOT NULL);
-CREATE TABLE levels (id INTEGER PRIMARY KEY, dimension INTEGER NOT NULL,
-                     depth INTEGER NOT NULL, status INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE categories (id INTEGER PRIMARY KEY, dimension INTEGER NOT NULL,
-                         level INTEGER NOT NULL, status INTEGER NOT NULL DEFAULT 0,
-                         link INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE relations (parent INTEGER NOT NULL, child INTEGER NOT NULL,
-                        rollup INTEGER NOT NULL, seq INTEGER NOT NULL,
-                        PRIMARY KEY (parent, child)) WITHOUT ROWID;
-CREATE TABLE texts (object INTEGER NOT NULL, kind INTEGER NOT NULL, text TEXT NOT NULL,
-                    PRIMARY KEY (object, kind)) WITHOUT ROWID;
-CREATE TABLE measures (id INTEGER PRIMARY KEY, seq INTEGER NOT NULL, status INTEGER NOT NULL,
-                       decimals INTEGER NOT NULL, aggregation INTEGER NOT NULL, formula TEXT);
-CREATE TABLE currencies (id INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE, rate REAL NOT NULL,
-                         is_default INTEGER NOT NULL, flags INTEGER NOT NULL DEFAULT 0,
-                         value INTEGER NOT NULL DEFAULT 0, country TEXT NOT NULL DEFAULT '');
-CREATE TABLE users (name TEXT PRIMARY KEY, salt TEXT NOT NULL, iterations INTEGER NOT NULL,
-                    hash TEXT NOT NULL);
-CREATE TABLE facts (month INTEGER NOT NULL, product INTEGER NOT NULL, country INTEGER NOT NULL,
-                    channel INTEGER NOT NULL, revenue REAL NOT NULL, cost REAL NOT NULL,
-                    quantity INTEGER NOT NULL,
-                    PRIMARY KEY (month, product, country, channel)) WITHOUT ROWID;
-
 INSERT INTO cube_info VALUES
   ('format', 'vorquay-cube 1'), ('flags', '0'), ('status', '0'),
   ('save_as_allowed', '0'), ('drill_through_allowed', '1'),
