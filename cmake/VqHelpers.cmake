@@ -82,3 +82,60 @@ function(vq_add_child_dirs)
     endforeach()
   endforeach()
 endfunction()
+
+# vq_add_fuzzer(<name> SOURCES ... [INCLUDES <dir>...] [LIBS_SOURCES ...]
+#               [SEEDS <dir>...] [SECONDS n] [LABELS ...] [MAX_LEN n])
+# A libFuzzer target fuzz_<name> in the program directory and a bounded CTest
+# run fuzz.<name> (label fuzz and LABELS). g++ has no libFuzzer, so the
+# target is compiled directly with clang++, from the harness SOURCES (beside
+# the calling CMakeLists.txt) and the product LIBS_SOURCES (absolute or from
+# the source root), never linked against the g++ libraries: the sanitizer
+# runtimes of the two compilers do not mix. Without clang++ nothing is made.
+# The run grows a corpus in the build tree from the SEEDS folders; a crash,
+# leak, overrun, slow input or oversized memory use fails it.
+find_program(VQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+function(vq_add_fuzzer name)
+  cmake_parse_arguments(F "" "SECONDS;MAX_LEN" "SOURCES;INCLUDES;LIBS_SOURCES;SEEDS;LABELS" ${ARGN})
+  if(NOT VQ_CLANGXX)
+    message(STATUS "clang++ not found: fuzzer ${name} is not built")
+    return()
+  endif()
+  if(NOT F_SECONDS)
+    set(F_SECONDS 10)
+  endif()
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 4096)
+  endif()
+  list(TRANSFORM F_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  list(TRANSFORM F_LIBS_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ REGEX "^[^/]")
+  list(TRANSFORM F_INCLUDES PREPEND ${CMAKE_SOURCE_DIR}/ REGEX "^[^/]")
+  set(sources ${F_SOURCES} ${F_LIBS_SOURCES})
+  set(flags)
+  set(headers)
+  foreach(dir IN LISTS F_INCLUDES)
+    list(APPEND flags -I${dir})
+    file(GLOB dir_headers CONFIGURE_DEPENDS ${dir}/*.h)
+    list(APPEND headers ${dir_headers})
+  endforeach()
+
+  set(fuzzer ${VQ_BIN_DIR}/fuzz_${name})
+  add_custom_command(OUTPUT ${fuzzer}
+    COMMAND ${VQ_CLANGXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
+            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+            ${flags} ${sources} -o ${fuzzer}
+    DEPENDS ${sources} ${headers}
+    COMMENT "Building fuzzer ${name} with clang++"
+    VERBATIM)
+  add_custom_target(fuzz_${name} ALL DEPENDS ${fuzzer})
+
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  list(TRANSFORM F_SEEDS PREPEND ${CMAKE_SOURCE_DIR}/ REGEX "^[^/]")
+  add_test(NAME fuzz.${name}
+    COMMAND ${fuzzer} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
+            -max_len=${F_MAX_LEN} -print_final_stats=1 ${corpus} ${F_SEEDS}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  math(EXPR limit "${F_SECONDS} + 120")
+  set(labels fuzz ${F_LABELS})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS "${labels}" TIMEOUT ${limit})
+endfunction()
