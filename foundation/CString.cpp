@@ -135,7 +135,8 @@ void CString::AssignCopy(int nLen, const char *pch) {
   CStringData *data = GetData();
   if (data->nRefs <= 1 && data->nAllocLength >= nLen) {
     if (IsSharedEmpty()) return;  // nLen is 0: already empty
-    std::memmove(m_pchData, pch, size_t(nLen));  // the source may lie inside this block
+    // The source may lie inside this block; a null text has nothing to copy.
+    if (nLen) std::memmove(m_pchData, pch, size_t(nLen));
   } else {
     Release();
     AllocBuffer(nLen);
