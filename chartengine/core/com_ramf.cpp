@@ -174,7 +174,9 @@ INT16 RFgetc(RamFile *file) {
 
 // Grows by whole 2048-byte steps, one more step than n needs; the position
 // may lie past the data after a seek, so the test counts from whichever is
-// further (one growth then always covers position + n).
+// further (one growth then always covers position + n). A gap left by such
+// a seek reads as zeros, as in a disk file, never as bytes of an earlier,
+// longer content.
 INT16 RFwrite(RamFile *file, const void *data, INT32 n) {
     if (!_FailNIL(file, "pRamFile", kModule, __LINE__) || n < 0) return -1;
     if (n == 0) return 0;
@@ -188,6 +190,8 @@ INT16 RFwrite(RamFile *file, const void *data, INT32 n) {
         file->pStart = static_cast<BYTE *>(LockHandle(h));
         file->bufSize = static_cast<INT32>(capacity);
     }
+    if (file->pos > file->dataSize)
+        std::memset(file->pStart + file->dataSize, 0, static_cast<size_t>(file->pos - file->dataSize));
     std::memcpy(file->pStart + file->pos, data, static_cast<size_t>(n));
     file->pos += n;
     file->dataSize = std::max(file->dataSize, file->pos);
