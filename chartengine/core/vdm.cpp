@@ -109,7 +109,9 @@ struct Lines {
         for (INT16 l = static_cast<INT16>(used - 1); l >= line; --l)
             if (Copy(page, l, page, static_cast<INT16>(l + 1), across) != 0) return -1;
         Empty(page, line, across);
-        Used(h) = line < used ? static_cast<INT16>(used + 1) : line;
+        // On a page used to its last line that line falls off; the count
+        // stays there.
+        Used(h) = line < used ? static_cast<INT16>(used < INT16_MAX ? used + 1 : used) : line;
         return 0;
     }
 
@@ -199,9 +201,11 @@ constexpr Lines kColumns{false};
 
 bool Counts(const VdmCell &cell) { return cell.type != kEmpty && cell.type != kColData; }
 
-// Highest row of the chunk above `found` holding a counted cell.
+// Highest row of the chunk above `found` holding a counted cell. Until a
+// counted cell is found row 0 is searched as well: a page whose cells all
+// lie there still has cells.
 INT16 ScanRows(const ChunkEntry &e, const VdmCell *cells, INT16 found, bool &any) {
-    for (INT16 r = kChunkSide - 1; r >= 0 && e.rowBase + r > found; --r)
+    for (INT16 r = kChunkSide - 1; r >= 0 && (e.rowBase + r > found || !any); --r)
         for (INT16 c = 0; c < kChunkSide; ++c)
             if (Counts(cells[r * kChunkSide + c])) {
                 any = true;
@@ -221,6 +225,23 @@ INT16 ScanCols(const ChunkEntry &e, const VdmCell *cells, INT16 found, bool &any
                 return static_cast<INT16>(e.colBase + c);
             }
     return found;
+}
+
+// Frees every cell of the page's chunks, which keep their format bytes
+// unless the page is going: a page number given out again must read as
+// untouched, not with the formats of the chart that had it before.
+void EmptyChunks(INT16 page, bool untouched) {
+    INT16 first, last;
+    if (!FindChunkRange(page, &first, &last)) return;
+    for (INT32 i = first; i <= last; ++i) {
+        VdmCell *cells = TouchChunk(i);
+        if (!cells) continue;
+        for (INT32 k = 0; k < kChunkCells; ++k) {
+            FreeCellStorage(&cells[k]);
+            if (untouched) cells[k] = kEmptyCell;
+        }
+        MarkDirty(i);
+    }
 }
 
 // Finds the chunk of a readable position; -1 for a negative one.
@@ -270,23 +291,15 @@ void DisposePage(INT16 page) {
         _assert(0, "PageTable[page-1]", kModule, __LINE__);
         return;
     }
-    CleanPage(page);
+    EmptyChunks(page, true);
     _FreeHandle(gPageTable[page - 1], kModule, __LINE__);
     gPageTable[page - 1] = nullptr;
 }
 
 // Every chunk of the page is emptied, also one that only column data kept
-// alive, so that a page number used again starts empty.
+// alive; the cells keep their format bytes.
 void CleanPage(INT16 page) {
-    INT16 first, last;
-    if (FindChunkRange(page, &first, &last)) {
-        for (INT32 i = first; i <= last; ++i) {
-            VdmCell *cells = TouchChunk(i);
-            if (!cells) continue;
-            for (INT32 k = 0; k < kChunkCells; ++k) FreeCellStorage(&cells[k]);
-            MarkDirty(i);
-        }
-    }
+    EmptyChunks(page, false);
     if (PageHeader *h = PageOf(page)) h->usedRows = h->usedCols = 0;
 }
 
