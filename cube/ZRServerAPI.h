@@ -211,6 +211,8 @@ private:
   ZRDS_CATEGORY *FindInRing(DWORD id);
   void StoreInRing(const ZRDS_CATEGORY &record);
   void FreeRing();
+  // Forgets every record, keeping the ring's room.
+  void EmptyRing();
   LONG GetRelatives(DWORD id, CDWordArray &ids, WORD &count, BYTE rollup, BOOL children);
   LONG GetLevelsOf(const DWORD *levelIds, WORD levelCount, CDWordArray &ids, WORD &count, BOOL children);
   LONG GetLevelsOf(CEntityCollectionBase &levels, CDWordArray &ids, WORD &count, BOOL children);

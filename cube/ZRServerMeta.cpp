@@ -37,9 +37,13 @@ LONG CZRServerAPI::SetCacheSize(int size) {
     m_pRingBase = &m_inlineSlot;
     m_nRingCapacity = 1;
   }
+  EmptyRing();
+  return result;
+}
+
+void CZRServerAPI::EmptyRing() {
   m_nRingCount = 0;
   m_pLastHit = m_pRingHigh = m_pRingNext = m_pRingBase;
-  return result;
 }
 
 // Searches backwards from the last hit, the most recent records first.

@@ -310,6 +310,10 @@ LONG CZRServerAPI::Close() {
     // A lost connection has closed the handle already.
     if (!m_bLost && zrdsClose(m_handle) != 0) result = ZRS_FAILED;
     m_handle = 0;
+    // The loss and the records belonged to the cube just given up; the next
+    // cube is closed on its own and answers for itself.
+    m_bLost = 0;
+    EmptyRing();
   }
   m_strCubePath.Empty();
   m_strDescription.Empty();
