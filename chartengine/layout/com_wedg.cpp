@@ -102,10 +102,23 @@ INT32 WalkY(INT16 rx, INT16 ry, INT32 x, INT16 h) {
     return vzfixed::RoundHalfAway(y);
 }
 
-// The walk of ArcWalkXAxis. Rounding can leave the end point off every
-// step's box; `limit` ends such a walk after two full turns.
-INT16 Walk(INT16 rx, INT16 ry, INT16 start, INT16 end, INT16 cx, INT16 cy, Point32 *out) {
+// Counterclockwise angle of a walk position, from its x and the half of the
+// ellipse it walks (quadrants 1 and 2 above); y is too coarsely rounded on
+// flat ellipses to say where the walk is.
+REAL WalkAngle(INT32 x, INT16 h, INT32 rx) {
+    const REAL a = std::acos(std::clamp(static_cast<REAL>(x) / rx, -1.0, 1.0)) / kRadiansPerDegree;
+    return (h == 1 || h == 2) ? a : 360.0 - a;
+}
+
+// The walk of ArcWalkXAxis. It stops where the end point lies in the box of
+// the last step; rounding can keep the end point off every step's box (flat
+// ellipses, where the end point is nudged off an axis), so a walk that would
+// never meet it stops instead once it has turned through the end angle.
+// `limit` bounds either walk.
+INT32 Walk(INT16 rx, INT16 ry, INT16 start, INT16 end, INT16 cx, INT16 cy, Point32 *out, bool byAngle,
+           bool *reached) {
     const INT32 k = WalkStep(rx);
+    *reached = true;
     if (start >= end) return 0;
     Point32 p1, p2;
     FindPtFromAngle(start, rx, ry, &p1);
@@ -115,19 +128,35 @@ INT16 Walk(INT16 rx, INT16 ry, INT16 start, INT16 end, INT16 cx, INT16 cy, Point
     const INT32 arx = std::abs(static_cast<INT32>(rx));
     INT32 m = (p1.x == p2.x && p1.y == p2.y && start + 180 < end) ? 2 * arx : 0;
     const INT32 limit = m + 8 * (arx / k + 2);
+    REAL turned = start, heading = start;
+    auto atEnd = [&] {
+        if (byAngle) return turned >= end;
+        return PtOnRectangle(0, 0, Low16(p.x), Low16(p.y), Low16(p2.x), Low16(p2.y), Low16(c.x), Low16(c.y)) != 0;
+    };
     INT32 count = 0;
-    while ((!PtOnRectangle(0, 0, Low16(p.x), Low16(p.y), Low16(p2.x), Low16(p2.y), Low16(c.x), Low16(c.y)) ||
-            m > 0) && count < limit) {
+    while ((!atEnd() || m > 0) && count < limit) {
         if (m > 0) --m;
         if (out) TransformSavePoint(c.x, c.y, cx, cy, out++);
         ++count;
         p = c;
         StepX(c.x, c.y, h, arx, k);
         c.y = WalkY(rx, ry, c.x, h);
+        const REAL next = WalkAngle(c.x, h, arx);
+        turned += std::remainder(next - heading, 360.0);
+        heading = next;
     }
-    _assert(count < limit, "walk reaches its end point", kModule, __LINE__);
+    *reached = count < limit;
     if (out) TransformSavePoint(p2.x, p2.y, cx, cy, out);
-    return Low16(count + 1);
+    return count + 1;
+}
+
+INT16 WalkArc(INT16 rx, INT16 ry, INT16 start, INT16 end, INT16 cx, INT16 cy, Point32 *out) {
+    bool reached = false;
+    const INT32 boxed = Walk(rx, ry, start, end, cx, cy, nullptr, false, &reached);
+    if (reached) return Low16(out ? Walk(rx, ry, start, end, cx, cy, out, false, &reached) : boxed);
+    const INT32 n = Walk(rx, ry, start, end, cx, cy, out, true, &reached);
+    _assert(reached, "walk reaches its end point", kModule, __LINE__);
+    return Low16(n);
 }
 
 void Reverse(Point32 *first, INT32 n) { std::reverse(first, first + n); }
@@ -203,15 +232,15 @@ Point32 *AllocSlicePointsWEllipse(DrawEnvironment *, const SliceInfo *s, INT16 *
     const INT16 start = s->startAngle, end = s->endAngle;
     const INT32 capacity = solid ? 4 * o.rx + 6 : 8 * o.rx + 10;
     // Room for what the walks write, should it ever exceed the capacity.
-    const INT32 needed = Walk(o.rx, o.ry, start, end, o.cx, o.cy, nullptr) + 2 +
-                         (solid ? 0 : Walk(in.rx, in.ry, start, end, in.cx, in.cy, nullptr));
+    const INT32 needed = WalkArc(o.rx, o.ry, start, end, o.cx, o.cy, nullptr) + 2 +
+                         (solid ? 0 : WalkArc(in.rx, in.ry, start, end, in.cx, in.cy, nullptr));
     Point32 *pts = AllocPoints(std::max(capacity, needed));
     if (!pts) return nullptr;
-    INT32 n = Walk(o.rx, o.ry, start, end, o.cx, o.cy, pts);
+    INT32 n = WalkArc(o.rx, o.ry, start, end, o.cx, o.cy, pts);
     if (solid) {
         if (end % 360 != start) pts[n++] = {o.cx, o.cy};
     } else {
-        const INT32 inner = Walk(in.rx, in.ry, start, end, in.cx, in.cy, pts + n);
+        const INT32 inner = WalkArc(in.rx, in.ry, start, end, in.cx, in.cy, pts + n);
         Reverse(pts + n, inner);
         n += inner;
     }
@@ -248,10 +277,10 @@ Point32 *AllocCrustPointsWEllipse(DrawEnvironment *, const CrustInfo *c, INT16 *
     *pnCount = 0;
     const WalkFrame f = WalkFrameOf(c->rect, c->radiusX, c->radiusY);
     const INT32 capacity = 8 * f.rx + 8;
-    const INT32 needed = 2 * Walk(f.rx, f.ry, c->startAngle, c->endAngle, f.cx, f.cy, nullptr);
+    const INT32 needed = 2 * WalkArc(f.rx, f.ry, c->startAngle, c->endAngle, f.cx, f.cy, nullptr);
     Point32 *pts = AllocPoints(std::max(capacity, needed));
     if (!pts) return nullptr;
-    const INT32 n = Walk(f.rx, f.ry, c->startAngle, c->endAngle, f.cx, f.cy, pts);
+    const INT32 n = WalkArc(f.rx, f.ry, c->startAngle, c->endAngle, f.cx, f.cy, pts);
     return Finish(pts, AppendDepthCopy(pts, n, c->depth), capacity, pnCount);
 }
 
@@ -329,7 +358,7 @@ INT16 PtOnRectangle(INT16, INT16, INT16 ax, INT16 ay, INT16 bx, INT16 by, INT16 
 
 INT16 ArcWalkXAxis(INT16 rx, INT16 ry, INT16 startAngle, INT16 endAngle, INT16 cx, INT16 cy, INT16,
                    Point32 *out) {
-    return Walk(rx, ry, startAngle, endAngle, cx, cy, out);
+    return WalkArc(rx, ry, startAngle, endAngle, cx, cy, out);
 }
 
 }  // extern "C"

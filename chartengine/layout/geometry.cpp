@@ -94,7 +94,11 @@ INT16 TestPtInPolygon(INT32 x, INT32 y, PolyHandle poly) {
     if (n <= 0) return 0;
     const auto *pts = reinterpret_cast<const Point32 *>(locked + 1);
     const Point32 from{x, y}, to{kRayEndX, y};
-    Point32 previous = pts[n - 1];
+    // The walk starts from the last point off the ray's line, so that a
+    // skipped last point joins its neighbours like any other.
+    INT32 last = n - 1;
+    while (last > 0 && TestSegmentsCross(pts[last], pts[last], from, to)) --last;
+    Point32 previous = pts[last];
     INT32 crossings = 0;
     for (INT32 i = 0; i < n; ++i) {
         const Point32 &q = pts[i];
