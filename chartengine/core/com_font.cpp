@@ -13,8 +13,10 @@ constexpr char kModule[] = "Com_font";
 constexpr INT16 EXTEND_TABLE = 4;
 constexpr INT32 kMaxPool = 32767;
 
+// Only the 31 characters a record keeps count, so a description whose name
+// fills the field finds the record it was stored as.
 bool SameFace(const FontNameInfo &a, const FontNameInfo &b) {
-    return std::strncmp(a.szFaceName, b.szFaceName, sizeof a.szFaceName) == 0;
+    return std::strncmp(a.szFaceName, b.szFaceName, sizeof a.szFaceName - 1) == 0;
 }
 
 bool InTable(const FontMaster *master, INT16 index) {
@@ -159,6 +161,9 @@ INT32 AddOldFontName(FontMaster *master, const char *name) {
     const bool full = n + 1 > master->nPoolFree || !master->fontNameInfoTbl ||
                       NextNameOffset(master) + n + 2 > master->nPoolSize;
     if (full && !GrowPool(master, n)) return -1;
+    // An empty name written behind the last one would read as the end mark
+    // and be overwritten by the next name; the pool's leading NUL is one.
+    if (n == 0) return 0;
     const INT32 offset = NextNameOffset(master);
     std::memcpy(master->pNamePool + offset, name, length + 1);
     master->nPoolFree = static_cast<INT16>(master->nPoolFree - (n + 1));
