@@ -399,8 +399,12 @@ class CubeModelRandom : public ::testing::Test {
         auto &map = m.m_pMapDimId.at(it->second.dimension)->m_pMapHierarchyId;
         ASSERT_EQ(map.at(id)->HIERARCHY_UNIQUE_NAME, it->second.uniqueName);
       }
-      if (type == ZRDSPL_TYPE_LEVEL) ASSERT_EQ(m.m_pMapLevelId.at(id)->LEVEL_UNIQUE_NAME, it->second.uniqueName);
-      if (type == ZRDSPL_TYPE_MEMBER) ASSERT_EQ(m.m_pMapCatId.at(id)->m_strUniqueName, it->second.uniqueName);
+      if (type == ZRDSPL_TYPE_LEVEL) {
+        ASSERT_EQ(m.m_pMapLevelId.at(id)->LEVEL_UNIQUE_NAME, it->second.uniqueName);
+      }
+      if (type == ZRDSPL_TYPE_MEMBER) {
+        ASSERT_EQ(m.m_pMapCatId.at(id)->m_strUniqueName, it->second.uniqueName);
+      }
     }
     size_t held = 0;
     for (const auto &[id, d] : m.m_pMapDimId) held += d->m_pMapHierarchyId.size();
@@ -456,7 +460,10 @@ TEST_F(CubeModelRandom, ModelsAgreeWithStandardMaps) {
     Rng rng(seed);
     std::vector<ModelPair> pairs;
     for (WORD i = 0; i < 3; ++i) {
-      pairs.push_back(ModelPair{static_cast<WORD>(5 + i), nullptr});
+      ModelPair pair;
+      pair.connection = static_cast<WORD>(5 + i);
+      pair.model = nullptr;
+      pairs.push_back(std::move(pair));
       Open(pairs.back(), i);
     }
     for (int step = 0; step < 2500; ++step) {
@@ -538,7 +545,9 @@ TEST(MeasureFormatProperty, BufferSizesNeverOverrunAndCodesFitOrAreLeftOut) {
       bool changed;
       std::string code = Derive(sample, value, 64, changed);
       ASSERT_TRUE(changed && std::regex_match(code, kCodeShape)) << '"' << sample << "\" " << value << " -> " << code;
-      if (value == 0 && sample.size() < 64) ASSERT_EQ(code, "General");
+      if (value == 0 && sample.size() < 64) {
+        ASSERT_EQ(code, "General");
+      }
       size_t size = static_cast<size_t>(Pick(rng, 0, static_cast<int>(std::max(code.size(), sample.size())) + 2));
       std::string small = Derive(sample, value, size, changed);
       if (value == 0 && size <= sample.size()) {
