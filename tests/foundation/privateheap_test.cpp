@@ -21,7 +21,10 @@ namespace {
 uintptr_t At(const void *block) { return reinterpret_cast<uintptr_t>(block); }
 
 bool LiveOn(const CPrivateHeap &heap, uintptr_t block) {
-  return HeapValidate(heap.GetHandle(), 0, reinterpret_cast<const void *>(block));
+  // Asking about a block already given back is the point here; the volatile
+  // keeps the optimiser from treating the address as the freed pointer.
+  volatile uintptr_t address = block;
+  return HeapValidate(heap.GetHandle(), 0, reinterpret_cast<const void *>(address));
 }
 
 // ---- the heap object and the current heap ----------------------------------------
