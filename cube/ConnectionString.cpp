@@ -8,7 +8,7 @@ void CConnectionString::Parse() {
   m_tokens.RemoveAll();
   m_bRemote = 0;
   if (m_strText.IsEmpty()) return;
-  CString prefix = ResolveMessage(kRemotePrefixMessage);
+  CString prefix = ResolveMessage(kRemoteMarkerMessage);
   m_tokens.Add(prefix);
 
   CString upper = m_strText;

@@ -8,7 +8,7 @@
 
 // The message whose text is the remote prefix ("ZRDSRemote" in every
 // language); the prefix is followed by ";".
-constexpr UINT kRemotePrefixMessage = 4535;
+constexpr UINT kRemoteMarkerMessage = 4535;
 
 class CConnectionString {
 public:

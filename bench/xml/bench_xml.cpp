@@ -19,7 +19,7 @@ const std::string &ReportText() {
   static const std::string text = [] {
     std::string s = "<?xml version=\"1.0\" standalone=\"yes\"?>\n  <Document>\n"
                     "    <VorquayReport Version=\"1.0\" Author=\"ZRWIN\">\n"
-                    "      <ReportSpecification>\n";
+                    "      <ReportBody>\n";
     char line[512];
     for (unsigned axis = 0; s.size() < kTargetBytes; ++axis) {
       snprintf(line, sizeof line, "        <ReportAxis Axis=\"%u\">\n          <NestGroup RefId=\"T%u\">\n",
@@ -36,12 +36,12 @@ const std::string &ReportText() {
                  id, id, c % 5, id * 7, id * 0.125, id);
         s += line;
       }
-      s += "            <ImageSpec Specification=\"1m:@:@:@@m";
+      s += "            <ImageSpec Bits=\"1m:@:@:@@m";
       for (int i = 0; i < 60; ++i)
         s += static_cast<char>(0x40 + ((i * 13 + axis) & 63));
       s += "@\"/>\n          </NestGroup>\n        </ReportAxis>\n";
     }
-    s += "      </ReportSpecification>\n    </VorquayReport>\n  </Document>";
+    s += "      </ReportBody>\n    </VorquayReport>\n  </Document>";
     return s;
   }();
   return text;

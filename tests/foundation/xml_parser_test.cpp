@@ -262,10 +262,10 @@ TEST(XMLParser, ReadsAZrxReport) {
   CXMLDocument doc;
   ASSERT_TRUE(ParseText(doc, xmltest::ReadFile(xmltest::DataPath("report.zrx"))))
       << doc.GetErrorMessage().GetString();
-  CXMLElement *spec = doc.FindElement("Document.VorquayReport.ReportSpecification");
-  ASSERT_NE(spec, nullptr);
-  EXPECT_EQ(spec->CountChildren("ReportAxis"), 2);
-  EXPECT_STREQ(doc.FindElement("Document.VorquayReport.ReportSpecification.ReportAxis.NestGroup")
+  CXMLElement *body = doc.FindElement("Document.VorquayReport.ReportBody");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->CountChildren("ReportAxis"), 2);
+  EXPECT_STREQ(doc.FindElement("Document.VorquayReport.ReportBody.ReportAxis.NestGroup")
                    ->GetAttribute("RefId", ""),
                "T4");
   EXPECT_EQ(TextOf(doc.FindElement("Document.HEAD.TITLE")), "Sales & Margin.zrx");
@@ -279,7 +279,7 @@ TEST(XMLParser, ReadsAZrxReport) {
             "<P><Span Style=\"Arial\">Page &lt;1&gt;</Span></P>");
   CXMLString bytes;
   doc.FindElement("Document.VorquayReport.TextFrame.Picture.ImageSpec")
-      ->FindAttribute("Specification")
+      ->FindAttribute("Bits")
       ->GetBinaryValue(bytes);
   EXPECT_EQ(xmltest::AsStd(bytes), std::string(3, '\0'));
   EXPECT_EQ(doc.FindElement("Document.VorquayReport.Notes")->GetFirstChild()->GetType(), XML_NODE_CDATA);

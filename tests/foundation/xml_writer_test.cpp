@@ -136,7 +136,7 @@ TEST(XMLWriter, BuiltReportPassesXmllint) {
   unsigned char bytes[300];
   for (int i = 0; i < 300; ++i)
     bytes[i] = static_cast<unsigned char>(i * 7);
-  picture->AddChild("ImageSpec")->SetBinaryAttribute("Specification", 300, bytes);
+  picture->AddChild("ImageSpec")->SetBinaryAttribute("Bits", 300, bytes);
   picture->SetAttribute("Scale", 0.1);
   CXMLElement::CreateNode(top, XML_NODE_COMMENT, nullptr)->SetText(" done ", FALSE);
   std::string complaints;
