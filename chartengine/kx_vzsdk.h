@@ -504,8 +504,10 @@ typedef struct ScaleRequest {
 #pragma pack(pop)
 
 /* Computes the scale of the request without drawing; the status of the
- * computation (0, 16 inverted range, 517 negative or 518 zero bound on a
- * logarithmic scale). The out fields are written in every case. */
+ * computation (0; 7 no request; 16 an inverted or non-finite range, or one
+ * whose scale a double cannot hold; 517 negative or 518 zero bound on a
+ * logarithmic scale). The out fields are written whenever there is a
+ * request; after a failure they hold its bounds and 0 divisions. */
 KXAPI INT16 DetermineScale(ScaleRequest *request);
 KXAPI INT16 CheckRange(REAL minimum, REAL maximum, INT16 bLog);
 KXAPI void SetRawRange(NumAxis *axis, const ScaleSettings *settings);

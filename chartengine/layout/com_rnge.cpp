@@ -3,6 +3,7 @@
 // value-to-position callback.
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "graph.h"
 #include "vz_fixed.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr char kModule[] = "Com_rnge";
 constexpr REAL kTol = 1e-14;
+constexpr INT16 kMissingArgument = 7;
+constexpr INT16 kNoScale = 16;
 
 // No scale has more intervals than an INT16 division count can hold; the
 // step loops stop there even when the step vanishes against the values.
@@ -38,10 +41,14 @@ struct Scale {
     REAL min, max, step, first, last;
     int64_t divisions;
     INT16 odd;
+    // Cleared when the steps could not reach the far end (a step lost
+    // against the size of the values, or too many of them).
+    bool reached = true;
 };
 
-// Walks whole steps from start up to max; the steps taken.
-INT32 CountSteps(REAL start, REAL max, REAL step, bool exactTop, REAL *last) {
+// Walks whole steps from start up to max; the steps taken. `reached` is
+// cleared when the walk stops short of max.
+INT32 CountSteps(REAL start, REAL max, REAL step, bool exactTop, REAL *last, bool *reached) {
     REAL cur = start;
     INT32 steps = 0;
     while (max - cur > kTol && steps < kMaxSteps) {
@@ -50,6 +57,7 @@ INT32 CountSteps(REAL start, REAL max, REAL step, bool exactTop, REAL *last) {
         cur = std::fabs(next) <= kTol ? 0.0 : next;
         ++steps;
     }
+    *reached = !(max - cur > kTol);
     if (exactTop && Near(cur, max)) {
         cur += step;
         ++steps;
@@ -69,8 +77,10 @@ Scale ScaleAutoNice(REAL min, REAL max, INT16 mode, bool split, bool exactTop) {
         for (INT32 i = 0; start - min > kTol && i < kMaxSteps; ++i) start -= step;
     }
     REAL last = start;
-    const INT32 steps = CountSteps(start, max, step, exactTop, &last);
+    bool reached = true;
+    const INT32 steps = CountSteps(start, max, step, exactTop, &last, &reached);
     Scale s{};
+    s.reached = reached && !(start - min > kTol);
     s.min = start;
     s.max = (mode == 0 || mode == 2) ? last : max;
     s.divisions = steps - 1;
@@ -226,7 +236,9 @@ Scale ScaleEven(REAL min, REAL max, INT32 n, INT16 divisions) {
 
 // Bounds before scaling, by scale mode.
 void ModeBounds(const NumAxis *axis, const ScaleSettings *st, REAL *min, REAL *max) {
-    const REAL autoMin = (st->bLog || st->bExcludeZero) ? axis->fMin : std::fmin(axis->fMin, 0.0);
+    // Not fmin, which would turn a NaN minimum into a scale from 0.
+    const REAL raw = axis->fMin;
+    const REAL autoMin = (st->bLog || st->bExcludeZero || !(raw > 0)) ? raw : 0.0;
     switch (st->nScaleMode) {
         case 1: *min = st->fManualMin; *max = st->fManualMax; break;
         case 2: *min = st->fManualMin; *max = axis->fMax; break;
@@ -261,8 +273,18 @@ Scale ComputeScale(const NumAxis *axis, const ScaleSettings *st, REAL min, REAL 
     return ScaleFixedCount(min, max, n, st->nScaleMode, exactTop);
 }
 
-INT16 ClampInt16(int64_t v) {
-    return static_cast<INT16>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+// Whether the scale can stand on an axis: finite, increasing ends, a
+// finite step that moves both ends, and a division count that an INT16
+// holds. Near the ends of the double range, or where a step is lost against
+// large values, the arithmetic can give an infinite or NaN end, an empty
+// scale or a negative count instead.
+bool Representable(const Scale &s) {
+    if (!s.reached) return false;
+    if (!std::isfinite(s.min) || !std::isfinite(s.max) || !std::isfinite(s.step)) return false;
+    if (!std::isfinite(s.first) || !std::isfinite(s.last)) return false;
+    if (!(s.min < s.max) || !(s.step > 0)) return false;
+    if (s.min + s.step == s.min || s.max - s.step == s.max) return false;
+    return s.divisions >= 0 && s.divisions <= INT16_MAX;
 }
 
 void WriteBack(ScaleSettings *st, const NumAxis *axis) {
@@ -302,8 +324,8 @@ INT16 CheckRange(REAL minimum, REAL maximum, INT16 bLog) {
         if (minimum < -kTol || maximum < -kTol) return 517;
     }
     // A bound that is not a number cannot be scaled either.
-    if (minimum > maximum || !(minimum == minimum) || !(maximum == maximum)) return 16;
-    if (!std::isfinite(maximum - minimum)) return 16;
+    if (minimum > maximum || !(minimum == minimum) || !(maximum == maximum)) return kNoScale;
+    if (!std::isfinite(maximum - minimum)) return kNoScale;
     return 0;
 }
 
@@ -322,14 +344,17 @@ INT16 InitNumAxis(NumAxis *axis, ScaleSettings *settings, INT16, INT16 bSplit, I
     ModeBounds(axis, settings, &min, &max);
     if (INT16 status = CheckRange(min, max, settings->bLog)) return status;
     WidenDegenerate(min, max, settings->bLog != 0);
+    if (!std::isfinite(min) || !std::isfinite(max)) return kNoScale;
     _assert(min < max, "fMin < fMax", kModule, __LINE__);
     const Scale s = ComputeScale(axis, settings, min, max, bSplit != 0, bExactTop != 0);
+    // Like a bad range, a scale that cannot be drawn leaves the axis as it was.
+    if (!Representable(s)) return kNoScale;
     axis->fMin = s.min;
     axis->fMax = s.max;
     axis->fStep = s.step;
     axis->fFirstInterval = s.first;
     axis->fLastInterval = s.last;
-    axis->nDivisions = ClampInt16(s.divisions);
+    axis->nDivisions = static_cast<INT16>(s.divisions);
     axis->bOddScale = s.odd;
     axis->nMinorCount = settings->bFixedMinor ? settings->nMinorCount : 0;
     WriteBack(settings, axis);
@@ -340,6 +365,7 @@ INT16 InitNumAxis(NumAxis *axis, ScaleSettings *settings, INT16, INT16 bSplit, I
 }
 
 INT16 DetermineScale(ScaleRequest *request) {
+    if (!request) return kMissingArgument;
     ScaleSettings settings{};
     settings.nScaleMode = request->nScaleMode;
     settings.bLog = request->bLog;
