@@ -137,7 +137,11 @@ KXAPI void VTAB_FreeTable(VTAB_Table **pTable);
 /* ---- RAM files and streams -------------------------------------------- */
 
 /* A RAM file is named "**RAM**" followed by a number; the name is valid
- * while the file lives. */
+ * while the file lives. GetRamFileName's text belongs to the calling thread
+ * and stays until that thread's next call. AllocRamFile, FreeRamFile,
+ * GetRamFileName and XlateRamFileName (and so opening a stream by a RAM-file
+ * name) may run on several threads at once; any one RAM file, and any stream,
+ * is used by one thread at a time. */
 KXAPI RamFile *AllocRamFile(INT32 size);
 KXAPI void FreeRamFile(RamFile *file);
 KXAPI const char *GetRamFileName(RamFile *file);

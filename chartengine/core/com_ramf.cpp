@@ -1,12 +1,15 @@
 // RAM files: growable memory buffers that carry a file name of their own.
 // The number in a name is a registry id, never an address, so a name that
-// outlives its file, or one made up, names nothing.
+// outlives its file, or one made up, names nothing. The registry is
+// process-wide and locked, and each thread formats names into its own
+// buffer, so threads that work on different RAM files do not meet.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 
@@ -32,10 +35,12 @@ constexpr int64_t kDefaultCapacity = 8192;
 constexpr int64_t kMaxCapacity = INT32_MAX - 16;
 
 struct Registry {
+    std::mutex lock;
     std::unordered_map<uint64_t, RamFile *> live;
     uint64_t lastId = 0;
 };
 
+// Every use of the registry holds its lock.
 Registry &Files() {
     static Registry registry;
     return registry;
@@ -48,6 +53,7 @@ int64_t InitialCapacity(INT32 size) {
 
 bool Register(RamFile *file) {
     Registry &r = Files();
+    const std::lock_guard<std::mutex> hold(r.lock);
     try {
         file->id = ++r.lastId;
         r.live.emplace(file->id, file);
@@ -57,10 +63,26 @@ bool Register(RamFile *file) {
     }
 }
 
-bool IsLive(const RamFile *file) {
-    for (const auto &[id, live] : Files().live)
-        if (live == file) return true;
+// Takes a live file out of the registry; false when `file` is none (freed
+// already, or never made here). Compares addresses only, so a stale pointer
+// is never read.
+bool Unregister(const RamFile *file) {
+    Registry &r = Files();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    for (auto it = r.live.begin(); it != r.live.end(); ++it) {
+        if (it->second == file) {
+            r.live.erase(it);
+            return true;
+        }
+    }
     return false;
+}
+
+RamFile *Lookup(uint64_t id) {
+    Registry &r = Files();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    const auto it = r.live.find(id);
+    return it == r.live.end() ? nullptr : it->second;
 }
 
 // Strict decimal: one or more digits and nothing else.
@@ -108,17 +130,17 @@ RamFile *AllocRamFile(INT32 size) {
 
 void FreeRamFile(RamFile *file) {
     if (!_FailNIL(file, "pRamFile", kModule, __LINE__)) return;
-    if (!IsLive(file)) {
+    if (!Unregister(file)) {
         _assert(0, "pRamFile is a live RAM file", kModule, __LINE__);
         return;
     }
-    Files().live.erase(file->id);
     _FreeHandle(file->hBuffer, kModule, __LINE__);
     _FreePtr(file, kModule, __LINE__);
 }
 
+// The name stays until this thread's next call.
 const char *GetRamFileName(RamFile *file) {
-    static char name[kRamPrefixLen + 24];
+    thread_local char name[kRamPrefixLen + 24];
     if (!_FailNIL(file, "pRamFile", kModule, __LINE__)) return nullptr;
     std::snprintf(name, sizeof name, "%s%llu", kRamPrefix,
                   static_cast<unsigned long long>(file->id));
@@ -129,8 +151,7 @@ RamFile *XlateRamFileName(const char *name) {
     uint64_t id;
     if (!name || std::strncmp(name, kRamPrefix, kRamPrefixLen) != 0) return nullptr;
     if (!ParseId(name + kRamPrefixLen, &id)) return nullptr;
-    const auto it = Files().live.find(id);
-    return it == Files().live.end() ? nullptr : it->second;
+    return Lookup(id);
 }
 
 BYTE *GetRamFileBuffer(RamFile *file) {
