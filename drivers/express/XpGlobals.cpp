@@ -9,6 +9,7 @@
 
 #include "XpError.h"
 #include "XpLog.h"
+#include "XpParse.h"
 #include "XpStrings.h"
 #include "winprofile.h"
 #include "zrdsut.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kShortText = 32;       // settings read "up to 31"
 constexpr int kPathText = MAX_PATH + 1;
-constexpr int kMaxVersionParts = 10;
 
 XpSettings gSettings{};
 
@@ -42,18 +42,6 @@ DWORD ReadNumber(const char *key, DWORD fallback) {
 bool Keep(XpDriver *driver, char *&slot, const char *text) {
   FreeText(slot);
   return zrdsxpStrCat(driver, kRtLoadGlobals, &slot, text) == kXpDone;
-}
-
-int VersionParts(const char *text, DWORD parts[kMaxVersionParts]) {
-  int n = 0;
-  const char *p = text;
-  while (*p != '\0' && n < kMaxVersionParts) {
-    parts[n++] = static_cast<DWORD>(std::strtoul(p, nullptr, 10));
-    p = std::strchr(p, '.');
-    if (p == nullptr) break;
-    ++p;
-  }
-  return n;
 }
 
 // One pass over the SNAPI registry key: takes the subkey of the chosen
@@ -135,15 +123,6 @@ int XpPlatformCode() {
   // neither Win32s nor the Windows 95 family exists here.
   static const int code = 3;
   return code;
-}
-
-int XpCompareVersions(const char *a, const char *b) {
-  DWORD pa[kMaxVersionParts], pb[kMaxVersionParts];
-  int na = VersionParts(a, pa);
-  int nb = VersionParts(b, pb);
-  for (int i = 0; i < na && i < nb; ++i)
-    if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
-  return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
 DWORD XpParseAuthenticationLevel(const char *text) {

@@ -3,14 +3,12 @@
 #pragma once
 
 #include "XpDriver.h"
+#include "XpParse.h"
 
 namespace xp {
 
 WORD zrdsxpLoadGlobals(XpDriver *driver);
 void zrdsxpFreeGlobals();
-
-// Compares two dotted version texts: <0, 0, >0.
-int XpCompareVersions(const char *a, const char *b);
 
 // The numeric authentication level of a setting text (logs unknown words).
 DWORD XpParseAuthenticationLevel(const char *text);

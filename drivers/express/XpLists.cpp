@@ -12,6 +12,7 @@
 
 #include "XpError.h"
 #include "XpLog.h"
+#include "XpParse.h"
 #include "XpSnapi.h"
 #include "XpStrings.h"
 #include "winpath.h"
@@ -24,37 +25,8 @@ constexpr int kListBlock = 1024;
 constexpr size_t kMaxListPath = 263;
 constexpr char kLocalServerEntry[] = "Personal Express (local)";
 
-// A TAB-separated list in a caller buffer that never exceeds its length,
-// the NUL included. The first entry that does not fit closes the list.
-class TabList {
- public:
-  TabList(char *buffer, WORD length) : buffer_(buffer), length_(length) {
-    if (length_ > 0) buffer_[0] = '\0';
-  }
-  bool Add(const char *entry) {
-    if (full_) return false;
-    size_t used = std::strlen(buffer_);
-    size_t sep = count_ > 0 ? 1 : 0;
-    if (length_ == 0 || used + sep + std::strlen(entry) + 1 > length_) {
-      full_ = true;
-      return false;
-    }
-    if (sep) buffer_[used++] = '\t';
-    std::strcpy(buffer_ + used, entry);
-    ++count_;
-    return true;
-  }
-  bool Full() const { return full_; }
-
- private:
-  char *buffer_;
-  WORD length_;
-  int count_ = 0;
-  bool full_ = false;
-};
-
 // Adds every line of a text; false once the list is full.
-bool AddLines(TabList &list, const char *text) {
+bool AddLines(XpTabList &list, const char *text) {
   std::string line;
   for (const char *p = text;; ++p) {
     if (*p == '\n' || *p == '\r' || *p == '\0') {
@@ -104,7 +76,7 @@ WORD zrdsxpServerList(XpDriver *driver, char *buffer, WORD length) {
     zrdsxpSetXpError(driver, kMsgBadParameter, kRtGetServerList);
     return kXpFailed;
   }
-  TabList list(buffer, length);
+  XpTabList list(buffer, length);
   if (!list.Add(kLocalServerEntry)) return kXpDone;
 
   char keys[kListBlock];
@@ -197,14 +169,8 @@ WORD zrdsxpDatabaseList(XpDriver *driver, const char *server, char *buffer, WORD
     std::snprintf(pcxpath, sizeof pcxpath, "%s", env != nullptr ? env : "");
   }
 
-  TabList list(buffer, length);
-  std::string path(pcxpath);
-  for (size_t start = 0; start <= path.size();) {
-    size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string folder = path.substr(start, end - start);
-    start = end + 1;
-    if (folder.empty()) continue;
+  XpTabList list(buffer, length);
+  for (const std::string &folder : XpSplitFolders(pcxpath)) {
     char *files = nullptr;
     if (zrdsxpListFilesByExt(driver, folder.c_str(), "db", kSkippedDatabases, &files) != kXpDone)
       return kXpFailed;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "XpStrings.h"
+#include "ZrdsLogFile.h"
+#include "ZrdsSecrets.h"
 
 namespace xp {
 namespace {
@@ -75,7 +77,7 @@ void XpLogOpen(const char *path) {
   LogState &s = State();
   if (path == nullptr || *path == '\0') return;
   s.path = NativePath(path);
-  s.file = std::fopen(s.path.c_str(), "w");
+  s.file = zrdsOpenLogFile(s.path, ZrdsLogMode::Truncate);
   if (s.file == nullptr) return;
   for (UINT id : {kStrProductName, kStrLegalCopyright})
     if (const char *text = XpStringText(id)) XpLog("%s\n", text);
@@ -88,7 +90,7 @@ void XpLogReopen() {
   LogState &s = State();
   if (s.file == nullptr) return;
   std::fclose(s.file);
-  s.file = std::fopen(s.path.c_str(), "a");
+  s.file = zrdsOpenLogFile(s.path, ZrdsLogMode::Append);
 }
 
 void XpLogClose() {
@@ -107,7 +109,7 @@ void XpLog(const char *format, ...) {
   std::string text = Format(format, args);
   va_end(args);
   Scrub(text);
-  WriteRaw(text);
+  WriteRaw(zrdsRedactSecrets(text));
 }
 
 void XpLogLine(const char *text) { XpLog("%s\n", text); }

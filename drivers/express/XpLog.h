@@ -1,7 +1,9 @@
-// The driver's trace log: one file for the process, every line flushed as
-// it is written, nothing written without a path. Secrets registered with
-// XpLogAddSecret (passwords of open connections) never reach the file:
-// every occurrence is written as "******".
+// The driver's trace log: one file for the process, private to its owner,
+// every line flushed as it is written, nothing written without a path.
+// Secrets registered with XpLogAddSecret (passwords of open connections)
+// never reach the file: every occurrence is written as "******"; what else
+// looks like a secret (password keywords and clauses) is masked by
+// zrdsRedactSecrets.
 #pragma once
 
 namespace xp {

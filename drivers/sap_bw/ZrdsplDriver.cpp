@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "ZrdsLogFile.h"
 #include "ZrdsplConnect.h"
 #include "ZrdsplSettings.h"
 #include "ZrdsplStrings.h"
@@ -57,7 +58,7 @@ const char *zrdsplStatisticsRowName(int row) {
 
 CZRDSPLStatistics::CZRDSPLStatistics(const std::string &logPath) {
   std::string file = vqwin::NormalizePath(FolderOf(logPath) + "logtime.txt");
-  m_pFile = std::fopen(file.c_str(), "w");
+  m_pFile = zrdsOpenLogFile(file, ZrdsLogMode::Truncate);
 }
 
 void CZRDSPLStatistics::Update(int row, double seconds) {

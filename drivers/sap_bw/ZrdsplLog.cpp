@@ -1,13 +1,13 @@
 #include "ZrdsplLog.h"
 
 #include <chrono>
-#include <algorithm>
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "ZrdsLogFile.h"
+#include "ZrdsSecrets.h"
 #include "ZrdsplSettings.h"
 #include "ZrdsplStrings.h"
 #include "winpath.h"
@@ -31,8 +31,20 @@ LogState g_log;
 constexpr size_t kLogBuffer = 16384;
 constexpr size_t kMaxPath = 1023;
 
+// Every text bound for the log is formatted whole and stripped of secrets
+// before it is written: open names, provider strings and commands go
+// through here.
 void WriteV(const char *format, va_list args) {
-  std::vfprintf(g_log.file, format, args);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return;
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<size_t>(n));
+  std::string clean = zrdsRedactSecrets(text);
+  std::fwrite(clean.data(), 1, clean.size(), g_log.file);
   std::fflush(g_log.file);
 }
 
@@ -98,7 +110,7 @@ void zrdsplOpenLogFile(const char *name) {
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, "_%.2d%.2d%.2d", local.tm_hour, local.tm_min, local.tm_sec);
   std::string path = vqwin::NormalizePath(InsertSuffix(logfile, suffix));
-  FILE *f = std::fopen(path.c_str(), "w+");
+  FILE *f = zrdsOpenLogFile(path, ZrdsLogMode::Truncate);
   if (!f) return;
   std::setvbuf(f, nullptr, _IOFBF, kLogBuffer);
   g_log.file = f;
@@ -173,7 +185,7 @@ void zrdsplLogTiming(int depth, const char *format, int argumentCount, ...) {
   WriteTabs(depth);
   va_list args;
   va_start(args, argumentCount);
-  std::vfprintf(g_log.file, format, args);
+  WriteV(format, args);
   va_end(args);
   Write(" [%.6f sec]\n", seconds);
 }
@@ -225,52 +237,4 @@ void zrdsplLogHResult(HRESULT hr, const char *message) {
   } catch (...) {
     Write("%s\n", "*E* Unable to retrieve error message: internal failure.");
   }
-}
-
-namespace {
-
-bool NamesASecret(std::string_view key) {
-  std::string lower;
-  for (char c : key) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  return lower.find("pass") != std::string::npos || lower.find("pwd") != std::string::npos;
-}
-
-// The end of the field that starts at `start`: the next ';' outside quotes,
-// so that a quoted value holding a ';' stays within its field.
-size_t FieldEnd(std::string_view text, size_t start) {
-  char quote = 0;
-  for (size_t i = start; i < text.size(); ++i) {
-    char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == ';') {
-      return i;
-    }
-  }
-  return text.size();
-}
-
-}  // namespace
-
-std::string zrdsplRedactSecrets(std::string_view text) {
-  std::string out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = FieldEnd(text, start);
-    std::string_view field = text.substr(start, end - start);
-    // A field may nest keywords ("PROVIDER_STRING=PWD=x"): the value after
-    // the first key that names a secret is masked to the end of the field.
-    size_t keyStart = 0;
-    size_t eq = field.find('=');
-    while (eq != std::string_view::npos && !NamesASecret(field.substr(keyStart, eq - keyStart))) {
-      keyStart = eq + 1;
-      eq = field.find('=', keyStart);
-    }
-    out += eq == std::string_view::npos ? std::string(field) : std::string(field.substr(0, eq + 1)) + "****";
-    if (end < text.size()) out += ';';
-    start = end + 1;
-  }
-  return out;
 }

@@ -1,13 +1,13 @@
 // The driver's trace log: one log for the process, shared by every driver
 // instance, lines indented by the caller's call depth and flushed one by one;
-// the timing lines around provider calls; HRESULT explanations.
+// the timing lines around provider calls; HRESULT explanations. Every text
+// written passes zrdsRedactSecrets, and the file is private to its owner.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "oledb.h"
 #include "wintypes.h"
@@ -72,7 +72,3 @@ void zrdsplLogHResult(HRESULT hr, const char *message);
 
 // Text of a BSTR in code page 1252, cut to `limit` bytes; frees the BSTR.
 std::string zrdsplTakeBstr(vqole::BSTR text, size_t limit);
-
-// A text with the values of password keys ("PASSWORD=", "PWD=" ...) masked,
-// for open names and provider strings that go to the log.
-std::string zrdsplRedactSecrets(std::string_view text);

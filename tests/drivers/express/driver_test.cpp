@@ -8,12 +8,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "XpDriver.h"
 #include "XpError.h"
 #include "XpGlobals.h"
+#include "XpLog.h"
+#include "../sap_bw/CallerBuffers.h"
+#include "../sap_bw/PlantedSecrets.h"
 #include "zrdsxp32.h"
 
 namespace xp {
@@ -285,6 +289,108 @@ TEST_F(Driver, ListsAndNamesWithoutAConnection) {
   EXPECT_EQ(search.window, reinterpret_cast<void *>(0x20));
   EXPECT_EQ(search.count, 2u);
   EXPECT_EQ(zrdsxpEnumTaskWndProc(nullptr, nullptr), FALSE);
+}
+
+// Every entry point that takes a buffer and a length: never a byte past the
+// length, and a zero length leaves the buffer untouched.
+TEST_F(Driver, ShortAndEmptyBuffersAreNeverOverrun) {
+  Configure("SnapiDLLPath=" + kSnapi + "/servers", "sales=olap1:2001\n");
+  Start();
+  ListConnection(4);
+  setenv("PCXPATH", dir_.c_str(), 1);
+  WriteFile(dir_ / "SALES.db", "");
+  using Call = driver_test::BufferCall;
+  const Call servers = [&](char *b, uint16_t n) { return zrdsxpGetServerList(handle_, 0, 0, b, n); };
+  const Call noDriverServers = [&](char *b, uint16_t n) { return zrdsxpGetServerList(nullptr, 0, 0, b, n); };
+  const Call databases = [&](char *b, uint16_t n) {
+    return zrdsxpGetDBMSList(handle_, nullptr, "c", "Personal Express (local)", b, n);
+  };
+  const Call dbInfo = [&](char *b, uint16_t n) {
+    return zrdsxpGetDBInfo(handle_, 0, "A", "B", "C", b, n, nullptr, 0);
+  };
+  const Call explain = [&](char *b, uint16_t n) {
+    zrdsxpSetError(handle_, 0, 918);
+    return zrdsxpExplain(handle_, 0, b, n);
+  };
+  const Call noDriverExplain = [&](char *b, uint16_t n) { return zrdsxpExplain(nullptr, 0, b, n); };
+  const Call dlls = [&](char *b, uint16_t n) { return zrdsxpGetDLLList(handle_, 0, b, n); };
+  const Call text = [&](char *b, uint16_t n) { return zrdsxpGetText(handle_, 4, 0, 0, b, n); };
+  driver_test::RunBufferCases({
+      {"GetServerList", servers, 0, 0, 0, nullptr},
+      {"GetServerList", servers, 1, 1, 0, ""},
+      {"GetServerList", servers, 24, 24, 0, ""},
+      {"GetServerList", servers, 25, 25, 0, "Personal Express (local)"},
+      {"GetServerList", servers, 30, 30, 0, "Personal Express (local)"},
+      {"GetServerList without a driver", noDriverServers, 0, 0, 3, nullptr},
+      {"GetDBMSList", databases, 0, 0, 0, nullptr},
+      {"GetDBMSList", databases, 1, 1, 0, ""},
+      {"GetDBInfo", dbInfo, 0, 0, 3, nullptr},
+      {"GetDBInfo", dbInfo, 5, 5, 3, nullptr},
+      {"Explain", explain, 0, 0, 0, nullptr},
+      {"Explain", explain, 1, 1, 0, ""},
+      {"Explain", explain, 8, 8, 0, "Express"},
+      {"Explain without a driver", noDriverExplain, 0, 0, 0, nullptr},
+      {"Explain without a driver", noDriverExplain, 1, 1, 0, ""},
+      {"GetDLLList", dlls, 0, 0, 0, nullptr},
+      // The text length counts characters, the NUL comes on top.
+      {"GetText", text, 0, 1, 0, ""},
+      {"GetText", text, 3, 4, 0, "Ora"},
+  });
+}
+
+TEST_F(Driver, PlantedSecretsNeverReachTheLog) {
+  Configure("SnapiDLLPath=" + kSnapi + "/servers");
+  Start();
+  const auto planted = driver_test::PlantedTexts();
+  for (const auto &p : planted) {
+    XpLog("\t\t*I* command: %s\n", p.text.c_str());
+    XpLogLine(p.text.c_str());
+  }
+  // A password handed to an open stays out even where nothing marks it.
+  XpLogAddSecret("plainword");
+  XpLog("\t\tServer started, user: \"%s\" %s\n", "bob", "plainword");
+  XpLogRemoveSecret("plainword");
+  const std::string log = Log();
+  EXPECT_EQ(log.find(driver_test::kPlantedSecret), std::string::npos) << log;
+  EXPECT_EQ(log.find("plainword"), std::string::npos) << log;
+  for (const auto &p : planted) EXPECT_NE(log.find(p.clear), std::string::npos) << p.clear;
+}
+
+TEST_F(Driver, LogIsPrivateAndNeverWrittenThroughAPlantedName) {
+  const mode_t old = umask(0);
+  Configure("SnapiDLLPath=" + kSnapi + "/servers");
+  Start();
+  struct stat st {};
+  ASSERT_EQ(lstat((dir_ / "xp.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // The statistics reopen the log for appending: still the same private file.
+  EXPECT_EQ(zrdsxpFinal(handle_), 0);
+  handle_ = nullptr;
+  ASSERT_EQ(lstat((dir_ / "xp.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_NE(Log().find("\nStatistics:\n"), std::string::npos);
+  umask(old);
+
+  struct Case {
+    const char *what;
+    std::function<void(const fs::path &)> plant;
+    fs::file_type type;
+  } cases[] = {
+      {"a link", [&](const fs::path &n) { fs::create_symlink(dir_ / "victim", n); }, fs::file_type::symlink},
+      {"a FIFO", [](const fs::path &n) { mkfifo(n.c_str(), 0600); }, fs::file_type::fifo},
+      {"a folder", [](const fs::path &n) { fs::create_directory(n); }, fs::file_type::directory},
+  };
+  for (const Case &c : cases) {
+    fs::remove_all(dir_ / "xp.log");
+    WriteFile(dir_ / "victim", "keep me");
+    c.plant(dir_ / "xp.log");
+    Start();  // neither blocks nor fails: the driver runs without a log
+    EXPECT_FALSE(XpLogIsOpen()) << c.what;
+    EXPECT_EQ(zrdsxpFinal(handle_), 0) << c.what;
+    handle_ = nullptr;
+    EXPECT_EQ(ReadFile(dir_ / "victim"), "keep me") << c.what;
+    EXPECT_EQ(fs::symlink_status(dir_ / "xp.log").type(), c.type) << c.what;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ZrdsplEntry.h"
 #include "ZrdsplLog.h"
 #include "ZrdsplSettings.h"
+#include "ZrdsSecrets.h"
 
 using driver_test::ReadFile;
 using driver_test::ScratchDir;
@@ -196,8 +197,23 @@ TEST(TraceLog, SecretsAreMaskedInLoggedNames) {
       {"Password=\"a;b\";User ID=me", "Password=****;User ID=me"},
       {"PROVIDER_STRING=Pwd='x;y;z';CUBE=S", "PROVIDER_STRING=Pwd=****;CUBE=S"},
       {"User=O'Brien;Password=x", "User=O'Brien;Password=****"},
+      // Braced values, "}}" standing for "}", and quotes doubled inside.
+      {"PWD={a;b};CUBE=S", "PWD=****;CUBE=S"},
+      {"PWD={a}};b};CUBE=S", "PWD=****;CUBE=S"},
+      {"Password='it''s;x';CUBE=S", "Password=****;CUBE=S"},
+      {"PWD= \"never closed;CUBE=S", "PWD=****"},
+      {"PWD=;CUBE=S", "PWD=****;CUBE=S"},
+      // A quoted value of another keyword can hide a nested one.
+      {"Extended Properties=\"DB User Password={x;y}\";CUBE=S", "Extended Properties=\"DB User Password=****;CUBE=S"},
+      // Passwords inside commands.
+      {"CREATE USER bob PASSWORD 'se''cr;et' ROLE x", "CREATE USER bob PASSWORD **** ROLE x"},
+      {"ALTER USER bob IDENTIFIED BY s3cret;", "ALTER USER bob IDENTIFIED BY ****;"},
+      {"ALTER LOGIN bob WITH PASSWORD = 'x;y'", "ALTER LOGIN bob WITH PASSWORD =****"},
+      {"database attach SALES first ro s3cret", "database attach SALES first ro ****"},
+      {"database attach SALES first ro ******", "database attach SALES first ro ******"},
+      {"CUBE=Sales;Promotion=rollout", "CUBE=Sales;Promotion=rollout"},
   };
-  for (const Case &c : cases) EXPECT_EQ(zrdsplRedactSecrets(c.in), c.out) << c.in;
+  for (const Case &c : cases) EXPECT_EQ(zrdsRedactSecrets(c.in), c.out) << c.in;
 }
 
 TEST(Settings, ReadFromTheDriversSectionOfTheProductIni) {
