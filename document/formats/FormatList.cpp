@@ -12,9 +12,6 @@ constexpr int kMaxMeasureDecimals = 9;
 constexpr int kMeasureFormatNames = 46;
 constexpr UINT kFirstMeasureFormatName = 4077;
 
-// The index of an identifier of a kind; out of range when the bit is absent.
-DWORD IndexOf(DWORD id, DWORD bit) { return id ^ bit; }
-
 template <class T> void ReleaseUntilGone(T *atom) {
   while (atom && !atom->Release()) {
   }
@@ -99,15 +96,10 @@ BOOL CFormatList::EnsureDefaultFormat() {
 
 // ---- lookups ---------------------------------------------------------------------
 
-template <class T> T *CFormatList::Lookup(const CAtomSlots<T> &slots, DWORD bit, DWORD id) const {
-  DWORD index = IndexOf(id, bit);
-  return index < DWORD(slots.GetSize()) ? slots[int(index)] : nullptr;
-}
-
 CFormatAtomCollection *CFormatList::GetFormat(DWORD id) {
   EnsureDefaultFormat();
   if (id == kNoFormat || !(id & kFormatIdBit)) return m_pBaseFormat;
-  DWORD index = IndexOf(id, kFormatIdBit);
+  DWORD index = FormatIdIndex(id, kFormatIdBit);
   if (index >= DWORD(m_formats.GetSize()) || !m_formats[int(index)]) return m_pBaseFormat;
   return m_formats[int(index)];
 }
@@ -132,7 +124,7 @@ CAlignAtom *CFormatList::GetAlignAtom(DWORD id) {
 
 CNumFormatAtom *CFormatList::GetNumberAtom(DWORD id) {
   if (id == kNoAtom) return GetMeasureNumberAtom(DWORD(GetMeasureId()));
-  DWORD index = IndexOf(id, kNumberAtomBit);
+  DWORD index = FormatIdIndex(id, kNumberAtomBit);
   if (index >= DWORD(m_numberAtoms.GetSize())) return GetMeasureNumberAtom(0);
   if (CNumFormatAtom *atom = m_numberAtoms[int(index)]) return atom;
   return GetMeasureNumberAtom(DWORD(GetMeasureId()));
@@ -296,14 +288,6 @@ void CFormatList::RebindFormatters() {
 }
 
 // ---- drops and saving ----------------------------------------------------------------
-
-template <class T> void CFormatList::Drop(CAtomSlots<T> &slots, DWORD bit, DWORD id) {
-  if (id == kNoAtom) return;
-  DWORD index = IndexOf(id, bit);
-  if (index >= DWORD(slots.GetSize())) return;
-  T *atom = slots[int(index)];
-  if (atom && atom->GetOwnerIndex() != 0 && atom->Release()) slots[int(index)] = nullptr;
-}
 
 void CFormatList::SetSaving(BOOL saving) {
   m_bSaving = saving ? 1 : 0;

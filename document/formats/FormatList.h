@@ -38,6 +38,9 @@ public:
   CFontAtom *GetFontAtom(DWORD id);
   CAlignAtom *GetAlignAtom(DWORD id);
   CNumFormatAtom *GetNumberAtom(DWORD id);
+  // The default format's entry for the measure, else its generic one. When
+  // the default format holds no usable entry, a fresh type-0 atom with 0
+  // decimals (owned by the list) answers; null without a default format.
   CNumFormatAtom *GetMeasureNumberAtom(DWORD measureId);
   CFormatAtom *GetAtom(DWORD id);
   CFormatPalette *FindPalette(const char *name) const;
@@ -130,3 +133,20 @@ private:
   BYTE m_bSaving = 0;
   DWORD m_dwAlternateFontId = kNoAtom;
 };
+
+// The index of an identifier of a kind; out of range when the bit is absent.
+inline DWORD FormatIdIndex(DWORD id, DWORD bit) { return id ^ bit; }
+
+template <class T> T *CFormatList::Lookup(const CAtomSlots<T> &slots, DWORD bit, DWORD id) const {
+  DWORD index = FormatIdIndex(id, bit);
+  return index < DWORD(slots.GetSize()) ? slots[int(index)] : nullptr;
+}
+
+// A palette's atom is given up; its slot empties when that was the last use.
+template <class T> void CFormatList::Drop(CAtomSlots<T> &slots, DWORD bit, DWORD id) {
+  if (id == kNoAtom) return;
+  DWORD index = FormatIdIndex(id, bit);
+  if (index >= DWORD(slots.GetSize())) return;
+  T *atom = slots[int(index)];
+  if (atom && atom->GetOwnerIndex() != 0 && atom->Release()) slots[int(index)] = nullptr;
+}

@@ -106,10 +106,11 @@ int CFormatList::AddPalette(const char *name, FormatSpec &spec) {
 void CFormatList::UpdatePalette(const char *name, FormatSpec &spec, int index) {
   CFormatPalette *palette = m_palettes[index];
   if (!palette) return;
-  // The automatic-exception palettes keep their number format.
-  if (CString(name) == CResourceString(int(kHighExceptionsMessage)) ||
-      CString(name) == CResourceString(int(kLowExceptionsMessage)))
-    spec.presence &= WORD(~PRESENT_NUMBER);
+  // The automatic-exception palettes keep their number format: the spec's
+  // is ignored and the palette's is neither replaced nor dropped.
+  const bool keepNumber = CString(name) == CResourceString(int(kHighExceptionsMessage)) ||
+                          CString(name) == CResourceString(int(kLowExceptionsMessage));
+  if (keepNumber) spec.presence &= WORD(~PRESENT_NUMBER);
 
   if (spec.presence & PRESENT_NUMBER) {
     if (palette->GetSample() != spec.sample) palette->SetSample(spec.sample);
@@ -158,6 +159,7 @@ void CFormatList::UpdatePalette(const char *name, FormatSpec &spec, int index) {
       m_alignAtoms, kAlignAtomBit, PRESENT_ALIGN, palette->GetEntryId(ENTRY_ALIGN), align,
       [&] { palette->SetAtom(NewAlignAtom(align.GetRow(), align.GetColumn(), align.GetValue(), index), 0); },
       [&] { palette->ClearAtom(ATOM_ALIGN, 0); });
+  if (keepNumber) return;
   update(
       m_numberAtoms, kNumberAtomBit, PRESENT_NUMBER, palette->GetNumberFormat(0), number,
       [&] {
