@@ -22,7 +22,7 @@ enum CredentialSlot : int {
   CRED_UNUSED_10 = 10
 };
 
-class Credentials {
+class VQ_HOST_VISIBLE Credentials {
 public:
   static constexpr int kSlotCount = kLogonSlotCount;
 

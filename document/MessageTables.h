@@ -50,7 +50,7 @@ const char *LookupMessageText(UINT id);
 void LoadMessageText(CString &out, int id);
 
 // A CString holding the text of a message id in the current language.
-class CResourceString : public CString {
+class VQ_HOST_VISIBLE CResourceString : public CString {
 public:
   explicit CResourceString(int id);
   CResourceString(const CResourceString &other);

@@ -14,6 +14,12 @@
 #include "MemoryException.h"
 #include "wintypes.h"
 
+// Types that the converter library hands to its hosts keep default
+// visibility; each deliverable's export list still decides what it shows.
+#ifndef VQ_HOST_VISIBLE
+#define VQ_HOST_VISIBLE __attribute__((visibility("default")))
+#endif
+
 struct CStringData {
   int32_t nRefs;        // -1 only for the shared empty block
   int32_t nDataLength;  // characters, without the terminator
@@ -22,7 +28,7 @@ struct CStringData {
 };
 static_assert(sizeof(CStringData) == 12);
 
-class CString {
+class VQ_HOST_VISIBLE CString {
 public:
   CString();
   CString(const CString &src);

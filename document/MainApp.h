@@ -1,0 +1,87 @@
+// The converter's one application object: the per-conversion set-up of the
+// process-wide services (palette, message tables, authentication binding,
+// locale formatter, text-field names, data-server client, fill patterns,
+// program directory, chart template path) and the conversion road itself.
+#pragma once
+
+#include "CString.h"
+#include "Collections.h"
+#include "Credentials.h"
+#include "DrawObjects.h"
+#include "LocaleNumber.h"
+#include "ObjectRoot.h"
+#include "wintypes.h"
+
+class CWinApp : public CCmdTarget {
+public:
+  void *m_pMainWnd = nullptr;  // never set: the converter has no window
+};
+
+constexpr int kPatternCount = 19;
+constexpr int kAppPaletteEntries = 239;
+constexpr int kTextFieldCount = 20;
+
+// The rows of one fill pattern, top row first.
+struct PatternRows {
+  int count;
+  BYTE rows[4];
+};
+extern const PatternRows kPatternRows[kPatternCount];
+// The application palette's colours as 0xRRGGBB.
+extern const DWORD *AppPaletteColors();
+// The text-field names in field-table order.
+extern const char *const kTextFieldNames[kTextFieldCount];
+
+class CMainApp : public CWinApp {
+public:
+  CMainApp();
+  ~CMainApp() override;
+  CMainApp(const CMainApp &) = delete;
+  CMainApp &operator=(const CMainApp &) = delete;
+
+  // 1 when the set-up ran to the end, 0 when the data-server client has the
+  // wrong version; raises the CResourceString of message 8000 when the
+  // client cannot be started. Objects of an earlier set-up are released.
+  int InitConversion();
+  // 1 converted or already in the requested mode, -1 logon needed, 0 failure.
+  int ConvertDocument(char *source, char *destination, CString cube, CString mode, WORD &connection,
+                      Credentials *credentials);
+
+  // Index 1..19; any other index gives entry 0 (pattern 1). Null before the
+  // first set-up.
+  CBitmap *GetPatternBitmap(int index);
+  CBitmap *GetPrintPatternBitmap(int index);
+  // The brush of pattern 1..19, null for other indexes or before a set-up.
+  CBrush *GetPatternBrush(int index);
+  // The application keeps no logon cache: nothing to forget.
+  void ReleaseLogons() {}
+
+  CPalette &GetPalette() { return m_palette; }
+  const CStringArray &GetTextFieldNames() const { return m_strings[2]; }
+  CLocaleFormatter *GetLocaleFormatter() const { return m_pFormatter; }
+
+private:
+  void ReleasePatterns();
+  void BuildPatterns();
+
+  CPalette m_palette;
+  CStringArray m_strings[3];
+  CTypedPtrArray<CPtrArray, CBrush *> m_brushes;
+  CBitmap *m_pScreenPatterns = nullptr;
+  CBitmap *m_pPrintPatterns = nullptr;
+  CLocaleFormatter *m_pFormatter = nullptr;
+  CString m_str1;
+  CString m_str2;
+  void *m_pLogonCache = nullptr;
+};
+
+// The library's application object.
+CMainApp &GetMainApp();
+
+// The program directory with its trailing separator (empty before the first
+// set-up), and the chart template path made from it.
+const CString &GetProgramDirectory();
+const CString &GetChartTemplatePath();
+
+// The application-wide formatter of the default locale, made on first use.
+CLocaleFormatter *GetDefaultLocaleFormatter();

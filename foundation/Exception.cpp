@@ -1,0 +1,3 @@
+#include "Exception.h"
+
+void CException::Delete() { delete this; }
