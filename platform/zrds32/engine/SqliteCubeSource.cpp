@@ -31,9 +31,11 @@ const char kTextBitsSql[] =
 constexpr int kMaxValueLength = 1 << 18;
 
 // Work a statement may do, in SQLite virtual-machine steps, counted in
-// periods of kProgressPeriod steps. The largest statements of the source
-// (the level walks and the per-dimension counts) take some tens of millions
-// of steps on a cube of a million categories; the bound allows that, is
+// periods of kProgressPeriod steps; the open and each walk up a hierarchy
+// share one such budget over all their statements. The largest statements
+// of the source (the level walks and the per-dimension counts) take some
+// tens of millions of steps on a cube of a million categories, a walk up a
+// chain as deep as a 16-bit count about as many; the bound allows that, is
 // under a second of one core, and stops a file built to make a read endless.
 constexpr int kProgressPeriod = 1000;
 constexpr uint64_t kMaxStatementSteps = 100000000;
@@ -91,12 +93,21 @@ class Database {
 
   sqlite3 *Handle() const { return db_; }
 
+  // While a run of statements shares the budget (the open, a walk), each
+  // statement goes on from what the ones before it used.
+  void ShareBudget(bool on) {
+    shared_ += on ? 1 : -1;
+    if (!shared_) periods_ = 0;
+  }
+
   // Runs a statement of no result; its SQLite result code.
   int Exec(const char *sql) {
     StartStatement();
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
   }
-  void StartStatement() { periods_ = 0; }
+  void StartStatement() {
+    if (!shared_) periods_ = 0;
+  }
 
   // The explanation of a failed SQLite call, naming the defence that
   // stopped it.
@@ -119,6 +130,19 @@ class Database {
 
   sqlite3 *db_ = nullptr;
   uint64_t periods_ = 0;
+  int shared_ = 0;
+};
+
+// One budget for the statements of a scope.
+class SharedBudget {
+ public:
+  explicit SharedBudget(Database &db) : db_(db) { db_.ShareBudget(true); }
+  ~SharedBudget() { db_.ShareBudget(false); }
+  SharedBudget(const SharedBudget &) = delete;
+  SharedBudget &operator=(const SharedBudget &) = delete;
+
+ private:
+  Database &db_;
 };
 
 class Statement {
@@ -317,18 +341,21 @@ std::string LevelWalkSql(bool down) {
          " JOIN levels l ON l.id = c.level ORDER BY l.depth " + (down ? "ASC" : "DESC") + ", l.id";
 }
 
+// A walk's calls: one read of the file and one budget for all of them.
 class ReadTransaction final : public CubeSource::ReadScope {
  public:
-  explicit ReadTransaction(Database &db) : db_(db) {}
+  explicit ReadTransaction(Database &db) : db_(db), budget_(db) {}
   ~ReadTransaction() override { db_.Exec("COMMIT"); }
 
  private:
   Database &db_;
+  SharedBudget budget_;
 };
 
 class SqliteCubeSource final : public CubeSource {
  public:
   explicit SqliteCubeSource(const std::string &path) : db_(path) {
+    SharedBudget open(db_);
     CheckSchema(db_);
     Prepare();
     LoadMeta(path);
