@@ -322,11 +322,16 @@ ZRDS_API WORD zrdsOpenEx2(DWORD client, KSTSTREAM request, KSTSTREAM *reply) {
     return logon ? WORD{0} : enter(st);
   });
   if (!logon || !cube) return handle;
-  bool matches = PasswordMatches(*logon, req.password);
+  std::optional<bool> matches;
+  try {
+    matches = PasswordMatches(*logon, req.password);
+  } catch (const std::bad_alloc &) {
+  }
   ClientState &st = State();
   std::lock_guard<std::mutex> lock(st.mutex);
   Guarded(st, nullptr, [&] {
-    if (!matches) RefuseLogon(ZRDS_E_LOGON_FAILED, *cube->source, req, reply);
+    if (!matches) throw CallError{ZRDS_E_NO_MEMORY, {}};
+    if (!*matches) RefuseLogon(ZRDS_E_LOGON_FAILED, *cube->source, req, reply);
     return enter(st);
   });
   return handle;
