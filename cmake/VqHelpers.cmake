@@ -84,18 +84,22 @@ function(vq_add_child_dirs)
 endfunction()
 
 # vq_add_fuzzer(<name> SOURCES ... [INCLUDES <dir>...] [LIBS_SOURCES ...]
-#               [SEEDS <dir>...] [SECONDS n] [LABELS ...] [MAX_LEN n])
+#               [SYSTEM_LIBS <lib>...] [SEEDS <dir>...] [SECONDS n] [LABELS ...]
+#               [MAX_LEN n])
 # A libFuzzer target fuzz_<name> in the program directory and a bounded CTest
 # run fuzz.<name> (label fuzz and LABELS). g++ has no libFuzzer, so the
 # target is compiled directly with clang++, from the harness SOURCES (beside
 # the calling CMakeLists.txt) and the product LIBS_SOURCES (absolute or from
 # the source root), never linked against the g++ libraries: the sanitizer
-# runtimes of the two compilers do not mix. Without clang++ nothing is made.
+# runtimes of the two compilers do not mix. SYSTEM_LIBS are the system's own
+# C libraries (-l<lib>), which carry no sanitizer runtime. Without clang++
+# nothing is made. Besides the address and undefined-behaviour checks, a
+# float-to-integer conversion out of the target's range stops the run.
 # The run grows a corpus in the build tree from the SEEDS folders; a crash,
 # leak, overrun, slow input or oversized memory use fails it.
 find_program(VQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
 function(vq_add_fuzzer name)
-  cmake_parse_arguments(F "" "SECONDS;MAX_LEN" "SOURCES;INCLUDES;LIBS_SOURCES;SEEDS;LABELS" ${ARGN})
+  cmake_parse_arguments(F "" "SECONDS;MAX_LEN" "SOURCES;INCLUDES;LIBS_SOURCES;SYSTEM_LIBS;SEEDS;LABELS" ${ARGN})
   if(NOT VQ_CLANGXX)
     message(STATUS "clang++ not found: fuzzer ${name} is not built")
     return()
@@ -118,11 +122,17 @@ function(vq_add_fuzzer name)
     list(APPEND headers ${dir_headers})
   endforeach()
 
+  set(libs)
+  foreach(lib IN LISTS F_SYSTEM_LIBS)
+    list(APPEND libs -l${lib})
+  endforeach()
+
   set(fuzzer ${VQ_BIN_DIR}/fuzz_${name})
   add_custom_command(OUTPUT ${fuzzer}
     COMMAND ${VQ_CLANGXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
-            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-            ${flags} ${sources} -o ${fuzzer}
+            -fsanitize=fuzzer,address,undefined,float-cast-overflow
+            -fno-sanitize-recover=undefined,float-cast-overflow
+            ${flags} ${sources} -o ${fuzzer} ${libs}
     DEPENDS ${sources} ${headers}
     COMMENT "Building fuzzer ${name} with clang++"
     VERBATIM)

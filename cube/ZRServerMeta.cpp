@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "EntityCollection.h"
 #include "ZRDSClient.h"
@@ -199,13 +200,17 @@ LONG CZRServerAPI::GetDepth(DWORD id, DWORD *count) {
   *count = 0;
   CDWordArray parents;
   DWORD current = id;
-  // A hierarchy is never deeper than a 16-bit count; a longer walk is a cycle.
+  // The cube decides the links: a category met twice is a circle, which has
+  // no depth; the distinct ancestors counted so far stand, and the walk
+  // fails. A hierarchy is never deeper than a 16-bit count.
+  std::unordered_set<DWORD> seen{id};
   while (*count < 0xFFFF) {
     WORD found = 0;
     LONG result = GetParents(current, parents, found, 1);
     if (result != ZRS_OK) return result;
     if (found == 0) break;
     current = parents[0];
+    if (!seen.insert(current).second) return ZRS_FAILED;
     ++*count;
   }
   return ZRS_OK;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Pbkdf2.h"
 #include "ZrdsRecords.h"
 
 namespace zrds {
@@ -46,11 +47,23 @@ class CubeSource {
  public:
   virtual ~CubeSource() = default;
 
+  // Keeps the calls made while it lives on one consistent read of the cube
+  // (a walk over many categories), which also spares each call opening a
+  // read of its own.
+  class ReadScope {
+   public:
+    virtual ~ReadScope() = default;
+  };
+  virtual std::unique_ptr<ReadScope> BeginRead() { return nullptr; }
+
   virtual const CubeMeta &Meta() const = 0;
 
   // Cubes that name users accept an open only with a user and its password.
   virtual bool RequiresUser() = 0;
-  virtual bool CheckUser(const std::string &user, const std::string &password) = 0;
+  // The stored password record of a user, none for an unknown user. A record
+  // that is malformed or asks for a hashing cost out of the accepted range
+  // is a fault of the cube: SourceError.
+  virtual std::optional<PasswordRecord> UserRecord(const std::string &user) = 0;
 
   // Categories whose status has any bit of `hidden` are left out of lists and
   // counts (the category classes that are not delivered).
@@ -72,7 +85,11 @@ class CubeSource {
 };
 
 // A cube file: an SQLite database (see data/cubes/schema.sql for its tables).
-// Throws SourceError when the file cannot be read as a cube.
+// The file is outside input: it is read with SQLite's defences for untrusted
+// databases and refused (SourceError naming the reason) when a table the
+// source reads is not a plain table of the expected columns, when it holds a
+// view or a trigger, a value longer than a cube needs, or a read of it asks
+// for unbounded work.
 std::unique_ptr<CubeSource> OpenCubeFile(const std::string &path);
 
 }  // namespace zrds

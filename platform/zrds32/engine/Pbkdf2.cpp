@@ -1,5 +1,7 @@
 #include "Pbkdf2.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace zrds {
@@ -154,6 +156,39 @@ bool EqualConstantTime(const std::vector<uint8_t> &a, const std::vector<uint8_t>
   uint8_t diff = 0;
   for (size_t i = 0; i < a.size(); ++i) diff |= a[i] ^ b[i];
   return diff == 0;
+}
+
+uint32_t MaxHashRounds() {
+  const char *setting = std::getenv("ZRDS_MAX_HASH_ROUNDS");
+  if (!setting || !*setting) return kDefaultMaxHashRounds;
+  char *end = nullptr;
+  errno = 0;
+  unsigned long long value = std::strtoull(setting, &end, 10);
+  bool number = *end == '\0' && errno == 0 && setting[0] >= '0' && setting[0] <= '9';
+  if (!number || value < kMinHashRounds || value > UINT32_MAX) return kDefaultMaxHashRounds;
+  return static_cast<uint32_t>(value);
+}
+
+std::optional<std::string> ReadPasswordRecord(const std::string &saltHex, int64_t rounds,
+                                              const std::string &hashHex, PasswordRecord &out) {
+  // One or two blocks of the hash; a longer key would multiply the rounds.
+  constexpr size_t kMaxSalt = 1024, kMinHash = 16, kMaxHash = 64;
+  uint32_t maxRounds = MaxHashRounds();
+  if (rounds < kMinHashRounds || rounds > maxRounds)
+    return "its password record asks for " + std::to_string(rounds) + " hashing rounds; " +
+           std::to_string(kMinHashRounds) + " to " + std::to_string(maxRounds) +
+           " are accepted (setting ZRDS_MAX_HASH_ROUNDS)";
+  if (!HexToBytes(saltHex, out.salt) || out.salt.empty() || out.salt.size() > kMaxSalt)
+    return "its password salt is not 1 to " + std::to_string(kMaxSalt) + " bytes in hex";
+  if (!HexToBytes(hashHex, out.hash) || out.hash.size() < kMinHash || out.hash.size() > kMaxHash)
+    return "its password hash is not " + std::to_string(kMinHash) + " to " + std::to_string(kMaxHash) +
+           " bytes in hex";
+  out.rounds = static_cast<uint32_t>(rounds);
+  return std::nullopt;
+}
+
+bool PasswordMatches(const PasswordRecord &record, const std::string &password) {
+  return EqualConstantTime(Pbkdf2Sha256(password, record.salt, record.rounds, record.hash.size()), record.hash);
 }
 
 }  // namespace zrds

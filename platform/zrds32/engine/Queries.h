@@ -18,4 +18,14 @@ WORD ResolveNameBlock(OpenCube &cube, const BYTE *block, WORD dimensionCount, ZR
                       WORD nameCount, ZRDS_CATEGORY *categories);
 WORD FindCellFormat(OpenCube &cube, const DWORD *contextIds, const DWORD *categoryIds, DWORD *formatId);
 
+// Walks over parent links. A cube file decides how deep a hierarchy is and
+// may even link it in a circle, so every walk is a loop over a stack of its
+// own that never enters a category twice, and answers at most what a 16-bit
+// count holds (CallError beyond that).
+//
+// The category and its ancestors: with `pathId` 0 up the first rollup parent
+// of each to the top, else up to `pathId` along the first path found,
+// rollup parents first (ZRDS_E_NOT_IN_PATH when there is none).
+std::vector<DWORD> AncestorsInPath(CubeSource &source, DWORD id, DWORD pathId);
+
 }  // namespace zrds

@@ -1,9 +1,12 @@
 // The cube-file source: a read-only SQLite database. Every statement is
 // prepared once and bound; nothing from a caller is ever spliced into SQL.
+// The file itself is outside input, read with SQLite's defences for
+// untrusted databases (see Database).
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <cstdio>
 #include <map>
@@ -16,17 +19,138 @@ namespace zrds {
 namespace {
 
 const char kFormat[] = "vorquay-cube 1";
+const char kRefused[] = "the cube file is refused: ";
 
 // Texts of 32-bit objects: text bits of the status word, by kind.
 const char kTextBitsSql[] =
     "(SELECT coalesce(sum(1 << (16 + kind)), 0) FROM texts"
     " WHERE object = %s AND (kind BETWEEN 0 AND 7 OR kind = 10))";
 
+// The longest value a cube holds: a text of the longest length the client
+// calls hand out (a 16-bit count) several times over. Also bounds a row.
+constexpr int kMaxValueLength = 1 << 18;
+
+// Work a statement may do, in SQLite virtual-machine steps, counted in
+// periods of kProgressPeriod steps; the open and each walk up a hierarchy
+// share one such budget over all their statements. The largest statements
+// of the source (the level walks and the per-dimension counts) take some
+// tens of millions of steps on a cube of a million categories, a walk up a
+// chain as deep as a 16-bit count about as many; the bound allows that, is
+// under a second of one core, and stops a file built to make a read endless.
+constexpr int kProgressPeriod = 1000;
+constexpr uint64_t kMaxStatementSteps = 100000000;
+
+// The limits of a connection to a cube file: room for the source's own
+// statements and for a schema of a few short tables, nothing more.
+constexpr struct {
+  int id, value;
+} kLimits[] = {
+    {SQLITE_LIMIT_LENGTH, kMaxValueLength},
+    {SQLITE_LIMIT_SQL_LENGTH, 100000},
+    {SQLITE_LIMIT_COLUMN, 100},
+    {SQLITE_LIMIT_EXPR_DEPTH, 100},
+    {SQLITE_LIMIT_COMPOUND_SELECT, 4},
+    {SQLITE_LIMIT_VDBE_OP, 20000},
+    {SQLITE_LIMIT_FUNCTION_ARG, 8},
+    {SQLITE_LIMIT_ATTACHED, 0},
+    {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 100},
+    {SQLITE_LIMIT_VARIABLE_NUMBER, 10},
+    {SQLITE_LIMIT_TRIGGER_DEPTH, 1},
+    {SQLITE_LIMIT_WORKER_THREADS, 0},
+};
+
+// A cube file opened read-only with the defences for untrusted databases:
+// defensive mode, no trust in functions the schema names, no views or
+// triggers, the limits above, page checks, no memory mapping, and a bound
+// on the work of each statement.
+class Database {
+ public:
+  explicit Database(const std::string &path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw SourceError("the cube file cannot be opened: " + msg);
+    }
+    for (int option : {SQLITE_DBCONFIG_DEFENSIVE, SQLITE_DBCONFIG_TRUSTED_SCHEMA, SQLITE_DBCONFIG_ENABLE_VIEW,
+                       SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION}) {
+      int on = option == SQLITE_DBCONFIG_DEFENSIVE ? 1 : 0;
+      sqlite3_db_config(db_, option, on, nullptr);
+    }
+    for (const auto &limit : kLimits) sqlite3_limit(db_, limit.id, limit.value);
+    sqlite3_progress_handler(db_, kProgressPeriod, &Database::Progress, this);
+    for (const char *pragma : {"PRAGMA cell_size_check = ON", "PRAGMA mmap_size = 0"}) {
+      int rc = Exec(pragma);
+      if (rc != SQLITE_OK) {
+        std::string msg = Failure(rc, "the cube file cannot be opened: ");
+        sqlite3_close(db_);
+        throw SourceError(msg);
+      }
+    }
+  }
+  ~Database() { sqlite3_close(db_); }
+  Database(const Database &) = delete;
+  Database &operator=(const Database &) = delete;
+
+  sqlite3 *Handle() const { return db_; }
+
+  // While a run of statements shares the budget (the open, a walk), each
+  // statement goes on from what the ones before it used.
+  void ShareBudget(bool on) {
+    shared_ += on ? 1 : -1;
+    if (!shared_) periods_ = 0;
+  }
+
+  // Runs a statement of no result; its SQLite result code.
+  int Exec(const char *sql) {
+    StartStatement();
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  }
+  void StartStatement() {
+    if (!shared_) periods_ = 0;
+  }
+
+  // The explanation of a failed SQLite call, naming the defence that
+  // stopped it.
+  std::string Failure(int rc, const char *what) const {
+    switch (rc & 0xFF) {
+      case SQLITE_INTERRUPT:
+        return std::string(kRefused) + "reading it takes more work than a cube needs";
+      case SQLITE_TOOBIG:
+        return std::string(kRefused) + "it holds a value longer than " + std::to_string(kMaxValueLength) + " bytes";
+      default:
+        return what + std::string(sqlite3_errmsg(db_));
+    }
+  }
+
+ private:
+  static int Progress(void *self) {
+    auto *db = static_cast<Database *>(self);
+    return ++db->periods_ > kMaxStatementSteps / kProgressPeriod;
+  }
+
+  sqlite3 *db_ = nullptr;
+  uint64_t periods_ = 0;
+  int shared_ = 0;
+};
+
+// One budget for the statements of a scope.
+class SharedBudget {
+ public:
+  explicit SharedBudget(Database &db) : db_(db) { db_.ShareBudget(true); }
+  ~SharedBudget() { db_.ShareBudget(false); }
+  SharedBudget(const SharedBudget &) = delete;
+  SharedBudget &operator=(const SharedBudget &) = delete;
+
+ private:
+  Database &db_;
+};
+
 class Statement {
  public:
-  Statement(sqlite3 *db, const std::string &sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK)
-      throw SourceError(std::string("the cube file is not readable: ") + sqlite3_errmsg(db));
+  Statement(Database &db, const std::string &sql) : db_(db) {
+    db.StartStatement();
+    int rc = sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &stmt_, nullptr);
+    if (rc != SQLITE_OK) throw SourceError(db.Failure(rc, "the cube file is not readable: "));
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement &) = delete;
@@ -42,12 +166,14 @@ class Statement {
   }
 
   // Advances to the next row; false at the end (and resets for the next use).
+  // The work budget runs from the first step of each run.
   bool Step() {
+    if (!sqlite3_stmt_busy(stmt_)) db_.StartStatement();
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    if (rc != SQLITE_DONE) throw SourceError(std::string("the cube file cannot be read: ") + sqlite3_errmsg(db_));
+    if (rc != SQLITE_DONE) throw SourceError(db_.Failure(rc, "the cube file cannot be read: "));
     return false;
   }
   // Ends a walk before its last row.
@@ -57,6 +183,7 @@ class Statement {
   }
 
   sqlite3_int64 Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+  bool IsInteger(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_INTEGER; }
   double Real(int col) const { return sqlite3_column_double(stmt_, col); }
   // Texts are 8-bit and taken byte for byte.
   std::string Text(int col) const {
@@ -66,9 +193,110 @@ class Statement {
   }
 
  private:
-  sqlite3 *db_;
+  Database &db_;
   sqlite3_stmt *stmt_ = nullptr;
 };
+
+// The tables the source reads and the columns it reads of each, with their
+// declared types. Other plain columns may follow; the cube format grows.
+struct TableShape {
+  const char *name;
+  std::vector<std::pair<const char *, const char *>> columns;
+};
+const TableShape kTables[] = {
+    {"cube_info", {{"key", "TEXT"}, {"value", "TEXT"}}},
+    {"dimensions", {{"id", "INTEGER"}, {"seq", "INTEGER"}, {"status", "INTEGER"}, {"root", "INTEGER"}}},
+    {"levels", {{"id", "INTEGER"}, {"dimension", "INTEGER"}, {"depth", "INTEGER"}, {"status", "INTEGER"}}},
+    {"categories",
+     {{"id", "INTEGER"}, {"dimension", "INTEGER"}, {"level", "INTEGER"}, {"status", "INTEGER"}, {"link", "INTEGER"}}},
+    {"relations", {{"parent", "INTEGER"}, {"child", "INTEGER"}, {"rollup", "INTEGER"}, {"seq", "INTEGER"}}},
+    {"texts", {{"object", "INTEGER"}, {"kind", "INTEGER"}, {"text", "TEXT"}}},
+    {"measures",
+     {{"id", "INTEGER"}, {"seq", "INTEGER"}, {"status", "INTEGER"}, {"decimals", "INTEGER"}, {"aggregation", "INTEGER"}}},
+    {"currencies",
+     {{"id", "INTEGER"}, {"code", "TEXT"}, {"is_default", "INTEGER"}, {"flags", "INTEGER"}, {"value", "INTEGER"},
+      {"country", "TEXT"}}},
+    {"users", {{"name", "TEXT"}, {"salt", "TEXT"}, {"iterations", "INTEGER"}, {"hash", "TEXT"}}},
+};
+
+std::string Lower(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// What a schema entry makes of its SQL, as SQLite reads it: the words after
+// CREATE (and TEMP), skipping blanks and comments. SQLite goes by the SQL,
+// not by the entry's type column, so both are looked at.
+std::string CreatedKind(const std::string &sql) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < sql.size() && words.size() < 3) {
+    unsigned char c = static_cast<unsigned char>(sql[i]);
+    if (std::isspace(c)) {
+      ++i;
+    } else if (sql.compare(i, 2, "--") == 0) {
+      i = sql.find('\n', i);
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      size_t end = sql.find("*/", i + 2);
+      i = end == std::string::npos ? end : end + 2;
+    } else if (std::isalpha(c)) {
+      size_t start = i;
+      while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_')) ++i;
+      std::string word = Lower(sql.substr(start, i - start));
+      if (word != "temp" && word != "temporary") words.push_back(word);
+    } else {
+      break;
+    }
+  }
+  return words.size() >= 2 && words[0] == "create" ? words[1] : std::string();
+}
+
+// Refuses a file that is not made of plain tables and indexes, or whose
+// tables the source reads are not the expected ones.
+void CheckSchema(Database &db) {
+  Statement entries(db, "SELECT type, name, sql FROM sqlite_schema");
+  while (entries.Step()) {
+    std::string type = Lower(entries.Text(0)), kind = CreatedKind(entries.Text(2));
+    for (const auto &[refused, what] : {std::pair{"view", "a view"}, std::pair{"trigger", "a trigger"},
+                                        std::pair{"virtual", "a virtual table"}}) {
+      if (type == refused || kind == refused) {
+        std::string name = entries.Text(1);
+        entries.Done();
+        throw SourceError(std::string(kRefused) + "it holds " + what + " ('" + name +
+                          "'); a cube file holds tables and indexes only");
+      }
+    }
+  }
+  Statement tableType(db, "SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ?1 COLLATE NOCASE");
+  Statement columns(db, "SELECT name, type, hidden FROM pragma_table_xinfo(?1)");
+  for (const TableShape &table : kTables) {
+    tableType.Bind(1, table.name);
+    if (!tableType.Step()) throw SourceError(std::string(kRefused) + "it has no table '" + table.name + "'");
+    std::string type = tableType.Text(0);
+    tableType.Done();
+    if (type != "table")
+      throw SourceError(std::string(kRefused) + "'" + table.name + "' is a " + type + ", not a table");
+    std::map<std::string, std::string> declared;
+    columns.Bind(1, table.name);
+    while (columns.Step()) {
+      std::string name = Lower(columns.Text(0));
+      if (columns.Int(2) != 0) {
+        columns.Done();
+        throw SourceError(std::string(kRefused) + "column '" + name + "' of table '" + table.name +
+                          "' is computed, not stored");
+      }
+      declared[name] = columns.Text(1);
+    }
+    for (const auto &[name, want] : table.columns) {
+      auto it = declared.find(name);
+      if (it == declared.end())
+        throw SourceError(std::string(kRefused) + "table '" + table.name + "' has no column '" + name + "'");
+      if (Lower(it->second) != Lower(want))
+        throw SourceError(std::string(kRefused) + "column '" + name + "' of table '" + table.name + "' is " +
+                          (it->second.empty() ? "untyped" : "of type " + it->second) + ", not " + want);
+    }
+  }
+}
 
 std::string WithTextBits(const char *sqlFormat, const char *object) {
   char bits[256];
@@ -99,6 +327,8 @@ const char kParentsSql[] =
 // dimension root (those start alternate drill paths, not levels below it).
 const char kDrillEdge[] = "(r.rollup = 1 OR p.level <> 0)";
 
+// UNION (not UNION ALL) drops the categories already walked, so the walk
+// ends on a hierarchy that links in a circle.
 std::string LevelWalkSql(bool down) {
   std::string from = down ? "r.parent" : "r.child";
   std::string to = down ? "r.child" : "r.parent";
@@ -111,25 +341,32 @@ std::string LevelWalkSql(bool down) {
          " JOIN levels l ON l.id = c.level ORDER BY l.depth " + (down ? "ASC" : "DESC") + ", l.id";
 }
 
+// A walk's calls: one read of the file and one budget for all of them.
+class ReadTransaction final : public CubeSource::ReadScope {
+ public:
+  explicit ReadTransaction(Database &db) : db_(db), budget_(db) {}
+  ~ReadTransaction() override { db_.Exec("COMMIT"); }
+
+ private:
+  Database &db_;
+  SharedBudget budget_;
+};
+
 class SqliteCubeSource final : public CubeSource {
  public:
-  explicit SqliteCubeSource(const std::string &path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw SourceError("the cube file cannot be opened: " + msg);
-    }
-    try {
-      Prepare();
-      LoadMeta(path);
-    } catch (...) {
-      Release();
-      throw;
-    }
+  explicit SqliteCubeSource(const std::string &path) : db_(path) {
+    SharedBudget open(db_);
+    CheckSchema(db_);
+    Prepare();
+    LoadMeta(path);
   }
-  ~SqliteCubeSource() override { Release(); }
 
   const CubeMeta &Meta() const override { return meta_; }
+
+  std::unique_ptr<ReadScope> BeginRead() override {
+    if (!sqlite3_get_autocommit(db_.Handle()) || db_.Exec("BEGIN") != SQLITE_OK) return nullptr;
+    return std::make_unique<ReadTransaction>(db_);
+  }
 
   bool RequiresUser() override {
     Statement s(db_, "SELECT count(*) FROM users");
@@ -138,16 +375,19 @@ class SqliteCubeSource final : public CubeSource {
     return any;
   }
 
-  bool CheckUser(const std::string &user, const std::string &password) override {
+  std::optional<PasswordRecord> UserRecord(const std::string &user) override {
     Statement s(db_, "SELECT salt, iterations, hash FROM users WHERE name = ?1");
     s.Bind(1, user);
-    if (!s.Step()) return false;
-    std::vector<uint8_t> salt, hash;
-    bool ok = HexToBytes(s.Text(0), salt) && HexToBytes(s.Text(2), hash) && !hash.empty();
-    sqlite3_int64 iterations = s.Int(1);
+    if (!s.Step()) return std::nullopt;
+    std::string salt = s.Text(0), hash = s.Text(2);
+    sqlite3_int64 rounds = s.Int(1);
+    bool whole = s.IsInteger(1);
     s.Done();
-    if (!ok || iterations < 1 || iterations > 10000000) return false;
-    return EqualConstantTime(Pbkdf2Sha256(password, salt, static_cast<uint32_t>(iterations), hash.size()), hash);
+    PasswordRecord record;
+    std::optional<std::string> fault = whole ? ReadPasswordRecord(salt, rounds, hash, record)
+                                             : "its hashing rounds are not a whole number";
+    if (fault) throw SourceError(std::string(kRefused) + "user '" + user + "': " + *fault);
+    return record;
   }
 
   bool Category(DWORD id, DWORD hidden, ZRDS_CATEGORY &out) override {
@@ -209,19 +449,6 @@ class SqliteCubeSource final : public CubeSource {
 
  private:
   static constexpr DWORD kCubeObject = 1;
-
-  void Release() {
-    category_.reset();
-    children_.reset();
-    parents_.reset();
-    childLevels_.reset();
-    parentLevels_.reset();
-    exists_.reset();
-    text_.reset();
-    findCategory_.reset();
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
 
   void Prepare() {
     category_ = std::make_unique<Statement>(db_, WithTextBits(
@@ -343,7 +570,7 @@ class SqliteCubeSource final : public CubeSource {
     }
   }
 
-  sqlite3 *db_ = nullptr;
+  Database db_;
   CubeMeta meta_;
   std::set<DWORD> known_;  // ids of the objects that are not categories
   std::unique_ptr<Statement> category_, children_, parents_, childLevels_, parentLevels_, exists_, text_,

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <set>
 #include <type_traits>
 
 #include "Client.h"
@@ -127,33 +126,6 @@ std::string TextOf(OpenCube &c, DWORD id, WORD kind) {
   throw CallError{ZRDS_E_NO_TEXT, "object " + std::to_string(id) + ", kind " + std::to_string(kind)};
 }
 
-// The category and its ancestors up to `pathId`, through rollup parents
-// first; empty when `pathId` is not an ancestor.
-std::vector<DWORD> PathTo(OpenCube &c, DWORD id, DWORD pathId, std::set<DWORD> &seen) {
-  if (id == pathId) return {id};
-  if (!seen.insert(id).second) return {};
-  for (bool rollup : {true, false}) {
-    for (DWORD parent : c.source->Parents(id, rollup, 0)) {
-      std::vector<DWORD> up = PathTo(c, parent, pathId, seen);
-      if (!up.empty()) {
-        up.insert(up.begin(), id);
-        return up;
-      }
-    }
-  }
-  return {};
-}
-
-std::vector<DWORD> RollupAncestry(OpenCube &c, DWORD id) {
-  std::vector<DWORD> path{id};
-  std::set<DWORD> seen{id};
-  for (;;) {
-    std::vector<DWORD> parents = c.source->Parents(path.back(), true, 0);
-    if (parents.empty() || !seen.insert(parents.front()).second) return path;
-    path.push_back(parents.front());
-  }
-}
-
 WORD LevelsOf(OpenCube &c, const DWORD *ids, WORD idCount, DWORD *levels, WORD capacity, WORD *count,
               std::vector<DWORD> (CubeSource::*walk)(DWORD)) {
   Require(ids && idCount > 0, "no ids");
@@ -241,16 +213,19 @@ KSTSTREAM LogonReply(const CubeOptions &options) {
   return s;
 }
 
-void CheckLogon(CubeSource &source, const OpenRequest &req, KSTSTREAM *reply) {
-  if (!source.RequiresUser()) return;
-  WORD code = 0;
-  if (!req.hasUser || req.user.empty())
-    code = ZRDS_E_USER_REQUIRED;
-  else if (!source.CheckUser(req.user, req.password))
-    code = ZRDS_E_LOGON_FAILED;
-  if (!code) return;
+[[noreturn]] void RefuseLogon(WORD code, CubeSource &source, const OpenRequest &req, KSTSTREAM *reply) {
   if (reply) *reply = LogonReply(source.Meta().options);
   throw CallError{code, req.connection};
+}
+
+// The password record the open has to match, none when the cube names no
+// users. A user the cube does not know is refused at once.
+std::optional<PasswordRecord> LogonRecord(CubeSource &source, const OpenRequest &req, KSTSTREAM *reply) {
+  if (!source.RequiresUser()) return std::nullopt;
+  if (!req.hasUser || req.user.empty()) RefuseLogon(ZRDS_E_USER_REQUIRED, source, req, reply);
+  std::optional<PasswordRecord> record = source.UserRecord(req.user);
+  if (!record) RefuseLogon(ZRDS_E_LOGON_FAILED, source, req, reply);
+  return record;
 }
 
 WORD NewHandle(ClientState &st) {
@@ -321,21 +296,43 @@ ZRDS_API WORD zrdsSetOptions(DWORD client, DWORD options) {
   });
 }
 
+// The password is hashed between two turns under the library's lock: the
+// cost of a hash is the cube's, and no other caller waits for it. The cube
+// is not registered before the second turn, so nothing else can reach it.
 ZRDS_API WORD zrdsOpenEx2(DWORD client, KSTSTREAM request, KSTSTREAM *reply) {
   if (reply) *reply = nullptr;
   WORD handle = 0;
-  ClientCall(__func__, [&](ClientState &st) {
+  OpenRequest req;
+  std::unique_ptr<OpenCube> cube;
+  std::optional<PasswordRecord> logon;
+  auto enter = [&](ClientState &st) {
     RequireClient(st, client);
-    CaptureRequest(st, request);
-    OpenRequest req;
-    if (WORD rc = ReadOpenRequest(request, req)) return rc;
-    auto cube = std::make_unique<OpenCube>();
-    cube->source = OpenSource(req.connection, &cube->path);
-    CheckLogon(*cube->source, req, reply);
     cube->handle = NewHandle(st);
     handle = cube->handle;
     st.cubes[handle] = std::move(cube);
     return WORD{0};
+  };
+  ClientCall(__func__, [&](ClientState &st) {
+    RequireClient(st, client);
+    CaptureRequest(st, request);
+    if (WORD rc = ReadOpenRequest(request, req)) return rc;
+    cube = std::make_unique<OpenCube>();
+    cube->source = OpenSource(req.connection, &cube->path);
+    logon = LogonRecord(*cube->source, req, reply);
+    return logon ? WORD{0} : enter(st);
+  });
+  if (!logon || !cube) return handle;
+  std::optional<bool> matches;
+  try {
+    matches = PasswordMatches(*logon, req.password);
+  } catch (const std::bad_alloc &) {
+  }
+  ClientState &st = State();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  Guarded(st, nullptr, [&] {
+    if (!matches) throw CallError{ZRDS_E_NO_MEMORY, {}};
+    if (!*matches) RefuseLogon(ZRDS_E_LOGON_FAILED, *cube->source, req, reply);
+    return enter(st);
   });
   return handle;
 }
@@ -440,11 +437,7 @@ ZRDS_API WORD zrdsGetAncestorsInPath(WORD cube, DWORD id, DWORD pathId, WORD cap
   return CubeCall(__func__, cube, [&](OpenCube &c) {
     auto ancestors = [&] {
       CategoryOf(c, id);
-      if (pathId == 0) return RollupAncestry(c, id);
-      std::set<DWORD> seen;
-      std::vector<DWORD> path = PathTo(c, id, pathId, seen);
-      if (path.empty()) throw CallError{ZRDS_E_NOT_IN_PATH, std::to_string(id) + " to " + std::to_string(pathId)};
-      return path;
+      return AncestorsInPath(*c.source, id, pathId);
     };
     return PutIds(ancestors, ids, capacity, count, false);
   });
