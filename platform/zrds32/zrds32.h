@@ -79,8 +79,9 @@ struct ZRDS_OPEN_RESULT {
 extern "C" {
 
 // Start and end of the client. zrdsInitialEx takes 0 and a start-up parameter
-// block (type 6, version 1) or null, and answers the client handle (0 on
-// failure). Starting again answers the same handle. zrdsFinal closes every
+// block (type 6, version from 1, no settings: the 9 bytes 0 0 0 9 200 6 210
+// version 201) or null, and answers the client handle (0 on failure; a block
+// whose length field names anything else is refused unread). Starting again answers the same handle. zrdsFinal closes every
 // cube and ends the client.
 ZRDS_API WORD zrdsGetVersionInfo(ZRDS_VERSION *version);
 ZRDS_API DWORD zrdsInitialEx(DWORD reserved, const BYTE *startBlock);
@@ -90,7 +91,8 @@ ZRDS_API WORD zrdsSetOptions(DWORD client, DWORD options);
 // Open and close. The request is a closed kst32 stream of kind 7, version 1:
 // mark 10 and the connection string first, then the logon marks. Answers the
 // cube handle, 0 on failure; *reply receives a reply stream (the caller
-// destroys it) when the open failed for want of a logon, else null.
+// destroys it) when the open failed for want of a logon, else null. The
+// client keeps no copy of the request's secrets once the open returns.
 ZRDS_API WORD zrdsOpenEx2(DWORD client, KSTSTREAM request, KSTSTREAM *reply);
 ZRDS_API WORD zrdsClose(WORD cube);
 ZRDS_API WORD zrdsGetOpenInfo(WORD cube, DWORD reserved, ZRDS_INFO *openRecord,
@@ -98,11 +100,13 @@ ZRDS_API WORD zrdsGetOpenInfo(WORD cube, DWORD reserved, ZRDS_INFO *openRecord,
 ZRDS_API WORD zrdsDestroyAllocatedObject(WORD cube, WORD kind, void *object);
 ZRDS_API WORD zrdsGetStatus(WORD cube, ZRDS_CUBE_STATUS *status);
 // The title and the description of a cube, named as for an open, without
-// opening it; both buffers hold 256 bytes.
+// opening it; both buffers hold 256 bytes. Needs a started client. A cube
+// that names users answers only while the client holds it open (an open
+// takes the logon); else ZRDS_E_USER_REQUIRED and neither buffer is written.
 ZRDS_API WORD zrdsGetHeader(const char *cubePath, char *title, char *description);
 
 // Errors. zrdsGetError of a handle that names no open cube answers the last
-// error of the client. zrdsExplain writes a NUL-ended text cut to
+// error of the calling thread. zrdsExplain writes a NUL-ended text cut to
 // capacity - 1 characters.
 ZRDS_API WORD zrdsGetError(WORD cube);
 ZRDS_API WORD zrdsExplain(WORD cube, char *buffer, WORD capacity);

@@ -107,13 +107,14 @@ class SessionTest : public ::testing::Test {
   }
 };
 
-// One item of an open request: "M<mark>", "S:<text>" or "P:<text>" for a
-// safe string.
+// One item of an open request: "M<mark>", "S:<text>", or "P:" and one '*'
+// per byte for a safe string (the client keeps those wiped).
 using RequestItems = std::vector<std::string>;
 
 // Decodes the last captured open request from the stream layout: "KS",
 // kind, version, total length, then items (1 mark, 2 string, 3 safe string,
-// 0 end), all numbers little-endian. Fails the test on any inconsistency.
+// 0 end), all numbers little-endian. Fails the test on any inconsistency and
+// on a safe string whose bytes outlived the open.
 inline RequestItems DecodeLastRequest() {
   const BYTE *bytes = nullptr;
   DWORD length = 0;
@@ -136,7 +137,12 @@ inline RequestItems DecodeLastRequest() {
       at += 2;
     } else if ((kind == 2 || kind == 3) && at + 2 <= length && at + 2 + u16(at) <= length) {
       DWORD n = u16(at);
-      items.push_back((kind == 2 ? "S:" : "P:") + std::string(reinterpret_cast<const char *>(bytes + at + 2), n));
+      std::string text(reinterpret_cast<const char *>(bytes + at + 2), n);
+      if (kind == 3) {
+        EXPECT_EQ(text, std::string(n, '\0')) << "safe string kept after the open";
+        text.assign(n, '*');
+      }
+      items.push_back((kind == 2 ? "S:" : "P:") + text);
       at += 2 + n;
     } else {
       ADD_FAILURE() << "malformed item at " << at;

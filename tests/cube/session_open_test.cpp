@@ -325,11 +325,11 @@ TEST_F(SessionOpen, CredentialMarksOfTheRequest) {
        {"M10", "S:sales", "M22", "S:n", "M75", "M34", "S:n"}},
       {"database logon with a safe password",
        {{CRED_DATABASE_USER, "d"}, {CRED_DATABASE_PASSWORD, "dp"}},
-       {"M10", "S:sales", "M21", "S:d", "P:dp"}},
+       {"M10", "S:sales", "M21", "S:d", "P:**"}},
       {"every further mark in order",
        {{CRED_ROLE, "r"}, {CRED_LOGON_PASSWORD, "lp"}, {CRED_LOGON_USER, "l"}, {CRED_SERVER_USER, "s"},
         {CRED_USER_NAME, "n"}, {CRED_UNUSED_8, "8"}, {CRED_UNUSED_10, "10"}},
-       {"M10", "S:sales", "M30", "S:s", "M31", "S:l", "P:lp", "M32", "S:r", "M34", "S:n"}},
+       {"M10", "S:sales", "M30", "S:s", "M31", "S:l", "P:**", "M32", "S:r", "M34", "S:n"}},
       {"logon user without password", {{CRED_LOGON_USER, "l"}}, {"M10", "S:sales"}},
   };
   for (const Case &c : cases) {

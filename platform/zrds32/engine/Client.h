@@ -1,16 +1,15 @@
 // The client's process-wide state and the frame every client call runs in.
 #pragma once
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "CubeSource.h"
+#include "kst32.h"
 #include "zrds32.h"
 
 namespace zrds {
@@ -46,28 +45,6 @@ struct OpenCube {
   DWORD Hidden() const { return (classMask & ZRDS_CLASS_CALCULATED) ? DWORD{0} : DWORD{ZRDS_STATUS_CALCULATED}; }
 };
 
-// An answer a test queued for a call, given in place of the cube's. Which of
-// the outputs a call takes depends on the call; the others stay empty.
-struct ScriptedAnswer {
-  WORD status = 0;
-  std::vector<BYTE> record;
-  std::vector<DWORD> ids;
-  std::string text;
-  DWORD value = 0;
-  DWORD repeat = 1;  // calls it still answers
-};
-
-struct TestHooks {
-  std::map<std::string, DWORD> calls;
-  std::map<std::string, WORD> failNext;
-  bool loseArmed = false;
-  DWORD loseAfter = 0;
-  bool lost = false;
-  std::vector<BYTE> lastRequest;
-  std::map<std::string, std::deque<ScriptedAnswer>> scripts;
-  const char *running = nullptr;  // the call in progress; its scripts answer it
-};
-
 struct ClientState {
   std::mutex mutex;
   DWORD client = 0;
@@ -75,8 +52,6 @@ struct ClientState {
   DWORD options = 0;
   std::map<WORD, std::unique_ptr<OpenCube>> cubes;
   WORD nextHandle = 1;
-  ErrorRecord lastError;
-  TestHooks hooks;
 
   OpenCube *Find(WORD handle) {
     auto it = cubes.find(handle);
@@ -86,6 +61,10 @@ struct ClientState {
 
 ClientState &State();
 
+// The last error of the calls that name no open cube (handle 0), kept per
+// thread so that one thread's failure never answers another's zrdsGetError.
+ErrorRecord &LastError();
+
 // A failure a call body reports with its detail.
 struct CallError {
   WORD code;
@@ -93,38 +72,50 @@ struct CallError {
 };
 
 // Records a failure for zrdsGetError / zrdsExplain and answers its code.
-WORD Fail(ClientState &st, OpenCube *cube, WORD code, std::string detail = {});
+WORD Fail(OpenCube *cube, WORD code, std::string detail = {});
 
 // Runs a body, turning what it throws into recorded failures.
 template <class F>
-WORD Guarded(ClientState &st, OpenCube *cube, F &&body) {
+WORD Guarded(OpenCube *cube, F &&body) {
   try {
     WORD rc = body();
-    return rc ? Fail(st, cube, rc) : 0;
+    return rc ? Fail(cube, rc) : 0;
   } catch (const CallError &e) {
-    return Fail(st, cube, e.code, e.detail);
+    return Fail(cube, e.code, e.detail);
   } catch (const SourceError &e) {
-    return Fail(st, cube, ZRDS_E_CUBE_UNREADABLE, e.what());
+    return Fail(cube, ZRDS_E_CUBE_UNREADABLE, e.what());
   } catch (const std::bad_alloc &) {
-    return Fail(st, cube, ZRDS_E_NO_MEMORY);
+    return Fail(cube, ZRDS_E_NO_MEMORY);
   }
 }
 
-// Counts the call, notes it as the running call and answers an injected
-// failure for it (0 when none).
-WORD TakeInjected(ClientState &st, const char *function);
-// The next scripted answer of the running call, taken from its queue.
-std::optional<ScriptedAnswer> TakeScripted(ClientState &st);
+#ifdef ZRDS32_TESTING
+// Seams of the test variant (TestHooks.cpp); the caller holds the lock.
+// Counts the call and notes it as the running call.
+void CountCall(const char *function);
+// Counts the call and answers an injected failure for it (0 when none).
+WORD TakeInjected(const char *function);
 // Counts down to a lost connection; true once it is lost.
-bool ConnectionLost(ClientState &st);
+bool ConnectionLost();
+// Keeps a copy of an open request with its safe strings wiped.
+void CaptureRequest(KSTSTREAM request);
+// Drops the copy of the last open request.
+void ForgetRequest();
+#else
+inline void CountCall(const char *) {}
+inline WORD TakeInjected(const char *) { return 0; }
+inline bool ConnectionLost() { return false; }
+inline void CaptureRequest(KSTSTREAM) {}
+inline void ForgetRequest() {}
+#endif
 
 // A call that needs no cube.
 template <class F>
 WORD ClientCall(const char *function, F &&body) {
   ClientState &st = State();
   std::lock_guard<std::mutex> lock(st.mutex);
-  if (WORD injected = TakeInjected(st, function)) return Fail(st, nullptr, injected, function);
-  return Guarded(st, nullptr, [&] { return body(st); });
+  if (WORD injected = TakeInjected(function)) return Fail(nullptr, injected, function);
+  return Guarded(nullptr, [&] { return body(st); });
 }
 
 // A call on an open cube. `needsConnection` is false for the calls that
@@ -134,10 +125,10 @@ WORD CubeCall(const char *function, WORD handle, F &&body, bool needsConnection 
   ClientState &st = State();
   std::lock_guard<std::mutex> lock(st.mutex);
   OpenCube *cube = st.Find(handle);
-  if (WORD injected = TakeInjected(st, function)) return Fail(st, cube, injected, function);
-  if (needsConnection && ConnectionLost(st)) return Fail(st, cube, ZRDS_E_CONNECTION_LOST);
-  if (!cube) return Fail(st, nullptr, ZRDS_E_BAD_HANDLE, "cube handle " + std::to_string(handle));
-  return Guarded(st, cube, [&] { return body(*cube); });
+  if (WORD injected = TakeInjected(function)) return Fail(cube, injected, function);
+  if (needsConnection && ConnectionLost()) return Fail(cube, ZRDS_E_CONNECTION_LOST);
+  if (!cube) return Fail(nullptr, ZRDS_E_BAD_HANDLE, "cube handle " + std::to_string(handle));
+  return Guarded(cube, [&] { return body(*cube); });
 }
 
 // The text of an error code, without detail.

@@ -20,20 +20,25 @@ enum : BYTE {
 
 constexpr uint16_t kRequestKind = 7;
 constexpr BYTE kOptionBlockType = 2, kStartBlockType = 6;
-constexpr uint32_t kMaxStartBlock = 65536;
+// The start-up block of this client: header, version and end, no settings.
+constexpr uint32_t kStartBlockLength = 9;
+
+bool NextText(KSTSTREAM s, KST_ITEM &item) {
+  return kstNextItem(s, &item) == KST_OK && (item.kind == KST_ITEM_STRING || item.kind == KST_ITEM_SAFE_STRING);
+}
 
 bool ReadText(KSTSTREAM s, std::string &out) {
   KST_ITEM item;
-  if (kstNextItem(s, &item) != KST_OK) return false;
-  if (item.kind != KST_ITEM_STRING && item.kind != KST_ITEM_SAFE_STRING) return false;
+  if (!NextText(s, item)) return false;
   out.assign(item.data, item.length);
   return true;
 }
 
+// Reads past values without copying them: they may be secrets.
 bool Skip(KSTSTREAM s, int strings) {
-  std::string ignored;
+  KST_ITEM item;
   for (int i = 0; i < strings; ++i)
-    if (!ReadText(s, ignored)) return false;
+    if (!NextText(s, item)) return false;
   return true;
 }
 
@@ -137,10 +142,9 @@ std::vector<BYTE> BuildOptionBlock(const CubeOptions &options) {
 }
 
 bool IsValidStartBlock(const BYTE *block) {
-  uint32_t length = ReadBigEndian32(block);
-  if (length < 9 || length > kMaxStartBlock) return false;
+  if (ReadBigEndian32(block) != kStartBlockLength) return false;
   return block[4] == kBlockStart && block[5] == kStartBlockType && block[6] == kItemU8 && block[7] >= 1 &&
-         block[length - 1] == kBlockEnd;
+         block[8] == kBlockEnd;
 }
 
 }  // namespace zrds

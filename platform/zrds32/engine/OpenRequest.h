@@ -29,8 +29,11 @@ WORD ReadOpenRequest(KSTSTREAM stream, OpenRequest &out);
 // with the four settings in their fixed order (big-endian, tagged items).
 std::vector<BYTE> BuildOptionBlock(const CubeOptions &options);
 
-// Checks a start-up block (type 6, version 1); the length comes from the
-// block itself and is bounded before any byte behind the header is read.
+// Checks a start-up block: type 6, a version from 1 on, no settings (none
+// are read). Its buffer comes without a size, so the block's own length
+// field is checked first and no byte behind it is read unless it names
+// exactly that 9-byte block: a block claiming more than it holds is refused
+// without being read past.
 bool IsValidStartBlock(const BYTE *block);
 
 }  // namespace zrds

@@ -12,6 +12,9 @@
 #include "CubePath.h"
 #include "OpenRequest.h"
 #include "Queries.h"
+#ifdef ZRDS32_TESTING
+#include "TestHooks.h"
+#endif
 
 using namespace zrds;
 
@@ -30,35 +33,16 @@ void CopyText(char *dest, size_t size, const std::string &text) {
   dest[n] = '\0';
 }
 
-// The output a scripted answer gives a call that writes a T.
-template <class T>
-T ScriptedOutput(const ScriptedAnswer &s) {
-  if constexpr (std::is_same_v<T, std::vector<DWORD>>) {
-    return s.ids;
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    return s.text;
-  } else if constexpr (std::is_same_v<T, DWORD>) {
-    return s.value;
-  } else {
-    static_assert(std::is_trivially_copyable_v<T>);
-    if (s.record.size() != sizeof(T)) throw CallError{ZRDS_E_ARGUMENT, "scripted record size"};
-    T record;
-    std::memcpy(&record, s.record.data(), sizeof record);
-    return record;
-  }
-}
-
-// The answer of the running call: the next one a test scripted for it, else
-// what `source` finds in the cube. Either way the call writes it by the same
-// code.
+// The answer of the running call: what `source` finds in the cube, or in the
+// test variant the next answer a test scripted for the call. Either way the
+// call writes it by the same code.
 template <class Source>
 auto Answer(Source &&source) {
   using T = std::remove_cvref_t<decltype(source())>;
-  ClientState &st = State();
-  std::optional<ScriptedAnswer> script = TakeScripted(st);
-  if (!script) return T(source());
-  if (script->status) throw CallError{script->status, st.hooks.running};
-  return ScriptedOutput<T>(*script);
+#ifdef ZRDS32_TESTING
+  if (std::optional<ScriptedAnswer> script = TakeScripted()) return ScriptedOutput<T>(*script);
+#endif
+  return T(source());
 }
 
 // Answers an id list: the full count, the first min(count, capacity) ids and,
@@ -248,14 +232,6 @@ std::unique_ptr<CubeSource> OpenSource(const std::string &connection, std::strin
   return OpenCubeFile(where.path);
 }
 
-void CaptureRequest(ClientState &st, KSTSTREAM request) {
-  const uint8_t *bytes = nullptr;
-  uint32_t length = 0;
-  st.hooks.lastRequest.clear();
-  if (request && kstGetBytes(request, &bytes, &length) == KST_OK && bytes)
-    st.hooks.lastRequest.assign(bytes, bytes + length);
-}
-
 }  // namespace
 
 extern "C" {
@@ -284,6 +260,7 @@ ZRDS_API WORD zrdsFinal(DWORD client) {
     RequireClient(st, client);
     st.cubes.clear();
     st.client = 0;
+    ForgetRequest();
     return WORD{0};
   });
 }
@@ -314,7 +291,7 @@ ZRDS_API WORD zrdsOpenEx2(DWORD client, KSTSTREAM request, KSTSTREAM *reply) {
   };
   ClientCall(__func__, [&](ClientState &st) {
     RequireClient(st, client);
-    CaptureRequest(st, request);
+    CaptureRequest(request);
     if (WORD rc = ReadOpenRequest(request, req)) return rc;
     cube = std::make_unique<OpenCube>();
     cube->source = OpenSource(req.connection, &cube->path);
@@ -329,7 +306,7 @@ ZRDS_API WORD zrdsOpenEx2(DWORD client, KSTSTREAM request, KSTSTREAM *reply) {
   }
   ClientState &st = State();
   std::lock_guard<std::mutex> lock(st.mutex);
-  Guarded(st, nullptr, [&] {
+  Guarded(nullptr, [&] {
     if (!matches) throw CallError{ZRDS_E_NO_MEMORY, {}};
     if (!*matches) RefuseLogon(ZRDS_E_LOGON_FAILED, *cube->source, req, reply);
     return enter(st);
@@ -375,9 +352,15 @@ ZRDS_API WORD zrdsGetStatus(WORD cube, ZRDS_CUBE_STATUS *status) {
 }
 
 ZRDS_API WORD zrdsGetHeader(const char *cubePath, char *title, char *description) {
-  return ClientCall(__func__, [&](ClientState &) {
+  return ClientCall(__func__, [&](ClientState &st) {
     Require(cubePath && description, "no path or buffer");
-    auto source = OpenSource(cubePath);
+    if (!st.client) throw CallError{ZRDS_E_NOT_STARTED, {}};
+    // A cube that names users tells nothing of itself before a logon: only
+    // a cube of the client that is open (and so logged on) is answered.
+    std::string path;
+    auto source = OpenSource(cubePath, &path);
+    bool loggedOn = std::any_of(st.cubes.begin(), st.cubes.end(), [&](const auto &c) { return c.second->path == path; });
+    if (source->RequiresUser() && !loggedOn) throw CallError{ZRDS_E_USER_REQUIRED, cubePath};
     if (title) CopyText(title, 256, source->Meta().title);
     CopyText(description, 256, source->Meta().description);
     return WORD{0};
@@ -387,18 +370,18 @@ ZRDS_API WORD zrdsGetHeader(const char *cubePath, char *title, char *description
 ZRDS_API WORD zrdsGetError(WORD cube) {
   ClientState &st = State();
   std::lock_guard<std::mutex> lock(st.mutex);
-  ++st.hooks.calls[__func__];
+  CountCall(__func__);
   OpenCube *c = st.Find(cube);
-  return c ? c->error.code : st.lastError.code;
+  return c ? c->error.code : LastError().code;
 }
 
 ZRDS_API WORD zrdsExplain(WORD cube, char *buffer, WORD capacity) {
   ClientState &st = State();
   std::lock_guard<std::mutex> lock(st.mutex);
-  ++st.hooks.calls[__func__];
-  if (!buffer || capacity == 0) return Fail(st, st.Find(cube), ZRDS_E_ARGUMENT, "no buffer");
+  CountCall(__func__);
+  if (!buffer || capacity == 0) return Fail(st.Find(cube), ZRDS_E_ARGUMENT, "no buffer");
   OpenCube *c = st.Find(cube);
-  const ErrorRecord &e = c ? c->error : st.lastError;
+  const ErrorRecord &e = c ? c->error : LastError();
   const char *text = ErrorText(e.code);
   std::string explained = text ? text : "Data-server error " + std::to_string(e.code) + ".";
   if (!e.detail.empty()) explained += " (" + e.detail + ")";

@@ -1,5 +1,8 @@
 // Failures: closed handles, unsupported requests, injected errors and lost
 // connections, as zrdsGetError and zrdsExplain report them.
+#include <latch>
+#include <thread>
+
 #include "ZrdsFixture.h"
 
 namespace zrdstest {
@@ -60,6 +63,34 @@ TEST_F(Errors, ErrorsBelongToTheirCube) {
   EXPECT_EQ(zrdsGetError(a), ZRDS_E_UNKNOWN_ID);
   EXPECT_EQ(zrdsGetError(b), ZRDS_E_ARGUMENT);
   EXPECT_EQ(Explain(a), "The id names no object of the cube. (category 5)");
+}
+
+// The error of calls without a cube is each thread's own: two threads fail
+// their opens differently, both before either reads, and each reads its
+// own; the main thread keeps its earlier one.
+TEST_F(Errors, ErrorsWithoutACubeBelongToTheirThread) {
+  ASSERT_EQ(zrdsGetVersionInfo(nullptr), ZRDS_E_ARGUMENT);
+  struct Outcome {
+    WORD error = 0;
+    std::string text;
+  } missing, refused;
+  std::latch bothFailed(2);
+  auto open = [&](const char *connection, Outcome &out) {
+    KSTSTREAM request = BuildRequest(connection);
+    EXPECT_EQ(zrdsOpenEx2(client_, request, nullptr), 0) << connection;
+    kstDestroyStream(request);
+    bothFailed.arrive_and_wait();
+    out.error = zrdsGetError(0);
+    out.text = Explain(0);
+  };
+  std::thread a(open, "no-such-cube", std::ref(missing)), b(open, "/etc/passwd", std::ref(refused));
+  a.join();
+  b.join();
+  EXPECT_EQ(missing.error, ZRDS_E_CUBE_NOT_FOUND);
+  EXPECT_NE(missing.text.find("no-such-cube"), std::string::npos) << missing.text;
+  EXPECT_EQ(refused.error, ZRDS_E_PATH_REFUSED);
+  EXPECT_NE(refused.text.find("/etc/passwd"), std::string::npos) << refused.text;
+  EXPECT_EQ(zrdsGetError(0), ZRDS_E_ARGUMENT);
 }
 
 TEST_F(Errors, ExplainCutsToTheCapacity) {

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 
 #include "ZrdsFixture.h"
 
@@ -109,25 +111,6 @@ TEST_F(Opening, OpenInfoLeftUnreleasedGoesWithTheCube) {
   // The cube took both blocks with it (no leak under the sanitizer build);
   // releasing afterwards is refused, not a double free.
   EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_OPEN_RESULT, &first), ZRDS_E_BAD_HANDLE);
-}
-
-TEST_F(Opening, RequestBytesAreCapturedAsSent) {
-  KSTSTREAM request = BuildRequest("sales", {21, "someone", "pw"});
-  const uint8_t *sent = nullptr;
-  uint32_t sentLength = 0;
-  ASSERT_EQ(kstGetBytes(request, &sent, &sentLength), 0);
-  KSTSTREAM reply = nullptr;
-  WORD cube = zrdsOpenEx2(client_, request, &reply);
-  ASSERT_NE(cube, 0);
-  opened_.push_back(cube);
-  EXPECT_EQ(reply, nullptr);
-  const BYTE *captured = nullptr;
-  DWORD length = 0;
-  zrdsTestLastRequest(&captured, &length);
-  ASSERT_EQ(length, sentLength);
-  EXPECT_EQ(std::memcmp(captured, sent, length), 0);
-  kstDestroyStream(request);
-  EXPECT_EQ(zrdsTestCallCount("zrdsOpenEx2"), 1u);
 }
 
 TEST_F(Opening, MalformedRequestsAreRefused) {
@@ -249,13 +232,19 @@ void Patch(const std::string &file, const char *sql) {
   sqlite3_close(db);
 }
 
-TEST_F(Opening, CubesWithUsersNeedAValidLogon) {
-  TempSearchPath search;
-  // Password "s3cret!" (PBKDF2-HMAC-SHA-256, 1000 rounds, computed independently).
+// Gives the sample cube of a temporary search path the user "analyst" with
+// the password "s3cret!" (PBKDF2-HMAC-SHA-256, 1000 rounds, computed
+// independently) and the authenticator "SalesAuth".
+void AddAnalyst(const TempSearchPath &search) {
   Patch(search.Dir() + "/sales.mdc",
         "INSERT INTO users VALUES ('analyst', 'a1b2c3d4e5f60718293a4b5c6d7e8f90', 1000,"
         " 'a589156b0b10a8bddc2118c869568d6bee20acc64be2b69227869e47e81994f7');"
         "UPDATE cube_info SET value = 'SalesAuth' WHERE key = 'authenticator_config';");
+}
+
+TEST_F(Opening, CubesWithUsersNeedAValidLogon) {
+  TempSearchPath search;
+  AddAnalyst(search);
   WORD error = 0;
   KSTSTREAM reply = nullptr;
   EXPECT_EQ(Open("sales", {}, &error, &reply), 0);
@@ -285,6 +274,119 @@ TEST_F(Opening, CubesWithUsersNeedAValidLogon) {
     EXPECT_EQ(Explain(0).find(c.logon.password.empty() ? "\x01" : c.logon.password), std::string::npos)
         << "the explanation never shows the password";
   }
+}
+
+// A request with any number of logon marks, each a user and a safe string.
+KSTSTREAM RequestWithLogons(const std::string &connection, const std::vector<Logon> &logons) {
+  KSTSTREAM s = nullptr;
+  kstCreateStream(&s, 7, 1);
+  kstWriteMark(s, 10);
+  kstWriteString(s, connection.c_str());
+  for (const Logon &l : logons) {
+    kstWriteMark(s, l.mark);
+    kstWriteString(s, l.user.c_str());
+    kstWriteSafeString(s, l.password.c_str());
+  }
+  kstCloseStream(s);
+  return s;
+}
+
+bool Holds(const std::vector<BYTE> &bytes, const std::string &text) {
+  return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+std::vector<BYTE> LastRequest() {
+  const BYTE *bytes = nullptr;
+  DWORD length = 0;
+  zrdsTestLastRequest(&bytes, &length);
+  return bytes ? std::vector<BYTE>(bytes, bytes + length) : std::vector<BYTE>();
+}
+
+std::vector<BYTE> BytesOf(KSTSTREAM s) {
+  const uint8_t *bytes = nullptr;
+  uint32_t length = 0;
+  EXPECT_EQ(kstGetBytes(s, &bytes, &length), 0);
+  return bytes ? std::vector<BYTE>(bytes, bytes + length) : std::vector<BYTE>();
+}
+
+// Whatever the open's outcome, the request it keeps (the test variant's
+// copy) is the request as sent with every safe string wiped, and no password
+// shows in the explanation or the reply; ending the client drops the copy.
+TEST_F(Opening, NoPasswordOutlivesTheOpen) {
+  TempSearchPath search;
+  AddAnalyst(search);
+  const Logon good{21, "analyst", "s3cret!"}, wrong{21, "analyst", "Wr0ng-Pa55"}, later{31, "analyst", "L4ter-Pa55"};
+  struct Case {
+    const char *what;
+    const char *connection;
+    std::vector<Logon> logons;
+    WORD error;
+  } cases[] = {
+      {"accepted", "sales", {good}, 0},
+      {"refused", "sales", {wrong}, ZRDS_E_LOGON_FAILED},
+      {"refused, a second logon read past", "sales", {wrong, later}, ZRDS_E_LOGON_FAILED},
+      {"no such cube", "nothing-here", {wrong}, ZRDS_E_CUBE_NOT_FOUND},
+  };
+  for (const Case &c : cases) {
+    KSTSTREAM request = RequestWithLogons(c.connection, c.logons);
+    std::vector<BYTE> expected = BytesOf(request);
+    for (const Logon &l : c.logons) {
+      auto at = std::search(expected.begin(), expected.end(), l.password.begin(), l.password.end());
+      ASSERT_NE(at, expected.end());
+      std::fill_n(at, l.password.size(), BYTE{0});
+    }
+    KSTSTREAM reply = nullptr;
+    WORD cube = zrdsOpenEx2(client_, request, &reply);
+    kstDestroyStream(request);
+    EXPECT_EQ(cube != 0, c.error == 0) << c.what;
+    EXPECT_EQ(cube ? 0 : zrdsGetError(0), c.error) << c.what;
+    if (cube) opened_.push_back(cube);
+    std::vector<BYTE> replyBytes = reply ? BytesOf(reply) : std::vector<BYTE>();
+    if (reply) kstDestroyStream(reply);
+    EXPECT_EQ(LastRequest(), expected) << c.what;
+    std::string explained = Explain(0);
+    for (const Logon &l : c.logons) {
+      EXPECT_FALSE(Holds(LastRequest(), l.password)) << c.what;
+      EXPECT_FALSE(Holds(replyBytes, l.password)) << c.what;
+      EXPECT_EQ(explained.find(l.password), std::string::npos) << c.what;
+    }
+  }
+  ASSERT_EQ(zrdsFinal(client_), 0);
+  opened_.clear();
+  EXPECT_TRUE(LastRequest().empty()) << "ending the client drops the request";
+  client_ = zrdsInitialEx(0, nullptr);
+}
+
+// A cube with users gives neither title nor description before a logon:
+// only while the client holds it open, and only to a started client.
+TEST_F(Opening, HeaderOfACubeWithUsersWaitsForTheLogon) {
+  TempSearchPath search;
+  AddAnalyst(search);
+  char title[256], description[256];
+  auto header = [&](const std::string &cube) {
+    std::memset(title, 'x', sizeof title);
+    std::memset(description, 'x', sizeof description);
+    WORD rc = zrdsGetHeader(cube.c_str(), title, description);
+    if (rc) {
+      EXPECT_EQ(title[0], 'x') << cube << ": nothing written on a refusal";
+      EXPECT_EQ(description[0], 'x') << cube << ": nothing written on a refusal";
+    }
+    return rc;
+  };
+  EXPECT_EQ(header("sales"), ZRDS_E_USER_REQUIRED);
+  EXPECT_EQ(header("sub/Regional"), 0) << "a cube without users answers at once";
+  WORD cube = Open("sales", {21, "analyst", "s3cret!"});
+  ASSERT_NE(cube, 0) << Explain(0);
+  EXPECT_EQ(header("sales"), 0);
+  EXPECT_STREQ(title, "Sales 2024-2025");
+  EXPECT_EQ(header(search.Dir() + "/SALES.mdc"), 0) << "the same file by another name";
+  ASSERT_EQ(zrdsClose(cube), 0);
+  opened_.clear();
+  EXPECT_EQ(header("sales"), ZRDS_E_USER_REQUIRED) << "closed again";
+
+  ASSERT_EQ(zrdsFinal(client_), 0);
+  EXPECT_EQ(header("sub/Regional"), ZRDS_E_NOT_STARTED);
+  client_ = zrdsInitialEx(0, nullptr);
 }
 
 TEST_F(Opening, CubeStatusComesFromTheCube) {
@@ -317,6 +419,36 @@ TEST_F(Opening, LongTitlesReachTheConverterWhole) {
     EXPECT_EQ(std::string(at, strnlen(at, sizeof info - 260)), title.substr(0, room - 1)) << length;
     EXPECT_STREQ(info.serverType, "Local") << "the fields behind the title stay whole";
     EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_OPEN_RESULT, &r), 0);
+  }
+}
+
+// The start block comes without its size: its length field is checked
+// before anything behind it is read, and only the 9-byte block is taken.
+// Each block sits in a buffer of exactly its bytes, so a read past it is an
+// overrun the sanitizer build reports.
+TEST_F(Opening, StartBlocksAreCheckedBeforeBeingRead) {
+  struct Case {
+    const char *what;
+    std::vector<BYTE> block;
+    bool accepted;
+  } cases[] = {
+      {"the block of the converter", {0, 0, 0, 9, 200, 6, 210, 1, 201}, true},
+      {"a later version", {0, 0, 0, 9, 200, 6, 210, 2, 201}, true},
+      {"16 bytes claiming 65534", {0, 0, 0xFF, 0xFE, 200, 6, 210, 1, 201, 0, 0, 0, 0, 0, 0, 201}, false},
+      {"16 bytes claiming 20", {0, 0, 0, 20, 200, 6, 210, 1, 201, 0, 0, 0, 0, 0, 0, 201}, false},
+      {"the length field alone, claiming 65534", {0, 0, 0xFF, 0xFE}, false},
+      {"claiming 8", {0, 0, 0, 8, 200, 6, 210, 1}, false},
+      {"version 0", {0, 0, 0, 9, 200, 6, 210, 0, 201}, false},
+      {"a setting the client does not read", {0, 0, 0, 12, 200, 6, 210, 1, 3, 1, 210, 201}, false},
+  };
+  for (const Case &c : cases) {
+    auto copy = std::make_unique<BYTE[]>(c.block.size());
+    std::copy(c.block.begin(), c.block.end(), copy.get());
+    DWORD client = zrdsInitialEx(0, copy.get());
+    EXPECT_EQ(client, c.accepted ? client_ : 0u) << c.what;
+    if (!c.accepted) {
+      EXPECT_EQ(zrdsGetError(0), ZRDS_E_BAD_BLOCK) << c.what;
+    }
   }
 }
 

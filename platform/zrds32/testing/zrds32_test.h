@@ -1,6 +1,7 @@
 // Test hooks of zrds32: call counters, error injection, scripted answers and
-// the bytes of the last request. For tests only; the converter never includes
-// this header.
+// the bytes of the last request. Only the test variant (libzrds32_testing.so)
+// defines them; the library that ships has none, and this header is on the
+// include path of the test variant's users alone.
 #pragma once
 
 #include "zrds32.h"
@@ -61,8 +62,9 @@ ZRDS_API WORD zrdsTestScript(const char *function, const ZRDS_TEST_ANSWER *answe
 // Drops the answers queued for the named call; null drops all.
 ZRDS_API void zrdsTestClearScripts(const char *function);
 
-// The bytes of the last open request, valid until the next request or reset;
-// a length of 0 when there was none.
+// The bytes of the last open request as sent, except that every safe string's
+// bytes are zero (the client keeps no secret past the open); valid until the
+// next request, zrdsFinal or a reset, a length of 0 when there is none.
 ZRDS_API void zrdsTestLastRequest(const BYTE **bytes, DWORD *length);
 
 }  // extern "C"
