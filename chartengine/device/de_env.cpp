@@ -179,13 +179,15 @@ INT16 DEGetPenMode(DrawEnvironment *env, INT16 *mode) {
 }
 
 // The pen mode needs no re-applying on a raster image; clearing the last
-// instruments makes the drawing's first colour selections take effect.
+// instruments makes the drawing's first colour selections take effect, and
+// each drawing looks its font files up afresh.
 INT16 DrawBegin(DrawEnvironment *env) {
     if (env->nPortKind != kPortKindNoCurPort) env->curPort = env->port;
     env->lastArea = AreaInst{};
     env->lastLine = LineInst{};
     env->bLastAreaSet = 0;
     env->bLastLineSet = 0;
+    env->bFontChosen = 0;
     return 0;
 }
 
