@@ -330,6 +330,33 @@ TEST_F(Text, ParagraphIsCutAfterFourLines) {
     EXPECT_EQ(shown.rfind("one ", 0), 0u);  // the first line breaks after a blank
 }
 
+// Whole words a line, from the box's top down, each line a label.
+TEST_F(Text, MetafileParagraphLaysWordsOutAsLabels) {
+    InstallHook();
+    FontInst f = Font("Arial", 20);
+    const Box16 box{10, 190, 110, 120};  // 100 wide; device 10..80 high
+    const std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta",
+                                            "iota", "kappa", "lambda", "mu"};
+    std::string text = "  ";
+    for (const std::string &w : words) text += w + " ";
+    EXPECT_EQ(SDM_DrawParaMetafile(env, &f, nullptr, nullptr, &box, text.c_str(), 1, 0, 0, nullptr, 0), 0);
+    ASSERT_GE(gHookCalls.size(), 2u);
+    size_t next = 0;
+    for (size_t i = 0; i < gHookCalls.size(); ++i) {
+        const HookCall &c = gHookCalls[i];
+        if (i > 0) {
+            EXPECT_GT(c.rect.top, gHookCalls[i - 1].rect.top);
+        }
+        EXPECT_LT(c.rect.top, 80);  // no line starts below the box
+        std::string line = c.text + " ";
+        for (size_t at = 0; at < line.size(); at = line.find(' ', at) + 1) {
+            ASSERT_LT(next, words.size());
+            EXPECT_EQ(line.substr(at, line.find(' ', at) - at), words[next++]) << c.text;
+        }
+    }
+    EXPECT_LT(next, words.size());  // the box holds only part of the text
+}
+
 TEST_F(Text, MultiLineLeavesTheCallersTextAndCountsItsLines) {
     FontInst f = Font("Arial", 20);
     SDM_SetFont(env, &f, nullptr, nullptr);
