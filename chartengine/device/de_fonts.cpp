@@ -130,9 +130,10 @@ bool IsRegularFile(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// An absolute path of an existing file that libgd takes as one name.
+// An absolute path of an existing file that libgd takes as one name (it
+// splits font lists at separators).
 bool Acceptable(const std::string &path) {
-    return !path.empty() && path[0] == '/' && path.find(';') == std::string::npos && IsRegularFile(path);
+    return !path.empty() && path[0] == '/' && path.find_first_of(";,") == std::string::npos && IsRegularFile(path);
 }
 
 bool HoldsPathParts(const std::string &name) {

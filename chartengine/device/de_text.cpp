@@ -48,7 +48,7 @@ PolyHandle DiagonalOutline(DrawEnvironment *env, INT16 orient, const Rect32 &dev
     const INT32 sh = left ? -1 : 1;
     const Point32 corners[4] = {{cx, top},
                                 {cx + sh * k(h), top + k(h)},
-                                {left ? cx - k(h) + k(w) : cx + k(h - w), left ? top + k(h + w) : top + k(h + w)},
+                                {left ? cx - k(h) + k(w) : cx + k(h - w), top + k(h + w)},
                                 {cx - sh * k(w), top + k(w)}};
     INT16 points[8];
     for (int i = 0; i < 4; ++i) {
@@ -193,9 +193,8 @@ INT16 SDM_DrawPara(DrawEnvironment *env, FontInst *font, AreaInst *area, LineIns
     SDM_SetFont(env, font, nullptr, nullptr);
     INT16 lines = 0;
     if (font->nShadowDX || font->nShadowDY) {
-        Rect32 shifted = r;
         const INT32 dx = vdScaleWidth(env, font->nShadowDX), dy = vdScaleHeight(env, font->nShadowDY);
-        shifted = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+        const Rect32 shifted{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
         DrawgdMultiLineLabel(env, font, &shifted, text, kParaLines, &lines,
                              SetGDColor(env, font->shadowRed, font->shadowGreen, font->shadowBlue));
     }
