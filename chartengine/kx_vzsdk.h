@@ -1046,6 +1046,119 @@ KXAPI INT16 SetDataRange(Graph *graph, INT16 *firstRow, INT16 *firstColumn, INT1
 KXAPI INT16 GoodDLObj(Graph *graph);
 KXAPI INT16 CorrectDataLocation(Graph *graph);
 
+/* ---- Raster device, text measurement, number-format settings ----------
+ * The raster procedures of the drawing tables (modes 0 and 2) paint into the
+ * environment's port, a libgd palette image (gdImagePtr); the colours are
+ * indexes of that image. */
+
+KXAPI INT32 SetGDColor(DrawEnvironment *env, UINT16 red, UINT16 green, UINT16 blue);
+KXAPI INT16 SDM_SetAreaColors(DrawEnvironment *env, AreaInst *area);
+KXAPI INT16 SDM_SetLineColors(DrawEnvironment *env, LineInst *line);
+KXAPI INT16 SDM_SetFontColors(DrawEnvironment *env, FontInst *font);
+KXAPI INT16 SDM_SetFont(DrawEnvironment *env, FontInst *font, void *spare, Box16 *box);
+KXAPI INT16 SDM_DrawLine(DrawEnvironment *env, LineInst *line, INT16 x1, INT16 y1, INT16 x2,
+                         INT16 y2, INT16 objectId, INT16 series, INT16 group, void *extra,
+                         INT16 extraLength);
+KXAPI INT16 SDM_DrawRect(DrawEnvironment *env, AreaInst *area, LineInst *line, INT16 left,
+                         INT16 top, INT16 right, INT16 bottom, INT16 objectId, INT16 series,
+                         INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 SDM_DrawRoundedRect(DrawEnvironment *env, AreaInst *area, LineInst *line,
+                                const Rect32 *rect, INT16 cornerWidth, INT16 cornerHeight,
+                                INT16 objectId, INT16 series, INT16 group, void *extra,
+                                INT16 extraLength);
+KXAPI INT16 SDM_DrawEllipse(DrawEnvironment *env, AreaInst *area, LineInst *line, INT16 left,
+                            INT16 top, INT16 right, INT16 bottom, INT16 objectId, INT16 series,
+                            INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 SDM_DrawSlice(DrawEnvironment *env, AreaInst *area, LineInst *line, const Rect32 *rect,
+                          const Point32 *first, const Point32 *second, INT16 ringPct,
+                          INT16 objectId, INT16 series, INT16 group, void *extra,
+                          INT16 extraLength);
+KXAPI INT16 SDM_DrawSliceFace(DrawEnvironment *env, AreaInst *area, LineInst *line,
+                              const Rect32 *rect, const Point32 *edge, INT16 depth, INT16 ringPct,
+                              INT16 objectId, INT16 series, INT16 group, void *extra,
+                              INT16 extraLength);
+KXAPI INT16 SDM_DrawSliceCrust(DrawEnvironment *env, AreaInst *area, LineInst *line,
+                               const Rect32 *rect, const Point32 *first, const Point32 *second,
+                               INT16 depth, INT16 ringPct, INT16 objectId, INT16 series,
+                               INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 SDM_DrawSliceRing(DrawEnvironment *env, AreaInst *area, LineInst *line,
+                              const Rect32 *rect, const Point32 *first, const Point32 *second,
+                              INT16 depth, INT16 ringPct, INT16 objectId, INT16 series,
+                              INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 SDM_DrawArc(DrawEnvironment *env, LineInst *line, const Rect32 *rect,
+                        const Point32 *first, const Point32 *second, INT16 objectId, INT16 series,
+                        INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 SDM_DrawPolygon(DrawEnvironment *env, AreaInst *area, LineInst *line, FontInst *third,
+                            INT16 count, const INT16 *points, INT16 objectId, INT16 series,
+                            INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 SDM_DrawPolyline(DrawEnvironment *env, AreaInst *area, LineInst *line,
+                             FontInst *third, INT16 count, const INT16 *points, INT16 objectId,
+                             INT16 series, INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 SDM_DrawCharacter(DrawEnvironment *env, INT16 x, INT16 y, INT16 character);
+KXAPI INT16 SDM_DrawExtText(DrawEnvironment *env, INT16 x, INT16 y, INT16 options,
+                            const Rect32 *clip, const char *text, INT16 count,
+                            const INT16 *spacing);
+KXAPI INT16 SDM_DrawLabel(DrawEnvironment *env, FontInst *font, const Box16 *box, const char *text,
+                          INT16 objectId, INT16 series, INT16 group, void *extra,
+                          INT16 extraLength);
+KXAPI INT16 SDM_DrawRotLabel(DrawEnvironment *env, FontInst *font, const Box16 *anchor,
+                             const char *text, void *spare, Box16 *box, INT16 objectId,
+                             INT16 series, INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 SDM_DrawPara(DrawEnvironment *env, FontInst *font, AreaInst *area, LineInst *line,
+                         const Box16 *box, const char *text, INT16 objectId, INT16 series,
+                         INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 SDM_DrawParaMetafile(DrawEnvironment *env, FontInst *font, AreaInst *area,
+                                 LineInst *line, const Box16 *box, const char *text,
+                                 INT16 objectId, INT16 series, INT16 group, void *extra,
+                                 INT16 extraLength);
+/* Wraps the text into a device rectangle, at most maxLines lines; the line
+ * count is one more than maxLines when the text was cut. */
+KXAPI INT16 DrawgdMultiLineLabel(DrawEnvironment *env, FontInst *font, const Rect32 *rect,
+                                 const char *text, INT16 maxLines, INT16 *lineCount,
+                                 INT32 colour);
+/* Sizes of a one-line text in the current font (SDM_SetFont). */
+KXAPI INT16 GetDestGIStringSize(DrawEnvironment *env, const char *text, INT16 *width,
+                                INT16 *height);
+KXAPI INT16 GetVirtGIStringSize(DrawEnvironment *env, const char *text, INT16 *width,
+                                INT16 *height);
+KXAPI INT16 GetStringWidth(DrawEnvironment *env, const char *text);
+KXAPI INT16 GetStringHeight(DrawEnvironment *env, const char *text);
+KXAPI INT16 GetDeviceStringDimensions(DrawEnvironment *env, const char *text, INT16 *width,
+                                      INT16 *height);
+
+/* Text measurement in virtual units. Label lists end with a null text;
+ * widths and heights above 0 on entry are upper limits. The Get functions
+ * return the widest label. */
+KXAPI const char *GetLabelDimensions(DrawEnvironment *env, const char *const *labels,
+                                     FontInst *font, INT16 *width, INT16 *height);
+KXAPI const char *Get1LabelDimensions(DrawEnvironment *env, const char *text, FontInst *font,
+                                      INT16 *width, INT16 *height);
+KXAPI INT16 Get2DTextSizeVirtual(DrawEnvironment *env, FontInst *font, const char *text,
+                                 INT16 unused1, INT16 unused2, INT32 *width, INT32 *height);
+/* On entry width and height are the box; on return the widest label's size
+ * at the size chosen, which the font keeps. */
+KXAPI INT16 FindLabelBestFit(DrawEnvironment *env, const char *const *labels, FontInst *font,
+                             INT16 *width, INT16 *height, INT16 minimumSize,
+                             INT16 maximumSize);
+KXAPI INT16 Find1LabelBestFit(DrawEnvironment *env, const char *text, FontInst *font,
+                              INT16 *width, INT16 *height);
+KXAPI INT16 FastDimEstimate(const char *const *labels, FontInst *font, INT16 *width,
+                            INT16 *height);
+KXAPI INT16 Fast1DimEstimate(const char *text, FontInst *font, INT16 *width, INT16 *height);
+/* A new block (free with _FreePtr): each character on a line of its own. */
+KXAPI char *MakeStackedText(const char *text);
+KXAPI INT16 GetSpectrumIndex(INT32 value);
+
+/* The international settings of the number formats (the user's profile
+ * section "intl") and the standard format table built from them. */
+KXAPI INT16 ReadInternationalFormats(void);
+KXAPI INT16 InitInternationalStrings(void);
+KXAPI void FreeInternationalFormatStrings(void);
+KXAPI INT16 UpdatesInternationalFormats(void);
+/* At most 91 characters; the bytes copied with the terminating zero. */
+KXAPI INT16 SetUserDefineFmt(const char *text);
+KXAPI INT16 GetUserDefineFmt(char *buffer);
+
 #ifdef __cplusplus
 }
 #endif

@@ -32,6 +32,16 @@ struct Settings {
 
 Settings gSettings;
 
+}  // namespace
+
+// The raster device's font cache lives from library start to end.
+namespace vzdevice {
+void StartFonts();
+void EndFonts();
+}  // namespace vzdevice
+
+namespace {
+
 // Copies at most 255 characters; the length copied.
 size_t CopyCut(char *dst, const char *src) {
     size_t n = src ? strnlen(src, kMaxSettingText) : 0;
@@ -117,6 +127,7 @@ INT16 InitVZGLIB(void) {
     if (gSettings.refCount++ != 0) return 0;
     if (INT16 s = RunUtilStart()) return s;
     if (INT16 s = InitDraw()) return s;
+    vzdevice::StartFonts();
     return InitRotation();
 }
 
@@ -126,6 +137,7 @@ INT16 FiniVZGLIB(void) {
     FreeRotation();
     vzcore::CloseCellStore();
     FiniDraw();
+    vzdevice::EndFonts();
     vzcore::FreeInternationalFormatStrings();
     return 0;
 }

@@ -1,6 +1,6 @@
 // Standard number formats: the table of 46 format texts that scale labels,
-// data labels and cells are formatted by, with the international separators
-// and currency symbol.
+// data labels and cells are formatted by, with the separators and currency
+// symbol of the user's international settings (profile section "intl").
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "graph.h"
 #include "vz_core.h"
+#include "winprofile.h"
 
 namespace {
 
@@ -22,16 +23,50 @@ const char *const kFormats[] = {
 constexpr INT16 kFormatCount = sizeof kFormats / sizeof kFormats[0];
 static_assert(kFormatCount == 46);
 
-// The international settings; the profile reader may replace the defaults.
+// The international settings of the user's profile, read at library start;
+// the defaults stand in for a setting that is missing or not read yet.
 struct Intl {
     INT16 iCurrency = 0;
-    const char *sCurrency = "$";
-    const char *sDecimal = ".";
-    const char *sThousand = ",";
+    char *sCurrency = nullptr;
+    char *sDecimal = nullptr;
+    char *sList = nullptr;
+    char *sThousand = nullptr;
 };
-const Intl kIntl;
+Intl gIntl;
 
+const char *Setting(const char *read, const char *fallback) { return read ? read : fallback; }
+const char *Currency() { return Setting(gIntl.sCurrency, "$"); }
+const char *Thousand() { return Setting(gIntl.sThousand, ","); }
+// An empty decimal setting would put a NUL into the number: the point stays.
+char DecimalChar() { return gIntl.sDecimal && gIntl.sDecimal[0] ? gIntl.sDecimal[0] : '.'; }
+
+// The standard format table, each entry the library's own copy.
+char *gTable[kFormatCount] = {};
 INT16 gTableSize = 0;
+
+constexpr char kIntlSection[] = "intl";
+constexpr DWORD kSettingBuffer = 100;
+constexpr size_t kUserFormatBytes = 92;
+char gUserFormat[kUserFormatBytes] = "";
+
+char *ReadSetting(const char *key, const char *fallback) {
+    char buffer[kSettingBuffer];
+    GetProfileStringA(kIntlSection, key, fallback, buffer, sizeof buffer);
+    return AllocCloneStr(buffer);
+}
+
+void FreeText(char *&text) {
+    if (text) FreeCloneStr(text);
+    text = nullptr;
+}
+
+// Copies at most size - 1 characters and the NUL; the bytes copied.
+INT16 CopyFormat(char *dst, const char *src, size_t size) {
+    const size_t n = strnlen(src, size - 1);
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+    return static_cast<INT16>(n + 1);
+}
 
 constexpr size_t kTextSize = 256;
 
@@ -64,7 +99,7 @@ std::string Fixed(REAL x, int decimals) {
 
 void ReplaceDecimalPoint(std::string &s) {
     const size_t dot = s.find('.');
-    if (dot != std::string::npos) s[dot] = kIntl.sDecimal[0];
+    if (dot != std::string::npos) s[dot] = DecimalChar();
 }
 
 std::string General(REAL x, INT16 decimals) {
@@ -81,7 +116,7 @@ void InsertThousands(std::string &s) {
     const size_t begin = (!s.empty() && s[0] == '-') ? 1 : 0;
     size_t end = s.find_first_not_of("0123456789", begin);
     if (end == std::string::npos) end = s.size();
-    for (size_t at = end; at > begin + 3; at -= 3) s.insert(at - 3, kIntl.sThousand);
+    for (size_t at = end; at > begin + 3; at -= 3) s.insert(at - 3, Thousand());
 }
 
 std::string Exponent(REAL x, int decimals, char letter, bool engineering) {
@@ -133,12 +168,13 @@ std::string Formatted(REAL value, const char *fmt, const Code &code) {
                                     : Fixed(x, p.decimals);
     const bool negative = !number.empty() && number[0] == '-';
     if (negative) number.erase(0, 1);
-    if (p.thousands && !p.exponent) InsertThousands(number);
+    // The point is replaced first: a thousands separator may be a point.
     if (!p.exponent) ReplaceDecimalPoint(number);
+    if (p.thousands && !p.exponent) InsertThousands(number);
     std::string before, after;
     if (fmt[0] == '$') {
-        const std::string symbol = kIntl.sCurrency;
-        switch (kIntl.iCurrency) {
+        const std::string symbol = Currency();
+        switch (gIntl.iCurrency) {
             case 0: before = symbol; break;
             case 1: after = symbol; break;
             case 2: before = symbol + " "; break;
@@ -159,14 +195,62 @@ void Store(const std::string &s, char *text) {
 
 }  // namespace
 
-namespace vzcore {
+extern "C" {
 
-INT16 InitInternationalStrings() {
-    gTableSize = kFormatCount;
+INT16 ReadInternationalFormats(void) {
+    FreeText(gIntl.sCurrency);
+    FreeText(gIntl.sDecimal);
+    FreeText(gIntl.sList);
+    FreeText(gIntl.sThousand);
+    gIntl.iCurrency = static_cast<INT16>(GetProfileIntA(kIntlSection, "iCurrency", 0));
+    gIntl.sCurrency = ReadSetting("sCurrency", "$");
+    gIntl.sDecimal = ReadSetting("sDecimal", ".");
+    gIntl.sList = ReadSetting("sList", ",");
+    gIntl.sThousand = ReadSetting("sThousand", ",");
     return 0;
 }
 
-void FreeInternationalFormatStrings() { gTableSize = 0; }
+// A table entry that cannot be copied ends the table there.
+INT16 InitInternationalStrings(void) {
+    for (INT16 i = gTableSize; i < kFormatCount; ++i) {
+        if (!(gTable[i] = AllocCloneStr(kFormats[i]))) return 8;
+        gTableSize = static_cast<INT16>(i + 1);
+    }
+    return 0;
+}
+
+void FreeInternationalFormatStrings(void) {
+    FreeText(gIntl.sCurrency);
+    FreeText(gIntl.sDecimal);
+    FreeText(gIntl.sList);
+    FreeText(gIntl.sThousand);
+    gIntl.iCurrency = 0;
+    for (INT16 i = 0; i < gTableSize; ++i) FreeText(gTable[i]);
+    gTableSize = 0;
+}
+
+INT16 UpdatesInternationalFormats(void) {
+    FreeInternationalFormatStrings();
+    ReadInternationalFormats();
+    InitInternationalStrings();
+    return 0;
+}
+
+INT16 SetUserDefineFmt(const char *text) {
+    return text ? CopyFormat(gUserFormat, text, sizeof gUserFormat) : 0;
+}
+
+INT16 GetUserDefineFmt(char *buffer) {
+    return buffer ? CopyFormat(buffer, gUserFormat, sizeof gUserFormat) : 0;
+}
+
+}  // extern "C"
+
+namespace vzcore {
+
+INT16 ReadInternationalFormats() { return ::ReadInternationalFormats(); }
+INT16 InitInternationalStrings() { return ::InitInternationalStrings(); }
+void FreeInternationalFormatStrings() { ::FreeInternationalFormatStrings(); }
 
 }  // namespace vzcore
 
@@ -176,7 +260,7 @@ INT16 StdFormat(REAL value, INT16 code, char *text) {
     const Code c = DecodeCode(code);
     if (gTableSize > 0) {
         if (c.index >= 1 && c.index < gTableSize) {
-            Store(Formatted(value, kFormats[c.index], c), text);
+            Store(Formatted(value, gTable[c.index], c), text);
         } else if (c.index < gTableSize || !vzcore::LastNumFormatHook()) {
             Store(General(value, c.decimals), text);
         }
@@ -189,7 +273,7 @@ INT16 GetSFTableSize(void) { return gTableSize; }
 
 INT16 GetSFTableEntry(INT16 index, char *text) {
     if (index < 0 || index >= gTableSize) return 0;
-    std::strcpy(text, kFormats[index]);
+    std::strcpy(text, gTable[index]);
     return 1;
 }
 

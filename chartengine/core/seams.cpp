@@ -28,10 +28,6 @@ void ClearUpdateList(Graph *graph) {
     graph->hUpdateList = nullptr;
 }
 
-// The profile's "intl" section is not read yet: the number formats keep
-// their default separators and currency symbol.
-INT16 ReadInternationalFormats() { return 0; }
-
 INT16 CheckDualYStatus(Graph *graph) {
     return AssignDualY(SeriesCountWithHidden(graph), &graph->DLObj);
 }

@@ -70,7 +70,7 @@ INT16 DrawPolyline(DrawEnvironment *env, AreaInst *area, LineInst *line, FontIns
 // The box handed on is a copy fitted to the measured text.
 INT16 DrawLabel(DrawEnvironment *env, FontInst *font, const Box16 *box, const char *text, VZ_DET_TAIL) {
     INT16 width = 32767, height = 32767;
-    vzdevice::MeasureLabel(env, text, font, &width, &height);
+    Get1LabelDimensions(env, text, font, &width, &height);
     Box16 fitted = *box;
     FitRectangleToText(font, &fitted, width, height);
     return env->drawProcs.drawLabel(env, font, &fitted, text, objectId, series, group, extra, extraLength);

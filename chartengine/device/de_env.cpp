@@ -179,18 +179,30 @@ INT16 DEGetPenMode(DrawEnvironment *env, INT16 *mode) {
 }
 
 // The pen mode needs no re-applying on a raster image; clearing the last
-// instruments makes the drawing's first colour selections take effect.
+// instruments makes the drawing's first colour selections take effect, and
+// each drawing looks its font files up afresh.
 INT16 DrawBegin(DrawEnvironment *env) {
     if (env->nPortKind != kPortKindNoCurPort) env->curPort = env->port;
     env->lastArea = AreaInst{};
     env->lastLine = LineInst{};
+    env->bLastAreaSet = 0;
+    env->bLastLineSet = 0;
+    env->bFontChosen = 0;
     return 0;
 }
 
+// The port forgets the brush and tile before they go, and the colour caches
+// with them, so that nothing draws with a destroyed image afterwards.
 INT16 DrawEnd(DrawEnvironment *env) {
     env->curPort = nullptr;
+    if (auto *port = static_cast<gdImagePtr>(env->port)) {
+        if (env->gdBrush && port->brush == env->gdBrush) port->brush = nullptr;
+        if (env->gdTile && port->tile == env->gdTile) port->tile = nullptr;
+    }
     DestroyImage(env->gdBrush);
     DestroyImage(env->gdTile);
+    env->bLastAreaSet = 0;
+    env->bLastLineSet = 0;
     return 0;
 }
 

@@ -5,29 +5,14 @@
 #include <cstdlib>
 
 #include "de_procs.h"
-#include "drawenv.h"
+#include "de_raster.h"
 
 namespace {
 
-constexpr INT16 kOutOfMemory = 8;
-constexpr REAL kTwoPi = 6.283185307179586;
+using vzdevice::kOutOfMemory;
 
-struct LineShape {
-    Point32 from;
-    Point32 to;
-    INT16 width;
-};
-
-INT16 Abs16(INT16 v) { return static_cast<INT16>(std::abs(static_cast<INT32>(v))); }
-
-// A rectangle ordered like the virtual rectangle.
-Rect32 Ordered(DrawEnvironment *env, INT16 left, INT16 top, INT16 right, INT16 bottom) {
-    Rect32 r;
-    vSetRect(env, &r, left, top, right, bottom);
-    return r;
-}
-
-Rect32 OrderedBox(DrawEnvironment *env, const Box16 *b) { return Ordered(env, b->left, b->top, b->right, b->bottom); }
+using vzdevice::Ordered;
+using vzdevice::OrderedBox;
 
 INT16 RecordRect(DrawEnvironment *env, INT16 kind, const Rect32 &r, AreaInst *area, LineInst *line,
                  FontInst *third, VZ_DET_TAIL) {
@@ -35,39 +20,14 @@ INT16 RecordRect(DrawEnvironment *env, INT16 kind, const Rect32 &r, AreaInst *ar
                                    &r, sizeof r);
 }
 
-// A point list of INT16 x, y pairs; null when memory runs out.
-PolyHandle PolyOf(INT16 count, const INT16 *points) {
-    PolyHandle poly = AllocPolyHandle(count);
-    for (INT16 i = 0; poly && i < count; ++i) {
-        if (!AddPolyPoint(&poly, points[2 * i], points[2 * i + 1], i == 0)) {
-            FreePolyHandle(poly);
-            poly = nullptr;
-        }
-    }
-    return poly;
-}
-
-// The node takes the list over; on failure the list is freed here.
-INT16 RecordPoly(DrawEnvironment *env, INT16 kind, AreaInst *area, LineInst *line, FontInst *third,
-                 INT16 count, const INT16 *points, VZ_DET_TAIL) {
-    PolyHandle poly = PolyOf(count, points);
-    if (!poly) return kOutOfMemory;
-    const INT16 status = vzdevice::InsertDetNode(env, kind, objectId, series, group, extraLength, extra, area,
-                                                 line, third, &poly, sizeof poly);
-    if (status) FreePolyHandle(poly);
-    return status;
-}
-
 // Halves truncating; the sum is taken wide so that no rectangle overflows it.
 INT32 Half(INT32 a, INT32 b) { return static_cast<INT32>((static_cast<int64_t>(a) + b) / 2); }
-
-INT32 CentreLine(const Rect32 *r) { return Half(r->top, r->bottom); }
 
 INT16 RecordCrust(DrawEnvironment *env, INT16 outer, AreaInst *area, LineInst *line, const Rect32 *rect,
                   const Point32 *first, const Point32 *second, INT16 depth, INT16 ringPct, VZ_DET_TAIL) {
     CrustInfo crust;
     if (INT16 s = CalcCrustInfo(&crust, outer, rect, first, second, ringPct, depth)) return s;
-    return vzdevice::InsertDetNode(env, kDetCrust, Abs16(objectId), series, group, extraLength, extra, area, line,
+    return vzdevice::InsertDetNode(env, kDetCrust, vzdevice::AbsId(objectId), series, group, extraLength, extra, area, line,
                                    nullptr, &crust, sizeof crust);
 }
 
@@ -76,7 +36,7 @@ INT16 RecordCrust(DrawEnvironment *env, INT16 outer, AreaInst *area, LineInst *l
 extern "C" {
 
 INT16 NOP_DrawLine(DrawEnvironment *env, LineInst *line, INT16 x1, INT16 y1, INT16 x2, INT16 y2, VZ_DET_TAIL) {
-    const LineShape shape{{x1, y1}, {x2, y2}, line ? line->nWidth : INT16{0}};
+    const vzdevice::LineShape shape{{x1, y1}, {x2, y2}, line ? line->nWidth : INT16{0}};
     return vzdevice::InsertDetNode(env, kDetLine, objectId, series, group, extraLength, extra, nullptr, line,
                                    nullptr, &shape, sizeof shape);
 }
@@ -97,13 +57,13 @@ INT16 NOP_DrawRoundedRect(DrawEnvironment *env, AreaInst *area, LineInst *line, 
 
 INT16 NOP_DrawPolygon(DrawEnvironment *env, AreaInst *area, LineInst *line, FontInst *third, INT16 count,
                       const INT16 *points, VZ_DET_TAIL) {
-    return RecordPoly(env, kDetPolygon, area, line, third, count, points, objectId, series, group, extra,
+    return vzdevice::RecordPoly(env, kDetPolygon, area, line, third, count, points, objectId, series, group, extra,
                       extraLength);
 }
 
 INT16 NOP_DrawPolyline(DrawEnvironment *env, AreaInst *area, LineInst *line, FontInst *third, INT16 count,
                        const INT16 *points, VZ_DET_TAIL) {
-    return RecordPoly(env, kDetEffectsPolygon, area, line, third, count, points, objectId, series, group, extra,
+    return vzdevice::RecordPoly(env, kDetEffectsPolygon, area, line, third, count, points, objectId, series, group, extra,
                       extraLength);
 }
 
@@ -111,7 +71,7 @@ INT16 NOP_DrawSlice(DrawEnvironment *env, AreaInst *area, LineInst *line, const 
                     const Point32 *second, INT16 ringPct, VZ_DET_TAIL) {
     SliceInfo slice;
     CalcSliceInfo(&slice, rect, first, second, ringPct);
-    return vzdevice::InsertDetNode(env, kDetSlice, Abs16(objectId), series, group, extraLength, extra, area, line,
+    return vzdevice::InsertDetNode(env, kDetSlice, vzdevice::AbsId(objectId), series, group, extraLength, extra, area, line,
                                    nullptr, &slice, sizeof slice);
 }
 
@@ -122,36 +82,27 @@ INT16 NOP_DrawSliceFace(DrawEnvironment *env, AreaInst *area, LineInst *line, co
     const auto cy = static_cast<INT16>(Half(rect->top, rect->bottom));
     const auto x = static_cast<INT16>(edge->x), y = static_cast<INT16>(edge->y);
     const INT16 points[8] = {cx, cy, x, y, x, static_cast<INT16>(y - depth), cx, static_cast<INT16>(cy - depth)};
-    return NOP_DrawPolygon(env, area, line, nullptr, 4, points, Abs16(objectId), series, group, extra, extraLength);
+    return NOP_DrawPolygon(env, area, line, nullptr, 4, points, vzdevice::AbsId(objectId), series, group, extra, extraLength);
 }
 
 // Nothing of the outer wall shows when the slice lies wholly at the back.
 INT16 NOP_DrawSliceCrust(DrawEnvironment *env, AreaInst *area, LineInst *line, const Rect32 *rect,
                          const Point32 *first, const Point32 *second, INT16 depth, INT16 ringPct, VZ_DET_TAIL) {
-    const INT32 c = CentreLine(rect);
-    if (first->y > c && second->y > c && first->x >= second->x) return 0;
+    if (vzdevice::OuterWallHidden(rect, first, second)) return 0;
     return RecordCrust(env, 1, area, line, rect, first, second, depth, ringPct, objectId, series, group, extra,
                        extraLength);
 }
 
 INT16 NOP_DrawSliceRing(DrawEnvironment *env, AreaInst *area, LineInst *line, const Rect32 *rect,
                         const Point32 *first, const Point32 *second, INT16 depth, INT16 ringPct, VZ_DET_TAIL) {
-    const INT32 c = CentreLine(rect);
-    if (!(first->y >= c || second->y >= c || second->x < first->x)) return 0;
+    if (!vzdevice::InnerWallShows(rect, first, second)) return 0;
     return RecordCrust(env, 0, area, line, rect, first, second, depth, ringPct, objectId, series, group, extra,
                        extraLength);
 }
 
 INT16 NOP_DrawArc(DrawEnvironment *env, LineInst *line, const Rect32 *rect, const Point32 *first,
                   const Point32 *second, VZ_DET_TAIL) {
-    WedgeInfo wedge{};
-    wedge.rect = *rect;
-    wedge.startPoint = *first;
-    wedge.endPoint = *second;
-    const REAL start = xPt2Radians(first, rect);
-    const REAL end = xPt2Radians(second, rect);
-    wedge.startAngle = start;
-    wedge.endAngle = end < start ? end + kTwoPi : end;
+    const WedgeInfo wedge = vzdevice::ArcRecord(rect, first, second);
     return vzdevice::InsertDetNode(env, kDetArc, objectId, series, group, extraLength, extra, nullptr, line,
                                    nullptr, &wedge, sizeof wedge);
 }
@@ -180,6 +131,50 @@ INT16 NOP_DrawPara(DrawEnvironment *env, FontInst *font, AreaInst *area, LineIns
 }  // extern "C"
 
 namespace vzdevice {
+
+Rect32 Ordered(DrawEnvironment *env, INT16 left, INT16 top, INT16 right, INT16 bottom) {
+    Rect32 r;
+    vSetRect(env, &r, left, top, right, bottom);
+    return r;
+}
+
+Rect32 OrderedBox(DrawEnvironment *env, const Box16 *b) { return Ordered(env, b->left, b->top, b->right, b->bottom); }
+
+// 2 pi is added to an end angle below the start angle.
+WedgeInfo ArcRecord(const Rect32 *rect, const Point32 *first, const Point32 *second) {
+    constexpr REAL kTwoPi = 6.283185307179586;
+    WedgeInfo wedge{};
+    wedge.rect = *rect;
+    wedge.startPoint = *first;
+    wedge.endPoint = *second;
+    const REAL start = xPt2Radians(first, rect);
+    const REAL end = xPt2Radians(second, rect);
+    wedge.startAngle = start;
+    wedge.endAngle = end < start ? end + kTwoPi : end;
+    return wedge;
+}
+
+// The node takes the list over; on failure the list is freed here.
+INT16 RecordPoly(DrawEnvironment *env, INT16 kind, AreaInst *area, LineInst *line, FontInst *third,
+                 INT16 count, const INT16 *points, VZ_DET_TAIL) {
+    PolyHandle poly = vzdevice::PolyOf(count, points);
+    if (!poly) return kOutOfMemory;
+    const INT16 status = vzdevice::InsertDetNode(env, kind, objectId, series, group, extraLength, extra, area,
+                                                 line, third, &poly, sizeof poly);
+    if (status) FreePolyHandle(poly);
+    return status;
+}
+
+PolyHandle PolyOf(INT16 count, const INT16 *points) {
+    PolyHandle poly = AllocPolyHandle(count);
+    for (INT16 i = 0; poly && i < count; ++i) {
+        if (!AddPolyPoint(&poly, points[2 * i], points[2 * i + 1], i == 0)) {
+            FreePolyHandle(poly);
+            poly = nullptr;
+        }
+    }
+    return poly;
+}
 
 // Slot 20 keeps the raster font selection: a dry run measures text too.
 const DrawProcs &DetectionDrawProcs() {

@@ -115,6 +115,23 @@ struct DrawEnvironment {
     LineInst lastLine;
     INT16 globalFont[3];      // kept for the host, compared by best-fit measuring
     INT16 bMeasureText;
+    // Whether lastArea and lastLine hold a selection: an all-zero instrument
+    // (solid black) must not pass for the cleared cache.
+    INT16 bLastAreaSet;
+    INT16 bLastLineSet;
+    // The installed file that ttFontPath resolved to (absolute), and the
+    // request the current font was chosen for, so that selecting the same
+    // font again skips the file lookup.
+    char ttFontFile[1024];
+    INT16 bFontChosen;
+    char chosenFace[33];
+    INT16 bChosenHasFace;
+    INT16 chosenStyle;
+    INT16 chosenSize;
+    REAL chosenPointSize;
+    REAL chosenAngle;
+    char chosenDefaultName[264];
+    char chosenDefaultPath[264];
 };
 
 static_assert(offsetof(DrawEnvironment, nErrorID) == 0 &&
@@ -134,8 +151,9 @@ const DrawProcs &RasterDrawProcs();
 // The detection-only procedures of mode 1.
 const DrawProcs &DetectionDrawProcs();
 
-// The virtual size of one line of text in a font.
-void MeasureLabel(DrawEnvironment *env, const char *text, FontInst *font, INT16 *width,
-                  INT16 *height);
+// Fonts of the raster device: the font cache of the TrueType rasteriser is
+// set up at library start and shut down at its end.
+void StartFonts();
+void EndFonts();
 
 }  // namespace vzdevice

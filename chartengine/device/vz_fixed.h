@@ -80,3 +80,15 @@ inline void FrameInner(SliceInfo *s) {
 }
 
 }  // namespace vzfixed
+
+namespace vzfixed {
+
+// Device point of an ellipse at a whole-degree angle (counterclockwise, up
+// on the device), from its 16.16 centre, by the fixed-point sine table.
+inline Point32 PointAtAngle(INT32 centerX, INT32 centerY, INT16 rx, INT16 ry, INT32 angle) {
+    const INT32 x = Wrap32(centerX + static_cast<int64_t>(Wrap32(static_cast<int64_t>(FixedSin(Low16(90 - angle))) * rx)));
+    const INT32 y = Wrap32(centerY - static_cast<int64_t>(Wrap32(static_cast<int64_t>(FixedSin(Low16(angle))) * ry)));
+    return {Low16(RoundFixed(x)), Low16(RoundFixed(y))};
+}
+
+}  // namespace vzfixed

@@ -8,6 +8,7 @@
 #include "vz_fixed.h"
 
 using vzfixed::Low16;
+using vzfixed::PointAtAngle;
 using vzfixed::RoundFixed;
 using vzfixed::Wrap32;
 
@@ -26,13 +27,6 @@ Rect32 RingInset(Rect32 r, INT16 ringPct) {
     const int64_t h = std::abs(static_cast<int64_t>(r.top) - r.bottom);
     xInsetRect(&r, Low16(ringPct * w / 200), Low16(ringPct * h / 200));
     return r;
-}
-
-// Device point of the ellipse at a whole-degree angle, from the 16.16 centre.
-Point32 PointAtAngle(INT32 centerX, INT32 centerY, INT16 rx, INT16 ry, INT32 angle) {
-    const INT32 x = Wrap32(centerX + static_cast<int64_t>(Wrap32(static_cast<int64_t>(FixedSin(Low16(90 - angle))) * rx)));
-    const INT32 y = Wrap32(centerY - static_cast<int64_t>(Wrap32(static_cast<int64_t>(FixedSin(Low16(angle))) * ry)));
-    return {Low16(RoundFixed(x)), Low16(RoundFixed(y))};
 }
 
 // Whole-unit centre and radii (1 where 0) of the x walk.

@@ -175,6 +175,14 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
   return UINT(int32_t(std::strtol(value->c_str(), nullptr, 10)));
 }
 
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size) {
+  return GetPrivateProfileStringA(section, key, defaultValue, out, size, RegistryFile().c_str());
+}
+
+UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue) {
+  return GetPrivateProfileIntA(section, key, defaultValue, RegistryFile().c_str());
+}
+
 LONG RegOpenKeyExA(HKEY parent, LPCSTR subKey, DWORD, DWORD, PHKEY result) {
   std::string path;
   if (!result || !KeyPath(parent, path)) return ERROR_INVALID_HANDLE;

@@ -26,6 +26,12 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 // defaultValue when the key is missing.
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
 
+// The user's profile (win.ini): its sections are sections of the registry
+// file under their own names ("[intl]" holds the international settings).
+// Same rules as the private-profile calls above.
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size);
+UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue);
+
 struct RegKey;
 using HKEY = RegKey *;
 using PHKEY = HKEY *;

@@ -141,6 +141,8 @@ TEST_F(Dispatch, LabelsGoOutFittedToTheirText) {
         return objectId;
     };
     env->drawProcs = p;
+    const Rect32 dest{0, 0, 639, 479};  // the text is measured on the device
+    DESetDestRect(env.get(), &dest);
     font.nSize = 300;
     font.nHJust = 0;
     font.nVJust = 0;

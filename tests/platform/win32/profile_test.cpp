@@ -150,4 +150,18 @@ TEST_F(Registry, MissingKeysAndTheRegistryVariable) {
   EXPECT_EQ(RegCloseKey(nullptr), ERROR_INVALID_HANDLE);
 }
 
+TEST_F(Registry, TheUserProfileIsASectionOfTheRegistryFile) {
+  char text[8] = {};
+  EXPECT_EQ(GetProfileStringA("intl", "sDecimal", ".", text, sizeof text), 1u);
+  EXPECT_STREQ(text, ",");
+  EXPECT_EQ(GetProfileStringA("INTL", "sThousand", "'", text, sizeof text), 1u);
+  EXPECT_STREQ(text, "'");
+  EXPECT_EQ(GetProfileStringA("intl", "sCurrency", "Kr.long", text, 4), 3u);  // cut to the buffer
+  EXPECT_STREQ(text, "Kr.");
+  EXPECT_EQ(GetProfileIntA("intl", "iCurrency", 0), 3u);
+  EXPECT_EQ(GetProfileIntA("intl", "iDigits", 2), 2u);
+  ScopedEnv other("VQ_REGISTRY", (kDir + "/profile.ini").c_str());
+  EXPECT_EQ(GetProfileIntA("intl", "iCurrency", 0), 0u);
+}
+
 }  // namespace
