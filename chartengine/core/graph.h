@@ -367,7 +367,7 @@ struct ItemOffset {
 struct DataAccess {
     INT16 nErrorID;          // xReportError stores here
     INT16 nErrorClass;
-    INT16 spare0;
+    INT16 nBindState;        // 1 once counts and mappings are bound
     INT16 firstDataRow, firstDataColumn;
     INT16 curEntry;
     INT16 curRow, curColumn;
