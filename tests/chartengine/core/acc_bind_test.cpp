@@ -443,30 +443,12 @@ TEST_F(BindErrors, NewDataLookForgetsPositions) {
 
 // ---- Out of memory -------------------------------------------------------
 
-// Every array the binding touches holds as many entries as its count says.
-void ExpectConsistent(Graph *g) {
-    const auto fits = [](MEMHDL h, INT32 count, size_t size) {
-        return !h || SizeOfHandle(h) >= 4 + count * static_cast<INT32>(size);
-    };
-    EXPECT_TRUE(fits(g->DLObj.serDepLook.handle, VarCount(g->DLObj.serDepLook), sizeof(SerDepLook)));
-    EXPECT_TRUE(fits(g->DLObj.hiddenGroups.handle, VarCount(g->DLObj.hiddenGroups), sizeof(INT16)));
-    const auto &looks = g->LObj.serTextLooks;
-    EXPECT_TRUE(fits(looks.handle, VarCount(looks), sizeof(SerTextLook)));
-    for (INT32 i = 0; i < VarCount(looks); ++i) {
-        EXPECT_NE(looks.items[i].pLine, nullptr);
-        EXPECT_NE(looks.items[i].pFont, nullptr);
-    }
-    const auto &colors = g->LObj.colors;
-    for (INT32 i = 0; i < VarCount(colors); ++i) EXPECT_NE(static_cast<AreaInst *>(colors.items[i]), nullptr);
-    const auto &borders = g->LObj.borders;
-    for (INT32 i = 0; i < VarCount(borders); ++i) EXPECT_NE(static_cast<LineInst *>(borders.items[i]), nullptr);
-}
-
 TEST_F(BindErrors, OutOfMemoryAtEveryAllocationOfTheBinding) {
     sheet = HostSheet::Grid(6, 5);
     for (Mode mode : {Mode::kHost, Mode::kStore}) {
         SCOPED_TRACE(ModeName(mode));
         bool done = false;
+        int failures = 0;
         for (int grants = 0; !done && grants < 200; ++grants) {
             FreeGraphPtr(graph);
             graph = AllocGraphPtr();
@@ -479,15 +461,17 @@ TEST_F(BindErrors, OutOfMemoryAtEveryAllocationOfTheBinding) {
                 vzcore::SetHeapGrantLimit(-1);
                 ASSERT_TRUE(b.status == 0 || b.status == 8) << b.status;
                 done = b.status == 0;
-                ExpectConsistent(graph);
+                failures += b.status == 8;
+                ExpectArraysConsistent(graph);
                 if (done) {
                     EXPECT_EQ(AccSeriesCount(b.get()), 5);
                     EXPECT_EQ(AccGroupsCount(b.get()), 4);
                 }
             }
-            ExpectConsistent(graph);
+            ExpectArraysConsistent(graph);
         }
         EXPECT_TRUE(done);
+        EXPECT_GT(failures, 0);
     }
 }
 

@@ -126,6 +126,33 @@ inline INT16 NestedInfo(INT16 column, NestedCategoryInfo *info, void *context) {
     return 1;
 }
 
+// Every look array of the graph holds as many entries as its count says.
+inline void ExpectArraysConsistent(Graph *g) {
+    const auto fits = [](MEMHDL h, INT32 count, size_t size) {
+        return !h || SizeOfHandle(h) >= 4 + count * static_cast<INT32>(size);
+    };
+    EXPECT_TRUE(fits(g->DLObj.serDepLook.handle, VarCount(g->DLObj.serDepLook), sizeof(SerDepLook)));
+    EXPECT_TRUE(fits(g->DLObj.hiddenGroups.handle, VarCount(g->DLObj.hiddenGroups), sizeof(INT16)));
+    const auto &looks = g->LObj.serTextLooks;
+    EXPECT_TRUE(fits(looks.handle, VarCount(looks), sizeof(SerTextLook)));
+    for (INT32 i = 0; i < VarCount(looks); ++i) {
+        EXPECT_NE(looks.items[i].pLine, nullptr);
+        EXPECT_NE(looks.items[i].pFont, nullptr);
+    }
+    const auto &colors = g->LObj.colors;
+    for (INT32 i = 0; i < VarCount(colors); ++i) EXPECT_NE(static_cast<AreaInst *>(colors.items[i]), nullptr);
+    const auto &borders = g->LObj.borders;
+    for (INT32 i = 0; i < VarCount(borders); ++i) EXPECT_NE(static_cast<LineInst *>(borders.items[i]), nullptr);
+    const auto &fonts = g->levelFonts;
+    for (INT32 i = 0; i < VarCount(fonts); ++i) EXPECT_NE(static_cast<FontInst *>(fonts.items[i]), nullptr);
+    EXPECT_TRUE(fits(colors.handle, VarCount(colors), sizeof(AreaInst *)));
+    EXPECT_TRUE(fits(borders.handle, VarCount(borders), sizeof(LineInst *)));
+    EXPECT_TRUE(fits(fonts.handle, VarCount(fonts), sizeof(FontInst *)));
+    EXPECT_TRUE(fits(g->LObj.riserShapes.handle, VarCount(g->LObj.riserShapes), sizeof(INT16)));
+    EXPECT_TRUE(fits(g->LObj.markerSymbols.handle, VarCount(g->LObj.markerSymbols), sizeof(INT32)));
+    EXPECT_TRUE(fits(g->preCalcLines.handle, VarCount(g->preCalcLines), sizeof(PreCalcLine)));
+}
+
 // A DataAccess bound over the graph for one pass; unbound when it goes.
 struct Bound {
     Graph *graph;
