@@ -38,13 +38,16 @@ struct HostSheet {
     std::vector<INT16> pagesAsked;
     bool refusePage = false;
 
+    INT16 columns = 0;
+
     INT16 Rows() const { return static_cast<INT16>(values.size()); }
-    INT16 Columns() const { return values.empty() ? 0 : static_cast<INT16>(values[0].size()); }
+    INT16 Columns() const { return columns; }
 
     // A rows x columns sheet of distinct positive values r * 100 + c + 1
     // with labels "R<r>" and "C<c>".
     static HostSheet Grid(INT16 rows, INT16 columns) {
         HostSheet s;
+        s.columns = columns;
         s.values.assign(rows, std::vector<REAL>(columns));
         for (INT16 r = 0; r < rows; ++r) {
             s.rowLabels.push_back("R" + std::to_string(r));
