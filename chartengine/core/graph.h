@@ -48,6 +48,14 @@
 // - BindLevelFonts(graph) and BindPreCalcLines(graph, n) are the nested-level
 //   font and precalculated-line steps of the per-series binding, callable on
 //   their own.
+// - Data access: AccSummaryItemAsInt 10 and 11 are the X-item and Z-item
+//   flags of the binding. AccSetCurGroups does not report 1538. StdcInit
+//   takes the end series exclusive (a count when the first series is 0).
+//   GetSGCount's second argument is withHidden; callers that pass a
+//   "layout" pass that flag. Summary item 5 is the groups title in
+//   cell-store mode; the pipeline draws it as the X1 axis title. A selected
+//   series or group lies where its absolute index puts it, hidden ones
+//   being skipped, in both directions.
 #pragma once
 
 #include <cstddef>

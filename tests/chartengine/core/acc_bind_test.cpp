@@ -191,17 +191,11 @@ TEST_P(BindCases, WorkedValues) {
     for (const BindCase &c : kCases) {
         if (GetParam() == Mode::kStore && !c.inStore) continue;
         SCOPED_TRACE(c.name);
-        FreeGraphPtr(graph);
-        graph = AllocGraphPtr();
+        Renew();
         sheet = HostSheet::Grid(c.rows, c.columns);
         if (std::string(c.name) == "refused cell") sheet.refused = {{1, 1}};
         SetType(c.type);
-        DataLook &dl = graph->DLObj;
-        dl.nFormatVariant = c.variant;
-        dl.bItemsDownRows = c.down;
-        dl.bTransposed = c.transposed;
-        dl.bReverseSeries = c.reverseSeries;
-        dl.bReverseGroups = c.reverseGroups;
+        Layout(c.variant, c.down, c.transposed, c.reverseSeries, c.reverseGroups);
         HideSeries(c.records, c.hiddenSeries);
         HideGroups(c.groupRecords, c.hiddenGroups);
         Install(GetParam());
@@ -265,8 +259,7 @@ TEST_P(BindCases, DualAxisSplitsOnlyAnEvenFlagging) {
         {1, {0}, {0}, 13},
     };
     for (const auto &c : cases) {
-        FreeGraphPtr(graph);
-        graph = AllocGraphPtr();
+        Renew();
         SetType("Lines");
         graph->LObj.bDualY = 1;
         sheet = HostSheet::Grid(c.rows, 2);
@@ -305,8 +298,7 @@ TEST_F(BindErrors, ReportedStatusesLandInTheAccessRecord) {
     sheet = HostSheet::Grid(2, 2);
     for (Mode mode : {Mode::kHost, Mode::kStore}) {
         SCOPED_TRACE(ModeName(mode));
-        FreeGraphPtr(graph);
-        graph = AllocGraphPtr();
+        Renew();
         reported.clear();
         Install(mode);
         const bool host = mode == Mode::kHost;
@@ -355,8 +347,7 @@ TEST_F(BindErrors, EntriesAndPages) {
         EXPECT_EQ(AccSetCurNode(b.get(), 0, 0), 0);
         EXPECT_EQ(AccQDItemAsReal(b.get(), &v, 0), 1542);   // the new page is empty
     }
-    FreeGraphPtr(graph);
-    graph = AllocGraphPtr();
+    Renew();
     sheet.pagesAsked.clear();
     Install(Mode::kHost);
     graph->data.info.nPages = 3;
@@ -416,6 +407,22 @@ TEST_F(BindErrors, UnbindingWritesTheRangeBack) {
     EXPECT_EQ(dl.lastColumn, 6);
 }
 
+// A storage is cleared with its host record and gives its pages back.
+TEST_F(BindErrors, StorageLife) {
+    DataBinding binding{};
+    binding.info.nRows = 4;
+    binding.info.pfnValue = Value;
+    AccInitStorage(&binding.storage);
+    EXPECT_EQ(binding.info.nRows, 0);
+    EXPECT_EQ(binding.info.pfnValue, nullptr);
+    const INT16 page = AddPage2Storage(&binding.storage);
+    ASSERT_GT(page, 0);
+    EXPECT_NE(vdm::PageOf(page), nullptr);
+    AccFreeStorage(&binding.storage);
+    EXPECT_EQ(binding.storage.nPages, 0);
+    EXPECT_EQ(vdm::PageOf(page), nullptr);
+}
+
 // New data forget their positions; the Y2 title keeps its column and the
 // range list its pages.
 TEST_F(BindErrors, NewDataLookForgetsPositions) {
@@ -447,31 +454,21 @@ TEST_F(BindErrors, OutOfMemoryAtEveryAllocationOfTheBinding) {
     sheet = HostSheet::Grid(6, 5);
     for (Mode mode : {Mode::kHost, Mode::kStore}) {
         SCOPED_TRACE(ModeName(mode));
-        bool done = false;
-        int failures = 0;
-        for (int grants = 0; !done && grants < 200; ++grants) {
-            FreeGraphPtr(graph);
-            graph = AllocGraphPtr();
-            HideSeries(2, {1});
-            HideGroups(2, {0});
-            Install(mode);
-            vzcore::SetHeapGrantLimit(grants);
-            {
+        AtEveryAllocation(
+            [&] {
+                HideSeries(2, {1});
+                HideGroups(2, {0});
+                Install(mode);
+            },
+            [&] {
                 Bound b(graph);
-                vzcore::SetHeapGrantLimit(-1);
-                ASSERT_TRUE(b.status == 0 || b.status == 8) << b.status;
-                done = b.status == 0;
-                failures += b.status == 8;
                 ExpectArraysConsistent(graph);
-                if (done) {
+                if (b.status == 0) {
                     EXPECT_EQ(AccSeriesCount(b.get()), 5);
                     EXPECT_EQ(AccGroupsCount(b.get()), 4);
                 }
-            }
-            ExpectArraysConsistent(graph);
-        }
-        EXPECT_TRUE(done);
-        EXPECT_GT(failures, 0);
+                return b.status;
+            });
     }
 }
 

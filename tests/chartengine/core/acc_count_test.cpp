@@ -85,8 +85,7 @@ const StatusCase kStatusCases[] = {
 TEST_P(Counts, DataStatusInCheckOrder) {
     for (const StatusCase &c : kStatusCases) {
         SCOPED_TRACE(c.name);
-        FreeGraphPtr(graph);
-        graph = AllocGraphPtr();
+        Renew();
         SetType(c.type);
         sheet = HostSheet::Grid(c.rows, c.columns);
         for (const auto &[cell, v] : c.values) sheet.values[cell.first][cell.second] = v;

@@ -193,6 +193,23 @@ protected:
 
     void SetType(const char *name) { SetGraphType(graph, GetGraphTypeIndexFromName(name), name); }
 
+    // A fresh graph in place of the current one.
+    void Renew() {
+        FreeGraphPtr(graph);
+        graph = AllocGraphPtr();
+        ASSERT_NE(graph, nullptr);
+    }
+
+    // How the data look reads the sheet.
+    void Layout(INT16 variant, INT16 down, INT16 transposed, INT16 reverseSeries, INT16 reverseGroups) {
+        DataLook &dl = graph->DLObj;
+        dl.nFormatVariant = variant;
+        dl.bItemsDownRows = down;
+        dl.bTransposed = transposed;
+        dl.bReverseSeries = reverseSeries;
+        dl.bReverseGroups = reverseGroups;
+    }
+
     // Installs the sheet. In the cell store refused cells are empty and the
     // nested labels sit where the sheet keeps them (a group's base label is
     // its group label there).
@@ -220,6 +237,28 @@ protected:
             InitCell(graph->nDataSheetPage, static_cast<INT16>(36 + row), static_cast<INT16>(3 + column));
         for (const auto &[key, text] : sheet.nestedLabels)
             SetGraphMDGroupsLabel(graph, key.first, key.second.data(), text.c_str());
+    }
+
+    // Runs `step` on a fresh graph made ready by `prepare`, under every
+    // grant limit until it succeeds: each run answers 0 or 8 and leaves
+    // whole arrays behind, and the limit is seen to bite.
+    template <typename Prepare, typename Step>
+    void AtEveryAllocation(Prepare prepare, Step step) {
+        bool done = false;
+        int failures = 0;
+        for (int grants = 0; !done && grants < 1000; ++grants) {
+            Renew();
+            prepare();
+            vzcore::SetHeapGrantLimit(grants);
+            const INT16 status = step();
+            vzcore::SetHeapGrantLimit(-1);
+            ASSERT_TRUE(status == 0 || status == 8) << "grants " << grants << ": " << status;
+            ExpectArraysConsistent(graph);
+            done = status == 0;
+            failures += status == 8;
+        }
+        EXPECT_TRUE(done);
+        EXPECT_GT(failures, 0);
     }
 
     // Per-series records for n series, those in `hidden` hidden.

@@ -279,6 +279,10 @@ TEST_P(Nested, LabelCellsCountInMixedRadix) {
     ASSERT_EQ(AccSetCurGroups(b.get(), 5), 0);
     EXPECT_EQ(AccHalvornMDBaseGroupsItemAsString(b.get(), text, 0), 0);
     EXPECT_STREQ(text, "C5");
+    // The host is asked for level 2 of the group's column; the cell store
+    // keeps one label per group column.
+    EXPECT_EQ(AccMDGroupsItemAsString(b.get(), text), 0);
+    EXPECT_STREQ(text, GetParam() == Mode::kHost ? "L2C5" : "C5");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, Nested, ::testing::Values(Mode::kHost, Mode::kStore),
@@ -300,8 +304,7 @@ TEST_F(NestedBase, SpansIndexesAndCounts) {
     const Row rows[] = {{1, 4, 24, 22, 15}, {2, 3, 6, 6, 5}, {3, 2, 2, 2, 2}, {0, 0, 0, 0, 0}};
     for (bool tables : {false, true}) {
         sheet.withPositions = sheet.withCounts = tables;
-        FreeGraphPtr(graph);
-        graph = AllocGraphPtr();
+        Renew();
         Install(Mode::kHost);
         Bound b(graph);
         EXPECT_EQ(SumDims(b.get(), 3, 2), 6);

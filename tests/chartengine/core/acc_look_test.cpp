@@ -148,8 +148,7 @@ TEST_F(Looks, TrimToSixtyFour) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        FreeGraphPtr(graph);
-        graph = AllocGraphPtr();
+        Renew();
         sheet = HostSheet::Grid(c.rows, c.columns);
         look().bColorBySeries = c.bySeries;
         look().nEngineClass = c.engineClass;
@@ -176,31 +175,8 @@ TEST_F(Looks, TrimToSixtyFour) {
 
 // ---- Out of memory -------------------------------------------------------
 
-// Runs `step` on a freshly prepared graph with every grant limit until it
-// succeeds: each run answers 0 or 8 and leaves whole arrays behind.
-template <typename Prepare, typename Step>
-void AtEveryAllocation(Graph *&graph, Prepare prepare, Step step) {
-    bool done = false;
-    int failures = 0;
-    for (int grants = 0; !done && grants < 1000; ++grants) {
-        FreeGraphPtr(graph);
-        graph = AllocGraphPtr();
-        prepare();
-        vzcore::SetHeapGrantLimit(grants);
-        const INT16 status = step();
-        vzcore::SetHeapGrantLimit(-1);
-        ASSERT_TRUE(status == 0 || status == 8) << "grants " << grants << ": " << status;
-        ExpectArraysConsistent(graph);
-        done = status == 0;
-        failures += status == 8;
-    }
-    EXPECT_TRUE(done);
-    EXPECT_GT(failures, 0);
-}
-
 TEST_F(Looks, OutOfMemoryWhileCreatingRisers) {
     AtEveryAllocation(
-        graph,
         [&] {
             sheet = HostSheet::Grid(2, 3);
             sheet.levels = 3;
@@ -214,7 +190,6 @@ TEST_F(Looks, OutOfMemoryWhileCreatingRisers) {
 
 TEST_F(Looks, OutOfMemoryWhileTrimming) {
     AtEveryAllocation(
-        graph,
         [&] {
             sheet = HostSheet::Grid(80, 70);
             look().bColorBySeries = 1;

@@ -108,19 +108,14 @@ TEST_P(AccModel, BindingSelectionAndReadsFollowTheModel) {
                                         << c.variant << " down " << c.down << " transposed "
                                         << c.transposed << " reversed " << c.reverseSeries
                                         << c.reverseGroups << " sheet " << c.rows << "x" << c.columns);
-        FreeGraphPtr(graph);
-        graph = AllocGraphPtr();
+        Renew();
         sheet = HostSheet::Grid(c.rows, c.columns);
         for (INT16 r = 0; r < c.rows; ++r)
             for (INT16 col = 0; col < c.columns; ++col)
                 if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) sheet.refused.insert({r, col});
         SetType(c.type->name);
+        Layout(c.variant, c.down, c.transposed, c.reverseSeries, c.reverseGroups);
         DataLook &dl = graph->DLObj;
-        dl.nFormatVariant = c.variant;
-        dl.bItemsDownRows = c.down;
-        dl.bTransposed = c.transposed;
-        dl.bReverseSeries = c.reverseSeries;
-        dl.bReverseGroups = c.reverseGroups;
         HideSeries(static_cast<INT16>(c.seriesFlags.size()), {});
         for (size_t i = 0; i < c.seriesFlags.size(); ++i) dl.serDepLook.items[i].bHidden = c.seriesFlags[i];
         HideGroups(static_cast<INT16>(c.groupFlags.size()), {});
