@@ -40,14 +40,23 @@ bool ItemCell(const DataAccess *access, INT16 item, INT16 *row, INT16 *column) {
            FitsSheet(INT32{o.column} + access->curColumn, column);
 }
 
-bool HostText(const DataAccess *access, INT16 column, INT16 row, char *text) {
-    const GraphDataInfo *info = InfoOf(access);
+// Asks the host for a text: an unanswered request leaves it empty, and an
+// answer ends inside the buffer.
+template <typename Ask>
+bool AskHost(char *text, Ask ask) {
     text[0] = '\0';
-    const bool given = info && info->pfnString &&
-                       info->pfnString(column, row, text, VDM_TEXT_BYTES, info->pContext);
+    const bool given = ask();
     TerminateText(text);
     if (!given) text[0] = '\0';
     return given;
+}
+
+bool HostText(const DataAccess *access, INT16 column, INT16 row, char *text) {
+    const GraphDataInfo *info = InfoOf(access);
+    return AskHost(text, [&] {
+        return info && info->pfnString &&
+               info->pfnString(column, row, text, VDM_TEXT_BYTES, info->pContext);
+    });
 }
 
 // The formatted text of a cell of the page at `pageIndex`.
@@ -254,10 +263,10 @@ INT16 AccSummaryItemAsString(DataAccess *access, char *text, INT16 index) {
     text[0] = '\0';
     if (HostMode(access)) {
         const GraphDataInfo *info = InfoOf(access);
-        const bool given = info && info->pfnSummary &&
-                           info->pfnSummary(index, text, VDM_TEXT_BYTES, info->pContext);
-        TerminateText(text);
-        if (!given) text[0] = '\0';
+        const bool given = AskHost(text, [&] {
+            return info && info->pfnSummary &&
+                   info->pfnSummary(index, text, VDM_TEXT_BYTES, info->pContext);
+        });
         return given ? 0 : 1542;
     }
     if (index < 0 || index > 8) return 1542;
@@ -426,11 +435,11 @@ INT16 AccGetMDGroupLabel(DataAccess *access, const INT16 *positions, char *text)
     text[0] = '\0';
     const GraphDataInfo *info = InfoOf(access);
     if (HostMode(info)) {
-        const bool given = info && info->pfnNestedLabel &&
-                           info->pfnNestedLabel(positions, access->curMDLevel, text, VDM_TEXT_BYTES,
-                                                info->pContext);
-        TerminateText(text);
-        if (!given) text[0] = '\0';
+        AskHost(text, [&] {
+            return info && info->pfnNestedLabel &&
+                   info->pfnNestedLabel(positions, access->curMDLevel, text, VDM_TEXT_BYTES,
+                                        info->pContext);
+        });
     } else {
         INT16 row, column;
         if (AccLocateVDMCellFromMDData(access, access->curMDLevel, positions, &row, &column))

@@ -10,21 +10,18 @@ class Items : public AccTest, public ::testing::WithParamInterface<Mode> {
 protected:
     bool Host() const { return GetParam() == Mode::kHost; }
 
+    // The label of series (or group) i once selected.
+    std::string Label(DataAccess *a, bool ofSeries, INT16 i, INT16 *status = nullptr) {
+        char text[VDM_TEXT_BYTES] = "junk";
+        EXPECT_EQ(ofSeries ? AccSetCurSeries(a, i) : AccSetCurGroups(a, i), 0);
+        const INT16 st = ofSeries ? AccSeriesItemAsString(a, text, 0) : AccGroupsItemAsString(a, text, 0);
+        if (status) *status = st;
+        return text;
+    }
     std::string SeriesLabel(DataAccess *a, INT16 s, INT16 *status = nullptr) {
-        char text[VDM_TEXT_BYTES] = "junk";
-        EXPECT_EQ(AccSetCurSeries(a, s), 0);
-        const INT16 st = AccSeriesItemAsString(a, text, 0);
-        if (status) *status = st;
-        return text;
+        return Label(a, true, s, status);
     }
-
-    std::string GroupLabel(DataAccess *a, INT16 g, INT16 *status = nullptr) {
-        char text[VDM_TEXT_BYTES] = "junk";
-        EXPECT_EQ(AccSetCurGroups(a, g), 0);
-        const INT16 st = AccGroupsItemAsString(a, text, 0);
-        if (status) *status = st;
-        return text;
-    }
+    std::string GroupLabel(DataAccess *a, INT16 g) { return Label(a, false, g); }
 };
 
 // Labels follow the series and groups, reversed and transposed; a missing
