@@ -1064,7 +1064,8 @@ KXAPI INT16 AccSetCurPage(DataAccess *access, INT16 page);
 KXAPI INT16 AccSeriesCount(DataAccess *access);
 KXAPI INT16 AccSeriesCountAbs(DataAccess *access);
 KXAPI INT16 AccGroupsCount(DataAccess *access);
-/* Visible index to absolute index; -1 for an index that is not visible. */
+/* Visible index to absolute index; -1 past the visible ones when some are
+ * hidden. */
 KXAPI INT16 AccSeriesCon2Abs(DataAccess *access, INT16 index);
 KXAPI INT16 AccGroupsCon2Abs(DataAccess *access, INT16 index);
 KXAPI INT16 Con2AbsNull(DataAccess *access, INT16 index);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "acc.h"
 #include "vz_core.h"
@@ -70,9 +71,8 @@ constexpr INT16 kVariants[kVariantCount][kMaxItems] = {
 };
 constexpr INT16 kNoVariant[kMaxItems] = {};
 
-bool Report(DataAccess *access, INT16 id, INT32 line) {
+void Report(DataAccess *access, INT16 id, INT32 line) {
     xReportError(access, id, 2, nullptr, kModule, line);
-    return true;
 }
 
 // The words of the first record that new per-series records take.
@@ -109,13 +109,6 @@ bool Position(INT16 index, INT16 absCount, INT16 reversed, INT16 stride, INT16 b
     return FitsSheet(p, out) && FitsSheet(p + std::max<INT16>(stride, 1) - 1, &last);
 }
 
-template <typename T>
-void Exchange(T &a, T &b) {
-    T t = a;
-    a = b;
-    b = t;
-}
-
 INT16 NonNegative(INT32 v) { return static_cast<INT16>(std::clamp<INT32>(v, 0, INT16_MAX)); }
 
 void BindHostCounts(DataAccess *a, const GraphDataInfo *info, const DataLook *dl) {
@@ -129,9 +122,9 @@ void BindHostCounts(DataAccess *a, const GraphDataInfo *info, const DataLook *dl
     a->bReverseSeries = dl->bReverseSeries;
     a->bReverseGroups = dl->bReverseGroups;
     if (a->bTransposed) {
-        Exchange(a->rowsPerSeries, a->columnsPerGroup);
-        Exchange(a->seriesCount, a->groupsCount);
-        Exchange(a->seriesLabel, a->groupLabel);
+        std::swap(a->rowsPerSeries, a->columnsPerGroup);
+        std::swap(a->seriesCount, a->groupsCount);
+        std::swap(a->seriesLabel, a->groupLabel);
     }
 }
 
@@ -148,9 +141,9 @@ void BindStoreCounts(DataAccess *a, const DataLook *dl) {
     a->seriesLabel = {0, dl->seriesLabelStart.row, dl->seriesLabelStart.column};
     a->groupLabel = {0, dl->groupLabelStart.row, dl->groupLabelStart.column};
     if (a->bTransposed) {
-        Exchange(a->rowsPerSeries, a->columnsPerGroup);
-        Exchange(a->seriesLabel, a->groupLabel);
-        Exchange(a->summary[3], a->summary[4]);
+        std::swap(a->rowsPerSeries, a->columnsPerGroup);
+        std::swap(a->seriesLabel, a->groupLabel);
+        std::swap(a->summary[3], a->summary[4]);
     }
     CountSheet(INT32{dl->lastRow} - dl->firstRow + 1, INT32{dl->lastColumn} - dl->firstColumn + 1,
                VariantOnes(dl->nFormatVariant), dl->bItemsDownRows, a->bTransposed,
@@ -261,7 +254,7 @@ void CountSheet(INT32 rows, INT32 columns, INT16 ones, INT16 itemsDown, INT16 tr
         s = NonNegative(rows / (itemsDown ? ones : 1));
         g = NonNegative(columns / (itemsDown ? 1 : ones));
     }
-    if (transposed) Exchange(s, g);
+    if (transposed) std::swap(s, g);
     *series = s;
     *groups = g;
 }
@@ -346,7 +339,7 @@ INT16 AccUnBindPath(GraphLook *, DataLook *dataLook, DataAccess *access, DataSto
     if (dataLook && storage && !HostMode(InfoOf(storage)) && access->nBindState == kBoundComplete) {
         int64_t rows = int64_t{access->rowsPerSeries} * access->seriesCountAbs;
         int64_t columns = int64_t{access->columnsPerGroup} * access->groupsCountAbs;
-        if (access->bTransposed) Exchange(rows, columns);
+        if (access->bTransposed) std::swap(rows, columns);
         // A range that would leave the sheet is left as it was.
         INT16 last;
         if (FitsSheet(access->firstDataRow + rows - 1, &last)) dataLook->lastRow = last;
