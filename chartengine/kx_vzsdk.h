@@ -1159,6 +1159,173 @@ KXAPI INT16 UpdatesInternationalFormats(void);
 KXAPI INT16 SetUserDefineFmt(const char *text);
 KXAPI INT16 GetUserDefineFmt(char *buffer);
 
+/* ---- Data access ----------------------------------------------------------
+ * A chart's data bound for one pass: how many series and groups it shows,
+ * where each value lies (the host's rows and columns, or cell-store pages)
+ * and which series and groups are hidden, reversed or transposed. Series
+ * and groups are selected by visible index; reads answer 0 or a status.
+ * The binding and look records are the engine's; hosts hold them by
+ * pointer. Texts are read into buffers of VDM_TEXT_BYTES bytes. */
+typedef struct GraphLook GraphLook;
+typedef struct DataLook DataLook;
+
+KXAPI INT16 AccBindPath(INT16 chartType, GraphLook *look, DataLook *dataLook, DataAccess *access,
+                        DataStorage *storage);
+KXAPI INT16 AccUnBindPath(GraphLook *look, DataLook *dataLook, DataAccess *access,
+                          DataStorage *storage);
+KXAPI INT16 AccSetCurNode(DataAccess *access, INT16 series, INT16 group);
+KXAPI INT16 AccSetCurSeries(DataAccess *access, INT16 series);
+KXAPI INT16 AccSetCurGroups(DataAccess *access, INT16 group);
+KXAPI INT16 AccSetCurEntry(DataAccess *access, INT16 entry);
+KXAPI INT16 AccEntryCount(DataAccess *access);
+KXAPI INT16 AccAddEntry(DataAccess *access);
+KXAPI INT16 AccSetCurPage(DataAccess *access, INT16 page);
+KXAPI INT16 AccSeriesCount(DataAccess *access);
+KXAPI INT16 AccSeriesCountAbs(DataAccess *access);
+KXAPI INT16 AccGroupsCount(DataAccess *access);
+/* Visible index to absolute index; -1 past the visible ones when some are
+ * hidden. */
+KXAPI INT16 AccSeriesCon2Abs(DataAccess *access, INT16 index);
+KXAPI INT16 AccGroupsCon2Abs(DataAccess *access, INT16 index);
+KXAPI INT16 Con2AbsNull(DataAccess *access, INT16 index);
+KXAPI INT16 Con2AbsWithArray(DataAccess *access, INT16 index);
+KXAPI INT16 GroupCon2AbsNull(DataAccess *access, INT16 index);
+KXAPI INT16 GroupCon2AbsWithArray(DataAccess *access, INT16 index);
+KXAPI INT16 AccQDItemAsAvailable(DataAccess *access, INT16 *flag, INT16 item);
+/* 0 none, 1 X, 2 Y, 3 Z. */
+KXAPI INT16 AccQDItemAsNumAxis(DataAccess *access, INT16 *axis, INT16 item);
+KXAPI INT16 AccGraphInfoBits(INT16 chartType, INT32 *bits);
+/* 9 dual axis in use, 10 an item on the X axis, 11 an item on the Z axis. */
+KXAPI INT16 AccSummaryItemAsInt(DataAccess *access, INT16 *value, INT16 selector);
+/* 1 on the second axis, 2 emphasis (riser kind), 3 the text look's word. */
+KXAPI INT16 AccSeriesItemAsInt(DataAccess *access, INT16 *value, INT16 selector);
+KXAPI INT16 AccGroupsItemAsInt(DataAccess *access, INT16 *value, INT16 selector);
+KXAPI void AccInitStorage(DataStorage *storage);
+KXAPI void AccFreeStorage(DataStorage *storage);
+KXAPI INT16 AccInitDataLook(DataLook *dataLook);
+KXAPI INT16 AccNewDataLook(DataLook *dataLook);
+KXAPI void AccFreeDataLook(DataLook *dataLook);
+KXAPI INT16 DemoteDataRange(DataLook *dataLook);
+KXAPI INT16 GetNbDataPointFormat(Graph *graph);
+KXAPI INT16 GetDataPointFormat(Graph *graph, INT16 item);
+KXAPI INT16 AssignDualY(INT16 seriesCount, DataLook *dataLook);
+KXAPI INT16 CheckDualYStatus(Graph *graph);
+
+/* Counts, data status and labels without a caller-held binding. */
+KXAPI INT16 GetSGCount(Graph *graph, INT16 withHidden, INT16 *series, INT16 *groups);
+KXAPI INT16 IsSeriesLegal(Graph *graph, INT16 series);
+KXAPI INT16 IsGroupLegal(Graph *graph, INT16 group);
+KXAPI INT16 AccGraphDataStatus(Graph *graph);
+KXAPI INT16 GetSeriesHeaderPos(Graph *graph, INT16 series, INT16 *row, INT16 *column);
+KXAPI INT16 GetGroupHeaderPos(Graph *graph, INT16 group, INT16 *row, INT16 *column);
+KXAPI INT16 GetSeriesHeaderString(Graph *graph, INT16 series, char *text);
+KXAPI INT16 GetGroupHeaderString(Graph *graph, INT16 group, char *text);
+KXAPI INT16 SGCheck(INT16 code, INT16 *isSeries, INT16 *isGroup);
+
+/* A cursor over one group's values across series first..end-1, mapped
+ * into a target range (linear) or as shares of the total (cumulative).
+ * Value arrays are series-major over the binding's visible groups. */
+typedef struct StdcCursor {
+    DataAccess *pAccess;
+    INT16 nGroup;
+    INT16 bCumulative;
+    INT16 nFirstSeries;
+    INT16 nEndSeries;           /* exclusive */
+    INT16 nNextSeries;
+    REAL rLast;
+    REAL rSum;
+    REAL rMin;
+    REAL rMax;
+    REAL rTargetLow;
+    REAL rTargetHigh;
+    REAL rTotal;
+    REAL rLinear;
+    REAL rShare;
+} StdcCursor;
+
+KXAPI void StdcInit(DataAccess *access, StdcCursor *cursor, INT16 cumulative, INT16 group,
+                    INT16 firstSeries, INT16 endSeries, REAL minHint, REAL maxHint,
+                    REAL targetLow, REAL targetHigh, const REAL *values);
+KXAPI void StdcRewind(StdcCursor *cursor);
+KXAPI INT16 StdcGetNext(DataAccess *access, StdcCursor *cursor, REAL *out, const REAL *values);
+KXAPI INT16 StdcGetNextInput(DataAccess *access, StdcCursor *cursor, REAL *out,
+                             const REAL *values);
+KXAPI INT16 StdcSkip(DataAccess *access, StdcCursor *cursor, INT16 n, const REAL *values);
+KXAPI REAL StdcGetTotal(StdcCursor *cursor);
+KXAPI REAL StdcGetLast(StdcCursor *cursor);
+KXAPI REAL StdcMapLast(StdcCursor *cursor, INT16 byShare);
+KXAPI REAL GetSums(DataAccess *access, INT16 groupCount, REAL *sums, const REAL *values);
+KXAPI REAL GetSumSeries(DataAccess *access, INT16 firstGroup, INT16 lastGroup, INT16 series,
+                        const REAL *values);
+KXAPI void InsetBoxFraction(INT16 *left, INT16 *top, INT16 *right, INT16 *bottom, REAL fraction);
+
+/* Values, labels and summary texts at the selected position. */
+KXAPI INT16 AccQDItemAsReal(DataAccess *access, REAL *value, INT16 item);
+KXAPI INT16 AccQDItemAsString(DataAccess *access, char *text, INT16 item);
+KXAPI INT16 AccSetQDItemAsReal(DataAccess *access, REAL value, INT16 item);
+KXAPI INT16 AccClearNode(DataAccess *access);
+KXAPI INT16 AccSeriesItemAsString(DataAccess *access, char *text, INT16 unused);
+KXAPI INT16 AccGroupsItemAsString(DataAccess *access, char *text, INT16 unused);
+KXAPI INT16 AccSetSeriesItemAsString(DataAccess *access, const char *text);
+KXAPI INT16 AccSetGroupsItemAsString(DataAccess *access, const char *text);
+/* 0 title, 1 subtitle, 2 footnote, 3 series title, 4 and 5 groups title,
+ * 6 Y1-axis title, 7 Y2-axis title, 8 series title. */
+KXAPI INT16 AccSummaryItemAsString(DataAccess *access, char *text, INT16 index);
+/* The justification reads answer a status and hand nothing back. */
+KXAPI INT16 AccQDItemAsJust(DataAccess *access, INT16 *just, INT16 item);
+KXAPI INT16 AccSeriesItemAsJust(DataAccess *access, INT16 *just);
+KXAPI INT16 AccGroupsItemAsJust(DataAccess *access, INT16 *just);
+KXAPI INT16 AccSummaryItemAsJust(DataAccess *access, INT16 *just, INT16 index);
+KXAPI INT16 AccAddSeries(DataAccess *access);
+KXAPI INT16 AccAddGroups(DataAccess *access);
+KXAPI INT16 AccDeleteSeries(DataAccess *access);
+KXAPI INT16 AccDeleteGroups(DataAccess *access);
+
+/* Nested category levels, numbered from 1 (the base groups) outwards. */
+KXAPI INT16 AccIsMDData(DataAccess *access);
+KXAPI INT16 AccGetMDDimCount(DataAccess *access);
+KXAPI INT16 AccSetMDLevel(DataAccess *access, INT16 level);
+KXAPI INT16 AccGetMDLevel(DataAccess *access);
+KXAPI INT16 AccGetMDLevelSize(DataAccess *access);
+KXAPI INT16 AccGetMDLevelSizeAt(DataAccess *access, INT16 level);
+KXAPI INT32 SumDims(DataAccess *access, INT16 upper, INT16 lower);
+KXAPI INT16 AccGetMDSpan(DataAccess *access);
+KXAPI INT16 AccGetMDExactIndex(DataAccess *access);
+KXAPI INT16 AccGetMDExactCount(DataAccess *access);
+KXAPI INT16 AccMDGroupsItemAsString(DataAccess *access, char *text);
+KXAPI INT16 AccHalvornMDInfo(DataAccess *access, NestedCategoryInfo *info, INT16 unused);
+KXAPI INT16 AccHalvornMDBaseGroupsItemAsString(DataAccess *access, char *text, INT16 unused);
+KXAPI INT16 AccLocateVDMCellFromMDData(DataAccess *access, INT16 level, const INT16 *positions,
+                                       INT16 *row, INT16 *column);
+/* 1 when a text came back. */
+KXAPI INT16 AccGetMDGroupLabel(DataAccess *access, const INT16 *positions, char *text);
+/* The same reads under the names the nested-category axis uses. */
+KXAPI INT16 AccGetMDDimSize(DataAccess *access, INT16 level);
+KXAPI INT16 AccGetMDItemCount(DataAccess *access);
+KXAPI INT16 AccGetMDFirstItem(DataAccess *access);
+KXAPI INT16 AccGetMDLastItem(DataAccess *access);
+KXAPI INT16 AccGetMDItemText(DataAccess *access, const INT16 *positions, char *text, INT16 unused);
+
+/* Per-series look arrays sized to the data; 0, or 8 when out of memory. */
+KXAPI INT16 BindColors(Graph *graph, INT16 n);
+KXAPI INT16 BindBorders(Graph *graph, INT16 n);
+KXAPI INT16 BindShapes(Graph *graph, INT16 n);
+KXAPI INT16 BindMarkerSymbols(Graph *graph, INT16 n);
+KXAPI INT16 BindSerDepLook(GraphLook *look, INT16 n);
+KXAPI INT16 BindLevelFonts(Graph *graph);
+KXAPI INT16 BindPreCalcLines(Graph *graph, INT16 n);
+KXAPI INT16 TrimSerDepLook(GraphLook *look, INT16 n);
+KXAPI INT16 TrimDLObjSerDepLook(DataLook *dataLook, INT16 n);
+KXAPI INT16 TrimBorders(GraphLook *look, INT16 n);
+KXAPI INT16 TrimMarkerSymbols(GraphLook *look, INT16 n);
+KXAPI INT16 TrimRiserShapes(GraphLook *look, INT16 n);
+KXAPI INT16 PerformBind(Graph *graph, DataAccess *access);
+/* Prepares the look arrays for n series and n groups. */
+KXAPI INT16 CreateRisers(Graph *graph, INT16 n);
+KXAPI INT16 TrimVARARRAYS(Graph *graph);
+/* 1 when changing between the two chart types changes how data are read. */
+KXAPI INT16 CheckGraphTrans(INT16 typeA, INT16 typeB);
+
 #ifdef __cplusplus
 }
 #endif

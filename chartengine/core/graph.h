@@ -48,6 +48,14 @@
 // - BindLevelFonts(graph) and BindPreCalcLines(graph, n) are the nested-level
 //   font and precalculated-line steps of the per-series binding, callable on
 //   their own.
+// - Data access: AccSummaryItemAsInt 10 and 11 are the X-item and Z-item
+//   flags of the binding. AccSetCurGroups does not report 1538. StdcInit
+//   takes the end series exclusive (a count when the first series is 0).
+//   GetSGCount's second argument is withHidden; callers that pass a
+//   "layout" pass that flag. Summary item 5 is the groups title in
+//   cell-store mode; the pipeline draws it as the X1 axis title. A selected
+//   series or group lies where its absolute index puts it, hidden ones
+//   being skipped, in both directions.
 #pragma once
 
 #include <cstddef>
@@ -367,7 +375,7 @@ struct ItemOffset {
 struct DataAccess {
     INT16 nErrorID;          // xReportError stores here
     INT16 nErrorClass;
-    INT16 spare0;
+    INT16 nBindState;        // 1 once counts and mappings are bound
     INT16 firstDataRow, firstDataColumn;
     INT16 curEntry;
     INT16 curRow, curColumn;

@@ -48,6 +48,10 @@ namespace vzcore {
 const AreaInst &StaticDefaultArea();
 const LineInst &StaticDefaultLine();
 const FontInst &StaticDefaultFont();
+// Copies of a line or font instrument with their own copy of its effects;
+// null when out of memory or without a source.
+LineInst *CloneLineInst(const LineInst *source);
+FontInst *CloneFontInst(const FontInst *source);
 // Removes a colour's effects (every colour change does): frees the handle of
 // a colour with effects, clears it in any case and makes the colour plain.
 void ClearInstEffects(ColorInst *colour);
@@ -79,9 +83,6 @@ void CloseCellStore();
 INT16 ReadInternationalFormats();
 INT16 InitInternationalStrings();
 void FreeInternationalFormatStrings();
-// Whether the graph's series can be shared between two value axes; 0 when
-// they can.
-INT16 CheckDualYStatus(Graph *graph);
 
 // The number-format hook installed last by any graph (null before).
 GDI_NumFormatProc LastNumFormatHook();
@@ -99,26 +100,7 @@ void FreeDetList(MEMHDL *list);
 
 }  // namespace vzcore
 
-// Data-look life (data access module); internal until that module exports them.
+// The pie look's defaults (pie module).
 extern "C" {
-INT16 AccInitDataLook(DataLook *look);
-void AccFreeDataLook(DataLook *look);
-INT16 AssignDualY(INT16 seriesCount, DataLook *look);
-INT16 DemoteDataRange(DataLook *look);
 INT16 InitPie(Graph *graph);
-}
-
-// The reads of the data access module that the scale, label and stacking
-// modules use, over the host's callbacks (host mode; the cell-store mode
-// joins with that module). Defined in seams.cpp until it takes them.
-extern "C" {
-INT16 AccSeriesCount(DataAccess *access);
-INT16 AccGroupsCount(DataAccess *access);
-INT16 AccSetCurSeries(DataAccess *access, INT16 series);
-INT16 AccSetCurGroups(DataAccess *access, INT16 group);
-INT16 AccQDItemAsReal(DataAccess *access, REAL *value, INT16 item);
-INT16 AccSeriesItemAsString(DataAccess *access, char *text, INT16 unused);
-INT16 AccGroupsItemAsString(DataAccess *access, char *text, INT16 unused);
-INT16 AccSummaryItemAsInt(DataAccess *access, INT16 *value, INT16 item);
-INT16 AccHalvornMDBaseGroupsItemAsString(DataAccess *access, char *text, INT16 unused);
 }

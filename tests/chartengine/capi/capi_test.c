@@ -167,6 +167,34 @@ static void test_graph(void) {
     FreeGraphPtr(graph);
 }
 
+/* A report chart's start: install the host's data, count the series and
+ * groups it shows, make risers for them, and ask whether it can be drawn. */
+static void test_risers(void) {
+    Graph *graph = AllocGraphPtr();
+    GraphDataInfo info;
+    INT16 series = -1, groups = -1;
+    char label[VDM_TEXT_BYTES];
+
+    CHECK(graph != NULL);
+    if (!graph) return;
+    memset(&info, 0, sizeof info);
+    info.pfnValue = host_value;
+    info.nRows = 3;
+    info.nColumns = 5;
+    info.nPages = 1;
+    SetGraphDataInfo(graph, &info);
+    CHECK(GetSGCount(graph, 1, &series, &groups) == 0 && series == 3 && groups == 5);
+    CHECK(CreateRisers(graph, groups) == 0);
+    series = groups = -1;
+    CHECK(GetSGCount(graph, 0, &series, &groups) == 0 && series == 3 && groups == 5);
+    CHECK(IsSeriesLegal(graph, 2) == 1 && IsSeriesLegal(graph, 3) == 0);
+    CHECK(IsGroupLegal(graph, 4) == 1 && IsGroupLegal(graph, 5) == 0);
+    CHECK(AccGraphDataStatus(graph) == 0);
+    /* no string callback: the label is empty, the binding fine */
+    CHECK(GetSeriesHeaderString(graph, 1, label) == 0 && label[0] == '\0');
+    FreeGraphPtr(graph);
+}
+
 /* A host fills the 42-byte request and reads the scale back. */
 static void test_determine_scale(void) {
     ScaleRequest r;
@@ -211,6 +239,7 @@ int main(void) {
     test_disk_file();
     test_error_callback();
     test_graph();
+    test_risers();
     test_determine_scale();
     test_draw_environment();
     printf("capi: %d passed, %d failed\n", passed, failed);
