@@ -64,6 +64,7 @@ struct TestHooks {
   DWORD loseAfter = 0;
   bool lost = false;
   std::vector<BYTE> lastRequest;
+  std::vector<BYTE> lastNameBlock;  // the last name-resolution block received
   std::map<std::string, std::deque<ScriptedAnswer>> scripts;
   const char *running = nullptr;  // the call in progress; its scripts answer it
 };
