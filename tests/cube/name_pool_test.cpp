@@ -283,6 +283,85 @@ TEST_F(NamePool, RegistrationKeepsTheFirstIdAndRefusesWhatItCannotPlace) {
   EXPECT_EQ(pool.AddDimension("Products"), 0);
 }
 
+// Registration as the report writer does it (the pool emptied, the
+// dimension line first, then the model's ids), the DataPool written,
+// accepted by xmllint and read back into the same map.
+TEST_F(NamePool, SavedPoolPassesXmllintAndReadsBack) {
+  std::string written;
+  std::vector<DWORD> registered;
+  {
+    Report r;
+    ASSERT_EQ(r.BindFailure(r.Parse(ReadFixture("names.zrx"))), "");
+    CDGNamePool &pool = r.Pool();
+    pool.Clear();
+    r.doc->m_bLoadingOrSaving = 1;
+    r.Grid().RegisterDimensionLineNames();
+    registered = {CategoryId("Regions", "Germany"), CategoryId("Measures", "Cost"), CategoryId("Measures", "Revenue")};
+    for (DWORD id : {CategoryId("Products", "Road"), CategoryId("Years", "2025"), CategoryId("Channels", "Online")}) {
+      EXPECT_GE(pool.AddCategoryId(id), 0);
+      registered.push_back(id);
+    }
+    int products = pool.FindDimension("Products");
+    EXPECT_GE(pool.AddCategoryName(products, "Penny-farthing", 0), 0);
+    EXPECT_GE(pool.AddCategoryName(products, "xLC_odd_LCx", 4242), 0);
+    CLevelProxy level;
+    level.SetEntity(r.Grid().GetLoader()->GetLevel(LevelId("Type"), TRUE));
+    EXPECT_GE(pool.AddLevel(level), 0);
+
+    CXMLDocument out;
+    CXMLTextSource skeleton(
+        "<?xml version=\"1.0\" standalone=\"yes\"?><Document><VorquayReport>"
+        "<ZRDSConnection Cube=\"sales\"/></VorquayReport></Document>");
+    ASSERT_TRUE(out.Parse(skeleton));
+    CXMLElement *connection = out.FindElement("Document.VorquayReport.ZRDSConnection");
+    pool.WriteXml(connection);
+    CXMLString text;
+    out.Write(text);
+    written = text.GetString();
+
+    CXMLElement *dataPool = connection->FindChild("DataPool");
+    ASSERT_NE(dataPool, nullptr);
+    EXPECT_EQ(dataPool->CountChildren("Dimension"), 5);
+    auto find = [&](const char *kind, const char *code) -> CXMLElement * {
+      for (CXMLElement *e = dataPool->FindChild(kind); e; e = e->FindNextSibling(kind))
+        if (std::string(e->GetAttribute("Code", "")) == code) return e;
+      return nullptr;
+    };
+    ASSERT_NE(find("ZRDSID", "Penny-farthing"), nullptr);
+    EXPECT_STREQ(find("ZRDSID", "Penny-farthing")->GetAttribute("CatId", ""), "unknown");
+    ASSERT_NE(find("ZRDSID", "xLC_odd_LCx"), nullptr) << "a category, whatever its name holds";
+    ASSERT_NE(find("Level", "Type"), nullptr);
+    EXPECT_EQ(std::string(find("Level", "Type")->GetAttribute("LevelId", "")), std::to_string(LevelId("Type")));
+    ASSERT_NE(find("ZRDSID", "Road"), nullptr);
+    EXPECT_EQ(std::string(find("ZRDSID", "Road")->GetAttribute("CatId", "")),
+              std::to_string(CategoryId("Products", "Road")));
+    CXMLElement *filter = connection->FindChild("Filter");
+    ASSERT_NE(filter, nullptr);
+    std::string refIds = filter->GetAttribute("RefIds", "");
+    std::string germany = std::to_string(CategoryId("Regions", "Germany"));
+    std::string cost = std::to_string(CategoryId("Measures", "Cost"));
+    EXPECT_TRUE(refIds == germany + "," + cost || refIds == cost + "," + germany) << refIds;
+  }
+
+  std::string file = testing::TempDir() + "saved_pool.zrx";
+  std::ofstream(file, std::ios::binary) << written;
+  EXPECT_EQ(std::system(("xmllint --noout " + file).c_str()), 0) << written;
+
+  Report back;
+  ASSERT_EQ(back.BindFailure(back.Parse(written)), "");
+  for (DWORD id : registered) {
+    DWORD mapped = id;
+    EXPECT_TRUE(back.Pool().MapRefId(mapped)) << id;
+    EXPECT_EQ(mapped, id);
+  }
+  DWORD level = LevelId("Type");
+  EXPECT_TRUE(back.Pool().MapRefId(level));
+  EXPECT_EQ(level, LevelId("Type"));
+  EXPECT_EQ(back.Pool().GetIdMapCount(), int(registered.size()) + 1);
+  int m = back.Line().GetMeasurePosition();
+  EXPECT_EQ(back.Line().GetObject(m)->GetContextId(), CategoryId("Measures", "Cost"));
+}
+
 TEST(ParseDecimalId, OnlyDigitsWithinThirtyTwoBits) {
   struct Case {
     const char *text;
