@@ -44,11 +44,12 @@ CZRDatagrid::CZRDatagrid(CMainDoc *pDocument) : m_pDocument(pDocument) {
 }
 
 CZRDatagrid::~CZRDatagrid() {
-  CPrivateHeap *pPrevious = CPrivateHeap::SetCurrent(m_pHeap);
+  CPrivateHeap *pOwn = m_pHeap;
+  CPrivateHeap *pPrevious = CPrivateHeap::SetCurrent(pOwn);
   Teardown();
   // The heap is gone: when it was the current one, the global allocator
   // becomes current instead of a destroyed heap.
-  CPrivateHeap::SetCurrent(pPrevious == m_pHeap ? nullptr : pPrevious);
+  CPrivateHeap::SetCurrent(pPrevious == pOwn ? nullptr : pPrevious);
 }
 
 void CZRDatagrid::Teardown() {
