@@ -51,18 +51,12 @@ check("--help", rc == 0 and out.startswith("usage: zrbind") and err == "", "%d %
 db = sqlite3.connect("file:%s?mode=ro" % CUBE, uri=True)
 
 
-def category_id(dimension, name):
+def bound_id(kind, dimension, name):
+    """The current id of a category or level, by its name inside a dimension."""
+    table = "categories" if kind == "category" else "levels"
     row = db.execute(
-        "SELECT c.id FROM categories c JOIN texts t ON t.object = c.id AND t.kind = 0"
-        " JOIN texts d ON d.object = c.dimension AND d.kind = 0 WHERE t.text = ? AND d.text = ?",
-        (name, dimension)).fetchone()
-    return row[0] if row else None
-
-
-def level_id(dimension, name):
-    row = db.execute(
-        "SELECT l.id FROM levels l JOIN texts t ON t.object = l.id AND t.kind = 0"
-        " JOIN texts d ON d.object = l.dimension AND d.kind = 0 WHERE t.text = ? AND d.text = ?",
+        "SELECT c.id FROM %s c JOIN texts t ON t.object = c.id AND t.kind = 0"
+        " JOIN texts d ON d.object = c.dimension AND d.kind = 0 WHERE t.text = ? AND d.text = ?" % table,
         (name, dimension)).fetchone()
     return row[0] if row else None
 
@@ -83,7 +77,7 @@ for report, saved in (("reporter", 7), ("explorer", 6)):
         if not m:
             continue
         kind, _, dimension, name, bound = m.groups()
-        expect = (category_id if kind == "category" else level_id)(dimension, name)
+        expect = bound_id(kind, dimension, name)
         check(report, bound == (str(expect) if expect else "unresolved"), "%s (cube: %s)" % (line, expect))
     # One context per dimension and one more measure slot.
     check(report + " contexts", [c.split()[2] for c in contexts] == dimensions + [dimensions[-1]], out)
