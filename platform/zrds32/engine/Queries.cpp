@@ -89,10 +89,6 @@ WORD RunFilterQuery(OpenCube &, DWORD, const BYTE *, const BYTE *, const DWORD *
   Unsupported("suppression filter queries");
 }
 
-WORD ResolveNameBlock(OpenCube &, const BYTE *, WORD, ZRDS_DIMENSION *, WORD, ZRDS_CATEGORY *) {
-  Unsupported("name resolution");
-}
-
 WORD FindCellFormat(OpenCube &, const DWORD *, const DWORD *, DWORD *formatId) {
   if (formatId) *formatId = 0;
   Unsupported("cell formats");

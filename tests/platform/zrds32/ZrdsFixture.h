@@ -144,7 +144,7 @@ class CubeCalls {
          [=, this] {
            return zrdsFilterQuery(h, 1, kRequest, nullptr, kRoot, 1, kRequest, kRequest, kRequest, &object_);
          }},
-        {"zrdsResolveNames", [=, this] { return zrdsResolveNames(h, kRequest, 1, &dimension_, 1, &category_); }},
+        {"zrdsResolveNames", [=, this] { return zrdsResolveNames(h, kNameBlock, 1, &dimension_, 1, &category_); }},
         {"zrdsGetCellFormatID", [=, this] { return zrdsGetCellFormatID(h, kRoot, kRoot, &out_); }},
         {"zrdsDestroyAllocatedObject",
          [=, this] { return zrdsDestroyAllocatedObject(h, ZRDS_OBJECT_OPEN_RESULT, &result_); }},
@@ -154,6 +154,9 @@ class CubeCalls {
 
   static constexpr DWORD kRoot[2] = {1000, 0};
   static constexpr BYTE kRequest[1] = {1};
+  // Years and its category 2024.
+  static constexpr BYTE kNameBlock[] = {0,   0,   0,   26,  200, 3,   210, 1,   1,   204, 5,   'Y', 'e',
+                                        'a', 'r', 's', 2,   210, 0,   204, 4,   '2', '0', '2', '4', 201};
   ZRDS_CATEGORY category_{};
   ZRDS_LEVEL level_{};
   ZRDS_DIMENSION dimension_{};

@@ -20,7 +20,7 @@ std::vector<std::pair<const char *, WORD>> CallEverything(WORD cube) {
 
 bool IsRequestCall(const std::string &name) {
   return name == "zrdsQueryEx" || name == "zrdsXQuery" || name == "zrdsFilterQuery" ||
-         name == "zrdsResolveNames" || name == "zrdsGetCellFormatID";
+         name == "zrdsGetCellFormatID";
 }
 
 TEST_F(Errors, OpenCubeAnswersEveryCallAndRequestsAreNotSupported) {
