@@ -9,7 +9,6 @@
 
 #include "Queries.h"
 #include "ServerBlock.h"
-#include "zrds32_test.h"
 
 namespace zrds {
 namespace {
