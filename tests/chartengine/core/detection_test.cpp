@@ -9,30 +9,17 @@
 #include <utility>
 #include <vector>
 
-#include "drawenv.h"
-#include "graph_fixture.h"
+#include "drawing_fixture.h"
 
 namespace {
 
-class Detection : public GraphTest {
+class Detection : public DrawnGraphTest {
 protected:
     void SetUp() override {
-        GraphTest::SetUp();
-        env = AllocDrawEnvPtr(nullptr, 0);
-        ASSERT_NE(env, nullptr);
-        const Rect32 dest{0, 0, 639, 479};
-        DESetDestRect(env, &dest);
-        DESetDrawProcs(env, 1);
-        Into(kLayerGraph);
+        DrawnGraphTest::SetUp();
         tx = std::abs(dvScaleWidth(env, 2));
         ty = std::abs(dvScaleHeight(env, 2));
     }
-    void TearDown() override {
-        FreeDrawEnvPtr(env);
-        GloResetDetNodeStats();   // the statistics are process-wide
-        GraphTest::TearDown();
-    }
-    void Into(int layer) { DESetDetList(env, &graph->layers[layer].hDetList); }
     MEMHDL List(int layer) const { return graph->layers[layer].hDetList; }
     INT16 Rect(INT16 id, INT16 l, INT16 t, INT16 r, INT16 b, INT16 series = 0, INT16 group = 0) {
         return DrawRect(env, &area, &line, l, t, r, b, id, series, group, nullptr, 0);
@@ -45,11 +32,7 @@ protected:
     }
     const DetNode *Node(const DetNodeRef &ref) { return LockDetNodeRef(&ref); }
 
-    DrawEnvironment *env = nullptr;
-    AreaInst area{};
-    LineInst line{};
-    FontInst font{};
-    INT32 tx = 0, ty = 0;
+    INT32 tx = 0, ty = 0;  // two device pixels in virtual units
 };
 
 TEST_F(Detection, SearchesMeetAnnotationsFirstAndTheLaterOfTwoOverlaps) {

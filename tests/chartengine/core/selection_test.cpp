@@ -5,31 +5,21 @@
 #include <cstring>
 #include <vector>
 
-#include "drawenv.h"
-#include "graph_fixture.h"
+#include "drawing_fixture.h"
 
 namespace {
 
-class Selection : public GraphTest {
+class Selection : public DrawnGraphTest {
 protected:
     void SetUp() override {
-        GraphTest::SetUp();
-        env = AllocDrawEnvPtr(nullptr, 0);
-        ASSERT_NE(env, nullptr);
-        const Rect32 dest{0, 0, 639, 479};
-        DESetDestRect(env, &dest);
-        DESetDrawProcs(env, 1);
-        Into(kLayerGraph);
+        DrawnGraphTest::SetUp();
         list = Select_AllocList();
         ASSERT_NE(list, nullptr);
     }
     void TearDown() override {
         Select_FreeList(list);
-        FreeDrawEnvPtr(env);
-        GloResetDetNodeStats();   // the statistics are process-wide
-        GraphTest::TearDown();
+        DrawnGraphTest::TearDown();
     }
-    void Into(int layer) { DESetDetList(env, &graph->layers[layer].hDetList); }
     void Bar(INT16 series, INT16 group, INT16 left, INT16 top, INT16 right, INT16 bottom, INT16 id = 286,
              void *extra = nullptr, INT16 extraLength = 0) {
         ASSERT_EQ(DrawRect(env, &area, &line, left, top, right, bottom, id, series, group, extra, extraLength), 0);
@@ -37,11 +27,6 @@ protected:
     void Title(INT16 id = 5) {
         const Box16 box{-2000, 9000, 2000, 8000};
         ASSERT_EQ(DrawPara(env, &font, &area, &line, &box, "Title", id, 0, 0, nullptr, 0), 0);
-    }
-    DetNodeRef Ref(INT16 id, INT16 series, INT16 group) {
-        DetNodeRef ref{};
-        EXPECT_EQ(GetDetNode(graph, id, series, group, 0, &ref), 1) << id << " " << series << " " << group;
-        return ref;
     }
     SelItem *Add(INT16 id, INT16 series, INT16 group) {
         const DetNodeRef ref = Ref(id, series, group);
@@ -53,11 +38,7 @@ protected:
         return out;
     }
 
-    DrawEnvironment *env = nullptr;
     SelList *list = nullptr;
-    AreaInst area{};
-    LineInst line{};
-    FontInst font{};
 };
 
 TEST_F(Selection, ItemsKeepTheirOrderWhenOneIsRemoved) {
