@@ -247,7 +247,7 @@ PolyHandle OutlineOf(std::vector<Point32> path, double hx, double hy) {
     centre.back().x += dir.back().x * hx;
     centre.back().y += dir.back().y * hy;
     if (n == 1) side[0] = {0, hy};
-    PolyHandle poly = AllocPolyHandle(static_cast<INT16>(2 * n));
+    PolyHandle poly = AllocPolyHandle(static_cast<INT16>(std::min<size_t>(2 * n, INT16_MAX)));
     for (size_t k = 0; poly && k < 2 * n; ++k) {
         const size_t i = k < n ? k : 2 * n - 1 - k;
         const double s = k < n ? 1 : -1;
@@ -263,7 +263,7 @@ PolyHandle OutlineOf(std::vector<Point32> path, double hx, double hy) {
 std::vector<Point32> PointsOf(PolyHandle poly) {
     std::vector<Point32> points;
     if (!poly || poly->nByteSize < 20 || poly->nByteSize > SizeOfPtr(poly)) return points;
-    points.resize(static_cast<size_t>(GetPolyPtrPointCount(poly)));
+    points.resize(static_cast<size_t>((poly->nByteSize - 20) / 8));
     if (!points.empty())
         std::memcpy(points.data(), reinterpret_cast<const BYTE *>(poly) + sizeof(PolyHead),
                     points.size() * sizeof(Point32));
