@@ -992,6 +992,131 @@ KXAPI void _FailErrno(VZ_ANY_ARGS);
 KXAPI void _FailMemError(VZ_ANY_ARGS);
 KXAPI void _FailResError(VZ_ANY_ARGS);
 
+/* ---- Detection nodes, geodes and selection lists ----------------------- */
+
+/* Names a detection node: the graph's layer (0 annotations, 1 graph, 2
+ * background), the list and the node's offset in it (0: empty). A reference
+ * goes stale when its list is rebuilt; a stale reference answers as empty. */
+typedef struct DetNodeRef {
+    INT16 layer;
+    MEMHDL hList;
+    INT32 offset;
+} DetNodeRef;
+
+KXAPI MEMHDL AllocDetListHandle(void);
+KXAPI void FreeDetListHandle(MEMHDL *list);
+KXAPI void FreeAllDetNodes(Graph *graph);
+/* 0, or 1792 for an empty reference. */
+KXAPI INT16 FreeDetNode(const DetNodeRef *ref);
+
+/* Hit searches over layers 0, 1, 2 (virtual point); 1 when found. */
+KXAPI INT16 FindDetNode(Graph *graph, const Point32 *point, DetNodeRef *ref);
+KXAPI INT16 FindNextDetNode(Graph *graph, const Point32 *point, DetNodeRef *ref, INT16 bContinue);
+/* Searches by ids, -3 matching any value; the next one starts after *ref. */
+KXAPI INT16 GetDetNode(Graph *graph, INT16 objectId, INT16 series, INT16 group, INT16 unused,
+                       DetNodeRef *ref);
+KXAPI INT16 GetNextDetNode(Graph *graph, INT16 objectId, INT16 series, INT16 group, INT16 unused,
+                           DetNodeRef *ref);
+/* Per-list searches: node offsets (0 none) and node addresses (NULL none). */
+KXAPI INT32 MatchDetNode(MEMHDL list, INT16 objectId, INT16 series, INT16 group, INT16 unused);
+KXAPI INT32 MatchNextDetNode(MEMHDL list, INT32 offset, INT16 objectId, INT16 series, INT16 group,
+                             INT16 unused);
+KXAPI DetNode *ScanDetList(MEMHDL list, const Point32 *point);
+KXAPI DetNode *ScanNextDetList(MEMHDL list, const Point32 *point, const DetNode *node);
+KXAPI DetNode *MakeDetNodePtr(MEMHDL list, INT32 offset);
+KXAPI INT32 MakeDetNodeOffset(MEMHDL list, const DetNode *node);
+KXAPI DetNode *LockDetNodeRef(const DetNodeRef *ref);
+KXAPI INT16 UnlockDetNodeRef(const DetNodeRef *ref);
+/* 9999 (no object) without a node. */
+KXAPI INT16 GetDetNodeObjectID(const DetNode *node);
+KXAPI INT16 XorDetNodeRef(DrawEnvironment *env, const DetNodeRef *ref);
+
+/* Mobility: the attribute code that holds an object's rectangle, 0 when it
+ * cannot be moved. The per-class answers are the class table's slot 2. */
+KXAPI INT16 GetObjectMobility(Graph *graph, INT16 objectId);
+KXAPI INT16 GetObjectMobilityCommon(Graph *graph, INT16 objectId);
+KXAPI INT16 GetObjectMobility2D(Graph *graph, INT16 objectId);
+KXAPI INT16 GetObjectMobility3D(Graph *graph, INT16 objectId);
+KXAPI INT16 IsDetNodeRefMoveable(Graph *graph, const DetNodeRef *ref);
+/* A rectangle geode (type 7) of a movable node; NULL otherwise. */
+KXAPI MEMHDL GetGeodeHdlFromDetNodeRef(Graph *graph, const DetNodeRef *ref);
+KXAPI void FreeGeode(MEMHDL geode);
+KXAPI INT16 GetGeodeType(MEMHDL geode);
+KXAPI INT16 GetRectGeodeInfo(MEMHDL geode, Rect32 *rect);
+
+/* One routine that does nothing and answers 0, under the names callers
+ * know it by. */
+KXAPI INT16 CheckEnterKey(VZ_ANY_ARGS);
+KXAPI INT16 CheckEscKey(VZ_ANY_ARGS);
+KXAPI INT16 CreatePictureAnode(VZ_ANY_ARGS);
+KXAPI INT16 DoGIFExportUsingWin(VZ_ANY_ARGS);
+KXAPI INT16 FVZF_ReadGraph(VZ_ANY_ARGS);
+KXAPI INT16 FVZF_WriteGraph(VZ_ANY_ARGS);
+KXAPI INT16 Function2D(VZ_ANY_ARGS);
+KXAPI INT16 FunctionPie(VZ_ANY_ARGS);
+KXAPI INT16 GetGraphRowColPageData(VZ_ANY_ARGS);
+KXAPI INT16 Histogram(VZ_ANY_ARGS);
+KXAPI INT16 ResetEditBins(VZ_ANY_ARGS);
+KXAPI INT16 SizeToPicture(VZ_ANY_ARGS);
+KXAPI INT16 ThumbWIN_GetThumbnailFromGraph(VZ_ANY_ARGS);
+KXAPI INT16 ThumbWIN_LoadPICTData(VZ_ANY_ARGS);
+KXAPI INT16 ThumbWIN_LoadThumbnail(VZ_ANY_ARGS);
+KXAPI INT16 ThumbWIN_UpdateInGraph(VZ_ANY_ARGS);
+KXAPI INT16 _SetGraphRowColPageData(VZ_ANY_ARGS);
+
+/* Selection lists: the objects picked, as items in the order added. Item
+ * kinds: 0 detection node, 1 annotation, 2 geode, 3 group. Handles are
+ * rectangles in device coordinates. Missing list or environment: 7. */
+typedef struct SelList SelList;
+typedef struct SelItem SelItem;
+typedef struct SelGroup SelGroup;
+
+KXAPI SelList *Select_AllocList(void);
+KXAPI INT16 Select_FreeList(SelList *list);
+KXAPI INT16 Select_ClearList(SelList *list);
+KXAPI SelList *Select_DuplicateList(const SelList *list);
+KXAPI SelItem *Select_AddItem(Graph *graph, SelList *list, const DetNodeRef *ref);
+/* 0, or 1794 when no item equals the one given. */
+KXAPI INT16 Select_RemoveItem(SelList *list, const SelItem *item);
+KXAPI INT16 Select_IsEqual(const SelItem *a, const SelItem *b);
+KXAPI SelItem *Select_GetFirstItem(const SelList *list);
+KXAPI SelItem *Select_GetNextItem(const SelItem *item);
+KXAPI SelItem *Select_SearchList(const SelList *list, const DetNodeRef *ref);
+KXAPI INT16 Select_SearchGroupList(const SelList *list, const DetNodeRef *ref);
+KXAPI SelGroup *CheckGroupsForMatch(const SelList *list, const DetNodeRef *ref);
+/* Re-resolves every item after a drawing; the number of items dropped. */
+KXAPI INT16 Select_RebuildList(Graph *graph, SelList *list);
+KXAPI INT16 Select_RebuildItem(Graph *graph, SelItem *item);
+KXAPI INT16 Select_GetListInfo(const SelList *list, INT16 what);
+KXAPI INT16 Select_IsObjectSelected(const SelList *list, INT16 objectId);
+KXAPI INT16 Select_GetSelectedSeriesID(const SelList *list);
+KXAPI INT16 IsMarkerSelected(const SelList *list);
+KXAPI INT16 GetFirstDetNodeRef(const SelList *list, DetNodeRef *ref);
+KXAPI INT16 Item2DetRef(const SelItem *item, DetNodeRef *ref);
+/* Grouping is not available: 9. */
+KXAPI INT16 Select_Group(VZ_ANY_ARGS);
+KXAPI INT16 Select_UnGroup(VZ_ANY_ARGS);
+
+KXAPI SelItem *SelectDetNode(Graph *graph, DrawEnvironment *env, SelList *list,
+                             const DetNodeRef *ref, INT16 extend);
+/* The number selected, -1 when the layer has no detection list. */
+KXAPI INT16 SelectDetNodesInRect(Graph *graph, INT16 layer, SelList *list, const Rect32 *rect,
+                                 DrawEnvironment *env, INT16 extend);
+KXAPI INT16 Select_AddRelatedItems(Graph *graph, SelList *list, const DetNodeRef *ref, INT16 mode,
+                                   INT16 addSelf, INT16 kindFilter);
+
+KXAPI INT16 Select_CalcHandlesItem(DrawEnvironment *env, SelItem *item);
+KXAPI INT16 Select_CalcHandlesList(DrawEnvironment *env, SelList *list);
+KXAPI INT16 Select_DrawXorItem(DrawEnvironment *env, const SelItem *item);
+KXAPI INT16 Select_DrawXorList(DrawEnvironment *env, const SelList *list);
+/* 7 for no list or an empty one (the rectangle is then left as it was). */
+KXAPI INT16 Select_GetListBounds(const SelList *list, Rect32 *rect);
+KXAPI SelItem *Select_HandleHitTest(const SelList *list, const Point32 *point, INT16 *handleIndex,
+                                    Rect32 *bounds);
+/* Device points outlining an item's node; free with DestroySelItemOutline. */
+KXAPI Point32 *CreateSelItemOutline(DrawEnvironment *env, const SelItem *item, INT16 *count);
+KXAPI void DestroySelItemOutline(Point32 *points);
+
 /* ---- Data sheet ---------------------------------------------------------
  * A chart's own copy of its titles, labels and values on a page of the cell
  * store: titles in rows 1-5, group labels in row 35 from column 3, series

@@ -95,8 +95,34 @@ void FreeLevelTables(Graph *graph);
 // statistics.
 void CountDetNode(INT32 bytes);
 
-// Frees a detection list with the point lists its nodes own; clears *list.
-void FreeDetList(MEMHDL *list);
+// One node as a drawing procedure records it. `shape` holds the kind's
+// shape record (`shapeBytes` long); for kinds 6, 18 and 22 it is the
+// address of a PolyHandle. tolX and tolY are two device pixels in virtual
+// units.
+struct DetNodeSpec {
+    INT16 kind;
+    INT16 objectId;
+    INT16 series;
+    INT16 group;
+    INT16 extraLength;
+    const void *extra;
+    AreaInst *area;
+    LineInst *line;
+    FontInst *font;
+    const void *shape;
+    INT32 shapeBytes;
+    INT32 tolX;
+    INT32 tolY;
+};
+
+// Records the node at the head of *phList, making or growing the list.
+// On 0 the point list of kinds 6 and 18 has been taken over or freed; on 8
+// (out of memory) the caller still owns it.
+INT16 RecordDetNode(MEMHDL *phList, const DetNodeSpec &spec);
+
+// Whether a point list handed to a node belongs to the node afterwards.
+bool DetKindTakesPointList(INT16 kind);
+
 
 }  // namespace vzcore
 
