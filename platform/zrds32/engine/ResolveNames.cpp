@@ -66,6 +66,7 @@ WORD ResolveNameBlock(OpenCube &cube, const BYTE *block, WORD dimensionCount, ZR
   // Every record is made before any is written, so a failure leaves the
   // caller's buffers as they were.
   CubeSource &source = *cube.source;
+  auto read = source.BeginRead();  // one file lock for the whole request, not one per statement
   std::vector<ZRDS_DIMENSION> dims;
   dims.reserve(req.dimensions.size());
   for (const std::string &name : req.dimensions) dims.push_back(FindDimensionRecord(source, name));
