@@ -193,7 +193,7 @@ extern "C" {
 // ---- Value items ---------------------------------------------------------
 
 INT16 AccQDItemAsReal(DataAccess *access, REAL *value, INT16 item) {
-    INT16 row, column;
+    INT16 row = 0, column = 0;
     const bool at = ItemCell(access, item, &row, &column);
     if (HostMode(access)) {
         const GraphDataInfo *info = InfoOf(access);
@@ -213,7 +213,7 @@ INT16 AccQDItemAsReal(DataAccess *access, REAL *value, INT16 item) {
 }
 
 INT16 AccQDItemAsString(DataAccess *access, char *text, INT16 item) {
-    INT16 row, column;
+    INT16 row = 0, column = 0;
     text[0] = '\0';
     if (!ItemCell(access, item, &row, &column)) return 1542;
     if (HostMode(access)) return HostText(access, column, row, text) ? 0 : 1542;
@@ -224,7 +224,7 @@ INT16 AccQDItemAsString(DataAccess *access, char *text, INT16 item) {
 // A store that fails is not reported.
 INT16 AccSetQDItemAsReal(DataAccess *access, REAL value, INT16 item) {
     if (RefusedInHostMode(access, __LINE__)) return 1546;
-    INT16 row, column;
+    INT16 row = 0, column = 0;
     const INT16 page = PageAt(access, access->curEntry);
     if (page && ItemCell(access, item, &row, &column)) AssignReal(page, row, column, value, 0, 0);
     return 0;
@@ -235,7 +235,7 @@ INT16 AccSetQDItemAsReal(DataAccess *access, REAL value, INT16 item) {
 INT16 AccClearNode(DataAccess *access) {
     if (RefusedInHostMode(access, __LINE__)) return 1546;
     const INT16 page = PageAt(access, access->curEntry);
-    INT16 row, column;
+    INT16 row = 0, column = 0;
     for (INT16 k = 0; page && k < access->itemsPerPoint && k < kMaxItems; ++k)
         if (ItemCell(access, k, &row, &column)) InitCell(page, row, column);
     return 0;
