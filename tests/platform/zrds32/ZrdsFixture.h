@@ -139,13 +139,13 @@ class CubeCalls {
         {"zrdsSetDisplayCurrency", [=] { return zrdsSetDisplayCurrency(h, 1098, 900); }},
         {"zrdsSetCategoryClass", [=] { return zrdsSetCategoryClass(h, 0xF3FF); }},
         {"zrdsQueryEx", [=, this] { return zrdsQueryEx(h, 0, kRequest, 1, 0x1B078008, 0, &object_); }},
-        {"zrdsXQuery", [=, this] { return zrdsXQuery(h, kRoot, kRequest, 1, 1, 0, cells_, 0, 0); }},
+        {"zrdsXQuery", [=, this] { return zrdsXQuery(h, kContext, kCell, 2, 1, 0, cells_, 0, 0); }},
         {"zrdsFilterQuery",
          [=, this] {
            return zrdsFilterQuery(h, 1, kRequest, nullptr, kRoot, 1, kRequest, kRequest, kRequest, &object_);
          }},
         {"zrdsResolveNames", [=, this] { return zrdsResolveNames(h, kRequest, 1, &dimension_, 1, &category_); }},
-        {"zrdsGetCellFormatID", [=, this] { return zrdsGetCellFormatID(h, kRoot, kRoot, &out_); }},
+        {"zrdsGetCellFormatID", [=, this] { return zrdsGetCellFormatID(h, kContext, kContext + 5, &out_); }},
         {"zrdsDestroyAllocatedObject",
          [=, this] { return zrdsDestroyAllocatedObject(h, ZRDS_OBJECT_OPEN_RESULT, &result_); }},
         {"zrdsClose", [=] { return zrdsClose(h); }},
@@ -154,6 +154,9 @@ class CubeCalls {
 
   static constexpr DWORD kRoot[2] = {1000, 0};
   static constexpr BYTE kRequest[1] = {1};
+  // The sample cube's roots and its first measure; a cell of that context.
+  static constexpr DWORD kContext[6] = {1000, 1035, 1079, 1093, 1098, 0};
+  static constexpr BYTE kCell[2] = {27, 1};
   ZRDS_CATEGORY category_{};
   ZRDS_LEVEL level_{};
   ZRDS_DIMENSION dimension_{};
