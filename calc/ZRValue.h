@@ -1,42 +1,40 @@
-// The typed value of one cell: a status, then a scaled 32-bit integer or a
-// double. Its first 14 bytes have the layout of the data server's
-// ZRDS_RESULT.
+// The typed value of one cross-tab cell: a number (a scaled 32-bit integer
+// or a double) or a status such as division by zero or missing. The head is
+// the data server's result record itself, so a result is taken over with a
+// plain copy and a byte-code constant is these 14 bytes; the tail belongs to
+// the value cache and the format list and never leaves the process.
 #pragma once
 
-#include <cstring>
-
+#include "CString.h"
 #include "ZrdsRecords.h"
 #include "wintypes.h"
 
-enum : BYTE {
-  ZRV_VALUE = 1,
-  ZRV_NOT_AVAILABLE = 2,
-  ZRV_DIVIDE_BY_ZERO = 3,
-  ZRV_OVERFLOW = 4,
-  ZRV_NOT_AUTHORIZED = 5,
-  ZRV_WRONG_DOMAIN = 6,
-  ZRV_MISSING = 7,
-  ZRV_ERROR = 8,
-  ZRV_SKIPPED_MEASURE = 11,
-};
-enum : WORD { ZRV_KIND_LONG = 1, ZRV_KIND_DOUBLE = 3 };
+class CFormat;
 
-class CZRValue {
-public:
-  CZRValue() { SetStatus(ZRV_MISSING); }
+struct CZRValue : ZRDS_RESULT {
+  CZRValue *m_pPrevious = nullptr;  // recency or free list of a value cache
+  CZRValue *m_pNext = nullptr;
+  CFormat *m_pFormat = nullptr;     // attached by the format list, not owned
+  void *m_pIndexNode = nullptr;     // the value cache's index entry for it
 
-  BYTE GetStatus() const { return m_record.status; }
-  // The status alone; the value fields are cleared.
-  void SetStatus(BYTE status) {
-    std::memset(&m_record, 0, sizeof m_record);
-    m_record.status = status;
-  }
-  void SetLong(LONG value, BYTE status);
+  CZRValue();
+
+  void SetLong(INT32 value, BYTE status);
   void SetDouble(double value, BYTE status);
-  // 0 unless the status is 1.
-  double GetDouble() const;
-  const ZRDS_RESULT &GetRecord() const { return m_record; }
+  // Kind 1, scale 0; status and tail untouched.
+  void SetLongValue(INT32 value);
+  // The 14-byte head.
+  void CopyResult(const ZRDS_RESULT &other);
+  // The head and the format; the list links stay.
+  void CopyValue(const CZRValue &other);
 
-private:
-  ZRDS_RESULT m_record;
+  // 0.0 unless the status is 1.
+  double GetDouble() const;
+  BOOL IsNumeric() const;
+  // The statuses the rank translation stores (20 to 25).
+  BOOL IsReservedStatus() const;
+  // Statuses 0 and 1: the number as "%.20g"; others: the status's text.
+  void FormatToString(CString &out) const;
 };
+
+static_assert(sizeof(ZRDS_RESULT) == 14);

@@ -1,8 +1,13 @@
-// cubeinfo [CUBE]: opens a cube through the data-server client the way a
-// report session does (start the client, send the open request, read the
-// open information) and prints its dimensions, levels, measures and the
-// children of every root. CUBE defaults to the sample cube "sales".
+// cubeinfo [options] [CUBE]: opens a cube through the data-server client the
+// way a report session does (start the client, send the open request, read
+// the open information) and prints its dimensions, levels, measures and the
+// children of every root. CUBE defaults to the sample cube "sales". With
+// --xquery it runs one cell request instead, with --cell-format it asks for
+// the cell format of a cell.
+#include <cctype>
+#include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,10 +59,148 @@ void PrintDimension(WORD cube, const ZRDS_DIMENSION &d, const ZRDS_OPEN_RESULT &
   }
 }
 
+const char kUsage[] =
+    "Usage: cubeinfo [--context ID,ID,...] [--xquery HEX] [--cell-format ID,ID,...] [CUBE]\n"
+    "Shows a cube (default \"sales\") as the data-server client answers it.\n"
+    "  --context ID,...      the cell context: one category id per dimension in cube\n"
+    "                        order, the measure for the measures dimension\n"
+    "                        (default: every root and the first measure)\n"
+    "  --xquery HEX          runs a cell request given in hexadecimal (blanks ignored)\n"
+    "                        and prints each cell's status, flags, kind, scale and value\n"
+    "  --cell-format ID,...  prints the category whose cell format the ids select\n";
+
+int Usage(const std::string &problem) {
+  std::fprintf(stderr, "cubeinfo: %s\n%s", problem.c_str(), kUsage);
+  return 1;
+}
+
+// "12,34": false on anything but decimal numbers that fit 32 bits.
+bool ParseIds(const std::string &text, std::vector<DWORD> &ids) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find(',', i);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(i, end - i);
+    if (item.empty() || item.size() > 10 || item.find_first_not_of("0123456789") != std::string::npos) return false;
+    unsigned long long v = std::stoull(item);
+    if (v > 0xFFFFFFFFull) return false;
+    ids.push_back(static_cast<DWORD>(v));
+    i = end + 1;
+    if (end + 1 == text.size()) return false;  // a trailing comma
+  }
+  return !ids.empty();
+}
+
+// Hexadecimal with blanks anywhere; false on any other character or an odd
+// digit count.
+bool ParseHex(const std::string &text, std::vector<BYTE> &out) {
+  std::string digits;
+  for (char c : text) {
+    if (std::isspace(static_cast<unsigned char>(c))) continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    digits += c;
+  }
+  if (digits.empty() || digits.size() % 2) return false;
+  for (size_t i = 0; i < digits.size(); i += 2) out.push_back(static_cast<BYTE>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+  return true;
+}
+
+// The programs of a request: each ends with 1; bytes after the last 1 count
+// as one more (which the data server then refuses).
+DWORD CountPrograms(const std::vector<BYTE> &request) {
+  DWORD count = 0;
+  size_t i = 0;
+  bool open = false;
+  while (i < request.size()) {
+    BYTE op = request[i];
+    i += 1 + (op == 28 || op == 37 ? 4 : op == 22 ? 14 : 0);
+    open = op != 1;
+    if (op == 1) ++count;
+  }
+  return count + (open ? 1 : 0);
+}
+
+struct Options {
+  std::string cube = "sales";
+  std::vector<DWORD> context;
+  std::vector<BYTE> request;
+  bool xquery = false;
+  std::vector<DWORD> formatIds;
+  bool cellFormat = false;
+};
+
+// 0 to go on, else the exit status.
+int ParseOptions(int argc, char **argv, Options &o) {
+  bool cubeGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return -1;
+    }
+    if (arg == "--context" || arg == "--xquery" || arg == "--cell-format") {
+      if (i + 1 == argc) return Usage(arg + " needs a value");
+      std::string value = argv[++i];
+      if (arg == "--context" && !ParseIds(value, o.context))
+        return Usage("--context: '" + value + "' is not a list of category ids");
+      if (arg == "--cell-format" && !(o.cellFormat = ParseIds(value, o.formatIds)))
+        return Usage("--cell-format: '" + value + "' is not a list of category ids");
+      if (arg == "--xquery" && !(o.xquery = ParseHex(value, o.request)))
+        return Usage("--xquery: '" + value + "' is not an even number of hexadecimal digits");
+    } else if (arg.rfind("--", 0) == 0 || cubeGiven) {
+      return Usage("unexpected argument '" + arg + "'");
+    } else {
+      o.cube = arg;
+      cubeGiven = true;
+    }
+  }
+  return 0;
+}
+
+// Every root, the measures dimension's entry being the first measure, then 0.
+std::vector<DWORD> DefaultContext(const ZRDS_OPEN_RESULT &r, WORD dimensions, WORD measures) {
+  std::vector<DWORD> ids;
+  for (WORD i = 0; i < dimensions; ++i) {
+    const ZRDS_DIMENSION &d = r.dimensions[i];
+    ids.push_back((d.status & ZRDS_STATUS_MEASURE) && measures ? r.measures[0].id : d.rootCategoryId);
+  }
+  return ids;
+}
+
+int RunCells(WORD cube, const Options &o, std::vector<DWORD> context) {
+  context.push_back(0);
+  if (o.xquery) {
+    DWORD count = CountPrograms(o.request);
+    std::vector<ZRDS_RESULT> results(count ? count : 1);
+    if (zrdsXQuery(cube, context.data(), o.request.data(), static_cast<DWORD>(o.request.size()), count, 0,
+                   results.data(), 0, 0) != 0)
+      return Failed(cube, "cell request");
+    for (DWORD i = 0; i < count; ++i) {
+      const ZRDS_RESULT &r = results[i];
+      double value = r.valueType == ZRDS_VALUE_INT32 ? r.value.intValue : r.value.doubleValue;
+      std::printf("cell %u: status %u, flags 0x%02X, kind %u, scale %u, value %.17g\n", i + 1, r.status, r.flags,
+                  r.valueType, r.scale, value);
+    }
+  }
+  if (o.cellFormat) {
+    std::vector<DWORD> ids = o.formatIds;
+    ids.push_back(0);
+    DWORD id = 0;
+    if (zrdsGetCellFormatID(cube, context.data(), ids.data(), &id) != 0) return Failed(cube, "cell format");
+    if (id)
+      std::printf("cell format: category %u \"%s\"\n", id, Text(cube, id, ZRDS_TEXT_NAME).c_str());
+    else
+      std::printf("cell format: none\n");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *name = argc > 1 ? argv[1] : "sales";
+  Options options;
+  if (int rc = ParseOptions(argc, argv, options)) return rc < 0 ? 0 : rc;
+  const char *name = options.cube.c_str();
   ZRDS_VERSION version{};
   if (zrdsGetVersionInfo(&version) != 0 || version.major != ZRDS_CLIENT_LEVEL) return Failed(0, "version check");
   DWORD client = zrdsInitialEx(0, kStartBlock);
@@ -77,6 +220,15 @@ int main(int argc, char **argv) {
   ZRDS_OPEN_RESULT result{};
   if (zrdsGetOpenInfo(cube, 0, &info, &result) != 0) return Failed(cube, "open information");
   const ZRDS_DATABASE_HEADER &h = info.header;
+  if (options.xquery || options.cellFormat) {
+    std::vector<DWORD> context = options.context;
+    if (context.empty()) context = DefaultContext(result, h.dimensionCount, h.measureCount);
+    int rc = RunCells(cube, options, context);
+    zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_OPEN_RESULT, &result);
+    zrdsClose(cube);
+    zrdsFinal(client);
+    return rc;
+  }
   std::printf("Cube \"%s\" (%s)\n  %s\n", info.cubeTitle, info.databaseName, Text(cube, 1, ZRDS_TEXT_DESCRIPTION).c_str());
   std::printf("%u dimensions, %u levels, %u measures, %u categories, %u currencies\n", h.dimensionCount,
               h.levelCount, h.measureCount, h.categoryCount, result.currencyCount);

@@ -176,7 +176,8 @@ std::string GenerateCube(const std::string &sample, const std::string &target, c
     }
     db.Exec("BEGIN");
     for (const std::string &sql : ddl) db.Exec(sql);
-    for (const char *table : {"cube_info", "dimensions", "levels", "measures", "currencies"})
+    for (const char *table : {"cube_info", "dimensions", "levels", "measures", "currencies", "fact_columns",
+                              "cell_formats"})
       db.Exec(std::string("INSERT INTO main.") + table + " SELECT * FROM sample." + table);
     // Texts of the cube, the dimensions, levels and currencies (ids below
     // 1000), and the measures, which keep their sample ids.

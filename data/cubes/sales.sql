@@ -221,6 +221,16 @@ INSERT INTO texts VALUES
   (901, 0, 'EUR'), (901, 1, CAST(X'80' AS TEXT)), (901, 2, 'Euro'),
   (902, 0, 'JPY'), (902, 1, CAST(X'A5' AS TEXT)), (902, 2, 'Japanese yen');
 
+-- Where the facts hold each dimension and stored measure; revenue and cost are
+-- money. "Margin %" cells carry a cell format of their own.
+INSERT INTO fact_columns (object, column_name, money)
+  SELECT id, CASE id WHEN 10 THEN 'month' WHEN 11 THEN 'product' WHEN 12 THEN 'country'
+                     ELSE 'channel' END, 0 FROM dimensions WHERE id BETWEEN 10 AND 13;
+INSERT INTO fact_columns (object, column_name, money)
+  SELECT 999 + s.seq, lower(s.name), s.name <> 'Quantity' FROM stage s
+  WHERE s.dimension = 14 AND s.name IN ('Revenue', 'Cost', 'Quantity');
+INSERT INTO cell_formats SELECT 999 + seq FROM stage WHERE dimension = 14 AND name = 'Margin %';
+
 -- Facts ----------------------------------------------------------------------------
 -- Quantity from a fixed formula over the positions of month, product, country
 -- and channel; revenue = quantity x price x channel factor; cost a share of

@@ -11,6 +11,10 @@
 --   currencies  currency codes, rates against the default currency
 --   users       users of cubes that need a logon: PBKDF2-HMAC-SHA-256 hashes
 --   facts       values per month, product, country and channel
+--   fact_columns which facts column holds each dimension's leaf categories and
+--               each stored measure's values (money 1: converted into the
+--               display currency); measures with a formula are calculated
+--   cell_formats categories whose cells carry a cell format of their own
 -- Object ids are unique across the cube: 1 is the cube itself, dimensions
 -- 10-99, levels 100-899, currencies 900-999, categories from 1000.
 -- Status bits: 1 time, 2 measure, 0x100 calculated; text bits are derived from
@@ -43,3 +47,6 @@ CREATE TABLE facts (month INTEGER NOT NULL, product INTEGER NOT NULL, country IN
                     channel INTEGER NOT NULL, revenue REAL NOT NULL, cost REAL NOT NULL,
                     quantity INTEGER NOT NULL,
                     PRIMARY KEY (month, product, country, channel)) WITHOUT ROWID;
+CREATE TABLE fact_columns (object INTEGER PRIMARY KEY, column_name TEXT NOT NULL,
+                           money INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE cell_formats (category INTEGER PRIMARY KEY);

@@ -60,6 +60,10 @@ enum : BYTE {
   ZRDS_CELL_MISSING = 7, ZRDS_CELL_ERROR = 8,
 };
 
+// Flags of ZRDS_RESULT: the cell has a cell format of its own, which the
+// cell-format call names.
+enum : BYTE { ZRDS_RESULT_OWN_FORMAT = 0x04 };
+
 // Value types of ZRDS_RESULT.
 enum : WORD { ZRDS_VALUE_NONE = 0, ZRDS_VALUE_INT32 = 1, ZRDS_VALUE_DOUBLE = 3 };
 
@@ -120,7 +124,11 @@ struct ZRDS_CURRENCY {
 
 struct ZRDS_RESULT {
   BYTE status;
-  BYTE reserved;
+  // The drivers leave byte 1 reserved (0); the data server sets flags in it.
+  union {
+    BYTE flags;
+    BYTE reserved;
+  };
   WORD valueType;
   WORD scale;         // decimal places of an integer value
   union {

@@ -37,6 +37,7 @@ enum : WORD {
   ZRDS_E_NOT_SUPPORTED = 60,    // the request is not supported by this data server
   ZRDS_E_BAD_REQUEST = 61,      // the open request stream is not well formed
   ZRDS_E_BAD_BLOCK = 62,        // a parameter block is not well formed
+  ZRDS_E_BAD_CELL_REQUEST = 63, // a cell request (zrdsXQuery) is not well formed
   ZRDS_E_BAD_HANDLE = 91,       // the cube handle names no open cube
   ZRDS_E_CONNECTION_LOST = 101, // the connection to the cube was lost
   ZRDS_E_USER_REQUIRED = 145,   // the cube needs a user name and password

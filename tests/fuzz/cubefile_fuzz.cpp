@@ -2,7 +2,8 @@
 // bytes are written as a cube file and opened; an open that succeeds is read
 // as the client calls read it (the records of every dimension's root, its
 // children, parents, levels and texts, the walks up the hierarchy, the
-// lookups by name and the logon record). Every failure must be a clear
+// lookups by name, the logon record and the value call over the facts held
+// in memory). Every failure must be a clear
 // refusal (SourceError, or a walk's CallError), never a crash, leak, overrun
 // or hang. SQLite runs uninstrumented, so the guidance is over our code.
 #include <sys/stat.h>
@@ -90,6 +91,24 @@ void Read(zrds::CubeSource &source) {
     Try([&] { source.ChildLevels(meta.levels[l].id); });
     Try([&] { source.Exists(meta.levels[l].id); });
   }
+  // Values of the whole cube, of each root and of each root's first child,
+  // for every measure at once and for each alone.
+  Try([&] {
+    std::vector<zrds::Tuple> tuples(3);
+    for (const ZRDS_DIMENSION &dimension : meta.dimensions) {
+      if (dimension.status & ZRDS_STATUS_MEASURE) continue;
+      std::vector<DWORD> children = source.Children(dimension.rootCategoryId, true, 0);
+      tuples[0].members.emplace_back();
+      tuples[1].members.push_back({dimension.rootCategoryId});
+      tuples[2].members.push_back({children.empty() ? dimension.rootCategoryId : children.front()});
+    }
+    for (const ZRDS_MEASURE &m : meta.measures) {
+      tuples[0].measures.push_back(m.id);
+      if (tuples.size() < 3 + kSome) tuples.push_back({tuples[1].members, {m.id}});
+      source.OwnCellFormat(m.id);
+    }
+    source.Values(tuples, {});
+  });
   Try([&] {
     if (!source.RequiresUser()) return;
     auto record = source.UserRecord("analyst");

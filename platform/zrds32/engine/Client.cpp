@@ -32,6 +32,7 @@ const char *ErrorText(WORD code) {
     case ZRDS_E_NOT_SUPPORTED: return "The data server does not support this request.";
     case ZRDS_E_BAD_REQUEST: return "The cube open request is not well formed.";
     case ZRDS_E_BAD_BLOCK: return "The parameter block is not well formed.";
+    case ZRDS_E_BAD_CELL_REQUEST: return "The cell request is not well formed.";
     case ZRDS_E_BAD_HANDLE: return "The cube handle does not name an open cube.";
     case ZRDS_E_CONNECTION_LOST: return "The connection to the data server was lost.";
     case ZRDS_E_USER_REQUIRED: return "A user name and password are needed to open this cube.";

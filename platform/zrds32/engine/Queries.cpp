@@ -79,19 +79,10 @@ WORD RunCategoryQuery(OpenCube &, DWORD, const BYTE *, DWORD, DWORD, DWORD, void
   Unsupported("category queries");
 }
 
-WORD RunCellQuery(OpenCube &, const DWORD *, const BYTE *, DWORD, DWORD, ZRDS_RESULT *) {
-  Unsupported("cell queries");
-}
-
 WORD RunFilterQuery(OpenCube &, DWORD, const BYTE *, const BYTE *, const DWORD *, DWORD, const BYTE *,
                     const BYTE *, const BYTE *, void **result) {
   if (result) *result = nullptr;
   Unsupported("suppression filter queries");
-}
-
-WORD FindCellFormat(OpenCube &, const DWORD *, const DWORD *, DWORD *formatId) {
-  if (formatId) *formatId = 0;
-  Unsupported("cell formats");
 }
 
 std::vector<DWORD> AncestorsInPath(CubeSource &source, DWORD id, DWORD pathId) {

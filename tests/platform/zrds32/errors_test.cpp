@@ -19,8 +19,7 @@ std::vector<std::pair<const char *, WORD>> CallEverything(WORD cube) {
 }
 
 bool IsRequestCall(const std::string &name) {
-  return name == "zrdsQueryEx" || name == "zrdsXQuery" || name == "zrdsFilterQuery" ||
-         name == "zrdsGetCellFormatID";
+  return name == "zrdsQueryEx" || name == "zrdsFilterQuery";
 }
 
 TEST_F(Errors, OpenCubeAnswersEveryCallAndRequestsAreNotSupported) {

@@ -1,7 +1,9 @@
-// The cube-source interface: what the client calls need of a cube, whatever
+// The cube-source interface: what the data servers need of a cube, whatever
 // holds it. Sources answer in the records of the driver interface.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +45,26 @@ struct CubeMeta {
   std::vector<ZRDS_CURRENCY> currencies;
 };
 
+// One cell of the value call: which facts it covers and which measures.
+struct Tuple {
+  // Per dimension other than the measures dimension, in cube order: the
+  // categories whose leaves a fact must hold (their union, each fact once);
+  // empty: every fact.
+  std::vector<std::vector<DWORD>> members;
+  // Measures (stored or calculated) whose values add up.
+  std::vector<DWORD> measures;
+};
+
+enum class CellState : uint8_t { kValue, kNoFacts, kDivideByZero };
+
+struct TupleValue {
+  CellState state = CellState::kNoFacts;
+  double value = 0.0;
+  // Every measure of the tuple holds whole numbers that stay whole (a count
+  // or a sum of integers, never money or an average).
+  bool integral = false;
+};
+
 class CubeSource {
  public:
   virtual ~CubeSource() = default;
@@ -82,6 +104,16 @@ class CubeSource {
   // By text kind 0, exactly; dimension 0 searches every dimension.
   virtual std::optional<DWORD> FindCategory(DWORD dimensionId, const std::string &name) = 0;
   virtual std::optional<DWORD> FindDimension(const std::string &name) = 0;
+
+  // The values of the tuples, in order, from one pass over the facts. Money
+  // measures are converted into the display currency set for the tuple's
+  // measure (measure id -> currency id; the default currency when none), the
+  // operands of a calculated measure with it. A tuple no fact row matches is
+  // kNoFacts; a calculation dividing by zero is kDivideByZero.
+  virtual std::vector<TupleValue> Values(const std::vector<Tuple> &tuples,
+                                         const std::map<DWORD, DWORD> &displayCurrency) = 0;
+  // Whether the category is marked as carrying a cell format of its own.
+  virtual bool OwnCellFormat(DWORD id) = 0;
 };
 
 // A cube file: an SQLite database (see data/cubes/schema.sql for its tables).
@@ -89,7 +121,9 @@ class CubeSource {
 // databases and refused (SourceError naming the reason) when a table the
 // source reads is not a plain table of the expected columns, when it holds a
 // view or a trigger, a value longer than a cube needs, or a read of it asks
-// for unbounded work.
+// for unbounded work. The facts are read into memory on the first value
+// call; a cube whose facts take more than a fixed bound of memory, whose fact
+// mapping is incomplete or whose formulas do not parse is refused then.
 std::unique_ptr<CubeSource> OpenCubeFile(const std::string &path);
 
 }  // namespace zrds

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <set>
 
 #include "CubeSource.h"
+#include "CubeValues.h"
 #include "Pbkdf2.h"
 
 namespace zrds {
@@ -39,6 +41,13 @@ constexpr int kMaxValueLength = 1 << 18;
 // under a second of one core, and stops a file built to make a read endless.
 constexpr int kProgressPeriod = 1000;
 constexpr uint64_t kMaxStatementSteps = 100000000;
+// The facts are read in one statement of a few steps a row, under a budget
+// this many times the usual one; the memory bound below keeps a read within
+// it.
+constexpr uint64_t kFactReadBudgetFactor = 8;
+
+// The memory the facts (and the relations beside them) of one cube may take.
+constexpr uint64_t kMaxFactBytes = uint64_t{256} << 20;
 
 // The limits of a connection to a cube file: room for the source's own
 // statements and for a schema of a few short tables, nothing more.
@@ -93,6 +102,9 @@ class Database {
 
   sqlite3 *Handle() const { return db_; }
 
+  // Multiplies the budget of the statements run until it is set back to 1.
+  void WidenBudget(uint64_t factor) { limit_ = kMaxStatementSteps / kProgressPeriod * factor; }
+
   // While a run of statements shares the budget (the open, a walk), each
   // statement goes on from what the ones before it used.
   void ShareBudget(bool on) {
@@ -125,11 +137,12 @@ class Database {
  private:
   static int Progress(void *self) {
     auto *db = static_cast<Database *>(self);
-    return ++db->periods_ > kMaxStatementSteps / kProgressPeriod;
+    return ++db->periods_ > db->limit_;
   }
 
   sqlite3 *db_ = nullptr;
   uint64_t periods_ = 0;
+  uint64_t limit_ = kMaxStatementSteps / kProgressPeriod;
   int shared_ = 0;
 };
 
@@ -184,6 +197,7 @@ class Statement {
 
   sqlite3_int64 Int(int col) const { return sqlite3_column_int64(stmt_, col); }
   bool IsInteger(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_INTEGER; }
+  int Type(int col) const { return sqlite3_column_type(stmt_, col); }
   double Real(int col) const { return sqlite3_column_double(stmt_, col); }
   // Texts are 8-bit and taken byte for byte.
   std::string Text(int col) const {
@@ -212,11 +226,16 @@ const TableShape kTables[] = {
     {"relations", {{"parent", "INTEGER"}, {"child", "INTEGER"}, {"rollup", "INTEGER"}, {"seq", "INTEGER"}}},
     {"texts", {{"object", "INTEGER"}, {"kind", "INTEGER"}, {"text", "TEXT"}}},
     {"measures",
-     {{"id", "INTEGER"}, {"seq", "INTEGER"}, {"status", "INTEGER"}, {"decimals", "INTEGER"}, {"aggregation", "INTEGER"}}},
+     {{"id", "INTEGER"}, {"seq", "INTEGER"}, {"status", "INTEGER"}, {"decimals", "INTEGER"}, {"aggregation", "INTEGER"},
+      {"formula", "TEXT"}}},
     {"currencies",
-     {{"id", "INTEGER"}, {"code", "TEXT"}, {"is_default", "INTEGER"}, {"flags", "INTEGER"}, {"value", "INTEGER"},
-      {"country", "TEXT"}}},
+     {{"id", "INTEGER"}, {"code", "TEXT"}, {"rate", "REAL"}, {"is_default", "INTEGER"}, {"flags", "INTEGER"},
+      {"value", "INTEGER"}, {"country", "TEXT"}}},
     {"users", {{"name", "TEXT"}, {"salt", "TEXT"}, {"iterations", "INTEGER"}, {"hash", "TEXT"}}},
+    {"fact_columns", {{"object", "INTEGER"}, {"column_name", "TEXT"}, {"money", "INTEGER"}}},
+    {"cell_formats", {{"category", "INTEGER"}}},
+    // Its columns are the ones fact_columns names.
+    {"facts", {}},
 };
 
 std::string Lower(std::string text) {
@@ -447,6 +466,19 @@ class SqliteCubeSource final : public CubeSource {
     return std::nullopt;
   }
 
+  std::vector<TupleValue> Values(const std::vector<Tuple> &tuples,
+                                 const std::map<DWORD, DWORD> &displayCurrency) override {
+    if (!facts_) facts_ = LoadFacts();
+    return facts_->Values(tuples, displayCurrency);
+  }
+
+  bool OwnCellFormat(DWORD id) override {
+    ownFormat_->Bind(1, id);
+    bool found = ownFormat_->Step();
+    if (found) ownFormat_->Done();
+    return found;
+  }
+
  private:
   static constexpr DWORD kCubeObject = 1;
 
@@ -468,6 +500,7 @@ class SqliteCubeSource final : public CubeSource {
     parentLevels_ = std::make_unique<Statement>(db_, LevelWalkSql(false));
     exists_ = std::make_unique<Statement>(db_, "SELECT 1 FROM categories WHERE id = ?1");
     text_ = std::make_unique<Statement>(db_, "SELECT text FROM texts WHERE object = ?1 AND kind = ?2");
+    ownFormat_ = std::make_unique<Statement>(db_, "SELECT 1 FROM cell_formats WHERE category = ?1");
     findCategory_ = std::make_unique<Statement>(db_,
         "SELECT c.id FROM texts t JOIN categories c ON c.id = t.object"
         " WHERE t.kind = 0 AND t.text = ?2 AND (?1 = 0 OR c.dimension = ?1) ORDER BY c.id LIMIT 1");
@@ -570,11 +603,162 @@ class SqliteCubeSource final : public CubeSource {
     }
   }
 
+  // The facts column of each dimension and stored measure, checked against
+  // the facts table; names go into SQL only as quoted identifiers of
+  // columns the table has.
+  struct FactColumn {
+    std::string name;
+    bool money = false;
+  };
+  std::map<DWORD, FactColumn> FactMapping() {
+    std::map<std::string, std::string> columns;  // lower-case -> as declared
+    {
+      Statement s(db_, "SELECT name FROM pragma_table_xinfo('facts')");
+      while (s.Step()) columns[Lower(s.Text(0))] = s.Text(0);
+    }
+    std::map<DWORD, FactColumn> mapping;
+    Statement s(db_, "SELECT object, column_name, money FROM fact_columns");
+    while (s.Step()) {
+      DWORD object = Dword(s.Int(0));
+      auto it = columns.find(Lower(s.Text(1)));
+      if (it == columns.end()) {
+        std::string name = s.Text(1);
+        s.Done();
+        throw SourceError(std::string(kRefused) + "the facts column '" + name + "' of object " +
+                          std::to_string(object) + " is not a column of table 'facts'");
+      }
+      if (!mapping.emplace(object, FactColumn{it->second, s.Int(2) != 0}).second) {
+        s.Done();
+        throw SourceError(std::string(kRefused) + "object " + std::to_string(object) + " has two facts columns");
+      }
+    }
+    return mapping;
+  }
+
+  static std::string Quoted(const std::string &identifier) {
+    std::string q = "\"";
+    for (char c : identifier) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+  }
+
+  sqlite3_int64 Count(const char *sql) {
+    Statement s(db_, sql);
+    sqlite3_int64 n = s.Step() ? s.Int(0) : 0;
+    s.Done();
+    return n;
+  }
+
+  std::unique_ptr<FactStore> LoadFacts() {
+    auto store = std::make_unique<FactStore>();
+    std::map<DWORD, FactColumn> mapping = FactMapping();
+    std::vector<DWORD> dims;
+    std::string select;
+    auto addColumn = [&](DWORD object, const char *what) {
+      auto it = mapping.find(object);
+      if (it == mapping.end())
+        throw SourceError(std::string(kRefused) + what + " " + std::to_string(object) + " has no facts column");
+      select += (select.empty() ? "" : ", ") + Quoted(it->second.name);
+      return it->second;
+    };
+    for (const ZRDS_DIMENSION &d : meta_.dimensions) {
+      if (d.status & ZRDS_STATUS_MEASURE) continue;
+      dims.push_back(d.id);
+      addColumn(d.id, "dimension");
+    }
+    store->SetDimensions(dims);
+
+    // Measures: a formula makes a measure calculated; the others are stored.
+    std::vector<std::pair<std::string, DWORD>> names;
+    std::map<DWORD, std::string> formulas;
+    {
+      Statement s(db_, "SELECT id, formula FROM measures WHERE formula IS NOT NULL AND formula <> ''");
+      while (s.Step()) formulas[Dword(s.Int(0))] = s.Text(1);
+    }
+    for (const ZRDS_MEASURE &m : meta_.measures) names.emplace_back(Text(m.id, ZRDS_TEXT_NAME).value_or(""), m.id);
+    std::vector<MeasureDef> defs;
+    size_t columns = 0;
+    for (const ZRDS_MEASURE &m : meta_.measures) {
+      MeasureDef def;
+      def.id = m.id;
+      def.aggregation = m.aggregation;
+      if (auto f = formulas.find(m.id); f != formulas.end()) {
+        def.formula = ParseFormula(Text(m.id, ZRDS_TEXT_NAME).value_or(std::to_string(m.id)), f->second, names);
+      } else {
+        def.money = addColumn(m.id, "measure").money;
+        def.column = static_cast<int>(columns++);
+      }
+      defs.push_back(std::move(def));
+    }
+    store->SetColumnCount(columns);
+
+    uint64_t rows = static_cast<uint64_t>(Count("SELECT count(*) FROM facts"));
+    uint64_t relations = static_cast<uint64_t>(Count("SELECT count(*) FROM relations"));
+    uint64_t bytes = rows * FactStore::RowBytes(dims.size(), columns) + relations * 16;
+    if (bytes > kMaxFactBytes)
+      throw SourceError(std::string(kRefused) + "its " + std::to_string(rows) + " fact rows and " +
+                        std::to_string(relations) + " relations take more than the " +
+                        std::to_string(kMaxFactBytes >> 20) + " MiB the data server keeps for a cube's facts");
+
+    struct Widened {
+      Database &db;
+      ~Widened() { db.WidenBudget(1); }
+    } widened{db_};
+    db_.WidenBudget(kFactReadBudgetFactor);
+    std::vector<bool> integer(columns, true);
+    {
+      Statement s(db_, "SELECT " + select + " FROM facts");
+      std::vector<DWORD> leaves(dims.size());
+      std::vector<double> values(columns);
+      for (uint64_t n = 0; s.Step(); ++n) {
+        if (n == rows) {
+          s.Done();
+          throw SourceError(std::string(kRefused) + "its facts changed while they were read");
+        }
+        for (size_t d = 0; d < dims.size(); ++d) {
+          sqlite3_int64 v = s.Int(static_cast<int>(d));
+          if (!s.IsInteger(static_cast<int>(d)) || v < 0 || v > 0xFFFFFFFF) {
+            s.Done();
+            throw SourceError(std::string(kRefused) + "a fact row names no category of dimension " +
+                              std::to_string(dims[d]));
+          }
+          leaves[d] = Dword(v);
+        }
+        for (size_t c = 0; c < columns; ++c) {
+          int col = static_cast<int>(dims.size() + c);
+          int type = s.Type(col);
+          if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+            s.Done();
+            throw SourceError(std::string(kRefused) + "a fact row holds a measure value that is not a number");
+          }
+          values[c] = s.Real(col);
+          if (type != SQLITE_INTEGER || std::fabs(values[c]) > 2147483647.0) integer[c] = false;
+        }
+        store->AddRow(leaves.data(), values.data());
+      }
+    }
+    {
+      Statement s(db_, "SELECT parent, child FROM relations");
+      while (s.Step()) store->AddRelation(Dword(s.Int(0)), Dword(s.Int(1)));
+    }
+    {
+      Statement s(db_, "SELECT id, rate FROM currencies");
+      while (s.Step()) store->SetRate(Dword(s.Int(0)), s.Real(1));
+    }
+    store->SetDefaultCurrency(meta_.defaultCurrency);
+    for (MeasureDef &def : defs) {
+      def.integer = def.column >= 0 && integer[static_cast<size_t>(def.column)];
+      store->AddMeasure(def);
+    }
+    store->CheckFormulas();
+    return store;
+  }
+
   Database db_;
   CubeMeta meta_;
+  std::unique_ptr<FactStore> facts_;
   std::set<DWORD> known_;  // ids of the objects that are not categories
   std::unique_ptr<Statement> category_, children_, parents_, childLevels_, parentLevels_, exists_, text_,
-      findCategory_;
+      findCategory_, ownFormat_;
 };
 
 }  // namespace

@@ -1,0 +1,348 @@
+#include "CubeValues.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace zrds {
+namespace {
+
+// Tuples share a pass over the facts in chunks of this many, so that the
+// per-leaf tuple masks stay small whatever a request holds.
+constexpr size_t kChunk = 512;
+constexpr int kMaxFormulaDepth = 64;
+
+class FormulaParser {
+ public:
+  FormulaParser(const std::string &measure, const std::string &text,
+                const std::vector<std::pair<std::string, DWORD>> &names)
+      : measure_(measure), text_(text), names_(names) {
+    std::sort(names_.begin(), names_.end(),
+              [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+  }
+
+  std::vector<FormulaStep> Parse() {
+    Sum(0);
+    Blanks();
+    if (pos_ != text_.size()) Fail("unexpected '" + text_.substr(pos_, 10) + "'");
+    return out_;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string &what) const {
+    throw SourceError("the cube file is refused: the formula of measure '" + measure_ + "' (" + text_ +
+                      "): " + what);
+  }
+  void Blanks() {
+    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  }
+  bool Take(char c) {
+    Blanks();
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  // Sums over products, products over unary terms; both left-associative.
+  void Sum(int depth) { Binary(depth, true); }
+  void Binary(int depth, bool sum) {
+    auto operand = [&] { sum ? Binary(depth, false) : Unary(depth); };
+    operand();
+    for (;;) {
+      FormulaStep::Kind kind;
+      if (Take(sum ? '+' : '*'))
+        kind = sum ? FormulaStep::kAdd : FormulaStep::kMul;
+      else if (Take(sum ? '-' : '/'))
+        kind = sum ? FormulaStep::kSub : FormulaStep::kDiv;
+      else
+        return;
+      operand();
+      out_.push_back({kind});
+    }
+  }
+  void Unary(int depth) {
+    if (depth > kMaxFormulaDepth) Fail("nested too deeply");
+    if (Take('-')) {
+      Unary(depth + 1);
+      out_.push_back({FormulaStep::kNeg});
+      return;
+    }
+    if (Take('(')) {
+      Sum(depth + 1);
+      if (!Take(')')) Fail("a bracket is not closed");
+      return;
+    }
+    Blanks();
+    if (pos_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '.')) {
+      const char *start = text_.c_str() + pos_;
+      char *end = nullptr;
+      double v = std::strtod(start, &end);
+      if (end == start || !std::isfinite(v)) Fail("a number is not well formed");
+      pos_ += static_cast<size_t>(end - start);
+      out_.push_back({FormulaStep::kNumber, 0, v});
+      return;
+    }
+    for (const auto &[name, id] : names_) {
+      if (!name.empty() && text_.compare(pos_, name.size(), name) == 0) {
+        pos_ += name.size();
+        out_.push_back({FormulaStep::kMeasure, id});
+        return;
+      }
+    }
+    Fail(pos_ < text_.size() ? "no measure is named at '" + text_.substr(pos_, 20) + "'" : "it ends early");
+  }
+
+  std::string measure_, text_;
+  std::vector<std::pair<std::string, DWORD>> names_;
+  size_t pos_ = 0;
+  std::vector<FormulaStep> out_;
+};
+
+bool KnownAggregation(WORD code) {
+  return code == ZRDS_AGG_SUM || code == ZRDS_AGG_COUNT || code == ZRDS_AGG_MIN || code == ZRDS_AGG_MAX ||
+         code == ZRDS_AGG_AVERAGE;
+}
+
+}  // namespace
+
+std::vector<FormulaStep> ParseFormula(const std::string &measureName, const std::string &text,
+                                      const std::vector<std::pair<std::string, DWORD>> &names) {
+  return FormulaParser(measureName, text, names).Parse();
+}
+
+// What one tuple gathered in the pass: rows matched and, per stored column,
+// sum, minimum and maximum.
+struct FactStore::Accumulator {
+  uint64_t rows = 0;
+  const double *sum = nullptr, *min = nullptr, *max = nullptr;
+};
+
+void FactStore::SetDimensions(std::vector<DWORD> dimensions) {
+  dimensions_ = std::move(dimensions);
+  leafIndex_.assign(dimensions_.size(), {});
+  rowLeaf_.assign(dimensions_.size(), {});
+}
+
+void FactStore::AddRow(const DWORD *leaves, const double *values) {
+  for (size_t d = 0; d < leafIndex_.size(); ++d) {
+    auto [it, added] = leafIndex_[d].emplace(leaves[d], static_cast<uint32_t>(leafIndex_[d].size()));
+    rowLeaf_[d].push_back(it->second);
+  }
+  for (size_t c = 0; c < columns_.size(); ++c) columns_[c].push_back(values[c]);
+  ++rows_;
+}
+
+void FactStore::CheckFormulas() const {
+  for (const auto &[id, m] : measures_) {
+    if (m.column < 0 && m.formula.empty())
+      throw SourceError("the cube file is refused: measure " + std::to_string(id) +
+                        " has neither a facts column nor a formula");
+    if (m.column >= 0 && !KnownAggregation(m.aggregation))
+      throw SourceError("the cube file is refused: measure " + std::to_string(id) + " has aggregation code " +
+                        std::to_string(m.aggregation) + ", which the data server does not compute");
+    // Depth first over the measures the formula names: a path back to a
+    // measure on it is a circle.
+    std::vector<std::pair<DWORD, size_t>> stack{{id, 0}};
+    std::set<DWORD> onPath{id};
+    while (!stack.empty()) {
+      auto &[current, next] = stack.back();
+      const MeasureDef &def = measures_.at(current);
+      while (next < def.formula.size() && def.formula[next].kind != FormulaStep::kMeasure) ++next;
+      if (next == def.formula.size()) {
+        onPath.erase(current);
+        stack.pop_back();
+        continue;
+      }
+      DWORD used = def.formula[next++].measure;
+      if (!measures_.count(used))
+        throw SourceError("the cube file is refused: measure " + std::to_string(current) + " uses measure " +
+                          std::to_string(used) + ", which the cube does not have");
+      if (!onPath.insert(used).second)
+        throw SourceError("the cube file is refused: the formula of measure " + std::to_string(id) +
+                          " refers back to itself");
+      stack.push_back({used, 0});
+    }
+  }
+}
+
+// The dense indexes of the leaves under `id` (any relation, each once).
+std::vector<uint32_t> FactStore::Leaves(size_t dimension, DWORD id) const {
+  std::vector<uint32_t> leaves;
+  std::set<DWORD> seen{id};
+  std::vector<DWORD> todo{id};
+  const auto &index = leafIndex_[dimension];
+  while (!todo.empty()) {
+    DWORD current = todo.back();
+    todo.pop_back();
+    if (auto it = index.find(current); it != index.end()) leaves.push_back(it->second);
+    if (auto kids = children_.find(current); kids != children_.end())
+      for (DWORD child : kids->second)
+        if (seen.insert(child).second) todo.push_back(child);
+  }
+  return leaves;
+}
+
+double FactStore::Rate(DWORD measure, const std::map<DWORD, DWORD> &displayCurrency) const {
+  auto chosen = displayCurrency.find(measure);
+  DWORD currency = chosen == displayCurrency.end() ? defaultCurrency_ : chosen->second;
+  auto rate = rates_.find(currency);
+  return rate == rates_.end() ? 1.0 : rate->second;
+}
+
+TupleValue FactStore::MeasureValue(DWORD measure, const Accumulator &acc, double rate, int depth) const {
+  const MeasureDef &m = measures_.at(measure);
+  TupleValue v;
+  v.state = CellState::kValue;
+  if (m.column >= 0) {
+    size_t c = static_cast<size_t>(m.column);
+    switch (m.aggregation) {
+      case ZRDS_AGG_COUNT: v.value = static_cast<double>(acc.rows); break;
+      case ZRDS_AGG_MIN: v.value = acc.min[c]; break;
+      case ZRDS_AGG_MAX: v.value = acc.max[c]; break;
+      case ZRDS_AGG_AVERAGE: v.value = acc.sum[c] / static_cast<double>(acc.rows); break;
+      default: v.value = acc.sum[c]; break;
+    }
+    if (m.money && m.aggregation != ZRDS_AGG_COUNT) v.value *= rate;
+    v.integral = m.aggregation == ZRDS_AGG_COUNT || (m.integer && !m.money && m.aggregation != ZRDS_AGG_AVERAGE);
+    return v;
+  }
+  // CheckFormulas rules out circles, so depth stays below the measure count.
+  std::vector<TupleValue> stack;
+  for (const FormulaStep &step : m.formula) {
+    if (step.kind == FormulaStep::kMeasure) {
+      stack.push_back(MeasureValue(step.measure, acc, rate, depth + 1));
+      continue;
+    }
+    if (step.kind == FormulaStep::kNumber) {
+      stack.push_back({CellState::kValue, step.number, false});
+      continue;
+    }
+    if (step.kind == FormulaStep::kNeg) {
+      stack.back().value = -stack.back().value;
+      continue;
+    }
+    TupleValue b = stack.back();
+    stack.pop_back();
+    TupleValue &a = stack.back();
+    if (a.state != CellState::kValue || b.state != CellState::kValue) {
+      a.state = CellState::kDivideByZero;
+      continue;
+    }
+    switch (step.kind) {
+      case FormulaStep::kAdd: a.value += b.value; break;
+      case FormulaStep::kSub: a.value -= b.value; break;
+      case FormulaStep::kMul: a.value *= b.value; break;
+      default:
+        if (b.value == 0.0)
+          a.state = CellState::kDivideByZero;
+        else
+          a.value /= b.value;
+        break;
+    }
+  }
+  v = stack.back();
+  v.integral = false;
+  return v;
+}
+
+std::vector<TupleValue> FactStore::Values(const std::vector<Tuple> &tuples,
+                                          const std::map<DWORD, DWORD> &displayCurrency) const {
+  for (const Tuple &t : tuples) {
+    if (t.members.size() != dimensions_.size())
+      throw SourceError("a tuple names " + std::to_string(t.members.size()) + " dimensions, the cube has " +
+                        std::to_string(dimensions_.size()));
+    for (DWORD m : t.measures)
+      if (!measures_.count(m)) throw SourceError("no measure " + std::to_string(m) + " in the cube");
+  }
+  std::vector<TupleValue> out(tuples.size());
+  for (size_t first = 0; first < tuples.size(); first += kChunk)
+    ValuesOfChunk(tuples, first, std::min(kChunk, tuples.size() - first), displayCurrency, out);
+  return out;
+}
+
+void FactStore::ValuesOfChunk(const std::vector<Tuple> &tuples, size_t first, size_t count,
+                              const std::map<DWORD, DWORD> &displayCurrency, std::vector<TupleValue> &out) const {
+  const size_t words = (count + 63) / 64;
+  const size_t dims = dimensions_.size();
+  // Per dimension: for each leaf the tuples that take it, and the tuples
+  // that take every leaf.
+  std::vector<std::vector<uint64_t>> byLeaf(dims);
+  std::vector<std::vector<uint64_t>> every(dims, std::vector<uint64_t>(words, 0));
+  std::vector<size_t> filtered;
+  std::map<std::pair<size_t, DWORD>, std::vector<uint32_t>> leavesOf;
+  for (size_t t = 0; t < count; ++t) {
+    const Tuple &tuple = tuples[first + t];
+    uint64_t bit = uint64_t{1} << (t % 64);
+    for (size_t d = 0; d < dims; ++d) {
+      if (tuple.members[d].empty()) {
+        every[d][t / 64] |= bit;
+        continue;
+      }
+      if (byLeaf[d].empty()) {
+        byLeaf[d].assign(leafIndex_[d].size() * words, 0);
+        filtered.push_back(d);
+      }
+      for (DWORD id : tuple.members[d]) {
+        auto key = std::make_pair(d, id);
+        auto it = leavesOf.find(key);
+        if (it == leavesOf.end()) it = leavesOf.emplace(key, Leaves(d, id)).first;
+        for (uint32_t leaf : it->second) byLeaf[d][leaf * words + t / 64] |= bit;
+      }
+    }
+  }
+
+  const size_t columns = columns_.size();
+  std::vector<uint64_t> rows(count, 0);
+  std::vector<double> sum(count * columns, 0.0), min(count * columns, HUGE_VAL), max(count * columns, -HUGE_VAL);
+  std::vector<uint64_t> mask(words);
+  const uint64_t lastWord = count % 64 ? (uint64_t{1} << (count % 64)) - 1 : ~uint64_t{0};
+  for (size_t r = 0; r < rows_; ++r) {
+    std::fill(mask.begin(), mask.end(), ~uint64_t{0});
+    mask[words - 1] = lastWord;
+    bool any = true;
+    for (size_t d : filtered) {
+      const uint64_t *bits = &byLeaf[d][size_t{rowLeaf_[d][r]} * words];
+      const uint64_t *all = every[d].data();
+      uint64_t left = 0;
+      for (size_t w = 0; w < words; ++w) left |= (mask[w] &= bits[w] | all[w]);
+      if (!left) {
+        any = false;
+        break;
+      }
+    }
+    if (!any) continue;
+    for (size_t w = 0; w < words; ++w) {
+      for (uint64_t m = mask[w]; m; m &= m - 1) {
+        size_t t = w * 64 + static_cast<size_t>(__builtin_ctzll(m));
+        ++rows[t];
+        for (size_t c = 0; c < columns; ++c) {
+          double v = columns_[c][r];
+          size_t k = t * columns + c;
+          sum[k] += v;
+          min[k] = std::min(min[k], v);
+          max[k] = std::max(max[k], v);
+        }
+      }
+    }
+  }
+
+  for (size_t t = 0; t < count; ++t) {
+    TupleValue &v = out[first + t];
+    if (!rows[t]) continue;  // kNoFacts
+    Accumulator acc{rows[t], &sum[t * columns], &min[t * columns], &max[t * columns]};
+    const Tuple &tuple = tuples[first + t];
+    v.state = CellState::kValue;
+    v.integral = !tuple.measures.empty();
+    for (DWORD m : tuple.measures) {
+      TupleValue part = MeasureValue(m, acc, Rate(m, displayCurrency), 0);
+      if (part.state != CellState::kValue) v.state = part.state;
+      v.value += part.value;
+      v.integral = v.integral && part.integral;
+    }
+  }
+}
+
+}  // namespace zrds

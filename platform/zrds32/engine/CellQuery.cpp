@@ -1,0 +1,421 @@
+// Cell programs and cell formats over the cube-file layer's value call (the
+// semantics are in Queries.h).
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Queries.h"
+
+namespace zrds {
+namespace {
+
+// Output opcodes of the byte code.
+enum : BYTE {
+  kEnd = 1, kAdd = 2, kSub = 3, kMul = 4, kDiv = 5, kPow = 6, kMin = 8, kMax = 9, kNeg = 11, kConst = 22,
+  kTupleEnd = 27, kMember = 28, kCountBegin = 29, kCount = 31, kCountPush = 34, kSetMember = 37,
+};
+
+// The deepest value stack and count-frame nesting a program may build.
+constexpr size_t kMaxDepth = 64;
+// The most category ids zrdsGetCellFormatID reads before its 0.
+constexpr size_t kMaxFormatIds = 4096;
+
+DWORD ReadU32(const BYTE *p) {
+  return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+}
+
+// The context of a call: per dimension in cube order its id, checked.
+struct Context {
+  std::vector<DWORD> ids;
+  size_t measureIndex = SIZE_MAX;  // the measures dimension's entry
+};
+
+Context ReadContext(CubeSource &source, const DWORD *contextIds) {
+  if (!contextIds) throw CallError{ZRDS_E_ARGUMENT, "no context ids"};
+  const CubeMeta &meta = source.Meta();
+  Context c;
+  for (size_t d = 0; d < meta.dimensions.size(); ++d) {
+    DWORD id = contextIds[d];
+    const ZRDS_DIMENSION &dim = meta.dimensions[d];
+    if (id == 0)
+      throw CallError{ZRDS_E_ARGUMENT, "the context ends after " + std::to_string(d) + " ids; the cube has " +
+                                           std::to_string(meta.dimensions.size()) + " dimensions"};
+    ZRDS_CATEGORY rec;
+    bool ok = source.Category(id, 0, rec) && rec.dimensionId == dim.id;
+    if (dim.status & ZRDS_STATUS_MEASURE) {
+      c.measureIndex = d;
+      ok = false;
+      for (const ZRDS_MEASURE &m : meta.measures) ok = ok || m.id == id;
+    }
+    if (!ok)
+      throw CallError{ZRDS_E_UNKNOWN_ID, "context entry " + std::to_string(d + 1) + " (" + std::to_string(id) +
+                                             ") is not a " +
+                                             ((dim.status & ZRDS_STATUS_MEASURE) ? "measure" : "category") +
+                                             " of dimension " + std::to_string(dim.id)};
+    c.ids.push_back(id);
+  }
+  if (contextIds[meta.dimensions.size()] != 0)
+    throw CallError{ZRDS_E_ARGUMENT, "the context holds more ids than the cube's " +
+                                         std::to_string(meta.dimensions.size()) + " dimensions"};
+  return c;
+}
+
+// One step of a compiled program.
+struct Step {
+  BYTE op;
+  size_t operand = 0;  // tuple index for kTupleEnd, constant index for kConst
+};
+
+struct Program {
+  std::vector<Step> steps;
+  bool error = false;  // an id named no category
+  bool loneConstant = false;
+};
+
+// A value on the stack of a running program.
+struct Cell {
+  BYTE status = ZRDS_CELL_VALUE;
+  double value = 0.0;
+  BYTE flags = 0;
+};
+
+bool Missing(BYTE s) { return s == ZRDS_CELL_NOT_AVAILABLE || s == ZRDS_CELL_MISSING; }
+
+// How bad a status is when two operands meet.
+int Badness(BYTE s) {
+  switch (s) {
+    case ZRDS_CELL_NOT_AVAILABLE: case ZRDS_CELL_MISSING: return 1;
+    case ZRDS_CELL_DIVIDE_BY_ZERO: return 2;
+    case ZRDS_CELL_OVERFLOW: return 3;
+    case ZRDS_CELL_WRONG_DOMAIN: return 4;
+    case ZRDS_CELL_NOT_AUTHORIZED: return 5;
+    default: return 6;  // error, and statuses a program has no business with
+  }
+}
+
+Cell Finite(double v, BYTE flags) {
+  if (!std::isfinite(v)) return {ZRDS_CELL_OVERFLOW, 0.0, flags};
+  return {ZRDS_CELL_VALUE, v, flags};
+}
+
+Cell Combine(BYTE op, Cell a, Cell b) {
+  BYTE flags = a.flags | b.flags;
+  bool additive = op == kAdd || op == kSub;
+  if (additive && Missing(a.status) && b.status == ZRDS_CELL_VALUE) a = {ZRDS_CELL_VALUE, 0.0, 0};
+  if (additive && Missing(b.status) && a.status == ZRDS_CELL_VALUE) b = {ZRDS_CELL_VALUE, 0.0, 0};
+  if (a.status != ZRDS_CELL_VALUE || b.status != ZRDS_CELL_VALUE) {
+    BYTE worst = a.status == ZRDS_CELL_VALUE ? b.status
+                 : b.status == ZRDS_CELL_VALUE ? a.status
+                 : Badness(a.status) >= Badness(b.status) ? a.status : b.status;
+    if (Missing(worst)) worst = ZRDS_CELL_NOT_AVAILABLE;
+    if (Badness(worst) == 6) worst = ZRDS_CELL_ERROR;
+    return {worst, 0.0, flags};
+  }
+  switch (op) {
+    case kAdd: return Finite(a.value + b.value, flags);
+    case kSub: return Finite(a.value - b.value, flags);
+    case kMul: return Finite(a.value * b.value, flags);
+    case kDiv:
+      if (b.value == 0.0) return {ZRDS_CELL_DIVIDE_BY_ZERO, 0.0, flags};
+      return Finite(a.value / b.value, flags);
+    case kPow: return Finite(std::pow(a.value, b.value), flags);
+    case kMin: return {ZRDS_CELL_VALUE, std::min(a.value, b.value), flags};
+    default: return {ZRDS_CELL_VALUE, std::max(a.value, b.value), flags};
+  }
+}
+
+// Reads the programs of a request, gathering their tuples.
+class Compiler {
+ public:
+  Compiler(CubeSource &source, const Context &context, const BYTE *request, DWORD length)
+      : source_(source), context_(context), p_(request), n_(length) {
+    const CubeMeta &meta = source.Meta();
+    for (size_t d = 0; d < meta.dimensions.size(); ++d) {
+      dimensionIndex_[meta.dimensions[d].id] = d;
+      if (!(meta.dimensions[d].status & ZRDS_STATUS_MEASURE)) slot_[d] = slots_++;
+      roots_.push_back(meta.dimensions[d].rootCategoryId);
+    }
+    for (const ZRDS_MEASURE &m : meta.measures) measures_[m.id] = m;
+  }
+
+  std::vector<Program> Compile(DWORD requestCount) {
+    std::vector<Program> programs;
+    while (pos_ < n_) {
+      at_ = pos_;
+      if (programs.size() == requestCount) Malformed(programs.size(), "the request holds more than " +
+                                                                           std::to_string(requestCount) + " programs");
+      programs.push_back(CompileOne(programs.size()));
+    }
+    if (programs.size() != requestCount)
+      Malformed(programs.size(), "the request ends after " + std::to_string(programs.size()) + " of " +
+                                     std::to_string(requestCount) + " programs");
+    return programs;
+  }
+
+  std::vector<Tuple> tuples;
+  std::vector<BYTE> tupleFlags;
+  std::vector<ZRDS_RESULT> constants;
+
+ private:
+  [[noreturn]] void Malformed(size_t cell, const std::string &what) const {
+    throw CallError{ZRDS_E_BAD_CELL_REQUEST,
+                    "cell " + std::to_string(cell + 1) + ", byte " + std::to_string(at_) + ": " + what};
+  }
+
+  void Need(size_t cell, size_t bytes, const char *what) {
+    if (n_ - pos_ < bytes) Malformed(cell, std::string("the operand of ") + what + " is cut off by the request's end");
+  }
+
+  void StartTuple() {
+    open_ = false;
+    current_ = Tuple{};
+    current_.members.assign(slots_, {});
+    touched_.assign(context_.ids.size(), false);
+    named_.clear();
+    for (size_t d = 0; d < context_.ids.size(); ++d) {
+      DWORD id = context_.ids[d];
+      if (d == context_.measureIndex)
+        current_.measures.push_back(id);
+      else if (id != roots_[d])
+        current_.members[slot_.at(d)].push_back(id);
+    }
+  }
+
+  bool OwnFormat(DWORD id) {
+    auto it = ownFormat_.find(id);
+    if (it == ownFormat_.end()) it = ownFormat_.emplace(id, source_.OwnCellFormat(id)).first;
+    return it->second;
+  }
+
+  // The flags of the finished tuple: what it names and what it keeps of
+  // the context.
+  BYTE TupleFlags() {
+    bool own = false;
+    for (DWORD id : named_) own = own || OwnFormat(id);
+    for (size_t d = 0; d < context_.ids.size(); ++d)
+      if (!touched_[d]) own = own || OwnFormat(context_.ids[d]);
+    return own ? ZRDS_RESULT_OWN_FORMAT : 0;
+  }
+
+  // A member of the tuple being built; false when the id names no category.
+  bool AddMember(DWORD id) {
+    ZRDS_CATEGORY rec;
+    if (!source_.Category(id, 0, rec)) return false;
+    auto dim = dimensionIndex_.find(rec.dimensionId);
+    if (dim == dimensionIndex_.end()) return false;
+    size_t d = dim->second;
+    bool first = !touched_[d];
+    touched_[d] = true;
+    open_ = true;
+    if (d == context_.measureIndex) {
+      if (!measures_.count(id)) return false;
+      if (first) current_.measures.clear();
+      current_.measures.push_back(id);
+    } else {
+      auto &members = current_.members[slot_.at(d)];
+      if (first) members.clear();
+      if (!(first && id == roots_[d])) members.push_back(id);
+    }
+    named_.push_back(id);
+    return true;
+  }
+
+  Program CompileOne(size_t cell) {
+    Program prog;
+    size_t depth = 0, frames = 0;
+    size_t start = pos_;
+    StartTuple();
+    for (;;) {
+      at_ = pos_;
+      if (pos_ >= n_) Malformed(cell, "the program is not ended by 1");
+      BYTE op = p_[pos_++];
+      switch (op) {
+        case kMember:
+        case kSetMember: {
+          Need(cell, 4, op == kMember ? "28" : "37");
+          DWORD id = ReadU32(p_ + pos_);
+          pos_ += 4;
+          if (!AddMember(id)) prog.error = true;
+          break;
+        }
+        case kTupleEnd:
+          if (++depth > kMaxDepth) Malformed(cell, "the value stack grows deeper than " + std::to_string(kMaxDepth));
+          prog.steps.push_back({op, tuples.size()});
+          tuples.push_back(current_);
+          tupleFlags.push_back(TupleFlags());
+          StartTuple();
+          break;
+        case kConst: {
+          Need(cell, 14, "22");
+          ZRDS_RESULT r;
+          std::memcpy(&r, p_ + pos_, sizeof r);
+          pos_ += 14;
+          if (++depth > kMaxDepth) Malformed(cell, "the value stack grows deeper than " + std::to_string(kMaxDepth));
+          prog.steps.push_back({op, constants.size()});
+          constants.push_back(r);
+          break;
+        }
+        case kAdd: case kSub: case kMul: case kDiv: case kPow: case kMin: case kMax:
+          if (depth < 2) Malformed(cell, "the operator finds fewer than two values");
+          --depth;
+          prog.steps.push_back({op});
+          break;
+        case kNeg:
+          if (depth < 1) Malformed(cell, "the negation finds no value");
+          prog.steps.push_back({op});
+          break;
+        case kCountBegin:
+          if (++frames > kMaxDepth) Malformed(cell, "counts nest deeper than " + std::to_string(kMaxDepth));
+          prog.steps.push_back({op});
+          break;
+        case kCount:
+          if (!frames) Malformed(cell, "31 counts outside a count opened by 29");
+          prog.steps.push_back({op});
+          break;
+        case kCountPush:
+          if (!frames) Malformed(cell, "34 closes no count opened by 29");
+          --frames;
+          if (++depth > kMaxDepth) Malformed(cell, "the value stack grows deeper than " + std::to_string(kMaxDepth));
+          prog.steps.push_back({op});
+          break;
+        case kEnd:
+          if (open_) Malformed(cell, "a tuple is not ended by 27");
+          if (frames) Malformed(cell, "a count opened by 29 is not closed by 34");
+          if (depth != 1) Malformed(cell, "the program leaves " + std::to_string(depth) + " values, not one");
+          prog.loneConstant = pos_ - start == 16 && prog.steps.size() == 1 && prog.steps[0].op == kConst;
+          return prog;
+        default: {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "0x%02X", op);
+          Malformed(cell, std::string("unknown opcode ") + hex);
+        }
+      }
+    }
+  }
+
+  CubeSource &source_;
+  const Context &context_;
+  const BYTE *p_;
+  size_t n_;
+  size_t pos_ = 0, at_ = 0;
+  std::map<DWORD, size_t> dimensionIndex_;  // dimension id -> cube position
+  std::map<size_t, size_t> slot_;           // cube position -> tuple member slot
+  size_t slots_ = 0;
+  std::vector<DWORD> roots_;
+  std::map<DWORD, ZRDS_MEASURE> measures_;
+  std::map<DWORD, bool> ownFormat_;
+  Tuple current_;
+  std::vector<bool> touched_;
+  std::vector<DWORD> named_;
+  bool open_ = false;
+};
+
+Cell ConstantCell(const ZRDS_RESULT &r) {
+  if (r.status > ZRDS_CELL_VALUE) return {r.status, 0.0, 0};
+  double v = 0.0;
+  if (r.valueType == ZRDS_VALUE_INT32)
+    v = r.value.intValue / std::pow(10.0, r.scale);
+  else if (r.valueType == ZRDS_VALUE_DOUBLE)
+    v = r.value.doubleValue;
+  return Finite(v, 0);
+}
+
+Cell TupleCell(const TupleValue &v, BYTE flags) {
+  switch (v.state) {
+    case CellState::kNoFacts: return {ZRDS_CELL_NOT_AVAILABLE, 0.0, flags};
+    case CellState::kDivideByZero: return {ZRDS_CELL_DIVIDE_BY_ZERO, 0.0, flags};
+    default: return Finite(v.value, flags);
+  }
+}
+
+ZRDS_RESULT Evaluate(const Program &prog, const Compiler &c, const std::vector<TupleValue> &values) {
+  ZRDS_RESULT out{};
+  out.valueType = ZRDS_VALUE_DOUBLE;
+  if (prog.error) {
+    out.status = ZRDS_CELL_ERROR;
+    return out;
+  }
+  if (prog.loneConstant) return c.constants[prog.steps[0].operand];
+  std::vector<Cell> stack;
+  std::vector<size_t> frames;
+  for (const Step &s : prog.steps) {
+    switch (s.op) {
+      case kTupleEnd: stack.push_back(TupleCell(values[s.operand], c.tupleFlags[s.operand])); break;
+      case kConst: stack.push_back(ConstantCell(c.constants[s.operand])); break;
+      case kNeg:
+        if (stack.back().status == ZRDS_CELL_VALUE) stack.back().value = -stack.back().value;
+        break;
+      case kCountBegin: frames.push_back(0); break;
+      case kCount: ++frames.back(); break;
+      case kCountPush:
+        stack.push_back({ZRDS_CELL_VALUE, static_cast<double>(frames.back()), 0});
+        frames.pop_back();
+        break;
+      default: {
+        Cell b = stack.back();
+        stack.pop_back();
+        stack.back() = Combine(s.op, stack.back(), b);
+      }
+    }
+  }
+  const Cell &r = stack.back();
+  out.status = r.status;
+  out.flags = r.flags;
+  if (r.status != ZRDS_CELL_VALUE) return out;
+  bool single = prog.steps.size() == 1 && prog.steps[0].op == kTupleEnd;
+  if (single && values[prog.steps[0].operand].integral && r.value == std::floor(r.value) &&
+      r.value >= std::numeric_limits<INT32>::min() && r.value <= std::numeric_limits<INT32>::max()) {
+    out.valueType = ZRDS_VALUE_INT32;
+    out.value.intValue = static_cast<INT32>(r.value);
+    return out;
+  }
+  out.value.doubleValue = r.value;
+  return out;
+}
+
+}  // namespace
+
+WORD RunCellQuery(OpenCube &cube, const DWORD *contextIds, const BYTE *request, DWORD length, DWORD requestCount,
+                  ZRDS_RESULT *results) {
+  if (!request && length) throw CallError{ZRDS_E_ARGUMENT, "no request"};
+  if (!results && requestCount) throw CallError{ZRDS_E_ARGUMENT, "no result records"};
+  CubeSource &source = *cube.source;
+  auto read = source.BeginRead();
+  Context context = ReadContext(source, contextIds);
+  Compiler compiler(source, context, request, length);
+  std::vector<Program> programs = compiler.Compile(requestCount);
+  std::vector<TupleValue> values = source.Values(compiler.tuples, cube.displayCurrency);
+  std::vector<ZRDS_RESULT> answers;
+  answers.reserve(programs.size());
+  for (const Program &prog : programs) answers.push_back(Evaluate(prog, compiler, values));
+  if (!answers.empty()) std::memcpy(results, answers.data(), answers.size() * sizeof(ZRDS_RESULT));
+  return 0;
+}
+
+WORD FindCellFormat(OpenCube &cube, const DWORD *contextIds, const DWORD *categoryIds, DWORD *formatId) {
+  if (!categoryIds || !formatId) throw CallError{ZRDS_E_ARGUMENT, "no category ids or no output"};
+  CubeSource &source = *cube.source;
+  auto read = source.BeginRead();
+  Context context = ReadContext(source, contextIds);
+  std::vector<DWORD> ids;
+  for (size_t i = 0; categoryIds[i]; ++i) {
+    if (i == kMaxFormatIds)
+      throw CallError{ZRDS_E_ARGUMENT, "more than " + std::to_string(kMaxFormatIds) + " category ids before the 0"};
+    ids.push_back(categoryIds[i]);
+  }
+  ids.insert(ids.end(), context.ids.begin(), context.ids.end());
+  DWORD found = 0;
+  for (DWORD id : ids) {
+    if (source.OwnCellFormat(id)) {
+      found = id;
+      break;
+    }
+  }
+  *formatId = found;
+  return 0;
+}
+
+}  // namespace zrds

@@ -1,0 +1,85 @@
+// libFuzzer target for cell requests and cell formats against the sample
+// cube (built beside the program as data/cubes/sales.mdc). Input: a flags
+// byte, then an optional context change (which entry, a 32-bit id), then the
+// request. Every answer must be results or a clear CallError; a failed call
+// leaves the results untouched.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Queries.h"
+
+namespace {
+
+zrds::OpenCube &Cube() {
+  static zrds::OpenCube *cube = [] {
+    char exe[4096];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) std::abort();
+    std::string dir(exe, static_cast<size_t>(n));
+    dir.resize(dir.rfind('/'));
+    auto *c = new zrds::OpenCube;
+    c->source = zrds::OpenCubeFile(dir + "/data/cubes/sales.mdc");
+    return c;
+  }();
+  return *cube;
+}
+
+DWORD U32(const uint8_t *p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+
+// The programs of a request as the data manager counts them: each ends with 1.
+DWORD Programs(const uint8_t *p, size_t n) {
+  DWORD count = 0;
+  for (size_t i = 0; i < n;) {
+    uint8_t op = p[i];
+    i += 1 + (op == 28 || op == 37 ? 4 : op == 22 ? 14 : 0);
+    if (op == 1) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1) return 0;
+  zrds::OpenCube &cube = Cube();
+  const zrds::CubeMeta &meta = cube.source->Meta();
+  uint8_t flags = data[0];
+  ++data, --size;
+
+  std::vector<DWORD> context;
+  for (const ZRDS_DIMENSION &d : meta.dimensions)
+    context.push_back((d.status & ZRDS_STATUS_MEASURE) ? meta.measures.front().id : d.rootCategoryId);
+  if ((flags & 1) && size >= 5) {
+    context[data[0] % context.size()] = U32(data + 1);
+    data += 5, size -= 5;
+  }
+  context.push_back(0);
+  cube.displayCurrency.clear();
+  if (flags & 2) cube.displayCurrency[meta.measures.front().id] = meta.currencies.back().id;
+
+  DWORD count = Programs(data, size) + ((flags & 4) ? 1 : 0);
+  std::vector<ZRDS_RESULT> results(count + 1);
+  std::memset(results.data(), 0xA5, results.size() * sizeof(ZRDS_RESULT));
+  try {
+    zrds::RunCellQuery(cube, context.data(), size ? data : nullptr, static_cast<DWORD>(size), count, results.data());
+  } catch (const zrds::CallError &) {
+    for (const ZRDS_RESULT &r : results)
+      if (r.status != 0xA5) std::abort();
+  }
+  // The bytes as a 0-ended id list for the cell format.
+  std::vector<DWORD> ids;
+  for (size_t i = 0; i + 4 <= size && ids.size() < 16; i += 4) ids.push_back(U32(data + i));
+  ids.push_back(0);
+  DWORD format = 0;
+  try {
+    zrds::FindCellFormat(cube, context.data(), ids.data(), &format);
+  } catch (const zrds::CallError &) {
+  }
+  return 0;
+}
