@@ -27,14 +27,17 @@ void CZRDataManager::SetLayer(int nLayer, BOOL bApply) {
 }
 
 int CZRDataManager::GetCellValue(int, int, int, CZRValue *pValue, int, int, int, int) {
-  if (pValue) pValue->SetStatus(ZRV_MISSING);
+  if (pValue) pValue->CopyResult(CZRValue());  // status missing, no number
   return DM_ABSENT;
 }
 
 int CZRDataManager::StoreCellValue(int, int, const CZRValue *, int, int) { return DM_NO_CACHE; }
 
 int CZRDataManager::GetMemberValue(CZRValue *pValue, int, CTreeMember *, CTreeMember *) {
-  if (pValue) pValue->SetStatus(ZRV_ERROR);
+  if (pValue) {
+    pValue->CopyResult(CZRValue());
+    pValue->status = ZRDS_CELL_ERROR;
+  }
   return DM_ERROR_VALUE;
 }
 
