@@ -397,16 +397,26 @@ bool DrawInto(gdImagePtr image, Graph *graph, const ExportSettings &s) {
     return true;
 }
 
+// The image width of an export (a BMP's rounded up to a multiple of 8), or
+// -1 when the size cannot be made.
+INT32 ImageWidth(INT16 width, INT16 height, const ExportSettings &s) {
+    if (width < 1 || height < 1) return -1;
+    const INT32 w = s.bmp ? (static_cast<INT32>(width) + 7) & ~7 : width;
+    return w > 32767 ? -1 : w;
+}
+
+// Checked before any stream is opened, so that a refused export touches
+// no file.
+INT16 ArgumentStatus(Graph *graph, INT16 width, INT16 height, const ExportSettings &s) {
+    if (!graph) return kOutOfMemory;
+    return ImageWidth(width, height, s) < 0 ? kOutOfRange : 0;
+}
+
 // Draws and writes into an open stream; a status (not the drawing's).
 INT16 ExportIntoStream(IOStream *stream, Graph *graph, INT16 width, INT16 height, const ExportSettings &s,
                        bool withFileHeader) {
-    if (!graph) return kOutOfMemory;
-    if (width < 1 || height < 1) return kOutOfRange;
-    INT32 w = width;
-    if (s.bmp) {
-        w = (static_cast<INT32>(width) + 7) & ~7;
-        if (w > 32767) return kOutOfRange;
-    }
+    if (const INT16 status = ArgumentStatus(graph, width, height, s)) return status;
+    const INT32 w = ImageWidth(width, height, s);
     gdImagePtr image = MakeImage(w, height, s);
     if (!image) return kOutOfMemory;
     if (!DrawInto(image, graph, s)) {
@@ -427,6 +437,7 @@ INT16 ExportIntoStream(IOStream *stream, Graph *graph, INT16 width, INT16 height
 // released on failure.
 INT16 ExportToRamFile(Graph *graph, INT16 width, INT16 height, const ExportSettings &s, bool withFileHeader,
                       RamFile **ramFile, INT32 *byteCount) {
+    if (const INT16 status = ArgumentStatus(graph, width, height, s)) return status;
     RamFile *file = AllocRamFile(0);
     if (!file) return kOutOfMemory;
     IOStream stream;
@@ -450,6 +461,7 @@ INT16 ExportToRamFile(Graph *graph, INT16 width, INT16 height, const ExportSetti
 // Onto a disk path; a failed export leaves no file behind.
 INT16 ExportToPath(Graph *graph, const char *path, INT16 width, INT16 height, const ExportSettings &s) {
     if (!path) return kCannotOpen;
+    if (const INT16 status = ArgumentStatus(graph, width, height, s)) return status;
     IOStream stream;
     std::memset(&stream, 0, sizeof stream);
     if (IOopen(&stream, path, nullptr, 1) != 0) return kCannotOpen;

@@ -10,4 +10,4 @@ echo
 echo "== Chart export (chartexport) of $bin/data/sales_2025.tsv"
 cat "$bin/data/sales_2025.tsv"
 "$bin/chartexport" --title "Revenue 2025 by product line" "$bin/data/sales_2025.tsv" "$out/sales_2025"
-echo "(background, frame and titles only: the chart-type drawers are not there yet)"
+echo "(a blank image for now: background and frame colours come with the attributes, the bars with the chart-type drawers)"
