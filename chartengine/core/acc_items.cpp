@@ -193,7 +193,7 @@ extern "C" {
 // ---- Value items ---------------------------------------------------------
 
 INT16 AccQDItemAsReal(DataAccess *access, REAL *value, INT16 item) {
-    INT16 row, column;
+    INT16 row = 0, column = 0;
     const bool at = ItemCell(access, item, &row, &column);
     if (HostMode(access)) {
         const GraphDataInfo *info = InfoOf(access);

@@ -758,7 +758,6 @@ struct Graph {
     // Colour choices of the drawing pipeline.
     INT16 n3DColorMode;      // 0 one colour for all risers
     INT16 bOneSeriesByGroup; // one visible series of vertical bars or 3D: colour by group
-    INT16 n3DColorFloor;     // least number of colours bound for a 3D look
     AreaInst *pShadowArea;
     LineInst *pShadowLine;
     char *pFileDescription;  // owned by the graph

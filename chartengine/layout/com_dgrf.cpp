@@ -34,6 +34,8 @@ enum : INT16 {
 // chart type's module fills it.
 vzlayout::ChartDrawerEntry gDrawers[vzlayout::kChartTypeCount];
 
+vzlayout::Driver3D gDriver3D = nullptr;
+
 INT16 gToggle4D = 0;
 
 bool IsRound(INT16 type) { return type == kTypePolar || type == kTypeRadar || type == kTypeURadarArea; }
@@ -106,7 +108,7 @@ void MakeRoomForLevels(Graph *graph, DataAccess *access) {
 INT16 BindLookArrays(Graph *graph, INT16 series, INT16 seriesAbs, INT16 groups) {
     INT32 colors;
     if (graph->LObj.nEngineClass == 3)
-        colors = std::max({static_cast<INT32>(graph->n3DColorFloor), static_cast<INT32>(seriesAbs),
+        colors = std::max({static_cast<INT32>(graph->LObj.nColorCount), static_cast<INT32>(seriesAbs),
                            static_cast<INT32>(groups)});
     else
         colors = graph->LObj.bColorBySeries ? seriesAbs : groups;
@@ -237,8 +239,7 @@ INT16 DrawBoundGraph(DrawEnvironment *env, Graph *graph, DataAccess *access, INT
         }
         axisTitles = !entry.bSkipsAxisTitles;
     } else if (threeD) {
-        // The three-dimensional driver joins with its own module.
-        status = kNotDrawn;
+        status = gDriver3D ? gDriver3D(env, graph, access, 1, 1) : kNotDrawn;
     }
     DestroyLimits(graph, access);
     if (axisTitles) status = DrawAxisTitles(env, graph, access, status);
@@ -258,6 +259,12 @@ ChartDrawerEntry ReplaceDrawerEntry(INT16 typeIndex, const ChartDrawerEntry &ent
     if (typeIndex < 0 || typeIndex >= kChartTypeCount) return {};
     const ChartDrawerEntry previous = gDrawers[typeIndex];
     gDrawers[typeIndex] = entry;
+    return previous;
+}
+
+Driver3D ReplaceDriver3D(Driver3D driver) {
+    const Driver3D previous = gDriver3D;
+    gDriver3D = driver;
     return previous;
 }
 

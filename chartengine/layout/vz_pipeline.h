@@ -26,4 +26,9 @@ ChartDrawerEntry DrawerEntry(INT16 typeIndex);
 // record what the pipeline hands a drawer.
 ChartDrawerEntry ReplaceDrawerEntry(INT16 typeIndex, const ChartDrawerEntry &entry);
 
+// The three-dimensional driver, called with (environment, graph, access,
+// 1, 1); null until its module joins, and a 3D look then answers 2.
+typedef INT16 (*Driver3D)(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 first, INT16 second);
+Driver3D ReplaceDriver3D(Driver3D driver);
+
 }  // namespace vzlayout

@@ -149,6 +149,30 @@ TEST_F(Pipeline, TypesWithoutADrawerAnswer2AfterTheirFrame) {
     EXPECT_FALSE(Found(293));
 }
 
+INT16 g3DModeSeen = -1;
+INT16 Recording3D(DrawEnvironment *, Graph *graph, DataAccess *, INT16 first, INT16 second) {
+    g3DModeSeen = graph->n3DColorMode;
+    return first == 1 && second == 1 ? 0 : 99;
+}
+
+TEST_F(Pipeline, ThreeDimensionalLooksGoToTheDriver) {
+    SetType("3D.Bars");
+    graph->LObj.nEngineClass = 3;   // as the 3D presets set it
+    graph->bOneSeriesByGroup = 1;
+    graph->LObj.nColorCount = 7;   // the colour floor of 3D looks
+    HideSeries(2, {0});
+    EXPECT_EQ(DryRun(), 2);               // no driver yet
+    EXPECT_FALSE(Found(2));               // no 2D frame either
+    const vzlayout::Driver3D previous = vzlayout::ReplaceDriver3D(Recording3D);
+    EXPECT_EQ(DryRun(), 1);
+    vzlayout::ReplaceDriver3D(previous);
+    EXPECT_EQ(g3DModeSeen, 2);
+    EXPECT_EQ(graph->n3DColorMode, 0);
+    EXPECT_GE(VarCount(graph->LObj.colors), 7);
+    EXPECT_TRUE(Found(5));                // titles are drawn for any look
+    EXPECT_FALSE(Found(293));             // axis titles only for 2D
+}
+
 TEST_F(Pipeline, DrawerStatusStopsTheTitles) {
     gDrawerAnswer = 11;
     EXPECT_EQ(DryRun(), 11);
