@@ -1445,6 +1445,57 @@ KXAPI INT16 TrimBorders(GraphLook *look, INT16 n);
 KXAPI INT16 TrimMarkerSymbols(GraphLook *look, INT16 n);
 KXAPI INT16 TrimRiserShapes(GraphLook *look, INT16 n);
 KXAPI INT16 PerformBind(Graph *graph, DataAccess *access);
+/* The drawing pipeline. The flags come in the order graph layer,
+ * background, annotations; the layers are drawn background, graph,
+ * annotations. The status of the last layer drawn, 1 after the annotation
+ * layer. A dry run records detection nodes and paints nothing. */
+KXAPI INT16 DrawTheGraph(DrawEnvironment *env, Graph *graph, INT16 drawGraphLayer, INT16 drawBackground,
+                         INT16 drawAnnotations);
+KXAPI INT16 DryRunTheGraph(DrawEnvironment *env, Graph *graph, INT16 drawGraphLayer,
+                           INT16 drawBackground, INT16 drawAnnotations);
+KXAPI INT16 DrawGraphLayer(DrawEnvironment *env, Graph *graph);
+KXAPI INT16 DrawBackgroundLayer(DrawEnvironment *env, Graph *graph);
+KXAPI INT16 DrawAnnotationLayer(DrawEnvironment *env, Graph *graph);
+KXAPI INT16 IsGraphBackgroundVisible(Graph *graph);
+/* Layer index modulo 3 (0 annotations, 1 graph, 2 background); the list it
+ * held is handed back. A negative layer stores nothing and gives NULL. */
+KXAPI MEMHDL SwapDetListHandle(Graph *graph, INT16 layer, MEMHDL list);
+KXAPI INT16 Toggle4DFlag(void);
+
+/* Image export: the graph drawn into a palette image of width x height and
+ * written as a BMP (width rounded up to a multiple of 8) or a GIF. 0, 7 a
+ * missing argument, 8 out of memory (also a RAM file that cannot grow), 10
+ * a size out of range, 21 a stream that cannot be opened or written. A
+ * failed path export leaves no file; a failed RAM-file export no RAM file.
+ * ExportGIFtoMemory's block is freed with _FreePtr. */
+KXAPI INT16 ExportBMP(Graph *graph, const char *path, INT16 width, INT16 height);
+KXAPI INT16 ExportBMPtoRamFile(Graph *graph, RamFile **ramFile, INT32 *byteCount, INT16 width,
+                               INT16 height, INT16 withFileHeader);
+KXAPI INT16 DoBMPExportUsingGDDraw(IOStream *stream, Graph *graph, INT16 width, INT16 height,
+                                   INT16 withFileHeader);
+KXAPI INT16 ExportGIF(Graph *graph, const char *path, INT16 width, INT16 height, INT16 transparent,
+                      INT16 interlaced, const ExportPalette *palette, INT16 useLZW);
+KXAPI INT16 ExportGIFtoMemory(Graph *graph, void **block, INT32 *byteCount, INT16 width,
+                              INT16 height, INT16 transparent, INT16 interlaced,
+                              const ExportPalette *palette, INT16 useLZW);
+KXAPI INT16 DoGIFExportUsingGDDraw(IOStream *stream, Graph *graph, INT16 width, INT16 height,
+                                   INT16 transparent, INT16 interlaced, const ExportPalette *palette,
+                                   INT16 useLZW);
+
+/* Raw data limits of the bound data (Y1, Y2, X, Z through GetRawLimits:
+ * axis 0 Y1, 1 Y2, 2 X, 3 Z) and the per-group sums of stacked and percent
+ * charts, which DestroyLimits frees. */
+KXAPI INT16 FindLimits(Graph *graph, DataAccess *access);
+KXAPI INT16 RawLimitsValid(Graph *graph, DataAccess *access);
+KXAPI INT16 GetRawLimits(Graph *graph, INT16 axis, REAL *minimum, REAL *maximum);
+KXAPI INT16 DataLimAbsoluteY(Graph *graph, DataAccess *access);
+KXAPI INT16 DataLimScat(Graph *graph, DataAccess *access);
+KXAPI INT16 DataLimScat4D(Graph *graph, DataAccess *access);
+KXAPI INT16 DataLimGantt(Graph *graph, DataAccess *access);
+KXAPI INT16 DataLimStackedY(Graph *graph, DataAccess *access, INT16 computeLimits);
+KXAPI INT16 DataLimPercentY(Graph *graph, DataAccess *access, INT16 computeLimits);
+KXAPI INT16 DestroyLimits(Graph *graph, DataAccess *access);
+
 /* Prepares the look arrays for n series and n groups. */
 KXAPI INT16 CreateRisers(Graph *graph, INT16 n);
 KXAPI INT16 TrimVARARRAYS(Graph *graph);

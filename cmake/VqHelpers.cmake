@@ -149,3 +149,18 @@ function(vq_add_fuzzer name)
   set(labels fuzz ${F_LABELS})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS "${labels}" TIMEOUT ${limit})
 endfunction()
+
+# vq_pil_python(<variable>)
+# A Python interpreter that can import PIL, for the checks that decode the
+# engine's images: the configured one when it can, else the system's.
+function(vq_pil_python var)
+  foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
+    execute_process(COMMAND ${candidate} -c "import PIL" RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+    if(NOT failed)
+      set(${var} ${candidate} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(WARNING "No Python with PIL: the image checks use ${Python3_EXECUTABLE} and will fail")
+  set(${var} ${Python3_EXECUTABLE} PARENT_SCOPE)
+endfunction()

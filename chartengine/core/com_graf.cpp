@@ -41,10 +41,12 @@ void FreeTextChart(Graph *graph) {
 
 void FreeGroupSums(Graph *graph) {
     FreeHandleField(graph->hGroupSumKeeping);
-    FreeHandleField(graph->ahGroupSums);
-    FreeHandleField(graph->ahGroupNegSums);
-    FreeHandleField(graph->ahGroupTotals);
-    FreeHandleField(graph->ahGroupNegTotals);
+    for (int axis = 0; axis < 2; ++axis) {
+        FreeHandleField(graph->ahGroupSums[axis]);
+        FreeHandleField(graph->ahGroupNegSums[axis]);
+        FreeHandleField(graph->ahGroupTotals[axis]);
+        FreeHandleField(graph->ahGroupNegTotals[axis]);
+    }
 }
 
 void FreeDataBinding(Graph *graph) {

@@ -657,7 +657,7 @@ struct UserLine {
     LineInst line;
     REAL value;
     INT16 bEnabled;
-    INT16 nAxis;             // 0 first value axis, 1 second
+    INT16 nAxis;             // 0 Y1, 1 Y2, 2 X, 3 Z; widens that axis' data limits when enabled
 };
 
 // Two-dimensional options the drawers read (attribute codes in brackets).
@@ -694,7 +694,7 @@ struct TrendState {
     INT16 bMovAvgMeanX;
     UserLine userLines[4];
     REAL fitResult[8];
-    INT16 bPreCalc;
+    INT16 bPreCalc;          // also the Y1 interval preCalcMin..preCalcMax of the data limits
     INT16 nScrollPosition;
     REAL preCalcMin;
     REAL preCalcMax;
@@ -755,6 +755,9 @@ struct Graph {
     TwoDOptions opt2D;
     TrendState trend;
     View3DState view3D;
+    // Colour choices of the drawing pipeline.
+    INT16 n3DColorMode;      // 0 one colour for all risers
+    INT16 bOneSeriesByGroup; // one visible series of vertical bars or 3D: colour by group
     AreaInst *pShadowArea;
     LineInst *pShadowLine;
     char *pFileDescription;  // owned by the graph
@@ -762,7 +765,8 @@ struct Graph {
     INT16 nEntryCount;       // data pages
     INT16 nStackCount;
 
-    // Per-object settings (cleared at allocation).
+    // Per-object settings (cleared at allocation), indexed by object slot;
+    // slot 1 is the background, slot 2 the plot frame (their object ids).
     AreaInst *objAreas[43];
     LineInst *objLines[44];
     MEMHDL hTextState;       // text-drawing state
@@ -773,12 +777,14 @@ struct Graph {
     VarArray<HandlePtr<FontInst>> levelFonts;   // one per nested level above the first
     VarArray<PreCalcLine> preCalcLines;
 
-    // Group sums, filled by the drawing pipeline.
+    // Group sums of each split axis (0, and 1 with a second value axis): one
+    // REAL per group, left by the data limits for the stacked and percent
+    // drawers and freed by DestroyLimits at the end of the pass.
     MEMHDL hGroupSumKeeping;
-    MEMHDL ahGroupSums;
-    MEMHDL ahGroupNegSums;
-    MEMHDL ahGroupTotals;
-    MEMHDL ahGroupNegTotals;
+    MEMHDL ahGroupSums[2];
+    MEMHDL ahGroupNegSums[2];
+    MEMHDL ahGroupTotals[2];
+    MEMHDL ahGroupNegTotals[2];
 
     // Text charts.
     VarArray<TCBox> tcBoxes;

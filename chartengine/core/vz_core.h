@@ -126,6 +126,15 @@ bool DetKindTakesPointList(INT16 kind);
 
 }  // namespace vzcore
 
+namespace vzcore {
+
+// Point suppression of the riser effects: whether it is on, and the
+// nPercent of a point's suppression record (100: shown in full).
+INT16 PointSuppressionOn(Graph *graph);
+INT16 PointSuppressPercent(Graph *graph, INT16 series, INT16 group);
+
+}  // namespace vzcore
+
 // The pie look's defaults (pie module).
 extern "C" {
 INT16 InitPie(Graph *graph);

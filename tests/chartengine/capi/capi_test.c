@@ -2,6 +2,7 @@
  * them: RAM files and disk files through one interface. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -264,7 +265,65 @@ static void test_empty_operations(void) {
     CHECK(FreeDrawEnvPtr(env) == 0);
 }
 
-int main(void) {
+/* Host data for the exports: two series over three groups. */
+static INT16 export_value(INT16 row, INT16 column, REAL *value, void *context) {
+    (void)context;
+    *value = row * 10.0 + column + 1.0;
+    return 1;
+}
+
+static int save(const char *dir, const char *name, const void *bytes, INT32 n) {
+    char path[1024];
+    FILE *f;
+    int ok;
+    snprintf(path, sizeof path, "%s/%s", dir, name);
+    f = fopen(path, "wb");
+    if (!f) return 0;
+    ok = fwrite(bytes, 1, (size_t)n, f) == (size_t)n;
+    return fclose(f) == 0 && ok;
+}
+
+/* Exports a graph with host data to files, a RAM file and a memory block,
+ * all into `dir` (where a PIL check opens them). */
+static void test_exports(const char *dir) {
+    char gif[1024], bmp[1024], missing[1024];
+    GraphDataInfo info;
+    RamFile *ram = NULL;
+    INT32 count = 0;
+    void *block = NULL;
+    Graph *graph = AllocGraphPtr();
+    CHECK(graph != NULL);
+    if (!graph) return;
+    memset(&info, 0, sizeof info);
+    info.pfnValue = export_value;
+    info.nPages = 1;
+    info.nRows = 2;
+    info.nColumns = 3;
+    CHECK(SetGraphType(graph, GetGraphTypeIndexFromName("Bars"), "Bars") == 0);
+    CHECK(SetGraphDataInfo(graph, &info) == 0);
+    snprintf(gif, sizeof gif, "%s/capi.gif", dir);
+    snprintf(bmp, sizeof bmp, "%s/capi.bmp", dir);
+    snprintf(missing, sizeof missing, "%s/no/such/dir.gif", dir);
+    CHECK(ExportGIF(graph, gif, 120, 90, 0, 1, NULL, 1) == 0);
+    CHECK(ExportBMP(graph, bmp, 121, 90) == 0);
+    CHECK(ExportBMPtoRamFile(graph, &ram, &count, 64, 48, 1) == 0 && ram != NULL);
+    if (ram) {
+        CHECK(count == 54 + 4 + 64 * 48);
+        CHECK(save(dir, "capi_ram.bmp", GetRamFileBuffer(ram), count));
+        FreeRamFile(ram);
+    }
+    CHECK(ExportGIFtoMemory(graph, &block, &count, 50, 40, 1, 0, GetDefaultPalette(), 0) == 0 && block != NULL);
+    if (block) {
+        CHECK(save(dir, "capi_mem.gif", block, count));
+        _FreePtr(block, "capi", __LINE__);
+    }
+    CHECK(ExportGIF(graph, gif, 0, 90, 0, 0, NULL, 1) == 10);
+    CHECK(ExportGIF(graph, missing, 10, 10, 0, 0, NULL, 1) == 21);
+    CHECK(access(missing, F_OK) != 0);
+    FreeGraphPtr(graph);
+}
+
+int main(int argc, char **argv) {
     int i;
     for (i = 0; i < DATA_BYTES; ++i) data[i] = (unsigned char)((i * 7 + i / 256) % 251);
     test_ram_file();
@@ -275,6 +334,21 @@ int main(void) {
     test_determine_scale();
     test_draw_environment();
     test_empty_operations();
+    if (argc > 1) {
+        test_exports(argv[1]);
+    } else {
+        char dir[] = "/tmp/capi_exportXXXXXX";
+        const char *names[] = {"capi.gif", "capi.bmp", "capi_ram.bmp", "capi_mem.gif"};
+        char path[64];
+        int n;
+        CHECK(mkdtemp(dir) != NULL);
+        test_exports(dir);
+        for (n = 0; n < 4; ++n) {
+            snprintf(path, sizeof path, "%s/%s", dir, names[n]);
+            remove(path);
+        }
+        rmdir(dir);
+    }
     printf("capi: %d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }

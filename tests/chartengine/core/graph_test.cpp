@@ -209,7 +209,7 @@ TEST_F(GraphTest, FreeReleasesEverythingTheGraphOwns) {
     graph->annotationLists[0] = LL_AllocList(nullptr, nullptr, 0);
     LL_AllocItem(graph->annotationLists[0], 40);
     graph->layers[kLayerGraph].hDetList = _AllocHandleClear(4096, "test", 4);
-    graph->ahGroupSums = _AllocHandle(80, "test", 5);
+    graph->ahGroupSums[1] = _AllocHandle(80, "test", 5);
     graph->hUpdateList = _AllocHandle(8, "test", 6);
     ASSERT_TRUE(VarInit(graph->levelFonts, 1));
     graph->levelFonts.items[0] = AllocFontInst();

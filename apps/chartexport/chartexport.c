@@ -1,0 +1,244 @@
+/* chartexport: a chart of a small tab-separated table, exported as a GIF and
+ * a BMP through the chart engine's C interface.
+ *
+ * The table's first line holds the group labels after one empty cell; each
+ * further line a series label and one value per group. */
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "kx_vzsdk.h"
+
+#define MAX_SERIES 64
+#define MAX_GROUPS 64
+#define MAX_LABEL 63
+#define MAX_LINE 4096
+
+typedef struct Table {
+    int series;
+    int groups;
+    char seriesLabels[MAX_SERIES][MAX_LABEL + 1];
+    char groupLabels[MAX_GROUPS][MAX_LABEL + 1];
+    REAL values[MAX_SERIES][MAX_GROUPS];
+    const char *title;
+} Table;
+
+static void usage(FILE *out) {
+    fprintf(out,
+            "usage: chartexport [--type NAME] [--title TEXT] [--size WIDTHxHEIGHT] TABLE.tsv OUTPUT\n"
+            "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
+            "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
+            "series: its label and one value per group, separated by tabs.\n");
+}
+
+/* Copies a cell into a label; 0 when it is too long. */
+static int take_label(char *dest, const char *cell) {
+    size_t n = strlen(cell);
+    if (n > MAX_LABEL) return 0;
+    memcpy(dest, cell, n + 1);
+    return 1;
+}
+
+/* Splits a line at tabs in place; the number of cells, or -1 when too many. */
+static int split(char *line, char **cells, int max) {
+    int n = 0;
+    char *p = line;
+    line[strcspn(line, "\r\n")] = '\0';
+    for (;;) {
+        char *tab = strchr(p, '\t');
+        if (n == max) return -1;
+        cells[n++] = p;
+        if (!tab) break;
+        *tab = '\0';
+        p = tab + 1;
+    }
+    return n;
+}
+
+static int read_table(const char *path, Table *t) {
+    char line[MAX_LINE];
+    char *cells[MAX_GROUPS + 2];
+    int lineNo = 0, n, i;
+    FILE *f = fopen(path, "r");
+    if (!f) {
+        fprintf(stderr, "chartexport: %s: %s\n", path, strerror(errno));
+        return 0;
+    }
+    t->series = 0;
+    t->groups = -1;
+    while (fgets(line, sizeof line, f)) {
+        ++lineNo;
+        if (!strchr(line, '\n') && !feof(f)) {
+            fprintf(stderr, "chartexport: %s:%d: line too long\n", path, lineNo);
+            goto fail;
+        }
+        n = split(line, cells, MAX_GROUPS + 2);
+        if (n == 1 && cells[0][0] == '\0') continue;
+        if (n < 2 || n > MAX_GROUPS + 1) {
+            fprintf(stderr, "chartexport: %s:%d: expected 1 to %d groups\n", path, lineNo, MAX_GROUPS);
+            goto fail;
+        }
+        if (t->groups < 0) {
+            t->groups = n - 1;
+            for (i = 1; i < n; ++i)
+                if (!take_label(t->groupLabels[i - 1], cells[i])) goto long_label;
+            continue;
+        }
+        if (n - 1 != t->groups) {
+            fprintf(stderr, "chartexport: %s:%d: %d values, expected %d\n", path, lineNo, n - 1, t->groups);
+            goto fail;
+        }
+        if (t->series == MAX_SERIES) {
+            fprintf(stderr, "chartexport: %s:%d: more than %d series\n", path, lineNo, MAX_SERIES);
+            goto fail;
+        }
+        if (!take_label(t->seriesLabels[t->series], cells[0])) goto long_label;
+        for (i = 1; i < n; ++i) {
+            char *end = NULL;
+            errno = 0;
+            t->values[t->series][i - 1] = strtod(cells[i], &end);
+            if (end == cells[i] || *end != '\0' || errno == ERANGE) {
+                fprintf(stderr, "chartexport: %s:%d: not a number: '%s'\n", path, lineNo, cells[i]);
+                goto fail;
+            }
+        }
+        ++t->series;
+    }
+    fclose(f);
+    if (t->series == 0) {
+        fprintf(stderr, "chartexport: %s: no series\n", path);
+        return 0;
+    }
+    return 1;
+long_label:
+    fprintf(stderr, "chartexport: %s:%d: label longer than %d characters\n", path, lineNo, MAX_LABEL);
+fail:
+    fclose(f);
+    return 0;
+}
+
+/* Host callbacks: rows are series, columns groups. */
+static INT16 value_cb(INT16 row, INT16 column, REAL *value, void *context) {
+    const Table *t = (const Table *)context;
+    if (row < 0 || column < 0 || row >= t->series || column >= t->groups) return 0;
+    *value = t->values[row][column];
+    return 1;
+}
+
+static INT16 copy_text(const char *text, char *buffer, INT16 size) {
+    if (!text || !text[0] || size < 1) return 0;
+    snprintf(buffer, (size_t)size, "%s", text);
+    return 1;
+}
+
+static INT16 string_cb(INT16 column, INT16 row, char *text, INT16 size, void *context) {
+    const Table *t = (const Table *)context;
+    if (column < 0 && row >= 0 && row < t->series) return copy_text(t->seriesLabels[row], text, size);
+    if (row == -1 && column >= 0 && column < t->groups) return copy_text(t->groupLabels[column], text, size);
+    return 0;
+}
+
+static INT16 summary_cb(INT16 index, char *text, INT16 size, void *context) {
+    const Table *t = (const Table *)context;
+    return index == 0 ? copy_text(t->title, text, size) : 0;
+}
+
+static long file_size(const char *path) {
+    long size = -1;
+    FILE *f = fopen(path, "rb");
+    if (f && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    if (f) fclose(f);
+    return size;
+}
+
+int main(int argc, char **argv) {
+    static Table table;
+    const char *type = "Bars";
+    const char *input = NULL, *output = NULL;
+    int width = 640, height = 480, i, failed = 0;
+    char gif[4096], bmp[4096];
+    GraphDataInfo info;
+    Graph *graph;
+    INT16 status, index;
+
+    table.title = "";
+    for (i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--help") == 0) {
+            usage(stdout);
+            return 0;
+        } else if (strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
+            type = argv[++i];
+        } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
+            table.title = argv[++i];
+        } else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+            char extra;
+            if (sscanf(argv[++i], "%dx%d%c", &width, &height, &extra) != 2 || width < 1 || height < 1 ||
+                width > 8192 || height > 8192) {
+                fprintf(stderr, "chartexport: bad size '%s' (1x1 to 8192x8192)\n", argv[i]);
+                return 2;
+            }
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            usage(stderr);
+            return 2;
+        } else if (!input) {
+            input = argv[i];
+        } else if (!output) {
+            output = argv[i];
+        } else {
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (!input || !output) {
+        usage(stderr);
+        return 2;
+    }
+    if (strlen(output) + 5 > sizeof gif) {
+        fprintf(stderr, "chartexport: output name too long\n");
+        return 2;
+    }
+    snprintf(gif, sizeof gif, "%s.gif", output);
+    snprintf(bmp, sizeof bmp, "%s.bmp", output);
+    if (!read_table(input, &table)) return 1;
+
+    index = GetGraphTypeIndexFromName(type);
+    if (index < 0) {
+        fprintf(stderr, "chartexport: unknown chart type '%s'\n", type);
+        return 2;
+    }
+    graph = AllocGraphPtr();
+    if (!graph) {
+        fprintf(stderr, "chartexport: out of memory\n");
+        return 1;
+    }
+    memset(&info, 0, sizeof info);
+    info.pfnValue = value_cb;
+    info.pfnString = string_cb;
+    info.pfnSummary = summary_cb;
+    info.nPages = 1;
+    info.nRows = (INT16)table.series;
+    info.nColumns = (INT16)table.groups;
+    info.pContext = &table;
+    status = SetGraphType(graph, index, type);
+    if (status == 0) status = SetGraphDataInfo(graph, &info);
+    if (status != 0) {
+        fprintf(stderr, "chartexport: the chart cannot take the table (status %d)\n", status);
+        FreeGraphPtr(graph);
+        return 1;
+    }
+    status = ExportGIF(graph, gif, (INT16)width, (INT16)height, 0, 0, NULL, 1);
+    if (status != 0) {
+        fprintf(stderr, "chartexport: %s: export failed (status %d)\n", gif, status);
+        failed = 1;
+    }
+    status = ExportBMP(graph, bmp, (INT16)width, (INT16)height);
+    if (status != 0) {
+        fprintf(stderr, "chartexport: %s: export failed (status %d)\n", bmp, status);
+        failed = 1;
+    }
+    FreeGraphPtr(graph);
+    if (failed) return 1;
+    printf("%s: %ld bytes\n%s: %ld bytes\n", gif, file_size(gif), bmp, file_size(bmp));
+    return 0;
+}

@@ -1,0 +1,102 @@
+// Our GIF writer (LZW and run-length codes) against libgd's own writer on
+// the same finished 640 x 480 palette images, and one whole draw-and-export
+// of a 640 x 480 chart.
+#include <benchmark/benchmark.h>
+#include <gd.h>
+
+#include <vector>
+
+#include "de_export.h"
+#include "kx_vzsdk.h"
+
+namespace {
+
+// A chart-like image: a few colours in large flat areas with lines.
+gdImagePtr ChartImage() {
+    gdImagePtr im = gdImageCreate(640, 480);
+    const int white = gdImageColorAllocate(im, 255, 255, 255);
+    const int black = gdImageColorAllocate(im, 0, 0, 0);
+    const int bars[3] = {gdImageColorAllocate(im, 200, 40, 40), gdImageColorAllocate(im, 40, 160, 40),
+                         gdImageColorAllocate(im, 40, 40, 200)};
+    gdImageFilledRectangle(im, 0, 0, 639, 479, white);
+    gdImageRectangle(im, 60, 40, 600, 420, black);
+    for (int y = 80; y < 420; y += 40) gdImageLine(im, 60, y, 600, y, black);
+    for (int g = 0; g < 4; ++g)
+        for (int s = 0; s < 3; ++s) {
+            const int x = 90 + g * 130 + s * 35;
+            gdImageFilledRectangle(im, x, 420 - 60 * (s + g + 1) / 2 - 40, x + 30, 419, bars[s]);
+        }
+    return im;
+}
+
+// Many colours in fine detail: the LZW table fills and resets often.
+gdImagePtr BusyImage() {
+    gdImagePtr im = gdImageCreate(640, 480);
+    for (int i = 0; i < 256; ++i) gdImageColorAllocate(im, i, (i * 7) & 0xFF, (i * 13) & 0xFF);
+    unsigned state = 12345;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            state = state * 1103515245u + 12345u;
+            gdImageSetPixel(im, x, y, static_cast<int>((state >> 16) & 0xFF));
+        }
+    return im;
+}
+
+void Ours(benchmark::State &state, gdImagePtr (*make)(), INT16 lzw) {
+    gdImagePtr im = make();
+    std::vector<BYTE> out;
+    for (auto _ : state) {
+        out.clear();
+        vzdevice::ByteSink sink(&out);
+        benchmark::DoNotOptimize(vzdevice::GIFWriteImage(sink, im, lzw));
+        sink.Flush();
+    }
+    state.counters["bytes"] = static_cast<double>(out.size());
+    gdImageDestroy(im);
+}
+
+void Libgd(benchmark::State &state, gdImagePtr (*make)()) {
+    gdImagePtr im = make();
+    int size = 0;
+    for (auto _ : state) {
+        void *gif = gdImageGifPtr(im, &size);
+        benchmark::DoNotOptimize(gif);
+        gdFree(gif);
+    }
+    state.counters["bytes"] = size;
+    gdImageDestroy(im);
+}
+
+BENCHMARK_CAPTURE(Ours, chart_lzw, ChartImage, 1);
+BENCHMARK_CAPTURE(Ours, chart_runlength, ChartImage, 0);
+BENCHMARK_CAPTURE(Libgd, chart, ChartImage);
+BENCHMARK_CAPTURE(Ours, busy_lzw, BusyImage, 1);
+BENCHMARK_CAPTURE(Ours, busy_runlength, BusyImage, 0);
+BENCHMARK_CAPTURE(Libgd, busy, BusyImage);
+
+INT16 Value(INT16 row, INT16 column, REAL *value, void *) {
+    *value = row * 10.0 + column + 1.0;
+    return 1;
+}
+
+// One chart drawn and exported as a GIF into memory.
+void DrawAndExport(benchmark::State &state) {
+    Graph *graph = AllocGraphPtr();
+    GraphDataInfo info{};
+    info.pfnValue = Value;
+    info.nPages = 1;
+    info.nRows = 3;
+    info.nColumns = 4;
+    SetGraphType(graph, GetGraphTypeIndexFromName("Bars"), "Bars");
+    SetGraphDataInfo(graph, &info);
+    for (auto _ : state) {
+        void *block = nullptr;
+        INT32 count = 0;
+        benchmark::DoNotOptimize(ExportGIFtoMemory(graph, &block, &count, 640, 480, 0, 0, nullptr, 1));
+        _FreePtr(block, "bench", __LINE__);
+    }
+    FreeGraphPtr(graph);
+}
+BENCHMARK(DrawAndExport);
+
+}  // namespace
