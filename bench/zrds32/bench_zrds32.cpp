@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchOpen.h"
 #include "GenCube.h"
 #include "progdir.h"
 #include "zrds32.h"
@@ -24,16 +25,7 @@ class LargeCube {
     ::setenv("ZRDS_CUBE_PATH", dir_.c_str(), 1);
     client_ = zrdsInitialEx(0, nullptr);
   }
-  WORD Open() {
-    KSTSTREAM s = nullptr;
-    kstCreateStream(&s, 7, 1);
-    kstWriteMark(s, 10);
-    kstWriteString(s, "large");
-    kstCloseStream(s);
-    WORD cube = zrdsOpenEx2(client_, s, nullptr);
-    kstDestroyStream(s);
-    return cube;
-  }
+  WORD Open() { return zrdsbench::OpenByName(client_, "large"); }
 
  private:
   std::string dir_;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchOpen.h"
 #include "GenCube.h"
 #include "progdir.h"
 #include "zrds32.h"
@@ -49,13 +50,7 @@ class CrossTab {
   }
 
   WORD Open() const {
-    KSTSTREAM s = nullptr;
-    kstCreateStream(&s, 7, 1);
-    kstWriteMark(s, 10);
-    kstWriteString(s, "crosstab");
-    kstCloseStream(s);
-    WORD cube = zrdsOpenEx2(client_, s, nullptr);
-    kstDestroyStream(s);
+    WORD cube = zrdsbench::OpenByName(client_, "crosstab");
     if (!cube) Die("the generated cube does not open");
     return cube;
   }
