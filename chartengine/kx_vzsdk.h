@@ -992,6 +992,131 @@ KXAPI void _FailErrno(VZ_ANY_ARGS);
 KXAPI void _FailMemError(VZ_ANY_ARGS);
 KXAPI void _FailResError(VZ_ANY_ARGS);
 
+/* ---- Detection nodes, geodes and selection lists ----------------------- */
+
+/* Names a detection node: the graph's layer (0 annotations, 1 graph, 2
+ * background), the list and the node's offset in it (0: empty). A reference
+ * goes stale when its list is rebuilt; a stale reference answers as empty. */
+typedef struct DetNodeRef {
+    INT16 layer;
+    MEMHDL hList;
+    INT32 offset;
+} DetNodeRef;
+
+KXAPI MEMHDL AllocDetListHandle(void);
+KXAPI void FreeDetListHandle(MEMHDL *list);
+KXAPI void FreeAllDetNodes(Graph *graph);
+/* 0, or 1792 for an empty reference. */
+KXAPI INT16 FreeDetNode(const DetNodeRef *ref);
+
+/* Hit searches over layers 0, 1, 2 (virtual point); 1 when found. */
+KXAPI INT16 FindDetNode(Graph *graph, const Point32 *point, DetNodeRef *ref);
+KXAPI INT16 FindNextDetNode(Graph *graph, const Point32 *point, DetNodeRef *ref, INT16 bContinue);
+/* Searches by ids, -3 matching any value; the next one starts after *ref. */
+KXAPI INT16 GetDetNode(Graph *graph, INT16 objectId, INT16 series, INT16 group, INT16 unused,
+                       DetNodeRef *ref);
+KXAPI INT16 GetNextDetNode(Graph *graph, INT16 objectId, INT16 series, INT16 group, INT16 unused,
+                           DetNodeRef *ref);
+/* Per-list searches: node offsets (0 none) and node addresses (NULL none). */
+KXAPI INT32 MatchDetNode(MEMHDL list, INT16 objectId, INT16 series, INT16 group, INT16 unused);
+KXAPI INT32 MatchNextDetNode(MEMHDL list, INT32 offset, INT16 objectId, INT16 series, INT16 group,
+                             INT16 unused);
+KXAPI DetNode *ScanDetList(MEMHDL list, const Point32 *point);
+KXAPI DetNode *ScanNextDetList(MEMHDL list, const Point32 *point, const DetNode *node);
+KXAPI DetNode *MakeDetNodePtr(MEMHDL list, INT32 offset);
+KXAPI INT32 MakeDetNodeOffset(MEMHDL list, const DetNode *node);
+KXAPI DetNode *LockDetNodeRef(const DetNodeRef *ref);
+KXAPI INT16 UnlockDetNodeRef(const DetNodeRef *ref);
+/* 9999 (no object) without a node. */
+KXAPI INT16 GetDetNodeObjectID(const DetNode *node);
+KXAPI INT16 XorDetNodeRef(DrawEnvironment *env, const DetNodeRef *ref);
+
+/* Mobility: the attribute code that holds an object's rectangle, 0 when it
+ * cannot be moved. The per-class answers are the class table's slot 2. */
+KXAPI INT16 GetObjectMobility(Graph *graph, INT16 objectId);
+KXAPI INT16 GetObjectMobilityCommon(Graph *graph, INT16 objectId);
+KXAPI INT16 GetObjectMobility2D(Graph *graph, INT16 objectId);
+KXAPI INT16 GetObjectMobility3D(Graph *graph, INT16 objectId);
+KXAPI INT16 IsDetNodeRefMoveable(Graph *graph, const DetNodeRef *ref);
+/* A rectangle geode (type 7) of a movable node; NULL otherwise. */
+KXAPI MEMHDL GetGeodeHdlFromDetNodeRef(Graph *graph, const DetNodeRef *ref);
+KXAPI void FreeGeode(MEMHDL geode);
+KXAPI INT16 GetGeodeType(MEMHDL geode);
+KXAPI INT16 GetRectGeodeInfo(MEMHDL geode, Rect32 *rect);
+
+/* One routine that does nothing and answers 0, under the names callers
+ * know it by. */
+KXAPI INT16 CheckEnterKey(VZ_ANY_ARGS);
+KXAPI INT16 CheckEscKey(VZ_ANY_ARGS);
+KXAPI INT16 CreatePictureAnode(VZ_ANY_ARGS);
+KXAPI INT16 DoGIFExportUsingWin(VZ_ANY_ARGS);
+KXAPI INT16 FVZF_ReadGraph(VZ_ANY_ARGS);
+KXAPI INT16 FVZF_WriteGraph(VZ_ANY_ARGS);
+KXAPI INT16 Function2D(VZ_ANY_ARGS);
+KXAPI INT16 FunctionPie(VZ_ANY_ARGS);
+KXAPI INT16 GetGraphRowColPageData(VZ_ANY_ARGS);
+KXAPI INT16 Histogram(VZ_ANY_ARGS);
+KXAPI INT16 ResetEditBins(VZ_ANY_ARGS);
+KXAPI INT16 SizeToPicture(VZ_ANY_ARGS);
+KXAPI INT16 ThumbWIN_GetThumbnailFromGraph(VZ_ANY_ARGS);
+KXAPI INT16 ThumbWIN_LoadPICTData(VZ_ANY_ARGS);
+KXAPI INT16 ThumbWIN_LoadThumbnail(VZ_ANY_ARGS);
+KXAPI INT16 ThumbWIN_UpdateInGraph(VZ_ANY_ARGS);
+KXAPI INT16 _SetGraphRowColPageData(VZ_ANY_ARGS);
+
+/* Selection lists: the objects picked, as items in the order added. Item
+ * kinds: 0 detection node, 1 annotation, 2 geode, 3 group. Handles are
+ * rectangles in device coordinates. Missing list or environment: 7. */
+typedef struct SelList SelList;
+typedef struct SelItem SelItem;
+typedef struct SelGroup SelGroup;
+
+KXAPI SelList *Select_AllocList(void);
+KXAPI INT16 Select_FreeList(SelList *list);
+KXAPI INT16 Select_ClearList(SelList *list);
+KXAPI SelList *Select_DuplicateList(const SelList *list);
+KXAPI SelItem *Select_AddItem(Graph *graph, SelList *list, const DetNodeRef *ref);
+/* 0, or 1794 when no item equals the one given. */
+KXAPI INT16 Select_RemoveItem(SelList *list, const SelItem *item);
+KXAPI INT16 Select_IsEqual(const SelItem *a, const SelItem *b);
+KXAPI SelItem *Select_GetFirstItem(const SelList *list);
+KXAPI SelItem *Select_GetNextItem(const SelItem *item);
+KXAPI SelItem *Select_SearchList(const SelList *list, const DetNodeRef *ref);
+KXAPI INT16 Select_SearchGroupList(const SelList *list, const DetNodeRef *ref);
+KXAPI SelGroup *CheckGroupsForMatch(const SelList *list, const DetNodeRef *ref);
+/* Re-resolves every item after a drawing; the number of items dropped. */
+KXAPI INT16 Select_RebuildList(Graph *graph, SelList *list);
+KXAPI INT16 Select_RebuildItem(Graph *graph, SelItem *item);
+KXAPI INT16 Select_GetListInfo(const SelList *list, INT16 what);
+KXAPI INT16 Select_IsObjectSelected(const SelList *list, INT16 objectId);
+KXAPI INT16 Select_GetSelectedSeriesID(const SelList *list);
+KXAPI INT16 IsMarkerSelected(const SelList *list);
+KXAPI INT16 GetFirstDetNodeRef(const SelList *list, DetNodeRef *ref);
+KXAPI INT16 Item2DetRef(const SelItem *item, DetNodeRef *ref);
+/* Grouping is not available: 9. */
+KXAPI INT16 Select_Group(VZ_ANY_ARGS);
+KXAPI INT16 Select_UnGroup(VZ_ANY_ARGS);
+
+KXAPI SelItem *SelectDetNode(Graph *graph, DrawEnvironment *env, SelList *list,
+                             const DetNodeRef *ref, INT16 extend);
+/* The number selected, -1 when the layer has no detection list. */
+KXAPI INT16 SelectDetNodesInRect(Graph *graph, INT16 layer, SelList *list, const Rect32 *rect,
+                                 DrawEnvironment *env, INT16 extend);
+KXAPI INT16 Select_AddRelatedItems(Graph *graph, SelList *list, const DetNodeRef *ref, INT16 mode,
+                                   INT16 addSelf, INT16 kindFilter);
+
+KXAPI INT16 Select_CalcHandlesItem(DrawEnvironment *env, SelItem *item);
+KXAPI INT16 Select_CalcHandlesList(DrawEnvironment *env, SelList *list);
+KXAPI INT16 Select_DrawXorItem(DrawEnvironment *env, const SelItem *item);
+KXAPI INT16 Select_DrawXorList(DrawEnvironment *env, const SelList *list);
+/* 7 for no list or an empty one (the rectangle is then left as it was). */
+KXAPI INT16 Select_GetListBounds(const SelList *list, Rect32 *rect);
+KXAPI SelItem *Select_HandleHitTest(const SelList *list, const Point32 *point, INT16 *handleIndex,
+                                    Rect32 *bounds);
+/* Device points outlining an item's node; free with DestroySelItemOutline. */
+KXAPI Point32 *CreateSelItemOutline(DrawEnvironment *env, const SelItem *item, INT16 *count);
+KXAPI void DestroySelItemOutline(Point32 *points);
+
 /* ---- Data sheet ---------------------------------------------------------
  * A chart's own copy of its titles, labels and values on a page of the cell
  * store: titles in rows 1-5, group labels in row 35 from column 3, series
@@ -1158,6 +1283,173 @@ KXAPI INT16 UpdatesInternationalFormats(void);
 /* At most 91 characters; the bytes copied with the terminating zero. */
 KXAPI INT16 SetUserDefineFmt(const char *text);
 KXAPI INT16 GetUserDefineFmt(char *buffer);
+
+/* ---- Data access ----------------------------------------------------------
+ * A chart's data bound for one pass: how many series and groups it shows,
+ * where each value lies (the host's rows and columns, or cell-store pages)
+ * and which series and groups are hidden, reversed or transposed. Series
+ * and groups are selected by visible index; reads answer 0 or a status.
+ * The binding and look records are the engine's; hosts hold them by
+ * pointer. Texts are read into buffers of VDM_TEXT_BYTES bytes. */
+typedef struct GraphLook GraphLook;
+typedef struct DataLook DataLook;
+
+KXAPI INT16 AccBindPath(INT16 chartType, GraphLook *look, DataLook *dataLook, DataAccess *access,
+                        DataStorage *storage);
+KXAPI INT16 AccUnBindPath(GraphLook *look, DataLook *dataLook, DataAccess *access,
+                          DataStorage *storage);
+KXAPI INT16 AccSetCurNode(DataAccess *access, INT16 series, INT16 group);
+KXAPI INT16 AccSetCurSeries(DataAccess *access, INT16 series);
+KXAPI INT16 AccSetCurGroups(DataAccess *access, INT16 group);
+KXAPI INT16 AccSetCurEntry(DataAccess *access, INT16 entry);
+KXAPI INT16 AccEntryCount(DataAccess *access);
+KXAPI INT16 AccAddEntry(DataAccess *access);
+KXAPI INT16 AccSetCurPage(DataAccess *access, INT16 page);
+KXAPI INT16 AccSeriesCount(DataAccess *access);
+KXAPI INT16 AccSeriesCountAbs(DataAccess *access);
+KXAPI INT16 AccGroupsCount(DataAccess *access);
+/* Visible index to absolute index; -1 past the visible ones when some are
+ * hidden. */
+KXAPI INT16 AccSeriesCon2Abs(DataAccess *access, INT16 index);
+KXAPI INT16 AccGroupsCon2Abs(DataAccess *access, INT16 index);
+KXAPI INT16 Con2AbsNull(DataAccess *access, INT16 index);
+KXAPI INT16 Con2AbsWithArray(DataAccess *access, INT16 index);
+KXAPI INT16 GroupCon2AbsNull(DataAccess *access, INT16 index);
+KXAPI INT16 GroupCon2AbsWithArray(DataAccess *access, INT16 index);
+KXAPI INT16 AccQDItemAsAvailable(DataAccess *access, INT16 *flag, INT16 item);
+/* 0 none, 1 X, 2 Y, 3 Z. */
+KXAPI INT16 AccQDItemAsNumAxis(DataAccess *access, INT16 *axis, INT16 item);
+KXAPI INT16 AccGraphInfoBits(INT16 chartType, INT32 *bits);
+/* 9 dual axis in use, 10 an item on the X axis, 11 an item on the Z axis. */
+KXAPI INT16 AccSummaryItemAsInt(DataAccess *access, INT16 *value, INT16 selector);
+/* 1 on the second axis, 2 emphasis (riser kind), 3 the text look's word. */
+KXAPI INT16 AccSeriesItemAsInt(DataAccess *access, INT16 *value, INT16 selector);
+KXAPI INT16 AccGroupsItemAsInt(DataAccess *access, INT16 *value, INT16 selector);
+KXAPI void AccInitStorage(DataStorage *storage);
+KXAPI void AccFreeStorage(DataStorage *storage);
+KXAPI INT16 AccInitDataLook(DataLook *dataLook);
+KXAPI INT16 AccNewDataLook(DataLook *dataLook);
+KXAPI void AccFreeDataLook(DataLook *dataLook);
+KXAPI INT16 DemoteDataRange(DataLook *dataLook);
+KXAPI INT16 GetNbDataPointFormat(Graph *graph);
+KXAPI INT16 GetDataPointFormat(Graph *graph, INT16 item);
+KXAPI INT16 AssignDualY(INT16 seriesCount, DataLook *dataLook);
+KXAPI INT16 CheckDualYStatus(Graph *graph);
+
+/* Counts, data status and labels without a caller-held binding. */
+KXAPI INT16 GetSGCount(Graph *graph, INT16 withHidden, INT16 *series, INT16 *groups);
+KXAPI INT16 IsSeriesLegal(Graph *graph, INT16 series);
+KXAPI INT16 IsGroupLegal(Graph *graph, INT16 group);
+KXAPI INT16 AccGraphDataStatus(Graph *graph);
+KXAPI INT16 GetSeriesHeaderPos(Graph *graph, INT16 series, INT16 *row, INT16 *column);
+KXAPI INT16 GetGroupHeaderPos(Graph *graph, INT16 group, INT16 *row, INT16 *column);
+KXAPI INT16 GetSeriesHeaderString(Graph *graph, INT16 series, char *text);
+KXAPI INT16 GetGroupHeaderString(Graph *graph, INT16 group, char *text);
+KXAPI INT16 SGCheck(INT16 code, INT16 *isSeries, INT16 *isGroup);
+
+/* A cursor over one group's values across series first..end-1, mapped
+ * into a target range (linear) or as shares of the total (cumulative).
+ * Value arrays are series-major over the binding's visible groups. */
+typedef struct StdcCursor {
+    DataAccess *pAccess;
+    INT16 nGroup;
+    INT16 bCumulative;
+    INT16 nFirstSeries;
+    INT16 nEndSeries;           /* exclusive */
+    INT16 nNextSeries;
+    REAL rLast;
+    REAL rSum;
+    REAL rMin;
+    REAL rMax;
+    REAL rTargetLow;
+    REAL rTargetHigh;
+    REAL rTotal;
+    REAL rLinear;
+    REAL rShare;
+} StdcCursor;
+
+KXAPI void StdcInit(DataAccess *access, StdcCursor *cursor, INT16 cumulative, INT16 group,
+                    INT16 firstSeries, INT16 endSeries, REAL minHint, REAL maxHint,
+                    REAL targetLow, REAL targetHigh, const REAL *values);
+KXAPI void StdcRewind(StdcCursor *cursor);
+KXAPI INT16 StdcGetNext(DataAccess *access, StdcCursor *cursor, REAL *out, const REAL *values);
+KXAPI INT16 StdcGetNextInput(DataAccess *access, StdcCursor *cursor, REAL *out,
+                             const REAL *values);
+KXAPI INT16 StdcSkip(DataAccess *access, StdcCursor *cursor, INT16 n, const REAL *values);
+KXAPI REAL StdcGetTotal(StdcCursor *cursor);
+KXAPI REAL StdcGetLast(StdcCursor *cursor);
+KXAPI REAL StdcMapLast(StdcCursor *cursor, INT16 byShare);
+KXAPI REAL GetSums(DataAccess *access, INT16 groupCount, REAL *sums, const REAL *values);
+KXAPI REAL GetSumSeries(DataAccess *access, INT16 firstGroup, INT16 lastGroup, INT16 series,
+                        const REAL *values);
+KXAPI void InsetBoxFraction(INT16 *left, INT16 *top, INT16 *right, INT16 *bottom, REAL fraction);
+
+/* Values, labels and summary texts at the selected position. */
+KXAPI INT16 AccQDItemAsReal(DataAccess *access, REAL *value, INT16 item);
+KXAPI INT16 AccQDItemAsString(DataAccess *access, char *text, INT16 item);
+KXAPI INT16 AccSetQDItemAsReal(DataAccess *access, REAL value, INT16 item);
+KXAPI INT16 AccClearNode(DataAccess *access);
+KXAPI INT16 AccSeriesItemAsString(DataAccess *access, char *text, INT16 unused);
+KXAPI INT16 AccGroupsItemAsString(DataAccess *access, char *text, INT16 unused);
+KXAPI INT16 AccSetSeriesItemAsString(DataAccess *access, const char *text);
+KXAPI INT16 AccSetGroupsItemAsString(DataAccess *access, const char *text);
+/* 0 title, 1 subtitle, 2 footnote, 3 series title, 4 and 5 groups title,
+ * 6 Y1-axis title, 7 Y2-axis title, 8 series title. */
+KXAPI INT16 AccSummaryItemAsString(DataAccess *access, char *text, INT16 index);
+/* The justification reads answer a status and hand nothing back. */
+KXAPI INT16 AccQDItemAsJust(DataAccess *access, INT16 *just, INT16 item);
+KXAPI INT16 AccSeriesItemAsJust(DataAccess *access, INT16 *just);
+KXAPI INT16 AccGroupsItemAsJust(DataAccess *access, INT16 *just);
+KXAPI INT16 AccSummaryItemAsJust(DataAccess *access, INT16 *just, INT16 index);
+KXAPI INT16 AccAddSeries(DataAccess *access);
+KXAPI INT16 AccAddGroups(DataAccess *access);
+KXAPI INT16 AccDeleteSeries(DataAccess *access);
+KXAPI INT16 AccDeleteGroups(DataAccess *access);
+
+/* Nested category levels, numbered from 1 (the base groups) outwards. */
+KXAPI INT16 AccIsMDData(DataAccess *access);
+KXAPI INT16 AccGetMDDimCount(DataAccess *access);
+KXAPI INT16 AccSetMDLevel(DataAccess *access, INT16 level);
+KXAPI INT16 AccGetMDLevel(DataAccess *access);
+KXAPI INT16 AccGetMDLevelSize(DataAccess *access);
+KXAPI INT16 AccGetMDLevelSizeAt(DataAccess *access, INT16 level);
+KXAPI INT32 SumDims(DataAccess *access, INT16 upper, INT16 lower);
+KXAPI INT16 AccGetMDSpan(DataAccess *access);
+KXAPI INT16 AccGetMDExactIndex(DataAccess *access);
+KXAPI INT16 AccGetMDExactCount(DataAccess *access);
+KXAPI INT16 AccMDGroupsItemAsString(DataAccess *access, char *text);
+KXAPI INT16 AccHalvornMDInfo(DataAccess *access, NestedCategoryInfo *info, INT16 unused);
+KXAPI INT16 AccHalvornMDBaseGroupsItemAsString(DataAccess *access, char *text, INT16 unused);
+KXAPI INT16 AccLocateVDMCellFromMDData(DataAccess *access, INT16 level, const INT16 *positions,
+                                       INT16 *row, INT16 *column);
+/* 1 when a text came back. */
+KXAPI INT16 AccGetMDGroupLabel(DataAccess *access, const INT16 *positions, char *text);
+/* The same reads under the names the nested-category axis uses. */
+KXAPI INT16 AccGetMDDimSize(DataAccess *access, INT16 level);
+KXAPI INT16 AccGetMDItemCount(DataAccess *access);
+KXAPI INT16 AccGetMDFirstItem(DataAccess *access);
+KXAPI INT16 AccGetMDLastItem(DataAccess *access);
+KXAPI INT16 AccGetMDItemText(DataAccess *access, const INT16 *positions, char *text, INT16 unused);
+
+/* Per-series look arrays sized to the data; 0, or 8 when out of memory. */
+KXAPI INT16 BindColors(Graph *graph, INT16 n);
+KXAPI INT16 BindBorders(Graph *graph, INT16 n);
+KXAPI INT16 BindShapes(Graph *graph, INT16 n);
+KXAPI INT16 BindMarkerSymbols(Graph *graph, INT16 n);
+KXAPI INT16 BindSerDepLook(GraphLook *look, INT16 n);
+KXAPI INT16 BindLevelFonts(Graph *graph);
+KXAPI INT16 BindPreCalcLines(Graph *graph, INT16 n);
+KXAPI INT16 TrimSerDepLook(GraphLook *look, INT16 n);
+KXAPI INT16 TrimDLObjSerDepLook(DataLook *dataLook, INT16 n);
+KXAPI INT16 TrimBorders(GraphLook *look, INT16 n);
+KXAPI INT16 TrimMarkerSymbols(GraphLook *look, INT16 n);
+KXAPI INT16 TrimRiserShapes(GraphLook *look, INT16 n);
+KXAPI INT16 PerformBind(Graph *graph, DataAccess *access);
+/* Prepares the look arrays for n series and n groups. */
+KXAPI INT16 CreateRisers(Graph *graph, INT16 n);
+KXAPI INT16 TrimVARARRAYS(Graph *graph);
+/* 1 when changing between the two chart types changes how data are read. */
+KXAPI INT16 CheckGraphTrans(INT16 typeA, INT16 typeB);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include "EntityStore.h"
 #include "LocaleNumber.h"
 #include "ZRByteStream.h"
+#include "ZRDatagrid.h"
 
 namespace {
 
@@ -302,4 +303,9 @@ void CCurrency::FreeFormatter() {
   if (m_bOwnsFormatter) delete m_pFormatter;
   m_pFormatter = nullptr;
   m_bOwnsFormatter = FALSE;
+}
+
+CMainDoc *CZRDSEntity::GetDocument() const {
+  CZRDatagrid *pDatagrid = m_pLoader ? m_pLoader->GetDatagrid() : nullptr;
+  return pDatagrid ? pDatagrid->GetDocument() : nullptr;
 }

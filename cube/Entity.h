@@ -13,6 +13,7 @@
 #include "wintypes.h"
 
 class CEntityLoader;
+class CMainDoc;
 class CDimension;
 class CLevel;
 class CCategory;
@@ -89,6 +90,9 @@ public:
   DWORD GetLoadState() const { return m_dwStatus >> 30; }
   BOOL IsValid() const;
   CEntityLoader *GetLoader() const { return m_pLoader; }
+  // The report document of the datagrid whose loader made the entity; null
+  // outside a datagrid.
+  CMainDoc *GetDocument() const;
 
   // Called by the loader's details steps.
   void MarkLoaded(DWORD dwRecordStatus) { m_dwStatus = (dwRecordStatus & kEntityRecordStatusMask) | kEntityLoadedState; }

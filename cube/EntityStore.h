@@ -8,6 +8,7 @@
 #include "EntityCollection.h"
 
 class CZRServerAPI;
+class CZRDatagrid;
 
 class CEntityStore {
 public:
@@ -68,6 +69,9 @@ public:
   LONG Init(CEntityStore *pStore, CEntityCollectionFactory *pFactory, CDimensionList *pDimensions,
             CZRServerAPI *pSession);
 
+  // The datagrid whose model the loader serves; null for a loader of its own.
+  void SetDatagrid(CZRDatagrid *pDatagrid) { m_pDatagrid = pDatagrid; }
+  CZRDatagrid *GetDatagrid() const { return m_pDatagrid; }
   CEntityStore *GetStore() const { return m_pStore; }
   CEntityCollectionFactory *GetFactory() const { return m_pFactory; }
   CDimensionList *GetDimensionList() const { return m_pDimensions; }
@@ -136,4 +140,5 @@ private:
   CCurrencyCollection *m_pCurrencies = nullptr;
   CZRServerAPI *m_pSession = nullptr;
   LONG m_nDefaultLabelKind = kDefaultLabelKind;
+  CZRDatagrid *m_pDatagrid = nullptr;
 };

@@ -221,6 +221,8 @@ private:
 
   // Errors
   void OnConnectionLost();
+  // The category ring and the locale table.
+  void FreeOwned();
 
   WORD m_handle = 0;
   CString m_strCubePath;

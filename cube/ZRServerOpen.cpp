@@ -78,17 +78,29 @@ CZRServerAPI::CZRServerAPI() {
   std::memset(&m_openRecord, 0, sizeof m_openRecord);
   std::memset(&m_openResult, 0, sizeof m_openResult);
   std::memset(&m_inlineSlot, 0, sizeof m_inlineSlot);
-  Reset();
-  SetLocale("en");
+  // Out of memory half-way: what was made goes before the exception passes.
+  try {
+    Reset();
+    SetLocale("en");
+  } catch (...) {
+    FreeOwned();
+    throw;
+  }
   m_bKeepOpen = 0;
 }
 
 CZRServerAPI::~CZRServerAPI() {
   Close();
+  FreeOwned();
+}
+
+void CZRServerAPI::FreeOwned() {
   FreeRing();
   // The process's current locale must not outlive the table it points into.
   if (m_pLocale && GetCurrentLocaleInfo() == m_pLocale) SetCurrentLocaleInfo(nullptr);
   delete m_pLocaleTable;
+  m_pLocaleTable = nullptr;
+  m_pLocale = nullptr;
 }
 
 void CZRServerAPI::Reset() {

@@ -1,6 +1,7 @@
 // The data look's life (its arrays, its range and the dual-axis split) and
 // the exported face of its data-sheet positions.
 #include <cstring>
+#include <initializer_list>
 
 #include "graph.h"
 #include "vz_core.h"
@@ -36,6 +37,23 @@ INT16 AccInitDataLook(DataLook *look) {
     look->seriesLabelStart = {3, 2};
     look->groupLabelStart = {2, 3};
     return ok ? 0 : 8;
+}
+
+// Positions forget where the data were; the Y2-axis title keeps its
+// column, range-list entries their pages.
+INT16 AccNewDataLook(DataLook *look) {
+    for (CellPos *pos : {&look->title, &look->subTitle, &look->footNote, &look->seriesTitle,
+                         &look->groupsTitle, &look->y1Title, &look->seriesLabelStart,
+                         &look->groupLabelStart})
+        *pos = {-1, -1};
+    look->y2Title.row = -1;
+    look->firstRow = look->firstColumn = look->lastRow = look->lastColumn = -1;
+    look->bTransposed = look->bReverseSeries = look->bReverseGroups = look->bItemsDownRows = 0;
+    for (INT32 i = 0, n = VarCount(look->rangeList); i < n; ++i) {
+        RangeEntry &e = look->rangeList.items[i];
+        e.firstColumn = e.firstRow = e.lastColumn = e.lastRow = -1;
+    }
+    return 0;
 }
 
 void AccFreeDataLook(DataLook *look) {

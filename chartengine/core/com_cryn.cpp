@@ -63,6 +63,19 @@ void DisposeEffects(ColorInst *colour) {
     colour->hOrvane = nullptr;
 }
 
+// The copy owns its own copy of the source's effects.
+template <typename T>
+T *CloneInst(const T *source) {
+    if (!source) return nullptr;
+    T *inst = NewCopy(*source);
+    if (!inst || !inst->color.hOrvane) return inst;
+    if (!CloneHandle(&inst->color.hOrvane)) {
+        _FreePtr(inst, kModule, __LINE__);
+        return nullptr;
+    }
+    return inst;
+}
+
 // The random look follows a 15-bit generator (0..32767) whatever the C
 // library's RAND_MAX is.
 INT16 Rand15() { return static_cast<INT16>(std::rand() & 0x7FFF); }
@@ -88,6 +101,9 @@ const FontInst &StaticDefaultFont() {
     return font;
 }
 
+LineInst *CloneLineInst(const LineInst *source) { return CloneInst(source); }
+FontInst *CloneFontInst(const FontInst *source) { return CloneInst(source); }
+
 void ClearInstEffects(ColorInst *colour) {
     if (colour->nKind != 0)
         DisposeEffects(colour);
@@ -111,17 +127,7 @@ AreaInst *AllocAreaInst(void) {
     return area;
 }
 
-// The copy owns its own copy of the source's effects.
-AreaInst *AllocCloneAreaInst(const AreaInst *source) {
-    if (!source) return nullptr;
-    AreaInst *area = NewCopy(*source);
-    if (!area || !area->color.hOrvane) return area;
-    if (!CloneHandle(&area->color.hOrvane)) {
-        _FreePtr(area, kModule, __LINE__);
-        return nullptr;
-    }
-    return area;
-}
+AreaInst *AllocCloneAreaInst(const AreaInst *source) { return CloneInst(source); }
 
 LineInst *AllocLineInst(void) { return NewCopy(vzcore::StaticDefaultLine()); }
 

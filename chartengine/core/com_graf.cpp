@@ -118,7 +118,7 @@ void FreeGraphPtr(Graph *graph) {
     vzcore::FreeVisualizeTable(graph);
     VarFree(graph->extraArray);
     FreeGroupSums(graph);
-    for (DetLayer &layer : graph->layers) vzcore::FreeDetList(&layer.hDetList);
+    FreeAllDetNodes(graph);
     FreeDataBinding(graph);
     vzcore::FreeFontMaster(graph->pFontMaster);
     if (graph->pAuxLook) _FreePtr(graph->pAuxLook, kModule, __LINE__);

@@ -96,7 +96,7 @@ INT16 SetGraphPresetType(Graph *graph, INT16 family, INT16 entry) {
     const PresetFamily &f = kFamilies[family];
     if (entry < 0 || entry >= f.count) return 0;
     const PresetEntry &e = f.entries[entry];
-    if (e.dual && vzcore::CheckDualYStatus(graph) != 0) return 0;
+    if (e.dual && CheckDualYStatus(graph) != 0) return 0;
     GraphLook &look = graph->LObj;
     const INT16 oldType = look.nTypeIndex;
     const INT16 newType = GetGraphTypeIndexFromName(e.name);

@@ -48,6 +48,14 @@
 // - BindLevelFonts(graph) and BindPreCalcLines(graph, n) are the nested-level
 //   font and precalculated-line steps of the per-series binding, callable on
 //   their own.
+// - Data access: AccSummaryItemAsInt 10 and 11 are the X-item and Z-item
+//   flags of the binding. AccSetCurGroups does not report 1538. StdcInit
+//   takes the end series exclusive (a count when the first series is 0).
+//   GetSGCount's second argument is withHidden; callers that pass a
+//   "layout" pass that flag. Summary item 5 is the groups title in
+//   cell-store mode; the pipeline draws it as the X1 axis title. A selected
+//   series or group lies where its absolute index puts it, hidden ones
+//   being skipped, in both directions.
 #pragma once
 
 #include <cstddef>
@@ -367,7 +375,7 @@ struct ItemOffset {
 struct DataAccess {
     INT16 nErrorID;          // xReportError stores here
     INT16 nErrorClass;
-    INT16 spare0;
+    INT16 nBindState;        // 1 once counts and mappings are bound
     INT16 firstDataRow, firstDataColumn;
     INT16 curEntry;
     INT16 curRow, curColumn;
@@ -452,10 +460,57 @@ struct __attribute__((packed)) DetNode {
     // extraLength bytes of the drawer's detection data follow.
 };
 
-struct DetNodeRef {
-    INT16 layer;             // 0 annotations, 1 graph, 2 background
-    MEMHDL hList;
-    INT32 offset;            // 0: empty reference
+// DetNodeRef is the public header's.
+
+// Shape data the detection module adds to a node: kinds 5 and 18 own the
+// outline polygon at the start of the shape; kinds 17 and 20 keep their hit
+// tolerance (virtual units, x then y) behind the arc record.
+constexpr int kDetToleranceOffset = 52;
+
+// A rectangle geode: a movable object and where it lies.
+struct GeodeRec {
+    INT16 nType;             // 7
+    DetNodeRef ref;
+    Graph *pGraph;
+    INT16 layer;
+    INT16 nMobility;         // the attribute code that positions the object
+    Rect32 bounds;
+};
+
+// ---- Selection lists ---------------------------------------------------
+
+struct SelList {
+    INT16 nItemCount;
+    SelItem *pFirstItem;
+    SelGroup *pFirstGroup;
+    INT32 nValue;            // of a group's member list, set back on clearing
+    INT32 nSavedValue;
+};
+
+// An entry of a list's group chain.
+struct SelGroup {
+    SelGroup *pNext;
+    SelList list;
+};
+
+enum SelItemKind { kSelNode = 0, kSelAnode = 1, kSelGeode = 2, kSelGroup = 3 };
+
+struct SelItem {
+    SelItem *pNext;
+    SelList *pList;
+    SelList *pObject;        // kind 3: the grouped items
+    INT16 layer;
+    INT16 objectId;
+    INT16 series;
+    INT16 group;
+    Rect32 bounds;           // virtual, y up
+    Rect32 originalBounds;
+    INT32 lineEnds[4];       // x1, y1, x2, y2
+    INT16 nHandles;          // 0, 2, 4 or 8
+    Rect32 handles[8];       // device
+    INT16 kind;
+    DetNodeRef ref;
+    MEMHDL handle;           // kind 2 the geode (owned), kind 1 the annotation node
 };
 
 struct DetLayer {

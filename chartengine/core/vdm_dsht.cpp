@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "acc.h"
 #include "graph.h"
 #include "vdm.h"
 #include "vz_core.h"
@@ -18,7 +19,6 @@ constexpr INT16 kFirstValueRow = 36;
 constexpr INT16 kFirstValueCol = 3;
 constexpr INT16 kSeriesLabelCol = 2;
 constexpr INT16 kGroupLabelRow = 35;
-constexpr INT16 kMaxLevel = 32;
 
 // The seven summary items: where the data look keeps each, its cell in the
 // standard layout and the index the host's summary callback knows it by.
@@ -182,19 +182,6 @@ void AskText(char (&buffer)[VDM_TEXT_BYTES], Ask ask) {
     std::memset(buffer, 0, sizeof buffer);
     if (!ask(buffer)) buffer[0] = '\0';
     buffer[VDM_TEXT_BYTES - 1] = '\0';
-}
-
-// Product of the sizes of levels lower..upper of the graph's size table,
-// held within +-2^31 so that no host table can overflow it.
-int64_t SumDims(const INT16 *sizes, INT16 upper, INT16 lower) {
-    constexpr int64_t kLimit = int64_t{1} << 31;
-    int64_t product = 1;
-    for (INT16 n = lower; n <= upper; ++n) {
-        product *= sizes ? sizes[n - 1] : 1;
-        if (product > kLimit) product = kLimit;
-        if (product < -kLimit) product = -kLimit;
-    }
-    return product;
 }
 
 // Copies the written cells of a rectangle to an empty place; only the
@@ -369,17 +356,9 @@ INT16 GetGraphGroupsLabel(Graph *graph, INT16 group, char *text) {
 // column counts the positions in mixed radix, level 1 fastest.
 INT16 LocateVDMCellFromMDData(Graph *graph, INT16 level, const INT16 *positions, INT16 *row,
                               INT16 *column) {
-    if (!graph || !positions || level < 1 || level > kMaxLevel) return 0;
-    const INT16 levels = graph->data.info.nNestedLevels;
-    const INT16 outer = levels < kMaxLevel ? levels : kMaxLevel;
-    const INT16 *sizes = graph->ownLevelTables[0];
-    int64_t col = 2 + positions[level - 1];
-    for (INT16 i = static_cast<INT16>(level + 1); i <= outer; ++i)
-        col += SumDims(sizes, static_cast<INT16>(i - 1), level) * (positions[i - 1] - 1);
-    if (col < 0 || col > INT16_MAX) return 0;
-    if (row) *row = static_cast<INT16>(kFirstValueRow - level);
-    if (column) *column = static_cast<INT16>(col);
-    return 1;
+    if (!graph) return 0;
+    return vzacc::LocateMDCell(graph->ownLevelTables[0], graph->data.info.nNestedLevels, level,
+                               positions, row, column);
 }
 
 INT16 SetGraphMDGroupsLabel(Graph *graph, INT16 level, const INT16 *positions, const char *text) {

@@ -48,6 +48,10 @@ namespace vzcore {
 const AreaInst &StaticDefaultArea();
 const LineInst &StaticDefaultLine();
 const FontInst &StaticDefaultFont();
+// Copies of a line or font instrument with their own copy of its effects;
+// null when out of memory or without a source.
+LineInst *CloneLineInst(const LineInst *source);
+FontInst *CloneFontInst(const FontInst *source);
 // Removes a colour's effects (every colour change does): frees the handle of
 // a colour with effects, clears it in any case and makes the colour plain.
 void ClearInstEffects(ColorInst *colour);
@@ -79,9 +83,6 @@ void CloseCellStore();
 INT16 ReadInternationalFormats();
 INT16 InitInternationalStrings();
 void FreeInternationalFormatStrings();
-// Whether the graph's series can be shared between two value axes; 0 when
-// they can.
-INT16 CheckDualYStatus(Graph *graph);
 
 // The number-format hook installed last by any graph (null before).
 GDI_NumFormatProc LastNumFormatHook();
@@ -94,31 +95,38 @@ void FreeLevelTables(Graph *graph);
 // statistics.
 void CountDetNode(INT32 bytes);
 
-// Frees a detection list with the point lists its nodes own; clears *list.
-void FreeDetList(MEMHDL *list);
+// One node as a drawing procedure records it. `shape` holds the kind's
+// shape record (`shapeBytes` long); for kinds 6, 18 and 22 it is the
+// address of a PolyHandle. tolX and tolY are two device pixels in virtual
+// units.
+struct DetNodeSpec {
+    INT16 kind;
+    INT16 objectId;
+    INT16 series;
+    INT16 group;
+    INT16 extraLength;
+    const void *extra;
+    AreaInst *area;
+    LineInst *line;
+    FontInst *font;
+    const void *shape;
+    INT32 shapeBytes;
+    INT32 tolX;
+    INT32 tolY;
+};
+
+// Records the node at the head of *phList, making or growing the list.
+// On 0 the point list of kinds 6 and 18 has been taken over or freed; on 8
+// (out of memory) the caller still owns it.
+INT16 RecordDetNode(MEMHDL *phList, const DetNodeSpec &spec);
+
+// Whether a point list handed to a node belongs to the node afterwards.
+bool DetKindTakesPointList(INT16 kind);
+
 
 }  // namespace vzcore
 
-// Data-look life (data access module); internal until that module exports them.
+// The pie look's defaults (pie module).
 extern "C" {
-INT16 AccInitDataLook(DataLook *look);
-void AccFreeDataLook(DataLook *look);
-INT16 AssignDualY(INT16 seriesCount, DataLook *look);
-INT16 DemoteDataRange(DataLook *look);
 INT16 InitPie(Graph *graph);
-}
-
-// The reads of the data access module that the scale, label and stacking
-// modules use, over the host's callbacks (host mode; the cell-store mode
-// joins with that module). Defined in seams.cpp until it takes them.
-extern "C" {
-INT16 AccSeriesCount(DataAccess *access);
-INT16 AccGroupsCount(DataAccess *access);
-INT16 AccSetCurSeries(DataAccess *access, INT16 series);
-INT16 AccSetCurGroups(DataAccess *access, INT16 group);
-INT16 AccQDItemAsReal(DataAccess *access, REAL *value, INT16 item);
-INT16 AccSeriesItemAsString(DataAccess *access, char *text, INT16 unused);
-INT16 AccGroupsItemAsString(DataAccess *access, char *text, INT16 unused);
-INT16 AccSummaryItemAsInt(DataAccess *access, INT16 *value, INT16 item);
-INT16 AccHalvornMDBaseGroupsItemAsString(DataAccess *access, char *text, INT16 unused);
 }

@@ -316,6 +316,9 @@ VZ_NOOP(CLIP_DeleteRgn);
 #undef VZ_NOOP
 INT16 DEGetPalette(DrawEnvironment *, ...) __attribute__((alias("VzDeviceNotAvailable")));
 INT16 DESetPalette(DrawEnvironment *, ...) __attribute__((alias("VzDeviceNotAvailable")));
+// Grouping of selections is not available either: the same answer.
+INT16 Select_Group(...) __attribute__((alias("VzDeviceNotAvailable")));
+INT16 Select_UnGroup(...) __attribute__((alias("VzDeviceNotAvailable")));
 void FreeDefaultPalette(void *, ...) __attribute__((alias("VzDeviceNothing")));
 void UnlockPolyHandle(void *, ...) __attribute__((alias("VzDeviceNothing")));
 void ClosePolyHandle(void *, ...) __attribute__((alias("VzDeviceNothing")));

@@ -73,7 +73,8 @@ static_assert(sizeof(DrawProcs) == 22 * sizeof(void *));
 
 // Called with a node's arguments before it is recorded; 0 refuses the node.
 typedef INT16 (*DetHookProc)(DrawEnvironment *env, INT16 kind, INT16 objectId, INT16 series,
-                             INT16 group);
+                             INT16 group, INT16 extraLength, const void *extra, AreaInst *area,
+                             LineInst *line, FontInst *font, const void *shape);
 
 enum { kPortKindPainting = 1, kPortKindExport = 2, kPortKindNoCurPort = 3, kPortKindLast = 5 };
 enum { kProcsRaster = 0, kProcsDetection = 1, kProcsRasterExport = 2 };
@@ -141,7 +142,9 @@ namespace vzdevice {
 
 // Records a detection node in the list *env->phDetList; see de_detect.cpp.
 // `shape` holds the kind's shape record (`shapeBytes` long); for the point
-// list kinds 6 and 18 it is the PolyHandle, which the node takes over.
+// list kinds 6, 18 and 22 it is the address of the PolyHandle. When the
+// answer is 0 the node has taken over (kind 6) or freed (kind 18) that
+// list; on 8 the caller still owns it.
 INT16 InsertDetNode(DrawEnvironment *env, INT16 kind, INT16 objectId, INT16 series, INT16 group,
                     INT16 extraLength, const void *extra, AreaInst *area, LineInst *line,
                     FontInst *third, const void *shape, INT32 shapeBytes);

@@ -101,12 +101,15 @@ bool ConnectionLost();
 void CaptureRequest(KSTSTREAM request);
 // Drops the copy of the last open request.
 void ForgetRequest();
+// Keeps a copy of the last name-resolution block received.
+void CaptureNameBlock(const BYTE *bytes, size_t length);
 #else
 inline void CountCall(const char *) {}
 inline WORD TakeInjected(const char *) { return 0; }
 inline bool ConnectionLost() { return false; }
 inline void CaptureRequest(KSTSTREAM) {}
 inline void ForgetRequest() {}
+inline void CaptureNameBlock(const BYTE *, size_t) {}
 #endif
 
 // A call that needs no cube.

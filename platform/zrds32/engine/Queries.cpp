@@ -85,10 +85,6 @@ WORD RunFilterQuery(OpenCube &, DWORD, const BYTE *, const BYTE *, const DWORD *
   Unsupported("suppression filter queries");
 }
 
-WORD ResolveNameBlock(OpenCube &, const BYTE *, WORD, ZRDS_DIMENSION *, WORD, ZRDS_CATEGORY *) {
-  Unsupported("name resolution");
-}
-
 std::vector<DWORD> AncestorsInPath(CubeSource &source, DWORD id, DWORD pathId) {
   auto read = source.BeginRead();
   return pathId == 0 ? RollupAncestry(source, id) : PathTo(source, id, pathId);

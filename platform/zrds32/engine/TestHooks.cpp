@@ -18,6 +18,7 @@ struct TestHooks {
   DWORD loseAfter = 0;
   bool lost = false;
   std::vector<BYTE> lastRequest;
+  std::vector<BYTE> lastNameBlock;  // the last name-resolution block received
   std::map<std::string, std::deque<ScriptedAnswer>> scripts;
   const char *running = nullptr;  // the call in progress; its scripts answer it
 };
@@ -165,6 +166,10 @@ void CaptureRequest(KSTSTREAM request) {
   if (rc != KST_E_END) ForgetRequest();
 }
 
+void CaptureNameBlock(const BYTE *bytes, size_t length) {
+  Hooks().lastNameBlock.assign(bytes, bytes + length);
+}
+
 }  // namespace zrds
 
 using zrds::Hooks;
@@ -232,6 +237,14 @@ ZRDS_API void zrdsTestLastRequest(const BYTE **bytes, DWORD *length) {
   std::lock_guard<std::mutex> lock(st.mutex);
   if (bytes) *bytes = Hooks().lastRequest.empty() ? nullptr : Hooks().lastRequest.data();
   if (length) *length = static_cast<DWORD>(Hooks().lastRequest.size());
+}
+
+ZRDS_API void zrdsTestLastNameBlock(const BYTE **bytes, DWORD *length) {
+  auto &st = State();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  const std::vector<BYTE> &b = Hooks().lastNameBlock;
+  if (bytes) *bytes = b.empty() ? nullptr : b.data();
+  if (length) *length = static_cast<DWORD>(b.size());
 }
 
 }  // extern "C"

@@ -67,4 +67,9 @@ ZRDS_API void zrdsTestClearScripts(const char *function);
 // next request, zrdsFinal or a reset, a length of 0 when there is none.
 ZRDS_API void zrdsTestLastRequest(const BYTE **bytes, DWORD *length);
 
+// The bytes of the last name-resolution block received (as far as its
+// length word reaches), valid until the next one or a reset; a length of 0
+// when there was none.
+ZRDS_API void zrdsTestLastNameBlock(const BYTE **bytes, DWORD *length);
+
 }  // extern "C"

@@ -167,6 +167,34 @@ static void test_graph(void) {
     FreeGraphPtr(graph);
 }
 
+/* A report chart's start: install the host's data, count the series and
+ * groups it shows, make risers for them, and ask whether it can be drawn. */
+static void test_risers(void) {
+    Graph *graph = AllocGraphPtr();
+    GraphDataInfo info;
+    INT16 series = -1, groups = -1;
+    char label[VDM_TEXT_BYTES];
+
+    CHECK(graph != NULL);
+    if (!graph) return;
+    memset(&info, 0, sizeof info);
+    info.pfnValue = host_value;
+    info.nRows = 3;
+    info.nColumns = 5;
+    info.nPages = 1;
+    SetGraphDataInfo(graph, &info);
+    CHECK(GetSGCount(graph, 1, &series, &groups) == 0 && series == 3 && groups == 5);
+    CHECK(CreateRisers(graph, groups) == 0);
+    series = groups = -1;
+    CHECK(GetSGCount(graph, 0, &series, &groups) == 0 && series == 3 && groups == 5);
+    CHECK(IsSeriesLegal(graph, 2) == 1 && IsSeriesLegal(graph, 3) == 0);
+    CHECK(IsGroupLegal(graph, 4) == 1 && IsGroupLegal(graph, 5) == 0);
+    CHECK(AccGraphDataStatus(graph) == 0);
+    /* no string callback: the label is empty, the binding fine */
+    CHECK(GetSeriesHeaderString(graph, 1, label) == 0 && label[0] == '\0');
+    FreeGraphPtr(graph);
+}
+
 /* A host fills the 42-byte request and reads the scale back. */
 static void test_determine_scale(void) {
     ScaleRequest r;
@@ -204,6 +232,38 @@ static void test_draw_environment(void) {
     CHECK(FreeDrawEnvPtr(env) == 0 && FreeDrawEnvPtr(NULL) == 7);
 }
 
+/* Every name of the engine's one empty operation answers 0; grouping and
+ * palettes answer 9 (not available). */
+static void test_empty_operations(void) {
+    DrawEnvironment *env = AllocDrawEnvPtr(NULL, 0);
+    DetNodeRef ref;
+    Graph *graph = AllocGraphPtr();
+    CHECK(env != NULL && graph != NULL);
+    if (!env || !graph) return;
+    CHECK(CLIP_DeleteRgn(env) == 0 && CLIP_Pop(env) == 0 && CLIP_Push(env) == 0);
+    CHECK(CheckEnterKey() == 0 && CheckEscKey() == 0 && CreatePictureAnode(graph) == 0);
+    CHECK(DEClearDPMode(env) == 0 && DEForceDetNodes(env) == 0 && DESetDPMode(env, 1) == 0);
+    CHECK(DESetUpdateRGN(env, NULL) == 0 && DoGIFExportUsingWin(graph, env) == 0);
+    CHECK(FVZF_ReadGraph(graph) == 0 && FVZF_WriteGraph(graph) == 0);
+    CHECK(Function2D(graph, 1) == 0 && FunctionPie(graph, 1) == 0);
+    CHECK(GetGraphRowColPageData(graph, 0, 0) == 0 && Histogram(graph) == 0 && InitDraw() == 0);
+    CHECK(NOP_DrawCharacter(env, 0, 0, 65) == 0 && NOP_DrawExtText(env, 0, 0) == 0);
+    CHECK(NOP_GenericFunction(env) == 0 && NOP_SetAreaColors(env, NULL) == 0 && NOP_SetFont(env, NULL) == 0);
+    CHECK(NOP_SetFontColors(env, NULL) == 0 && NOP_SetLineColors(env, NULL) == 0);
+    CHECK(ResetEditBins(graph) == 0 && SDM_GenericFunction(env) == 0 && SizeToPicture(graph) == 0);
+    CHECK(ThumbWIN_GetThumbnailFromGraph(graph) == 0 && ThumbWIN_LoadPICTData(NULL) == 0);
+    CHECK(ThumbWIN_LoadThumbnail(NULL) == 0 && ThumbWIN_UpdateInGraph(graph) == 0);
+    CHECK(_SetGraphRowColPageData(graph, 0, 0, NULL) == 0);
+    CHECK(Select_Group(NULL) == 9 && Select_UnGroup(NULL) == 9);
+    CHECK(DEGetPalette(env) == 9 && DESetPalette(env) == 9);
+
+    /* Nothing was drawn: no node, and an empty reference. */
+    CHECK(GetDetNode(graph, -3, -3, -3, 0, &ref) == 0 && ref.offset == 0);
+    CHECK(UnlockDetNodeRef(&ref) == 1792 && LockDetNodeRef(&ref) == NULL);
+    FreeGraphPtr(graph);
+    CHECK(FreeDrawEnvPtr(env) == 0);
+}
+
 int main(void) {
     int i;
     for (i = 0; i < DATA_BYTES; ++i) data[i] = (unsigned char)((i * 7 + i / 256) % 251);
@@ -211,8 +271,10 @@ int main(void) {
     test_disk_file();
     test_error_callback();
     test_graph();
+    test_risers();
     test_determine_scale();
     test_draw_environment();
+    test_empty_operations();
     printf("capi: %d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }

@@ -170,7 +170,7 @@ protected:
         DESetDrawProcs(env.get(), 1);
         DESetDetList(env.get(), &list);
     }
-    void TearDown() override { vzcore::FreeDetList(&list); }
+    void TearDown() override { FreeDetListHandle(&list); }
     std::unique_ptr<DrawEnvironment, EnvDeleter> env;
     MEMHDL list = nullptr;
     LineInst line{};

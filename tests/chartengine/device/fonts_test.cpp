@@ -11,6 +11,8 @@
 #include <fstream>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/win32/scoped_env.h"
 #include "raster_fixture.h"
 
@@ -23,6 +25,12 @@ const std::string kLiberation = "/usr/share/fonts/truetype/liberation/";
 const std::string kSans = kLiberation + "LiberationSans-Regular.ttf";
 const std::string kSerif = kLiberation + "LiberationSerif-Regular.ttf";
 const std::string kSerifBold = kLiberation + "LiberationSerif-Bold.ttf";
+
+// Scratch files of this test process: ctest runs the tests of this file as
+// separate processes side by side, so no two may share a name.
+std::string Scratch(const std::string &name) {
+    return ::testing::TempDir() + "vz_fonts_" + std::to_string(getpid()) + "/" + name;
+}
 
 // A font directory of copies of Debian fonts under Windows file names, the
 // default font path pointing at it, and a registry whose substitution
@@ -42,8 +50,7 @@ protected:
     void TearDown() override {
         GloSetDefaultFontPath("");
         GloSetDefaultFontName("");
-        fs::remove_all(dir_);
-        fs::remove(registry_);
+        fs::remove_all(Scratch(""));
         RasterTest::TearDown();
     }
     void Install(const std::string &source, const std::string &name) { fs::copy_file(source, dir_ + "/" + name); }
@@ -56,8 +63,8 @@ protected:
         return env->bTrueType ? env->ttFontPath : "(raster)";
     }
 
-    std::string dir_ = ::testing::TempDir() + "vz_fonts";
-    std::string registry_ = ::testing::TempDir() + "vz_fonts_registry.ini";
+    std::string dir_ = Scratch("fonts");
+    std::string registry_ = Scratch("registry.ini");
     ScopedEnv registryEnv_{"VQ_REGISTRY", registry_.c_str()};
 };
 
@@ -95,7 +102,7 @@ TEST_F(FontFiles, DefaultFontNameAfterTheFace) {
 
 TEST_F(FontFiles, HostileFacesOpenNothing) {
     Install(kSans, "x.ttf");
-    const std::string absolute = ::testing::TempDir() + "vzabs.ttf";
+    const std::string absolute = Scratch("vzabs.ttf");
     fs::copy_file(kSans, absolute, fs::copy_options::overwrite_existing);
     fs::copy_file(kSans, dir_ + "/../x.ttf", fs::copy_options::overwrite_existing);
     for (const std::string &face : {absolute, std::string("../x"), std::string("a;b"), std::string("sub\\x"),
@@ -150,7 +157,8 @@ TEST_F(Substitutes, WindowsFacesResolveToInstalledFiles) {
 }
 
 TEST_F(Substitutes, SettingOverridesAndRemovesEntries) {
-    const std::string registry = ::testing::TempDir() + "vz_subst_registry.ini";
+    fs::create_directories(Scratch(""));
+    const std::string registry = Scratch("subst_registry.ini");
     std::ofstream(registry) << "[HKEY_LOCAL_MACHINE\\Software\\Vorquay\\Chart Engine\\Font Substitutes]\n"
                                "Arial.ttf=" << kSerif << "\ncourier new.ttf=\ncour.ttf=\nlucida.ttf=relative/file.ttf\n";
     ScopedEnv use("VQ_REGISTRY", registry.c_str());

@@ -81,7 +81,7 @@ protected:
     }
     void TearDown() override {
         DrawEnd(env);
-        vzcore::FreeDetList(&list);
+        FreeDetListHandle(&list);
         FreeDrawEnvPtr(env);
         gdImageDestroy(image);
         if (master) vzcore::FreeFontMaster(master);

@@ -245,7 +245,7 @@ std::vector<Primitive> Primitives() {
 class Detection : public RasterTest {
 protected:
     void Reset(INT16 portKind) {
-        vzcore::FreeDetList(&list);
+        FreeDetListHandle(&list);
         gdImageFilledRectangle(image, 0, 0, kSize - 1, kSize - 1, 0);
         DESetPortInfo(env, image, portKind);
         DrawBegin(env);

@@ -50,8 +50,12 @@ struct Binding {
         binding.info.pfnString = HostString;
         binding.info.pContext = data;
         access.pStorage = &binding.storage;
-        access.seriesCount = series;
-        access.groupsCount = groups;
+        access.seriesCount = access.seriesCountAbs = series;
+        access.groupsCount = access.groupsCountAbs = groups;
+        // As a host binding of one value per point lays them out.
+        access.rowsPerSeries = access.columnsPerGroup = 1;
+        access.seriesLabel = {0, 0, -1};
+        access.groupLabel = {0, -1, 0};
     }
 };
 

@@ -144,7 +144,7 @@ class CubeCalls {
          [=, this] {
            return zrdsFilterQuery(h, 1, kRequest, nullptr, kRoot, 1, kRequest, kRequest, kRequest, &object_);
          }},
-        {"zrdsResolveNames", [=, this] { return zrdsResolveNames(h, kRequest, 1, &dimension_, 1, &category_); }},
+        {"zrdsResolveNames", [=, this] { return zrdsResolveNames(h, kNameBlock, 1, &dimension_, 1, &category_); }},
         {"zrdsGetCellFormatID", [=, this] { return zrdsGetCellFormatID(h, kContext, kContext + 5, &out_); }},
         {"zrdsDestroyAllocatedObject",
          [=, this] { return zrdsDestroyAllocatedObject(h, ZRDS_OBJECT_OPEN_RESULT, &result_); }},
@@ -157,6 +157,9 @@ class CubeCalls {
   // The sample cube's roots and its first measure; a cell of that context.
   static constexpr DWORD kContext[6] = {1000, 1035, 1079, 1093, 1098, 0};
   static constexpr BYTE kCell[2] = {27, 1};
+  // Years and its category 2024.
+  static constexpr BYTE kNameBlock[] = {0,   0,   0,   26,  200, 3,   210, 1,   1,   204, 5,   'Y', 'e',
+                                        'a', 'r', 's', 2,   210, 0,   204, 4,   '2', '0', '2', '4', 201};
   ZRDS_CATEGORY category_{};
   ZRDS_LEVEL level_{};
   ZRDS_DIMENSION dimension_{};

@@ -19,7 +19,7 @@ std::vector<std::pair<const char *, WORD>> CallEverything(WORD cube) {
 }
 
 bool IsRequestCall(const std::string &name) {
-  return name == "zrdsQueryEx" || name == "zrdsFilterQuery" || name == "zrdsResolveNames";
+  return name == "zrdsQueryEx" || name == "zrdsFilterQuery";
 }
 
 TEST_F(Errors, OpenCubeAnswersEveryCallAndRequestsAreNotSupported) {

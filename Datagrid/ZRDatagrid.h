@@ -1,0 +1,153 @@
+// The cross-tab model of one report document. It owns a private heap on
+// which nearly the whole model lives, the report's data-server session, the
+// entity model of the cube, the dimension line, the data manager and the
+// name pool; it binds them to the cube once the cube is open and reads the
+// report settings.
+//
+// The axes, the category and expression pools, the member-value maps, the
+// filter factory and context list, the display currencies and the format
+// factories join it later, each at its place in the construction order.
+#pragma once
+
+#include "Collections.h"
+#include "EntityCollection.h"
+#include "ObjectRoot.h"
+#include "PrivateHeap.h"
+#include "wintypes.h"
+
+class CMainDoc;
+class CZRServerAPI;
+class CZRDimensionList;
+class CZRDataManager;
+class CDGNamePool;
+class CEntityLoader;
+class CEntityStore;
+class CEntityCollectionFactory;
+class CDimensionList;
+class CCurrencyCollection;
+class CZRRawBuffer;
+class CXMLElement;
+class CTreeMember;
+
+class CZRDatagrid : public CCmdTarget {
+public:
+  // Refresh flags.
+  enum : DWORD {
+    REFRESH_ROWS = 0x01,
+    REFRESH_COLUMNS = 0x02,
+    REFRESH_LAYERS = 0x04,
+    REFRESH_CLEAR_ROW_SUPPRESSION = 0x08,
+    REFRESH_CLEAR_COLUMN_SUPPRESSION = 0x10,
+    REFRESH_CLEAR_ALL_SUPPRESSION = 0x20,
+  };
+  // The mask zrdsSetCategoryClass gets with and without calculated categories.
+  static constexpr DWORD kClassesWithCalculated = 0xF3FF;
+  static constexpr DWORD kClassesWithoutCalculated = 7;
+  // Kind (grow quantum) of the raw buffers made for the model.
+  static constexpr int kRawBufferKind = 11;
+
+  // The pair the category pool is given: the heap and its datagrid.
+  struct CHeapHolder {
+    CPrivateHeap *pHeap = nullptr;
+    CZRDatagrid *pDatagrid = nullptr;
+  };
+  // What the entities reach the model through.
+  struct CEntityContext {
+    CZRDatagrid *pDatagrid = nullptr;
+    CZRServerAPI *pSession = nullptr;
+    CEntityCollectionFactory *pFactory = nullptr;
+  };
+  // A place of the axes that standard reporting and the custom sets fill:
+  // query key + 1 (0 unused), two words, the member, a fifth word.
+  struct SubsetLocation {
+    LONG nQueryKey;
+    LONG nWord1;
+    LONG nWord2;
+    CTreeMember *pMember;
+    LONG nWord4;
+  };
+
+  // Creates the private heap and every member on it; leaves the heap
+  // current. A step that throws deletes what was made before it and passes
+  // the exception on, the previous heap current again.
+  explicit CZRDatagrid(CMainDoc *pDocument);
+  CZRDatagrid(const CZRDatagrid &) = delete;
+  CZRDatagrid &operator=(const CZRDatagrid &) = delete;
+  ~CZRDatagrid() override;
+
+  // Binds the entity model to the open cube: 1, or 0 when memory runs out.
+  // A cube without dimensions throws CMDCException 10.
+  int BindCube();
+  // Binds the model, starts the dimension line and the data manager,
+  // resolves the saved levels and reads the dimension-line filter saved
+  // under ZRDSConnection. The settings and the axes are not read yet: 0.
+  int ReadReportSettings(CXMLElement *pReport);
+  // Enters every dimension of the line into the name pool, and the context
+  // of every measure slot and of every dimension whose context is not its
+  // root.
+  void RegisterDimensionLineNames();
+  // A new empty raw buffer on the datagrid's heap.
+  CZRRawBuffer *NewRawBuffer();
+  // Points the proxy at the cube's measures: 1, or 0 before the cube is bound.
+  int GetMeasureCollection(CMeasureCollectionProxy &proxy);
+  // Which category classes the data server delivers: 1 on success, 0
+  // without a session or when the data server refuses (its error handler
+  // has run).
+  int SetShowCalcCategories(BOOL bShow);
+
+  // The member count of an axis's display list; -1 while there are no axes.
+  int GetDisplayMemberCount(int nAxis) const;
+
+  DWORD GetRefreshFlags() const { return m_dwRefreshFlags; }
+  void AddRefreshFlags(DWORD flags) { m_dwRefreshFlags |= flags; }
+
+  CMainDoc *GetDocument() const { return m_pDocument; }
+  CZRServerAPI *GetSession() const { return m_pSession; }
+  CZRDimensionList *GetDimensionLine() const { return m_pDimensionLine; }
+  CZRDataManager *GetDataManager() const { return m_pDataManager; }
+  CDGNamePool *GetNamePool() const { return m_pNamePool; }
+  CEntityStore *GetEntityStore() const { return m_pStore; }
+  CEntityLoader *GetLoader() const { return m_pLoader; }
+  CEntityCollectionFactory *GetCollectionFactory() const { return m_pFactory; }
+  CDimensionList *GetDimensionList() const { return m_pDimensions; }
+  CCurrencyCollection *GetCurrencies() const { return m_pCurrencies; }
+  CPrivateHeap *GetHeap() const { return m_pHeap; }
+  const CHeapHolder &GetHeapHolder() const { return m_heapHolder; }
+  const CEntityContext &GetEntityContext() const { return m_entityContext; }
+  CArray<SubsetLocation, SubsetLocation> &GetSubsetLocations() { return m_subsetLocations; }
+
+  // Rank state, all -1 at construction.
+  int32_t m_nLastRankId = -1;
+  int32_t m_nRowRankIndex = -1;
+  int32_t m_nColRankIndex = -1;
+  int32_t m_nRankWords[3] = {-1, -1, -1};
+  CZRRawBuffer *m_pRankKeys[2] = {nullptr, nullptr};
+  int32_t m_bPassiveRank[2] = {0, 0};
+  int32_t m_bRefreshedOnce = 0;
+
+private:
+  // Deletes what exists, in the order the model comes apart, and destroys
+  // the heap.
+  void Teardown();
+  void FreeCurrencyFormatters();
+  void ReadDimensionLineFilter(CXMLElement *pReport);
+
+  CHeapHolder m_heapHolder;
+  DWORD m_dwRefreshFlags = 0;
+  CPrivateHeap *m_pEntityHeap = nullptr;
+  CEntityLoader *m_pLoader = nullptr;
+  CEntityContext m_entityContext;
+  CEntityStore *m_pStore = nullptr;
+  CEntityCollectionFactory *m_pFactory = nullptr;
+  CDimensionList *m_pDimensions = nullptr;
+  CCurrencyCollection *m_pCurrencies = nullptr;  // the loader's, not owned
+  CDGNamePool *m_pNamePool = nullptr;
+  CMainDoc *m_pDocument;
+  CZRServerAPI *m_pSession = nullptr;
+  CZRDataManager *m_pDataManager = nullptr;
+  CZRDimensionList *m_pDimensionLine = nullptr;
+  CPrivateHeap *m_pHeap = nullptr;
+  CPoolAllocator *m_pTreeMemberPool = nullptr;
+  CArray<SubsetLocation, SubsetLocation> m_subsetLocations;
+  CMeasureCollectionProxy m_measures;
+};

@@ -1,0 +1,71 @@
+// A datagrid whose construction runs out of memory at each allocation in
+// turn: every attempt throws, leaves the heap that was current before it
+// current, and leaks nothing of what it had made (LSan checks at exit).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "MainDoc.h"
+#include "ZRDatagrid.h"
+
+namespace {
+
+// Armed, the global allocator of this test program fails once the countdown
+// reaches 0.
+long g_allocationsLeft = -1;
+
+void *Allocate(std::size_t bytes) {
+  if (g_allocationsLeft == 0) throw std::bad_alloc();
+  if (g_allocationsLeft > 0) --g_allocationsLeft;
+  if (void *p = std::malloc(bytes ? bytes : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void *AllocateNoThrow(std::size_t bytes) noexcept {
+  try {
+    return Allocate(bytes);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void *operator new(std::size_t bytes) { return Allocate(bytes); }
+void *operator new(std::size_t bytes, const std::nothrow_t &) noexcept { return AllocateNoThrow(bytes); }
+void *operator new[](std::size_t bytes, const std::nothrow_t &) noexcept { return AllocateNoThrow(bytes); }
+void *operator new[](std::size_t bytes) { return Allocate(bytes); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+TEST(DatagridConstruction, EachFailingStepUndoesWhatWasMade) {
+  CPrivateHeap before;
+  CPrivateHeap::SetCurrent(&before);
+  int failures = 0;
+  for (long allowed = 0; allowed < 1000; ++allowed) {
+    g_allocationsLeft = allowed;
+    CZRDatagrid *grid = nullptr;
+    try {
+      grid = new CZRDatagrid(nullptr);
+    } catch (const std::bad_alloc &) {
+      g_allocationsLeft = -1;
+      ++failures;
+      EXPECT_EQ(CPrivateHeap::GetCurrent(), &before) << "after " << allowed << " allocations";
+      continue;
+    }
+    g_allocationsLeft = -1;
+    EXPECT_EQ(CPrivateHeap::GetCurrent(), grid->GetHeap());
+    delete grid;
+    break;
+  }
+  EXPECT_GT(failures, 5) << "construction allocates step by step";
+  CPrivateHeap::SetCurrent(nullptr);
+  before.Destroy();
+}
+
+}  // namespace

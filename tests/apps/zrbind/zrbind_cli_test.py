@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""zrbind as a user runs it. Bound ids are checked against the cube file
+itself with Python's sqlite3. Usage: zrbind_cli_test.py ZRBIND DATA_DIR"""
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+ZRBIND, DATA = sys.argv[1], sys.argv[2]
+CUBE = os.path.join(DATA, "cubes", "sales.mdc")
+failures = []
+
+
+def run(*args):
+    p = subprocess.run([ZRBIND, *args], capture_output=True, text=True, encoding="cp1252")
+    return p.returncode, p.stdout, p.stderr
+
+
+def check(what, ok, detail=""):
+    if not ok:
+        failures.append("%s: %s" % (what, detail))
+
+
+def expect_failure(what, args, stderr_text):
+    rc, out, err = run(*args)
+    check(what, rc == 1, "exit %d" % rc)
+    check(what, out == "", "stdout %r" % out)
+    check(what, stderr_text in err, "stderr %r" % err)
+
+
+expect_failure("no argument", [], "usage: zrbind")
+expect_failure("missing file", ["no-such-report.zrx"], "no-such-report.zrx: the file cannot be opened")
+expect_failure("unknown cube", ["--cube", "no-such-cube", os.path.join(DATA, "reports", "reporter.zrx")],
+               "no-such-cube")
+expect_failure("--cube without a name", ["--cube"], "--cube needs a cube name")
+expect_failure("two reports", ["a.zrx", "b.zrx"], "unexpected argument b.zrx")
+with tempfile.NamedTemporaryFile("w", suffix=".zrx", delete=False) as f:
+    f.write("this is not a report")
+expect_failure("not a report", [f.name], "not a valid zrx report")
+with tempfile.NamedTemporaryFile("w", suffix=".zrx", delete=False) as g:
+    g.write('<?xml version="1.0"?><Document><VorquayReport/></Document>')
+expect_failure("no connection element", [g.name], "ZRDSConnection")
+os.unlink(f.name)
+os.unlink(g.name)
+
+rc, out, err = run("--help")
+check("--help", rc == 0 and out.startswith("usage: zrbind") and err == "", "%d %r %r" % (rc, out, err))
+
+db = sqlite3.connect("file:%s?mode=ro" % CUBE, uri=True)
+
+
+def bound_id(kind, dimension, name):
+    """The current id of a category or level, by its name inside a dimension."""
+    table = "categories" if kind == "category" else "levels"
+    row = db.execute(
+        "SELECT c.id FROM %s c JOIN texts t ON t.object = c.id AND t.kind = 0"
+        " JOIN texts d ON d.object = c.dimension AND d.kind = 0 WHERE t.text = ? AND d.text = ?" % table,
+        (name, dimension)).fetchone()
+    return row[0] if row else None
+
+
+dimensions = [r[0] for r in db.execute(
+    "SELECT t.text FROM dimensions d JOIN texts t ON t.object = d.id AND t.kind = 0 ORDER BY d.seq")]
+
+for report, saved in (("reporter", 7), ("explorer", 6)):
+    rc, out, err = run(os.path.join(DATA, "reports", report + ".zrx"))
+    check(report, rc == 0 and err == "", "exit %d, %r" % (rc, err))
+    lines = out.splitlines()
+    names = [l for l in lines if l.startswith(("category ", "level "))]
+    contexts = [l for l in lines if l.startswith("context ")]
+    check(report + " saved names", len(names) == saved, out)
+    for line in names:
+        m = re.fullmatch(r"(category|level) (\S+) ([^/]+)/(.+) -> (\S+)", line)
+        check(report, m is not None, line)
+        if not m:
+            continue
+        kind, _, dimension, name, bound = m.groups()
+        expect = bound_id(kind, dimension, name)
+        check(report, bound == (str(expect) if expect else "unresolved"), "%s (cube: %s)" % (line, expect))
+    # One context per dimension and one more measure slot.
+    check(report + " contexts", [c.split()[2] for c in contexts] == dimensions + [dimensions[-1]], out)
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print("zrbind: all cases pass")

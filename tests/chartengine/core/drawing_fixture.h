@@ -1,0 +1,35 @@
+// A graph with a draw environment in detection-only mode (640 x 480 device
+// pixels) that records into the graph's layers, as a dry run does.
+#pragma once
+
+#include "drawenv.h"
+#include "graph_fixture.h"
+
+class DrawnGraphTest : public GraphTest {
+protected:
+    void SetUp() override {
+        GraphTest::SetUp();
+        env = AllocDrawEnvPtr(nullptr, 0);
+        ASSERT_NE(env, nullptr);
+        const Rect32 dest{0, 0, 639, 479};
+        DESetDestRect(env, &dest);
+        DESetDrawProcs(env, 1);
+        Into(kLayerGraph);
+    }
+    void TearDown() override {
+        FreeDrawEnvPtr(env);
+        GloResetDetNodeStats();   // the statistics are process-wide
+        GraphTest::TearDown();
+    }
+    void Into(int layer) { DESetDetList(env, &graph->layers[layer].hDetList); }
+    DetNodeRef Ref(INT16 id, INT16 series, INT16 group) {
+        DetNodeRef ref{};
+        EXPECT_EQ(GetDetNode(graph, id, series, group, 0, &ref), 1) << id << " " << series << " " << group;
+        return ref;
+    }
+
+    DrawEnvironment *env = nullptr;
+    AreaInst area{};
+    LineInst line{};
+    FontInst font{};
+};
