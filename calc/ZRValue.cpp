@@ -12,13 +12,13 @@ namespace {
 // Message ids of the status texts.
 int StatusMessage(BYTE status) {
   switch (status) {
-    case ZRDS_CELL_DIVIDE_BY_ZERO: return 14150;
-    case ZRDS_CELL_OVERFLOW: return 14151;
-    case ZRDS_CELL_NOT_AUTHORIZED: return 14152;
-    case ZRDS_CELL_WRONG_DOMAIN: return 14153;
-    case ZRDS_CELL_MISSING: return 14154;
-    case ZRDS_CELL_ERROR: return 14155;
-    case 11: return 14156;
+    case ZRV_DIVIDE_BY_ZERO: return 14150;
+    case ZRV_OVERFLOW: return 14151;
+    case ZRV_NOT_AUTHORIZED: return 14152;
+    case ZRV_WRONG_DOMAIN: return 14153;
+    case ZRV_MISSING: return 14154;
+    case ZRV_ERROR: return 14155;
+    case ZRV_SKIPPED_MEASURE: return 14156;
     default: return 14157;
   }
 }
@@ -30,6 +30,11 @@ void ClearHead(ZRDS_RESULT &r) { std::memset(static_cast<void *>(&r), 0, sizeof 
 CZRValue::CZRValue() {
   ClearHead(*this);
   status = ZRDS_CELL_MISSING;
+}
+
+void CZRValue::SetStatus(BYTE s) {
+  ClearHead(*this);
+  status = s;
 }
 
 void CZRValue::SetLong(INT32 v, BYTE s) {

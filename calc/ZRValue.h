@@ -11,6 +11,20 @@
 
 class CFormat;
 
+// Statuses and kinds of a cell value.
+enum : BYTE {
+  ZRV_VALUE = 1,
+  ZRV_NOT_AVAILABLE = 2,
+  ZRV_DIVIDE_BY_ZERO = 3,
+  ZRV_OVERFLOW = 4,
+  ZRV_NOT_AUTHORIZED = 5,
+  ZRV_WRONG_DOMAIN = 6,
+  ZRV_MISSING = 7,
+  ZRV_ERROR = 8,
+  ZRV_SKIPPED_MEASURE = 11,
+};
+enum : WORD { ZRV_KIND_LONG = 1, ZRV_KIND_DOUBLE = 3 };
+
 struct CZRValue : ZRDS_RESULT {
   CZRValue *m_pPrevious = nullptr;  // recency or free list of a value cache
   CZRValue *m_pNext = nullptr;
@@ -21,6 +35,10 @@ struct CZRValue : ZRDS_RESULT {
 
   void SetLong(INT32 value, BYTE status);
   void SetDouble(double value, BYTE status);
+  BYTE GetStatus() const { return status; }
+  // The status alone: the rest of the head is cleared, the tail untouched.
+  void SetStatus(BYTE s);
+  const ZRDS_RESULT &GetRecord() const { return *this; }
   // Kind 1, scale 0; status and tail untouched.
   void SetLongValue(INT32 value);
   // The 14-byte head.

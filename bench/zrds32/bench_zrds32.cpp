@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchOpen.h"
 #include "GenCube.h"
 #include "progdir.h"
 #include "zrds32.h"
@@ -27,16 +28,7 @@ class LargeCube {
     client_ = zrdsInitialEx(0, nullptr);
   }
   const std::string &Dir() const { return dir_; }
-  WORD Open() {
-    KSTSTREAM s = nullptr;
-    kstCreateStream(&s, 7, 1);
-    kstWriteMark(s, 10);
-    kstWriteString(s, "large");
-    kstCloseStream(s);
-    WORD cube = zrdsOpenEx2(client_, s, nullptr);
-    kstDestroyStream(s);
-    return cube;
-  }
+  WORD Open() { return zrdsbench::OpenByName(client_, "large"); }
 
  private:
   std::string dir_;

@@ -114,6 +114,9 @@ class CubeSource {
                                          const std::map<DWORD, DWORD> &displayCurrency) = 0;
   // Whether the category is marked as carrying a cell format of its own.
   virtual bool OwnCellFormat(DWORD id) = 0;
+  // The dimension of a category, 0 when the id names none; held in memory
+  // beside the facts.
+  virtual DWORD DimensionOf(DWORD id) = 0;
 };
 
 // A cube file: an SQLite database (see data/cubes/schema.sql for its tables).

@@ -127,12 +127,37 @@ void FactStore::SetDimensions(std::vector<DWORD> dimensions) {
 }
 
 void FactStore::AddRow(const DWORD *leaves, const double *values) {
+  if (lastLeaf_.size() != leafIndex_.size()) {
+    lastLeaf_.assign(leafIndex_.size(), 0);
+    lastIndex_.assign(leafIndex_.size(), UINT32_MAX);
+  }
   for (size_t d = 0; d < leafIndex_.size(); ++d) {
-    auto [it, added] = leafIndex_[d].emplace(leaves[d], static_cast<uint32_t>(leafIndex_[d].size()));
-    rowLeaf_[d].push_back(it->second);
+    // Facts come in key order, so a dimension's leaf often repeats.
+    if (lastIndex_[d] == UINT32_MAX || lastLeaf_[d] != leaves[d]) {
+      auto &index = leafIndex_[d];
+      auto it = index.find(leaves[d]);
+      if (it == index.end()) it = index.emplace(leaves[d], static_cast<uint32_t>(index.size())).first;
+      lastLeaf_[d] = leaves[d];
+      lastIndex_[d] = it->second;
+    }
+    rowLeaf_[d].push_back(lastIndex_[d]);
   }
   for (size_t c = 0; c < columns_.size(); ++c) columns_[c].push_back(values[c]);
   ++rows_;
+}
+
+void FactStore::Finish() {
+  leafStart_.assign(leafIndex_.size(), {});
+  leafRows_.assign(leafIndex_.size(), {});
+  for (size_t d = 0; d < leafIndex_.size(); ++d) {
+    std::vector<uint32_t> &start = leafStart_[d];
+    start.assign(leafIndex_[d].size() + 1, 0);
+    for (uint32_t leaf : rowLeaf_[d]) ++start[leaf + 1];
+    for (size_t l = 1; l < start.size(); ++l) start[l] += start[l - 1];
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    leafRows_[d].resize(rows_);
+    for (size_t r = 0; r < rows_; ++r) leafRows_[d][next[rowLeaf_[d][r]]++] = static_cast<uint32_t>(r);
+  }
 }
 
 void FactStore::CheckFormulas() const {
@@ -299,7 +324,36 @@ void FactStore::ValuesOfChunk(const std::vector<Tuple> &tuples, size_t first, si
   std::vector<double> sum(count * columns, 0.0), min(count * columns, HUGE_VAL), max(count * columns, -HUGE_VAL);
   std::vector<uint64_t> mask(words);
   const uint64_t lastWord = count % 64 ? (uint64_t{1} << (count % 64)) - 1 : ~uint64_t{0};
-  for (size_t r = 0; r < rows_; ++r) {
+
+  // The pass runs over the rows of one dimension's selected leaves when every
+  // tuple filters that dimension (the fewest such rows), else over all rows.
+  size_t drive = SIZE_MAX, driveRows = rows_;
+  for (size_t d : filtered) {
+    bool everyTupleFilters = true;
+    for (uint64_t w : every[d]) everyTupleFilters = everyTupleFilters && !w;
+    if (!everyTupleFilters) continue;
+    size_t n = 0;
+    for (size_t l = 0; l + 1 < leafStart_[d].size(); ++l) {
+      uint64_t any = 0;
+      for (size_t w = 0; w < words; ++w) any |= byLeaf[d][l * words + w];
+      if (any) n += leafStart_[d][l + 1] - leafStart_[d][l];
+    }
+    if (n < driveRows) drive = d, driveRows = n;
+  }
+  std::vector<uint32_t> driveList;
+  if (drive != SIZE_MAX) {
+    driveList.reserve(driveRows);
+    for (size_t l = 0; l + 1 < leafStart_[drive].size(); ++l) {
+      uint64_t any = 0;
+      for (size_t w = 0; w < words; ++w) any |= byLeaf[drive][l * words + w];
+      if (any)
+        driveList.insert(driveList.end(), leafRows_[drive].begin() + leafStart_[drive][l],
+                         leafRows_[drive].begin() + leafStart_[drive][l + 1]);
+    }
+  }
+  const size_t visits = drive == SIZE_MAX ? rows_ : driveList.size();
+  for (size_t i = 0; i < visits; ++i) {
+    const size_t r = drive == SIZE_MAX ? i : driveList[i];
     std::fill(mask.begin(), mask.end(), ~uint64_t{0});
     mask[words - 1] = lastWord;
     bool any = true;

@@ -47,6 +47,11 @@ class FactStore {
   void SetColumnCount(size_t columns) { columns_.assign(columns, {}); }
   size_t RowCount() const { return rows_; }
   void AddRelation(DWORD parent, DWORD child) { children_[parent].push_back(child); }
+  void AddCategory(DWORD id, DWORD dimension) { dimensionOf_[id] = dimension; }
+  DWORD DimensionOf(DWORD id) const {
+    auto it = dimensionOf_.find(id);
+    return it == dimensionOf_.end() ? 0 : it->second;
+  }
   void AddMeasure(const MeasureDef &m) { measures_[m.id] = m; }
   void SetRate(DWORD currency, double rate) { rates_[currency] = rate; }
   void SetDefaultCurrency(DWORD currency) { defaultCurrency_ = currency; }
@@ -56,8 +61,11 @@ class FactStore {
 
   std::vector<TupleValue> Values(const std::vector<Tuple> &tuples, const std::map<DWORD, DWORD> &displayCurrency) const;
 
-  // Bytes a row of this shape takes in memory.
-  static size_t RowBytes(size_t dimensions, size_t columns) { return dimensions * 4 + columns * 8; }
+  // Indexes the rows by leaf; after the last AddRow, before Values.
+  void Finish();
+
+  // Bytes a row of this shape takes in memory, its index included.
+  static size_t RowBytes(size_t dimensions, size_t columns) { return dimensions * 8 + columns * 8; }
 
  private:
   struct Accumulator;
@@ -70,9 +78,15 @@ class FactStore {
   std::vector<DWORD> dimensions_;
   std::vector<std::unordered_map<DWORD, uint32_t>> leafIndex_;  // per dimension: leaf id -> dense index
   std::vector<std::vector<uint32_t>> rowLeaf_;                  // per dimension, per row
+  // Per dimension, the rows of each leaf: rows of leaf l are
+  // leafRows_[d][leafStart_[d][l] .. leafStart_[d][l + 1]).
+  std::vector<std::vector<uint32_t>> leafStart_, leafRows_;
+  std::vector<DWORD> lastLeaf_;
+  std::vector<uint32_t> lastIndex_;
   std::vector<std::vector<double>> columns_;                    // per stored column, per row
   size_t rows_ = 0;
   std::unordered_map<DWORD, std::vector<DWORD>> children_;       // every relation
+  std::unordered_map<DWORD, DWORD> dimensionOf_;                  // category -> dimension
   std::map<DWORD, MeasureDef> measures_;
   std::map<DWORD, double> rates_;
   DWORD defaultCurrency_ = 0;

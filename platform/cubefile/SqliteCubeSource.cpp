@@ -75,7 +75,9 @@ constexpr struct {
 class Database {
  public:
   explicit Database(const std::string &path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // A source is used by one thread at a time (the data servers serialise
+    // their calls), so the connection takes no locks of its own.
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       throw SourceError("the cube file cannot be opened: " + msg);
@@ -479,6 +481,11 @@ class SqliteCubeSource final : public CubeSource {
     return found;
   }
 
+  DWORD DimensionOf(DWORD id) override {
+    if (!facts_) facts_ = LoadFacts();
+    return facts_->DimensionOf(id);
+  }
+
  private:
   static constexpr DWORD kCubeObject = 1;
 
@@ -691,13 +698,20 @@ class SqliteCubeSource final : public CubeSource {
     }
     store->SetColumnCount(columns);
 
-    uint64_t rows = static_cast<uint64_t>(Count("SELECT count(*) FROM facts"));
+    // The facts are counted as they are read: a count of its own would be
+    // a second pass over the largest table.
     uint64_t relations = static_cast<uint64_t>(Count("SELECT count(*) FROM relations"));
-    uint64_t bytes = rows * FactStore::RowBytes(dims.size(), columns) + relations * 16;
-    if (bytes > kMaxFactBytes)
-      throw SourceError(std::string(kRefused) + "its " + std::to_string(rows) + " fact rows and " +
-                        std::to_string(relations) + " relations take more than the " +
+    uint64_t categories = static_cast<uint64_t>(Count("SELECT count(*) FROM categories"));
+    const uint64_t rowBytes = FactStore::RowBytes(dims.size(), columns);
+    auto tooLarge = [&](uint64_t rows) {
+      return rows * rowBytes + (relations + categories) * 16 > kMaxFactBytes;
+    };
+    auto refuse = [&](const std::string &rows) {
+      throw SourceError(std::string(kRefused) + "its " + rows + " fact rows, " + std::to_string(relations) +
+                        " relations and " + std::to_string(categories) + " categories take more than the " +
                         std::to_string(kMaxFactBytes >> 20) + " MiB the data server keeps for a cube's facts");
+    };
+    if (tooLarge(0)) refuse("0");
 
     struct Widened {
       Database &db;
@@ -710,9 +724,9 @@ class SqliteCubeSource final : public CubeSource {
       std::vector<DWORD> leaves(dims.size());
       std::vector<double> values(columns);
       for (uint64_t n = 0; s.Step(); ++n) {
-        if (n == rows) {
+        if (tooLarge(n + 1)) {
           s.Done();
-          throw SourceError(std::string(kRefused) + "its facts changed while they were read");
+          refuse("more than " + std::to_string(n));
         }
         for (size_t d = 0; d < dims.size(); ++d) {
           sqlite3_int64 v = s.Int(static_cast<int>(d));
@@ -741,6 +755,10 @@ class SqliteCubeSource final : public CubeSource {
       while (s.Step()) store->AddRelation(Dword(s.Int(0)), Dword(s.Int(1)));
     }
     {
+      Statement s(db_, "SELECT id, dimension FROM categories");
+      while (s.Step()) store->AddCategory(Dword(s.Int(0)), Dword(s.Int(1)));
+    }
+    {
       Statement s(db_, "SELECT id, rate FROM currencies");
       while (s.Step()) store->SetRate(Dword(s.Int(0)), s.Real(1));
     }
@@ -750,6 +768,7 @@ class SqliteCubeSource final : public CubeSource {
       store->AddMeasure(def);
     }
     store->CheckFormulas();
+    store->Finish();
     return store;
   }
 

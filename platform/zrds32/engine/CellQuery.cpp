@@ -202,9 +202,7 @@ class Compiler {
 
   // A member of the tuple being built; false when the id names no category.
   bool AddMember(DWORD id) {
-    ZRDS_CATEGORY rec;
-    if (!source_.Category(id, 0, rec)) return false;
-    auto dim = dimensionIndex_.find(rec.dimensionId);
+    auto dim = dimensionIndex_.find(source_.DimensionOf(id));
     if (dim == dimensionIndex_.end()) return false;
     size_t d = dim->second;
     bool first = !touched_[d];

@@ -154,12 +154,12 @@ class CubeCalls {
 
   static constexpr DWORD kRoot[2] = {1000, 0};
   static constexpr BYTE kRequest[1] = {1};
-  // Years and its category 2024.
-  static constexpr BYTE kNameBlock[] = {0,   0,   0,   26,  200, 3,   210, 1,   1,   204, 5,   'Y', 'e',
-                                        'a', 'r', 's', 2,   210, 0,   204, 4,   '2', '0', '2', '4', 201};
   // The sample cube's roots and its first measure; a cell of that context.
   static constexpr DWORD kContext[6] = {1000, 1035, 1079, 1093, 1098, 0};
   static constexpr BYTE kCell[2] = {27, 1};
+  // Years and its category 2024.
+  static constexpr BYTE kNameBlock[] = {0,   0,   0,   26,  200, 3,   210, 1,   1,   204, 5,   'Y', 'e',
+                                        'a', 'r', 's', 2,   210, 0,   204, 4,   '2', '0', '2', '4', 201};
   ZRDS_CATEGORY category_{};
   ZRDS_LEVEL level_{};
   ZRDS_DIMENSION dimension_{};
