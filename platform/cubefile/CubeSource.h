@@ -65,6 +65,26 @@ struct TupleValue {
   bool integral = false;
 };
 
+// How the facts of a cell of an axis request combine: by the measure's own
+// aggregation code, or by an operator the caller names, which then applies to
+// every stored measure the value is computed from.
+enum class Aggregate : uint8_t { kMeasureCode, kSum, kCount, kMinimum, kMaximum, kAverage };
+
+// One dimension of an axis request. An axis gives a cell position to each of
+// its categories (the facts under that category); a filter keeps the facts
+// under any of its categories, each fact once, and every fact when empty.
+struct AxisDimension {
+  bool axis = false;
+  std::vector<DWORD> categories;
+};
+
+struct AxisRequest {
+  DWORD measure = 0;
+  Aggregate aggregate = Aggregate::kMeasureCode;
+  // Per dimension other than the measures dimension, in cube order.
+  std::vector<AxisDimension> dimensions;
+};
+
 class CubeSource {
  public:
   virtual ~CubeSource() = default;
@@ -112,6 +132,13 @@ class CubeSource {
   // kNoFacts; a calculation dividing by zero is kDivideByZero.
   virtual std::vector<TupleValue> Values(const std::vector<Tuple> &tuples,
                                          const std::map<DWORD, DWORD> &displayCurrency) = 0;
+  // The cells of the cross product of the request's axes (first axis slowest,
+  // a single cell when there is none), from one pass over the facts, each
+  // with the states and currency rules of Values. A request of more cells
+  // than the layer answers at once is refused (SourceError) before anything
+  // is allocated.
+  virtual std::vector<TupleValue> AxisValues(const AxisRequest &request,
+                                             const std::map<DWORD, DWORD> &displayCurrency) = 0;
   // Whether the category is marked as carrying a cell format of its own.
   virtual bool OwnCellFormat(DWORD id) = 0;
   // The dimension of a category, 0 when the id names none; held in memory

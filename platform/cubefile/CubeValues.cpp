@@ -120,6 +120,32 @@ struct FactStore::Accumulator {
   const double *sum = nullptr, *min = nullptr, *max = nullptr;
 };
 
+// The accumulators of many cells, every stored column each.
+struct FactStore::Sums {
+  Sums(size_t cells, size_t columnCount)
+      : columns(columnCount), rows(cells, 0), sum(cells * columns, 0.0), min(cells * columns, HUGE_VAL),
+        max(cells * columns, -HUGE_VAL) {}
+  void Add(size_t cell, const std::vector<std::vector<double>> &values, size_t row) {
+    ++rows[cell];
+    for (size_t c = 0; c < columns; ++c) {
+      double v = values[c][row];
+      size_t k = cell * columns + c;
+      sum[k] += v;
+      min[k] = std::min(min[k], v);
+      max[k] = std::max(max[k], v);
+    }
+  }
+  Accumulator At(size_t cell) const {
+    return {rows[cell], &sum[cell * columns], &min[cell * columns], &max[cell * columns]};
+  }
+  // What one cell takes in memory.
+  static size_t CellBytes(size_t columns) { return 8 + columns * 24; }
+
+  size_t columns;
+  std::vector<uint64_t> rows;
+  std::vector<double> sum, min, max;
+};
+
 void FactStore::SetDimensions(std::vector<DWORD> dimensions) {
   dimensions_ = std::move(dimensions);
   leafIndex_.assign(dimensions_.size(), {});
@@ -217,28 +243,30 @@ double FactStore::Rate(DWORD measure, const std::map<DWORD, DWORD> &displayCurre
   return rate == rates_.end() ? 1.0 : rate->second;
 }
 
-TupleValue FactStore::MeasureValue(DWORD measure, const Accumulator &acc, double rate, int depth) const {
+TupleValue FactStore::MeasureValue(DWORD measure, const Accumulator &acc, double rate, int depth,
+                                   WORD aggregation) const {
   const MeasureDef &m = measures_.at(measure);
   TupleValue v;
   v.state = CellState::kValue;
   if (m.column >= 0) {
     size_t c = static_cast<size_t>(m.column);
-    switch (m.aggregation) {
+    const WORD code = aggregation ? aggregation : m.aggregation;
+    switch (code) {
       case ZRDS_AGG_COUNT: v.value = static_cast<double>(acc.rows); break;
       case ZRDS_AGG_MIN: v.value = acc.min[c]; break;
       case ZRDS_AGG_MAX: v.value = acc.max[c]; break;
       case ZRDS_AGG_AVERAGE: v.value = acc.sum[c] / static_cast<double>(acc.rows); break;
       default: v.value = acc.sum[c]; break;
     }
-    if (m.money && m.aggregation != ZRDS_AGG_COUNT) v.value *= rate;
-    v.integral = m.aggregation == ZRDS_AGG_COUNT || (m.integer && !m.money && m.aggregation != ZRDS_AGG_AVERAGE);
+    if (m.money && code != ZRDS_AGG_COUNT) v.value *= rate;
+    v.integral = code == ZRDS_AGG_COUNT || (m.integer && !m.money && code != ZRDS_AGG_AVERAGE);
     return v;
   }
   // CheckFormulas rules out circles, so depth stays below the measure count.
   std::vector<TupleValue> stack;
   for (const FormulaStep &step : m.formula) {
     if (step.kind == FormulaStep::kMeasure) {
-      stack.push_back(MeasureValue(step.measure, acc, rate, depth + 1));
+      stack.push_back(MeasureValue(step.measure, acc, rate, depth + 1, aggregation));
       continue;
     }
     if (step.kind == FormulaStep::kNumber) {
@@ -319,9 +347,7 @@ void FactStore::ValuesOfChunk(const std::vector<Tuple> &tuples, size_t first, si
     }
   }
 
-  const size_t columns = columns_.size();
-  std::vector<uint64_t> rows(count, 0);
-  std::vector<double> sum(count * columns, 0.0), min(count * columns, HUGE_VAL), max(count * columns, -HUGE_VAL);
+  Sums sums(count, columns_.size());
   std::vector<uint64_t> mask(words);
   const uint64_t lastWord = count % 64 ? (uint64_t{1} << (count % 64)) - 1 : ~uint64_t{0};
 
@@ -370,23 +396,15 @@ void FactStore::ValuesOfChunk(const std::vector<Tuple> &tuples, size_t first, si
     if (!any) continue;
     for (size_t w = 0; w < words; ++w) {
       for (uint64_t m = mask[w]; m; m &= m - 1) {
-        size_t t = w * 64 + static_cast<size_t>(__builtin_ctzll(m));
-        ++rows[t];
-        for (size_t c = 0; c < columns; ++c) {
-          double v = columns_[c][r];
-          size_t k = t * columns + c;
-          sum[k] += v;
-          min[k] = std::min(min[k], v);
-          max[k] = std::max(max[k], v);
-        }
+        sums.Add(w * 64 + static_cast<size_t>(__builtin_ctzll(m)), columns_, r);
       }
     }
   }
 
   for (size_t t = 0; t < count; ++t) {
     TupleValue &v = out[first + t];
-    if (!rows[t]) continue;  // kNoFacts
-    Accumulator acc{rows[t], &sum[t * columns], &min[t * columns], &max[t * columns]};
+    if (!sums.rows[t]) continue;  // kNoFacts
+    Accumulator acc = sums.At(t);
     const Tuple &tuple = tuples[first + t];
     v.state = CellState::kValue;
     v.integral = !tuple.measures.empty();
@@ -397,6 +415,90 @@ void FactStore::ValuesOfChunk(const std::vector<Tuple> &tuples, size_t first, si
       v.integral = v.integral && part.integral;
     }
   }
+}
+
+size_t FactStore::MaxAxisCells(size_t columns) {
+  // Bounds the accumulators of one request well below the facts' own bound.
+  constexpr size_t kMaxBytes = size_t{64} << 20;
+  return kMaxBytes / Sums::CellBytes(columns);
+}
+
+std::vector<TupleValue> FactStore::AxisValues(const AxisRequest &request,
+                                              const std::map<DWORD, DWORD> &displayCurrency) const {
+  const size_t dims = dimensions_.size();
+  if (request.dimensions.size() != dims)
+    throw SourceError("an axis request names " + std::to_string(request.dimensions.size()) +
+                      " dimensions, the cube has " + std::to_string(dims));
+  if (!measures_.count(request.measure))
+    throw SourceError("no measure " + std::to_string(request.measure) + " in the cube");
+  static const WORD kCodes[] = {0, ZRDS_AGG_SUM, ZRDS_AGG_COUNT, ZRDS_AGG_MIN, ZRDS_AGG_MAX, ZRDS_AGG_AVERAGE};
+  const auto op = static_cast<size_t>(request.aggregate);
+  if (op >= std::size(kCodes)) throw SourceError("an axis request names an unknown aggregation");
+  const WORD aggregation = kCodes[op];
+
+  // Cells and the stride of each axis, the last axis fastest; the count is
+  // checked before anything of its size exists.
+  const size_t maxCells = MaxAxisCells(columns_.size());
+  size_t cells = 1;
+  std::vector<size_t> stride(dims, 0);
+  for (size_t d = dims; d-- > 0;) {
+    const AxisDimension &ad = request.dimensions[d];
+    if (!ad.axis) continue;
+    stride[d] = cells;
+    if (!ad.categories.empty() && cells > maxCells / ad.categories.size())
+      throw SourceError("an axis request asks for more than " + std::to_string(maxCells) +
+                        " cells, the most the cube layer answers at once");
+    cells *= ad.categories.size();
+  }
+
+  // Per dimension and leaf: the offsets the leaf adds to a cell position
+  // (axes), or whether a fact on it is kept (filters).
+  std::vector<std::vector<std::vector<size_t>>> offsets(dims);
+  std::vector<std::vector<char>> keep(dims);
+  std::vector<size_t> axes, filters;
+  for (size_t d = 0; d < dims; ++d) {
+    const AxisDimension &ad = request.dimensions[d];
+    const size_t leaves = leafIndex_[d].size();
+    if (ad.axis) {
+      offsets[d].resize(leaves);
+      for (size_t p = 0; p < ad.categories.size(); ++p)
+        for (uint32_t leaf : Leaves(d, ad.categories[p])) offsets[d][leaf].push_back(p * stride[d]);
+      axes.push_back(d);
+    } else if (!ad.categories.empty()) {
+      keep[d].assign(leaves, 0);
+      for (DWORD id : ad.categories)
+        for (uint32_t leaf : Leaves(d, id)) keep[d][leaf] = 1;
+      filters.push_back(d);
+    }
+  }
+
+  Sums sums(cells, columns_.size());
+  std::vector<size_t> at(axes.size());
+  for (size_t r = 0; r < rows_ && cells; ++r) {
+    bool kept = true;
+    for (size_t d : filters) kept = kept && keep[d][rowLeaf_[d][r]];
+    if (!kept) continue;
+    // Every combination of the row's positions on the axes (a leaf under
+    // two categories of an axis counts in both).
+    bool placed = true;
+    for (size_t d : axes) placed = placed && !offsets[d][rowLeaf_[d][r]].empty();
+    if (!placed) continue;
+    std::fill(at.begin(), at.end(), 0);
+    for (;;) {
+      size_t cell = 0;
+      for (size_t a = 0; a < axes.size(); ++a) cell += offsets[axes[a]][rowLeaf_[axes[a]][r]][at[a]];
+      sums.Add(cell, columns_, r);
+      size_t a = axes.size();
+      while (a > 0 && ++at[a - 1] == offsets[axes[a - 1]][rowLeaf_[axes[a - 1]][r]].size()) at[--a] = 0;
+      if (a == 0) break;
+    }
+  }
+
+  std::vector<TupleValue> out(cells);
+  const double rate = Rate(request.measure, displayCurrency);
+  for (size_t c = 0; c < cells; ++c)
+    if (sums.rows[c]) out[c] = MeasureValue(request.measure, sums.At(c), rate, 0, aggregation);
+  return out;
 }
 
 }  // namespace zrds

@@ -61,6 +61,10 @@ class FactStore {
 
   std::vector<TupleValue> Values(const std::vector<Tuple> &tuples, const std::map<DWORD, DWORD> &displayCurrency) const;
 
+  std::vector<TupleValue> AxisValues(const AxisRequest &request, const std::map<DWORD, DWORD> &displayCurrency) const;
+  // The most cells an axis request may ask for with `columns` stored columns.
+  static size_t MaxAxisCells(size_t columns);
+
   // Indexes the rows by leaf; after the last AddRow, before Values.
   void Finish();
 
@@ -69,11 +73,13 @@ class FactStore {
 
  private:
   struct Accumulator;
+  struct Sums;
   std::vector<uint32_t> Leaves(size_t dimension, DWORD id) const;
   void ValuesOfChunk(const std::vector<Tuple> &tuples, size_t first, size_t count,
                      const std::map<DWORD, DWORD> &displayCurrency, std::vector<TupleValue> &out) const;
   double Rate(DWORD measure, const std::map<DWORD, DWORD> &displayCurrency) const;
-  TupleValue MeasureValue(DWORD measure, const Accumulator &acc, double rate, int depth) const;
+  // `aggregation` 0: each stored measure by its own code.
+  TupleValue MeasureValue(DWORD measure, const Accumulator &acc, double rate, int depth, WORD aggregation = 0) const;
 
   std::vector<DWORD> dimensions_;
   std::vector<std::unordered_map<DWORD, uint32_t>> leafIndex_;  // per dimension: leaf id -> dense index

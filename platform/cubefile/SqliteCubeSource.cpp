@@ -474,6 +474,12 @@ class SqliteCubeSource final : public CubeSource {
     return facts_->Values(tuples, displayCurrency);
   }
 
+  std::vector<TupleValue> AxisValues(const AxisRequest &request,
+                                     const std::map<DWORD, DWORD> &displayCurrency) override {
+    if (!facts_) facts_ = LoadFacts();
+    return facts_->AxisValues(request, displayCurrency);
+  }
+
   bool OwnCellFormat(DWORD id) override {
     ownFormat_->Bind(1, id);
     bool found = ownFormat_->Step();
