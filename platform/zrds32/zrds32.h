@@ -77,6 +77,31 @@ struct ZRDS_OPEN_RESULT {
   ZRDS_CUBE_STATUS *status;
 };
 
+// The result block of zrdsQueryEx (request codes: zrdsquery.h). It holds
+// pointers, so it takes its natural layout. `arrays` lists, in this order,
+// only those the request code asks for: the records (ZRDS_CATEGORY), the
+// second ids, then the has-children rollup / non-rollup and has-parents
+// rollup / non-rollup bytes. `texts` holds one record per asked kind and
+// member (length 0 when the member has no such text), ended by a record of
+// id 0; it is null when no text was asked for. The block belongs to the
+// client: zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_QUERY_RESULT, block)
+// releases it, and so does zrdsClose.
+struct ZRDS_TEXT_VAL {
+  DWORD id;
+  WORD kind;
+  WORD length;
+  const char *text;  // `length` characters, not NUL-ended
+};
+
+struct ZRDS_QUERY_RESULT {
+  DWORD count;
+  DWORD reserved1;
+  DWORD *ids;
+  void **arrays;
+  DWORD reserved2;
+  ZRDS_TEXT_VAL *texts;
+};
+
 extern "C" {
 
 // Start and end of the client. zrdsInitialEx takes 0 and a start-up parameter
@@ -155,7 +180,11 @@ ZRDS_API WORD zrdsGetDefaultCurrency(WORD cube, DWORD *currencyId);
 ZRDS_API WORD zrdsSetDisplayCurrency(WORD cube, DWORD measureId, DWORD currencyId);
 ZRDS_API WORD zrdsSetCategoryClass(WORD cube, DWORD classMask);
 
-// Queries over the cube's values and names.
+// Queries over the cube's values and names. zrdsQueryEx answers the
+// category query of the request (zrdsquery.h) as a new ZRDS_QUERY_RESULT in
+// *result; a malformed request fails with ZRDS_E_BAD_REQUEST, an id naming
+// no category with ZRDS_E_UNKNOWN_ID, the explanation naming the byte, and
+// nothing is allocated.
 ZRDS_API WORD zrdsQueryEx(WORD cube, DWORD flags, const BYTE *request, DWORD requestLength,
                           DWORD code, DWORD option, void **result);
 ZRDS_API WORD zrdsXQuery(WORD cube, const DWORD *contextIds, const BYTE *request,

@@ -13,22 +13,9 @@
 #include <vector>
 
 #include "Queries.h"
+#include "SampleCube.h"
 
 namespace {
-
-zrds::OpenCube &Cube() {
-  static zrds::OpenCube *cube = [] {
-    char exe[4096];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) std::abort();
-    std::string dir(exe, static_cast<size_t>(n));
-    dir.resize(dir.rfind('/'));
-    auto *c = new zrds::OpenCube;
-    c->source = zrds::OpenCubeFile(dir + "/data/cubes/sales.mdc");
-    return c;
-  }();
-  return *cube;
-}
 
 DWORD U32(const uint8_t *p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
@@ -47,7 +34,7 @@ DWORD Programs(const uint8_t *p, size_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
-  zrds::OpenCube &cube = Cube();
+  zrds::OpenCube &cube = SampleCube();
   const zrds::CubeMeta &meta = cube.source->Meta();
   uint8_t flags = data[0];
   ++data, --size;

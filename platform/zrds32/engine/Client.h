@@ -30,6 +30,18 @@ struct OpenInfoBlock {
   ZRDS_CUBE_STATUS status{};
 };
 
+// What one zrdsQueryEx hands out; released as a whole.
+struct QueryResultBlock {
+  ZRDS_QUERY_RESULT head{};
+  std::vector<DWORD> ids;
+  std::vector<ZRDS_CATEGORY> records;
+  std::vector<DWORD> seconds;
+  std::vector<BYTE> relationBytes[4];
+  std::vector<void *> arrays;
+  std::vector<ZRDS_TEXT_VAL> texts;
+  std::string textBytes;
+};
+
 struct OpenCube {
   WORD handle = 0;
   std::string path;
@@ -39,6 +51,8 @@ struct OpenCube {
   // Keyed by the address of the block's status record, which the caller's
   // result record points at.
   std::map<const void *, std::unique_ptr<OpenInfoBlock>> openInfos;
+  // Keyed by the block's head, which the caller holds.
+  std::map<const void *, std::unique_ptr<QueryResultBlock>> queryResults;
   ErrorRecord error;
 
   // The status bits of categories the current class mask does not deliver.

@@ -1,5 +1,5 @@
-// The request interpreters come with their own work; until then every
-// request gets a clear "not supported" answer instead of a made-up one.
+// The suppression filter comes with its own work; until then it gets a clear
+// "not supported" answer instead of a made-up one. Walks over parent links.
 #include "Queries.h"
 
 #include <set>
@@ -73,11 +73,6 @@ std::vector<DWORD> PathTo(CubeSource &source, DWORD id, DWORD pathId) {
 }
 
 }  // namespace
-
-WORD RunCategoryQuery(OpenCube &, DWORD, const BYTE *, DWORD, DWORD, DWORD, void **result) {
-  if (result) *result = nullptr;
-  Unsupported("category queries");
-}
 
 WORD RunFilterQuery(OpenCube &, DWORD, const BYTE *, const BYTE *, const DWORD *, DWORD, const BYTE *,
                     const BYTE *, const BYTE *, void **result) {

@@ -7,6 +7,9 @@
 
 namespace zrds {
 
+// Category queries (zrdsQueryEx, CategoryQuery.cpp; the language is in
+// zrdsquery.h). The request is outside input: its length is capped, every
+// operand lies inside it, the stack depth and set sizes are bounded.
 WORD RunCategoryQuery(OpenCube &cube, DWORD flags, const BYTE *request, DWORD length, DWORD code,
                       DWORD option, void **result);
 

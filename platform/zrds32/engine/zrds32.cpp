@@ -334,8 +334,12 @@ ZRDS_API WORD zrdsGetOpenInfo(WORD cube, DWORD, ZRDS_INFO *openRecord, ZRDS_OPEN
 ZRDS_API WORD zrdsDestroyAllocatedObject(WORD cube, WORD kind, void *object) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
     Require(object != nullptr, "no object");
+    if (kind == ZRDS_OBJECT_QUERY_RESULT) {
+      if (!c.queryResults.erase(object)) throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
+      return WORD{0};
+    }
     if (kind != ZRDS_OBJECT_OPEN_RESULT) {
-      Require(kind == ZRDS_OBJECT_QUERY_RESULT || kind == ZRDS_OBJECT_FILTER_RESULT, "unknown kind");
+      Require(kind == ZRDS_OBJECT_FILTER_RESULT, "unknown kind");
       throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
     }
     auto *result = static_cast<ZRDS_OPEN_RESULT *>(object);

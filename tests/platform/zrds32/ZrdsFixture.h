@@ -138,7 +138,7 @@ class CubeCalls {
         {"zrdsGetDefaultCurrency", [=, this] { return zrdsGetDefaultCurrency(h, &out_); }},
         {"zrdsSetDisplayCurrency", [=] { return zrdsSetDisplayCurrency(h, 1098, 900); }},
         {"zrdsSetCategoryClass", [=] { return zrdsSetCategoryClass(h, 0xF3FF); }},
-        {"zrdsQueryEx", [=, this] { return zrdsQueryEx(h, 0, kRequest, 1, 0x1B078008, 0, &object_); }},
+        {"zrdsQueryEx", [=, this] { return zrdsQueryEx(h, 0, kCategoryRequest, sizeof kCategoryRequest, 0x1B078008, 0, &object_); }},
         {"zrdsXQuery", [=, this] { return zrdsXQuery(h, kContext, kCell, 2, 1, 0, cells_, 0, 0); }},
         {"zrdsFilterQuery",
          [=, this] {
@@ -154,6 +154,8 @@ class CubeCalls {
 
   static constexpr DWORD kRoot[2] = {1000, 0};
   static constexpr BYTE kRequest[1] = {1};
+  // {category 1000}; the block stays with the cube until it closes.
+  static constexpr BYTE kCategoryRequest[6] = {105, 0xE8, 0x03, 0, 0, 1};
   // The sample cube's roots and its first measure; a cell of that context.
   static constexpr DWORD kContext[6] = {1000, 1035, 1079, 1093, 1098, 0};
   static constexpr BYTE kCell[2] = {27, 1};

@@ -18,25 +18,21 @@ std::vector<std::pair<const char *, WORD>> CallEverything(WORD cube) {
   return statuses;
 }
 
-bool IsRequestCall(const std::string &name) {
-  return name == "zrdsQueryEx" || name == "zrdsFilterQuery";
-}
-
-TEST_F(Errors, OpenCubeAnswersEveryCallAndRequestsAreNotSupported) {
+TEST_F(Errors, OpenCubeAnswersEveryCallButTheSuppressionFilter) {
   WORD cube = OpenSales();
   opened_.clear();  // closed by the last call of the walk
   for (auto [name, status] : CallEverything(cube))
-    EXPECT_EQ(status, IsRequestCall(name) ? ZRDS_E_NOT_SUPPORTED : 0) << name;
+    EXPECT_EQ(status, std::string(name) == "zrdsFilterQuery" ? ZRDS_E_NOT_SUPPORTED : 0) << name;
 }
 
 TEST_F(Errors, UnsupportedRequestsExplainThemselves) {
   WORD cube = OpenSales();
   void *result = reinterpret_cast<void *>(1);
-  const BYTE request[] = {1};
-  EXPECT_EQ(zrdsQueryEx(cube, 0, request, 1, 0x1B078020, 0, &result), ZRDS_E_NOT_SUPPORTED);
+  const BYTE request[] = {105, 0xE8, 0x03, 0, 0, 22};
+  EXPECT_EQ(zrdsQueryEx(cube, 0, request, sizeof request, 0x1B078020, 0, &result), ZRDS_E_NOT_SUPPORTED);
   EXPECT_EQ(result, nullptr) << "no result object is handed out";
   EXPECT_EQ(zrdsGetError(cube), ZRDS_E_NOT_SUPPORTED);
-  EXPECT_EQ(Explain(cube), "The data server does not support this request. (category queries)");
+  EXPECT_EQ(Explain(cube), "The data server does not support this request. (value filters: code 22 at byte 5)");
 }
 
 TEST_F(Errors, ClosedHandlesFailCleanly) {

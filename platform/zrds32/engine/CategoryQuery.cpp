@@ -1,0 +1,463 @@
+// The category-query interpreter: the request language of zrdsquery.h over
+// the cube source, answered as a query result block the client owns.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "Queries.h"
+#include "zrdsquery.h"
+
+namespace zrds {
+namespace {
+
+constexpr DWORD kMaxRequest = DWORD{1} << 20;
+constexpr size_t kMaxStack = 64;
+constexpr size_t kMaxSet = size_t{1} << 20;
+
+struct Member {
+  DWORD id;
+  DWORD second = 0;
+  bool hasSecond = false;
+};
+
+// Ordered, without repeats: Add keeps the first occurrence.
+class Set {
+ public:
+  bool Add(const Member &m) {
+    if (!seen_.insert(m.id).second) return false;
+    members_.push_back(m);
+    return true;
+  }
+  bool Has(DWORD id) const { return seen_.count(id) != 0; }
+  const std::vector<Member> &Members() const { return members_; }
+  size_t Size() const { return members_.size(); }
+
+ private:
+  std::vector<Member> members_;
+  std::unordered_set<DWORD> seen_;
+};
+
+// Wildcard match without backtracking blow-up: on a mismatch the last `*`
+// takes one more character, so the work is bounded by text times pattern.
+bool WildMatch(std::string_view text, std::string_view pattern, bool wild, bool matchCase) {
+  auto same = [&](char a, char b) {
+    if (!matchCase) {
+      if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+      if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+    }
+    return a == b;
+  };
+  size_t t = 0, p = 0, star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && wild && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && ((wild && pattern[p] == '?') || same(pattern[p], text[t]))) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && wild && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool NameMatches(const std::string &text, const std::string &search, BYTE flags) {
+  const bool matchCase = flags & ZRDS_MATCH_CASE;
+  const bool wild = !(flags & ZRDS_MATCH_LITERAL);
+  const BYTE form = flags & ~BYTE{ZRDS_MATCH_CASE | ZRDS_MATCH_LITERAL};
+  // The search text is literal data: without wildcards a `*` in it is a
+  // character like any other, so the match form is tried at each place.
+  const bool anchoredStart = form >= ZRDS_MATCH_BEGINS && form != ZRDS_MATCH_ENDS;
+  const bool anchoredEnd = form >= ZRDS_MATCH_ENDS;
+  std::string_view tv(text);
+  if (anchoredStart && anchoredEnd) return WildMatch(tv, search, wild, matchCase);
+  if (wild) {
+    std::string pattern = (anchoredStart ? "" : "*") + search + (anchoredEnd ? "" : "*");
+    return WildMatch(tv, pattern, true, matchCase);
+  }
+  if (search.size() > tv.size()) return false;
+  if (anchoredStart) return WildMatch(tv.substr(0, search.size()), search, false, matchCase);
+  if (anchoredEnd) return WildMatch(tv.substr(tv.size() - search.size()), search, false, matchCase);
+  for (size_t at = 0; at + search.size() <= tv.size(); ++at)
+    if (WildMatch(tv.substr(at, search.size()), search, false, matchCase)) return true;
+  return false;
+}
+
+class Interpreter {
+ public:
+  Interpreter(OpenCube &cube, const BYTE *request, DWORD length)
+      : source_(*cube.source), hidden_(cube.Hidden()), p_(request), n_(length) {}
+
+  Set Run() {
+    while (pos_ < n_) {
+      at_ = pos_;
+      BYTE op = p_[pos_++];
+      if (op == ZRDS_Q_END) {
+        if (pos_ != n_) Bad("bytes follow the end");
+        if (stack_.size() != 1) Bad(std::to_string(stack_.size()) + " sets left at the end");
+        return std::move(stack_.back());
+      }
+      Step(op);
+    }
+    at_ = n_;
+    Bad("the request has no end");
+  }
+
+ private:
+  [[noreturn]] void Bad(const std::string &what) const {
+    throw CallError{ZRDS_E_BAD_REQUEST, what + " at byte " + std::to_string(at_)};
+  }
+
+  BYTE U8() {
+    if (n_ - pos_ < 1) Bad("truncated operand");
+    return p_[pos_++];
+  }
+  WORD U16() {
+    if (n_ - pos_ < 2) Bad("truncated operand");
+    WORD v = WORD(p_[pos_] | p_[pos_ + 1] << 8);
+    pos_ += 2;
+    return v;
+  }
+  DWORD U32() {
+    if (n_ - pos_ < 4) Bad("truncated operand");
+    DWORD v = DWORD(p_[pos_]) | DWORD(p_[pos_ + 1]) << 8 | DWORD(p_[pos_ + 2]) << 16 | DWORD(p_[pos_ + 3]) << 24;
+    pos_ += 4;
+    return v;
+  }
+  void Expect(BYTE op) {
+    at_ = pos_;
+    if (U8() != op) Bad("code " + std::to_string(op) + " expected");
+  }
+
+  ZRDS_CATEGORY Category(DWORD id) {
+    ZRDS_CATEGORY rec;
+    if (!source_.Category(id, hidden_, rec))
+      throw CallError{ZRDS_E_UNKNOWN_ID, "category " + std::to_string(id) + " at byte " + std::to_string(at_)};
+    return rec;
+  }
+  DWORD LevelOf(DWORD id) { return Category(id).levelId; }
+  void CheckLevel(DWORD level) {
+    if (level == 0) return;
+    for (const ZRDS_LEVEL &l : source_.Meta().levels)
+      if (l.id == level) return;
+    throw CallError{ZRDS_E_UNKNOWN_ID, "level " + std::to_string(level) + " at byte " + std::to_string(at_)};
+  }
+
+  void Push(Set s) {
+    if (stack_.size() == kMaxStack) Bad("more than " + std::to_string(kMaxStack) + " sets on the stack");
+    stack_.push_back(std::move(s));
+  }
+  Set Pop() {
+    if (stack_.empty()) Bad("no set on the stack");
+    Set s = std::move(stack_.back());
+    stack_.pop_back();
+    return s;
+  }
+  void Add(Set &s, const Member &m) {
+    if (s.Add(m) && s.Size() > kMaxSet)
+      throw CallError{ZRDS_E_NOT_SUPPORTED, "a set of more than " + std::to_string(kMaxSet) + " categories at byte " +
+                                                std::to_string(at_)};
+  }
+
+  std::vector<DWORD> DescentChildren(DWORD id) {
+    std::vector<DWORD> kids = source_.Children(id, true, hidden_);
+    return kids.empty() ? source_.Children(id, false, hidden_) : kids;
+  }
+
+  // Pre-order from `root`; `visit(id, parent, depth)` answers whether to go
+  // below. A category is entered once, so a looping cube ends.
+  template <class Kids, class Visit>
+  void Walk(DWORD root, Kids kids, Visit visit) {
+    struct Frame {
+      DWORD id, parent;
+      size_t depth;
+    };
+    std::unordered_set<DWORD> seen{root};
+    std::vector<Frame> todo{{root, 0, 0}};
+    while (!todo.empty()) {
+      Frame f = todo.back();
+      todo.pop_back();
+      if (!visit(f.id, f.parent, f.depth)) continue;
+      std::vector<DWORD> below = kids(f.id);
+      for (auto it = below.rbegin(); it != below.rend(); ++it)
+        if (seen.insert(*it).second) todo.push_back({*it, f.id, f.depth + 1});
+    }
+  }
+  template <class Visit>
+  void Descend(DWORD root, Visit visit) {
+    Walk(root, [&](DWORD id) { return DescentChildren(id); }, visit);
+  }
+
+  // Descendants of `id` at `level` (0: all), never `id` itself.
+  void DescendantsAt(Set &out, DWORD id, DWORD level, DWORD toLevel = 0, bool withAncestor = false) {
+    Descend(id, [&](DWORD c, DWORD, size_t depth) {
+      if (depth > 0 && (level == 0 || LevelOf(c) == level))
+        Add(out, withAncestor ? Member{c, AncestorAt(c, toLevel), true} : Member{c});
+      return true;
+    });
+  }
+
+  DWORD FirstRollupParent(DWORD id) {
+    std::vector<DWORD> parents = source_.Parents(id, true, hidden_);
+    return parents.empty() ? 0 : parents.front();
+  }
+
+  DWORD AncestorAt(DWORD id, DWORD level) {
+    std::unordered_set<DWORD> seen{id};
+    for (DWORD up = FirstRollupParent(id); up && seen.insert(up).second; up = FirstRollupParent(up))
+      if (LevelOf(up) == level) return up;
+    return 0;
+  }
+
+  void Relatives(bool children, bool rollup) {
+    DWORD id = U32();
+    Category(id);
+    Set s;
+    for (DWORD r : children ? source_.Children(id, rollup, hidden_) : source_.Parents(id, rollup, hidden_))
+      Add(s, {r});
+    Push(std::move(s));
+  }
+
+  void Step(BYTE op) {
+    switch (op) {
+      case ZRDS_Q_CATEGORY: {
+        DWORD id = U32();
+        Category(id);
+        Set s;
+        Add(s, {id});
+        return Push(std::move(s));
+      }
+      case ZRDS_Q_CHILDREN: return Relatives(true, true);
+      case ZRDS_Q_ALTERNATE_CHILDREN: return Relatives(true, false);
+      case ZRDS_Q_PARENTS: return Relatives(false, true);
+      case ZRDS_Q_ALTERNATE_PARENTS: return Relatives(false, false);
+      case ZRDS_Q_DESCENDANTS:
+      case ZRDS_Q_UNDER: {
+        DWORD id = U32(), level = U32();
+        Category(id);
+        CheckLevel(level);
+        Set s;
+        DescendantsAt(s, id, level);
+        return Push(std::move(s));
+      }
+      case ZRDS_Q_SUBTREE: {
+        DWORD id = U32(), level = U32();
+        Category(id);
+        CheckLevel(level);
+        Set s;
+        Descend(id, [&](DWORD c, DWORD parent, size_t depth) {
+          Add(s, {c, depth ? parent : FirstRollupParent(c), true});
+          return level == 0 || LevelOf(c) != level;
+        });
+        return Push(std::move(s));
+      }
+      case ZRDS_Q_BETWEEN: {
+        DWORD id = U32();
+        size_t d2 = U8(), d1 = U8();
+        Category(id);
+        size_t lo = std::min(d1, d2), hi = std::max(d1, d2);
+        Set s;
+        Descend(id, [&](DWORD c, DWORD, size_t depth) {
+          if (depth >= lo) Add(s, {c});
+          return depth < hi;
+        });
+        return Push(std::move(s));
+      }
+      case ZRDS_Q_MEMBERS: {
+        DWORD id = U32();
+        bool rollup = U8() != 0;
+        size_t levels = U8();
+        Category(id);
+        Set s;
+        Walk(id, [&](DWORD c) { return source_.Children(c, rollup, hidden_); },
+             [&](DWORD c, DWORD parent, size_t depth) {
+               Add(s, {c, depth ? parent : FirstRollupParent(c), true});
+               return depth < levels;
+             });
+        return Push(std::move(s));
+      }
+      case ZRDS_Q_ANCESTRY: {
+        DWORD id = U32(), level = U32();
+        ZRDS_CATEGORY rec = Category(id);
+        CheckLevel(level);
+        DWORD root = 0;
+        for (const ZRDS_DIMENSION &d : source_.Meta().dimensions)
+          if (d.id == rec.dimensionId) root = d.rootCategoryId;
+        Set s;
+        std::unordered_set<DWORD> seen;
+        for (DWORD c = id; c && (c == id || c != root) && seen.insert(c).second; c = FirstRollupParent(c))
+          if (level == 0 || LevelOf(c) == level) Add(s, {c});
+        return Push(std::move(s));
+      }
+      case ZRDS_Q_AT_LEVEL: {
+        DWORD level = U32();
+        CheckLevel(level);
+        Set in = Pop(), out;
+        for (const Member &m : in.Members())
+          if (LevelOf(m.id) == level) Add(out, m);
+        return Push(std::move(out));
+      }
+      case ZRDS_Q_EXPAND: {
+        DWORD level = U32();
+        CheckLevel(level);
+        if (level == 0) {
+          Push(Pop());
+          return;
+        }
+        Set in = Pop(), out;
+        for (const Member &m : in.Members()) DescendantsAt(out, m.id, level);
+        return Push(std::move(out));
+      }
+      case ZRDS_Q_DOWN_TO: {
+        DWORD level = U32(), to = U32();
+        CheckLevel(level);
+        DWORD toLevel = LevelOf(to);
+        Set in = Pop(), out;
+        for (const Member &m : in.Members()) DescendantsAt(out, m.id, level, toLevel, true);
+        return Push(std::move(out));
+      }
+      case ZRDS_Q_MATCH: return Match();
+      case ZRDS_Q_UNION:
+      case ZRDS_Q_INTERSECT:
+      case ZRDS_Q_DIFFERENCE: {
+        if (op == ZRDS_Q_UNION && stack_.size() == 1) return;
+        Set right = Pop(), left = Pop(), out;
+        for (const Member &m : left.Members())
+          if (op == ZRDS_Q_UNION || right.Has(m.id) == (op == ZRDS_Q_INTERSECT)) Add(out, m);
+        if (op == ZRDS_Q_UNION)
+          for (const Member &m : right.Members()) Add(out, m);
+        return Push(std::move(out));
+      }
+      case ZRDS_Q_NORMALISE: {
+        if (stack_.empty()) Bad("no set on the stack");
+        Set out;
+        for (const Set &s : stack_)
+          for (const Member &m : s.Members()) Add(out, m);
+        stack_.clear();
+        return Push(std::move(out));
+      }
+      case ZRDS_Q_VALUE_CONSTANT:
+      case ZRDS_Q_VALUE_TUPLE:
+      case ZRDS_Q_VALUE_RANK:
+      case ZRDS_Q_VALUE_RANGE:
+        throw CallError{ZRDS_E_NOT_SUPPORTED,
+                        "value filters: code " + std::to_string(op) + " at byte " + std::to_string(at_)};
+      case ZRDS_Q_REFINE3:
+        throw CallError{ZRDS_E_NOT_SUPPORTED, "refine code 117 at byte " + std::to_string(at_)};
+      case ZRDS_Q_NESTED: Bad("a nested reference");
+      default: Bad("unknown code " + std::to_string(op));
+    }
+  }
+
+  void Match() {
+    if (U32() != 0) Bad("code 121 takes 0");
+    WORD kind = U16();
+    Expect(ZRDS_Q_MATCH_TEXT);
+    const BYTE *start = p_ + pos_;
+    const void *nul = std::memchr(start, 0, n_ - pos_);
+    if (!nul) Bad("the search text has no end");
+    std::string search(reinterpret_cast<const char *>(start), static_cast<const BYTE *>(nul) - start);
+    pos_ += DWORD(search.size() + 1);
+    Expect(ZRDS_Q_MATCH_FLAGS);
+    BYTE flags = U8();
+    Expect(ZRDS_Q_MATCH_END);
+    Set in = Pop(), out;
+    for (const Member &m : in.Members())
+      if (NameMatches(source_.Text(m.id, kind).value_or(std::string()), search, flags)) Add(out, m);
+    Push(std::move(out));
+  }
+
+  CubeSource &source_;
+  const DWORD hidden_;
+  const BYTE *p_;
+  const DWORD n_;
+  DWORD pos_ = 0;
+  DWORD at_ = 0;
+  std::vector<Set> stack_;
+};
+
+std::unique_ptr<QueryResultBlock> BuildBlock(OpenCube &cube, const Set &set, DWORD code) {
+  CubeSource &source = *cube.source;
+  const DWORD hidden = cube.Hidden();
+  auto block = std::make_unique<QueryResultBlock>();
+  std::vector<const Member *> kept;
+  for (const Member &m : set.Members()) {
+    ZRDS_CATEGORY rec;
+    if (!source.Category(m.id, hidden, rec) || (rec.status & hidden)) continue;
+    kept.push_back(&m);
+    block->ids.push_back(m.id);
+    block->records.push_back(rec);
+  }
+  block->seconds.reserve(kept.size());
+  static constexpr DWORD kRelationBits[4] = {ZRDS_QR_HAS_CHILDREN, ZRDS_QR_HAS_ALT_CHILDREN, ZRDS_QR_HAS_PARENTS,
+                                             ZRDS_QR_HAS_ALT_PARENTS};
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const ZRDS_CATEGORY &rec = block->records[i];
+    DWORD second = kept[i]->second;
+    if ((code & ZRDS_QR_SECOND_IDS) && !kept[i]->hasSecond) {
+      std::vector<DWORD> parents = source.Parents(rec.id, true, hidden);
+      second = parents.empty() ? 0 : parents.front();
+    }
+    block->seconds.push_back(second);
+    const WORD counts[4] = {rec.childCount, rec.stepchildCount, rec.parentCount, rec.stepparentCount};
+    for (int r = 0; r < 4; ++r) block->relationBytes[r].push_back(counts[r] != 0);
+  }
+  if (code & ZRDS_QR_RECORDS) block->arrays.push_back(block->records.data());
+  if (code & ZRDS_QR_SECOND_IDS) block->arrays.push_back(block->seconds.data());
+  for (int r = 0; r < 4; ++r)
+    if (code & kRelationBits[r]) block->arrays.push_back(block->relationBytes[r].data());
+
+  static constexpr DWORD kTextBits[3] = {ZRDS_QR_TEXT0, ZRDS_QR_TEXT1, ZRDS_QR_TEXT2};
+  if (code & (ZRDS_QR_TEXT0 | ZRDS_QR_TEXT1 | ZRDS_QR_TEXT2)) {
+    std::vector<size_t> offsets;
+    for (DWORD id : block->ids)
+      for (WORD kind = 0; kind < 3; ++kind) {
+        if (!(code & kTextBits[kind])) continue;
+        std::string text = source.Text(id, kind).value_or(std::string());
+        if (text.size() > 0xFFFF) text.resize(0xFFFF);
+        offsets.push_back(block->textBytes.size());
+        block->texts.push_back({id, kind, WORD(text.size()), nullptr});
+        block->textBytes += text;
+      }
+    for (size_t i = 0; i < offsets.size(); ++i) block->texts[i].text = block->textBytes.data() + offsets[i];
+    block->texts.push_back({0, 0, 0, nullptr});
+  }
+
+  ZRDS_QUERY_RESULT &head = block->head;
+  head.count = DWORD(block->ids.size());
+  head.ids = block->ids.data();
+  head.arrays = block->arrays.empty() ? nullptr : block->arrays.data();
+  head.texts = block->texts.empty() ? nullptr : block->texts.data();
+  return block;
+}
+
+}  // namespace
+
+WORD RunCategoryQuery(OpenCube &cube, DWORD, const BYTE *request, DWORD length, DWORD code, DWORD,
+                      void **result) {
+  if (!result) throw CallError{ZRDS_E_ARGUMENT, "no result"};
+  *result = nullptr;
+  if (!request || length == 0) throw CallError{ZRDS_E_ARGUMENT, "no request"};
+  if (length > kMaxRequest)
+    throw CallError{ZRDS_E_BAD_REQUEST, "a request of " + std::to_string(length) + " bytes (at most " +
+                                            std::to_string(kMaxRequest) + ")"};
+  auto read = cube.source->BeginRead();
+  Set set = Interpreter(cube, request, length).Run();
+  auto block = BuildBlock(cube, set, code);
+  void *head = &block->head;
+  cube.queryResults.emplace(head, std::move(block));
+  *result = head;
+  return 0;
+}
+
+}  // namespace zrds

@@ -1,0 +1,356 @@
+// Category queries at the server: hand-written requests over the sample cube,
+// each answer checked against what plain SQL (or GLOB/LIKE for name matches)
+// finds in the cube file itself; malformed requests refused whole.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "CubeDb.h"
+#include "ZrdsFixture.h"
+#include "zrdsquery.h"
+
+namespace zrdstest {
+namespace {
+
+class Request {
+ public:
+  Request &Op(BYTE b) { return Byte(b); }
+  Request &Byte(BYTE b) {
+    b_.push_back(b);
+    return *this;
+  }
+  Request &Word(WORD w) { return Byte(BYTE(w)).Byte(BYTE(w >> 8)); }
+  Request &Id(DWORD v) { return Word(WORD(v)).Word(WORD(v >> 16)); }
+  Request &Text(const std::string &t) {
+    b_.insert(b_.end(), t.begin(), t.end());
+    return Byte(0);
+  }
+  Request &Match(WORD kind, const std::string &text, BYTE flags) {
+    return Op(ZRDS_Q_MATCH).Id(0).Word(kind).Op(ZRDS_Q_MATCH_TEXT).Text(text).Op(ZRDS_Q_MATCH_FLAGS).Byte(flags).Op(
+        ZRDS_Q_MATCH_END);
+  }
+  Request &End() { return Op(ZRDS_Q_END); }
+  const std::vector<BYTE> &Bytes() const { return b_; }
+
+ private:
+  std::vector<BYTE> b_;
+};
+
+constexpr DWORD kAllArrays = ZRDS_QR_RECORDS | ZRDS_QR_SECOND_IDS | ZRDS_QR_TEXT0 | ZRDS_QR_TEXT1 |
+                             ZRDS_QR_TEXT2 | ZRDS_QR_HAS_CHILDREN | ZRDS_QR_HAS_ALT_CHILDREN |
+                             ZRDS_QR_HAS_PARENTS | ZRDS_QR_HAS_ALT_PARENTS;
+
+std::vector<DWORD> Ids(const std::vector<double> &column) {
+  std::vector<DWORD> out;
+  for (double v : column) out.push_back(static_cast<DWORD>(v));
+  return out;
+}
+
+std::vector<DWORD> Sorted(std::vector<DWORD> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+class CategoryQuery : public ZrdsTest {
+ protected:
+  void SetUp() override {
+    ZrdsTest::SetUp();
+    cube_ = OpenSales();
+    db_ = std::make_unique<CubeDb>(vqwin::ProgramDirectory() + "/data/cubes/sales.mdc");
+  }
+
+  // A category by its name (a dimension may share it).
+  DWORD N(const std::string &name) {
+    return static_cast<DWORD>(db_->Value("SELECT t.object FROM texts t JOIN categories c ON c.id = t.object"
+                                         " WHERE t.kind = 0 AND t.text = '" + name + "'"));
+  }
+
+  // Runs the request; on success copies the ids and frees the block.
+  WORD Run(const Request &r, std::vector<DWORD> &ids, DWORD code = 0) {
+    void *result = nullptr;
+    WORD rc = zrdsQueryEx(cube_, 0, r.Bytes().data(), DWORD(r.Bytes().size()), code, 0, &result);
+    if (rc) {
+      EXPECT_EQ(result, nullptr);
+      return rc;
+    }
+    auto *block = static_cast<ZRDS_QUERY_RESULT *>(result);
+    ids.assign(block->ids, block->ids + block->count);
+    EXPECT_EQ(zrdsDestroyAllocatedObject(cube_, ZRDS_OBJECT_QUERY_RESULT, block), 0);
+    return rc;
+  }
+  std::vector<DWORD> Set(const Request &r) {
+    std::vector<DWORD> ids;
+    EXPECT_EQ(Run(r, ids), 0) << Explain(cube_);
+    return ids;
+  }
+
+  // Descendants by the server's rule: rollup children, or the non-rollup
+  // ones where a category has no rollup child; with their step count.
+  std::string Descendants(DWORD id) {
+    return "WITH RECURSIVE d(id, depth) AS (SELECT " + std::to_string(id) +
+           ", 0 UNION SELECT r.child, d.depth + 1 FROM relations r JOIN d ON r.parent = d.id"
+           " WHERE r.rollup = 1 OR NOT EXISTS (SELECT 1 FROM relations q WHERE q.parent = d.id AND q.rollup = 1))"
+           " SELECT d.id FROM d JOIN categories c ON c.id = d.id WHERE ";
+  }
+  std::vector<DWORD> Sql(const std::string &sql) { return Ids(db_->Column(sql)); }
+
+  WORD cube_ = 0;
+  std::unique_ptr<CubeDb> db_;
+};
+
+TEST_F(CategoryQuery, EveryCodeAloneAndCombinedMatchesSql) {
+  const DWORD all = N("All products"), bikes = N("Bikes"), parts = N("Parts"), road = N("Road"),
+              brands = N("Brands"), norvik = N("Norvik"), rb100 = N("RB-100");
+  auto s = [](DWORD v) { return std::to_string(v); };
+  auto children = [&](DWORD id, int rollup) {
+    return "SELECT child FROM relations WHERE parent = " + s(id) + " AND rollup = " + std::to_string(rollup) +
+           " ORDER BY seq";
+  };
+  struct Case {
+    const char *what;
+    Request request;
+    std::string sql;
+    bool ordered;  // else compared as sets
+  };
+  const std::vector<Case> cases = {
+      {"105 one category", Request().Op(105).Id(bikes).End(), "SELECT " + s(bikes), true},
+      {"100 rollup children", Request().Op(100).Id(all).End(), children(all, 1), true},
+      {"150 non-rollup children", Request().Op(150).Id(all).End(), children(all, 0), true},
+      {"103 rollup parents", Request().Op(103).Id(rb100).End(),
+       "SELECT parent FROM relations WHERE child = " + s(rb100) + " AND rollup = 1", true},
+      {"152 non-rollup parents", Request().Op(152).Id(rb100).End(),
+       "SELECT parent FROM relations WHERE child = " + s(rb100) + " AND rollup = 0", true},
+      {"101 descendants at a level", Request().Op(101).Id(all).Id(112).End(),
+       Descendants(all) + "c.level = 112", false},
+      {"101 all descendants", Request().Op(101).Id(bikes).Id(0).End(), Descendants(bikes) + "d.depth > 0", false},
+      {"151 the Brands path", Request().Op(151).Id(brands).Id(0).End(), Descendants(brands) + "d.depth > 0",
+       false},
+      {"102 subtree down to a level", Request().Op(102).Id(all).Id(111).End(),
+       Descendants(all) + "c.level IN (0, 110, 111)", false},
+      {"154 between depths", Request().Op(154).Id(all).Byte(2).Byte(1).End(),
+       Descendants(all) + "d.depth BETWEEN 1 AND 2", false},
+      {"154 depths either order", Request().Op(154).Id(all).Byte(1).Byte(2).End(),
+       Descendants(all) + "d.depth BETWEEN 1 AND 2", false},
+      {"154 depth 0 is the category", Request().Op(154).Id(bikes).Byte(0).Byte(0).End(), "SELECT " + s(bikes),
+       true},
+      {"156 ancestry below the root", Request().Op(156).Id(rb100).Id(0).End(),
+       "SELECT " + s(rb100) + " UNION ALL SELECT " + s(road) + " UNION ALL SELECT " + s(bikes), true},
+      {"156 ancestry at a level", Request().Op(156).Id(rb100).Id(110).End(), "SELECT " + s(bikes), true},
+      {"115 keeps a level", Request().Op(101).Id(all).Id(0).Op(115).Id(111).End(),
+       "SELECT id FROM categories WHERE level = 111", false},
+      {"114 expands to a level", Request().Op(105).Id(bikes).Op(105).Id(parts).Op(112).Op(114).Id(112).End(),
+       "SELECT * FROM (" + Descendants(bikes) + "c.level = 112) UNION SELECT * FROM (" + Descendants(parts) +
+           "c.level = 112)",
+       false},
+      {"114 0 leaves the set", Request().Op(100).Id(all).Op(114).Id(0).End(), children(all, 1), true},
+      {"157 down to a level", Request().Op(105).Id(all).Op(157).Id(112).Id(road).End(),
+       Descendants(all) + "c.level = 112", false},
+      {"112 union, first occurrence kept", Request().Op(100).Id(bikes).Op(100).Id(all).Op(112).End(),
+       children(bikes, 1) + ") UNION ALL SELECT * FROM (" + children(all, 1), true},
+      {"111 intersection", Request().Op(101).Id(all).Id(0).Op(151).Id(brands).Id(0).Op(111).End(),
+       Descendants(all) + "c.level = 112", false},
+      {"113 difference", Request().Op(101).Id(norvik).Id(0).Op(101).Id(bikes).Id(0).Op(113).End(),
+       "SELECT child FROM relations WHERE parent = " + s(norvik) +
+           " EXCEPT SELECT r.child FROM relations r JOIN relations p ON p.child = r.parent WHERE p.parent = " +
+           s(bikes),
+       false},
+      {"110 joins every set", Request().Op(105).Id(road).Op(100).Id(bikes).Op(110).End(),
+       children(bikes, 1), false},
+      {"121 contains, case folded", Request().Op(101).Id(all).Id(112).Match(2, "road", 0).End(),
+       Descendants(all) + "c.level = 112 INTERSECT SELECT object FROM texts WHERE kind = 2 AND text LIKE '%road%'",
+       false},
+      {"121 begins with, case-sensitive",
+       Request().Op(101).Id(all).Id(112).Match(2, "Norvik", ZRDS_MATCH_CASE | ZRDS_MATCH_BEGINS).End(),
+       Descendants(all) + "c.level = 112 INTERSECT SELECT object FROM texts WHERE kind = 2 AND text GLOB 'Norvik*'",
+       false},
+      {"121 ends with, wildcards", Request().Op(101).Id(all).Id(112).Match(0, "?B-*0", ZRDS_MATCH_ENDS).End(),
+       Descendants(all) + "c.level = 112 INTERSECT SELECT object FROM texts WHERE kind = 0 AND text LIKE '%_B-%0'",
+       false},
+      {"121 whole text, literal", Request().Op(101).Id(all).Id(0).Match(1, "Rb-100", ZRDS_MATCH_LITERAL | 12).End(),
+       "SELECT " + s(rb100), true},
+      {"121 a literal star matches nothing here",
+       Request().Op(101).Id(all).Id(0).Match(1, "RB*", ZRDS_MATCH_LITERAL).End(), "SELECT 0 WHERE 0", true},
+  };
+  for (const Case &c : cases) {
+    std::vector<DWORD> got = Set(c.request), want = Sql(c.ordered ? "SELECT * FROM (" + c.sql + ")" : c.sql);
+    std::set<DWORD> unique(got.begin(), got.end());
+    EXPECT_EQ(unique.size(), got.size()) << c.what << ": a repeat";
+    if (c.ordered)
+      EXPECT_EQ(got, want) << c.what;
+    else
+      EXPECT_EQ(Sorted(got), Sorted(want)) << c.what;
+  }
+}
+
+TEST_F(CategoryQuery, ResultArraysAnswerWhatTheCodeAsks) {
+  const DWORD bikes = N("Bikes"), road = N("Road");
+  void *result = nullptr;
+  Request r = Request().Op(102).Id(bikes).Id(112).End();
+  ASSERT_EQ(zrdsQueryEx(cube_, 0, r.Bytes().data(), DWORD(r.Bytes().size()), kAllArrays, 0, &result), 0);
+  auto *b = static_cast<ZRDS_QUERY_RESULT *>(result);
+  ASSERT_GT(b->count, 1u);
+  ASSERT_NE(b->arrays, nullptr);
+  auto *records = static_cast<ZRDS_CATEGORY *>(b->arrays[0]);
+  auto *seconds = static_cast<DWORD *>(b->arrays[1]);
+  BYTE *relation[4];
+  for (int i = 0; i < 4; ++i) relation[i] = static_cast<BYTE *>(b->arrays[2 + i]);
+  const char *exists[4] = {"parent = c.id AND rollup = 1", "parent = c.id AND rollup = 0",
+                           "child = c.id AND rollup = 1", "child = c.id AND rollup = 0"};
+  for (DWORD i = 0; i < b->count; ++i) {
+    DWORD id = b->ids[i];
+    ZRDS_CATEGORY rec{};
+    ASSERT_EQ(zrdsGetCategory(cube_, id, &rec), 0);
+    EXPECT_EQ(0, std::memcmp(&rec, &records[i], sizeof rec)) << id;
+    DWORD parent = static_cast<DWORD>(
+        db_->Value("SELECT parent FROM relations WHERE child = " + std::to_string(id) + " AND rollup = 1"));
+    EXPECT_EQ(seconds[i], parent) << id;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(relation[k][i], db_->Value("SELECT EXISTS (SELECT 1 FROM relations WHERE " +
+                                           std::string(exists[k]) + ") FROM categories c WHERE c.id = " +
+                                           std::to_string(id)))
+          << id << " relation " << k;
+  }
+  EXPECT_EQ(b->ids[0], bikes);
+  EXPECT_EQ(b->ids[1], road);
+  // Three text records per member in kind order, then the end record.
+  ASSERT_NE(b->texts, nullptr);
+  DWORD t = 0;
+  for (DWORD i = 0; i < b->count; ++i)
+    for (WORD kind = 0; kind < 3; ++kind, ++t) {
+      const ZRDS_TEXT_VAL &v = b->texts[t];
+      EXPECT_EQ(v.id, b->ids[i]);
+      EXPECT_EQ(v.kind, kind);
+      EXPECT_EQ(std::string(v.text, v.length), Name(cube_, b->ids[i], kind));
+    }
+  EXPECT_EQ(b->texts[t].id, 0u);
+  EXPECT_EQ(zrdsDestroyAllocatedObject(cube_, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+  EXPECT_EQ(zrdsDestroyAllocatedObject(cube_, ZRDS_OBJECT_QUERY_RESULT, b), ZRDS_E_UNKNOWN_OBJECT)
+      << "a block is freed once";
+
+  // Only asked arrays, in order: the second ids alone take the first entry;
+  // a code without texts has none.
+  ASSERT_EQ(zrdsQueryEx(cube_, 0, r.Bytes().data(), DWORD(r.Bytes().size()),
+                        ZRDS_QR_SECOND_IDS | ZRDS_QR_TEXT1, 0, &result), 0);
+  b = static_cast<ZRDS_QUERY_RESULT *>(result);
+  EXPECT_EQ(static_cast<DWORD *>(b->arrays[0])[1], bikes) << "Road's partner is Bikes";
+  EXPECT_EQ(b->texts[0].kind, 1);
+  EXPECT_EQ(b->texts[1].id, b->ids[1]);
+  EXPECT_EQ(zrdsDestroyAllocatedObject(cube_, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+  ASSERT_EQ(zrdsQueryEx(cube_, 0, r.Bytes().data(), DWORD(r.Bytes().size()), 0, 0, &result), 0);
+  b = static_cast<ZRDS_QUERY_RESULT *>(result);
+  EXPECT_EQ(b->arrays, nullptr);
+  EXPECT_EQ(b->texts, nullptr);
+  EXPECT_EQ(zrdsDestroyAllocatedObject(cube_, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+}
+
+TEST_F(CategoryQuery, SecondIdsOfThePartnerCodes) {
+  const DWORD all = N("All products"), road = N("Road");
+  void *result = nullptr;
+  Request r = Request().Op(105).Id(all).Op(157).Id(112).Id(road).End();
+  ASSERT_EQ(zrdsQueryEx(cube_, 0, r.Bytes().data(), DWORD(r.Bytes().size()), ZRDS_QR_SECOND_IDS, 0, &result), 0);
+  auto *b = static_cast<ZRDS_QUERY_RESULT *>(result);
+  auto *seconds = static_cast<DWORD *>(b->arrays[0]);
+  for (DWORD i = 0; i < b->count; ++i)
+    EXPECT_EQ(seconds[i], db_->Value("SELECT parent FROM relations WHERE rollup = 1 AND child = " +
+                                     std::to_string(b->ids[i])))
+        << "each product's partner is its type";
+  EXPECT_EQ(zrdsDestroyAllocatedObject(cube_, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+}
+
+TEST_F(CategoryQuery, MemberQueryWalksTheTreeInPreOrder) {
+  const DWORD all = N("All products");
+  void *result = nullptr;
+  Request r = Request().Op(155).Id(all).Byte(1).Byte(2).End();
+  ASSERT_EQ(zrdsQueryEx(cube_, 0, r.Bytes().data(), DWORD(r.Bytes().size()), 0x1B078020, 0, &result), 0);
+  auto *b = static_cast<ZRDS_QUERY_RESULT *>(result);
+  // The expected walk, child lists read by SQL.
+  std::vector<std::pair<DWORD, DWORD>> want;
+  std::function<void(DWORD, DWORD, int)> walk = [&](DWORD id, DWORD parent, int depth) {
+    want.emplace_back(id, parent);
+    if (depth == 2) return;
+    for (DWORD c : Sql("SELECT child FROM relations WHERE rollup = 1 AND parent = " + std::to_string(id) +
+                       " ORDER BY seq"))
+      walk(c, id, depth + 1);
+  };
+  walk(all, 0, 0);
+  auto *seconds = static_cast<DWORD *>(b->arrays[1]);
+  std::vector<std::pair<DWORD, DWORD>> got;
+  for (DWORD i = 0; i < b->count; ++i) got.emplace_back(b->ids[i], seconds[i]);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(zrdsDestroyAllocatedObject(cube_, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+
+  std::vector<DWORD> ids;
+  ASSERT_EQ(Run(Request().Op(155).Id(all).Byte(0).Byte(1).End(), ids), 0);
+  EXPECT_EQ(ids, (std::vector<DWORD>{all, N("Brands")})) << "the non-rollup flag follows the other children";
+  ASSERT_EQ(Run(Request().Op(155).Id(all).Byte(1).Byte(0).End(), ids), 0);
+  EXPECT_EQ(ids, std::vector<DWORD>{all});
+}
+
+TEST_F(CategoryQuery, HiddenClassesNeverAppear) {
+  const DWORD measures = N("Measures");
+  const std::string sql = "SELECT child FROM relations r JOIN categories c ON c.id = r.child WHERE r.parent = " +
+                          std::to_string(measures) + " AND (c.status & 256) = 0 ORDER BY r.seq";
+  ASSERT_EQ(zrdsSetCategoryClass(cube_, 0), 0);
+  EXPECT_EQ(Set(Request().Op(100).Id(measures).End()), Sql(sql));
+  EXPECT_EQ(Set(Request().Op(105).Id(N("Margin")).End()), std::vector<DWORD>{});
+  ASSERT_EQ(zrdsSetCategoryClass(cube_, ZRDS_CLASS_ALL), 0);
+  EXPECT_EQ(Set(Request().Op(100).Id(measures).End()).size(), Sql(sql).size() + 2);
+}
+
+TEST_F(CategoryQuery, MalformedRequestsFailWholeNamingTheByte) {
+  const DWORD bikes = N("Bikes");
+  struct Case {
+    const char *what;
+    Request request;
+    WORD error;
+    const char *detail;
+  };
+  const std::vector<Case> cases = {
+      {"unknown code", Request().Op(105).Id(bikes).Op(99).End(), ZRDS_E_BAD_REQUEST, "unknown code 99 at byte 5"},
+      {"truncated operand", Request().Op(105).Byte(1).Byte(2), ZRDS_E_BAD_REQUEST, "truncated operand"},
+      {"underflow", Request().Op(105).Id(bikes).Op(111).End(), ZRDS_E_BAD_REQUEST, "no set on the stack at byte 5"},
+      {"leftover sets", Request().Op(105).Id(bikes).Op(105).Id(bikes).End(), ZRDS_E_BAD_REQUEST,
+       "2 sets left at the end at byte 10"},
+      {"no set at the end", Request().End(), ZRDS_E_BAD_REQUEST, "0 sets left"},
+      {"no end", Request().Op(105).Id(bikes), ZRDS_E_BAD_REQUEST, "the request has no end at byte 5"},
+      {"bytes after the end", Request().Op(105).Id(bikes).End().Byte(0), ZRDS_E_BAD_REQUEST, "bytes follow"},
+      {"nested reference", Request().Op(105).Id(bikes).Op(29).End(), ZRDS_E_BAD_REQUEST, "nested"},
+      {"match without its text", Request().Op(105).Id(bikes).Op(121).Id(0).Word(0).Op(124).Byte(0).Op(141).End(),
+       ZRDS_E_BAD_REQUEST, "code 122 expected at byte 12"},
+      {"text without its end", Request().Op(105).Id(bikes).Op(121).Id(0).Word(0).Op(122).Byte('a'),
+       ZRDS_E_BAD_REQUEST, "the search text has no end"},
+      {"unknown category", Request().Op(100).Id(77777).End(), ZRDS_E_UNKNOWN_ID, "category 77777 at byte 0"},
+      {"unknown level", Request().Op(101).Id(bikes).Id(7).End(), ZRDS_E_UNKNOWN_ID, "level 7 at byte 0"},
+      {"value filter", Request().Op(105).Id(bikes).Op(28).End(), ZRDS_E_NOT_SUPPORTED, "value filters"},
+      {"value range", Request().Op(105).Id(bikes).Op(132).End(), ZRDS_E_NOT_SUPPORTED, "value filters"},
+      {"refine mode 3", Request().Op(105).Id(bikes).Op(117).Id(0).Id(4).End(), ZRDS_E_NOT_SUPPORTED, "117"},
+  };
+  for (const Case &c : cases) {
+    std::vector<DWORD> ids;
+    EXPECT_EQ(Run(c.request, ids), c.error) << c.what;
+    EXPECT_NE(Explain(cube_).find(c.detail), std::string::npos) << c.what << ": " << Explain(cube_);
+  }
+  Request deep;
+  for (int i = 0; i < 65; ++i) deep.Op(105).Id(bikes);
+  std::vector<DWORD> ids;
+  EXPECT_EQ(Run(deep.End(), ids), ZRDS_E_BAD_REQUEST);
+  EXPECT_NE(Explain(cube_).find("more than 64 sets"), std::string::npos);
+
+  std::vector<BYTE> huge((1u << 20) + 1, 110);
+  void *result = nullptr;
+  EXPECT_EQ(zrdsQueryEx(cube_, 0, huge.data(), DWORD(huge.size()), 0, 0, &result), ZRDS_E_BAD_REQUEST);
+  EXPECT_EQ(zrdsQueryEx(cube_, 0, nullptr, 4, 0, 0, &result), ZRDS_E_ARGUMENT);
+  int local = 0;
+  EXPECT_EQ(zrdsDestroyAllocatedObject(cube_, ZRDS_OBJECT_QUERY_RESULT, &local), ZRDS_E_UNKNOWN_OBJECT);
+}
+
+TEST_F(CategoryQuery, BlocksLeftOpenGoWithTheCube) {
+  void *result = nullptr;
+  Request r = Request().Op(105).Id(N("Bikes")).End();
+  ASSERT_EQ(zrdsQueryEx(cube_, 0, r.Bytes().data(), DWORD(r.Bytes().size()), kAllArrays, 0, &result), 0);
+  // Freed by the close of the fixture; LeakSanitizer would report otherwise.
+  EXPECT_EQ(static_cast<ZRDS_QUERY_RESULT *>(result)->count, 1u);
+}
+
+}  // namespace
+}  // namespace zrdstest
