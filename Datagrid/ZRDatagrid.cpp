@@ -7,6 +7,7 @@
 #include "EntityStore.h"
 #include "MainDoc.h"
 #include "XMLDocument.h"
+#include "CategoryExpression.h"
 #include "ZRByteStream.h"
 #include "ZRDimensionList.h"
 #include "ZRServerAPI.h"
@@ -34,6 +35,10 @@ CZRDatagrid::CZRDatagrid(CMainDoc *pDocument) : m_pDocument(pDocument) {
     m_pFactory = new CEntityCollectionFactory(m_pStore, m_pLoader);
     m_pDimensions = new CDimensionList;
 
+    {
+      CCurrentHeapScope entityScope(m_pEntityHeap);
+      m_pExpressionPool = new CExpressionProxyPool;
+    }
     m_pNamePool = new CDGNamePool(m_pSession, this);
     CPrivateHeap::SetCurrent(pKept);
   } catch (...) {
@@ -59,6 +64,8 @@ void CZRDatagrid::Teardown() {
     delete pKey;
     pKey = nullptr;
   }
+  // Key copies live on the model's heap: emptied while it is there.
+  for (CMemberValueMap &map : m_valueMaps) map.RemoveAll();
   // From here the model's blocks go with the heap; destructors still run.
   m_pHeap->SetFreeBlocks(FALSE);
   FreeCurrencyFormatters();
@@ -83,6 +90,8 @@ void CZRDatagrid::Teardown() {
   m_pEntityHeap = nullptr;
   delete m_pNamePool;
   m_pNamePool = nullptr;
+  delete m_pExpressionPool;
+  m_pExpressionPool = nullptr;
   m_pHeap->Destroy();
   CPrivateHeap *pHeap = m_pHeap;
   m_pHeap = nullptr;

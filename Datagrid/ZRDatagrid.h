@@ -12,6 +12,7 @@
 #include "Collections.h"
 #include "EntityCollection.h"
 #include "ObjectRoot.h"
+#include "MemberValueMap.h"
 #include "PrivateHeap.h"
 #include "wintypes.h"
 
@@ -26,6 +27,7 @@ class CEntityCollectionFactory;
 class CDimensionList;
 class CCurrencyCollection;
 class CZRRawBuffer;
+class CExpressionProxyPool;
 class CXMLElement;
 class CTreeMember;
 
@@ -106,6 +108,9 @@ public:
   CZRDimensionList *GetDimensionLine() const { return m_pDimensionLine; }
   CZRDataManager *GetDataManager() const { return m_pDataManager; }
   CDGNamePool *GetNamePool() const { return m_pNamePool; }
+  CExpressionProxyPool *GetExpressionPool() const { return m_pExpressionPool; }
+  // Rows 0, columns 1, layers 2.
+  CMemberValueMap &GetMemberValueMap(int axis) { return m_valueMaps[axis]; }
   CEntityStore *GetEntityStore() const { return m_pStore; }
   CEntityLoader *GetLoader() const { return m_pLoader; }
   CEntityCollectionFactory *GetCollectionFactory() const { return m_pFactory; }
@@ -142,6 +147,8 @@ private:
   CDimensionList *m_pDimensions = nullptr;
   CCurrencyCollection *m_pCurrencies = nullptr;  // the loader's, not owned
   CDGNamePool *m_pNamePool = nullptr;
+  CExpressionProxyPool *m_pExpressionPool = nullptr;
+  CMemberValueMap m_valueMaps[3];
   CMainDoc *m_pDocument;
   CZRServerAPI *m_pSession = nullptr;
   CZRDataManager *m_pDataManager = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "CategoryExpression.h"
 #include "MainDoc.h"
 #include "ZRDatagrid.h"
 
@@ -66,6 +67,23 @@ TEST(DatagridConstruction, EachFailingStepUndoesWhatWasMade) {
   EXPECT_GT(failures, 5) << "construction allocates step by step";
   CPrivateHeap::SetCurrent(nullptr);
   before.Destroy();
+}
+
+// Expressions and member keys made on the model's heap go with the
+// datagrid (LSan checks at exit).
+TEST(DatagridConstruction, ExpressionPoolAndValueMapsLiveWithTheDatagrid) {
+  auto *grid = new CZRDatagrid(nullptr);
+  ASSERT_NE(grid->GetExpressionPool(), nullptr);
+  CZRCategoryExpression held(*grid->GetExpressionPool(), DWORD(5));
+  for (int axis = 0; axis < 3; ++axis) {
+    grid->GetMemberValueMap(axis).SetAt(held.GetStream(), DWORD(axis));
+    DWORD value = 99;
+    EXPECT_TRUE(grid->GetMemberValueMap(axis).Lookup(held.GetStream(), value));
+    EXPECT_EQ(value, DWORD(axis));
+  }
+  held.SetProxy(nullptr);
+  delete grid;
+  CPrivateHeap::SetCurrent(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,336 @@
+#include "CategoryExpression.h"
+
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "CString.h"
+#include "ExprByteCode.h"
+#include "MemoryException.h"
+#include "ZRHandleRegistry.h"
+
+const char kExpressionCycleError[] = "Category expression refers to itself";
+
+namespace {
+
+DWORD ReadU32(const BYTE *p) {
+  return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+}
+
+// Calls f(opcode, position, operand size) for every item from byte 1 up to
+// the end of the stream; a truncated item ends the walk.
+template <class F> void ForEachItem(const CZRByteStream &s, F &&f) {
+  const BYTE *p = s.GetData();
+  int n = s.GetLength();
+  for (int pos = 1; p && pos < n;) {
+    int size = GetItemOperandSize(p, pos, n);
+    if (size < 0) return;
+    if (!f(p[pos], pos, size)) return;
+    pos += 1 + size;
+  }
+}
+
+// Writes the body of `s` (bytes from..to) into out, nested references
+// replaced by their bodies; bracket and accumulate lengths are recounted
+// where they close, so an inserted body of any size keeps them right.
+void ExpandInto(const CZRByteStream &s, int from, int to, CZRRawBuffer &out, int &pos,
+                std::vector<const CZRByteStream *> &path, std::vector<std::pair<BYTE, int>> &open) {
+  const BYTE *p = s.GetData();
+  for (int at = from; at < to;) {
+    int size = GetItemOperandSize(p, at, to);
+    if (size < 0) ThrowByteStreamError("truncated expression item");
+    BYTE op = p[at];
+    if (op == BC_NESTED) {
+      const CZRByteStream *nested = GetNestedStream(s, at);
+      if (!nested) ThrowByteStreamError("nested expression reference names nothing");
+      for (const CZRByteStream *seen : path)
+        if (seen == nested) throw CString(kExpressionCycleError);
+      path.push_back(nested);
+      int end = nested->GetLength();
+      if (end > 1 && nested->GetData()[end - 1] == BC_END) --end;
+      ExpandInto(*nested, 1, end, out, pos, path, open);
+      path.pop_back();
+    } else {
+      out.SetPosition(pos);
+      out.AppendBytes(s, at, 1 + size);
+      if (op == BC_BRACKET || op == BC_ACCUM) open.emplace_back(op, pos + 1);
+      pos += 1 + size;
+      if ((op == BC_BRACKET_END || op == BC_ACCUM_END) && !open.empty() &&
+          open.back().first == (op == BC_BRACKET_END ? BC_BRACKET : BC_ACCUM)) {
+        int lengthAt = open.back().second;
+        open.pop_back();
+        out.PutLong(lengthAt, pos - 1 - (lengthAt + 4));
+      }
+    }
+    at += 1 + size;
+  }
+}
+
+BOOL HoldsNested(const CZRByteStream &s) {
+  BOOL found = FALSE;
+  ForEachItem(s, [&](BYTE op, int, int) {
+    found = op == BC_NESTED;
+    return !found;
+  });
+  return found;
+}
+
+}  // namespace
+
+int GetItemOperandSize(const BYTE *p, int pos, int length) {
+  auto fits = [&](int64_t size) { return pos + 1 + size <= length ? int(size) : -1; };
+  switch (p[pos]) {
+    case BC_IDLIST:
+    case BC_GROUP:
+      if (pos + 5 > length) return -1;
+      return fits(4 + int64_t(ReadU32(p + pos + 1)) * 4);
+    case BC_CONST: return fits(8);
+    case BC_RANK:
+    case BC_BRACKET:
+    case BC_ACCUM:
+    case BC_INTERSECT: return fits(5);
+    case BC_NESTED: return fits(4);
+    case BC_SEPARATOR:
+      if (pos + 1 < length && (p[pos + 1] == BC_RANK_END || p[pos + 1] == BC_BRACKET_END || p[pos + 1] == BC_END))
+        return 0;
+      return fits(1);
+    default: return 0;
+  }
+}
+
+// ---- proxies ---------------------------------------------------------------------
+
+CZRCategoryExpressionProxy::~CZRCategoryExpressionProxy() { DropStream(); }
+
+void CZRCategoryExpressionProxy::DropStream() {
+  if (m_dwHandle) {
+    CZRHandleRegistry::Unregister(m_dwHandle);
+    if (m_pPool) {
+      LONG key = LONG(m_dwHandle);
+      m_pPool->m_idMap.RemoveKey(key);
+    }
+    m_dwHandle = 0;
+  }
+  delete m_pStream;
+  m_pStream = nullptr;
+}
+
+void CZRCategoryExpressionProxy::SetStream(CZRRawBuffer *pStream) {
+  if (pStream == m_pStream) return;
+  DropStream();
+  if (!pStream) return;
+  m_pStream = pStream;
+  m_dwHandle = CZRHandleRegistry::Register(static_cast<CZRByteStream *>(pStream));
+  if (m_pPool) {
+    LONG key = LONG(m_dwHandle);
+    CZRCategoryExpressionProxy *self = this;
+    m_pPool->m_idMap.SetAt(key, self);
+  }
+}
+
+void CZRCategoryExpressionProxy::Release() {
+  // A proxy being released is not released again through a reference that
+  // leads back to it.
+  if (m_nRefs <= 0 || m_bReleasing) return;
+  if (--m_nRefs > 0) return;
+  m_bReleasing = 1;
+  if (m_pStream && m_pPool) ReleaseNestedReferences(m_pStream, *m_pPool);
+  DropStream();
+  m_bReleasing = 0;
+  if (m_pPool) m_pPool->Free(this);
+}
+
+// ---- pool -------------------------------------------------------------------------
+
+CExpressionProxyPool::CExpressionProxyPool() { m_idMap.InitHashTable(17, FALSE); }
+
+CExpressionProxyPool::~CExpressionProxyPool() {
+  for (int i = 0; i < m_blocks.GetSize(); ++i) delete m_blocks[i];
+  m_blocks.RemoveAll();
+  m_idMap.RemoveAll();
+}
+
+CZRCategoryExpressionProxy *CExpressionProxyPool::Alloc() {
+  if (!m_pFirstFree) {
+    auto *block = new (std::nothrow) CExpressionProxyBlock;
+    if (!block) ThrowMemoryException();
+    try {
+      m_blocks.Add(block);
+    } catch (...) {
+      delete block;
+      throw;
+    }
+    for (int i = 0; i < CExpressionProxyBlock::kProxies; ++i) {
+      block->proxies[i].m_pPool = this;
+      block->proxies[i].m_pNextFree = i + 1 < CExpressionProxyBlock::kProxies ? &block->proxies[i + 1] : nullptr;
+    }
+    block->pFirstFree = &block->proxies[0];
+    block->pPool = this;
+    m_pFirstFree = block->pFirstFree;
+  }
+  CZRCategoryExpressionProxy *proxy = m_pFirstFree;
+  m_pFirstFree = proxy->m_pNextFree;
+  proxy->m_pPool = this;
+  proxy->m_pNextFree = nullptr;
+  proxy->m_pStream = nullptr;
+  proxy->m_nRefs = 0;
+  proxy->m_bInUse = 1;
+  return proxy;
+}
+
+void CExpressionProxyPool::Free(CZRCategoryExpressionProxy *pProxy) {
+  pProxy->DropStream();
+  pProxy->m_bInUse = 0;
+  pProxy->m_pNextFree = m_pFirstFree;
+  m_pFirstFree = pProxy;
+}
+
+CZRCategoryExpressionProxy *CExpressionProxyPool::FindByHandle(DWORD dwHandle) const {
+  CZRCategoryExpressionProxy *proxy = nullptr;
+  LONG key = LONG(dwHandle);
+  return m_idMap.Lookup(key, proxy) ? proxy : nullptr;
+}
+
+// ---- expressions ------------------------------------------------------------------
+
+CZRCategoryExpression::CZRCategoryExpression(const CZRCategoryExpression &other) : CObject() {
+  SetProxy(other.m_pProxy);
+}
+
+CZRCategoryExpression &CZRCategoryExpression::operator=(const CZRCategoryExpression &other) {
+  SetProxy(other.m_pProxy);
+  return *this;
+}
+
+CZRCategoryExpression::CZRCategoryExpression(CExpressionProxyPool &pool, DWORD cubeId) {
+  int pos = 0;
+  auto *stream = new CZRRawBuffer(11);
+  stream->PutByte(pos, BC_CLASS_LIST);
+  stream->PutByte(pos, BC_IDLIST);
+  stream->PutULong(pos, 1);
+  stream->PutULong(pos, cubeId);
+  stream->PutByte(pos, BC_END);
+  Adopt(pool, stream);
+}
+
+CZRCategoryExpression::CZRCategoryExpression(CExpressionProxyPool &pool, const CDWordArray &queryIds) {
+  CZRRawBuffer *list = BuildIdListStream(CPrivateHeap::GetCurrent(), queryIds);
+  if (!list) ThrowMemoryException();
+  CZRRawBuffer *stream = nullptr;
+  try {
+    stream = new CZRRawBuffer(1);
+    int pos = 0;
+    stream->PutByte(pos, BC_CLASS_LIST);
+    stream->SetPosition(pos);
+    stream->AppendBytes(*list, 0, list->GetLength());
+    pos = stream->GetLength();
+    stream->PutByte(pos, BC_END);
+  } catch (...) {
+    delete list;
+    delete stream;
+    throw;
+  }
+  delete list;
+  Adopt(pool, stream);
+}
+
+CZRCategoryExpression::CZRCategoryExpression(CExpressionProxyPool &pool, CZRRawBuffer *pStream) {
+  Adopt(pool, pStream);
+}
+
+CZRCategoryExpression::~CZRCategoryExpression() { SetProxy(nullptr); }
+
+void CZRCategoryExpression::Adopt(CExpressionProxyPool &pool, CZRRawBuffer *pStream) {
+  CZRCategoryExpressionProxy *proxy;
+  try {
+    proxy = pool.Alloc();
+  } catch (...) {
+    delete pStream;
+    throw;
+  }
+  proxy->SetStream(pStream);
+  proxy->AddRef();
+  m_pProxy = proxy;
+}
+
+void CZRCategoryExpression::SetProxy(CZRCategoryExpressionProxy *pProxy) {
+  if (pProxy) pProxy->AddRef();
+  CZRCategoryExpressionProxy *old = std::exchange(m_pProxy, pProxy);
+  if (old) old->Release();
+}
+
+// ---- stream utilities ---------------------------------------------------------------
+
+BOOL IsSingleCategoryStream(const CZRByteStream *pStream) {
+  if (!pStream || pStream->GetLength() < 10) return FALSE;
+  const BYTE *p = pStream->GetData();
+  if (p[0] != BC_CLASS_LIST || p[1] != BC_IDLIST || ReadU32(p + 2) != 1) return FALSE;
+  if (pStream->GetLength() == 11) return TRUE;
+  BOOL share = FALSE;
+  ForEachItem(*pStream, [&](BYTE op, int, int) {
+    share = op == BC_SHARE_OF;
+    return !share;
+  });
+  return !share;
+}
+
+BOOL IsCalculatedStream(const CZRByteStream *pStream) {
+  if (!pStream || pStream->GetLength() < 2) return FALSE;
+  const BYTE *p = pStream->GetData();
+  if (p[0] == 3 || p[0] == 4 || p[0] == 6) return TRUE;
+  return p[1] == BC_INTERSECT || p[1] == BC_GROUP;
+}
+
+CZRRawBuffer *ExpandNested(const CZRByteStream *pStream) {
+  if (!pStream || pStream->GetLength() < 1 || !HoldsNested(*pStream)) return nullptr;
+  auto *out = new CZRRawBuffer(1);
+  try {
+    std::vector<const CZRByteStream *> path{pStream};
+    std::vector<std::pair<BYTE, int>> open;
+    int pos = 0;
+    out->PutByte(pos, pStream->GetData()[0]);
+    int end = pStream->GetLength();
+    if (end > 1 && pStream->GetData()[end - 1] == BC_END) --end;
+    ExpandInto(*pStream, 1, end, *out, pos, path, open);
+    out->PutByte(pos, BC_END);
+    out->SetPosition(0);
+  } catch (...) {
+    delete out;
+    throw;
+  }
+  return out;
+}
+
+int CollectCategoryIds(const CZRByteStream *pStream, CDWordArray &ids) {
+  if (!pStream) return 0;
+  CZRRawBuffer *flat = nullptr;
+  try {
+    flat = ExpandNested(pStream);
+    const CZRByteStream &s = flat ? *flat : *pStream;
+    ForEachItem(s, [&](BYTE op, int pos, int) {
+      if (op == BC_IDLIST || op == BC_GROUP) {
+        const BYTE *p = s.GetData();
+        DWORD count = ReadU32(p + pos + 1);
+        for (DWORD k = 0; k < count; ++k) ids.Add(ReadU32(p + pos + 5 + 4 * k));
+      }
+      return true;
+    });
+  } catch (const std::bad_alloc &) {
+    delete flat;
+    return 1;
+  }
+  delete flat;
+  return 0;
+}
+
+void ReleaseNestedReferences(const CZRByteStream *pStream, CExpressionProxyPool &pool) {
+  if (!pStream) return;
+  std::vector<DWORD> handles;
+  ForEachItem(*pStream, [&](BYTE op, int pos, int) {
+    if (op == BC_NESTED) handles.push_back(ReadU32(pStream->GetData() + pos + 1));
+    return true;
+  });
+  // The walk is done before any release: a release may delete this stream.
+  for (DWORD h : handles)
+    if (CZRCategoryExpressionProxy *proxy = pool.FindByHandle(h)) proxy->Release();
+}

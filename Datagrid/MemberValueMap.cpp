@@ -1,0 +1,57 @@
+#include "MemberValueMap.h"
+
+#include <memory>
+
+#include "MemoryException.h"
+
+CMemberValueMap::CMemberValueMap() : m_cache(1024, 1024) { m_values.InitHashTable(17, FALSE); }
+
+CMemberValueMap::~CMemberValueMap() { RemoveAll(); }
+
+CZRRawBuffer *CMemberValueMap::FindCopy(const CZRByteStream *pKey) const {
+  DWORD index;
+  if (!pKey || !m_cache.Lookup(pKey, index)) return nullptr;
+  return m_copies[int(index)];
+}
+
+void CMemberValueMap::SetAt(const CZRByteStream *pKey, DWORD dwValue) {
+  if (!pKey) return;
+  std::unique_ptr<CZRRawBuffer> copy;
+  {
+    CCurrentHeapScope scope(pKey->GetHeap());
+    copy = std::make_unique<CZRRawBuffer>(1);
+    if (auto *raw = dynamic_cast<const CZRRawBuffer *>(pKey)) {
+      copy->Assign(*raw);
+    } else {
+      copy->AppendBytes(*pKey, 0, pKey->GetLength());
+    }
+  }
+  DWORD index = DWORD(m_copies.GetSize());
+  m_copies.Add(copy.get());
+  CZRRawBuffer *stored = copy.release();
+  if (!m_cache.SetAt(stored, index)) {
+    // No entry could be had: the key is not stored.
+    m_copies.SetSize(m_copies.GetSize() - 1);
+    delete stored;
+    return;
+  }
+  m_values.SetAt(stored, dwValue);
+}
+
+BOOL CMemberValueMap::Lookup(const CZRByteStream *pKey, DWORD &dwValue) const {
+  CZRRawBuffer *copy = FindCopy(pKey);
+  return copy && m_values.Lookup(copy, dwValue);
+}
+
+void CMemberValueMap::RemoveAll() {
+  m_values.RemoveAll();
+  m_cache.RemoveAll();
+  for (int i = 0; i < m_copies.GetSize(); ++i) delete m_copies[i];
+  m_copies.RemoveAll();
+}
+
+void CMemberValueMap::Copy(const CMemberValueMap &other) {
+  if (&other == this) return;
+  RemoveAll();
+  other.ForEach([&](const CZRRawBuffer &key, DWORD value) { SetAt(&key, value); });
+}

@@ -1,0 +1,48 @@
+// A 32-bit value per axis member, found by the content of the member's key
+// stream. Each entry holds its own copy of the key (serial id kept), so the
+// map outlives the member that gave it.
+#pragma once
+
+#include "Collections.h"
+#include "DGCache.h"
+#include "ZRByteStream.h"
+#include "wintypes.h"
+
+class CMemberValueMap {
+public:
+  CMemberValueMap();
+  ~CMemberValueMap();
+  CMemberValueMap(const CMemberValueMap &) = delete;
+  CMemberValueMap &operator=(const CMemberValueMap &) = delete;
+
+  // Nothing happens for a null key. A key equal to one held keeps its entry
+  // and takes the new copy and value.
+  void SetAt(const CZRByteStream *pKey, DWORD dwValue);
+  BOOL Lookup(const CZRByteStream *pKey, DWORD &dwValue) const;
+  void RemoveAll();
+  void Copy(const CMemberValueMap &other);
+  DWORD GetCount() const { return m_cache.GetCount(); }
+
+  // Calls f(key copy, value) for every entry, in the cache's order.
+  template <class F> void ForEach(F &&f) const {
+    CDGCache::CIterator *it = m_cache.StartIteration();
+    while (it) {
+      const void *key;
+      DWORD index;
+      m_cache.GetNext(it, key, index);
+      CZRRawBuffer *stream = m_copies[int(index)];
+      DWORD value = 0;
+      m_values.Lookup(stream, value);
+      f(*stream, value);
+    }
+  }
+
+private:
+  CZRRawBuffer *FindCopy(const CZRByteStream *pKey) const;
+
+  CDGExpCache m_cache;
+  CMap<CZRRawBuffer *, CZRRawBuffer *&, DWORD, DWORD &> m_values;
+  // Every key copy made; a cache value is an index here, as a 32-bit value
+  // cannot carry the copy's address.
+  CTypedPtrArray<CPtrArray, CZRRawBuffer *> m_copies;
+};
