@@ -41,9 +41,9 @@ class XQuery : public zrdstest::ZrdsTest {
   }
   static Bytes Const(double v, BYTE status = 1) {
     Bytes b{22, status, 0, 3, 0, 0, 0};
-    BYTE raw[8];
-    std::memcpy(raw, &v, 8);
-    b.insert(b.end(), raw, raw + 8);
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i) b.push_back(static_cast<BYTE>(bits >> (8 * i)));  // little-endian
     return b;
   }
 
