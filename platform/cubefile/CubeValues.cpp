@@ -223,15 +223,15 @@ void FactStore::CheckFormulas() const {
 std::vector<uint32_t> FactStore::Leaves(size_t dimension, DWORD id) const {
   std::vector<uint32_t> leaves;
   std::set<DWORD> seen{id};
-  std::vector<DWORD> todo{id};
+  std::vector<DWORD> pending{id};
   const auto &index = leafIndex_[dimension];
-  while (!todo.empty()) {
-    DWORD current = todo.back();
-    todo.pop_back();
+  while (!pending.empty()) {
+    DWORD current = pending.back();
+    pending.pop_back();
     if (auto it = index.find(current); it != index.end()) leaves.push_back(it->second);
     if (auto kids = children_.find(current); kids != children_.end())
       for (DWORD child : kids->second)
-        if (seen.insert(child).second) todo.push_back(child);
+        if (seen.insert(child).second) pending.push_back(child);
   }
   return leaves;
 }

@@ -183,14 +183,14 @@ class Interpreter {
       size_t depth;
     };
     std::unordered_set<DWORD> seen{root};
-    std::vector<Frame> todo{{root, 0, 0}};
-    while (!todo.empty()) {
-      Frame f = todo.back();
-      todo.pop_back();
+    std::vector<Frame> pending{{root, 0, 0}};
+    while (!pending.empty()) {
+      Frame f = pending.back();
+      pending.pop_back();
       if (!visit(f.id, f.parent, f.depth)) continue;
       std::vector<DWORD> below = kids(f.id);
       for (auto it = below.rbegin(); it != below.rend(); ++it)
-        if (seen.insert(*it).second) todo.push_back({*it, f.id, f.depth + 1});
+        if (seen.insert(*it).second) pending.push_back({*it, f.id, f.depth + 1});
     }
   }
   template <class Visit>
