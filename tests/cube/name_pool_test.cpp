@@ -9,6 +9,7 @@
 #include "ReportFixture.h"
 #include "SessionFixture.h"
 #include "zrds32_test.h"
+#include "scratch.h"
 
 namespace report_test {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(NamePool, TheServerReceivesTheNamesInRequestOrder) {
   DWORD length = 0;
   zrdsTestLastNameBlock(&bytes, &length);
   ASSERT_GT(length, 0u);
-  std::string file = testing::TempDir() + "name_block.bin";
+  std::string file = vqtest::ScratchPath("name_block.bin");
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(bytes), length);
   FILE *pipe = popen((std::string(VQ_PYTHON) + " " + PARAMBLOCK_DECODER + " " + file).c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -343,7 +344,7 @@ TEST_F(NamePool, SavedPoolPassesXmllintAndReadsBack) {
     EXPECT_TRUE(refIds == germany + "," + cost || refIds == cost + "," + germany) << refIds;
   }
 
-  std::string file = testing::TempDir() + "saved_pool.zrx";
+  std::string file = vqtest::ScratchPath("saved_pool.zrx");
   std::ofstream(file, std::ios::binary) << written;
   EXPECT_EQ(std::system(("xmllint --noout " + file).c_str()), 0) << written;
 

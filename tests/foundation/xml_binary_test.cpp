@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "xml_test_util.h"
+#include "scratch.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(XMLBinary, IndependentDecoderReadsWhatTheWriterWrote) {
     e->SetBinaryAttribute("v", static_cast<int>(n), bytes.data());
     want.push_back(std::to_string(n) + " " + Hex(bytes));
   }
-  std::string file = ::testing::TempDir() + "xml_binary.zrx";
+  std::string file = vqtest::ScratchPath("xml_binary.zrx");
   xmltest::WriteFile(file, xmltest::WriteText(doc));
   std::string script = std::string(VQ_TEST_DATA_DIR) + "/../foundation/xml_binary_decode.py";
   std::string out = file + ".out";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "XMLDocument.h"
+#include "scratch.h"
 
 namespace xmltest {
 
@@ -79,7 +80,7 @@ inline bool HaveProgram(const char *name) {
 
 // Exit status of xmllint --noout on the text, its complaints in *messages.
 inline int Xmllint(const std::string &text, const std::string &tag, std::string *messages) {
-  std::string file = ::testing::TempDir() + "xmllint_" + tag + ".xml";
+  std::string file = vqtest::ScratchPath("xmllint_" + tag + ".xml");
   std::string log = file + ".log";
   WriteFile(file, text);
   int rc = std::system(("xmllint --noout '" + file + "' 2>'" + log + "'").c_str());

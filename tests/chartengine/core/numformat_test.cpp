@@ -8,6 +8,7 @@
 
 #include "kx_vzsdk.h"
 #include "platform/win32/scoped_env.h"
+#include "scratch.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         FiniVZGLIB();
         std::remove(path_.c_str());
     }
-    std::string path_ = ::testing::TempDir() + "intl_registry.ini";
+    std::string path_ = vqtest::ScratchPath("intl_registry.ini");
     ScopedEnv registry_{"VQ_REGISTRY", path_.c_str()};
 };
 

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "scale_fixture.h"
+#include "scratch.h"
 
 namespace {
 
@@ -22,15 +23,15 @@ static_assert(offsetof(ScaleRequest, fAxisMin) == 26);
 static_assert(offsetof(ScaleRequest, fAxisMax) == 34);
 
 int RunPython(const std::string &script) {
-    const std::string path = ::testing::TempDir() + "scale_request.py";
+    const std::string path = vqtest::ScratchPath("scale_request.py");
     std::ofstream(path) << script;
     return std::system(("python3 " + path).c_str());
 }
 
 // Python writes requests, the engine answers in the same bytes, Python checks.
 TEST(ScaleRequestLayout, PythonStructAgrees) {
-    const std::string in = ::testing::TempDir() + "scale_requests.bin";
-    const std::string out = ::testing::TempDir() + "scale_answers.bin";
+    const std::string in = vqtest::ScratchPath("scale_requests.bin");
+    const std::string out = vqtest::ScratchPath("scale_answers.bin");
     ASSERT_EQ(RunPython("import struct\n"
                         "reqs = [(0.0, 87.0, 0, 0, 0, 0), (-37.0, 52.0, 0, 0, 0, 0),\n"
                         "        (3.0, 4500.0, 1, 0, 0, 0), (0.0, 87.0, 0, 1, 4, 0), (-3.0, 10.0, 1, 0, 0, 0)]\n"
