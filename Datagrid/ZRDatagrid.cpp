@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CategoryFilter.h"
 #include "DGNamePool.h"
 #include "DataManager.h"
 #include "EntityStore.h"
@@ -10,6 +11,7 @@
 #include "CategoryExpression.h"
 #include "ZRByteStream.h"
 #include "ZRDimensionList.h"
+#include "ServerQuery.h"
 #include "ZRServerAPI.h"
 
 CZRDatagrid::CZRDatagrid(CMainDoc *pDocument) : m_pDocument(pDocument) {
@@ -33,7 +35,10 @@ CZRDatagrid::CZRDatagrid(CMainDoc *pDocument) : m_pDocument(pDocument) {
     m_entityContext.pDatagrid = this;
     m_pStore = new CEntityStore(m_pEntityHeap, m_pLoader);
     m_pFactory = new CEntityCollectionFactory(m_pStore, m_pLoader);
+    m_pFilterFactory = new CFilterFactory(m_pEntityHeap, m_pLoader, m_pFactory, m_pSession);
+    m_pLoader->SetFilterFactory(m_pFilterFactory);
     m_pDimensions = new CDimensionList;
+    m_pContextList = new CContextList;
 
     {
       CCurrentHeapScope entityScope(m_pEntityHeap);
@@ -76,6 +81,8 @@ void CZRDatagrid::Teardown() {
   delete m_pDataManager;
   m_pDataManager = nullptr;
   m_measures.SetCollection(nullptr);
+  delete m_pContextList;
+  m_pContextList = nullptr;
   delete m_pDimensions;
   m_pDimensions = nullptr;
   delete m_pLoader;
@@ -86,6 +93,8 @@ void CZRDatagrid::Teardown() {
   delete m_pFactory;
   m_pFactory = nullptr;
   m_entityContext = CEntityContext{};
+  delete m_pFilterFactory;
+  m_pFilterFactory = nullptr;
   delete m_pEntityHeap;
   m_pEntityHeap = nullptr;
   delete m_pNamePool;
@@ -111,6 +120,8 @@ int CZRDatagrid::BindCube() {
   try {
     LONG result = m_pLoader->Init(m_pStore, m_pFactory, m_pDimensions, m_pSession);
     if (result == CEntityLoader::kNoDimensions) ThrowMDCException(MDC_EMPTY_CUBE, m_pSession->GetCubePath(), 0);
+    m_pContextList->Build(m_pDimensions, m_pLoader);
+    PrefetchRootCategories();
     m_entityContext.pSession = m_pSession;
     m_entityContext.pFactory = m_pFactory;
     m_measures.SetCollection(m_pLoader->GetMeasures());
@@ -119,6 +130,18 @@ int CZRDatagrid::BindCube() {
   } catch (const std::bad_alloc &) {
     return 0;
   }
+}
+
+// The roots' names and relation flags in one query: the dimension line and
+// the name pool ask for them next.
+void CZRDatagrid::PrefetchRootCategories() {
+  CDWordArray roots;
+  for (int i = 0; i < m_pDimensions->GetCount(); ++i)
+    if (auto *pDimension = static_cast<CDimension *>(m_pDimensions->GetAt(i)))
+      if (pDimension->EnsureLoaded()) roots.Add(pDimension->GetRootCategoryId());
+  CCategoryCollectionProxy proxy;
+  proxy.SetCollection(m_pFactory->MakeCategoryCollection(roots));
+  proxy.PrefetchCategories(QUERY_CODE_PREFETCH);
 }
 
 int CZRDatagrid::ReadReportSettings(CXMLElement *pReport) {

@@ -30,6 +30,8 @@ class CZRRawBuffer;
 class CExpressionProxyPool;
 class CXMLElement;
 class CTreeMember;
+class CFilterFactory;
+class CContextList;
 
 class CZRDatagrid : public CCmdTarget {
 public:
@@ -115,6 +117,8 @@ public:
   CEntityLoader *GetLoader() const { return m_pLoader; }
   CEntityCollectionFactory *GetCollectionFactory() const { return m_pFactory; }
   CDimensionList *GetDimensionList() const { return m_pDimensions; }
+  CFilterFactory *GetFilterFactory() const { return m_pFilterFactory; }
+  CContextList *GetContextList() const { return m_pContextList; }
   CCurrencyCollection *GetCurrencies() const { return m_pCurrencies; }
   CPrivateHeap *GetHeap() const { return m_pHeap; }
   const CHeapHolder &GetHeapHolder() const { return m_heapHolder; }
@@ -135,6 +139,7 @@ private:
   // the heap.
   void Teardown();
   void FreeCurrencyFormatters();
+  void PrefetchRootCategories();
   void ReadDimensionLineFilter(CXMLElement *pReport);
 
   CHeapHolder m_heapHolder;
@@ -145,6 +150,8 @@ private:
   CEntityStore *m_pStore = nullptr;
   CEntityCollectionFactory *m_pFactory = nullptr;
   CDimensionList *m_pDimensions = nullptr;
+  CContextList *m_pContextList = nullptr;
+  CFilterFactory *m_pFilterFactory = nullptr;
   CCurrencyCollection *m_pCurrencies = nullptr;  // the loader's, not owned
   CDGNamePool *m_pNamePool = nullptr;
   CExpressionProxyPool *m_pExpressionPool = nullptr;

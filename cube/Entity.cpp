@@ -264,7 +264,10 @@ void CCategory::Fill(const ZRDS_CATEGORY &record) {
 BOOL CCategory::AskRelation(BYTE knownBit, BYTE rollup, BOOL children) {
   BYTE presentBit = BYTE(knownBit << 4);
   if (!(m_bRelationFlags & knownBit) && m_pLoader) {
-    BOOL present = children ? m_pLoader->HasChildren(this, rollup) : m_pLoader->HasParents(this, rollup);
+    // A failed call is no answer: it is asked again next time.
+    BOOL failed = FALSE;
+    BOOL present = children ? m_pLoader->HasChildren(this, rollup, &failed) : m_pLoader->HasParents(this, rollup, &failed);
+    if (failed) return 0;
     m_bRelationFlags |= knownBit;
     if (present) m_bRelationFlags |= presentBit;
   }

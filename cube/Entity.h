@@ -20,6 +20,8 @@ class CCategory;
 class CCategoryCollection;
 class CLocaleFormatter;
 class CZRDSEntityInterface;
+class CCategoryCollectionProxy;
+class CLevelCollection;
 
 // Entity kinds (GetEntityKind); 3 is the attribute row of the store and 6
 // the hierarchy kind of the interface layer.
@@ -229,6 +231,41 @@ public:
   void NoteNonRollupParents(BYTE b) { NoteRelation(REL_NR_PARENTS_KNOWN, b); }
   BYTE GetRelationFlags() const { return m_bRelationFlags; }
 
+  // Relation kinds of the id lists.
+  enum : LONG { KIND_CHILDREN = 2, KIND_ALTERNATE_CHILDREN = 3, KIND_PARENTS = 5, KIND_ALTERNATE_PARENTS = 6 };
+  // Relation results: 0, 9 when the server query fails, 5 for an unknown
+  // kind (and for a measure asked of a category outside the measures
+  // dimension), 7 when no measure is found.
+  static constexpr LONG kUnknownKind = 5;
+  static constexpr LONG kNoMeasure = 7;
+  // The kind's ids, fetched once and cached.
+  LONG GetRelatedIds(LONG kind, CCategoryCollectionProxy &proxy);
+  // Kind 2: children of both flags, rollup first; kind 5: parents. Not
+  // deduplicated.
+  LONG GetAllRelatedIds(LONG kind, CCategoryCollectionProxy &proxy);
+  // The categories of a hierarchy filter mode, other as its level.
+  LONG GetRelatedByFilter(LONG mode, CCategoryCollectionProxy &proxy, CZRDSEntity *pOther);
+  // The path to the root, nearest ancestor first; a new collection.
+  CCategoryCollection *GetAncestors();
+  LONG GetFirstMeasureId(DWORD &out);
+  // The member query: the category and its descendants `levels` steps deep
+  // along the rollup flag, records, texts and relations, in one call. 0, or
+  // 6 when the data server fails (or the answer is malformed).
+  LONG LoadMembers(CCategoryCollectionProxy &proxy, BYTE levels, BYTE rollup);
+  CCategoryCollection *GetSiblings();
+  CCategoryCollection *GetAllSiblings();
+  CCategoryCollection *GetAncestorsInPath(CCategory *pOther);
+  CCategoryCollection *GetDescendants(LONG depth1, LONG depth2);
+  LONG GetDescendantsBetween(CCategoryCollectionProxy &result, CCategoryCollectionProxy &ancestors, CLevel *pLevel,
+                             CCategory *pOther);
+  CLevelCollection *GetChildLevels();
+  CLevelCollection *GetParentLevels();
+  BOOL IsRelated(CCategory *pOther, BOOL bFlag);
+
+  BYTE GetListsCached() const { return m_bListsCached; }
+  // A cached id list: count, then the ids; null when empty or not cached.
+  const DWORD *GetIdList(LONG kind) const;
+
   // Copies the record's fields (the loader's category step).
   void Fill(const ZRDS_CATEGORY &record);
   DWORD GetLevelId() const { return m_dwLevelId; }
@@ -238,6 +275,9 @@ private:
   // The present bit of a relation, asking the data server the first time.
   BOOL AskRelation(BYTE knownBit, BYTE rollup, BOOL children);
   void NoteRelation(BYTE knownBit, BYTE present);
+  // Stores a list (count and ids on the owning heap; null for none) as
+  // cached for the kind.
+  void CacheIdList(LONG kind, const DWORD *pIds, int count);
 
   DWORD m_dwLevelId = 0;
   DWORD m_dwLinkedId = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EntityStore.h"
+#include "ServerQuery.h"
 #include "ZRByteStream.h"
 
 // ---- collections --------------------------------------------------------------------------
@@ -351,4 +352,11 @@ CCategoryCollection *CEntityCollectionFactory::MakeCategoryCollection(CCategory 
 
 CCurrencyCollection *CEntityCollectionFactory::MakeCurrencyCollection(const CDWordArray &ids) {
   return MakeWithIds<CCurrencyCollection>(m_pLoader, ids.GetData(), ids.GetSize());
+}
+
+LONG CCategoryCollectionProxy::PrefetchCategories(DWORD code) {
+  CZRDSEntity *pFirst = GetCount() > 0 ? GetAt(0) : nullptr;
+  if (!pFirst || !pFirst->GetLoader()) return 0;
+  CServerQuery query(code, pFirst->GetLoader(), this);
+  return query.Prefetch(TRUE);
 }

@@ -219,6 +219,9 @@ public:
   // Shares the other's collection.
   void Assign(const CCategoryCollectionProxy &other) { SetCollection(other.GetCollection()); }
   void CopyFrom(CCategoryCollectionProxy &other);
+  // Records, texts and relation flags of every held category in one query
+  // (the request code says which): 0 for an empty proxy, else 0 or 9.
+  LONG PrefetchCategories(DWORD code);
 };
 
 // ---- iterators -----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CategoryFilter.h"
 #include "LocaleNumber.h"
 #include "LocaleTable.h"
 #include "ZRServerAPI.h"
@@ -151,6 +152,7 @@ void CEntityStore::DestroyEntity(CZRDSEntity *pEntity) {
 
 CEntityLoader::~CEntityLoader() {
   if (m_pCurrencies) m_pCurrencies->Release();
+  delete m_pOwnFilterFactory;
 }
 
 LONG CEntityLoader::Init(CEntityStore *pStore, CEntityCollectionFactory *pFactory, CDimensionList *pDimensions,
@@ -360,12 +362,14 @@ const char *CEntityLoader::LoadText(CZRDSEntity *pEntity, LONG kind) {
 
 // ---- CEntityLoader: relations and lookups -------------------------------------------------
 
-BOOL CEntityLoader::HasChildren(CCategory *pCategory, BYTE rollup) {
-  return m_pSession ? m_pSession->HasChildren(pCategory->GetId(), rollup) : 0;
+BOOL CEntityLoader::HasChildren(CCategory *pCategory, BYTE rollup, BOOL *pFailed) {
+  if (pFailed) *pFailed = !m_pSession;
+  return m_pSession ? m_pSession->HasChildren(pCategory->GetId(), rollup, pFailed) : 0;
 }
 
-BOOL CEntityLoader::HasParents(CCategory *pCategory, BYTE rollup) {
-  return m_pSession ? m_pSession->HasParents(pCategory->GetId(), rollup) : 0;
+BOOL CEntityLoader::HasParents(CCategory *pCategory, BYTE rollup, BOOL *pFailed) {
+  if (pFailed) *pFailed = !m_pSession;
+  return m_pSession ? m_pSession->HasParents(pCategory->GetId(), rollup, pFailed) : 0;
 }
 
 LONG CEntityLoader::GetDepth(CCategory *pCategory) {

@@ -9,6 +9,8 @@
 
 class CZRServerAPI;
 class CZRDatagrid;
+class CFilterFactory;
+struct ZRDS_QUERY_RESULT;
 
 class CEntityStore {
 public:
@@ -103,13 +105,53 @@ public:
   // server gives none.
   const char *LoadText(CZRDSEntity *pEntity, LONG kind);
 
-  // Relation counts (a count call without buffer).
-  BOOL HasChildren(CCategory *pCategory, BYTE rollup);
-  BOOL HasParents(CCategory *pCategory, BYTE rollup);
+  // Relation counts (a count call without buffer); 0 on failure, which
+  // pFailed reports when given.
+  BOOL HasChildren(CCategory *pCategory, BYTE rollup, BOOL *pFailed = nullptr);
+  BOOL HasParents(CCategory *pCategory, BYTE rollup, BOOL *pFailed = nullptr);
   // Rollup ancestors up to the root.
   LONG GetDepth(CCategory *pCategory);
 
   CLevel *FindLevelByName(CDimension *pDimension, const char *pszName, LONG textKind);
+
+  // ---- relations through server queries ---------------------------------------
+  // The datagrid's filter factory; a loader of its own makes one on the
+  // store's heap the first time it is asked.
+  void SetFilterFactory(CFilterFactory *pFactory) { m_pFilterFactory = pFactory; }
+  CFilterFactory *GetFilterFactory();
+  // Rollup parents' rollup children (all parents' with the flag), without
+  // 0, 0xFFFFFFFF or repeats; null for a dimension's root or on failure.
+  CCategoryCollection *GetSiblings(CCategory *pCategory);
+  CCategoryCollection *GetAllSiblings(CCategory *pCategory);
+  CCategoryCollection *GetAncestorsInPath(CCategory *pCategory, CCategory *pOther);
+  // Descendants between two depths (depth1 0: all), never the category.
+  CCategoryCollection *GetDescendants(CCategory *pCategory, LONG depth1, LONG depth2);
+  // Descendants at the level, each with its ancestor at the other's level.
+  LONG GetDescendantsBetween(CCategory *pCategory, CCategoryCollectionProxy &result,
+                             CCategoryCollectionProxy &ancestors, CLevel *pLevel, CCategory *pOther);
+  CLevelCollection *GetChildLevels(CCategory *pCategory);
+  CLevelCollection *GetParentLevels(CCategory *pCategory);
+  // 1 when the category is the other or lies under it (with the flag: only
+  // strictly under it).
+  BOOL IsRelated(CCategory *pCategory, CCategory *pOther, BOOL bFlag);
+
+  // ---- query results ----------------------------------------------------------
+  // Turns a query result block into a collection in the result proxy (the
+  // second ids into the second proxy with bit 0x20), records, relation flags
+  // and texts on the entities, and gives the block back. 0, or 9 for a block
+  // that does not hold what the code asks for (nothing stored).
+  LONG FillFromQueryResult(ZRDS_QUERY_RESULT *pBlock, CCategoryCollectionProxy &result,
+                           CCategoryCollectionProxy &second, DWORD code);
+  // As FillFromQueryResult, except that a block without categories empties
+  // the result proxy.
+  LONG TakeQueryResult(ZRDS_QUERY_RESULT *pBlock, CCategoryCollectionProxy &result,
+                       CCategoryCollectionProxy &second, DWORD code);
+  // Whether the block carries every array the code asks for and its texts
+  // end within the records the code asks for.
+  static BOOL IsWellFormed(const ZRDS_QUERY_RESULT &block, DWORD code);
+  // Gives a query result block back to the data server.
+  void FreeQueryResult(ZRDS_QUERY_RESULT *pBlock);
+  static LONG MapTextKind(WORD kind) { return (kind <= 7 || kind == 10) ? LONG(kind) : -2; }
   // A dimension's levels and a level's members: the loader keeps neither.
   CCategoryCollection *GetLevelCategories(CZRDSEntity *) { return nullptr; }
   CDimension *GetMeasuresDimension();
@@ -128,6 +170,8 @@ private:
   // The kind's details step on the entity when asked (even when loaded).
   template <class T> T *WithDetails(T *pEntity, BOOL bDetails);
   BOOL ReadDimensions();
+  // The rollup children of the parents, without 0, 0xFFFFFFFF or repeats.
+  CCategoryCollection *SiblingsUnder(const CDWordArray &parents);
   void ReadCurrencies();
   // 13, or 14 when the data server's last error was a bad handle.
   LONG NotFoundResult();
@@ -141,4 +185,6 @@ private:
   CZRServerAPI *m_pSession = nullptr;
   LONG m_nDefaultLabelKind = kDefaultLabelKind;
   CZRDatagrid *m_pDatagrid = nullptr;
+  CFilterFactory *m_pFilterFactory = nullptr;
+  CFilterFactory *m_pOwnFilterFactory = nullptr;
 };

@@ -148,8 +148,9 @@ public:
   // ---- relations -------------------------------------------------------------
   LONG GetChildren(DWORD id, CDWordArray &ids, WORD &count, BYTE rollup);
   LONG GetParents(DWORD id, CDWordArray &ids, WORD &count, BYTE rollup);
-  BOOL HasChildren(DWORD id, BYTE rollup);
-  BOOL HasParents(DWORD id, BYTE rollup);
+  // 0 also on failure, which pFailed reports when given.
+  BOOL HasChildren(DWORD id, BYTE rollup, BOOL *pFailed = nullptr);
+  BOOL HasParents(DWORD id, BYTE rollup, BOOL *pFailed = nullptr);
   LONG GetDepth(DWORD id, DWORD *count);
   LONG FindMeasureCategory(DWORD id, DWORD &out);
   LONG GetAncestorsInPath(DWORD id, DWORD pathId, CDWordArray &ids);

@@ -182,16 +182,18 @@ LONG CZRServerAPI::GetParents(DWORD id, CDWordArray &ids, WORD &count, BYTE roll
   return GetRelatives(id, ids, count, rollup, 0);
 }
 
-BOOL CZRServerAPI::HasChildren(DWORD id, BYTE rollup) {
+BOOL CZRServerAPI::HasChildren(DWORD id, BYTE rollup, BOOL *pFailed) {
   WORD count = 0;
-  if (Checked(zrdsGetChildren(m_handle, id, nullptr, 0, rollup, &count))) return 0;
-  return count != 0;
+  BOOL failed = Checked(zrdsGetChildren(m_handle, id, nullptr, 0, rollup, &count)) != 0;
+  if (pFailed) *pFailed = failed;
+  return !failed && count != 0;
 }
 
-BOOL CZRServerAPI::HasParents(DWORD id, BYTE rollup) {
+BOOL CZRServerAPI::HasParents(DWORD id, BYTE rollup, BOOL *pFailed) {
   WORD count = 0;
-  if (Checked(zrdsGetParents(m_handle, id, nullptr, 0, rollup, &count))) return 0;
-  return count != 0;
+  BOOL failed = Checked(zrdsGetParents(m_handle, id, nullptr, 0, rollup, &count)) != 0;
+  if (pFailed) *pFailed = failed;
+  return !failed && count != 0;
 }
 
 LONG CZRServerAPI::GetDepth(DWORD id, DWORD *count) {
