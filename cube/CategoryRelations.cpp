@@ -213,10 +213,9 @@ LONG CCategory::LoadMembers(CCategoryCollectionProxy &proxy, BYTE levels, BYTE r
     if (!pMember) continue;
     pMember->AddRef();
     members[size_t(i)] = pMember;
-    if (pMember->GetLoadState() != 0)
-      listKnown[size_t(i)] = (pMember->m_bListsCached & listBit) != 0;
-    else
-      m_pLoader->LoadCategoryDetails(pMember, &pRecords[i]);
+    // A list cached before stays, whether or not the details were loaded.
+    listKnown[size_t(i)] = (pMember->m_bListsCached & listBit) != 0;
+    if (pMember->GetLoadState() == 0) m_pLoader->LoadCategoryDetails(pMember, &pRecords[i]);
     pMember->NoteChildren(pFlags[0][i]);
     pMember->NoteNonRollupChildren(pFlags[1][i]);
     pMember->NoteParents(pFlags[2][i]);
