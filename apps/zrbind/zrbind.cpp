@@ -5,6 +5,11 @@
 //   category <saved id> <dimension>/<name> -> <current id> | unresolved
 //   level <saved id> <dimension>/<name> -> <current id> | unresolved
 //   context <index> <dimension> <context id> <label>
+// With --tree DIMENSION it then prints that dimension's hierarchy as member
+// queries bring it, one category a line, indented two spaces a level:
+//   <name> "<label>" <id>            (rollup children)
+//   <name> "<label>" <id> alternate  (children of another drill path)
+// --tree needs no report when --cube names the cube.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,7 +17,10 @@
 #include <sstream>
 #include <string>
 
+#include <set>
+
 #include "DGNamePool.h"
+#include "EntityStore.h"
 #include "MainDoc.h"
 #include "ParamBlock.h"
 #include "XMLDocument.h"
@@ -23,10 +31,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zrbind [--cube NAME] REPORT.zrx\n"
+    "usage: zrbind [--cube NAME] [--tree DIMENSION] REPORT.zrx\n"
+    "       zrbind --cube NAME --tree DIMENSION\n"
     "Binds the names a saved report refers to to the cube and prints, one line\n"
     "each, what every saved category and level is bound to, then the context of\n"
-    "every entry of the dimension line. --cube opens NAME instead of the report's cube.\n";
+    "every entry of the dimension line. --cube opens NAME instead of the report's cube.\n"
+    "--tree prints the hierarchy of the dimension named DIMENSION, one category a\n"
+    "line (name, label, id), indented by depth; children of another drill path\n"
+    "are marked \"alternate\".\n";
 
 int Fail(const std::string &text) {
   std::string line = text;
@@ -64,7 +76,56 @@ void PrintDimensionLine(CZRDimensionList &line) {
   }
 }
 
-int Bind(const char *pszCube, const char *pszPath) {
+// Sets the walk apart from a looping hierarchy in a broken cube.
+constexpr int kMaxTreeDepth = 64;
+
+// A category and, below it, its children of both drill flags. Each subtree
+// along a flag comes with one member query; the lists it caches answer the
+// rest of the walk.
+void PrintTree(CCategory *pCategory, int depth, BOOL alternate, std::set<DWORD> &path) {
+  const char *pszName = pCategory->GetText(0);
+  const char *pszLabel = pCategory->GetText(2);
+  std::printf("%*s%s \"%s\" %u%s\n", depth * 2, "", pszName ? pszName : "?", pszLabel ? pszLabel : "",
+              pCategory->GetId(), alternate ? " alternate" : "");
+  if (depth >= kMaxTreeDepth || !path.insert(pCategory->GetId()).second) return;
+  for (BYTE rollup : {BYTE(1), BYTE(0)}) {
+    BOOL has = rollup ? pCategory->HasChildren() : pCategory->HasNonRollupChildren();
+    if (!has) continue;
+    LONG kind = rollup ? CCategory::KIND_CHILDREN : CCategory::KIND_ALTERNATE_CHILDREN;
+    CCategoryCollectionProxy children;
+    if (!(pCategory->GetListsCached() & (rollup ? CCategory::REL_CHILDREN_KNOWN : CCategory::REL_NR_CHILDREN_KNOWN))) {
+      if (pCategory->LoadMembers(children, 255, rollup) != 0) throw CString("the data server refused a member query");
+    }
+    if (pCategory->GetRelatedIds(kind, children) != 0) throw CString("the data server refused a category query");
+    for (int i = 0; i < children.GetCount(); ++i)
+      if (auto *pChild = static_cast<CCategory *>(children.GetAt(i))) PrintTree(pChild, depth + 1, !rollup, path);
+  }
+  path.erase(pCategory->GetId());
+}
+
+int PrintDimensionTree(CZRDatagrid &grid, const char *pszDimension) {
+  CDimensionInterface dimension;
+  grid.GetDimensionList()->FindByText(pszDimension, dimension, 0);
+  auto *pDimension = static_cast<CDimension *>(dimension.GetEntity());
+  CCategory *pRoot = pDimension ? pDimension->GetRootCategory() : nullptr;
+  if (!pRoot) return Fail(std::string("the cube has no dimension named ") + pszDimension);
+  std::set<DWORD> path;
+  PrintTree(pRoot, 0, FALSE, path);
+  return 0;
+}
+
+// --tree without a report: the cube alone.
+int Tree(const char *pszCube, const char *pszDimension) {
+  CZRServerAPI::StartClient();
+  auto doc = std::make_unique<CMainDoc>();
+  CZRDatagrid *pGrid = doc->GetDatagrid();
+  pGrid->GetSession()->SetConnectString(pszCube);
+  pGrid->GetSession()->Open();
+  if (!pGrid->BindCube()) return Fail("out of memory");
+  return PrintDimensionTree(*pGrid, pszDimension);
+}
+
+int Bind(const char *pszCube, const char *pszPath, const char *pszTree) {
   std::ifstream in(pszPath, std::ios::binary);
   if (!in) return Fail(std::string(pszPath) + ": the file cannot be opened");
   std::stringstream text;
@@ -85,13 +146,13 @@ int Bind(const char *pszCube, const char *pszPath) {
   doc->m_bLoadingOrSaving = 0;
   PrintSavedNames(pReport->FindChild("ZRDSConnection.DataPool"), *pGrid->GetNamePool());
   PrintDimensionLine(*pGrid->GetDimensionLine());
-  return 0;
+  return pszTree ? PrintDimensionTree(*pGrid, pszTree) : 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *pszCube = nullptr, *pszPath = nullptr;
+  const char *pszCube = nullptr, *pszPath = nullptr, *pszTree = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
@@ -103,6 +164,12 @@ int main(int argc, char **argv) {
         return Fail("--cube needs a cube name");
       }
       pszCube = argv[i];
+    } else if (std::strcmp(argv[i], "--tree") == 0) {
+      if (++i == argc) {
+        std::fputs(kUsage, stderr);
+        return Fail("--tree needs a dimension name");
+      }
+      pszTree = argv[i];
     } else if (!pszPath && argv[i][0] != '-') {
       pszPath = argv[i];
     } else {
@@ -110,12 +177,12 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  if (!pszPath) {
+  if (!pszPath && !(pszTree && pszCube)) {
     std::fputs(kUsage, stderr);
-    return 1;
+    return pszTree ? Fail("--tree needs --cube NAME or a report") : 1;
   }
   try {
-    return Bind(pszCube, pszPath);
+    return pszPath ? Bind(pszCube, pszPath, pszTree) : Tree(pszCube, pszTree);
   } catch (const CString &text) {
     return Fail(static_cast<const char *>(text));
   } catch (CMDCException *e) {

@@ -8,3 +8,6 @@ for report in reporter explorer; do
   echo "== Saved names of data/reports/$report.zrx bound to the sample cube (zrbind)"
   "$bin/zrbind" "$bin/data/reports/$report.zrx"
 done
+echo
+echo "== The Products hierarchy of the sample cube, as member queries bring it (zrbind --tree)"
+"$bin/zrbind" --cube sales --tree Products

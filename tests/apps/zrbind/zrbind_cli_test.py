@@ -36,6 +36,9 @@ expect_failure("unknown cube", ["--cube", "no-such-cube", os.path.join(DATA, "re
                "no-such-cube")
 expect_failure("--cube without a name", ["--cube"], "--cube needs a cube name")
 expect_failure("two reports", ["a.zrx", "b.zrx"], "unexpected argument b.zrx")
+expect_failure("--tree without a cube", ["--tree", "Products"], "--tree needs --cube NAME or a report")
+expect_failure("--tree without a name", ["--cube", "sales", "--tree"], "--tree needs a dimension name")
+expect_failure("--tree of no dimension", ["--cube", "sales", "--tree", "Nowhere"], "no dimension named Nowhere")
 with tempfile.NamedTemporaryFile("w", suffix=".zrx", delete=False) as f:
     f.write("this is not a report")
 expect_failure("not a report", [f.name], "not a valid zrx report")
@@ -81,6 +84,53 @@ for report, saved in (("reporter", 7), ("explorer", 6)):
         check(report, bound == (str(expect) if expect else "unresolved"), "%s (cube: %s)" % (line, expect))
     # One context per dimension and one more measure slot.
     check(report + " contexts", [c.split()[2] for c in contexts] == dimensions + [dimensions[-1]], out)
+
+
+
+def check_tree(dimension, out):
+    """Every line's parent (the nearest line above, one level less indented)
+    is its parent in the cube by the flag the line shows; every category the
+    dimension reaches from its root by either flag is there."""
+    stack, seen = [], set()
+    for line in out.splitlines():
+        m = re.fullmatch(r'( *)(.+) "(.*)" (\d+)( alternate)?', line)
+        check("tree " + dimension, m is not None, line)
+        if not m:
+            continue
+        indent, name, label, ident, alternate = m.groups()
+        depth, ident = len(indent) // 2, int(ident)
+        check("tree " + dimension, len(indent) % 2 == 0 and depth <= len(stack), line)
+        del stack[depth:]
+        row = db.execute("SELECT t.text, coalesce(l.text, t.text) FROM texts t LEFT JOIN texts l"
+                         " ON l.object = t.object AND l.kind = 2 WHERE t.object = ? AND t.kind = 0",
+                         (ident,)).fetchone()
+        check("tree " + dimension, row == (name, label), "%s (cube: %s)" % (line, row))
+        if stack:
+            rollup = 0 if alternate else 1
+            link = db.execute("SELECT 1 FROM relations WHERE parent = ? AND child = ? AND rollup = ?",
+                              (stack[-1], ident, rollup)).fetchone()
+            check("tree " + dimension, link is not None, "%s under %d" % (line, stack[-1]))
+        else:
+            root = db.execute("SELECT d.root FROM dimensions d JOIN texts t ON t.object = d.id AND t.kind = 0"
+                              " WHERE t.text = ?", (dimension,)).fetchone()
+            check("tree " + dimension, root and root[0] == ident, line)
+        stack.append(ident)
+        seen.add(ident)
+    reached = {r[0] for r in db.execute(
+        "WITH RECURSIVE d(id) AS (SELECT root FROM dimensions d JOIN texts t ON t.object = d.id AND t.kind = 0"
+        " WHERE t.text = ? UNION SELECT r.child FROM relations r JOIN d ON r.parent = d.id) SELECT id FROM d",
+        (dimension,))}
+    check("tree " + dimension, seen == reached, "missing %s, extra %s" % (reached - seen, seen - reached))
+
+
+for dimension in dimensions:
+    rc, out, err = run("--cube", "sales", "--tree", dimension)
+    check("tree " + dimension, rc == 0 and err == "", "exit %d, %r" % (rc, err))
+    check_tree(dimension, out)
+# After a report's binding, the tree of its cube.
+rc, out, err = run("--tree", "Products", os.path.join(DATA, "reports", "reporter.zrx"))
+check("tree after binding", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+check_tree("Products", "\n".join(l for l in out.splitlines() if not l.startswith(("category ", "level ", "context "))))
 
 if failures:
     print("\n".join(failures))
