@@ -98,6 +98,34 @@ public:
   virtual BOOL HasStatusFlag10();
   virtual LONG Resolve();
   virtual BOOL HasNoLevel();
+
+  // Relations into the proxy: 0, or the category's error (9 a failed server
+  // query, 5 an unknown kind); 0 and the proxy untouched without an entity.
+  virtual LONG GetChildren(CCategoryCollectionProxy &proxy);
+  virtual LONG GetNonRollupChildren(CCategoryCollectionProxy &proxy);
+  virtual LONG GetAllChildren(CCategoryCollectionProxy &proxy);
+  virtual LONG GetParents(CCategoryCollectionProxy &proxy);
+  virtual LONG GetNonRollupParents(CCategoryCollectionProxy &proxy);
+  virtual LONG GetAllParents(CCategoryCollectionProxy &proxy);
+  // Parents at the category's own level.
+  virtual LONG GetRelatedKind14(CCategoryCollectionProxy &proxy);
+  // The loader's siblings; the proxy holds none for a dimension's root.
+  virtual LONG GetSiblings(CCategoryCollectionProxy &proxy);
+  virtual LONG GetAllSiblings(CCategoryCollectionProxy &proxy);
+  // The category and its ancestors below the dimension's root.
+  virtual LONG GetRelatedKind11(CCategoryCollectionProxy &proxy);
+  virtual LONG GetAncestorsInPath(CCategoryCollectionProxy &proxy, const CCategoryInterface &other);
+  virtual LONG GetAncestors(CCategoryCollectionProxy &proxy);
+  virtual LONG GetDescendants(LONG depth1, CCategoryCollectionProxy &proxy, LONG depth2);
+  virtual LONG GetDescendantsToLevel(CCategoryCollectionProxy &proxy, CZRDSEntity *pLevel);
+  virtual LONG GetDescendantsBetween(CCategoryCollectionProxy &proxy, CCategoryCollectionProxy &ancestors,
+                                     CZRDSEntity *pLevel, CZRDSEntity *pOther);
+  virtual LONG GetDescendantsAtLevel(CCategoryCollectionProxy &proxy, CZRDSEntity *pLevel);
+  // Everything under the category.
+  virtual LONG GetRelatedKind17(CCategoryCollectionProxy &proxy);
+  virtual LONG GetChildLevels(CLevelCollectionProxy &proxy);
+  virtual LONG GetParentLevels(CLevelCollectionProxy &proxy);
+  virtual BOOL IsRelated(const CCategoryInterface &other, BOOL bFlag);
 };
 
 class CAttributeInterface : public CCategoryInterface {};

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "CategoryFilter.h"
@@ -286,6 +287,69 @@ TEST_F(CategoryQueryModel, ContextListEndsWithTheMeasuresRoot) {
   EXPECT_EQ(context.GetMeasurePositions()[1], DWORD(roots.size()));
   EXPECT_FALSE(context.AddCategory(99, model.loader.GetCategory(kBikes, TRUE)));
   EXPECT_FALSE(context.AddMeasureCategory(0, model.loader.GetCategory(kBikes, TRUE)));
+}
+
+TEST_F(CategoryQueryModel, TheCategoryInterfaceForwardsItsRelationSlots) {
+  EntityModel model;
+  CCategoryProxy road, bikes, none;
+  road.SetEntity(model.loader.GetCategory(kRoad, FALSE));
+  bikes.SetEntity(model.loader.GetCategory(kBikes, FALSE));
+  CLevel *pProduct = model.loader.GetLevel(kLevelProduct, FALSE);
+  using Slot = std::function<LONG(CCategoryInterface &, CCategoryCollectionProxy &)>;
+  struct Case {
+    const char *what;
+    Slot slot;
+    std::vector<DWORD> expected;  // of Road
+  };
+  const std::vector<DWORD> products = Sql(Children(kRoad, 1));
+  const Case cases[] = {
+      {"children", [](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetChildren(p); }, products},
+      {"all children", [](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetAllChildren(p); }, products},
+      {"parents", [](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetParents(p); }, {kBikes}},
+      {"non-rollup parents", [](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetNonRollupParents(p); },
+       {}},
+      {"all parents", [](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetAllParents(p); }, {kBikes}},
+      {"siblings", [](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetSiblings(p); },
+       {kRoad, kMountain, kCity}},
+      {"ancestors", [](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetAncestors(p); },
+       {kBikes, kAllProducts}},
+      {"ancestry", [](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetRelatedKind11(p); },
+       {kRoad, kBikes}},
+      {"everything under", [](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetRelatedKind17(p); },
+       products},
+      {"descendants to a level",
+       [&](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetDescendantsToLevel(p, pProduct); },
+       products},
+      {"subtree to a level",
+       [&](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetDescendantsAtLevel(p, pProduct); },
+       [&] {
+         std::vector<DWORD> v{kRoad};
+         v.insert(v.end(), products.begin(), products.end());
+         return v;
+       }()},
+      {"parents at its own level", [](CCategoryInterface &c, CCategoryCollectionProxy &p) { return c.GetRelatedKind14(p); },
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CCategoryCollectionProxy proxy;
+    ASSERT_EQ(c.slot(road, proxy), 0);
+    if (c.expected.empty())
+      EXPECT_EQ(proxy.GetCount(), 0);
+    else
+      EXPECT_EQ(AsSet(Ids(proxy)), AsSet(c.expected));
+    // Without an entity: 0, and the proxy as it was.
+    CCategoryCollectionProxy untouched;
+    untouched.SetCollection(model.factory.MakeCategoryCollection(model.loader.GetCategory(kParts, FALSE)));
+    EXPECT_EQ(c.slot(none, untouched), 0);
+    EXPECT_EQ(Ids(untouched), std::vector<DWORD>{kParts});
+  }
+  EXPECT_TRUE(road.IsRelated(bikes, 1));
+  EXPECT_FALSE(bikes.IsRelated(road, 1));
+  EXPECT_FALSE(none.IsRelated(bikes, 1));
+  CCategoryCollectionProxy path;
+  ASSERT_EQ(road.GetDescendants(2, path, 1), 0);
+  EXPECT_EQ(AsSet(Ids(path)), AsSet(products));
 }
 
 // ---- the member query ---------------------------------------------------------------------
