@@ -101,7 +101,7 @@ def check_tree(dimension, out):
         depth, ident = len(indent) // 2, int(ident)
         check("tree " + dimension, len(indent) % 2 == 0 and depth <= len(stack), line)
         del stack[depth:]
-        row = db.execute("SELECT t.text, coalesce(l.text, t.text) FROM texts t LEFT JOIN texts l"
+        row = db.execute("SELECT t.text, coalesce(l.text, '') FROM texts t LEFT JOIN texts l"
                          " ON l.object = t.object AND l.kind = 2 WHERE t.object = ? AND t.kind = 0",
                          (ident,)).fetchone()
         check("tree " + dimension, row == (name, label), "%s (cube: %s)" % (line, row))
