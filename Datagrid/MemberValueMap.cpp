@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "CategoryExpression.h"
+#include "DGNamePool.h"
 #include "MemoryException.h"
+#include "XMLDocument.h"
 
 CMemberValueMap::CMemberValueMap() : m_cache(1024, 1024) { m_values.InitHashTable(17, FALSE); }
 
@@ -54,4 +57,39 @@ void CMemberValueMap::Copy(const CMemberValueMap &other) {
   if (&other == this) return;
   RemoveAll();
   other.ForEach([&](const CZRRawBuffer &key, DWORD value) { SetAt(&key, value); });
+}
+
+void CMemberValueMap::WriteXml(CXMLElement *pParent, CDGNamePool &names) const {
+  if (!pParent) return;
+  ForEach([&](CZRRawBuffer &key, DWORD value) {
+    CXMLElement *item = pParent->AddChild("Item");
+    CDWordArray ids;
+    if (IsSingleCategoryStream(&key) && CollectCategoryIds(&key, ids) == 0 && ids.GetSize() == 1) {
+      names.AddCategoryId(ids[0]);
+      item->SetAttribute("RefId", unsigned(ids[0]));
+    } else {
+      names.AddExpression(key);
+      CString text;
+      text.Format("T%u", key.GetSerialId());
+      item->SetAttribute("RefId", static_cast<const char *>(text));
+    }
+    item->SetAttribute("Value", unsigned(value));
+  });
+}
+
+void CMemberValueMap::ReadXml(CXMLElement *pParent, CDGNamePool &names, CPrivateHeap *pHeap) {
+  if (!pParent) return;
+  for (CXMLElement *item = pParent->FindChild("Item"); item; item = item->FindNextSibling("Item")) {
+    const char *refId = item->GetAttribute("RefId", "");
+    DWORD value = 0;
+    CZRCategoryExpression *expression = names.GetExpression(refId);
+    if (!ParseDecimalId(item->GetAttribute("Value", ""), value) || !expression || !expression->GetStream()) {
+      CString text;
+      text.Format("ZRX Load Error : Item RefId=\"%s\" Value=\"%s\" cannot be read.\n", refId,
+                  item->GetAttribute("Value", ""));
+      throw text;
+    }
+    CCurrentHeapScope scope(pHeap);
+    SetAt(expression->GetStream(), value);
+  }
 }

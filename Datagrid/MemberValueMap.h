@@ -8,6 +8,9 @@
 #include "ZRByteStream.h"
 #include "wintypes.h"
 
+class CDGNamePool;
+class CXMLElement;
+
 class CMemberValueMap {
 public:
   CMemberValueMap();
@@ -22,6 +25,15 @@ public:
   void RemoveAll();
   void Copy(const CMemberValueMap &other);
   DWORD GetCount() const { return m_cache.GetCount(); }
+
+  // One Item child of the parent per entry: RefId the category id of a
+  // single-category key, else "T" and the key copy's serial id (the key
+  // then registered as an expression); Value the value.
+  void WriteXml(CXMLElement *pParent, CDGNamePool &names) const;
+  // Adds an entry per Item child, its key the expression the name pool
+  // gives for RefId, copied onto `pHeap`. An Item whose RefId or Value
+  // cannot be read stops the reading with a "ZRX Load Error : " text.
+  void ReadXml(CXMLElement *pParent, CDGNamePool &names, CPrivateHeap *pHeap);
 
   // Calls f(key copy, value) for every entry, in the cache's order.
   template <class F> void ForEach(F &&f) const {

@@ -28,6 +28,7 @@ class CDimensionList;
 class CCurrencyCollection;
 class CZRRawBuffer;
 class CExpressionProxyPool;
+class CZRCategoryPool;
 class CXMLElement;
 class CTreeMember;
 
@@ -109,6 +110,7 @@ public:
   CZRDataManager *GetDataManager() const { return m_pDataManager; }
   CDGNamePool *GetNamePool() const { return m_pNamePool; }
   CExpressionProxyPool *GetExpressionPool() const { return m_pExpressionPool; }
+  CZRCategoryPool *GetCategoryPool() const { return m_pCategoryPool; }
   // Rows 0, columns 1, layers 2.
   CMemberValueMap &GetMemberValueMap(int axis) { return m_valueMaps[axis]; }
   CEntityStore *GetEntityStore() const { return m_pStore; }
@@ -152,6 +154,7 @@ private:
   CMainDoc *m_pDocument;
   CZRServerAPI *m_pSession = nullptr;
   CZRDataManager *m_pDataManager = nullptr;
+  CZRCategoryPool *m_pCategoryPool = nullptr;
   CZRDimensionList *m_pDimensionLine = nullptr;
   CPrivateHeap *m_pHeap = nullptr;
   CPoolAllocator *m_pTreeMemberPool = nullptr;

@@ -69,7 +69,10 @@ BOOL ParseDecimalId(const char *pszText, DWORD &out) {
 }
 
 CDGNamePool::CDGNamePool(CZRServerAPI *pSession, CZRDatagrid *pDatagrid)
-    : m_pSession(pSession), m_pDatagrid(pDatagrid) {}
+    : m_pSession(pSession), m_pDatagrid(pDatagrid),
+      m_expressions(
+          pDatagrid ? pDatagrid->GetExpressionPool() : nullptr, pDatagrid ? pDatagrid->GetHeap() : nullptr,
+          [this](DWORD &id) { return MapRefId(id); }, [this](DWORD id) { AddCategoryId(id); }) {}
 
 CMainDoc *CDGNamePool::GetDocument() const { return m_pDatagrid ? m_pDatagrid->GetDocument() : nullptr; }
 
@@ -184,6 +187,8 @@ void CDGNamePool::AppendFilterIds(int index, CDWordArray &filter) {
 void CDGNamePool::WriteXml(CXMLElement *pConnection) {
   if (!pConnection) return;
   CXMLElement *pDataPool = pConnection->AddChild("DataPool");
+  // Before the names: writing the expressions registers their categories.
+  m_expressions.WriteExpressions(pDataPool);
   CMainDoc *pDocument = GetDocument();
   BOOL bSaving = pDocument && pDocument->m_bLoadingOrSaving;
   CDWordArray filter;
@@ -299,6 +304,7 @@ void CDGNamePool::ReadXml(CXMLElement *pReport) {
   ReadDataPool(pDataPool);
   if (ResolveNames() != 0) ThrowErrorText(kNamePoolResolveError);
   if (!BuildIdMap()) ThrowResourceString(kNoSavedDataMessage);
+  ReadExpressions(pDataPool);
 }
 
 LONG CDGNamePool::ResolveNames() {
@@ -395,5 +401,6 @@ void CDGNamePool::Clear() {
   m_nameIndex.RemoveAll();
   m_dimensionIndex.RemoveAll();
   m_idMap.RemoveAll();
+  m_expressions.Clear();
   m_bChanged = 0;
 }
