@@ -45,13 +45,12 @@ inline CZRRawBuffer *Stream(const Bytes &bytes) {
   return s;
 }
 
-// A bound report over names.zrx with its dimension line registered for a
-// save.
+// A bound report over names.zrx (its saved ids map) with its dimension
+// line registered for a save.
 class BoundReport : public Report {
 public:
   BoundReport() {
     EXPECT_EQ(BindFailure(Parse(ReadFixture("names.zrx"))), "");
-    Pool().Clear();
     Grid().RegisterDimensionLineNames();
   }
   CExpressionProxyPool &Proxies() { return *Grid().GetExpressionPool(); }
