@@ -52,22 +52,6 @@ BOOL IsUnresolved(DWORD id) { return id == 0 || id == 0xFFFFFFFFu || id == 0xFFF
 
 }  // namespace
 
-BOOL ParseDecimalId(const char *pszBegin, const char *pszEnd, DWORD &out) {
-  if (!pszBegin || pszBegin >= pszEnd) return FALSE;
-  uint64_t value = 0;
-  for (const char *p = pszBegin; p < pszEnd; ++p) {
-    if (*p < '0' || *p > '9') return FALSE;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-    if (value > 0xFFFFFFFFu) return FALSE;
-  }
-  out = static_cast<DWORD>(value);
-  return TRUE;
-}
-
-BOOL ParseDecimalId(const char *pszText, DWORD &out) {
-  return pszText ? ParseDecimalId(pszText, pszText + std::strlen(pszText), out) : FALSE;
-}
-
 CDGNamePool::CDGNamePool(CZRServerAPI *pSession, CZRDatagrid *pDatagrid)
     : m_pSession(pSession), m_pDatagrid(pDatagrid),
       m_expressions(

@@ -26,11 +26,6 @@ class CCategoryInterface;
 class CLevelInterface;
 class CCategory;
 
-// A decimal id as reports store them: digits only, at most 0xFFFFFFFF.
-// False (out unchanged) for anything else, an empty text included.
-BOOL ParseDecimalId(const char *pszBegin, const char *pszEnd, DWORD &out);
-BOOL ParseDecimalId(const char *pszText, DWORD &out);
-
 // The texts the load raises.
 extern const char kNamePoolConnectionError[];  // "ZRDSConnection"
 extern const char kNamePoolResolveError[];

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "CategoryExpression.h"
-#include "DGNamePool.h"
 #include "ExprByteCode.h"
 #include "XMLDocument.h"
 

@@ -154,20 +154,8 @@ private:
 
   DWORD MappedId(const char *text) {
     DWORD id = 0;
-    if (!ParseDecimalText(text, id) || !m_names.MapRefId(id)) Fail(kCatExpBadReferenceError, m_idText, text);
+    if (!ParseDecimalId(text, id) || !m_names.MapRefId(id)) Fail(kCatExpBadReferenceError, m_idText, text);
     return id;
-  }
-
-  static BOOL ParseDecimalText(const char *text, DWORD &out) {
-    if (!text || !*text) return FALSE;
-    uint64_t v = 0;
-    for (const char *p = text; *p; ++p) {
-      if (*p < '0' || *p > '9') return FALSE;
-      v = v * 10 + uint64_t(*p - '0');
-      if (v > 0xFFFFFFFFu) return FALSE;
-    }
-    out = DWORD(v);
-    return TRUE;
   }
 
   const char *RefText(const CXMLElement *ref) const {
@@ -276,7 +264,7 @@ private:
         if (opcode == BC_RANK) {
           DWORD rankId = 0;
           const char *text = op->GetAttribute("RankId", "0");
-          if (!ParseDecimalText(text, rankId)) Fail(kCatExpBadReferenceError, m_idText, "a bad RankId");
+          if (!ParseDecimalId(text, rankId)) Fail(kCatExpBadReferenceError, m_idText, "a bad RankId");
           m_out.PutULong(m_pos, rankId);
         }
         int lengthAt = opcode == BC_ACCUM ? Placeholder() : -1;
@@ -524,16 +512,24 @@ private:
 
 }  // namespace
 
-BOOL ParseExpressionId(const char *pszText, DWORD &serial) {
-  if (!pszText || pszText[0] != 'T' || !pszText[1]) return FALSE;
-  uint64_t v = 0;
-  for (const char *p = pszText + 1; *p; ++p) {
+BOOL ParseDecimalId(const char *pszBegin, const char *pszEnd, DWORD &out) {
+  if (!pszBegin || pszBegin >= pszEnd) return FALSE;
+  uint64_t value = 0;
+  for (const char *p = pszBegin; p < pszEnd; ++p) {
     if (*p < '0' || *p > '9') return FALSE;
-    v = v * 10 + uint64_t(*p - '0');
-    if (v > 0xFFFFFFFFu) return FALSE;
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+    if (value > 0xFFFFFFFFu) return FALSE;
   }
-  serial = DWORD(v);
+  out = static_cast<DWORD>(value);
   return TRUE;
+}
+
+BOOL ParseDecimalId(const char *pszText, DWORD &out) {
+  return pszText ? ParseDecimalId(pszText, pszText + std::strlen(pszText), out) : FALSE;
+}
+
+BOOL ParseExpressionId(const char *pszText, DWORD &serial) {
+  return pszText && pszText[0] == 'T' && ParseDecimalId(pszText + 1, serial);
 }
 
 void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names) {

@@ -36,6 +36,10 @@ extern const char kCatExpCycleError[];
 extern const char kCatExpUnsupportedError[];
 extern const char kCatExpBadReferenceError[];
 
+// A decimal id as reports store them: digits only, at most 0xFFFFFFFF.
+// False (out unchanged) for anything else, an empty text included.
+BOOL ParseDecimalId(const char *pszBegin, const char *pszEnd, DWORD &out);
+BOOL ParseDecimalId(const char *pszText, DWORD &out);
 // "T" and decimal digits that fit 32 bits; FALSE for anything else.
 BOOL ParseExpressionId(const char *pszText, DWORD &serial);
 
