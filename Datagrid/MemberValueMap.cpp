@@ -83,7 +83,8 @@ void CMemberValueMap::ReadXml(CXMLElement *pParent, CDGNamePool &names, CPrivate
     const char *refId = item->GetAttribute("RefId", "");
     DWORD value = 0;
     CZRCategoryExpression *expression = names.GetExpression(refId);
-    if (!ParseDecimalId(item->GetAttribute("Value", ""), value) || !expression || !expression->GetStream()) {
+    if (!ParseDecimalId(item->GetAttribute("Value", ""), value) || !expression || !expression->GetStream() ||
+        expression->GetStream()->GetLength() == 0) {
       CString text;
       text.Format("ZRX Load Error : Item RefId=\"%s\" Value=\"%s\" cannot be read.\n", refId,
                   item->GetAttribute("Value", ""));

@@ -4,9 +4,9 @@
 // name pool; it binds them to the cube once the cube is open and reads the
 // report settings.
 //
-// The axes, the category and expression pools, the member-value maps, the
-// filter factory and context list, the display currencies and the format
-// factories join it later, each at its place in the construction order.
+// The axes, the filter factory and context list, the display currencies
+// and the format factories join it later, each at its place in the
+// construction order.
 #pragma once
 
 #include "Collections.h"

@@ -213,8 +213,10 @@ void CZRCategory::ReadXml(CXMLElement *pElement, CZRDatagrid &grid) {
     const char *value = a->GetValueText();
     if (!std::strcmp(name, "RefId")) {
       if (value[0] == 'T') {
+        // A saved expression that DataPool did not hold (or could not read).
         CZRCategoryExpression *expression = names.GetExpression(value);
-        if (!expression) BadAttribute(name, value);
+        if (!expression || !expression->GetStream() || expression->GetStream()->GetLength() == 0)
+          BadAttribute(name, value);
         TakeExpression(expression);
         continue;
       }

@@ -132,6 +132,7 @@ TEST(Category, BadAttributesFailTheElement) {
       {"RefId=\"506\"", true},  // saved, not in the cube
       {"RefId=\"12x\"", false},
       {"RefId=\"Tx\"", false},
+      {"RefId=\"T424242\"", false},  // no such CatExp in DataPool
       {"RefId=\"502\" Format=\"2147483647\"", false},
       {"RefId=\"502\" Format=\"-1\"", false},
       {"RefId=\"502\" RowExtent=\"40000\"", false},
