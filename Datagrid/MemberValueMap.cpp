@@ -7,15 +7,9 @@
 #include "MemoryException.h"
 #include "XMLDocument.h"
 
-CMemberValueMap::CMemberValueMap() : m_cache(1024, 1024) { m_values.InitHashTable(17, FALSE); }
+CMemberValueMap::CMemberValueMap() : m_cache(1024, 1024) {}
 
 CMemberValueMap::~CMemberValueMap() { RemoveAll(); }
-
-CZRRawBuffer *CMemberValueMap::FindCopy(const CZRByteStream *pKey) const {
-  DWORD index;
-  if (!pKey || !m_cache.Lookup(pKey, index)) return nullptr;
-  return m_copies[int(index)];
-}
 
 void CMemberValueMap::SetAt(const CZRByteStream *pKey, DWORD dwValue) {
   if (!pKey) return;
@@ -32,25 +26,33 @@ void CMemberValueMap::SetAt(const CZRByteStream *pKey, DWORD dwValue) {
   DWORD index = DWORD(m_copies.GetSize());
   m_copies.Add(copy.get());
   CZRRawBuffer *stored = copy.release();
+  try {
+    m_values.Add(dwValue);
+  } catch (...) {
+    m_copies.SetSize(m_copies.GetSize() - 1);
+    delete stored;
+    throw;
+  }
   if (!m_cache.SetAt(stored, index)) {
     // No entry could be had: the key is not stored.
     m_copies.SetSize(m_copies.GetSize() - 1);
+    m_values.SetSize(m_values.GetSize() - 1);
     delete stored;
-    return;
   }
-  m_values.SetAt(stored, dwValue);
 }
 
 BOOL CMemberValueMap::Lookup(const CZRByteStream *pKey, DWORD &dwValue) const {
-  CZRRawBuffer *copy = FindCopy(pKey);
-  return copy && m_values.Lookup(copy, dwValue);
+  DWORD index;
+  if (!pKey || !m_cache.Lookup(pKey, index)) return FALSE;
+  dwValue = m_values[int(index)];
+  return TRUE;
 }
 
 void CMemberValueMap::RemoveAll() {
-  m_values.RemoveAll();
   m_cache.RemoveAll();
   for (int i = 0; i < m_copies.GetSize(); ++i) delete m_copies[i];
   m_copies.RemoveAll();
+  m_values.RemoveAll();
 }
 
 void CMemberValueMap::Copy(const CMemberValueMap &other) {

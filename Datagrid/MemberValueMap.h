@@ -42,19 +42,16 @@ public:
       const void *key;
       DWORD index;
       m_cache.GetNext(it, key, index);
-      CZRRawBuffer *stream = m_copies[int(index)];
-      DWORD value = 0;
-      m_values.Lookup(stream, value);
-      f(*stream, value);
+      f(*m_copies[int(index)], m_values[int(index)]);
     }
   }
 
 private:
-  CZRRawBuffer *FindCopy(const CZRByteStream *pKey) const;
 
   CDGExpCache m_cache;
-  CMap<CZRRawBuffer *, CZRRawBuffer *&, DWORD, DWORD &> m_values;
-  // Every key copy made; a cache value is an index here, as a 32-bit value
-  // cannot carry the copy's address.
+  // Every key copy made and the value given with it; a cache value is an
+  // index here, as a 32-bit value cannot carry the copy's address. (A map
+  // from copy to value would chain every entry into a few buckets.)
   CTypedPtrArray<CPtrArray, CZRRawBuffer *> m_copies;
+  CDWordArray m_values;
 };

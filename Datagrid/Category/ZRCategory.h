@@ -15,12 +15,12 @@
 #include "EntityInterface.h"
 #include "ObjectRoot.h"
 #include "PrivateHeap.h"
+#include "XMLDocument.h"
 #include "wintypes.h"
 
 class CDGNamePool;
 class CMainDoc;
 class CRankInfo;
-class CXMLElement;
 class CZRDatagrid;
 
 // Raised by ReadXml when a RefId names a saved category id that the open
