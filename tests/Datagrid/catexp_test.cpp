@@ -66,6 +66,13 @@ TEST(CatExp, ExpressionsRoundTripThroughDataPool) {
        "/(" + A + " 2.5 )"},
       {"nesting an unregistered expression",
        &r.Make(Cat({{4}, BoundReport::Ref(aMinusC), BoundReport::Ref(ec), {5, 255}})), ""},
+      // Both operands of a percent of base stay inside its Op.
+      {"percent of base", &r.Make(Cat({{6, 20, 16}, U32(10), {1}, OneId(a), {17, 16}, U32(10), {1}, OneId(b), {17, 21, 255}})),
+       "p(" + A + " " + B + " )"},
+      // An id list followed by an operator reads back without a stray
+      // operator between them.
+      {"intersection as an operand", &r.Make(Cat({{3, 1}, U32(2), U32(a), U32(b), OneId(c), {3, 255}})),
+       "intersection(" + A + " " + B + " )+(" + C + " )"},
       {"accumulate of a nested calculation", &r.Make(Cat({{6, 18}, U32(6), {3}, BoundReport::Ref(sum), {19, 255}})),
        "A(T" + std::to_string(sum.GetStream()->GetSerialId()) + " )"},
   };
