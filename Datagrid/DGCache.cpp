@@ -73,7 +73,9 @@ BOOL CDGCache::CompareKeys(const void *pKey1, const void *pKey2) const {
 
 CDGCache::CEntry **CDGCache::FindLink(const void *pKey, UINT nHash) const {
   CEntry **ppLink = &m_ppBuckets[nHash % m_nBuckets];
-  while (*ppLink && !CompareKeys((*ppLink)->pKey, pKey)) ppLink = &(*ppLink)->pNext;
+  // Equal keys hash alike: the stored hash spares most key comparisons of a
+  // long chain.
+  while (*ppLink && ((*ppLink)->nHash != nHash || !CompareKeys((*ppLink)->pKey, pKey))) ppLink = &(*ppLink)->pNext;
   return ppLink;
 }
 

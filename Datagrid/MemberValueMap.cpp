@@ -2,17 +2,14 @@
 
 #include <memory>
 
+#include "CategoryExpression.h"
+#include "DGNamePool.h"
 #include "MemoryException.h"
+#include "XMLDocument.h"
 
-CMemberValueMap::CMemberValueMap() : m_cache(1024, 1024) { m_values.InitHashTable(17, FALSE); }
+CMemberValueMap::CMemberValueMap() : m_cache(1024, 1024) {}
 
 CMemberValueMap::~CMemberValueMap() { RemoveAll(); }
-
-CZRRawBuffer *CMemberValueMap::FindCopy(const CZRByteStream *pKey) const {
-  DWORD index;
-  if (!pKey || !m_cache.Lookup(pKey, index)) return nullptr;
-  return m_copies[int(index)];
-}
 
 void CMemberValueMap::SetAt(const CZRByteStream *pKey, DWORD dwValue) {
   if (!pKey) return;
@@ -29,29 +26,73 @@ void CMemberValueMap::SetAt(const CZRByteStream *pKey, DWORD dwValue) {
   DWORD index = DWORD(m_copies.GetSize());
   m_copies.Add(copy.get());
   CZRRawBuffer *stored = copy.release();
+  try {
+    m_values.Add(dwValue);
+  } catch (...) {
+    m_copies.SetSize(m_copies.GetSize() - 1);
+    delete stored;
+    throw;
+  }
   if (!m_cache.SetAt(stored, index)) {
     // No entry could be had: the key is not stored.
     m_copies.SetSize(m_copies.GetSize() - 1);
+    m_values.SetSize(m_values.GetSize() - 1);
     delete stored;
-    return;
   }
-  m_values.SetAt(stored, dwValue);
 }
 
 BOOL CMemberValueMap::Lookup(const CZRByteStream *pKey, DWORD &dwValue) const {
-  CZRRawBuffer *copy = FindCopy(pKey);
-  return copy && m_values.Lookup(copy, dwValue);
+  DWORD index;
+  if (!pKey || !m_cache.Lookup(pKey, index)) return FALSE;
+  dwValue = m_values[int(index)];
+  return TRUE;
 }
 
 void CMemberValueMap::RemoveAll() {
-  m_values.RemoveAll();
   m_cache.RemoveAll();
   for (int i = 0; i < m_copies.GetSize(); ++i) delete m_copies[i];
   m_copies.RemoveAll();
+  m_values.RemoveAll();
 }
 
 void CMemberValueMap::Copy(const CMemberValueMap &other) {
   if (&other == this) return;
   RemoveAll();
   other.ForEach([&](const CZRRawBuffer &key, DWORD value) { SetAt(&key, value); });
+}
+
+void CMemberValueMap::WriteXml(CXMLElement *pParent, CDGNamePool &names) const {
+  if (!pParent) return;
+  ForEach([&](CZRRawBuffer &key, DWORD value) {
+    CXMLElement *item = pParent->AddChild("Item");
+    CDWordArray ids;
+    if (IsSingleCategoryStream(&key) && CollectCategoryIds(&key, ids) == 0 && ids.GetSize() == 1) {
+      names.AddCategoryId(ids[0]);
+      item->SetAttribute("RefId", unsigned(ids[0]));
+    } else {
+      names.AddExpression(key);
+      CString text;
+      text.Format("T%u", key.GetSerialId());
+      item->SetAttribute("RefId", static_cast<const char *>(text));
+    }
+    item->SetAttribute("Value", unsigned(value));
+  });
+}
+
+void CMemberValueMap::ReadXml(CXMLElement *pParent, CDGNamePool &names, CPrivateHeap *pHeap) {
+  if (!pParent) return;
+  for (CXMLElement *item = pParent->FindChild("Item"); item; item = item->FindNextSibling("Item")) {
+    const char *refId = item->GetAttribute("RefId", "");
+    DWORD value = 0;
+    CZRCategoryExpression *expression = names.GetExpression(refId);
+    if (!ParseDecimalId(item->GetAttribute("Value", ""), value) || !expression || !expression->GetStream() ||
+        expression->GetStream()->GetLength() == 0) {
+      CString text;
+      text.Format("ZRX Load Error : Item RefId=\"%s\" Value=\"%s\" cannot be read.\n", refId,
+                  item->GetAttribute("Value", ""));
+      throw text;
+    }
+    CCurrentHeapScope scope(pHeap);
+    SetAt(expression->GetStream(), value);
+  }
 }

@@ -8,6 +8,9 @@
 #include "ZRByteStream.h"
 #include "wintypes.h"
 
+class CDGNamePool;
+class CXMLElement;
+
 class CMemberValueMap {
 public:
   CMemberValueMap();
@@ -23,6 +26,15 @@ public:
   void Copy(const CMemberValueMap &other);
   DWORD GetCount() const { return m_cache.GetCount(); }
 
+  // One Item child of the parent per entry: RefId the category id of a
+  // single-category key, else "T" and the key copy's serial id (the key
+  // then registered as an expression); Value the value.
+  void WriteXml(CXMLElement *pParent, CDGNamePool &names) const;
+  // Adds an entry per Item child, its key the expression the name pool
+  // gives for RefId, copied onto `pHeap`. An Item whose RefId or Value
+  // cannot be read stops the reading with a "ZRX Load Error : " text.
+  void ReadXml(CXMLElement *pParent, CDGNamePool &names, CPrivateHeap *pHeap);
+
   // Calls f(key copy, value) for every entry, in the cache's order.
   template <class F> void ForEach(F &&f) const {
     CDGCache::CIterator *it = m_cache.StartIteration();
@@ -30,19 +42,16 @@ public:
       const void *key;
       DWORD index;
       m_cache.GetNext(it, key, index);
-      CZRRawBuffer *stream = m_copies[int(index)];
-      DWORD value = 0;
-      m_values.Lookup(stream, value);
-      f(*stream, value);
+      f(*m_copies[int(index)], m_values[int(index)]);
     }
   }
 
 private:
-  CZRRawBuffer *FindCopy(const CZRByteStream *pKey) const;
 
   CDGExpCache m_cache;
-  CMap<CZRRawBuffer *, CZRRawBuffer *&, DWORD, DWORD &> m_values;
-  // Every key copy made; a cache value is an index here, as a 32-bit value
-  // cannot carry the copy's address.
+  // Every key copy made and the value given with it; a cache value is an
+  // index here, as a 32-bit value cannot carry the copy's address. (A map
+  // from copy to value would chain every entry into a few buckets.)
   CTypedPtrArray<CPtrArray, CZRRawBuffer *> m_copies;
+  CDWordArray m_values;
 };

@@ -9,6 +9,7 @@
 #include "MainDoc.h"
 #include "XMLDocument.h"
 #include "CategoryExpression.h"
+#include "ZRCategoryPool.h"
 #include "ZRByteStream.h"
 #include "ZRDimensionList.h"
 #include "ServerQuery.h"
@@ -28,6 +29,7 @@ CZRDatagrid::CZRDatagrid(CMainDoc *pDocument) : m_pDocument(pDocument) {
     m_pDimensionLine = new CZRDimensionList;
     CPrivateHeap *pKept = CPrivateHeap::SetCurrent(m_pHeap);
     m_pDataManager = new CZRDataManager(pKept);
+    m_pCategoryPool = new CZRCategoryPool(this, &m_heapHolder);
 
     m_pEntityHeap = new CPrivateHeap(m_pHeap->GetHandle());
     m_pLoader = new CEntityLoader;
@@ -80,6 +82,8 @@ void CZRDatagrid::Teardown() {
   m_pDimensionLine = nullptr;
   delete m_pDataManager;
   m_pDataManager = nullptr;
+  delete m_pCategoryPool;
+  m_pCategoryPool = nullptr;
   m_measures.SetCollection(nullptr);
   delete m_pContextList;
   m_pContextList = nullptr;

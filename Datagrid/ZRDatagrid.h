@@ -4,9 +4,9 @@
 // name pool; it binds them to the cube once the cube is open and reads the
 // report settings.
 //
-// The axes, the category and expression pools, the member-value maps, the
-// filter factory and context list, the display currencies and the format
-// factories join it later, each at its place in the construction order.
+// The axes, the filter factory and context list, the display currencies
+// and the format factories join it later, each at its place in the
+// construction order.
 #pragma once
 
 #include "Collections.h"
@@ -28,6 +28,7 @@ class CDimensionList;
 class CCurrencyCollection;
 class CZRRawBuffer;
 class CExpressionProxyPool;
+class CZRCategoryPool;
 class CXMLElement;
 class CTreeMember;
 class CFilterFactory;
@@ -111,6 +112,7 @@ public:
   CZRDataManager *GetDataManager() const { return m_pDataManager; }
   CDGNamePool *GetNamePool() const { return m_pNamePool; }
   CExpressionProxyPool *GetExpressionPool() const { return m_pExpressionPool; }
+  CZRCategoryPool *GetCategoryPool() const { return m_pCategoryPool; }
   // Rows 0, columns 1, layers 2.
   CMemberValueMap &GetMemberValueMap(int axis) { return m_valueMaps[axis]; }
   CEntityStore *GetEntityStore() const { return m_pStore; }
@@ -159,6 +161,7 @@ private:
   CMainDoc *m_pDocument;
   CZRServerAPI *m_pSession = nullptr;
   CZRDataManager *m_pDataManager = nullptr;
+  CZRCategoryPool *m_pCategoryPool = nullptr;
   CZRDimensionList *m_pDimensionLine = nullptr;
   CPrivateHeap *m_pHeap = nullptr;
   CPoolAllocator *m_pTreeMemberPool = nullptr;

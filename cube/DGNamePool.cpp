@@ -52,24 +52,11 @@ BOOL IsUnresolved(DWORD id) { return id == 0 || id == 0xFFFFFFFFu || id == 0xFFF
 
 }  // namespace
 
-BOOL ParseDecimalId(const char *pszBegin, const char *pszEnd, DWORD &out) {
-  if (!pszBegin || pszBegin >= pszEnd) return FALSE;
-  uint64_t value = 0;
-  for (const char *p = pszBegin; p < pszEnd; ++p) {
-    if (*p < '0' || *p > '9') return FALSE;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-    if (value > 0xFFFFFFFFu) return FALSE;
-  }
-  out = static_cast<DWORD>(value);
-  return TRUE;
-}
-
-BOOL ParseDecimalId(const char *pszText, DWORD &out) {
-  return pszText ? ParseDecimalId(pszText, pszText + std::strlen(pszText), out) : FALSE;
-}
-
 CDGNamePool::CDGNamePool(CZRServerAPI *pSession, CZRDatagrid *pDatagrid)
-    : m_pSession(pSession), m_pDatagrid(pDatagrid) {}
+    : m_pSession(pSession), m_pDatagrid(pDatagrid),
+      m_expressions(
+          pDatagrid ? pDatagrid->GetExpressionPool() : nullptr, pDatagrid ? pDatagrid->GetHeap() : nullptr,
+          [this](DWORD &id) { return MapRefId(id); }, [this](DWORD id) { AddCategoryId(id); }) {}
 
 CMainDoc *CDGNamePool::GetDocument() const { return m_pDatagrid ? m_pDatagrid->GetDocument() : nullptr; }
 
@@ -184,6 +171,8 @@ void CDGNamePool::AppendFilterIds(int index, CDWordArray &filter) {
 void CDGNamePool::WriteXml(CXMLElement *pConnection) {
   if (!pConnection) return;
   CXMLElement *pDataPool = pConnection->AddChild("DataPool");
+  // Before the names: writing the expressions registers their categories.
+  m_expressions.WriteExpressions(pDataPool);
   CMainDoc *pDocument = GetDocument();
   BOOL bSaving = pDocument && pDocument->m_bLoadingOrSaving;
   CDWordArray filter;
@@ -299,6 +288,7 @@ void CDGNamePool::ReadXml(CXMLElement *pReport) {
   ReadDataPool(pDataPool);
   if (ResolveNames() != 0) ThrowErrorText(kNamePoolResolveError);
   if (!BuildIdMap()) ThrowResourceString(kNoSavedDataMessage);
+  ReadExpressions(pDataPool);
 }
 
 LONG CDGNamePool::ResolveNames() {
@@ -395,5 +385,6 @@ void CDGNamePool::Clear() {
   m_nameIndex.RemoveAll();
   m_dimensionIndex.RemoveAll();
   m_idMap.RemoveAll();
+  m_expressions.Clear();
   m_bChanged = 0;
 }

@@ -13,6 +13,7 @@
 
 #include "CString.h"
 #include "Collections.h"
+#include "DGNamePoolExpressions.h"
 #include "XMLString.h"
 #include "ZrdsRecords.h"
 #include "wintypes.h"
@@ -24,11 +25,6 @@ class CXMLElement;
 class CCategoryInterface;
 class CLevelInterface;
 class CCategory;
-
-// A decimal id as reports store them: digits only, at most 0xFFFFFFFF.
-// False (out unchanged) for anything else, an empty text included.
-BOOL ParseDecimalId(const char *pszBegin, const char *pszEnd, DWORD &out);
-BOOL ParseDecimalId(const char *pszText, DWORD &out);
 
 // The texts the load raises.
 extern const char kNamePoolConnectionError[];  // "ZRDSConnection"
@@ -72,6 +68,9 @@ public:
   int AddCategory(CCategory *pCategory);
   int AddCategoryId(DWORD id);
   int AddLevel(CLevelInterface &level);
+  // A single category registers as that category; any other expression is
+  // written as a CatExp into DataPool.
+  void AddExpression(CZRByteStream &stream) { m_expressions.AddExpression(stream); }
   // Adds DataPool (and Filter) to the ZRDSConnection element.
   void WriteXml(CXMLElement *pConnection);
 
@@ -81,6 +80,11 @@ public:
   BOOL MapRefId(DWORD &id) const;
   BOOL MapRefIdOrRoot(DWORD &id);
   void ResolveLevels();
+  // The expression a RefId text names (see CDGExpressionTable), or null.
+  CZRCategoryExpression *GetExpression(const char *pszText) { return m_expressions.GetExpression(pszText); }
+  // Reads every CatExp of DataPool; the datagrid's heap is current meanwhile.
+  void ReadExpressions(CXMLElement *pDataPool) { m_expressions.ReadExpressions(pDataPool); }
+  CDGExpressionTable &GetExpressionTable() { return m_expressions; }
   void Clear();
   // The resolution request; 0 when nothing needed asking.
   LONG ResolveNames();
@@ -116,4 +120,5 @@ private:
   CMap<DWORD, DWORD, DWORD, DWORD> m_idMap;
   BOOL m_bChanged = 0;
   CZRDatagrid *m_pDatagrid;
+  CDGExpressionTable m_expressions;
 };

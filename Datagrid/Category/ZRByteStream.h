@@ -194,6 +194,8 @@ public:
   void Assign(const CZRRawBuffer &source);
 
   DWORD GetSerialId() const { return m_dwSerialId; }
+  // The serial id a saved expression had (the counter is not touched).
+  void SetSerialId(DWORD dwSerialId) { m_dwSerialId = dwSerialId; }
   BOOL HasNoFixups() const { return !m_pFixups || m_pFixups->GetSize() == 0; }
   const FixupArray *GetFixups() const { return m_pFixups; }
   DWORD GetFixupFlags() const { return m_dwFixupFlags; }

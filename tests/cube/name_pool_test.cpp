@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "CategoryExpression.h"
 #include "MessageTables.h"
 #include "ReportFixture.h"
 #include "SessionFixture.h"
@@ -378,6 +379,54 @@ TEST(ParseDecimalId, OnlyDigitsWithinThirtyTwoBits) {
     EXPECT_EQ(bool(ParseDecimalId(c.text, out)), c.ok) << c.text;
     EXPECT_EQ(out, c.ok ? c.value : 77u) << c.text;
   }
+}
+
+}  // namespace
+}  // namespace report_test
+
+namespace report_test {
+namespace {
+
+// RefIds texts: saved ids mapped (unknown ones dropped), "T" serials shared.
+TEST_F(NamePool, ExpressionsOfRefIdTexts) {
+  Report r;
+  ASSERT_EQ(r.BindFailure(r.Parse(ReadFixture("names.zrx"))), "");
+  CDGNamePool &pool = r.Pool();
+  const DWORD germany = CategoryId("Regions", "Germany"), road = CategoryId("Products", "Road");
+  auto bytes = [](CZRCategoryExpression *e) {
+    const CZRRawBuffer *s = e->GetStream();
+    return std::vector<int>(s->GetData(), s->GetData() + s->GetLength());
+  };
+  auto u32 = [](DWORD v) { return std::vector<int>{int(v & 255), int(v >> 8 & 255), int(v >> 16 & 255), int(v >> 24)}; };
+
+  // 506 is saved but not in the cube: only 503 (Germany) is left.
+  CZRCategoryExpression *one = pool.GetExpression("506 503");
+  ASSERT_NE(one, nullptr);
+  std::vector<int> single = {1, 1, 1, 0, 0, 0};
+  for (int b : u32(germany)) single.push_back(b);
+  single.push_back(255);
+  EXPECT_EQ(bytes(one), single);
+  EXPECT_EQ(pool.GetExpression("503"), one) << "the same one-category expression";
+  EXPECT_EQ(pool.GetExpression("506 503"), one);
+
+  CZRCategoryExpression *list = pool.GetExpression("502 503");
+  ASSERT_NE(list, nullptr);
+  std::vector<int> expect = {1, 1, 2, 0, 0, 0};
+  for (DWORD id : {road, germany})
+    for (int b : u32(id)) expect.push_back(b);
+  expect.push_back(255);
+  EXPECT_EQ(bytes(list), expect);
+
+  for (const char *nothing : {"506", "999", "", "x y", "T", "T12a", "T4294967296"})
+    EXPECT_EQ(pool.GetExpression(nothing), nullptr) << nothing;
+
+  CZRCategoryExpression *saved = pool.GetExpression("T77");
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(pool.GetExpression("T77"), saved);
+  EXPECT_NE(pool.GetExpression("T78"), saved);
+  // Clear gives every expression back; the pool starts afresh.
+  pool.Clear();
+  EXPECT_EQ(pool.GetExpression("503"), nullptr) << "no ids are mapped after Clear";
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// The CatExp element: a category expression saved by structure, not by
+// bytes. Operators become Op elements with a symbol, operands Ref elements
+// naming a cube category id or "T" and the serial id of another saved
+// expression, constants Const elements. Nested references (opcode 29) are
+// memory handles, so they are saved as the referenced expression's serial.
+#pragma once
+
+#include "CString.h"
+#include "ZRByteStream.h"
+#include "wintypes.h"
+
+class CXMLElement;
+class CZRCategoryExpression;
+
+// What the element reader and writer ask of the name pool.
+class CCatExpNames {
+public:
+  virtual ~CCatExpNames() = default;
+  // Saving: the category of a cube id, or an expression of several
+  // categories, is to be written into DataPool.
+  virtual void RegisterCategoryId(DWORD id) = 0;
+  virtual void RegisterExpression(CZRByteStream &stream) = 0;
+  // Loading: a saved id to the open cube's id; FALSE when it has none.
+  virtual BOOL MapRefId(DWORD &id) const = 0;
+  // The expression a RefId text names (Ref children), read from its CatExp
+  // first when that is still to be done; null when it names nothing.
+  virtual CZRCategoryExpression *ResolveReference(const char *pszText) = 0;
+};
+
+// The load errors; the two with a placeholder take the ExpId text and the
+// serial id.
+extern const char kCatExpNoIdError[];
+extern const char kCatExpUnknownTypeError[];
+extern const char kCatExpUnknownOperationError[];
+extern const char kCatExpCycleError[];
+extern const char kCatExpUnsupportedError[];
+extern const char kCatExpBadReferenceError[];
+
+// A decimal id as reports store them: digits only, at most 0xFFFFFFFF.
+// False (out unchanged) for anything else, an empty text included.
+BOOL ParseDecimalId(const char *pszBegin, const char *pszEnd, DWORD &out);
+BOOL ParseDecimalId(const char *pszText, DWORD &out);
+// "T" and decimal digits that fit 32 bits; FALSE for anything else.
+BOOL ParseExpressionId(const char *pszText, DWORD &serial);
+
+// Adds a CatExp child for the stream to pParent. Under a parent named
+// "dummy" every expression the stream refers to is written there too, which
+// registers all of them. Raises kCatExpUnsupportedError for an intersection
+// of axis members (class 8).
+void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names);
+
+// Reads a CatExp element into the stream, which takes its serial id. Raises
+// a "ZRX Load Error : " text on a bad element.
+void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names);

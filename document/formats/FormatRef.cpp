@@ -1,0 +1,7 @@
+#include "FormatRef.h"
+
+#include "XMLDocument.h"
+
+void CFormatRef::WriteFormatAttribute(CXMLElement *pElement, DWORD formatId) {
+  if (pElement) pElement->SetAttribute("Format", unsigned(formatId - kFormatIdBit));
+}

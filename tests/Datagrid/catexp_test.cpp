@@ -1,0 +1,276 @@
+// CatExp elements over the sample cube: expressions written under DataPool
+// by the name pool, accepted by xmllint, and read back by a second report
+// into streams equal to the originals once nested references are
+// flattened; the load errors and what a bad element leaves behind.
+#include "expression_fixture.h"
+
+#include "CatExp.h"
+#include "DGNamePool.h"
+#include "XMLDocument.h"
+
+namespace expression_test {
+namespace {
+
+struct Saved {
+  const char *name;
+  CZRCategoryExpression *expression;
+};
+
+// The Op children of a CatExp as "Code(RefIds...)" texts.
+std::string Shape(CXMLElement *catExp) {
+  std::string out;
+  for (CXMLElement *op = catExp->FindChild("Op"); op; op = op->FindNextSibling("Op")) {
+    out += std::string(op->GetAttribute("Code", "?")) + "(";
+    for (CXMLElement *c = op->GetFirstChild(); c; c = c->GetNextSibling()) {
+      if (c->GetType() != XML_NODE_ELEMENT) continue;
+      std::string name = c->GetName().GetString();
+      out += name == "Ref" ? c->GetAttribute("RefId", "") : name == "Const" ? c->GetAttribute("Value", "") : "Op";
+      out += " ";
+    }
+    out += ")";
+  }
+  return out;
+}
+
+CXMLElement *FindCatExp(CXMLElement *dataPool, DWORD serial) {
+  std::string id = "T" + std::to_string(serial);
+  for (CXMLElement *e = dataPool->FindChild("CatExp"); e; e = e->FindNextSibling("CatExp"))
+    if (id == e->GetAttribute("ExpId", "")) return e;
+  return nullptr;
+}
+
+TEST(CatExp, ExpressionsRoundTripThroughDataPool) {
+  const DWORD a = CategoryId("Products", "Road"), b = CategoryId("Years", "2025"), c = CategoryId("Regions", "Germany");
+  const std::string A = std::to_string(a), B = std::to_string(b), C = std::to_string(c);
+  BoundReport r;
+  CZRCategoryExpression &ea = r.Single(a), &eb = r.Single(b), &ec = r.Single(c);
+  CZRCategoryExpression &aMinusC = r.Make(Cat({{3}, BoundReport::Ref(ea), BoundReport::Ref(ec), {4, 255}}));
+  CZRCategoryExpression &sum = r.Make(Cat({{3}, BoundReport::Ref(ea), BoundReport::Ref(eb), {3, 255}}));
+  struct Case {
+    const char *name;
+    CZRCategoryExpression *expression;
+    std::string shape;  // empty: not checked
+  } cases[] = {
+      {"A + B", &sum, "+(" + A + " " + B + " )"},
+      {"A + B + C", &r.Make(Cat({{3}, BoundReport::Ref(ea), BoundReport::Ref(eb), {3}, BoundReport::Ref(ec), {3, 255}})),
+       "+(" + A + " " + B + " " + C + " )"},
+      {"(A + B) * C",
+       &r.Make(Cat({{4}, BoundReport::Ref(ea), BoundReport::Ref(eb), {3}, BoundReport::Ref(ec), {5, 255}})),
+       "+(" + A + " " + B + " )*(" + C + " )"},
+      {"average of A and B",
+       &r.Make(Cat({{4, 10}, BoundReport::Ref(ea), {11}, BoundReport::Ref(eb), {11, 12, 255}})),
+       "a(" + A + " " + B + " )"},
+      {"rank over one reference", &r.Make(Cat({{5, 14}, U32(7), {1}, BoundReport::Ref(ea), {15, 255}})),
+       "rank(" + A + " )"},
+      {"plain ids and a constant", &r.Make(Cat({{4}, OneId(a), {2}, {0, 0, 0, 0, 0, 0, 4, 64}, {6, 255}})),
+       "/(" + A + " 2.5 )"},
+      {"nesting an unregistered expression",
+       &r.Make(Cat({{4}, BoundReport::Ref(aMinusC), BoundReport::Ref(ec), {5, 255}})), ""},
+      // Both operands of a percent of base stay inside its Op.
+      {"percent of base", &r.Make(Cat({{6, 20, 16}, U32(10), {1}, OneId(a), {17, 16}, U32(10), {1}, OneId(b), {17, 21, 255}})),
+       "p(" + A + " " + B + " )"},
+      // An id list followed by an operator reads back without a stray
+      // operator between them.
+      {"intersection as an operand", &r.Make(Cat({{3, 1}, U32(2), U32(a), U32(b), OneId(c), {3, 255}})),
+       "intersection(" + A + " " + B + " )+(" + C + " )"},
+      {"accumulate of a nested calculation", &r.Make(Cat({{6, 18}, U32(6), {3}, BoundReport::Ref(sum), {19, 255}})),
+       "A(T" + std::to_string(sum.GetStream()->GetSerialId()) + " )"},
+  };
+  CZRCategoryExpression &single = r.Single(CategoryId("Channels", "Online"));
+
+  CXMLDocument parsed;
+  std::string text = r.Save([&](CXMLElement *) {
+    for (const Case &k : cases) r.Pool().AddExpression(*k.expression->GetStream());
+    r.Pool().AddExpression(*single.GetStream());
+  });
+  ASSERT_TRUE(Xmllint(text, "catexp_roundtrip.zrx")) << text;
+  CXMLTextSource source(text.c_str());
+  ASSERT_TRUE(parsed.Parse(source));
+  CXMLElement *dataPool = parsed.FindElement("Document.VorquayReport.ZRDSConnection.DataPool");
+  ASSERT_NE(dataPool, nullptr);
+  EXPECT_EQ(dataPool->FindChild("dummy"), nullptr) << "the scratch element is removed";
+  for (const Case &k : cases) {
+    CXMLElement *catExp = FindCatExp(dataPool, k.expression->GetStream()->GetSerialId());
+    ASSERT_NE(catExp, nullptr) << k.name;
+    if (!k.shape.empty()) {
+      EXPECT_EQ(Shape(catExp), k.shape) << k.name;
+    }
+  }
+  // The nested expression was registered by the dummy pass and written once.
+  ASSERT_NE(FindCatExp(dataPool, aMinusC.GetStream()->GetSerialId()), nullptr);
+  EXPECT_EQ(Shape(FindCatExp(dataPool, aMinusC.GetStream()->GetSerialId())), "-(" + A + " " + C + " )");
+  EXPECT_EQ(dataPool->CountChildren("CatExp"), int(std::size(cases)) + 1);
+  // A single category is a plain id: a name, no CatExp.
+  EXPECT_EQ(FindCatExp(dataPool, single.GetStream()->GetSerialId()), nullptr);
+  bool named = false;
+  for (CXMLElement *e = dataPool->FindChild("ZRDSID"); e; e = e->FindNextSibling("ZRDSID"))
+    named |= std::string(e->GetAttribute("Code", "")) == "Online";
+  EXPECT_TRUE(named);
+
+  Report back;
+  ASSERT_EQ(back.BindFailure(back.Parse(text)), "");
+  for (const Case &k : cases) {
+    CZRRawBuffer *original = k.expression->GetStream();
+    CZRCategoryExpression *read = back.Pool().GetExpression(("T" + std::to_string(original->GetSerialId())).c_str());
+    ASSERT_NE(read, nullptr) << k.name;
+    EXPECT_EQ(read->GetStream()->GetSerialId(), original->GetSerialId()) << k.name;
+    EXPECT_EQ(Expanded(*read->GetStream()), Expanded(*original)) << k.name;
+  }
+}
+
+// A minimal name pool for the reader alone: ids map to themselves plus 1000,
+// "T" texts name the expressions given.
+class FakeNames : public CCatExpNames {
+public:
+  explicit FakeNames(CExpressionProxyPool &pool) : m_pool(pool) {}
+  void RegisterCategoryId(DWORD) override {}
+  void RegisterExpression(CZRByteStream &) override {}
+  BOOL MapRefId(DWORD &id) const override {
+    if (id == 13) return FALSE;
+    id += 1000;
+    return TRUE;
+  }
+  CZRCategoryExpression *ResolveReference(const char *text) override {
+    DWORD id = 0;
+    if (!ParseDecimalId(text, id) || !MapRefId(id)) return nullptr;
+    m_made.push_back(std::make_unique<CZRCategoryExpression>(m_pool, id));
+    return m_made.back().get();
+  }
+
+private:
+  CExpressionProxyPool &m_pool;
+  std::vector<std::unique_ptr<CZRCategoryExpression>> m_made;
+};
+
+std::string ReadError(const std::string &element, CCatExpNames &names, Bytes *out = nullptr) {
+  CXMLDocument doc;
+  doc.SetFlags(XML_FLAG_NO_DECL);
+  CXMLTextSource source(element.c_str());
+  EXPECT_TRUE(doc.Parse(source)) << element;
+  CZRRawBuffer stream(1);
+  try {
+    ReadCatExp(stream, doc.FindElement("CatExp"), names);
+  } catch (const CString &text) {
+    EXPECT_EQ(stream.GetLength(), 0) << element;
+    return static_cast<const char *>(text);
+  }
+  if (out) *out = Of(stream);
+  return "";
+}
+
+TEST(CatExp, ReaderForms) {
+  CExpressionProxyPool pool;
+  FakeNames names(pool);
+  struct Case {
+    const char *name;
+    std::string element;
+    Bytes expanded;
+  } cases[] = {
+      {"intersection of two ids", R"(<CatExp ExpId="T5"><Op Code="intersection"><Ref RefId="1"/><Ref RefId="2"/></Op></CatExp>)",
+       Cat({{1, 1}, U32(2), U32(1001), U32(1002), {255}})},
+      {"group list, ids mapped", R"(<CatExp ExpId="T5"><Op Code="G"><Ref RefId="1"/><Ref RefId="2"/></Op></CatExp>)",
+       Cat({{5, 28}, U32(2), U32(1001), U32(1002), {255}})},
+      {"percent of base brackets each operand",
+       R"(<CatExp ExpId="T5"><Op Code="p"><Ref RefId="1"/><Ref RefId="2"/></Op></CatExp>)",
+       Cat({{6, 20, 16}, U32(10), {1}, OneId(1001), {17, 16}, U32(10), {1}, OneId(1002), {17, 21, 255}})},
+      {"an Op alone writes its opcode", R"(<CatExp ExpId="T5"><Op Code="+"><Ref RefId="1"/></Op><Op Code="-"/></CatExp>)",
+       Cat({{3}, OneId(1001), {4, 255}})},
+      {"constants", R"(<CatExp ExpId="T5"><Op Code="*"><Const Value="2"/><Const Value="-0.5"/></Op></CatExp>)",
+       Cat({{4, 2}, {0, 0, 0, 0, 0, 0, 0, 64}, {2}, {0, 0, 0, 0, 0, 0, 224, 191}, {5, 255}})},
+  };
+  for (const Case &c : cases) {
+    Bytes raw;
+    ASSERT_EQ(ReadError(c.element, names, &raw), "") << c.name;
+    std::unique_ptr<CZRRawBuffer> s(Stream(raw));
+    EXPECT_EQ(Expanded(*s), c.expanded) << c.name;
+  }
+}
+
+TEST(CatExp, LoadErrorsNameTheExpression) {
+  CExpressionProxyPool pool;
+  FakeNames names(pool);
+  const std::string unknownType = "ZRX Load Error : Expression T8 contained an unknown expression type.\n";
+  struct Case {
+    const char *name;
+    std::string element;
+    std::string error;
+  } cases[] = {
+      {"no ExpId", R"(<CatExp><Op Code="+"/></CatExp>)", kCatExpNoIdError},
+      {"ExpId without T", R"(<CatExp ExpId="8"><Op Code="+"/></CatExp>)", kCatExpNoIdError},
+      {"ExpId beyond 32 bits", R"(<CatExp ExpId="T4294967296"><Op Code="+"/></CatExp>)", kCatExpNoIdError},
+      {"ExpId with a sign", R"(<CatExp ExpId="T-1"><Op Code="+"/></CatExp>)", kCatExpNoIdError},
+      {"unknown Code in the last Op", R"(<CatExp ExpId="T8"><Op Code="+"/><Op Code="??"/></CatExp>)", unknownType},
+      {"no Op at all", R"(<CatExp ExpId="T8"/>)", unknownType},
+      {"unknown operation code",
+       R"(<CatExp ExpId="T8"><Op Code="zz"><Ref RefId="1"/></Op><Op Code="+"/></CatExp>)",
+       "ZRX Load Error : Expression 8 contained an unknown expression operation code.\n"},
+      {"an id the cube lacks", R"(<CatExp ExpId="T8"><Op Code="+"><Ref RefId="1"/><Ref RefId="13"/></Op></CatExp>)",
+       "ZRX Load Error : Expression T8 refers to 13, which names nothing.\n"},
+      {"a constant that is no number", R"(<CatExp ExpId="T8"><Op Code="+"><Const Value="x"/></Op></CatExp>)",
+       "ZRX Load Error : Expression T8 refers to a bad Const, which names nothing.\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ReadError(c.element, names), c.error) << c.name;
+  // What the failed reads took is given back: every proxy is free again.
+  CZRCategoryExpressionProxy *probe = pool.Alloc();
+  EXPECT_EQ(pool.GetBlockCount(), 1);
+  pool.Free(probe);
+}
+
+TEST(CatExp, LoadedIdRaisesTheSerialCounter) {
+  CExpressionProxyPool pool;
+  FakeNames names(pool);
+  Bytes raw;
+  ASSERT_EQ(ReadError(R"(<CatExp ExpId="T4711"><Op Code="+"><Ref RefId="1"/></Op></CatExp>)", names, &raw), "");
+  CZRRawBuffer later(1);
+  EXPECT_GE(later.GetSerialId(), 4712u);
+}
+
+// In a report, a bad CatExp drops only its own expression; a cycle through
+// references fails every expression on it.
+TEST(CatExp, BadElementsInDataPoolDropOnlyTheirExpressions) {
+  // names.zrx's pool, with expressions added.
+  std::string text = ReadFixture("names.zrx");
+  std::string catExps =
+      "<CatExp ExpId=\"T9001\"><Op Code=\"+\"><Ref RefId=\"502\"/><Ref RefId=\"503\"/></Op></CatExp>"
+      "<CatExp><Op Code=\"+\"><Ref RefId=\"502\"/></Op></CatExp>"
+      "<CatExp ExpId=\"T9002\"><Op Code=\"??\"/></CatExp>"
+      "<CatExp ExpId=\"T9003\"><Op Code=\"*\"><Ref RefId=\"T9003\"/><Ref RefId=\"502\"/></Op></CatExp>"
+      "<CatExp ExpId=\"T9004\"><Op Code=\"*\"><Ref RefId=\"T9005\"/><Ref RefId=\"502\"/></Op></CatExp>"
+      "<CatExp ExpId=\"T9005\"><Op Code=\"-\"><Ref RefId=\"T9004\"/><Ref RefId=\"503\"/></Op></CatExp>"
+      "<CatExp ExpId=\"T9006\"><Op Code=\"-\"><Ref RefId=\"T9001\"/><Ref RefId=\"T9999\"/></Op></CatExp>"
+      "<CatExp ExpId=\"T9007\"><Op Code=\"*\"><Ref RefId=\"T9008\"/><Ref RefId=\"503\"/></Op></CatExp>"
+      "<CatExp ExpId=\"T9008\"><Op Code=\"-\"><Ref RefId=\"502\"/><Ref RefId=\"503\"/></Op></CatExp>";
+  text.replace(text.find("<DataPool>") + 10, 0, catExps);
+  Report r;
+  ASSERT_EQ(r.BindFailure(r.Parse(text)), "");
+  CDGNamePool &names = r.Pool();
+  for (const char *kept : {"T9001", "T9007", "T9008"})
+    EXPECT_GT(names.GetExpression(kept)->GetStream()->GetLength(), 0) << kept;
+  // Dropped ones are gone: asking again makes a new empty expression.
+  for (const char *dropped : {"T9002", "T9003", "T9004", "T9005", "T9006"})
+    EXPECT_EQ(names.GetExpression(dropped)->GetStream()->GetLength(), 0) << dropped;
+
+  // Read one by one, each names its own failure.
+  CXMLElement *dataPool = r.xml.FindElement("Document.VorquayReport.ZRDSConnection.DataPool");
+  ASSERT_NE(dataPool, nullptr);
+  auto error = [&](const char *id) -> std::string {
+    names.GetExpressionTable().Clear();
+    for (CXMLElement *e = dataPool->FindChild("CatExp"); e; e = e->FindNextSibling("CatExp")) {
+      if (std::string(e->GetAttribute("ExpId", "")) != id) continue;
+      try {
+        names.GetExpressionTable().ReadExpression(dataPool, e);
+        return "";
+      } catch (const CString &t) {
+        return static_cast<const char *>(t);
+      }
+    }
+    return "no such element";
+  };
+  EXPECT_EQ(error("T9003"), "ZRX Load Error : Expression T9003 refers to itself.\n");
+  EXPECT_EQ(error("T9004"), "ZRX Load Error : Expression T9004 refers to itself.\n");
+  EXPECT_EQ(error("T9006"), "ZRX Load Error : Expression T9006 refers to T9999, which names nothing.\n");
+  EXPECT_EQ(error("T9007"), "");
+}
+
+}  // namespace
+}  // namespace expression_test
