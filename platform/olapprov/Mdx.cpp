@@ -161,7 +161,7 @@ class Parser {
         for (;;) {
           s.members.push_back(Name());
           if (TakePunct("}")) break;
-          ExpectPunct(",");
+          if (!TakePunct(",")) throw MdxSyntaxError("',' or '}' is expected", Peek().offset);
         }
       }
       return s;
@@ -193,7 +193,7 @@ class Parser {
     for (;;) {
       out.push_back(Name());
       if (TakePunct(")")) return out;
-      ExpectPunct(",");
+      if (!TakePunct(",")) throw MdxSyntaxError("',' or ')' is expected", Peek().offset);
     }
   }
 
