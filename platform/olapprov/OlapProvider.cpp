@@ -289,9 +289,12 @@ class Dataset final : public IMDDataset, public IAccessor, public IColumnsInfo, 
                                              " are not cells of the dataset, which has " +
                                              std::to_string(r_.cells.size()));
     auto *row = static_cast<char *>(data);
+    bool failed = false;
     for (DBORDINAL c = first; c <= last; ++c, row += acc->second.rowSize)
-      for (const DBBINDING &b : acc->second.bindings) WriteBoundValue(row, b, Value(c, r_.properties[b.iOrdinal - 1]));
-    return S_OK;
+      for (const DBBINDING &b : acc->second.bindings)
+        failed = WriteBoundValue(row, b, Value(c, r_.properties[b.iOrdinal - 1])) == DBSTATUS_E_CANTCONVERTVALUE || failed;
+    // A value its binding cannot take is marked in its status part.
+    return failed ? DB_S_ERRORSOCCURRED : S_OK;
   }
 
   HRESULT GetSpecification(REFIID, IUnknown **specification) override {
@@ -594,7 +597,6 @@ class DataSource final : public IDBInitialize, public IDBProperties, public IDBC
       sets[i].cProperties = static_cast<ULONG>(wanted[i].second.size());
       sets[i].rgProperties = static_cast<DBPROP *>(CoTaskMemAlloc(std::max<size_t>(1, sets[i].cProperties) * sizeof(DBPROP)));
       if (!sets[i].rgProperties) {
-        for (size_t k = 0; k < i; ++k) sets[k].cProperties = sets[k].cProperties;
         sets[i].cProperties = 0;
         FreePropertySets(static_cast<ULONG>(i + 1), sets);
         return E_OUTOFMEMORY;

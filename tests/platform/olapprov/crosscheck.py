@@ -243,6 +243,14 @@ got = [(c["VALUE"] != "", c["FORMAT_STRING"]) for c in cells(
     "CELL PROPERTIES VALUE, FORMATTED_VALUE, FORMAT_STRING")]
 check("measure formats", got, [(True, text(cat("Revenue"), 5)), (True, text(cat("Margin %"), 5))])
 
+# The host: usage on --help, a failure on stderr with a non-zero status.
+out = subprocess.run([OLAPQ, "--help"], capture_output=True, text=True)
+check("olapq --help", (out.returncode, out.stdout.startswith("usage:")), (0, True))
+out = subprocess.run([OLAPQ, "--catalog", "sales", "mdx", "SELECT {[Regions].[Atlantis]} ON 0 FROM [Sales]"],
+                     capture_output=True, text=True)
+check("olapq on a statement the provider refuses",
+      (out.returncode != 0, out.stdout, "unknown member [Regions].[Atlantis]" in out.stderr), (True, "", True))
+
 for f in failures:
     print(f)
 print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -167,16 +168,19 @@ class Provider : public ::testing::Test {
   };
   // Cells read as the driver reads them: every column a VARIANT in a 32-byte
   // slot at +10.
-  HRESULT Mdx(const std::string &statement, std::vector<CellRow> &out) {
-    out.clear();
+  HRESULT Execute(const std::string &statement, ComPtr<IMDDataset> &ds) {
     ComPtr<IDBCreateCommand> cc;
     session_->QueryInterface(IID_IDBCreateCommand, cc.PutVoid());
     ComPtr<ICommandText> cmd;
     EXPECT_EQ(cc->CreateCommand(nullptr, IID_ICommandText, reinterpret_cast<IUnknown **>(cmd.Put())), S_OK);
     std::u16string w = AnsiToWide(statement.c_str());
     EXPECT_EQ(cmd->SetCommandText(MDGUID_MDX, w.c_str()), S_OK);
+    return cmd->Execute(nullptr, IID_IMDDataset, nullptr, nullptr, reinterpret_cast<IUnknown **>(ds.Put()));
+  }
+  HRESULT Mdx(const std::string &statement, std::vector<CellRow> &out) {
+    out.clear();
     ComPtr<IMDDataset> ds;
-    HRESULT hr = cmd->Execute(nullptr, IID_IMDDataset, nullptr, nullptr, reinterpret_cast<IUnknown **>(ds.Put()));
+    HRESULT hr = Execute(statement, ds);
     if (FAILED(hr)) return hr;
     DBCOUNTITEM axes = 0;
     MDAXISINFO *info = nullptr;
@@ -435,6 +439,25 @@ TEST_F(Provider, CellValuesCarryTheirTypeTheirFormatAndTheirState) {
   EXPECT_EQ(cells[5].value.vt, VT_R8);
   EXPECT_EQ(cells[5].formatted.back(), '%');
   Clear(cells);
+  // Bound as a number, the error text cannot be given: its status says so.
+  {
+    ComPtr<IMDDataset> ds;
+    ASSERT_EQ(Execute("SELECT {[Products].[GL-300]} ON 0 FROM [Sales] WHERE ([Measures].[Margin %])", ds), S_OK);
+    struct {
+      ULONG length;
+      DBSTATUS status;
+      int32_t value;
+    } row{};
+    DBBINDING b = MakeBinding(2, DBTYPE_I4, 4, offsetof(decltype(row), value), offsetof(decltype(row), length),
+                              offsetof(decltype(row), status));
+    ComPtr<IAccessor> acc;
+    ds->QueryInterface(IID_IAccessor, acc.PutVoid());
+    HACCESSOR h = 0;
+    ASSERT_EQ(acc->CreateAccessor(DBACCESSOR_ROWDATA, 1, &b, sizeof row, &h, nullptr), S_OK);
+    EXPECT_EQ(ds->GetCellData(h, 0, 0, &row), DB_S_ERRORSOCCURRED);
+    EXPECT_EQ(row.status, DBSTATUS_E_CANTCONVERTVALUE);
+    acc->ReleaseAccessor(h, nullptr);
+  }
   // No fact row at all is an empty cell, not 0.
   ASSERT_EQ(Mdx("SELECT {[Regions].[Brazil]} ON 0 FROM [Sales] WHERE ([Channels].[Online], [Measures].[Quantity])",
                 cells),
