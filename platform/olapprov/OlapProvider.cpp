@@ -570,7 +570,11 @@ class DataSource final : public IDBInitialize, public IDBProperties, public IDBC
     *rgSetsOut = nullptr;
     std::vector<std::pair<GUID, std::vector<DBPROPID>>> wanted;
     if (idSets == 0) {
-      wanted.push_back({DBPROPSET_DBINIT, {std::begin(kInitProperties), std::end(kInitProperties)}});
+      // Every property that has a value (the password never leaves).
+      std::vector<DBPROPID> init{DBPROP_INIT_PROMPT};
+      for (const auto &[id, text] : init_)
+        if (id != DBPROP_AUTH_PASSWORD) init.push_back(id);
+      wanted.push_back({DBPROPSET_DBINIT, init});
       if (state_) {
         wanted.push_back({DBPROPSET_DATASOURCE, {DBPROP_CURRENTCATALOG}});
         wanted.push_back({DBPROPSET_DATASOURCEINFO, {std::begin(kInfoProperties), std::end(kInfoProperties)}});

@@ -266,7 +266,7 @@ TEST_F(Provider, PropertiesAnswerTheProviderAndTheCatalogAndKeepNoPassword) {
   init_->QueryInterface(IID_IDBProperties, props.PutVoid());
   ULONG n = 0;
   DBPROPSET *sets = nullptr;
-  ASSERT_EQ(props->GetProperties(0, nullptr, &n, &sets), DB_S_ERRORSOCCURRED);  // unset DBINIT ones
+  ASSERT_EQ(props->GetProperties(0, nullptr, &n, &sets), S_OK);
   std::map<std::pair<int, DBPROPID>, VARIANT *> got;
   for (ULONG s = 0; s < n; ++s) {
     int set = sets[s].guidPropertySet == DBPROPSET_DBINIT ? 0 : sets[s].guidPropertySet == DBPROPSET_DATASOURCE ? 1 : 2;
@@ -286,6 +286,13 @@ TEST_F(Provider, PropertiesAnswerTheProviderAndTheCatalogAndKeepNoPassword) {
                       DBPROP_PROVIDEROLEDBVER, DBPROP_PROVIDERVER, DBPROP_PROVIDERVALUE229, MDPROP_AXES})
     EXPECT_TRUE((got.count({2, id}))) << id;
   EXPECT_EQ((got[{2, MDPROP_AXES}]->lVal), 7);
+  FreePropertySets(n, sets);
+  // Asked for by id, the password is not there either.
+  DBPROPID secret = DBPROP_AUTH_PASSWORD;
+  DBPROPIDSET ids{&secret, 1, DBPROPSET_DBINIT};
+  ASSERT_EQ(props->GetProperties(1, &ids, &n, &sets), DB_E_ERRORSOCCURRED);
+  EXPECT_EQ(sets[0].rgProperties[0].dwStatus, DBPROPSTATUS_NOTSUPPORTED);
+  EXPECT_EQ(sets[0].rgProperties[0].vValue.vt, VT_EMPTY);
   FreePropertySets(n, sets);
 
   // After initialisation the DBINIT properties are fixed; the current
