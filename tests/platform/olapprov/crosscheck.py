@@ -9,6 +9,7 @@ compares them with the view and the sums worked out here from the tables.
 usage: crosscheck.py OLAPQ CUBEFILE
 """
 import math
+import os
 import sqlite3
 import subprocess
 import sys
@@ -90,6 +91,13 @@ for d, status, root in dims:
                     depth[k] = depth[c] + 1
                     todo.append(k)
         hierarchies.append((br(text(d)), br(name), depth, head))
+
+# Catalogs: the cube files beside the sample; the cube of a catalog.
+folder = os.path.dirname(os.path.abspath(CUBE))
+want = sorted(f[:-4] for f in os.listdir(folder) if f.lower().endswith(".mdc"))
+check("catalogs", [r["CATALOG_NAME"] for r in rowset("CATALOGS")], want)
+check("cubes of the catalog", [(r["CATALOG_NAME"], r["CUBE_NAME"]) for r in rowset("CUBES", "sales")],
+      [("sales", text(1))])
 
 # Levels: per hierarchy and depth the level of its members, with counts.
 want_levels = set()
