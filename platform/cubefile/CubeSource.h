@@ -139,6 +139,9 @@ class CubeSource {
   // is allocated.
   virtual std::vector<TupleValue> AxisValues(const AxisRequest &request,
                                              const std::map<DWORD, DWORD> &displayCurrency) = 0;
+  // The formula text of a calculated measure as the cube holds it; empty
+  // for a stored measure and for sources that keep no formulas.
+  virtual std::string MeasureFormula(DWORD /*measure*/) { return {}; }
   // Whether the category is marked as carrying a cell format of its own.
   virtual bool OwnCellFormat(DWORD id) = 0;
   // The dimension of a category, 0 when the id names none; held in memory

@@ -480,6 +480,15 @@ class SqliteCubeSource final : public CubeSource {
     return facts_->AxisValues(request, displayCurrency);
   }
 
+  std::string MeasureFormula(DWORD measure) override {
+    Statement s(db_, "SELECT formula FROM measures WHERE id = ?1 AND formula IS NOT NULL");
+    s.Bind(1, measure);
+    if (!s.Step()) return {};
+    std::string text = s.Text(0);
+    s.Done();
+    return text;
+  }
+
   bool OwnCellFormat(DWORD id) override {
     ownFormat_->Bind(1, id);
     bool found = ownFormat_->Step();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 
 namespace vqole {
@@ -49,8 +50,35 @@ DBSTATUS PutText(void *row, const DBBINDING &b, const std::basic_string<Char> &t
   return n < text.size() ? DBSTATUS_S_TRUNCATED : DBSTATUS_S_OK;
 }
 
+DBSTATUS PutVariant(void *row, const DBBINDING &b, const MemoryRowset::Value &v, DBLENGTH &length) {
+  VARIANT out;
+  VariantInit(&out);
+  if (auto *i = std::get_if<int64_t>(&v)) {
+    if (*i >= INT32_MIN && *i <= INT32_MAX) {
+      out.vt = VT_I4;
+      out.lVal = static_cast<LONG>(*i);
+    } else {
+      out.vt = VT_I8;
+      out.llVal = *i;
+    }
+  } else if (auto *d = std::get_if<double>(&v)) {
+    out.vt = VT_R8;
+    out.dblVal = *d;
+  } else if (!std::holds_alternative<std::monostate>(v)) {
+    std::u16string w = std::holds_alternative<std::u16string>(v) ? std::get<std::u16string>(v)
+                                                                  : AnsiToWide(AsText(v).c_str());
+    out.vt = VT_BSTR;
+    out.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+    if (!out.bstrVal) return DBSTATUS_E_CANTCONVERTVALUE;
+  }
+  std::memcpy(static_cast<char *>(row) + b.obValue, &out, sizeof out);
+  length = sizeof(VARIANT);
+  return std::holds_alternative<std::monostate>(v) ? DBSTATUS_S_ISNULL : DBSTATUS_S_OK;
+}
+
 DBSTATUS PutValue(void *row, const DBBINDING &b, const MemoryRowset::Value &v, DBLENGTH &length) {
   length = 0;
+  if (b.wType == DBTYPE_VARIANT) return PutVariant(row, b, v, length);
   if (std::holds_alternative<std::monostate>(v)) return DBSTATUS_S_ISNULL;
   switch (b.wType) {
     case DBTYPE_STR: return PutText(row, b, AsText(v), length);
@@ -76,17 +104,64 @@ DBSTATUS PutValue(void *row, const DBBINDING &b, const MemoryRowset::Value &v, D
   return DBSTATUS_S_OK;
 }
 
-bool Supported(DBTYPE t) {
+}  // namespace
+
+bool BindableType(DBTYPE t) {
   switch (t) {
     case DBTYPE_STR: case DBTYPE_WSTR: case DBTYPE_I2: case DBTYPE_UI2: case DBTYPE_BOOL:
-    case DBTYPE_I4: case DBTYPE_UI4: case DBTYPE_I8: case DBTYPE_R8:
+    case DBTYPE_I4: case DBTYPE_UI4: case DBTYPE_I8: case DBTYPE_R8: case DBTYPE_VARIANT:
       return true;
     default:
       return false;
   }
 }
 
-}  // namespace
+DBSTATUS WriteBoundValue(void *data, const DBBINDING &b, const CellValue &value) {
+  DBLENGTH length = 0;
+  DBSTATUS status = DBSTATUS_S_OK;
+  if (b.dwPart & DBPART_VALUE) status = PutValue(data, b, value, length);
+  else if (std::holds_alternative<std::monostate>(value)) status = DBSTATUS_S_ISNULL;
+  if (b.dwPart & DBPART_LENGTH) Put(data, b.obLength, length);
+  if (b.dwPart & DBPART_STATUS) Put(data, b.obStatus, status);
+  return status;
+}
+
+HRESULT DescribeColumns(const std::vector<ColumnDescription> &columns, DBORDINAL *count, DBCOLUMNINFO **info,
+                        OLECHAR **strings) {
+  if (!count || !info || !strings) return E_INVALIDARG;
+  *count = 0;
+  *info = nullptr;
+  *strings = nullptr;
+  size_t chars = 0;
+  std::vector<std::u16string> names;
+  for (const auto &c : columns) {
+    names.push_back(AnsiToWide(c.name.c_str()));
+    chars += names.back().size() + 1;
+  }
+  auto *out = static_cast<DBCOLUMNINFO *>(CoTaskMemAlloc(columns.size() * sizeof(DBCOLUMNINFO)));
+  auto *text = static_cast<OLECHAR *>(CoTaskMemAlloc(chars * sizeof(OLECHAR)));
+  if (!out || !text) {
+    CoTaskMemFree(out);
+    CoTaskMemFree(text);
+    return E_OUTOFMEMORY;
+  }
+  OLECHAR *at = text;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    DBCOLUMNINFO &c = out[i];
+    std::memset(&c, 0, sizeof c);
+    std::memcpy(at, names[i].c_str(), (names[i].size() + 1) * sizeof(OLECHAR));
+    c.pwszName = at;
+    at += names[i].size() + 1;
+    c.iOrdinal = static_cast<DBORDINAL>(i + 1);
+    c.wType = columns[i].type;
+    c.ulColumnSize = columns[i].size;
+    c.dwFlags = DBCOLUMNFLAGS_ISNULLABLE;
+  }
+  *count = static_cast<DBORDINAL>(columns.size());
+  *info = out;
+  *strings = text;
+  return S_OK;
+}
 
 MemoryRowset::MemoryRowset(std::vector<Column> columns) : columns_(std::move(columns)) {}
 
@@ -100,6 +175,7 @@ HRESULT MemoryRowset::QueryInterface(REFIID iid, void **object) {
   *object = nullptr;
   if (iid == IID_IUnknown || iid == IID_IRowset) *object = static_cast<IRowset *>(this);
   else if (iid == IID_IAccessor) *object = static_cast<IAccessor *>(this);
+  else if (iid == IID_IColumnsInfo) *object = static_cast<IColumnsInfo *>(this);
   else return E_NOINTERFACE;
   AddRefImpl();
   return S_OK;
@@ -138,15 +214,8 @@ HRESULT MemoryRowset::GetData(HROW row, HACCESSOR accessor, void *data) {
   if (!data) return E_INVALIDARG;
   const auto &values = rows_[row - 1];
   bool failed = false;
-  for (const DBBINDING &b : acc->second) {
-    DBLENGTH length = 0;
-    DBSTATUS status = DBSTATUS_S_OK;
-    if (b.dwPart & DBPART_VALUE) status = PutValue(data, b, values[b.iOrdinal - 1], length);
-    else if (std::holds_alternative<std::monostate>(values[b.iOrdinal - 1])) status = DBSTATUS_S_ISNULL;
-    if (b.dwPart & DBPART_LENGTH) Put(data, b.obLength, length);
-    if (b.dwPart & DBPART_STATUS) Put(data, b.obStatus, status);
-    failed = failed || status == DBSTATUS_E_CANTCONVERTVALUE;
-  }
+  for (const DBBINDING &b : acc->second)
+    failed = WriteBoundValue(data, b, values[b.iOrdinal - 1]) == DBSTATUS_E_CANTCONVERTVALUE || failed;
   return failed ? DB_E_ERRORSOCCURRED : S_OK;
 }
 
@@ -181,7 +250,7 @@ HRESULT MemoryRowset::CreateAccessor(DBACCESSORFLAGS flags, DBCOUNTITEM count,
   for (DBCOUNTITEM i = 0; i < count; ++i) {
     DBBINDSTATUS s = DBBINDSTATUS_OK;
     if (bindings[i].iOrdinal == 0 || bindings[i].iOrdinal > columns_.size()) s = DBBINDSTATUS_BADORDINAL;
-    else if (!Supported(bindings[i].wType)) s = DBBINDSTATUS_UNSUPPORTEDCONVERSION;
+    else if (!BindableType(bindings[i].wType)) s = DBBINDSTATUS_UNSUPPORTEDCONVERSION;
     if (status) status[i] = s;
     bad = bad || s != DBBINDSTATUS_OK;
   }
@@ -196,6 +265,14 @@ HRESULT MemoryRowset::ReleaseAccessor(HACCESSOR accessor, DBREFCOUNT *refCount) 
   if (accessors_.erase(accessor) == 0) return DB_E_BADACCESSORHANDLE;
   if (refCount) *refCount = 0;
   return S_OK;
+}
+
+}  // namespace vqole
+
+namespace vqole {
+
+HRESULT MemoryRowset::GetColumnInfo(DBORDINAL *columns, DBCOLUMNINFO **info, OLECHAR **strings) {
+  return DescribeColumns(columns_, columns, info, strings);
 }
 
 }  // namespace vqole

@@ -29,13 +29,31 @@ class RefCounted {
 // Number of COM objects of this layer alive in the process.
 long LiveObjectCount();
 
-class MemoryRowset final : public IRowset, public IAccessor, private RefCounted {
+// A column value held in memory: none (null), 8-bit text, UTF-16 text, an
+// integer or a double.
+using CellValue = std::variant<std::monostate, std::string, std::u16string, int64_t, double>;
+
+// Writes a value into a caller's row as the binding asks (its parts at
+// their offsets, the value converted to the binding's type); the status
+// written, also returned. Shared by every rowset and dataset of the layer.
+DBSTATUS WriteBoundValue(void *row, const DBBINDING &binding, const CellValue &value);
+// Whether bindings of this type can be written.
+bool BindableType(DBTYPE type);
+
+// Column information of a list of (name, type, size) columns, allocated as
+// IColumnsInfo hands it out.
+struct ColumnDescription {
+  std::string name;
+  DBTYPE type;  // the column's own type, as a provider would report it
+  DBLENGTH size = kUnknownColumnSize;
+};
+HRESULT DescribeColumns(const std::vector<ColumnDescription> &columns, DBORDINAL *count, DBCOLUMNINFO **info,
+                        OLECHAR **strings);
+
+class MemoryRowset final : public IRowset, public IAccessor, public IColumnsInfo, private RefCounted {
  public:
-  using Value = std::variant<std::monostate, std::string, std::u16string, int64_t, double>;
-  struct Column {
-    std::string name;
-    DBTYPE type;  // the column's own type, as a provider would report it
-  };
+  using Value = CellValue;
+  using Column = ColumnDescription;
 
   explicit MemoryRowset(std::vector<Column> columns);
   void AddRow(std::vector<Value> row);
@@ -54,6 +72,8 @@ class MemoryRowset final : public IRowset, public IAccessor, private RefCounted 
   HRESULT CreateAccessor(DBACCESSORFLAGS flags, DBCOUNTITEM count, const DBBINDING *bindings,
                          DBLENGTH rowSize, HACCESSOR *accessor, DBBINDSTATUS *status) override;
   HRESULT ReleaseAccessor(HACCESSOR accessor, DBREFCOUNT *refCount) override;
+
+  HRESULT GetColumnInfo(DBORDINAL *columns, DBCOLUMNINFO **info, OLECHAR **strings) override;
 
  private:
   ~MemoryRowset() override = default;

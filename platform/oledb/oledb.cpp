@@ -2,7 +2,11 @@
 // objects of the OLE DB for OLAP layer.
 #include "oledb.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -44,6 +48,14 @@ const IID IID_IDBCreateCommand = Vq(0x00B);
 const IID IID_IDBSchemaRowset = Vq(0x00C);
 const IID IID_ICommandText = Vq(0x00D);
 const IID IID_IDBInfo = Vq(0x00E);
+const IID IID_ICommand = Vq(0x00F);
+const IID IID_IColumnsInfo = Vq(0x010);
+const IID IID_IMDDataset = Vq(0x011);
+const GUID DBPROPSET_DBINIT = Vq(0x300);
+const GUID DBPROPSET_DATASOURCE = Vq(0x301);
+const GUID DBPROPSET_DATASOURCEINFO = Vq(0x302);
+const GUID DBGUID_DEFAULT = Vq(0x400);
+const GUID MDGUID_MDX = Vq(0x401);
 const CLSID CLSID_OLEDB_ENUMERATOR = Vq(0x100);
 const GUID DBSCHEMA_CATALOGS = Vq(0x200);
 const GUID MDSCHEMA_CUBES = Vq(0x201);
@@ -155,6 +167,166 @@ HRESULT VariantClear(VARIANT *v) {
   if (v->vt == VT_BSTR) SysFreeString(v->bstrVal);
   VariantInit(v);
   return S_OK;
+}
+
+HRESULT VariantCopy(VARIANT *dest, const VARIANT *src) {
+  if (!dest || !src) return E_INVALIDARG;
+  if (dest == src) return S_OK;
+  VARIANT copy = *src;
+  if (src->vt == VT_BSTR && src->bstrVal) {
+    copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
+    if (!copy.bstrVal) return E_OUTOFMEMORY;
+  }
+  VariantClear(dest);
+  *dest = copy;
+  return S_OK;
+}
+
+DECIMAL VariantDecimal(const VARIANT &v) {
+  DECIMAL d;
+  std::memcpy(&d, &v, sizeof d);
+  d.wReserved = 0;
+  return d;
+}
+
+void SetVariantDecimal(VARIANT *v, const DECIMAL &d) {
+  std::memcpy(v, &d, sizeof d);
+  v->vt = VT_DECIMAL;
+}
+
+namespace {
+
+// The value of a numeric variant as a long double (exact for every 64-bit
+// integer); false for a type that is not numeric.
+bool NumericValue(const VARIANT &v, long double &out) {
+  switch (v.vt) {
+    case VT_I1: out = v.cVal; return true;
+    case VT_UI1: out = v.bVal; return true;
+    case VT_I2: out = v.iVal; return true;
+    case VT_UI2: out = v.uiVal; return true;
+    case VT_I4: case VT_INT: out = v.lVal; return true;
+    case VT_UI4: case VT_UINT: out = v.ulVal; return true;
+    case VT_I8: out = static_cast<long double>(v.llVal); return true;
+    case VT_UI8: out = static_cast<long double>(v.ullVal); return true;
+    case VT_R4: out = v.fltVal; return true;
+    case VT_R8: case VT_DATE: out = v.dblVal; return true;
+    case VT_CY: out = static_cast<long double>(v.cyVal.int64) / 10000.0L; return true;
+    case VT_BOOL: out = v.boolVal ? -1 : 0; return true;
+    case VT_DECIMAL: {
+      DECIMAL d = VariantDecimal(v);
+      if (d.scale > 28) return false;
+      long double m = static_cast<long double>(d.Hi32) * 18446744073709551616.0L + static_cast<long double>(d.Lo64);
+      for (int i = 0; i < d.scale; ++i) m /= 10.0L;
+      out = (d.sign & 0x80) ? -m : m;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// Integers round half away from zero, as the conversions of the platform do.
+template <class T>
+bool ToInteger(long double x, T &out) {
+  if (std::isnan(x)) return false;
+  long double r = std::round(x);
+  if (r < static_cast<long double>(std::numeric_limits<T>::min()) ||
+      r > static_cast<long double>(std::numeric_limits<T>::max()))
+    return false;
+  out = static_cast<T>(r);
+  return true;
+}
+
+HRESULT FromNumber(long double x, VARTYPE vt, VARIANT &out) {
+  VariantInit(&out);
+  out.vt = vt;
+  bool ok = true;
+  switch (vt) {
+    case VT_I1: ok = ToInteger(x, out.cVal); break;
+    case VT_UI1: ok = ToInteger(x, out.bVal); break;
+    case VT_I2: ok = ToInteger(x, out.iVal); break;
+    case VT_UI2: ok = ToInteger(x, out.uiVal); break;
+    case VT_I4: case VT_INT: ok = ToInteger(x, out.lVal); break;
+    case VT_UI4: case VT_UINT: ok = ToInteger(x, out.ulVal); break;
+    case VT_I8: ok = ToInteger(x, out.llVal); break;
+    case VT_UI8: ok = ToInteger(x, out.ullVal); break;
+    case VT_R4:
+      ok = std::isnan(x) || std::fabs(x) <= std::numeric_limits<float>::max();
+      out.fltVal = static_cast<float>(x);
+      break;
+    case VT_R8: case VT_DATE:
+      ok = std::isnan(x) || std::fabs(x) <= std::numeric_limits<double>::max();
+      out.dblVal = static_cast<double>(x);
+      break;
+    case VT_CY: ok = ToInteger(x * 10000.0L, out.cyVal.int64); break;
+    case VT_BOOL: out.boolVal = x != 0 ? -1 : 0; break;
+    case VT_DECIMAL: {
+      DECIMAL d{};
+      long double m = std::fabs(x);
+      // Scale up while the mantissa stays exact and fits in 64 bits.
+      while (d.scale < 15 && m != std::floor(m) && m * 10 < 1.8e19L) {
+        m *= 10;
+        ++d.scale;
+      }
+      ok = !std::isnan(x) && m < 1.8e19L;
+      if (ok) {
+        d.Lo64 = static_cast<ULONGLONG>(std::round(m));
+        d.sign = x < 0 ? 0x80 : 0;
+        SetVariantDecimal(&out, d);
+      }
+      break;
+    }
+    default: return DISP_E_TYPEMISMATCH;
+  }
+  return ok ? S_OK : DISP_E_OVERFLOW;
+}
+
+}  // namespace
+
+HRESULT VariantChangeType(VARIANT *dest, const VARIANT *src, WORD, VARTYPE vt) {
+  if (!dest || !src) return E_INVALIDARG;
+  VARIANT result;
+  VariantInit(&result);
+  long double x = 0;
+  if (src->vt == vt) {
+    HRESULT hr = VariantCopy(&result, src);
+    if (FAILED(hr)) return hr;
+  } else if (vt == VT_BSTR) {
+    if (!NumericValue(*src, x)) return DISP_E_TYPEMISMATCH;
+    char text[64];
+    if (src->vt == VT_R4 || src->vt == VT_R8 || src->vt == VT_DATE || src->vt == VT_CY || src->vt == VT_DECIMAL)
+      std::snprintf(text, sizeof text, "%.15Lg", x);
+    else
+      std::snprintf(text, sizeof text, "%.0Lf", x);
+    std::u16string w = AnsiToWide(text);
+    result.vt = VT_BSTR;
+    result.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+    if (!result.bstrVal) return E_OUTOFMEMORY;
+  } else if (src->vt == VT_BSTR) {
+    std::string text = WideToAnsi(src->bstrVal, SysStringLen(src->bstrVal));
+    char *end = nullptr;
+    errno = 0;
+    x = std::strtold(text.c_str(), &end);
+    while (end && *end == ' ') ++end;
+    if (text.empty() || !end || *end || errno == ERANGE) return DISP_E_TYPEMISMATCH;
+    HRESULT hr = FromNumber(x, vt, result);
+    if (FAILED(hr)) return hr;
+  } else {
+    if (!NumericValue(*src, x)) return DISP_E_TYPEMISMATCH;
+    HRESULT hr = FromNumber(x, vt, result);
+    if (FAILED(hr)) return hr;
+  }
+  VariantClear(dest);  // src itself when converted in place; its value is in result
+  *dest = result;
+  return S_OK;
+}
+
+void FreePropertySets(ULONG count, DBPROPSET *sets) {
+  if (!sets) return;
+  for (ULONG i = 0; i < count; ++i) {
+    for (ULONG p = 0; p < sets[i].cProperties; ++p) VariantClear(&sets[i].rgProperties[p].vValue);
+    CoTaskMemFree(sets[i].rgProperties);
+  }
+  CoTaskMemFree(sets);
 }
 
 // ---------------------------------------------------------------- memory
@@ -294,7 +466,16 @@ HRESULT GetErrorInfo(ULONG, IErrorInfo **info) {
   return *info ? S_OK : S_FALSE;
 }
 
-HRESULT SetErrorInfo(ULONG, IErrorInfo *info) {
+namespace {
+HRESULT (*g_hostSetErrorInfo)(ULONG, IErrorInfo *) = nullptr;
+}
+
+void UseProviderHost(const ProviderHost *host) {
+  g_hostSetErrorInfo = host && host->size >= sizeof(ProviderHost) ? host->setErrorInfo : nullptr;
+}
+
+HRESULT SetErrorInfo(ULONG reserved, IErrorInfo *info) {
+  if (g_hostSetErrorInfo) return g_hostSetErrorInfo(reserved, info);
   if (info) info->AddRef();
   if (IErrorInfo *old = std::exchange(t_errorInfo, info)) old->Release();
   return S_OK;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "wintypes.h"
 
@@ -39,6 +40,18 @@ constexpr HRESULT DB_E_OBJECTOPEN = static_cast<HRESULT>(0x80040E05u);
 constexpr HRESULT DB_E_BADORDINAL = static_cast<HRESULT>(0x80040E55u);
 constexpr HRESULT DB_E_ERRORSOCCURRED = static_cast<HRESULT>(0x80040E21u);
 constexpr HRESULT DB_SEC_E_AUTH_FAILED = static_cast<HRESULT>(0x80040E4Du);
+constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+constexpr HRESULT DB_E_NOTABLE = static_cast<HRESULT>(0x80040E37u);
+constexpr HRESULT DB_E_ERRORSINCOMMAND = static_cast<HRESULT>(0x80040E14u);
+constexpr HRESULT DB_E_NOCOMMAND = static_cast<HRESULT>(0x80040E0Cu);
+constexpr HRESULT DB_E_BADBINDINFO = static_cast<HRESULT>(0x80040E08u);
+constexpr HRESULT DB_E_NOTSUPPORTED = static_cast<HRESULT>(0x80040E53u);
+constexpr HRESULT DB_E_ALREADYINITIALIZED = static_cast<HRESULT>(0x80040E52u);
+constexpr HRESULT DB_E_BADSTARTPOSITION = static_cast<HRESULT>(0x80040E7Eu);
+constexpr HRESULT DB_E_CANTCONVERTVALUE = static_cast<HRESULT>(0x80040E07u);
+constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
+constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000Au);
+
 constexpr HRESULT DB_S_ENDOFROWSET = 0x00040EC6;
 constexpr HRESULT DB_S_ERRORSOCCURRED = 0x00040EDA;
 
@@ -83,7 +96,17 @@ extern const IID IID_IDBCreateCommand;
 extern const IID IID_IDBSchemaRowset;
 extern const IID IID_ICommandText;
 extern const IID IID_IDBInfo;
+extern const IID IID_ICommand;
+extern const IID IID_IColumnsInfo;
+extern const IID IID_IMDDataset;
 extern const CLSID CLSID_OLEDB_ENUMERATOR;
+
+// Property sets and command dialects.
+extern const GUID DBPROPSET_DBINIT;
+extern const GUID DBPROPSET_DATASOURCE;
+extern const GUID DBPROPSET_DATASOURCEINFO;
+extern const GUID DBGUID_DEFAULT;
+extern const GUID MDGUID_MDX;
 
 // Schema rowsets of the OLAP providers.
 extern const GUID DBSCHEMA_CATALOGS;
@@ -108,24 +131,62 @@ std::string WideToAnsi(const WCHAR *text, size_t count);
 
 // ---------------------------------------------------------------- variants
 using VARTYPE = WORD;
+using SCODE = LONG;
 enum : VARTYPE {
-  VT_EMPTY = 0, VT_NULL = 1, VT_I2 = 2, VT_I4 = 3, VT_R8 = 5, VT_BSTR = 8,
-  VT_BOOL = 11, VT_UI2 = 18, VT_UI4 = 19,
+  VT_EMPTY = 0, VT_NULL = 1, VT_I2 = 2, VT_I4 = 3, VT_R4 = 4, VT_R8 = 5, VT_CY = 6, VT_DATE = 7,
+  VT_BSTR = 8, VT_ERROR = 10, VT_BOOL = 11, VT_VARIANT = 12, VT_DECIMAL = 14, VT_I1 = 16,
+  VT_UI1 = 17, VT_UI2 = 18, VT_UI4 = 19, VT_I8 = 20, VT_UI8 = 21, VT_INT = 22, VT_UINT = 23,
 };
+// Currency: a 64-bit integer of ten-thousandths.
+struct CY {
+  LONGLONG int64;
+};
+// A 96-bit unsigned integer with a sign and a power-of-ten scale (0-28). It
+// takes the whole 16 bytes of a VARIANT, its first word being the type.
+struct DECIMAL {
+  WORD wReserved;
+  BYTE scale;
+  BYTE sign;  // 0x80 negative
+  ULONG Hi32;
+  ULONGLONG Lo64;
+};
+static_assert(sizeof(DECIMAL) == 16);
 struct VARIANT {
   VARTYPE vt;
+  WORD wReserved1, wReserved2, wReserved3;
   union {
-    SHORT iVal;
+    LONGLONG llVal;
+    ULONGLONG ullVal;
     LONG lVal;
-    USHORT uiVal;
     ULONG ulVal;
+    SHORT iVal;
+    USHORT uiVal;
+    signed char cVal;
+    BYTE bVal;
+    INT intVal;
+    UINT uintVal;
+    float fltVal;
     double dblVal;
+    double date;
+    CY cyVal;
+    SCODE scode;
     SHORT boolVal;
     BSTR bstrVal;
   };
 };
+static_assert(sizeof(VARIANT) == 16);
 void VariantInit(VARIANT *v);
 HRESULT VariantClear(VARIANT *v);  // frees a VT_BSTR, leaves VT_EMPTY
+// A deep copy (a new BSTR for a text); dest is cleared first.
+HRESULT VariantCopy(VARIANT *dest, const VARIANT *src);
+// Converts src to type vt into dest (which may be src itself): between the
+// numeric types (range checked: DISP_E_OVERFLOW), to and from VT_BSTR
+// (decimal text, '.' as the separator) and to VT_BOOL; anything else gives
+// DISP_E_TYPEMISMATCH and leaves dest as it was.
+HRESULT VariantChangeType(VARIANT *dest, const VARIANT *src, WORD flags, VARTYPE vt);
+// The decimal of a VT_DECIMAL variant, and a variant made of one.
+DECIMAL VariantDecimal(const VARIANT &v);
+void SetVariantDecimal(VARIANT *v, const DECIMAL &d);
 
 // ---------------------------------------------------------------- memory
 void *CoTaskMemAlloc(size_t size);
@@ -197,20 +258,28 @@ using DBROWOPTIONS = DWORD;
 using DBROWSTATUS = DWORD;
 
 enum : DBTYPE {
-  DBTYPE_EMPTY = 0, DBTYPE_I2 = 2, DBTYPE_I4 = 3, DBTYPE_R8 = 5,
-  DBTYPE_BSTR = 8, DBTYPE_BOOL = 11, DBTYPE_UI2 = 18, DBTYPE_UI4 = 19,
-  DBTYPE_I8 = 20, DBTYPE_STR = 129, DBTYPE_WSTR = 130,
+  DBTYPE_EMPTY = 0, DBTYPE_NULL = 1, DBTYPE_I2 = 2, DBTYPE_I4 = 3, DBTYPE_R4 = 4, DBTYPE_R8 = 5,
+  DBTYPE_CY = 6, DBTYPE_DATE = 7, DBTYPE_BSTR = 8, DBTYPE_ERROR = 10, DBTYPE_BOOL = 11,
+  DBTYPE_VARIANT = 12, DBTYPE_DECIMAL = 14, DBTYPE_I1 = 16, DBTYPE_UI1 = 17, DBTYPE_UI2 = 18,
+  DBTYPE_UI4 = 19, DBTYPE_I8 = 20, DBTYPE_UI8 = 21, DBTYPE_GUID = 72, DBTYPE_BYTES = 128,
+  DBTYPE_STR = 129, DBTYPE_WSTR = 130, DBTYPE_NUMERIC = 131, DBTYPE_DBDATE = 133,
+  DBTYPE_DBTIMESTAMP = 135,
 };
 enum : DBPART { DBPART_VALUE = 1, DBPART_LENGTH = 2, DBPART_STATUS = 4 };
 enum : DBSTATUS {
   DBSTATUS_S_OK = 0, DBSTATUS_E_CANTCONVERTVALUE = 2, DBSTATUS_S_ISNULL = 3,
-  DBSTATUS_S_TRUNCATED = 4,
+  DBSTATUS_S_TRUNCATED = 4, DBSTATUS_E_UNAVAILABLE = 14,
 };
 enum : DBACCESSORFLAGS { DBACCESSOR_ROWDATA = 2 };
 enum : DBBINDSTATUS { DBBINDSTATUS_OK = 0, DBBINDSTATUS_BADORDINAL = 1, DBBINDSTATUS_UNSUPPORTEDCONVERSION = 2 };
 enum : DWORD { DBMEMOWNER_CLIENTOWNED = 0 };
 
 struct DBBINDING {
+  // Each part is written at its offset in the caller's row only when dwPart
+  // names it. A text value part holds at most cbMaxLen bytes, terminator
+  // included (a longer text is cut: DBSTATUS_S_TRUNCATED, the length part
+  // telling the whole); a VARIANT value part is 16 bytes whatever cbMaxLen
+  // says, and a text it holds is a BSTR the caller frees (VariantClear).
   DBORDINAL iOrdinal;
   DBBYTEOFFSET obValue;
   DBBYTEOFFSET obLength;
@@ -266,24 +335,166 @@ enum : WORD {
   DBSOURCETYPE_DATASOURCE_MDP = 3,   // multidimensional (OLAP) provider
 };
 
-struct DBPROPSET;  // no property sets are passed to the enumerator
+// Properties. A property set names its group by GUID; each property an id,
+// its options, the status the provider gives back and its value.
+using DBPROPID = DWORD;
+using DBPROPOPTIONS = DWORD;
+using DBPROPSTATUS = DWORD;
+enum : DBPROPOPTIONS { DBPROPOPTIONS_REQUIRED = 0, DBPROPOPTIONS_OPTIONAL = 1 };
+enum : DBPROPSTATUS {
+  DBPROPSTATUS_OK = 0, DBPROPSTATUS_NOTSUPPORTED = 1, DBPROPSTATUS_BADVALUE = 2,
+  DBPROPSTATUS_BADOPTION = 3, DBPROPSTATUS_NOTSETTABLE = 6,
+};
+// Column ids are not used by the OLAP properties: kind 0 and no name.
+struct DBID {
+  GUID guid;
+  DWORD eKind;
+  LPOLESTR pwszName;
+};
+struct DBPROP {
+  DBPROPID dwPropertyID;
+  DBPROPOPTIONS dwOptions;
+  DBPROPSTATUS dwStatus;
+  DBID colid;
+  VARIANT vValue;
+};
+struct DBPROPSET {
+  DBPROP *rgProperties;
+  ULONG cProperties;
+  GUID guidPropertySet;
+};
+struct DBPROPIDSET {
+  DBPROPID *rgPropertyIDs;
+  ULONG cPropertyIDs;
+  GUID guidPropertySet;
+};
+// Ids of DBPROPSET_DBINIT.
+enum : DBPROPID {
+  DBPROP_AUTH_PASSWORD = 9, DBPROP_AUTH_USERID = 12, DBPROP_INIT_CATALOG = 37,
+  DBPROP_INIT_DATASOURCE = 59, DBPROP_INIT_LOCATION = 62, DBPROP_INIT_PROMPT = 64,
+  DBPROP_INIT_PROVIDERSTRING = 160, DBPROP_INIT_CREATE_CUBE = 4097, DBPROP_INIT_INSERT_INTO = 4098,
+  DBPROP_INIT_DSN_SOURCE = 4099,
+};
+// Ids of DBPROPSET_DATASOURCE.
+enum : DBPROPID { DBPROP_CURRENTCATALOG = 37 };
+// Ids of DBPROPSET_DATASOURCEINFO.
+enum : DBPROPID {
+  DBPROP_ACTIVESESSIONS = 3, DBPROP_DBMSNAME = 40, DBPROP_DBMSVER = 41, DBPROP_PROVIDERFILENAME = 96,
+  DBPROP_PROVIDEROLEDBVER = 97, DBPROP_PROVIDERVER = 98, DBPROP_PROVIDERVALUE229 = 229,
+  DBPROP_PROVIDERFRIENDLYNAME = 235, MDPROP_AXES = 252,
+};
+enum : SHORT { DBPROMPT_NOPROMPT = 4 };
+// Frees the values of property sets and the arrays (CoTaskMemFree), as a
+// caller of GetProperties does.
+void FreePropertySets(ULONG count, DBPROPSET *sets);
 
 struct ISourcesRowset : IUnknown {
   virtual HRESULT GetSourcesRowset(IUnknown *outer, REFIID iid, ULONG propertySets,
                                    DBPROPSET *sets, IUnknown **rowset) = 0;
 };
 
-// Data source and session interfaces. Their operations are those of the
-// registered providers; the driver holds and releases them.
+// Data source interfaces.
 struct IDBInitialize : IUnknown {
   virtual HRESULT Initialize() = 0;
   virtual HRESULT Uninitialize() = 0;
 };
-struct IDBProperties : IUnknown {};
-struct IDBCreateSession : IUnknown {};
-struct IDBCreateCommand : IUnknown {};
-struct IDBSchemaRowset : IUnknown {};
-struct ICommandText : IUnknown {};
+struct IDBProperties : IUnknown {
+  // No id sets: every property of every set the object holds. Sets and
+  // properties are allocated with CoTaskMemAlloc (FreePropertySets).
+  virtual HRESULT GetProperties(ULONG idSets, const DBPROPIDSET *rgIdSets, ULONG *setsOut,
+                                DBPROPSET **rgSetsOut) = 0;
+  // Sets each property and writes its status back; DB_S_ERRORSOCCURRED when
+  // some were refused, DB_E_ERRORSOCCURRED when all were.
+  virtual HRESULT SetProperties(ULONG sets, DBPROPSET *rgSets) = 0;
+};
+using DBLITERAL = DWORD;
+enum : DBLITERAL { DBLITERAL_QUOTE = 15 };
+struct DBLITERALINFO {
+  LPOLESTR pwszLiteralValue;
+  LPOLESTR pwszInvalidChars;
+  LPOLESTR pwszInvalidStartingChars;
+  DBLITERAL lt;
+  BOOL fSupported;
+  ULONG cchMaxLen;
+};
+struct IDBInfo : IUnknown {
+  virtual HRESULT GetKeywords(LPOLESTR *keywords) = 0;
+  // The texts of *infos point into *charBuffer; both are the caller's to
+  // free (CoTaskMemFree). DB_S_ERRORSOCCURRED when a literal is unsupported.
+  virtual HRESULT GetLiteralInfo(ULONG literals, const DBLITERAL *rgLiterals, ULONG *infoCount,
+                                 DBLITERALINFO **infos, OLECHAR **charBuffer) = 0;
+};
+struct IDBCreateSession : IUnknown {
+  virtual HRESULT CreateSession(IUnknown *outer, REFIID iid, IUnknown **session) = 0;
+};
+
+// Session interfaces.
+struct IDBCreateCommand : IUnknown {
+  virtual HRESULT CreateCommand(IUnknown *outer, REFIID iid, IUnknown **command) = 0;
+};
+struct IDBSchemaRowset : IUnknown {
+  // Restrictions in the schema's standard order; VT_EMPTY restricts
+  // nothing.
+  virtual HRESULT GetRowset(IUnknown *outer, REFGUID schema, ULONG restrictions,
+                            const VARIANT *rgRestrictions, REFIID iid, ULONG propertySets,
+                            DBPROPSET *rgPropertySets, IUnknown **rowset) = 0;
+  // The schemas and, per schema, a bit mask of the restrictions it honours
+  // (bit n: restriction n + 1); both arrays are the caller's to free.
+  virtual HRESULT GetSchemas(ULONG *count, GUID **schemas, ULONG **restrictionSupport) = 0;
+};
+struct DBPARAMS;  // statements take no parameters
+struct ICommand : IUnknown {
+  virtual HRESULT Cancel() = 0;
+  virtual HRESULT Execute(IUnknown *outer, REFIID iid, DBPARAMS *params, DBROWCOUNT *rowsAffected,
+                          IUnknown **result) = 0;
+  virtual HRESULT GetDBSession(REFIID iid, IUnknown **session) = 0;
+};
+struct ICommandText : ICommand {
+  virtual HRESULT GetCommandText(GUID *dialect, LPOLESTR *text) = 0;
+  virtual HRESULT SetCommandText(REFGUID dialect, LPCOLESTR text) = 0;
+};
+
+// Column information of a rowset or a dataset's cells.
+using DBCOLUMNFLAGS = DWORD;
+enum : DBCOLUMNFLAGS { DBCOLUMNFLAGS_ISNULLABLE = 0x20, DBCOLUMNFLAGS_ISFIXEDLENGTH = 0x10 };
+constexpr DBLENGTH kUnknownColumnSize = ~DBLENGTH{0};
+struct DBCOLUMNINFO {
+  LPOLESTR pwszName;  // points into the strings buffer
+  void *pTypeInfo;
+  DBORDINAL iOrdinal;
+  DBCOLUMNFLAGS dwFlags;
+  DBLENGTH ulColumnSize;  // characters of a text; kUnknownColumnSize when unbounded
+  DBTYPE wType;
+  BYTE bPrecision;
+  BYTE bScale;
+  DBID columnid;
+};
+struct IColumnsInfo : IUnknown {
+  // Both arrays are the caller's to free (CoTaskMemFree).
+  virtual HRESULT GetColumnInfo(DBORDINAL *columns, DBCOLUMNINFO **info, OLECHAR **strings) = 0;
+};
+
+// Multidimensional datasets.
+constexpr DBCOUNTITEM MDAXIS_SLICERS = 0xFFFFFFFFu;
+struct MDAXISINFO {
+  DBLENGTH cbSize;
+  DBCOUNTITEM iAxis;
+  DBCOUNTITEM cDimensions;
+  DBCOUNTITEM cCoordinates;  // tuples on the axis (1 for the slicer)
+  DBORDINAL *rgcColumns;
+  LPOLESTR *rgpwszDimensionNames;
+};
+struct IMDDataset : IUnknown {
+  virtual HRESULT FreeAxisInfo(DBCOUNTITEM axes, MDAXISINFO *info) = 0;
+  // The axes in order, the slicer axis last.
+  virtual HRESULT GetAxisInfo(DBCOUNTITEM *axes, MDAXISINFO **info) = 0;
+  virtual HRESULT GetAxisRowset(IUnknown *outer, DBCOUNTITEM axis, REFIID iid, ULONG propertySets,
+                                DBPROPSET *rgPropertySets, IUnknown **rowset) = 0;
+  // Cells first..last (ordinals, AXIS(0) fastest), one row of the
+  // accessor's size each, one after the other in data.
+  virtual HRESULT GetCellData(HACCESSOR accessor, DBORDINAL first, DBORDINAL last, void *data) = 0;
+  virtual HRESULT GetSpecification(REFIID iid, IUnknown **specification) = 0;
+};
 
 // Error objects.
 struct IErrorInfo : IUnknown {
@@ -314,22 +525,52 @@ void CoFreeUnusedLibraries();
 void CoFreeAllLibraries();
 
 // ---------------------------------------------------------------- providers
-// Makes a new data source object of a provider and returns the interface
-// asked for.
+// Makes a new data source object of a provider registered in process and
+// returns the interface asked for.
 using DataSourceFactory = HRESULT (*)(REFIID iid, void **object);
 
+// What a provider library receives from the layer that loaded it: the
+// process's error object lives on this side, so the library's error records
+// are handed over through it.
+struct ProviderHost {
+  DWORD size;  // sizeof(ProviderHost)
+  HRESULT (*setErrorInfo)(ULONG reserved, IErrorInfo *info);
+};
+// The one export of a provider library: a new data source of the provider,
+// with the settings text of its registration ("key=value;..."), asked for
+// the interface iid.
+using ProviderLibraryFactory = HRESULT (*)(const ProviderHost *host, const char *settings, const IID *iid,
+                                           void **object);
+constexpr char kProviderFactoryExport[] = "VqOleCreateDataSource";
+// Inside a provider library: routes SetErrorInfo to the loading layer.
+void UseProviderHost(const ProviderHost *host);
+
 struct ProviderRegistration {
+  ProviderRegistration() = default;
+  ProviderRegistration(std::string n, std::u16string parse, std::string desc, WORD t, DataSourceFactory f)
+      : name(std::move(n)), parseName(std::move(parse)), description(std::move(desc)), type(t), factory(f) {}
+
   std::string name;          // SOURCES_NAME
   std::u16string parseName;  // SOURCES_PARSENAME: the display name to bind
   std::string description;   // SOURCES_DESCRIPTION
   WORD type = DBSOURCETYPE_DATASOURCE_MDP;
-  DataSourceFactory factory = nullptr;
+  DataSourceFactory factory = nullptr;  // in process; else the library below
+  std::string library;       // file name in the program directory
+  std::string settings;      // handed to the library's factory
 };
 
 // Adds a provider to the root enumerator's list (replacing one of the same
 // parse name) and takes it out again. The enumerator lists, after its own
-// row, every registered provider in the order of registration.
+// row, every provider of the registry and then every one registered in
+// process, each in its order.
 void RegisterProvider(const ProviderRegistration &provider);
 void UnregisterProvider(const std::u16string &parseName);
+
+// The providers of the registry: one key per provider under
+// HKEY_LOCAL_MACHINE\Software\Vorquay\OLE DB Providers, named by its
+// SOURCES_NAME, with the values ParseName, Description, SourceType (a
+// number, default 3), Library and Settings. A key without a parse name or a
+// library is left out.
+std::vector<ProviderRegistration> RegistryProviders();
 
 }  // namespace vqole

@@ -3,6 +3,7 @@
 // eats the whole name; anything else is refused and leaves nothing behind.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "oledb.h"
@@ -24,6 +25,9 @@ const std::u16string kNames[] = {u"VQ.LocalCube.1", u"MSOLAP.2", u"M"};
 
 IParseDisplayName *Parser() {
   static IParseDisplayName *parser = [] {
+    // Only the providers registered here: the registry beside the programs
+    // names libraries of another compiler's runtime.
+    setenv("VQ_REGISTRY", "/nonexistent/registry.ini", 1);
     CoInitialize(nullptr);
     for (const std::u16string &n : kNames)
       RegisterProvider({"P", n, "", DBSOURCETYPE_DATASOURCE_MDP, NoDataSource});
