@@ -44,7 +44,7 @@ def cat(level, name):
     return leaves(by_name[(level, name)])
 
 
-facts = db.execute("SELECT month, product, country, channel, revenue, quantity FROM facts").fetchall()
+facts = db.execute("SELECT month, product, country, channel, revenue, quantity, cost FROM facts").fetchall()
 COLS = {"MONTH": 0, "QUARTER": 0, "YEAR": 0, "LINE": 1, "TYPE": 1, "PRODUCT": 1, "BRAND": 1,
         "REGION": 2, "COUNTRY": 2, "CHANNEL": 3}
 
@@ -87,3 +87,7 @@ for op in ("COUNT", "SMALLEST", "LARGEST", "AVERAGE"):
     for channel in values("CHANNEL"):
         emit(f"QUANTITY {op} by CHANNEL {channel}", agg("QUANTITY", op, [(3, cat("CHANNEL", channel))]))
 emit("REVENUE TOTAL", agg("REVENUE", "TOTAL", []))
+for line in values("LINE"):
+    rows = [f for f in facts if f[1] in cat("LINE", line)]
+    revenue = sum(f[4] for f in rows)
+    emit(f"MARGIN_PCT by LINE {line}", (revenue - sum(f[6] for f in rows)) / revenue)

@@ -200,6 +200,8 @@ TEST_F(Server, FetchTotalsAgreeWithTheScript) {
       {"", "FETCH LARGEST(QUANTITY CHANNEL) USING <CHANNEL>", "QUANTITY LARGEST by CHANNEL"},
       {"", "FETCH AVERAGE(QUANTITY CHANNEL) USING <CHANNEL>", "QUANTITY AVERAGE by CHANNEL"},
       {"", "FETCH TOTAL(REVENUE)", "REVENUE TOTAL"},
+      // A formula of the totals, not a total of the formula.
+      {"", "FETCH TOTAL(MARGIN_PCT LINE) USING <LINE>", "MARGIN_PCT by LINE"},
   };
   for (const Case &c : cases) {
     Response r = Ok(std::string("allstat; ") + c.limits + "\n" + c.fetch);
@@ -261,6 +263,60 @@ TEST_F(Server, FetchBlocksVaryTheFirstEdgeFastestAndLeaveEmptyCellsWithoutValue)
   EXPECT_EQ(SnFree(attach), SNAPI_OK);
   EXPECT_EQ(SnClose(server), SNAPI_OK);
   SnTaskDestroy();
+}
+
+// The command texts the driver builds, with the sample's names: each runs,
+// answers the blocks the driver expects, and the first cell it reads.
+TEST_F(Server, EveryDriverCommandRuns) {
+  struct Case {
+    const char *command;
+    size_t blocks;
+    const char *first;  // first cell of the first field, "" when no block
+  } cases[] = {
+      {"database attach sales first ro ", 0, ""},
+      {"oknullstatus = yes", 0, ""},
+      {"fetch nafill(numlines(limit(name to obj(type) eq 'DIMENSION' and obj(hasproperty 'IDCODE'))) '0')", 1, "0"},
+      {"limit name to obj(type) eq 'DIMENSION' and obj(hasproperty 'IDCODE'); fetch obj(data) obj(dimmax) obj(ld) "
+       "obj(period) obj(width) obj(property 'ISXVMETA') obj(property 'IDCODE') labeled", 1, "<none>"},
+      {"limit name to obj(type) eq 'DIMENSION'; fetch obj(data) obj(dimmax) obj(ld) obj(period) obj(width) labeled", 1,
+       "DATE"},
+      {"limit name to obj(type) eq 'RELATION'; fetch obj(data) obj(dims) labeled", 1, "LINE"},
+      {"limit name to obj(type) eq 'VARIABLE' or obj(type) eq 'FORMULA'; fetch obj(data) obj(dims) obj(numdims) "
+       "obj(width) obj(ld) labeled", 1, "DECIMAL"},
+      {"fetch inlist(objlist('sales') 'HALVORN.VORQUAY')", 1, "YES"},
+      {"fetch nafill(numlines(limit(TYPE to LINE 'Bikes')),'0')", 1, "3"},
+      {"fetch nafill(numlines(limit(COUNTRY to children using COUNTRY.REGION 'Europe')),'0')", 1, "5"},
+      {"fetch nafill(numlines(limit(LINE to first 1)),'0')", 1, "1"},
+      {"fetch nafill(numlines(limit(LINE to all)),'0')", 1, "3"},
+      {"limit LINE to first 1; fetch convert(LINE text)", 1, "Bikes"},
+      {"limit LINE to all; fetch convert(LINE text)", 1, "Bikes"},
+      {"limit TYPE to LINE 'Parts'; fetch convert(TYPE text)", 1, "Wheels"},
+      {"limit COUNTRY to children using COUNTRY.REGION 'Americas'; fetch convert(COUNTRY text)", 1, "Canada"},
+      {"limit REGION to parents using COUNTRY.REGION 'Japan'; fetch convert(REGION text)", 1, "Asia Pacific"},
+      {"fetch convert(limit(BRAND to PRODUCT 'MB-200') text)", 1, "Tallis"},
+      {"fetch convert(isvalue(TYPE 'Road') integer)", 1, "1"},
+      {"limit COUNTRY to children using COUNTRY.REGION limit(REGION to parents using COUNTRY.REGION 'Spain');"
+       "fetch convert(COUNTRY text)", 1, "France"},
+      {"allstat; limit MONTH to 'Jan 2024' 'Feb 2024'\n\t\tlimit PRODUCT to 'RB-100'\n\t\tlimit PRODUCT add 'RB-200'",
+       0, ""},
+      {"FETCH TOTAL(REVENUE PRODUCT MONTH ) USING <PRODUCT MONTH > ", 1, "<value>"},
+      {"allstat; limit TYPE to 'Road'\n\t\tlimit PRODUCT to TYPE", 0, ""},
+      {"FETCH AVERAGE(QUANTITY)", 1, "<value>"},
+      {"allstat\nFETCH TOTAL(MARGIN_PCT LINE) USING <LINE> ", 1, "<value>"},
+      {"database detach sales", 0, ""},
+      {"exit", 0, ""},
+  };
+  for (const Case &c : cases) {
+    Response r = Ok(c.command);
+    ASSERT_EQ(r.blocks.size(), c.blocks) << c.command;
+    if (c.blocks == 0) continue;
+    const auto &cells = r.blocks[0].fields[0].cells;
+    const std::string first = cells.empty() ? "<none>" : cells[0].hasValue ? cells[0].text : "NA";
+    if (std::string(c.first) == "<value>")
+      EXPECT_TRUE(!cells.empty() && cells[0].hasValue) << c.command;
+    else
+      EXPECT_EQ(first, c.first) << c.command;
+  }
 }
 
 TEST_F(Server, BadInputFailsNamingItAndChangesNothing) {
