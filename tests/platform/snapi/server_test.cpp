@@ -358,6 +358,31 @@ TEST_F(Server, BadInputFailsNamingItAndChangesNothing) {
   EXPECT_EQ(Scalar("fetch numlines(limit(COUNTRY keep all))"), "10");
 }
 
+// A level whose categories have parents in the same level relates onto
+// itself; children, parents and siblings go through that relation.
+TEST_F(Server, LevelOntoItselfHasAReflexiveRelation) {
+  Ok("database attach staff first ro");
+  auto rel = ByName("limit name to obj(type) eq 'RELATION'; fetch obj(data) obj(dims) labeled", 0);
+  EXPECT_EQ(rel, (std::map<std::string, std::string>{{"EMPLOYEE.PARENT", "EMPLOYEE"}}));
+  struct Case {
+    const char *command;
+    const char *answer;
+  } cases[] = {
+      {"fetch convert(limit(EMPLOYEE to children using EMPLOYEE.PARENT 'Ada') text)", "Ben\nCy"},
+      {"fetch convert(limit(EMPLOYEE to parents using EMPLOYEE.PARENT 'Di') text)", "Ben"},
+      {"fetch convert(limit(EMPLOYEE to children using EMPLOYEE.PARENT "
+       "limit(EMPLOYEE to parents using EMPLOYEE.PARENT 'Cy')) text)", "Ben\nCy"},
+      {"fetch convert(limit(EMPLOYEE to first 1) text)", "Ada"},
+      {"fetch nafill(numlines(limit(EMPLOYEE to children using EMPLOYEE.PARENT 'Cy')),'0')", "0"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Scalar(c.command), c.answer) << c.command;
+  Response r = Ok("FETCH TOTAL(HOURS EMPLOYEE) USING <EMPLOYEE>");
+  ASSERT_EQ(r.blocks.size(), 1u);
+  EXPECT_EQ(Cells(r.blocks[0]),
+            (std::vector<std::pair<std::string, std::string>>{{"Ada", "12"}, {"Ben", "5"}, {"Cy", "7"}, {"Di", "5"}}));
+  EXPECT_NE(Scalar("fetch HALVORN.VORQUAY").find("DIMENSION STAFF LABEL \"Staff\" EMPLOYEE\n"), std::string::npos);
+}
+
 TEST_F(Server, CubeWithUsersAttachesOnlyWithAUsersPassword) {
   for (const char *attempt : {"database attach guarded first ro", "database attach guarded first ro sesame",
                               "database attach guarded first ro 'open sesamE'"}) {
