@@ -101,7 +101,7 @@ WORD RunFetch(XpDriver *driver, WORD routine, const char *command, WORD *respons
   }
   if (outcome == SNAPI_OUTCOME_NONFATAL) {
     SetOutcome(driver, SNAPI_OUTCOME_NONFATAL);
-    AddCommand(driver, routine, command);
+    if (routine == kRtDoFetchLong) AddCommand(driver, routine, command);
     AddOutput(driver, routine, *output);
     zrdsxpSetXpError(driver, kMsgSnOutcome, routine);
     return kXpFailed;

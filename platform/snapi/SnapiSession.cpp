@@ -167,7 +167,8 @@ class Interpreter {
     } catch (const ExpressError &e) {
       r_.outcome = SNAPI_OUTCOME_NONFATAL;
       r_.log += std::string("ERROR: ") + e.what() + "\n";
-    } catch (const zrds::SourceError &e) {
+    } catch (const std::exception &e) {
+      // A cube that cannot be read, or no memory: the statement fails.
       r_.outcome = SNAPI_OUTCOME_NONFATAL;
       r_.log += std::string("ERROR: ") + e.what() + "\n";
     }
