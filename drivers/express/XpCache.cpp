@@ -102,7 +102,11 @@ WORD XpCacheInsert(XpCache *cache, const void *key, WORD keyLength, const void *
   entry->key = static_cast<BYTE *>(std::malloc(keyLength));
   entry->record = std::malloc(cache->recordLength > 0 ? cache->recordLength : 1);
   if (entry->key == nullptr || entry->record == nullptr) {
-    ReleaseEntry(entry, cache->freeRecord);
+    // Nothing was copied yet: the blocks hold nothing for the record free
+    // function to release.
+    std::free(entry->key);
+    std::free(entry->record);
+    std::free(entry);
     return kXpFailed;
   }
   std::memcpy(entry->key, key, keyLength);
