@@ -32,7 +32,15 @@ struct XpErrorRecord {
   char *output;     // owned
 };
 
-struct XpCircuit;
+// One SNAPI circuit to a server, shared by the connections of one client id.
+struct XpCircuit {
+  WORD serverIndex;
+  WORD server;  // SNAPI server handle, 0 once closed
+  DWORD clientId;
+  WORD useCount;
+  XpCircuit *next;
+};
+
 struct ServerEntry;
 struct DatabaseEntry;
 

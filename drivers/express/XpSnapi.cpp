@@ -16,6 +16,7 @@ constexpr size_t kMaxFolder = 250;
 
 struct SnapiLibrary {
   HMODULE module = nullptr;
+  bool bound = false;  // a table handed in by an in-process caller
   XpSnapiTable table{};
 };
 
@@ -48,7 +49,13 @@ bool BindAll(HMODULE module, XpSnapiTable &table) {
 
 const XpSnapiTable &XpSnapi() { return Library().table; }
 
-bool XpSnapiLoaded() { return Library().module != nullptr; }
+bool XpSnapiLoaded() { return Library().module != nullptr || Library().bound; }
+
+void XpSnapiBindTable(const XpSnapiTable *table) {
+  SnapiLibrary &lib = Library();
+  lib.table = table != nullptr ? *table : XpSnapiTable{};
+  lib.bound = table != nullptr;
+}
 
 WORD zrdsxpLoadSnapiDLL(const char *path) {
   SnapiLibrary &lib = Library();
@@ -71,6 +78,7 @@ WORD zrdsxpFreeSnapiDLL() {
     status = kXpFailed;
   }
   lib.module = nullptr;
+  lib.bound = false;
   lib.table = XpSnapiTable{};
   return status;
 }

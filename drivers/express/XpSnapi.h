@@ -23,5 +23,8 @@ WORD zrdsxpLoadLibrary(XpDriver *driver);
 // the library is freed again.
 WORD zrdsxpLoadSnapiDLL(const char *path);
 WORD zrdsxpFreeSnapiDLL();
+// Binds entry points that live in the calling program (in-process tests of
+// the server stand-in); null unbinds. Not part of the library's exports.
+void XpSnapiBindTable(const XpSnapiTable *table);
 
 }  // namespace xp

@@ -1,10 +1,23 @@
-// The inside of the SNAPI stand-in: an in-process Express command
-// interpreter per open server, and the responses and data blocks its
-// commands answer with.
+// The inside of the SNAPI stand-in: an Express command interpreter per open
+// server over the cube files, and the responses and data blocks its commands
+// answer with.
+//
+// Databases are cube files named by a name or a path on the cube search path,
+// as the data server finds cubes; a path outside it is refused. A cube that
+// names users attaches only with the password of one of them. The Express
+// view of a cube is described in ExpressCatalog.h.
+//
+// A decision of this server: a FETCH takes, for each dimension of a
+// hierarchy, only the values in its status whose leaves also lie below the
+// status of every other dimension of that hierarchy (the values related to
+// them through relations or periods). So limiting QUARTER to one quarter
+// restricts MONTH, and a quarter totals only the months of MONTH's status.
+// The NAME dimension and obj() read the database attached last.
 #pragma once
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +39,7 @@ struct DataField {
 };
 
 // A block of fetched data: edges of dimension values and fields of cells,
-// read cell by cell from a cursor.
+// read cell by cell from a cursor; the first edge varies fastest.
 struct DataBlock {
   std::vector<std::string> edgeNames;
   std::vector<std::vector<std::string>> edges;
@@ -34,6 +47,8 @@ struct DataBlock {
   size_t cursor = 0;
 
   size_t CellCount() const;
+  // The position on an edge (from 0) of the current cell.
+  size_t EdgePosition(size_t edge) const;
 };
 
 struct Response {
@@ -42,17 +57,23 @@ struct Response {
   std::vector<DataBlock> blocks;
 };
 
+struct Database;
+
 // One server session: the state a circuit's commands work on. Commands are
-// separated by line breaks or ';' and run in order until one fails.
+// separated by line breaks or ';' and run in order until one fails; a
+// failing statement changes nothing.
 class Session {
  public:
-  explicit Session(std::string binding) : binding_(std::move(binding)) {}
+  explicit Session(std::string binding);
+  ~Session();
   Response Execute(std::string_view commands);
   const std::string &Binding() const { return binding_; }
 
  private:
-  bool RunCommand(std::string_view command, Response &response);
+  friend class Interpreter;
   std::string binding_;
+  bool okNullStatus_ = false;
+  std::vector<std::unique_ptr<Database>> databases_;
 };
 
 }  // namespace snapi

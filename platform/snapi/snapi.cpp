@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "SnapiSession.h"
+#include "SnapiTest.h"
 
 namespace {
 
@@ -128,7 +129,22 @@ const snapi::DataField *Field(SnHandle handle, int32_t field) {
   return &b->fields[static_cast<size_t>(field) - 1];
 }
 
+void Count(const char *name) { snapi::test::TestHooks().calls[name]++; }
+
 }  // namespace
+
+namespace snapi::test {
+
+Hooks &TestHooks() {
+  static Hooks hooks;
+  return hooks;
+}
+
+void ResetTestHooks() { TestHooks() = Hooks{}; }
+
+size_t LiveHandles() { return Lib().objects.size(); }
+
+}  // namespace snapi::test
 
 extern "C" {
 
@@ -193,10 +209,18 @@ int32_t SnClose(SnHandle server) {
 }
 
 SnHandle SnServerExecute(SnHandle server, const char *command) {
+  Count("SnServerExecute");
+  auto &hooks = snapi::test::TestHooks();
   Session *s = Find<Session>(server);
   if (s == nullptr || command == nullptr) return 0;
+  hooks.commands.emplace_back(command);
+  if (hooks.failNextExecute) {
+    hooks.failNextExecute = false;
+    return 0;
+  }
   auto r = std::make_unique<ResponseObject>();
   r->response = s->Execute(command);
+  if (hooks.forceOutcome >= 0) r->response.outcome = hooks.forceOutcome;
   return NewHandle(std::move(r));
 }
 
@@ -212,6 +236,8 @@ int32_t SnResponseOutcome(SnHandle response) {
 }
 
 int32_t SnResponseLog(SnHandle response, char *buffer, int32_t length) {
+  Count("SnResponseLog");
+  snapi::test::TestHooks().logLengths.push_back(length);
   ResponseObject *r = Find<ResponseObject>(response);
   if (r == nullptr) return Result(SNAPI_INVALID);
   return CopyOut(r->response.log, buffer, length);
@@ -235,9 +261,20 @@ SnHandle SnResponseData(SnHandle response, int32_t n) {
   return h;
 }
 
+// Freeing a response also frees the data blocks made from it.
 int32_t SnFree(SnHandle handle) {
+  Count("SnFree");
+  auto &hooks = snapi::test::TestHooks();
+  if (hooks.failNextFree != 0) {
+    int32_t r = hooks.failNextFree;
+    hooks.failNextFree = 0;
+    return Result(r);
+  }
   if (handle == 0 || Lib().objects.count(handle) == 0 || Find<Session>(handle) != nullptr)
     return Result(SNAPI_INVALID);
+  if (ResponseObject *r = Find<ResponseObject>(handle))
+    for (SnHandle b : r->blocks)
+      if (b != 0 && Block(b) != nullptr) Lib().objects.erase(b);
   Lib().objects.erase(handle);
   return Result(SNAPI_OK);
 }
@@ -277,14 +314,12 @@ int32_t SnDataEdgeNumValues(SnHandle block, int32_t edge) {
 }
 
 // The value of an edge at the current cell: the cursor split over the
-// edges, the last edge varying fastest.
+// edges, the first edge varying fastest.
 int32_t SnDataEdgeValue(SnHandle block, int32_t edge, char *buffer, int32_t length) {
   DataBlock *b = Block(block);
   const auto *e = Edge(block, edge);
   if (b == nullptr || e == nullptr || e->empty()) return Result(SNAPI_INVALID);
-  size_t stride = 1;
-  for (size_t i = static_cast<size_t>(edge); i < b->edges.size(); ++i) stride *= b->edges[i].size();
-  return CopyOut((*e)[(b->cursor / stride) % e->size()], buffer, length);
+  return CopyOut((*e)[b->EdgePosition(static_cast<size_t>(edge) - 1)], buffer, length);
 }
 
 int32_t SnDataEdgeName(SnHandle block, int32_t edge, char *buffer, int32_t length) {
@@ -295,10 +330,9 @@ int32_t SnDataEdgeName(SnHandle block, int32_t edge, char *buffer, int32_t lengt
 
 int32_t SnDataEdgeIndex(SnHandle block, int32_t edge) {
   DataBlock *b = Block(block);
-  if (b == nullptr || Edge(block, edge) == nullptr) return 0;
-  size_t stride = 1;
-  for (size_t i = static_cast<size_t>(edge); i < b->edges.size(); ++i) stride *= b->edges[i].size();
-  return static_cast<int32_t>((b->cursor / stride) % b->edges[static_cast<size_t>(edge) - 1].size()) + 1;
+  const auto *e = Edge(block, edge);
+  if (b == nullptr || e == nullptr || e->empty()) return 0;
+  return static_cast<int32_t>(b->EdgePosition(static_cast<size_t>(edge) - 1)) + 1;
 }
 
 int32_t SnDataNumFields(SnHandle block) {

@@ -1,5 +1,6 @@
 // The SNAPI stand-in as the driver's command execution reads it: task,
 // circuits, responses with outcome and printed output, and handle release.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +61,30 @@ TEST_F(Snapi, DataCallsOnUnknownBlocksAnswerInvalid) {
   EXPECT_EQ(SnDataFieldHasValue(77, 1), 0);
   EXPECT_EQ(SnDataFieldString(77, 1, buffer, sizeof buffer), SNAPI_INVALID);
   EXPECT_EQ(SnDataEdgeValue(77, 1, buffer, sizeof buffer), SNAPI_INVALID);
+}
+
+
+// A remote binding the library lists reaches the same cube files as the
+// local server.
+TEST(SnapiLibrary, RemoteBindingsServeTheSameCubes) {
+  void *lib = dlopen((std::string(XP_SNAPI_DIR) + "/servers/libxwsnlr32.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto init = reinterpret_cast<decltype(&SnTaskInit)>(dlsym(lib, "SnTaskInit"));
+  auto destroy = reinterpret_cast<decltype(&SnTaskDestroy)>(dlsym(lib, "SnTaskDestroy"));
+  auto open = reinterpret_cast<decltype(&SnOpen)>(dlsym(lib, "SnOpen"));
+  auto execute = reinterpret_cast<decltype(&SnServerExecute)>(dlsym(lib, "SnServerExecute"));
+  auto outcome = reinterpret_cast<decltype(&SnResponseOutcome)>(dlsym(lib, "SnResponseOutcome"));
+  auto numData = reinterpret_cast<decltype(&SnResponseNumData)>(dlsym(lib, "SnResponseNumData"));
+  ASSERT_NE(init("t", nullptr, 0, 0, 0), 0);
+  for (const char *binding : {"olaphost:2000", static_cast<const char *>(nullptr)}) {
+    SnHandle server = open(binding, 0, nullptr, 0);
+    ASSERT_NE(server, 0) << (binding ? binding : "local");
+    SnHandle r = execute(server, "database attach sales first ro; FETCH TOTAL(QUANTITY CHANNEL) USING <CHANNEL>");
+    EXPECT_EQ(outcome(r), SNAPI_OUTCOME_OK);
+    EXPECT_EQ(numData(r), 1);
+  }
+  destroy();
+  dlclose(lib);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// Test hooks of the SNAPI stand-in, for tests that link the static library
+// in process: the commands the servers ran, call counts, the buffer lengths
+// asked of SnResponseLog, and failure injection. None of it is exported by
+// libxwsnlr32.so.
+#pragma once
+
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace snapi::test {
+
+struct Hooks {
+  std::vector<std::string> commands;        // every SnServerExecute text
+  std::map<std::string, int> calls;         // per entry point
+  std::vector<int32_t> logLengths;          // lengths passed to SnResponseLog
+  int32_t failNextFree = 0;                 // nonzero: the next SnFree answers it and frees nothing
+  bool failNextExecute = false;             // the next SnServerExecute answers 0
+  int32_t forceOutcome = -1;                // >= 0: every response has this outcome
+};
+
+Hooks &TestHooks();
+void ResetTestHooks();
+// Handles the library holds (servers, responses, data blocks).
+size_t LiveHandles();
+
+}  // namespace snapi::test
