@@ -77,10 +77,10 @@ void AllocLookArrays(GraphLook &look) {
 }
 
 void InitScales(DataLook &look) {
-    for (AxisScaleRec &s : look.scales) {
+    for (ScaleSettings &s : look.scales) {
         s = {};
-        s.rScale = 10000.0;
-        s.flag1 = s.flag2 = 1;
+        s.fInitScale = 10000.0;
+        s.initFlags[0] = s.initFlags[1] = 1;
     }
 }
 

@@ -320,14 +320,27 @@ struct RangeEntry {
     INT16 lastRow;
 };
 
-struct AxisScaleRec {
-    REAL rScale;             // 10000.0
-    INT16 flag1;             // 1
-    INT16 flag2;             // 1
-    INT16 nSettings[6];
+// The scale settings of one axis, part of the data look. The fields between
+// the raw maximum and the last four are not carried by chart files; the
+// look's initialisation sets the REAL of them to 10000 and its two flags
+// to 1, which no scale computation reads.
+struct ScaleSettings {
+    INT16 nScaleMode;        // 0 automatic, 1 manual, 2 manual minimum, 3 manual maximum
+    REAL fManualMin;
+    REAL fManualMax;
+    INT16 bFixedDivs;
+    INT16 nDivisions;
+    INT16 bFixedMinor;
+    INT16 nMinorCount;
     INT16 bLog;
-    REAL rawMin;
-    REAL rawMax;
+    REAL fRawMin;            // the data limits of the bound data
+    REAL fRawMax;
+    REAL fInitScale;         // 10000.0
+    INT16 initFlags[2];      // 1, 1
+    INT16 nFormat;           // number-format code of the labels
+    INT16 keptWords[2];
+    INT16 nOutOfRange;       // 0 clip and report, 1 clip silently, 2 INT16 range
+    INT16 bExcludeZero;
 };
 
 struct DataLook {
@@ -341,7 +354,7 @@ struct DataLook {
     INT16 bTransposed;
     INT16 bReverseSeries;
     INT16 bReverseGroups;
-    AxisScaleRec scales[4];                             // X, Y1, Y2, Z
+    ScaleSettings scales[4];                            // X, Y1, Y2, Z
     INT16 bItemsDownRows;
     VarArray<SerDepLook> serDepLook;
     VarArray<HandlePtr<void>> vaHighLight;
@@ -879,23 +892,6 @@ struct NumAxis {
     INT16 bOnTicks;
     INT16 bWrap;
     INT16 nLines;
-};
-
-struct ScaleSettings {
-    INT16 nScaleMode;        // 0 automatic, 1 manual, 2 manual minimum, 3 manual maximum
-    REAL fManualMin;
-    REAL fManualMax;
-    INT16 bFixedDivs;
-    INT16 nDivisions;
-    INT16 bFixedMinor;
-    INT16 nMinorCount;
-    INT16 bLog;
-    REAL fRawMin;
-    REAL fRawMax;
-    INT16 nFormat;           // number-format code of the labels
-    INT16 keptWords[2];
-    INT16 nOutOfRange;       // 0 clip and report, 1 clip silently, 2 INT16 range
-    INT16 bExcludeZero;
 };
 
 struct OrdSpacing {
