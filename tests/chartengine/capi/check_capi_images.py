@@ -45,6 +45,10 @@ def main(program):
                 rgb = image.convert("RGB").getpixel((size[0] - 1, size[1] - 1))
                 if rgb != colour:
                     failures.append(f"{name}: background {rgb}, want {colour}")
+                # The graph is a bar chart with data: its bars and axis lines
+                # paint more than the background.
+                if name == "capi.gif" and len(image.convert("RGB").getcolors(256) or []) < 2:
+                    failures.append(f"{name}: one colour only, no bars drawn")
     for f in failures:
         print(f)
     return 1 if failures else 0

@@ -239,3 +239,56 @@ TEST_F(Bars, WildAxisRecordsDrawHollow) {
 }
 
 }  // namespace
+
+namespace {
+
+class Axes : public Bars {
+protected:
+    INT16 Count(INT16 id) {
+        INT16 n = 0;
+        DetNodeRef ref{};
+        for (INT16 found = GetDetNode(graph, id, -3, -3, 0, &ref); found == 1;
+             found = GetNextDetNode(graph, id, -3, -3, 0, &ref))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(Axes, DisplayModesEndLabelsAndLongCategoryAxes) {
+    // Values up to 87 scale to 0..100 in steps of 20 (4 divisions).
+    HostSheet s = HostSheet::Grid(1, 3);
+    s.values = {{10, 87, 40}};
+    Make("Bars", 0, s);
+    NumAxis &y1 = graph->LObj.axes[kAxisY1];
+    y1.nDisplayMode = 2;
+    ASSERT_EQ(DryRun(), 1);
+    EXPECT_EQ(Count(296), 0);        // no labels
+    EXPECT_EQ(Count(295), 1);        // the axis line
+    // The frame line is hollow, so grid lines stand at all six division
+    // points.
+    EXPECT_EQ(Count(297), 6);
+    EXPECT_DOUBLE_EQ(y1.fMax, 100);
+
+    // End-label mode 1: minor ticks in four of the five intervals.
+    Renew();
+    Make("Bars", 0, s);
+    NumAxis &y = graph->LObj.axes[kAxisY1];
+    y.nEndLabelMode = 1;
+    y.minorTick = {1, 3, 2, 298, 0};
+    graph->DLObj.scales[1].bFixedMinor = 1;
+    graph->DLObj.scales[1].nMinorCount = 1;
+    ASSERT_EQ(DryRun(), 1);
+    EXPECT_EQ(Count(297), 6);
+    EXPECT_EQ(Count(298), 4);
+
+    // More than 127 categories: only the axis line is drawn.
+    Renew();
+    HostSheet wide = HostSheet::Grid(1, 130);
+    Make("Bars", 0, wide);
+    ASSERT_EQ(DryRun(), 1);
+    EXPECT_EQ(Count(271), 1);
+    EXPECT_EQ(Count(272), 0);
+    EXPECT_EQ(Count(273), 0);
+}
+
+}  // namespace
