@@ -8,6 +8,7 @@
 
 #include "../core/graph_fixture.h"
 #include "drawenv.h"
+#include "vz_scale.h"
 
 namespace {
 
@@ -157,6 +158,33 @@ TEST_F(Styles, MarkerShapesRecordTheirExactPoints) {
         ASSERT_NE(offset, 0) << c.shape;
         const Rect32 r = MakeDetNodePtr(list, offset)->bounds;
         EXPECT_EQ(r.right - r.left, c.width) << c.shape;
+    }
+}
+
+TEST_F(Styles, SkipFitsTheLabelsIntoTheLength) {
+    env->bMeasureText = 0;   // labels measure as high as their font
+    FontInst font{};
+    font.nSize = 300;
+    const struct {
+        INT16 labels, length, stagger, want;
+    } cases[] = {
+        {40, 6000, 0, 3},    // 19 fit: every third
+        {10, 6000, 0, 1},    // all fit
+        {40, 6000, 1, 2},    // staggered rows double the room
+        {0, 6000, 0, -1},    // no items: no skip
+    };
+    for (const auto &c : cases) {
+        NumAxis axis{};
+        axis.pLabelFont = &font;
+        axis.bStagger = c.stagger;
+        ScaleLabelSet *set = CreateScaleLabels(static_cast<INT16>(c.labels + 1));
+        ASSERT_NE(set, nullptr);
+        INT16 lead = 9, trail = 9, skip = 0;
+        GetSkip(env, &axis, c.length, set, 1, &lead, &trail, &skip, 1);
+        EXPECT_EQ(skip, c.want) << c.labels << " labels, stagger " << c.stagger;
+        EXPECT_EQ(lead, 0);
+        EXPECT_EQ(trail, 0);
+        DestroyScaleLabels(set);
     }
 }
 
