@@ -1502,6 +1502,140 @@ KXAPI INT16 TrimVARARRAYS(Graph *graph);
 /* 1 when changing between the two chart types changes how data are read. */
 KXAPI INT16 CheckGraphTrans(INT16 typeA, INT16 typeB);
 
+/* ---- Two-dimensional axes, highlights, markers, series driver, bars ----- */
+
+/* Percentage insets of a box; the leading flag asks SizeSymbolFont (and the
+ * pie's title fitting) to fit their font. */
+typedef struct BoxInsets {
+    INT16 bFit;
+    INT16 nBottom;
+    INT16 nTop;
+    INT16 nLeft;
+    INT16 nRight;
+} BoxInsets;
+
+typedef struct ScaleLabelSet ScaleLabelSet;
+typedef struct RiserPoint RiserPoint;
+typedef struct RiserProcs RiserProcs;
+
+/* Position callbacks of the series driver (1 when the point was read and
+ * placed; outputs are written in every case). */
+typedef INT16 (*VzPosProc)(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x,
+                           INT16 *y);
+typedef INT16 (*VzValueProc)(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x,
+                             REAL *y);
+typedef INT16 (*DTXTPosProc)(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                             Box16 *box, char *text, INT16 options, INT16 barSlot);
+
+KXAPI INT16 DoNumAxis(DataAccess *access, DrawEnvironment *env, Graph *graph, NumAxis *axis,
+                      ScaleSettings *settings, const Box16 *box, INT16 depth, INT16 orientation);
+KXAPI INT16 DoOrdAxis(DrawEnvironment *env, Graph *graph, DataAccess *access, NumAxis *axis, const Box16 *box,
+                      INT16 depth, INT16 orientation, INT16 kind);
+KXAPI INT16 DoOrdGridLines(DrawEnvironment *env, Graph *graph, DataAccess *access, NumAxis *axis,
+                           const ScaleLabelSet *set, INT16 kind, INT16 orientation, INT16 lines, INT16 nearEdge,
+                           INT16 farEdge, INT16 axisStart, INT16 axisEnd);
+KXAPI INT16 DoAxisText(DrawEnvironment *env, Graph *graph, FontInst *font, NumAxis *axis, const Box16 *box,
+                       INT16 depth, const ScaleLabelSet *set, INT16 orientation, INT16 lines, DataAccess *access,
+                       INT16 bAbsGroups, INT16 level);
+KXAPI void GetSkip(DrawEnvironment *env, NumAxis *axis, INT16 length, const ScaleLabelSet *set, INT16 orientation,
+                   INT16 *lead, INT16 *trail, INT16 *skip, INT16 lines);
+KXAPI const char *GetMinorLogStr(const NumAxis *axis);
+KXAPI INT16 ImageFrameLine(DrawEnvironment *env, LineInst *line, INT16 c, INT16 a, INT16 b, INT16 bHorizontal,
+                           INT16 objectId, INT16 seriesOffset, INT16 group);
+KXAPI ScaleLabelSet *BuildOrdGeneral(DrawEnvironment *env, NumAxis *axis, DataAccess *access, REAL length,
+                                     INT16 kind, INT16 orientation);
+
+/* Highlights (the list lives in the data look) and boxes in boxes. */
+KXAPI AreaInst *AddHighLight(Graph *graph, INT16 series, INT16 group, INT16 objectId);
+KXAPI void DeleteHighLight(Graph *graph, INT16 series, INT16 group, INT16 objectId);
+KXAPI INT16 GetHighLight(Graph *graph, INT16 series, INT16 group);
+KXAPI INT16 HighLightExists(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 unused, INT16 *index);
+KXAPI INT16 DrawHighLightedLabel(DrawEnvironment *env, Graph *graph, FontInst *font, const Box16 *box,
+                                 const char *text, INT16 objectId, INT16 series, INT16 group, void *unused1,
+                                 INT16 unused2);
+KXAPI INT16 DrawHLPara(DrawEnvironment *env, Graph *graph, FontInst *font, AreaInst *area, LineInst *line,
+                       const Box16 *rect, const char *text, INT16 objectId, INT16 series, INT16 group,
+                       void *unused1, INT16 unused2);
+KXAPI INT16 DrawHLMetaPara(DrawEnvironment *env, Graph *graph, FontInst *font, const Box16 *box,
+                           const char *const *lines, INT16 objectId, INT16 firstLine, INT16 series, INT16 group,
+                           void *unused1, INT16 unused2, INT16 lineCount);
+KXAPI void *FixupIfLabelWasHilited(void *a, void *b, void *c, void *d, void *fifth);
+KXAPI INT16 DoFontSizeLimit(INT16 *size, const FontInst *font);
+KXAPI REAL GetDeviceAspect(DrawEnvironment *env);
+KXAPI void ConstrainBox(Box16 *box, const BoxInsets *insets);
+KXAPI void UnConstrainBox(Box16 *box, const BoxInsets *insets);
+KXAPI void ConstrainBoxUniform(Box16 *box, const BoxInsets *insets, INT16 size);
+KXAPI void ConstrainBoxSquare(Box16 *box, const BoxInsets *insets);
+KXAPI void ConstrainBoxAspect(Box16 *box, const BoxInsets *insets, REAL ratio);
+KXAPI void ConstrainSizes(INT16 *width, INT16 *height, const BoxInsets *insets, INT16 orientation);
+KXAPI void UnConstrainSizes(INT16 *width, INT16 *height, const BoxInsets *insets, INT16 orientation);
+
+/* Series styles and markers (shapes 0..29; others draw the thin plus). */
+KXAPI AreaInst *GetQDRColor(Graph *graph, INT16 series, INT16 group);
+KXAPI LineInst *GetQDRBorder(Graph *graph, INT16 series);
+KXAPI LineInst *GetDataSerLine(Graph *graph, INT16 seriesCount, INT16 series);
+KXAPI LineInst *GetAugSerLine(Graph *graph, INT16 series);
+KXAPI INT16 GetQDRMarkerSize(DataAccess *access);
+KXAPI INT16 GetQDRShape(Graph *graph, INT16 series);
+KXAPI void OrderCorners(INT16 *left, INT16 *top, INT16 *right, INT16 *bottom);
+KXAPI INT16 DrawMarker(DrawEnvironment *env, Graph *graph, INT16 shape, AreaInst *area, LineInst *line,
+                       const Box16 *box, INT16 objectId, INT16 series, INT16 group, void *info, INT16 flags);
+KXAPI INT16 DrawMarkerSquare(DrawEnvironment *env, Graph *graph, INT16 shape, AreaInst *area, LineInst *line,
+                             const Box16 *box, INT16 objectId, INT16 series, INT16 group, void *info, INT16 flags);
+KXAPI INT16 SizeSymbolFont(DrawEnvironment *env, Graph *graph, FontInst *font, const BoxInsets *insets, INT16 width,
+                           INT16 height);
+
+/* The shared series driver of bar, line and area charts. */
+KXAPI INT16 DrawSeriesRisers(DrawEnvironment *env, Graph *graph, const AxisSpace *tmpl, DataAccess *access,
+                             const RiserProcs *procs, INT16 orientation);
+KXAPI INT16 DoStackedLinRLines(DrawEnvironment *env, DataAccess *access, VzPosProc position, VzValueProc value,
+                               AxisSpace **spaces, INT16 orientation, Graph *graph);
+KXAPI AxisSpace *BindSpaceToLoc(Graph *graph, AxisSpace *space);
+KXAPI INT16 IsNegStacked(Graph *graph);
+KXAPI INT16 UseAreaSpacing(DataAccess *access);
+KXAPI INT16 SeriesHasRiserKind(DataAccess *access, INT16 kind);
+KXAPI INT16 GetQDRPosVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x, INT16 *y);
+KXAPI INT16 GetQDRPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x, INT16 *y);
+KXAPI INT16 GetStackQDRPosVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x,
+                               INT16 *y);
+KXAPI INT16 GetStackQDRPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x,
+                               INT16 *y);
+KXAPI INT16 GetQDRValueVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x, REAL *y);
+KXAPI INT16 GetStackQDRValueVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x,
+                                 REAL *y);
+KXAPI INT16 RADAR_GetStackQDRValue(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x,
+                                   REAL *y);
+KXAPI INT16 GetERRBPosVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x1, INT16 *y1,
+                           INT16 *x2, INT16 *y2);
+KXAPI INT16 GetERRBPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x1, INT16 *y1,
+                           INT16 *x2, INT16 *y2);
+KXAPI INT16 GetDTXTPosVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                           Box16 *box, char *text, INT16 options, INT16 barSlot);
+KXAPI INT16 GetDTXTPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                           Box16 *box, char *text, INT16 options, INT16 barSlot);
+
+/* Bar charts (18 Bars: orientation 1, 25 HBars: orientation 0) and their
+ * pass procedures. */
+KXAPI INT16 Bars2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                   INT16 bottom, INT16 orientation);
+KXAPI INT16 SetupBarPass(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                         INT16 orientation, INT16 absSeriesCount, INT16 groups);
+KXAPI INT16 PlaceBarPointVert(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                              INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 PlaceBarPointHorz(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                              INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 PlaceNegBarPointVert(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                 INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 PlaceNegBarPointHorz(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                 INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 DrawBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                          AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
+KXAPI INT16 DrawPictureBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                                 AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
+KXAPI INT16 DrawBarShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                                AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
+KXAPI void SetBarSlots(RiserPoint *point, AxisSpace *space, INT16 orientation, INT16 slot, INT16 groups);
+
 #ifdef __cplusplus
 }
 #endif

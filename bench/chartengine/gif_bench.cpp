@@ -4,10 +4,16 @@
 #include <benchmark/benchmark.h>
 #include <gd.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "de_export.h"
+#include "graph.h"
 #include "kx_vzsdk.h"
+#include "vz_core.h"
 
 namespace {
 
@@ -98,5 +104,69 @@ void DrawAndExport(benchmark::State &state) {
     FreeGraphPtr(graph);
 }
 BENCHMARK(DrawAndExport);
+
+// The monthly revenue chart: 12 groups Jan .. Dec, 4 series, series s in
+// group g = 10 + ((37 s + 13 g) mod 50), bars side by side, white
+// background, grey grid, black lines; per iteration the whole drawing,
+// encoding and GIF file write.
+const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+INT16 MonthValue(INT16 row, INT16 column, REAL *value, void *) {
+    if (row < 0 || row >= 4 || column < 0 || column >= 12) return 0;
+    *value = 10 + (37 * row + 13 * column) % 50;
+    return 1;
+}
+
+INT16 MonthLabel(INT16 column, INT16 row, char *text, INT16 size, void *) {
+    if (row == -1 && column >= 0 && column < 12) return static_cast<INT16>(std::snprintf(text, size, "%s", kMonths[column]) > 0);
+    if (column < 0 && row >= 0 && row < 4) return static_cast<INT16>(std::snprintf(text, size, "S%d", row + 1) > 0);
+    return 0;
+}
+
+INT16 MonthTitle(INT16 index, char *text, INT16 size, void *) {
+    return index == 0 ? static_cast<INT16>(std::snprintf(text, size, "Revenue by month") > 0) : 0;
+}
+
+void Colour(ColorInst &c, UINT32 rgb, bool line) {
+    c.nPattern = line ? 0 : vzcore::StaticDefaultArea().color.nPattern;
+    c.red = static_cast<UINT16>(((rgb >> 16) & 0xFF) * 257);
+    c.green = static_cast<UINT16>(((rgb >> 8) & 0xFF) * 257);
+    c.blue = static_cast<UINT16>((rgb & 0xFF) * 257);
+}
+
+void RevenueByMonth(benchmark::State &state) {
+    Graph *graph = AllocGraphPtr();
+    GraphDataInfo info{};
+    info.pfnValue = MonthValue;
+    info.pfnString = MonthLabel;
+    info.pfnSummary = MonthTitle;
+    info.nPages = 1;
+    info.nRows = 4;
+    info.nColumns = 12;
+    SetGraphType(graph, GetGraphTypeIndexFromName("Bars"), "Bars");
+    SetGraphDataInfo(graph, &info);
+    graph->opt2D.nRiserLayout = 2;
+    graph->LObj.bColorBySeries = 1;
+    graph->LObj.showTitle = 1;
+    graph->objAreas[1] = AllocAreaInst();
+    Colour(graph->objAreas[1]->color, 0xFFFFFF, false);
+    const UINT32 series[4] = {0x3366CC, 0xDC3912, 0xFF9900, 0x109618};
+    BindColors(graph, 4);
+    BindBorders(graph, 8);
+    for (int s = 0; s < 4; ++s) {
+        Colour(static_cast<AreaInst *>(graph->LObj.colors.items[s])->color, series[s], false);
+        Colour(static_cast<LineInst *>(graph->LObj.borders.items[s])->color, 0x000000, true);
+    }
+    Colour(static_cast<LineInst *>(graph->LObj.lineTable.items[0])->color, 0x000000, true);
+    Colour(static_cast<LineInst *>(graph->LObj.lineTable.items[1])->color, 0xC0C0C0, true);
+    char path[] = "/tmp/vq_bench_bars_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    for (auto _ : state) benchmark::DoNotOptimize(ExportGIF(graph, path, 640, 480, 0, 0, nullptr, 1));
+    std::remove(path);
+    FreeGraphPtr(graph);
+}
+BENCHMARK(RevenueByMonth);
 
 }  // namespace

@@ -59,6 +59,7 @@ INT16 AccNewDataLook(DataLook *look) {
 void AccFreeDataLook(DataLook *look) {
     VarFree(look->rangeList);
     VarFree(look->serDepLook);
+    for (INT32 i = 0, n = VarCount(look->vaHighLight); i < n; ++i) FreeAreaInst(look->vaHighLight.items[i].pArea);
     VarFree(look->vaHighLight);
     VarFree(look->hiddenGroups);
 }

@@ -74,13 +74,50 @@ void AllocLookArrays(GraphLook &look) {
     VarInit(look.seriesFonts, 0);
     VarInit(look.groupSettings, 0);
     VarInit(look.textStore, 0);
+    // Axis lines, major grid and minor ticks each have their own line.
+    if (VarInit(look.lineTable, 3))
+        for (INT32 i = 0; i < 3; ++i) look.lineTable.items[i] = AllocLineInst();
+}
+
+// The label fonts of the axes live in the look's font table.
+void PointAxisFonts(GraphLook &look) {
+    look.axes[kAxisY1].pLabelFont = &look.fonts[kFont296];
+    look.axes[kAxisY2].pLabelFont = &look.fonts[kFont278];
+    look.axes[kAxisXValue].pLabelFont = &look.fonts[kFont296];
+    look.axes[kAxisCategory].pLabelFont = &look.fonts[kFont272];
+    look.axes[kAxisSpare1].pLabelFont = look.axes[kAxisSpare2].pLabelFont = &look.fonts[kFont272];
+}
+
+// Every axis is shown with its labels and axis line (line 0); value axes
+// draw major grid lines (line 1), the category axis tick marks. Object ids
+// of the ticks follow their axis (minor ticks at axis + 3).
+void SetLookAxes(GraphLook &look) {
+    struct Ids { LookAxis axis; INT16 object; INT16 labels; INT16 gridKind; };
+    const Ids ids[] = {
+        {kAxisY1, 295, 296, 1}, {kAxisY2, 301, 302, 0}, {kAxisXValue, 289, 290, 1},
+        {kAxisCategory, 271, 272, 3}, {kAxisSpare1, 271, 272, 0}, {kAxisSpare2, 271, 272, 0},
+    };
+    for (const Ids &d : ids) {
+        NumAxis &a = look.axes[d.axis];
+        a = {};
+        a.nDisplayMode = 1;
+        a.nOrdTickPlace = 1;
+        a.nObjectId = d.object;
+        a.nLabelObjectId = d.labels;
+        a.nAxisLine = 0;
+        a.majorTick = {1, d.gridKind, 1, static_cast<INT16>(d.object + 2), 0};
+        a.minorTick = {0, 3, 2, static_cast<INT16>(d.object + 3), 0};
+        a.zeroLine = {0, 1, 0, static_cast<INT16>(d.object + 2), 0};
+        a.nLines = 1;
+    }
+    PointAxisFonts(look);
 }
 
 void InitScales(DataLook &look) {
-    for (AxisScaleRec &s : look.scales) {
+    for (ScaleSettings &s : look.scales) {
         s = {};
-        s.rScale = 10000.0;
-        s.flag1 = s.flag2 = 1;
+        s.fInitScale = 10000.0;
+        s.initFlags[0] = s.initFlags[1] = 1;
     }
 }
 
@@ -110,6 +147,8 @@ void RederiveArrays(Graph *graph) {
     VarRederive(l.seriesFonts);
     VarRederive(l.groupSettings);
     VarRederive(l.textStore);
+    VarRederive(l.lineTable);
+    PointAxisFonts(l);
     DataLook &d = graph->DLObj;
     VarRederive(d.rangeList);
     VarRederive(d.serDepLook);
@@ -136,6 +175,7 @@ void FreeLookArrays(GraphLook &look) {
     VarFreeAll(look.seriesFonts, FreeFontInst);
     VarFree(look.groupSettings);
     VarFree(look.textStore);
+    VarFreeAll(look.lineTable, FreeLineInst);
     for (FontInst &f : look.fonts) FreeColorInstSFX(&f.color);
 }
 
@@ -165,6 +205,7 @@ Graph *InitLook(Graph *graph, INT16 withDataLook) {
     for (INT16 &flag : look.lookFlags) flag = 1;
     Set3DDefaults(look);
     AllocLookArrays(look);
+    SetLookAxes(look);
     look.virtFrame = {-16383, 16383, 16383, -16383};
     if (withDataLook) InitDataLook(graph);
     for (INT16 i = 0; i < 8; ++i) {

@@ -30,16 +30,16 @@ bool DrawsNoValueAxis(INT16 type) { return type == 36 || type == 38 || type == 3
 
 constexpr INT16 kGantt = 23;
 
-AxisScaleRec &Scale(Graph *graph, int index) { return graph->DLObj.scales[index]; }
+ScaleSettings &Scale(Graph *graph, int index) { return graph->DLObj.scales[index]; }
 
 void ResetScale(Graph *graph, int index) {
-    SetBounds(&Scale(graph, index).rawMin, &Scale(graph, index).rawMax, 0);
+    SetBounds(&Scale(graph, index).fRawMin, &Scale(graph, index).fRawMax, 0);
 }
 
 void Widen(Graph *graph, int index, REAL low, REAL high) {
-    AxisScaleRec &s = Scale(graph, index);
-    s.rawMin = std::min(s.rawMin, low);
-    s.rawMax = std::max(s.rawMax, high);
+    ScaleSettings &s = Scale(graph, index);
+    s.fRawMin = std::min(s.fRawMin, low);
+    s.fRawMax = std::max(s.fRawMax, high);
 }
 
 INT16 SplitAxisCount(const Graph *graph) { return graph->LObj.bDualY ? 2 : 1; }
@@ -146,8 +146,8 @@ INT16 PercentY(Graph *graph, DataAccess *access, bool computeLimits) {
     });
     if (computeLimits)
         for (int index : {kScaleY1, kScaleY2}) {
-            Scale(graph, index).rawMin = negative ? -1.0 : 0.0;
-            Scale(graph, index).rawMax = 1.0;
+            Scale(graph, index).fRawMin = negative ? -1.0 : 0.0;
+            Scale(graph, index).fRawMax = 1.0;
         }
     return 0;
 }
@@ -185,11 +185,11 @@ INT16 StackedY(Graph *graph, DataAccess *access, bool computeLimits) {
             Sums(target)[g] += value;
         });
         for (int axis = 0; axis < axes; ++axis) {
-            AxisScaleRec &s = Scale(graph, axis == 0 ? kScaleY1 : kScaleY2);
+            ScaleSettings &s = Scale(graph, axis == 0 ? kScaleY1 : kScaleY2);
             for (INT16 g = 0; g < groups; ++g) {
-                s.rawMax = std::max({s.rawMax, Sums(graph->ahGroupSums[axis])[g], Sums(work[axis][0])[g],
+                s.fRawMax = std::max({s.fRawMax, Sums(graph->ahGroupSums[axis])[g], Sums(work[axis][0])[g],
                                      Sums(work[axis][2])[g]});
-                s.rawMin = std::min({s.rawMin, Sums(graph->ahGroupNegSums[axis])[g], Sums(work[axis][1])[g],
+                s.fRawMin = std::min({s.fRawMin, Sums(graph->ahGroupNegSums[axis])[g], Sums(work[axis][1])[g],
                                      Sums(work[axis][3])[g]});
             }
         }
@@ -260,8 +260,8 @@ INT16 RawLimitsValid(Graph *graph, DataAccess *access) {
         }
         if (items[i].axis == kAxisZ) asks[count++] = {3, kScaleZ};
         for (int a = 0; a < count; ++a) {
-            AxisScaleRec &s = Scale(graph, asks[a].scale);
-            if (!info->pfnLimits(asks[a].code, &s.rawMin, &s.rawMax, info->pContext)) return 0;
+            ScaleSettings &s = Scale(graph, asks[a].scale);
+            if (!info->pfnLimits(asks[a].code, &s.fRawMin, &s.fRawMax, info->pContext)) return 0;
         }
     }
     return 1;
@@ -270,9 +270,9 @@ INT16 RawLimitsValid(Graph *graph, DataAccess *access) {
 INT16 GetRawLimits(Graph *graph, INT16 axis, REAL *minimum, REAL *maximum) {
     static constexpr int kScaleOfAxis[4] = {kScaleY1, kScaleY2, kScaleX, kScaleZ};
     if (axis < 0 || axis > 3) return 10;
-    const AxisScaleRec &s = Scale(graph, kScaleOfAxis[axis]);
-    if (minimum) *minimum = s.rawMin;
-    if (maximum) *maximum = s.rawMax;
+    const ScaleSettings &s = Scale(graph, kScaleOfAxis[axis]);
+    if (minimum) *minimum = s.fRawMin;
+    if (maximum) *maximum = s.fRawMax;
     return 0;
 }
 
@@ -331,7 +331,7 @@ INT16 FindLimits(Graph *graph, DataAccess *access) {
     const bool stackable = engineClass == 2 && IsStackable(type) && (mode == 1 || mode == 3);
     INT16 status = 0;
     if (!RawLimitsValid(graph, access)) {
-        for (int index = 0; index < 4; ++index) SetBounds(&Scale(graph, index).rawMin, &Scale(graph, index).rawMax, 1);
+        for (int index = 0; index < 4; ++index) SetBounds(&Scale(graph, index).fRawMin, &Scale(graph, index).fRawMax, 1);
         if (engineClass == 2) {
             if (stackable)
                 status = mode == 1 ? DataLimStackedY(graph, access, 1) : DataLimPercentY(graph, access, 1);

@@ -320,14 +320,40 @@ struct RangeEntry {
     INT16 lastRow;
 };
 
-struct AxisScaleRec {
-    REAL rScale;             // 10000.0
-    INT16 flag1;             // 1
-    INT16 flag2;             // 1
-    INT16 nSettings[6];
+// The scale settings of one axis, part of the data look. The fields between
+// the raw maximum and the last four are not carried by chart files; the
+// look's initialisation sets the REAL of them to 10000 and its two flags
+// to 1, which no scale computation reads.
+struct ScaleSettings {
+    INT16 nScaleMode;        // 0 automatic, 1 manual, 2 manual minimum, 3 manual maximum
+    REAL fManualMin;
+    REAL fManualMax;
+    INT16 bFixedDivs;
+    INT16 nDivisions;
+    INT16 bFixedMinor;
+    INT16 nMinorCount;
     INT16 bLog;
-    REAL rawMin;
-    REAL rawMax;
+    REAL fRawMin;            // the data limits of the bound data
+    REAL fRawMax;
+    REAL fInitScale;         // 10000.0
+    INT16 initFlags[2];      // 1, 1
+    INT16 nFormat;           // number-format code of the labels
+    INT16 keptWords[2];
+    INT16 nOutOfRange;       // 0 clip and report, 1 clip silently, 2 INT16 range
+    INT16 bExcludeZero;
+};
+
+// One highlighted item: a riser or label of (series, group). Our area
+// instances carry no identifier or font field, so the object id and the
+// face of highlighted labels follow the area pointer in the entry.
+struct VZ_IN_HANDLE HighLightEntry {
+    INT16 nSeries;
+    INT16 nGroup;
+    INT16 nFontSize;         // a riser takes the colour only when not negative
+    INT16 nFontStyle;        // 1 bold, 2 italic
+    AreaInst *pArea;         // the highlight colour
+    INT16 nObjectId;
+    INT16 nFontIndex;
 };
 
 struct DataLook {
@@ -341,10 +367,10 @@ struct DataLook {
     INT16 bTransposed;
     INT16 bReverseSeries;
     INT16 bReverseGroups;
-    AxisScaleRec scales[4];                             // X, Y1, Y2, Z
+    ScaleSettings scales[4];                            // X, Y1, Y2, Z
     INT16 bItemsDownRows;
     VarArray<SerDepLook> serDepLook;
-    VarArray<HandlePtr<void>> vaHighLight;
+    VarArray<HighLightEntry> vaHighLight;                // the count, then the entries
     INT16 nFormatVariant;                               // 0..9
     VarArray<INT16> hiddenGroups;
     void *pFormattedRanges;
@@ -576,6 +602,65 @@ enum LookFont {
     kLookFontCount
 };
 
+// ---- Axes ----------------------------------------------------------------
+
+// What is drawn at the ticks of an axis; nLine indexes the graph's table of
+// line instances (an index outside it draws hollow).
+struct AxisTick {
+    INT16 bPresent;
+    INT16 nKind;
+    INT16 nLine;
+    INT16 nObjectId;
+    INT16 nExtra;
+};
+
+struct NumAxis {
+    INT16 nDisplayMode;      // 0 hidden, 2 without labels, else with labels
+    INT16 bOddScale;         // ends not on whole steps
+    INT16 nDivisions;        // intervals - 1 (numeric), categories (ordinal)
+    INT16 nOrdTickPlace;
+    INT16 nMinorCount;
+    INT16 nOrdMinorPlace;
+    INT16 nGridEvery;
+    REAL fStep;              // decades on a logarithmic axis
+    REAL fFirstInterval;
+    REAL fLastInterval;
+    INT16 nAxisLine;
+    INT16 nAxisSide;
+    INT16 bDescending;
+    AxisTick majorTick;
+    AxisTick minorTick;
+    AxisTick secondGrid;
+    AxisTick keptTicks[2];
+    REAL fMin;               // raw data minimum until the scale is computed
+    REAL fMax;
+    INT16 nLabelObjectId;    // 272, 290, 296, 302
+    INT16 nObjectId;         // 271, 289, 295, 301
+    FontInst *pLabelFont;
+    INT16 bAutoFit;
+    INT16 keptWords[4];
+    INT16 bStagger;
+    REAL fDrawStart;         // minimum, or maximum when descending
+    REAL fDrawEnd;
+    NumAxisPosProc pfnPos;
+    INT16 nDataLabelPlace;   // 0..4
+    AxisTick zeroLine;
+    INT16 nEndLabelMode;     // 0 as selected, 1 first only, 2 last only, 3 neither
+    INT16 nSkip;
+    INT16 nLeadSkip;
+    INT16 nTrailSkip;
+    char szShortName[6];
+    INT16 bLabelsHidden;
+    INT16 bOrdinal;
+    INT16 nLabelMode;        // ordinal: 0 plain, 1 exact, 2 stored skips, 3 fitted
+    INT16 bOnTicks;
+    INT16 bWrap;
+    INT16 nLines;
+};
+
+// The six axis records of the look.
+enum LookAxis { kAxisY1, kAxisY2, kAxisXValue, kAxisCategory, kAxisSpare1, kAxisSpare2, kLookAxisCount };
+
 // Pie look block: 37 words, the look is the first 25.
 struct PieLook {
     INT16 nPieTilt;
@@ -650,6 +735,12 @@ struct GraphLook {
     VarArray<HandlePtr<FontInst>> seriesFonts;
     VarArray<INT16> groupSettings;     // per group: the word switched by preset changes
     VarArray<BYTE> textStore;          // texts of titles and labels
+    // Y1, Y2, X value, category and two more; chart files carry them. The
+    // label fonts point into `fonts` and are renewed after a load.
+    NumAxis axes[kLookAxisCount];
+    // The line instances the axes' tick, grid and axis-line indexes and the
+    // divider-line index address.
+    VarArray<HandlePtr<LineInst>> lineTable;
 };
 
 // One user line of the value axes (objects 398-401).
@@ -785,6 +876,9 @@ struct Graph {
     MEMHDL ahGroupNegSums[2];
     MEMHDL ahGroupTotals[2];
     MEMHDL ahGroupNegTotals[2];
+    // Riser positions of each axis space (group count x 10 bytes), made by
+    // a chart-type drawer for its run.
+    MEMHDL ahSerQDR[2];
 
     // Text charts.
     VarArray<TCBox> tcBoxes;
@@ -829,75 +923,6 @@ inline GraphDataInfo *GraphInfo(Graph *graph) { return &graph->data.info; }
 
 // A tick, grid or zero line of an axis: present flag, tick kind, index into
 // the graph's line table, detection object id and one further word.
-struct AxisTick {
-    INT16 bPresent;
-    INT16 nKind;
-    INT16 nLine;
-    INT16 nObjectId;
-    INT16 nExtra;
-};
-
-struct NumAxis {
-    INT16 nDisplayMode;      // 0 hidden, 2 without labels, else with labels
-    INT16 bOddScale;         // ends not on whole steps
-    INT16 nDivisions;        // intervals - 1 (numeric), categories (ordinal)
-    INT16 nOrdTickPlace;
-    INT16 nMinorCount;
-    INT16 nOrdMinorPlace;
-    INT16 nGridEvery;
-    REAL fStep;              // decades on a logarithmic axis
-    REAL fFirstInterval;
-    REAL fLastInterval;
-    INT16 nAxisLine;
-    INT16 nAxisSide;
-    INT16 bDescending;
-    AxisTick majorTick;
-    AxisTick minorTick;
-    AxisTick secondGrid;
-    AxisTick keptTicks[2];
-    REAL fMin;               // raw data minimum until the scale is computed
-    REAL fMax;
-    INT16 nLabelObjectId;    // 272, 290, 296, 302
-    INT16 nObjectId;         // 271, 289, 295, 301
-    FontInst *pLabelFont;
-    INT16 bAutoFit;
-    INT16 keptWords[4];
-    INT16 bStagger;
-    REAL fDrawStart;         // minimum, or maximum when descending
-    REAL fDrawEnd;
-    NumAxisPosProc pfnPos;
-    INT16 nDataLabelPlace;   // 0..4
-    AxisTick zeroLine;
-    INT16 nEndLabelMode;     // 0 as selected, 1 first only, 2 last only, 3 neither
-    INT16 nSkip;
-    INT16 nLeadSkip;
-    INT16 nTrailSkip;
-    char szShortName[6];
-    INT16 bLabelsHidden;
-    INT16 bOrdinal;
-    INT16 nLabelMode;        // ordinal: 0 plain, 1 exact, 2 stored skips, 3 fitted
-    INT16 bOnTicks;
-    INT16 bWrap;
-    INT16 nLines;
-};
-
-struct ScaleSettings {
-    INT16 nScaleMode;        // 0 automatic, 1 manual, 2 manual minimum, 3 manual maximum
-    REAL fManualMin;
-    REAL fManualMax;
-    INT16 bFixedDivs;
-    INT16 nDivisions;
-    INT16 bFixedMinor;
-    INT16 nMinorCount;
-    INT16 bLog;
-    REAL fRawMin;
-    REAL fRawMax;
-    INT16 nFormat;           // number-format code of the labels
-    INT16 keptWords[2];
-    INT16 nOutOfRange;       // 0 clip and report, 1 clip silently, 2 INT16 range
-    INT16 bExcludeZero;
-};
-
 struct OrdSpacing {
     INT16 nAreaKind;         // 1: categories on slot edges
     REAL fHalfGap;

@@ -100,8 +100,8 @@ void ClearText(char *text) {
 }
 
 void ForgetY1Limits(Graph *graph) {
-    AxisScaleRec &y1 = graph->DLObj.scales[1];
-    y1.rawMin = y1.rawMax = 0.0;
+    ScaleSettings &y1 = graph->DLObj.scales[1];
+    y1.fRawMin = y1.fRawMax = 0.0;
 }
 
 void SetRangeBounds(DataLook &look, INT16 firstRow, INT16 firstCol, INT16 lastRow, INT16 lastCol) {

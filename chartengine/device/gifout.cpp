@@ -1,6 +1,7 @@
 // BMP and GIF export: the chart drawn into a fresh palette image through a
 // private environment, written by our own writers into a stream.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -68,8 +69,22 @@ struct GIFEncoder {
     // LZW string table: keys (pixel << 12) + prefix, and their codes.
     INT32 hashKeys[kHashSize];
     UINT16 hashCodes[kHashSize];
-    // Codes of the repetitions of the current run's pixel, by length.
-    UINT16 runCodes[kMaxCodes + 1];
+    // Run-length coder: the run being gathered, the pixel whose
+    // repetitions the decoder's table holds and the longest of them, and
+    // the codes written since the last clear with the counts at which the
+    // width grows and the next clear falls.
+    int runPixel;
+    INT32 runCount;
+    int tablePixel;
+    INT32 tableMax;
+    bool justCleared;
+    int repBase;             // the code of the repetition of length 2
+    INT32 outCount;
+    INT32 bump;
+    INT32 bumpInit;
+    INT32 clearAfter;
+    INT32 clearAfterInit;
+    INT32 maxCodes;          // codes between clears before the table fills
 };
 
 GIFEncoder *AllocGIFEncoder(gdImagePtr image) {
@@ -218,49 +233,167 @@ void GIFCompressLZW(GIFEncoder &e, ByteSink &sink, int initBits) {
 
 namespace {
 
-// One run of `length` pixels of one colour. The pixel code comes first;
-// each following code is the next free one, which the decoder takes for
-// the last string plus its own first pixel: a repetition one longer than
-// the last. A shorter remainder uses the repetition code learnt for it.
-// When the table is full a clear starts the repetitions afresh.
-void EmitRun(GIFEncoder &e, ByteSink &sink, int pixel, INT32 length) {
-    while (length > 0) {
-        if (e.nextFree >= kMaxCodes) EmitClear(e, sink);
-        EmitCode(e, sink, pixel);
-        --length;
-        int last = 1;
-        e.runCodes[1] = static_cast<UINT16>(pixel);
-        while (length > 0 && e.nextFree < kMaxCodes) {
-            if (length > last) {
-                const int code = e.nextFree;
-                e.runCodes[last + 1] = static_cast<UINT16>(code);
-                EmitCode(e, sink, code);
-                length -= ++last;
-            } else {
-                EmitCode(e, sink, e.runCodes[length]);
-                length = 0;
-            }
-        }
+// The run-length coder writes only codes the decoder can resolve without
+// building strings of different pixels: single pixel codes, and codes of
+// repetitions of one pixel that the decoder learns as it reads them. It
+// counts the codes it writes to know the width the decoder reads them in.
+
+void RunCleared(GIFEncoder &e) {
+    e.codeBits = e.initBits;
+    e.bump = e.bumpInit;
+    e.clearAfter = e.clearAfterInit;
+    e.outCount = 0;
+    e.tableMax = 0;
+    e.justCleared = true;
+}
+
+void RunClear(GIFEncoder &e, ByteSink &sink) {
+    WriteBits(e, sink, e.clearCode);
+    RunCleared(e);
+}
+
+void RunPlain(GIFEncoder &e, ByteSink &sink, int code) {
+    e.justCleared = false;
+    WriteBits(e, sink, code);
+    if (++e.outCount >= e.bump) {
+        ++e.codeBits;
+        e.bump += 1 << (e.codeBits - 1);
     }
+    if (e.outCount >= e.clearAfter) RunClear(e, sink);
+}
+
+int64_t IntSqrt(int64_t x) {
+    if (x < 2) return x;
+    int64_t r = x / 2;
+    for (int64_t next = (r + x / r) / 2; next < r; next = (r + x / r) / 2) r = next;
+    return r;
+}
+
+// Codes needed for `count` pixels of one colour by growing repetitions
+// 1, 2, ... up to `most` codes per table.
+// (64-bit: twice a large image's pixel count leaves the INT32 range)
+INT32 TriangleCost(int64_t count, INT32 most) {
+    const int64_t perTable = static_cast<int64_t>(most) * (most + 1) / 2;
+    INT32 cost = 0;
+    while (count >= perTable) {
+        cost += most;
+        count -= perTable;
+    }
+    if (count > 0) {
+        int64_t n = IntSqrt(count);
+        while (n * (n + 1) >= 2 * count) --n;
+        while (n * (n + 1) < 2 * count) ++n;
+        cost += static_cast<INT32>(n);
+    }
+    return cost;
+}
+
+// While repetitions are written the table may fill to the most codes;
+// afterwards the usual clear point holds again.
+void RaiseClearPoint(GIFEncoder &e) { e.clearAfter = e.maxCodes; }
+
+void RestoreClearPoint(GIFEncoder &e, ByteSink &sink) {
+    e.clearAfter = e.clearAfterInit;
+    if (e.outCount >= e.clearAfter) RunClear(e, sink);
+}
+
+// A run right after a clear: repetitions 1, 2, 3 ... that the decoder
+// learns as it reads them, then the remainder.
+void RunFromClear(GIFEncoder &e, ByteSink &sink, INT32 count) {
+    RaiseClearPoint(e);
+    e.tablePixel = e.runPixel;
+    INT32 n = 1;
+    while (count > 0) {
+        if (n == 1) {
+            e.tableMax = 1;
+            RunPlain(e, sink, e.runPixel);
+            --count;
+        } else if (count >= n) {
+            e.tableMax = n;
+            RunPlain(e, sink, e.repBase + n - 2);
+            count -= n;
+        } else {
+            ++e.tableMax;
+            RunPlain(e, sink, count == 1 ? e.runPixel : e.repBase + count - 2);
+            count = 0;
+        }
+        n = e.outCount == 0 ? 1 : n + 1;
+    }
+    RestoreClearPoint(e, sink);
+}
+
+// A run of a pixel the table holds no repetitions of: single codes, or a
+// clear and a fresh start when that costs fewer codes.
+void RunClearOrPlain(GIFEncoder &e, ByteSink &sink, INT32 count) {
+    if (1 + TriangleCost(count, e.maxCodes) < count) {
+        RunClear(e, sink);
+        RunFromClear(e, sink, count);
+        return;
+    }
+    for (; count > 0; --count) RunPlain(e, sink, e.runPixel);
+}
+
+// A run of the pixel whose repetitions the table holds: whole repetitions
+// of the longest, then the remainder, unless a fresh start is cheaper.
+void RunWithTable(GIFEncoder &e, ByteSink &sink, INT32 count) {
+    INT32 repeats = count / e.tableMax;
+    INT32 leftover = count % e.tableMax;
+    INT32 leftoverCost = leftover ? 1 : 0;
+    if (e.outCount + repeats + leftoverCost > e.maxCodes) {
+        repeats = e.maxCodes - e.outCount;
+        leftover = count - repeats * e.tableMax;
+        leftoverCost = 1 + TriangleCost(leftover, e.maxCodes);
+    }
+    if (1 + TriangleCost(count, e.maxCodes) < repeats + leftoverCost) {
+        RunClear(e, sink);
+        RunFromClear(e, sink, count);
+        return;
+    }
+    RaiseClearPoint(e);
+    for (; repeats > 0; --repeats) RunPlain(e, sink, e.repBase + e.tableMax - 2);
+    if (leftover) {
+        if (e.justCleared)
+            RunFromClear(e, sink, leftover);
+        else
+            RunPlain(e, sink, leftover == 1 ? e.runPixel : e.repBase + leftover - 2);
+    }
+    RestoreClearPoint(e, sink);
+}
+
+void RunFlush(GIFEncoder &e, ByteSink &sink) {
+    if (e.runCount == 1)
+        RunPlain(e, sink, e.runPixel);
+    else if (e.justCleared)
+        RunFromClear(e, sink, e.runCount);
+    else if (e.tableMax < 2 || e.tablePixel != e.runPixel)
+        RunClearOrPlain(e, sink, e.runCount);
+    else
+        RunWithTable(e, sink, e.runCount);
+    e.runCount = 0;
 }
 
 }  // namespace
 
 void GIFCompressRunLength(GIFEncoder &e, ByteSink &sink, int initBits) {
     StartCoding(e, initBits, kRunBlock);
-    EmitClear(e, sink);
-    int runPixel = NextPixel(e);
-    INT32 runLength = runPixel >= 0 ? 1 : 0;
+    e.repBase = e.endCode + 1;
+    e.bumpInit = (1 << (initBits - 1)) - 1;
+    e.clearAfterInit = initBits <= 3 ? 9 : e.bumpInit - 1;
+    e.maxCodes = kMaxCodes - (e.clearCode + 3);
+    e.tablePixel = -1;
+    e.runCount = 0;
+    RunCleared(e);
+    WriteBits(e, sink, e.clearCode);
     for (int pixel; (pixel = NextPixel(e)) >= 0;) {
-        if (pixel == runPixel) {
-            ++runLength;
-            continue;
+        if (e.runCount > 0 && pixel != e.runPixel) RunFlush(e, sink);
+        if (e.runCount > 0) {
+            ++e.runCount;
+        } else {
+            e.runPixel = pixel;
+            e.runCount = 1;
         }
-        EmitRun(e, sink, runPixel, runLength);
-        runPixel = pixel;
-        runLength = 1;
     }
-    if (runLength > 0) EmitRun(e, sink, runPixel, runLength);
+    if (e.runCount > 0) RunFlush(e, sink);
     FinishCoding(e, sink);
 }
 

@@ -32,7 +32,15 @@ enum : INT16 {
 
 // The drawers of the two-dimensional types; an entry stays empty until its
 // chart type's module fills it.
-vzlayout::ChartDrawerEntry gDrawers[vzlayout::kChartTypeCount];
+struct DrawerTable {
+    vzlayout::ChartDrawerEntry entries[vzlayout::kChartTypeCount];
+    DrawerTable() : entries{} {
+        entries[kTypeBars] = {vztypes2d::BarsEntry, 1, true, false};
+        entries[kTypeHBars] = {vztypes2d::BarsEntry, 0, true, false};
+    }
+};
+DrawerTable gTable;
+vzlayout::ChartDrawerEntry (&gDrawers)[vzlayout::kChartTypeCount] = gTable.entries;
 
 vzlayout::Driver3D gDriver3D = nullptr;
 

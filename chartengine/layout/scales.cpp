@@ -67,6 +67,10 @@ INT16 *SelectScaleLabels(NumAxis *axis, INT16 *count) {
 
 // ---- Texts ---------------------------------------------------------------
 
+}  // namespace
+
+namespace vzlayout {
+
 const GraphDataInfo *InfoOf(const DataAccess *access) {
     if (!access || !access->pStorage) return nullptr;
     return &reinterpret_cast<const DataBinding *>(access->pStorage)->info;
@@ -74,16 +78,23 @@ const GraphDataInfo *InfoOf(const DataAccess *access) {
 
 // Formats one label into its 256 bytes: the engine's formats below 60, the
 // host's hook from 60 on (the engine's General format without a hook).
-void FormatLabel(const GraphDataInfo *info, REAL value, INT16 code, INT16 objectId, INT16 label,
+void FormatLabel(const GraphDataInfo *info, REAL value, INT16 code, INT16 objectId, INT16 first, INT16 second,
                  char *text) {
     text[0] = '\0';
     if (code >= 60 && info && info->pfnNumFormat) {
-        info->pfnNumFormat(value, text, kTextSize, code, objectId, label, -3, info->pContext);
+        info->pfnNumFormat(value, text, kTextSize, code, objectId, first, second, info->pContext);
     } else {
         StdFormat(value, code, text);
     }
     text[kTextSize - 1] = '\0';
 }
+
+}  // namespace vzlayout
+
+namespace {
+
+using vzlayout::FormatLabel;
+using vzlayout::InfoOf;
 
 INT16 AutoFormat(const Graph *graph, REAL range) {
     if (graph && graph->opt2D.nRiserLayout == 3) return 11;
@@ -116,7 +127,7 @@ struct NumLabeler {
 
     void Put(INT16 slotIndex, REAL value, INT16 position) {
         char *text = set->pTextBlock + static_cast<INT32>(slotIndex) * kTextSize;
-        FormatLabel(info, log ? std::pow(10.0, value) : value, code, axis->nLabelObjectId, slotIndex,
+        FormatLabel(info, log ? std::pow(10.0, value) : value, code, axis->nLabelObjectId, slotIndex, -3,
                     text);
         set->ppTexts[slotIndex] = text;
         set->pPositions[slotIndex] = position;

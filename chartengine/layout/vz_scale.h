@@ -16,6 +16,14 @@ INT16 TruncPos(REAL x);
 // The same, rounded half away from zero.
 INT16 RoundPos(REAL x);
 
+// The host's data record behind a bound access, or null.
+const GraphDataInfo *InfoOf(const DataAccess *access);
+
+// Formats a value into 256 bytes: the engine's formats below 60, the host's
+// hook (given object id and the two further words) from 60 on.
+void FormatLabel(const GraphDataInfo *info, REAL value, INT16 code, INT16 objectId, INT16 first, INT16 second,
+                 char *text);
+
 }  // namespace vzlayout
 
 // ---- Scale labels (engine-internal) -------------------------------------

@@ -3,9 +3,60 @@
 
 #include "graph.h"
 
-extern "C" {
+// The scratch record of one riser pass: the location callback writes the
+// far end into pos[0] and the near end into pos[1].
+struct RiserPoint {
+    INT16 pos[2];            // value position, base position
+    INT16 bPlaced;
+    INT16 nAbsSeries;
+    INT16 bShadowPass;
+    INT16 nRunLength;        // the last three belong to the line passes
+    INT16 nRunStart;
+    INT16 nAbsSeriesCount;
+    REAL value;
+};
 
-// Caps a size at the magnitude of the font's negative size limit; 1 when it did.
-INT16 DoFontSizeLimit(INT16 *size, const FontInst *font);
+typedef INT16 (*RiserSetupProc)(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                INT16 orientation, INT16 absSeriesCount, INT16 groups);
+typedef INT16 (*RiserPointProc)(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                INT16 orientation, INT16 series, INT16 group);
+typedef INT16 (*RiserSeriesProc)(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                                 AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
+typedef INT16 (*RiserEndProc)(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                              AxisSpace *space, INT16 orientation, INT16 seriesCount, INT16 groups, INT16 count);
 
-}
+struct RiserPassProcs {
+    RiserSetupProc pfnSetup;
+    void *pUnused;           // never called
+    RiserPointProc pfnPoint;
+    RiserSeriesProc pfnSeries;
+    RiserEndProc pfnEnd;     // may be null
+};
+
+struct RiserProcs {
+    RiserPassProcs passes[6];  // kinds 0, 1, 2, then their drop shadows
+    INT16 passKinds[3];        // drawing order of the kinds in a mixed chart
+    DTXTPosProc pfnDataLabel;
+};
+
+namespace vztypes2d {
+
+// What later chart-type modules draw: line and area passes, data labels,
+// group data labels and the legend, series and user lines, the stacked
+// curves and the depth-look frame. Until their modules join, each draws
+// nothing and answers 0.
+INT16 DoSeriesLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16);
+INT16 DoLinRLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16);
+INT16 DoDataLabels(Graph *, DrawEnvironment *, DataAccess *, DTXTPosProc, AxisSpace **, INT16);
+INT16 DoGroupDataLabels(Graph *, DrawEnvironment *, DataAccess *, DTXTPosProc, AxisSpace **, INT16);
+INT16 DoUserLines(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16);
+INT16 DoColorLegend(DrawEnvironment *, Graph *, DataAccess *, INT16);
+INT16 DrawStackedCurves(Graph *, DrawEnvironment *, DataAccess *, INT16 count, INT16 absSeries, AxisSpace *, INT16);
+INT16 ImageFrameCube(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16);
+void BindDTXTPlace(AxisSpace *, const NumAxis *up, const NumAxis *across);
+INT16 Bars3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16);
+// The dispatch-table entry of bars (argument: the orientation).
+INT16 BarsEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
+extern const RiserPassProcs kLinePass, kAreaPass, kLineShadowPass, kAreaShadowPass;
+
+}  // namespace vztypes2d

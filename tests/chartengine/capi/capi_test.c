@@ -308,7 +308,11 @@ static void test_exports(const char *dir) {
     CHECK(ExportBMP(graph, bmp, 121, 90) == 0);
     CHECK(ExportBMPtoRamFile(graph, &ram, &count, 64, 48, 1) == 0 && ram != NULL);
     if (ram) {
-        CHECK(count == 54 + 4 + 64 * 48);
+        /* The colour table holds the image's colours (the bars' ones too). */
+        const BYTE *b = (const BYTE *)GetRamFileBuffer(ram);
+        const INT32 colours = b[46] | b[47] << 8 | b[48] << 16 | b[49] << 24;
+        CHECK(colours >= 1 && colours <= 256);
+        CHECK(count == 54 + 4 * colours + 64 * 48);
         CHECK(save(dir, "capi_ram.bmp", GetRamFileBuffer(ram), count));
         FreeRamFile(ram);
     }

@@ -8,21 +8,34 @@ import tempfile
 from PIL import Image
 
 # The graph has no background colour of its own yet, so nothing paints the
-# background: it keeps palette index 0, whose table entry is black.
+# background: it keeps palette index 0, the first colour the drawing
+# allocated (the transparent colour when there is one).
 EXPECTED = {
-    "capi.gif": ((120, 90), (0, 0, 0)),
-    "capi.bmp": ((128, 90), (0, 0, 0)),
-    "capi_ram.bmp": ((64, 48), (0, 0, 0)),
-    "capi_mem.gif": ((50, 40), (255, 255, 254)),
+    "capi.gif": (120, 90),
+    "capi.bmp": (128, 90),
+    "capi_ram.bmp": (64, 48),
+    "capi_mem.gif": (50, 40),
 }
+
+
+def first_entry(data):
+    """RGB of colour-table entry 0, read from the file's own bytes."""
+    if data[:3] == b"GIF":
+        return tuple(data[13:16])
+    blue, green, red = data[54:57]
+    return (red, green, blue)
 
 
 def main(program):
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         subprocess.run([program, tmp], check=True)
-        for name, (size, colour) in EXPECTED.items():
-            with Image.open(os.path.join(tmp, name)) as image:
+        for name, size in EXPECTED.items():
+            path = os.path.join(tmp, name)
+            colour = first_entry(open(path, "rb").read())
+            if name == "capi_mem.gif" and colour != (255, 255, 254):
+                failures.append(f"{name}: first colour {colour} is not the transparent one")
+            with Image.open(path) as image:
                 image.load()
                 # PIL reads a BMP whose palette is grey as a grey image.
                 modes = ("P",) if name.endswith(".gif") else ("P", "L")
@@ -32,6 +45,10 @@ def main(program):
                 rgb = image.convert("RGB").getpixel((size[0] - 1, size[1] - 1))
                 if rgb != colour:
                     failures.append(f"{name}: background {rgb}, want {colour}")
+                # The graph is a bar chart with data: its bars and axis lines
+                # paint more than the background.
+                if name == "capi.gif" and len(image.convert("RGB").getcolors(256) or []) < 2:
+                    failures.append(f"{name}: one colour only, no bars drawn")
     for f in failures:
         print(f)
     return 1 if failures else 0

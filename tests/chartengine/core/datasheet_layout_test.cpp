@@ -229,11 +229,11 @@ TEST_F(SheetTest, LabelsReestablishTheStandardRange) {
 
 TEST_F(SheetTest, ValuesForgetTheRawY1Limits) {
     EmptySheet(1, 1);
-    graph->DLObj.scales[1].rawMin = -5.0;
-    graph->DLObj.scales[1].rawMax = 5.0;
+    graph->DLObj.scales[1].fRawMin = -5.0;
+    graph->DLObj.scales[1].fRawMax = 5.0;
     SetGraphRowColData(graph, 0, 0, 1.0);
-    EXPECT_EQ(graph->DLObj.scales[1].rawMin, 0.0);
-    EXPECT_EQ(graph->DLObj.scales[1].rawMax, 0.0);
+    EXPECT_EQ(graph->DLObj.scales[1].fRawMin, 0.0);
+    EXPECT_EQ(graph->DLObj.scales[1].fRawMax, 0.0);
 }
 
 // Nested group labels: level n in row 36 - n, columns in mixed radix with

@@ -155,9 +155,9 @@ protected:
 };
 
 void SheetModelTest::Step(Rng &rng, std::string &log) {
-    AxisScaleRec &y1 = graph->DLObj.scales[1];
-    y1.rawMin = 1.5;
-    y1.rawMax = 2.5;
+    ScaleSettings &y1 = graph->DLObj.scales[1];
+    y1.fRawMin = 1.5;
+    y1.fRawMax = 2.5;
     bool forgets = false;
     const std::string text = rng.Text();
     const std::string *maybe = rng.Chance(10) ? nullptr : &text;
@@ -290,8 +290,8 @@ void SheetModelTest::Step(Rng &rng, std::string &log) {
     default: break;
     }
     EXPECT_EQ(r, want) << log;
-    EXPECT_EQ(y1.rawMin, forgets ? 0.0 : 1.5) << log;
-    EXPECT_EQ(y1.rawMax, forgets ? 0.0 : 2.5) << log;
+    EXPECT_EQ(y1.fRawMin, forgets ? 0.0 : 1.5) << log;
+    EXPECT_EQ(y1.fRawMax, forgets ? 0.0 : 2.5) << log;
 }
 
 void SheetModelTest::Compare(const std::string &log) {

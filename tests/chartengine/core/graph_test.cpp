@@ -50,9 +50,13 @@ TEST_F(GraphTest, DefaultLookGeometryAndFonts) {
     EXPECT_EQ(look.pie.nPieDepth10, 200);
     EXPECT_EQ(look.transform[1][1], 1.0);
     EXPECT_EQ(look.transform[3][0], 0.0);
-    AxisScaleRec s = graph->DLObj.scales[2];
-    EXPECT_EQ(s.rScale, 10000.0);
-    EXPECT_EQ(s.flag1, 1);
+    const ScaleSettings &s = graph->DLObj.scales[2];
+    EXPECT_EQ(s.fInitScale, 10000.0);
+    EXPECT_EQ(s.initFlags[0], 1);
+    EXPECT_EQ(s.initFlags[1], 1);
+    EXPECT_EQ(s.nScaleMode, 0);
+    EXPECT_EQ(s.bFixedDivs, 0);
+    EXPECT_EQ(s.bLog, 0);
     ASSERT_NE(graph->pVisualize, nullptr);
     EXPECT_EQ(VTAB_GetEntryCount(graph->pVisualize), 0);
     EXPECT_EQ(VarCount(look.colors), 1);

@@ -14,7 +14,7 @@ def read_raw(path):
     data = open(path, "rb").read()
     width, height, colours, transparent = struct.unpack_from("<HHHH", data, 0)
     palette = list(data[8:8 + 3 * colours])
-    pixels = list(data[8 + 3 * colours:])
+    pixels = data[8 + 3 * colours:]
     assert len(pixels) == width * height, path
     return width, height, colours, transparent - 1, palette, pixels
 
@@ -24,7 +24,7 @@ def check(name, image, raw, failures, transparent_expected=True):
     if image.size != (width, height) or image.mode != "P":
         failures.append(f"{name}: size {image.size} mode {image.mode}")
         return
-    got = list(image.getdata())
+    got = image.tobytes()
     if got != pixels:
         bad = next(i for i, (a, b) in enumerate(zip(got, pixels)) if a != b)
         failures.append(f"{name}: pixel {bad % width},{bad // width} is {got[bad]}, want {pixels[bad]}")
@@ -44,9 +44,12 @@ def main(program):
             raw = read_raw(os.path.join(tmp, name + ".raw"))
             for kind in ("rle", "lzw", "gd"):
                 path = os.path.join(tmp, f"{name}.{kind}.gif")
-                with Image.open(path) as image:
-                    image.load()
-                    check(f"{name}.{kind}", image, raw, failures)
+                try:
+                    with Image.open(path) as image:
+                        image.load()
+                        check(f"{name}.{kind}", image, raw, failures)
+                except (OSError, ValueError, SyntaxError) as error:
+                    failures.append(f"{name}.{kind}: does not decode: {error}")
                 data = open(path, "rb").read()
                 if data[-2:] != b"\x00\x3b":
                     failures.append(f"{name}.{kind}: does not end with 00 3B")

@@ -244,12 +244,16 @@ TEST_F(GraphExport, PathExportsWriteWholeFiles) {
     ASSERT_EQ(ExportBMP(graph, bmp.c_str(), 41, 30), 0);
     FILE *f = std::fopen(bmp.c_str(), "rb");
     ASSERT_NE(f, nullptr);
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
+    std::vector<BYTE> bytes(4096);
+    const size_t size = std::fread(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     std::remove(gif.c_str());
     std::remove(bmp.c_str());
-    EXPECT_EQ(size, 54 + 4 * 1 + 48 * 30);
+    ASSERT_GE(size, 54u);
+    // As many table entries as the drawing allocated colours.
+    const INT32 colours = bytes[46] | bytes[47] << 8 | bytes[48] << 16 | bytes[49] << 24;
+    EXPECT_GE(colours, 1);
+    EXPECT_EQ(static_cast<INT32>(size), 54 + 4 * colours + 48 * 30);
 }
 
 // A RAM file that cannot grow while the image is written answers 8, and

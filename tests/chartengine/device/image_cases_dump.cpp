@@ -15,7 +15,10 @@ namespace {
 struct ImageCase {
     const char *name;
     int width, height, colours;
-    char pattern;       // 's' solid, 'r' long runs, 'b' busy, 'd' diagonal bands
+    // 's' solid, 'r' long runs, 'b' busy, 'd' diagonal bands, 'm' runs of
+    // 1 to 300 pixels mostly of one colour, 'x' one colour with a stray
+    // pixel every 40000 (the run-length coder's table fills and restarts)
+    char pattern;
     bool transparent, interlaced;
 };
 
@@ -34,6 +37,12 @@ const ImageCase kCases[] = {
     {"busy_256", 700, 500, 256, 'b', false, false},
     {"busy_128", 300, 200, 128, 'b', false, true},
     {"bands_200", 640, 480, 200, 'd', false, false},
+    {"mixed_runs_2", 320, 200, 2, 'm', false, false},
+    {"mixed_runs_8", 333, 211, 8, 'm', false, true},
+    {"mixed_runs_64", 640, 480, 64, 'm', true, false},
+    {"solid_huge", 4100, 2100, 1, 's', false, false},
+    {"sparse_huge", 4100, 2100, 2, 'x', false, false},
+    {"sparse_huge_256", 3000, 3000, 200, 'x', false, false},
 };
 
 unsigned Lcg(unsigned &state) {
@@ -46,6 +55,7 @@ gdImagePtr Make(const ImageCase &c) {
     for (int i = 0; i < c.colours; ++i) gdImageColorAllocate(im, (i * 37) & 0xFF, (i * 91 + 7) & 0xFF, 255 - i);
     if (c.transparent) gdImageColorTransparent(im, c.colours / 2);
     unsigned state = static_cast<unsigned>(c.width * 31 + c.height);
+    int runLeft = 0, runColour = 0;
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             int p = 0;
@@ -53,6 +63,15 @@ gdImagePtr Make(const ImageCase &c) {
                 case 'r': p = ((y * c.width + x) / 997) % c.colours; break;
                 case 'b': p = static_cast<int>(Lcg(state) % static_cast<unsigned>(c.colours)); break;
                 case 'd': p = ((x + 3 * y) / 5) % c.colours; break;
+                case 'm':
+                    if (runLeft == 0) {
+                        runLeft = 1 + static_cast<int>(Lcg(state) % 300);
+                        runColour = Lcg(state) % 3 == 0 ? static_cast<int>(Lcg(state) % static_cast<unsigned>(c.colours)) : 0;
+                    }
+                    --runLeft;
+                    p = runColour;
+                    break;
+                case 'x': p = (y * c.width + x) % 40000 == 39999 ? c.colours - 1 : 0; break;
                 default: p = 0;
             }
             gdImageSetPixel(im, x, y, p);

@@ -27,7 +27,8 @@ ScaleSettings SettingsOf(const Request &q) {
     return ScaleSettings{.nScaleMode = q.mode, .fManualMin = q.min, .fManualMax = q.max,
                          .bFixedDivs = q.fixed, .nDivisions = q.divisions, .bFixedMinor = 0,
                          .nMinorCount = 0, .bLog = q.log, .fRawMin = q.min, .fRawMax = q.max,
-                         .nFormat = 0, .keptWords = {}, .nOutOfRange = 0, .bExcludeZero = 0};
+                         .fInitScale = 0, .initFlags = {}, .nFormat = 0, .keptWords = {}, .nOutOfRange = 0,
+                         .bExcludeZero = 0};
 }
 
 struct Answer {

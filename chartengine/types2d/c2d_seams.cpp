@@ -1,0 +1,36 @@
+// The places where later chart-type modules join the series driver: each
+// draws nothing yet and answers 0, so bar charts draw without them.
+#include "vz_types2d.h"
+
+namespace vztypes2d {
+
+namespace {
+
+INT16 NoSetup(Graph *, DrawEnvironment *, RiserPoint *, AxisSpace *, INT16, INT16, INT16) { return 0; }
+INT16 NoPoint(Graph *, DrawEnvironment *, RiserPoint *, AxisSpace *, INT16, INT16, INT16) { return 0; }
+INT16 NoSeries(Graph *, DrawEnvironment *, RiserPoint *, DataAccess *, AxisSpace *, INT16, INT16, INT16, INT16) {
+    return 0;
+}
+
+}  // namespace
+
+INT16 DoSeriesLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16) { return 0; }
+INT16 DoLinRLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16) { return 0; }
+INT16 DoDataLabels(Graph *, DrawEnvironment *, DataAccess *, DTXTPosProc, AxisSpace **, INT16) { return 0; }
+INT16 DoGroupDataLabels(Graph *, DrawEnvironment *, DataAccess *, DTXTPosProc, AxisSpace **, INT16) { return 0; }
+INT16 DoUserLines(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16) { return 0; }
+INT16 DoColorLegend(DrawEnvironment *, Graph *, DataAccess *, INT16) { return 0; }
+INT16 DrawStackedCurves(Graph *, DrawEnvironment *, DataAccess *, INT16, INT16, AxisSpace *, INT16) { return 0; }
+INT16 ImageFrameCube(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16) { return 0; }
+void BindDTXTPlace(AxisSpace *, const NumAxis *, const NumAxis *) {}
+
+// The depth look of bars is not drawn yet: "not available", never a flat
+// picture passed off as it.
+INT16 Bars3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16) { return 9; }
+
+const RiserPassProcs kLinePass = {NoSetup, nullptr, NoPoint, NoSeries, nullptr};
+const RiserPassProcs kAreaPass = {NoSetup, nullptr, NoPoint, NoSeries, nullptr};
+const RiserPassProcs kLineShadowPass = {NoSetup, nullptr, NoPoint, NoSeries, nullptr};
+const RiserPassProcs kAreaShadowPass = {NoSetup, nullptr, NoPoint, NoSeries, nullptr};
+
+}  // namespace vztypes2d

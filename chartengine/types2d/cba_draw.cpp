@@ -1,0 +1,269 @@
+// Bar charts: vertical and horizontal bars through the shared series
+// driver, and the bar pass procedures the line and area drawers borrow.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "drawenv.h"
+#include "vz_types2d.h"
+
+namespace {
+
+constexpr char kModule[] = "Cba_draw";
+constexpr REAL kTol = 1e-14;
+constexpr INT16 kBarObject = 286;
+constexpr INT16 kShadowObject = 287;
+constexpr INT16 kNoDetect = 9999;
+constexpr INT16 kOutOfMemory = 8;
+
+// The riser boxes of a space: one Box16 per group, edges by index
+// 0 left, 1 top, 2 right, 3 bottom.
+INT16 *Boxes(AxisSpace *space) { return static_cast<INT16 *>(space->pSerQDR); }
+INT16 &Edge(AxisSpace *space, INT16 group, INT16 edge) { return Boxes(space)[4 * group + edge]; }
+
+Box16 BoxOf(AxisSpace *space, INT16 group) {
+    const INT16 *b = &Boxes(space)[4 * group];
+    return {b[0], b[1], b[2], b[3]};
+}
+
+bool Empty(const Box16 &b) { return b.left == b.right || b.top == b.bottom; }
+
+INT16 Offset(INT32 v, INT16 by) { return static_cast<INT16>(v + by); }
+
+// The edge moved by the next series: m becomes s - m.
+void NextSeries(AxisSpace *space) { space->nMovingEdge = static_cast<INT16>(space->nAltSum - space->nMovingEdge); }
+
+// The series look record names no riser-suppression flag yet (the
+// attributes that set it have not joined), so no series is suppressed.
+bool SuppressedRiser(Graph *, INT16) { return false; }
+
+INT16 DrawRiser(DrawEnvironment *env, Graph *graph, INT16 shape, AreaInst *area, LineInst *line, Box16 b,
+                INT16 objectId, INT16 series, INT16 group) {
+    OrderCorners(&b.left, &b.top, &b.right, &b.bottom);
+    if (shape != 0 && shape != 1)
+        return DrawMarker(env, graph, shape, area, line, &b, objectId, series, group, nullptr, 2);
+    return DrawRect(env, area, line, b.left, b.top, b.right, b.bottom, objectId, series, group, nullptr, 2);
+}
+
+INT16 SlotsForSideBySide(Graph *graph, RiserPoint *point, AxisSpace *space, INT16 orientation, INT16 count,
+                         INT16 groups) {
+    if (graph->opt2D.nRiserLayout == 2) SetBarSlots(point, space, orientation, count, groups);
+    return 0;
+}
+
+INT16 BarObject(const Graph *graph, INT16 id) { return graph->bNoDataDetect ? kNoDetect : id; }
+
+}  // namespace
+
+namespace vztypes2d {
+
+INT16 BarsEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation) {
+    return Bars2D(env, graph, access, box->left, box->top, box->right, box->bottom, orientation);
+}
+
+}  // namespace vztypes2d
+
+extern "C" {
+
+void SetBarSlots(RiserPoint *, AxisSpace *space, INT16 orientation, INT16 slot, INT16 groups) {
+    for (INT16 i = 0; i < groups; ++i) {
+        REAL start = 0, end = 0;
+        NumWhereOrdBar(&space->ord, slot, i, space->nBarSubSlot, &start, &end);
+        const INT32 s = static_cast<INT32>(start), e = static_cast<INT32>(end);
+        if (orientation == 1) {
+            Edge(space, i, 0) = Offset(s, space->plotBox.left);
+            Edge(space, i, 2) = Offset(e, space->plotBox.left);
+        } else {
+            Edge(space, i, 3) = Offset(s, space->plotBox.bottom);
+            Edge(space, i, 1) = Offset(e, space->plotBox.bottom);
+        }
+    }
+}
+
+INT16 SetupBarPass(Graph *graph, DrawEnvironment *, RiserPoint *point, AxisSpace *space, INT16 orientation, INT16,
+                   INT16 groups) {
+    INT16 base = 0;
+    GetBaseLoc(space, &base);
+    const bool stacked = graph->opt2D.nRiserLayout == 1 || graph->opt2D.nRiserLayout == 3;
+    if (orientation == 1) {
+        space->nMovingEdge = 1;
+        space->nAltSum = stacked ? 4 : 2;
+        space->nCollapseSum = 4;
+    } else {
+        space->nMovingEdge = 2;
+        space->nAltSum = stacked ? 2 : 4;
+        space->nCollapseSum = 2;
+    }
+    const INT16 edge = orientation == 1 ? 3 : 0;
+    const INT16 at = Offset(base, orientation == 1 ? space->plotBox.bottom : space->plotBox.left);
+    for (INT16 g = 0; g < groups; ++g) Edge(space, g, edge) = at;
+    if (graph->opt2D.nRiserLayout != 2) SetBarSlots(point, space, orientation, 0, groups);
+    graph->highlightHint = 0;
+    return 0;
+}
+
+static INT16 PlaceBar(RiserPoint *point, AxisSpace *space, INT16 group, INT16 origin) {
+    const INT16 m = space->nMovingEdge;
+    Edge(space, group, m) = point->bPlaced ? Offset(point->pos[0], origin)
+                                            : Edge(space, group, static_cast<INT16>(space->nCollapseSum - m));
+    return 0;
+}
+
+static INT16 PlaceNegBar(RiserPoint *point, AxisSpace *space, INT16 group, INT16 origin) {
+    const INT16 m = space->nMovingEdge, other = static_cast<INT16>(space->nAltSum - m);
+    Edge(space, group, m) = point->bPlaced ? Offset(point->pos[0], origin) : 0;
+    Edge(space, group, other) = point->bPlaced ? Offset(point->pos[1], origin) : 0;
+    return 0;
+}
+
+INT16 PlaceBarPointVert(Graph *, DrawEnvironment *, RiserPoint *point, AxisSpace *space, INT16, INT16, INT16 group) {
+    return PlaceBar(point, space, group, space->plotBox.bottom);
+}
+
+INT16 PlaceBarPointHorz(Graph *, DrawEnvironment *, RiserPoint *point, AxisSpace *space, INT16, INT16, INT16 group) {
+    return PlaceBar(point, space, group, space->plotBox.left);
+}
+
+INT16 PlaceNegBarPointVert(Graph *, DrawEnvironment *, RiserPoint *point, AxisSpace *space, INT16, INT16,
+                           INT16 group) {
+    return PlaceNegBar(point, space, group, space->plotBox.bottom);
+}
+
+INT16 PlaceNegBarPointHorz(Graph *, DrawEnvironment *, RiserPoint *point, AxisSpace *space, INT16, INT16,
+                           INT16 group) {
+    return PlaceNegBar(point, space, group, space->plotBox.left);
+}
+
+INT16 DrawBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access, AxisSpace *space,
+                    INT16 orientation, INT16, INT16 groups, INT16 count) {
+    const INT16 id = BarObject(graph, kBarObject);
+    const INT16 absSeries = point->nAbsSeries;
+    SlotsForSideBySide(graph, point, space, orientation, count, groups);
+    const bool exchanged = graph->opt2D.bExchangedRoles != 0;
+    const INT16 offset = graph->opt2D.nColorOffset;
+    INT16 status = 0;
+    for (INT16 g = 0; g < groups && status == 0; ++g) {
+        const INT16 absGroup = AccGroupsCon2Abs(access, g);
+        const INT16 shape = GetQDRShape(graph, absSeries);
+        AreaInst *area = exchanged ? GetQDRColor(graph, static_cast<INT16>(absSeries + offset),
+                                                 static_cast<INT16>(g + offset))
+                                   : GetQDRColor(graph, absSeries, absGroup);
+        const Box16 b = BoxOf(space, g);
+        if (Empty(b)) continue;
+        status = DrawRiser(env, graph, shape, area, GetQDRBorder(graph, absSeries), b, id,
+                           exchanged ? absGroup : absSeries, exchanged ? absSeries : absGroup);
+    }
+    NextSeries(space);
+    return status;
+}
+
+INT16 DrawPictureBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                           AxisSpace *space, INT16 orientation, INT16, INT16 groups, INT16 count) {
+    const INT16 id = BarObject(graph, kBarObject);
+    const INT16 absSeries = point->nAbsSeries;
+    const INT16 shape = GetQDRShape(graph, absSeries);
+    if (SuppressedRiser(graph, absSeries)) return 0;
+    SlotsForSideBySide(graph, point, space, orientation, count, groups);
+    const NumAxis *axis = space->pValueAxis;
+    const ScaleSettings *st = space->pValueSettings;
+    const REAL raw = st ? st->fRawMax - st->fRawMin : 0;
+    const REAL t = raw != 0 ? axis->fStep / raw * space->nValueLength : 0;
+    const REAL d = axis->bDescending ? -t : t;
+    INT16 status = 0;
+    for (INT16 g = 0; g < groups && status == 0; ++g) {
+        const INT16 absGroup = AccGroupsCon2Abs(access, g);
+        AreaInst *area = GetQDRColor(graph, absSeries, absGroup);
+        LineInst *border = GetQDRBorder(graph, absSeries);
+        Box16 b = BoxOf(space, g);
+        OrderCorners(&b.left, &b.top, &b.right, &b.bottom);
+        if (Empty(b)) continue;
+        // A tile shorter than one virtual unit would need unbounded tiles:
+        // the bar is drawn plain.
+        if (!(std::fabs(t) >= 1.0)) {
+            status = DrawRiser(env, graph, shape, area, border, b, id, absSeries, absGroup);
+            continue;
+        }
+        // The clip rectangle is made but, as the tiles are drawn, not applied.
+        Rect32 clip = {b.left, b.top, b.right, b.bottom};
+        if (!CLIP_CreateRect(env, &clip)) continue;
+        const bool vertical = orientation == 1;
+        const REAL length = vertical ? b.top - b.bottom : b.right - b.left;
+        const REAL whole = std::trunc(length / std::fabs(t));
+        const INT32 n = static_cast<INT32>(whole) + (length - whole * std::fabs(t) > kTol ? 1 : 0);
+        const INT32 start = vertical ? (axis->bDescending ? b.top : b.bottom) : (axis->bDescending ? b.right : b.left);
+        for (INT32 k = 0; k < n && status == 0; ++k) {
+            const INT16 from = Offset(start + static_cast<INT32>(k * d), 0);
+            const INT16 to = Offset(start + static_cast<INT32>((k + 1) * d), 0);
+            const Box16 tile = vertical ? Box16{b.left, to, b.right, from} : Box16{from, b.top, to, b.bottom};
+            status = DrawRiser(env, graph, shape, area, border, tile, id, absSeries, absGroup);
+        }
+    }
+    NextSeries(space);
+    return status;
+}
+
+INT16 DrawBarShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                          AxisSpace *space, INT16 orientation, INT16, INT16 groups, INT16 count) {
+    const INT16 id = BarObject(graph, kShadowObject);
+    const INT16 absSeries = point->nAbsSeries;
+    if (SuppressedRiser(graph, absSeries)) return 0;
+    SlotsForSideBySide(graph, point, space, orientation, count, groups);
+    const INT16 dx = graph->opt2D.shadowOffset[0], dy = graph->opt2D.shadowOffset[1];
+    INT16 status = 0;
+    for (INT16 g = 0; g < groups && status == 0; ++g) {
+        const INT16 shape = GetQDRShape(graph, absSeries);
+        Box16 b = BoxOf(space, g);
+        b = {Offset(b.left, dx), Offset(b.top, dy), Offset(b.right, dx), Offset(b.bottom, dy)};
+        if (Empty(b)) continue;
+        status = DrawRiser(env, graph, shape, graph->pShadowArea, graph->pShadowLine, b, id, absSeries,
+                           AccGroupsCon2Abs(access, g));
+    }
+    NextSeries(space);
+    return status;
+}
+
+INT16 Bars2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right, INT16 bottom,
+             INT16 orientation) {
+    if (graph->opt2D.bDepthLook)
+        return vztypes2d::Bars3D(env, graph, access, left, top, right, bottom, orientation);
+    AxisSpace tmpl;
+    std::memset(&tmpl, 0, sizeof tmpl);
+    tmpl.nRiserBase = graph->opt2D.bRiserBase;
+    tmpl.nRiserLayout = graph->opt2D.nRiserLayout;
+    tmpl.plotBox = {left, top, right, bottom};
+    tmpl.pValueAxis = &graph->LObj.axes[kAxisY1];
+    tmpl.pValueSettings = &graph->DLObj.scales[1];
+    tmpl.pCatAxis = &graph->LObj.axes[kAxisCategory];
+
+    const bool vertical = orientation == 1, neg = IsNegStacked(graph) != 0;
+    const RiserPointProc barPoint = vertical ? (neg ? PlaceNegBarPointVert : PlaceBarPointVert)
+                                             : (neg ? PlaceNegBarPointHorz : PlaceBarPointHorz);
+    const RiserSeriesProc barSeries = graph->opt2D.nPicturePile ? DrawPictureBarSeries : DrawBarSeries;
+    RiserProcs procs;
+    std::memset(&procs, 0, sizeof procs);
+    procs.passes[0] = {SetupBarPass, nullptr, barPoint, barSeries, nullptr};
+    procs.passes[1] = vztypes2d::kLinePass;
+    procs.passes[2] = vztypes2d::kAreaPass;
+    procs.passes[3] = {SetupBarPass, nullptr, barPoint, DrawBarShadowSeries, nullptr};
+    procs.passes[4] = vztypes2d::kLineShadowPass;
+    procs.passes[5] = vztypes2d::kAreaShadowPass;
+    procs.passKinds[0] = 2;
+    procs.passKinds[1] = 0;
+    procs.passKinds[2] = 1;
+    procs.pfnDataLabel = vertical ? GetDTXTPosVert : GetDTXTPosHorz;
+
+    INT16 spaces = 0;
+    AccSummaryItemAsInt(access, &spaces, 9);
+    const INT16 groups = AccGroupsCount(access);
+    graph->ahSerQDR[0] = graph->ahSerQDR[1] = nullptr;
+    INT16 status = 0;
+    for (INT16 i = 0; i <= (spaces ? 1 : 0) && status == 0; ++i) {
+        graph->ahSerQDR[i] = _AllocHandleClear(static_cast<INT32>(groups) * 10, kModule, __LINE__);
+        if (!graph->ahSerQDR[i]) status = kOutOfMemory;
+    }
+    if (status == 0) status = DrawSeriesRisers(env, graph, &tmpl, access, &procs, orientation);
+    for (MEMHDL &h : graph->ahSerQDR) FreeHandleField(h);
+    return status;
+}
+
+}  // extern "C"

@@ -1,0 +1,103 @@
+// Exports a 640 x 480 side-by-side bar chart of 3 series by 4 groups as a
+// GIF and writes beside it where each bar and major grid line must lie in
+// device pixels, from the detection nodes of a dry run of the same graph;
+// check_bar_image.py decodes the GIF with PIL and compares.
+#include <cstdio>
+#include <string>
+
+#include "drawenv.h"
+#include "graph.h"
+#include "vz_core.h"
+
+namespace {
+
+constexpr INT16 kSeries = 3, kGroups = 4;
+const UINT16 kColours[kSeries][3] = {{0x3366, 0x3366, 0xCCCC}, {0xDCDC, 0x3939, 0x1212}, {0x1010, 0x9696, 0x1818}};
+
+INT16 Value(INT16 row, INT16 column, REAL *value, void *) {
+    if (row < 0 || column < 0 || row >= kSeries || column >= kGroups) return 0;
+    *value = 10 + (37 * row + 13 * column) % 50;
+    return 1;
+}
+
+// A plain colour: the default area's pattern word (a new area's is
+// random), line style 0 (solid) for lines.
+void Paint(ColorInst &c, UINT16 r, UINT16 g, UINT16 b, bool line = false) {
+    c.nPattern = line ? 0 : vzcore::StaticDefaultArea().color.nPattern;
+    c.red = r;
+    c.green = g;
+    c.blue = b;
+}
+
+// Device rectangle of a node, or false when there is none.
+bool DeviceBounds(DrawEnvironment *env, Graph *graph, INT16 id, INT16 series, INT16 group, Rect32 *out) {
+    DetNodeRef ref{};
+    if (GetDetNode(graph, id, series, group, 0, &ref) != 1) return false;
+    *out = LockDetNodeRef(&ref)->bounds;
+    vdRect(env, out);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bar_image_dump DIRECTORY\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    Graph *graph = AllocGraphPtr();
+    GraphDataInfo info{};
+    info.pfnValue = Value;
+    info.nPages = 1;
+    info.nRows = kSeries;
+    info.nColumns = kGroups;
+    if (!graph || SetGraphType(graph, GetGraphTypeIndexFromName("Bars"), "Bars") != 0 ||
+        SetGraphDataInfo(graph, &info) != 0)
+        return 1;
+    graph->opt2D.nRiserLayout = 2;
+    graph->LObj.bColorBySeries = 1;
+    graph->LObj.rcFrame = {-13000, 14000, 15000, -13000};
+    graph->objAreas[1] = AllocAreaInst();
+    Paint(graph->objAreas[1]->color, 0xFFFF, 0xFFFF, 0xFFFF);
+    graph->objAreas[1]->nHatch = 0;
+    if (BindColors(graph, kSeries) != 0 || BindBorders(graph, 2 * kSeries) != 0) return 1;
+    for (INT16 s = 0; s < kSeries; ++s) {
+        AreaInst *a = graph->LObj.colors.items[s];
+        Paint(a->color, kColours[s][0], kColours[s][1], kColours[s][2]);
+        a->nHatch = 0;
+        // Borders in the fill colour, so a bar's pixels are all of one colour.
+        Paint(static_cast<LineInst *>(graph->LObj.borders.items[s])->color, kColours[s][0], kColours[s][1],
+              kColours[s][2], true);
+    }
+    Paint(static_cast<LineInst *>(graph->LObj.lineTable.items[0])->color, 0, 0, 0, true);
+    Paint(static_cast<LineInst *>(graph->LObj.lineTable.items[1])->color, 0xC0C0, 0xC0C0, 0xC0C0, true);
+
+    DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
+    const Rect32 dest{0, 0, 639, 479};
+    DESetDestRect(env, &dest);
+    if (DryRunTheGraph(env, graph, 1, 1, 1) != 1) return 1;
+    FILE *f = std::fopen((dir + "/expected.txt").c_str(), "w");
+    if (!f) return 1;
+    for (INT16 s = 0; s < kSeries; ++s)
+        for (INT16 g = 0; g < kGroups; ++g) {
+            Rect32 r{};
+            if (!DeviceBounds(env, graph, 286, s, g, &r)) return 1;
+            std::fprintf(f, "bar %d %d %d %d %d %d %d\n", kColours[s][0] >> 8, kColours[s][1] >> 8,
+                         kColours[s][2] >> 8, r.left, r.top, r.right, r.bottom);
+        }
+    Rect32 frame{};
+    if (!DeviceBounds(env, graph, 2, -3, -3, &frame)) return 1;
+    std::fprintf(f, "frame %d %d %d %d\n", frame.left, frame.top, frame.right, frame.bottom);
+    // The major grid lines between the ends (the frame's border has none).
+    for (INT16 k = 1; k < 32; ++k) {
+        Rect32 r{};
+        if (!DeviceBounds(env, graph, 297, k, k, &r)) break;
+        std::fprintf(f, "grid %d\n", (r.top + r.bottom) / 2);
+    }
+    std::fclose(f);
+    const INT16 status = ExportGIF(graph, (dir + "/bars.gif").c_str(), 640, 480, 0, 0, nullptr, 1);
+    FreeDrawEnvPtr(env);
+    FreeGraphPtr(graph);
+    return status == 0 ? 0 : 1;
+}

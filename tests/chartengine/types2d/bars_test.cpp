@@ -1,0 +1,294 @@
+// Bar charts through the drawing pipeline: dry runs record one bar node per
+// series and group whose rectangle the test computes from the value axis
+// the drawing laid out, the ordinal spacing and the plot frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "../core/acc_fixture.h"
+#include "drawenv.h"
+
+namespace {
+
+using acctest::AccTest;
+using acctest::HostSheet;
+using acctest::Mode;
+
+constexpr INT16 kBarObject = 286;
+constexpr Box16 kFrame = {-12000, 12000, 12000, -12000};
+
+class Bars : public AccTest {
+protected:
+    DrawEnvironment *env = nullptr;
+
+    void SetUp() override {
+        AccTest::SetUp();
+        env = AllocDrawEnvPtr(nullptr, 0);
+        ASSERT_NE(env, nullptr);
+        const Rect32 dest{0, 0, 639, 479};
+        DESetDestRect(env, &dest);
+    }
+    void TearDown() override {
+        FreeDrawEnvPtr(env);
+        GloResetDetNodeStats();
+        AccTest::TearDown();
+    }
+    void Make(const char *type, INT16 layout, HostSheet s = HostSheet::Grid(3, 4)) {
+        sheet = std::move(s);
+        SetType(type);
+        Install(Mode::kHost);
+        graph->LObj.rcFrame = kFrame;
+        graph->opt2D.nRiserLayout = layout;
+    }
+    INT16 DryRun() { return DryRunTheGraph(env, graph, 1, 1, 1); }
+    const DetNode *Bar(INT16 series, INT16 group) {
+        DetNodeRef ref{};
+        if (GetDetNode(graph, kBarObject, series, group, 0, &ref) != 1) return nullptr;
+        return LockDetNodeRef(&ref);
+    }
+    INT16 BarCount() {
+        INT16 n = 0;
+        DetNodeRef ref{};
+        for (INT16 found = GetDetNode(graph, kBarObject, -3, -3, 0, &ref); found == 1;
+             found = GetNextDetNode(graph, kBarObject, -3, -3, 0, &ref))
+            ++n;
+        return n;
+    }
+};
+
+// The position of a value on the value axis the drawing laid out.
+INT32 ValuePos(const NumAxis &axis, REAL v, INT32 length) {
+    return static_cast<INT32>((v - axis.fDrawStart) / (axis.fDrawEnd - axis.fDrawStart) * length);
+}
+
+struct Expected {
+    INT32 left, top, right, bottom;
+};
+
+// Where bar (s, g) lies: across from the spacing, along from the sums of the
+// values below it (stacked) or from the base.
+Expected Predict(Graph *graph, const HostSheet &sheet, INT16 layout, bool vertical, INT16 s, INT16 g) {
+    const INT16 series = sheet.Rows(), groups = sheet.Columns();
+    const INT32 catLength = vertical ? kFrame.right - kFrame.left : kFrame.top - kFrame.bottom;
+    const INT32 valLength = vertical ? kFrame.top - kFrame.bottom : kFrame.right - kFrame.left;
+    OrdSpacing sp{};
+    SetOrdSpacing(graph, &sp, series, groups, static_cast<INT16>(catLength), vertical ? 0 : 1);
+    REAL start = 0, end = 0;
+    NumWhereOrdBar(&sp, layout == 2 ? s : 0, g, 0, &start, &end);
+    REAL low = 0, high = sheet.values[s][g];
+    if (layout == 1 || layout == 3) {
+        REAL total = 0, below = 0;
+        for (INT16 k = 0; k < series; ++k) total += sheet.values[k][g];
+        for (INT16 k = 0; k < s; ++k) below += sheet.values[k][g];
+        low = below;
+        high = below + sheet.values[s][g];
+        if (layout == 3) {
+            low /= total;
+            high /= total;
+        }
+    }
+    const NumAxis &axis = graph->LObj.axes[kAxisY1];
+    const INT32 a = ValuePos(axis, low, valLength), b = ValuePos(axis, high, valLength);
+    const INT32 across0 = static_cast<INT32>(start), across1 = static_cast<INT32>(end);
+    if (vertical)
+        return {kFrame.left + across0, kFrame.bottom + std::max(a, b), kFrame.left + across1,
+                kFrame.bottom + std::min(a, b)};
+    return {kFrame.left + std::min(a, b), kFrame.bottom + across1, kFrame.left + std::max(a, b),
+            kFrame.bottom + across0};
+}
+
+TEST_F(Bars, DryRunsRecordEveryBarWhereTheScaleAndSpacingPutIt) {
+    const struct {
+        const char *type;
+        INT16 layout;
+    } cases[] = {{"Bars", 0}, {"Bars", 1}, {"Bars", 2}, {"Bars", 3}, {"HBars", 0}, {"HBars", 2}, {"HBars", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " layout " + std::to_string(c.layout));
+        Renew();
+        Make(c.type, c.layout);
+        EXPECT_EQ(DryRun(), 1);
+        EXPECT_EQ(BarCount(), 12);
+        const bool vertical = c.type[0] == 'B';
+        for (INT16 s = 0; s < 3; ++s)
+            for (INT16 g = 0; g < 4; ++g) {
+                const DetNode *node = Bar(s, g);
+                ASSERT_NE(node, nullptr) << s << "," << g;
+                const Expected e = Predict(graph, sheet, c.layout, vertical, s, g);
+                const Rect32 &r = node->bounds;
+                EXPECT_NEAR(r.left, e.left, 1) << s << "," << g;
+                EXPECT_NEAR(r.right, e.right, 1) << s << "," << g;
+                EXPECT_NEAR(r.top, e.top, 1) << s << "," << g;
+                EXPECT_NEAR(r.bottom, e.bottom, 1) << s << "," << g;
+            }
+    }
+}
+
+TEST_F(Bars, PlainScaleAndAxisNodes) {
+    Make("Bars", 0);
+    ASSERT_EQ(DryRun(), 1);
+    // 1..204 scale automatically to 0..240 in steps of 40.
+    const NumAxis &y1 = graph->LObj.axes[kAxisY1];
+    EXPECT_DOUBLE_EQ(y1.fMin, 0);
+    EXPECT_DOUBLE_EQ(y1.fMax, 240);
+    EXPECT_DOUBLE_EQ(y1.fStep, 40);
+    // Bar (2, 3) of value 204 reaches 204 / 240 of the frame's height.
+    const DetNode *top = Bar(2, 3);
+    ASSERT_NE(top, nullptr);
+    EXPECT_NEAR(top->bounds.top, -12000 + 204 * 100, 1);
+    DetNodeRef ref{};
+    for (INT16 id : {295, 296, 271, 272, 297})
+        EXPECT_EQ(GetDetNode(graph, id, -3, -3, 0, &ref), 1) << id;
+}
+
+TEST_F(Bars, StatusesOfTheDriver) {
+    // A percent chart on a logarithmic axis answers 516 before any bar.
+    Make("Bars", 3);
+    graph->DLObj.scales[1].bLog = 1;
+    EXPECT_EQ(DryRun(), 516);
+    EXPECT_EQ(BarCount(), 0);
+    // The depth look is not drawn yet: "not available".
+    Renew();
+    Make("Bars", 0);
+    graph->opt2D.bDepthLook = 1;
+    EXPECT_EQ(DryRun(), 9);
+    EXPECT_EQ(BarCount(), 0);
+}
+
+TEST_F(Bars, MissingValuesAndZeroBarsDrawNothing) {
+    HostSheet s = HostSheet::Grid(2, 3);
+    s.refused.insert({0, 1});
+    s.values[1][2] = 0;
+    Make("Bars", 0, s);
+    ASSERT_EQ(DryRun(), 1);
+    EXPECT_EQ(Bar(0, 1), nullptr);
+    EXPECT_EQ(Bar(1, 2), nullptr);
+    EXPECT_EQ(BarCount(), 4);
+}
+
+TEST_F(Bars, NegativeStacksPlaceEachSegmentFromItsOwnEnds) {
+    HostSheet s = HostSheet::Grid(3, 2);
+    s.values = {{10, -20}, {-30, 40}, {50, -60}};
+    Make("Bars", 1, s);
+    ASSERT_EQ(DryRun(), 1);
+    const NumAxis &y1 = graph->LObj.axes[kAxisY1];
+    // Negative values stack downwards from 0 apart from the positive ones.
+    const struct {
+        INT16 s, g;
+        REAL low, high;
+    } cases[] = {{0, 0, 0, 10}, {1, 0, -30, 0}, {2, 0, 10, 60}, {0, 1, -20, 0}, {1, 1, 0, 40}, {2, 1, -80, -20}};
+    for (const auto &c : cases) {
+        const DetNode *node = Bar(c.s, c.g);
+        ASSERT_NE(node, nullptr) << c.s << "," << c.g;
+        EXPECT_NEAR(node->bounds.top, -12000 + ValuePos(y1, c.high, 24000), 1) << c.s << "," << c.g;
+        EXPECT_NEAR(node->bounds.bottom, -12000 + ValuePos(y1, c.low, 24000), 1) << c.s << "," << c.g;
+    }
+}
+
+TEST_F(Bars, WildValuesAndShapesDoNotBreakTheDrawing) {
+    const REAL inf = std::numeric_limits<REAL>::infinity(), nan = std::numeric_limits<REAL>::quiet_NaN();
+    const std::vector<std::vector<REAL>> tables[] = {
+        {{nan, 1, 2}, {3, inf, -inf}},
+        {{1e300, -1e300, 5}, {0, 0, 0}},
+        {{7}},
+    };
+    for (const auto &values : tables) {
+        for (INT16 layout = 0; layout < 4; ++layout) {
+            Renew();
+            HostSheet s = HostSheet::Grid(static_cast<INT16>(values.size()), static_cast<INT16>(values[0].size()));
+            s.values = values;
+            Make(layout % 2 ? "HBars" : "Bars", layout, s);
+            const INT16 status = DryRun();
+            EXPECT_TRUE(status == 1 || status == 16) << layout << ": " << status;
+        }
+    }
+    // Every marker shape, known or not, serves as a riser shape.
+    Renew();
+    Make("Bars", 2);
+    ASSERT_EQ(BindShapes(graph, 3), 0);
+    graph->LObj.riserShapes.items[0] = 7;
+    graph->LObj.riserShapes.items[1] = 29;
+    graph->LObj.riserShapes.items[2] = 42;
+    EXPECT_EQ(DryRun(), 1);
+    EXPECT_EQ(BarCount(), 12);
+}
+
+TEST_F(Bars, MoreRisersThanTheDetectionLimitRecordNoBars) {
+    Make("Bars", 0, HostSheet::Grid(3, 4));
+    graph->nRiserDetNodeLimit = 10;
+    ASSERT_EQ(DryRun(), 1);
+    EXPECT_EQ(BarCount(), 0);
+}
+
+TEST_F(Bars, WildAxisRecordsDrawHollow) {
+    Make("Bars", 0);
+    NumAxis &y1 = graph->LObj.axes[kAxisY1];
+    y1.nAxisLine = 32000;
+    y1.majorTick = {1, 2, -7, 297, 0};
+    y1.minorTick = {1, 3, 999, 298, 0};
+    y1.nMinorCount = 4;
+    graph->DLObj.scales[1].bFixedMinor = 1;
+    graph->DLObj.scales[1].nMinorCount = 30000;
+    NumAxis &cat = graph->LObj.axes[kAxisCategory];
+    cat.nOrdMinorPlace = 0;
+    cat.nMinorCount = 30000;
+    cat.minorTick = {1, 3, 12345, 274, 0};
+    EXPECT_EQ(DryRun(), 1);
+    EXPECT_EQ(BarCount(), 12);
+}
+
+}  // namespace
+
+namespace {
+
+class Axes : public Bars {
+protected:
+    INT16 Count(INT16 id) {
+        INT16 n = 0;
+        DetNodeRef ref{};
+        for (INT16 found = GetDetNode(graph, id, -3, -3, 0, &ref); found == 1;
+             found = GetNextDetNode(graph, id, -3, -3, 0, &ref))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(Axes, DisplayModesEndLabelsAndLongCategoryAxes) {
+    // Values up to 87 scale to 0..100 in steps of 20 (4 divisions).
+    HostSheet s = HostSheet::Grid(1, 3);
+    s.values = {{10, 87, 40}};
+    Make("Bars", 0, s);
+    NumAxis &y1 = graph->LObj.axes[kAxisY1];
+    y1.nDisplayMode = 2;
+    ASSERT_EQ(DryRun(), 1);
+    EXPECT_EQ(Count(296), 0);        // no labels
+    EXPECT_EQ(Count(295), 1);        // the axis line
+    // The frame line is hollow, so grid lines stand at all six division
+    // points.
+    EXPECT_EQ(Count(297), 6);
+    EXPECT_DOUBLE_EQ(y1.fMax, 100);
+
+    // End-label mode 1: minor ticks in four of the five intervals.
+    Renew();
+    Make("Bars", 0, s);
+    NumAxis &y = graph->LObj.axes[kAxisY1];
+    y.nEndLabelMode = 1;
+    y.minorTick = {1, 3, 2, 298, 0};
+    graph->DLObj.scales[1].bFixedMinor = 1;
+    graph->DLObj.scales[1].nMinorCount = 1;
+    ASSERT_EQ(DryRun(), 1);
+    EXPECT_EQ(Count(297), 6);
+    EXPECT_EQ(Count(298), 4);
+
+    // More than 127 categories: only the axis line is drawn.
+    Renew();
+    HostSheet wide = HostSheet::Grid(1, 130);
+    Make("Bars", 0, wide);
+    ASSERT_EQ(DryRun(), 1);
+    EXPECT_EQ(Count(271), 1);
+    EXPECT_EQ(Count(272), 0);
+    EXPECT_EQ(Count(273), 0);
+}
+
+}  // namespace
