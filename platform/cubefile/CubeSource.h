@@ -113,6 +113,12 @@ class CubeSource {
   virtual std::vector<DWORD> Children(DWORD id, bool rollup, DWORD hidden) = 0;
   virtual std::vector<DWORD> Parents(DWORD id, bool rollup, DWORD hidden) = 0;
 
+  // A walk over many categories may ask the source to hold the hierarchy,
+  // or the texts of a kind, in memory first; the calls above answer the same
+  // either way. A cube the source cannot hold stays read from where it is.
+  virtual void HoldHierarchy() {}
+  virtual void HoldTexts(WORD kind) { (void)kind; }
+
   // Levels below / above the categories of a level or category id.
   virtual std::vector<DWORD> ChildLevels(DWORD id) = 0;
   virtual std::vector<DWORD> ParentLevels(DWORD id) = 0;

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "CategoryIndex.h"
 #include "CubeSource.h"
 #include "CubeValues.h"
 #include "Pbkdf2.h"
@@ -112,6 +113,25 @@ class Database {
   void ShareBudget(bool on) {
     shared_ += on ? 1 : -1;
     if (!shared_) periods_ = 0;
+  }
+
+  // A run of statements on a budget of its own, `factor` times the usual
+  // one, leaving the budget of a scope around it as it was.
+  struct Budget {
+    uint64_t periods, limit;
+    int shared;
+  };
+  Budget OwnBudget(uint64_t factor) {
+    Budget before{periods_, limit_, shared_};
+    periods_ = 0;
+    shared_ = 1;
+    WidenBudget(factor);
+    return before;
+  }
+  void Restore(const Budget &b) {
+    periods_ = b.periods;
+    limit_ = b.limit;
+    shared_ = b.shared;
   }
 
   // Runs a statement of no result; its SQLite result code.
@@ -412,6 +432,7 @@ class SqliteCubeSource final : public CubeSource {
   }
 
   bool Category(DWORD id, DWORD hidden, ZRDS_CATEGORY &out) override {
+    if (index_) return index_->Category(id, hidden, out);
     Statement &s = *category_;
     s.Bind(1, id).Bind(2, hidden);
     if (!s.Step()) return false;
@@ -430,10 +451,28 @@ class SqliteCubeSource final : public CubeSource {
   }
 
   std::vector<DWORD> Children(DWORD id, bool rollup, DWORD hidden) override {
-    return Ids(*children_, id, rollup, hidden);
+    if (!index_) return Ids(*children_, id, rollup, hidden);
+    std::vector<DWORD> ids;
+    index_->Children(id, rollup, hidden, ids);
+    return ids;
   }
   std::vector<DWORD> Parents(DWORD id, bool rollup, DWORD hidden) override {
-    return Ids(*parents_, id, rollup, hidden);
+    if (!index_) return Ids(*parents_, id, rollup, hidden);
+    std::vector<DWORD> ids;
+    index_->Parents(id, rollup, hidden, ids);
+    return ids;
+  }
+
+  void HoldHierarchy() override {
+    if (index_ || !canHold_.insert(kHierarchy).second) return;
+    index_ = Held([&] { return LoadIndex(); });
+  }
+  void HoldTexts(WORD kind) override {
+    if (!canHold_.insert(kind).second) return;
+    if (auto held = Held([&] { return LoadTexts(kind); })) {
+      heldBytes_ += held->Bytes();
+      texts_.emplace(kind, std::move(held));
+    }
   }
   std::vector<DWORD> ChildLevels(DWORD id) override { return Ids(*childLevels_, id); }
   std::vector<DWORD> ParentLevels(DWORD id) override { return Ids(*parentLevels_, id); }
@@ -447,6 +486,7 @@ class SqliteCubeSource final : public CubeSource {
   }
 
   std::optional<std::string> Text(DWORD id, WORD kind) override {
+    if (auto held = texts_.find(kind); held != texts_.end()) return held->second->Text(id);
     text_->Bind(1, id).Bind(2, kind);
     if (!text_->Step()) return std::nullopt;
     std::string t = text_->Text(0);
@@ -526,6 +566,92 @@ class SqliteCubeSource final : public CubeSource {
     findCategory_ = std::make_unique<Statement>(db_,
         "SELECT c.id FROM texts t JOIN categories c ON c.id = t.object"
         " WHERE t.kind = 0 AND t.text = ?2 AND (?1 = 0 OR c.dimension = ?1) ORDER BY c.id LIMIT 1");
+  }
+
+  // What is held in memory is read once, on a budget of its own; a read
+  // that fails or a file the index does not model leaves it unheld, and the
+  // lookups read the file as before.
+  static constexpr DWORD kHierarchy = 0x10000;  // beside the 16-bit text kinds
+  static constexpr uint64_t kMaxHeldBytes = kMaxFactBytes;
+  static constexpr uint64_t kTextBytes = 64;  // beside the text itself
+
+  template <class Load>
+  auto Held(Load load) -> decltype(load()) {
+    Database::Budget before = db_.OwnBudget(kFactReadBudgetFactor);
+    struct Restore {
+      Database &db;
+      Database::Budget before;
+      ~Restore() { db.Restore(before); }
+    } restore{db_, before};
+    try {
+      return load();
+    } catch (const SourceError &) {
+      return nullptr;
+    }
+  }
+
+  // An id as the file holds it: only whole numbers of 32 bits ever match
+  // one a caller asks about.
+  static std::optional<DWORD> WholeId(const Statement &s, int col) {
+    sqlite3_int64 v = s.Int(col);
+    if (!s.IsInteger(col) || v < 0 || v > 0xFFFFFFFF) return std::nullopt;
+    return Dword(v);
+  }
+
+  std::unique_ptr<CategoryIndex> LoadIndex() {
+    uint64_t relations = static_cast<uint64_t>(Count("SELECT count(*) FROM relations"));
+    uint64_t categories = static_cast<uint64_t>(Count("SELECT count(*) FROM categories"));
+    uint64_t bytes = categories * CategoryIndex::kCategoryBytes + relations * CategoryIndex::kRelationBytes;
+    if (heldBytes_ + bytes > kMaxHeldBytes) return nullptr;
+    auto index = std::make_unique<CategoryIndex>();
+    {
+      Statement s(db_, "SELECT id, dimension, level, status, link FROM categories");
+      while (s.Step()) {
+        std::optional<DWORD> id = WholeId(s, 0);
+        if (!id || !index->AddCategory(*id, Dword(s.Int(1)), Dword(s.Int(2)), Dword(s.Int(3)), Dword(s.Int(4)))) {
+          s.Done();
+          return nullptr;
+        }
+      }
+    }
+    {
+      // The sum, not the union, of the bits: as the record's own read.
+      Statement s(db_, "SELECT object, coalesce(sum(1 << (16 + kind)), 0) FROM texts"
+                       " WHERE kind BETWEEN 0 AND 7 OR kind = 10 GROUP BY object");
+      while (s.Step())
+        if (std::optional<DWORD> id = WholeId(s, 0)) index->AddTextBits(*id, Dword(s.Int(1)));
+    }
+    {
+      // One order serves both directions: a parent's children by sequence
+      // then child, a child's parents by sequence then parent.
+      Statement s(db_, "SELECT parent, child, rollup FROM relations ORDER BY seq, parent, child");
+      while (s.Step()) {
+        std::optional<DWORD> parent = WholeId(s, 0), child = WholeId(s, 1);
+        sqlite3_int64 rollup = s.Int(2);
+        if (parent && child && s.IsInteger(2) && (rollup == 0 || rollup == 1))
+          index->AddRelation(*parent, *child, rollup == 1);
+      }
+    }
+    index->Finish();
+    heldBytes_ += bytes;
+    return index;
+  }
+
+  std::unique_ptr<TextIndex> LoadTexts(WORD kind) {
+    auto held = std::make_unique<TextIndex>();
+    Statement s(db_, "SELECT object, text FROM texts WHERE kind = ?1");
+    s.Bind(1, kind);
+    uint64_t entries = 0;
+    while (s.Step()) {
+      std::optional<DWORD> object = WholeId(s, 0);
+      if (!object) continue;
+      if (!held->Add(*object, s.Text(1)) || heldBytes_ + held->Bytes() + ++entries * kTextBytes > kMaxHeldBytes) {
+        s.Done();
+        return nullptr;
+      }
+    }
+    heldBytes_ += entries * kTextBytes;
+    return held;
   }
 
   static std::vector<DWORD> Ids(Statement &s, DWORD id, bool rollup, DWORD hidden) {
@@ -790,6 +916,10 @@ class SqliteCubeSource final : public CubeSource {
   Database db_;
   CubeMeta meta_;
   std::unique_ptr<FactStore> facts_;
+  std::unique_ptr<CategoryIndex> index_;
+  std::map<WORD, std::unique_ptr<TextIndex>> texts_;
+  std::set<DWORD> canHold_;  // kHierarchy and text kinds, each tried once
+  uint64_t heldBytes_ = 0;
   std::set<DWORD> known_;  // ids of the objects that are not categories
   std::unique_ptr<Statement> category_, children_, parents_, childLevels_, parentLevels_, exists_, text_,
       findCategory_, ownFormat_;

@@ -3,7 +3,7 @@
 // as the client calls read it (the records of every dimension's root, its
 // children, parents, levels and texts, the walks up the hierarchy, the
 // lookups by name, the logon record and the value call over the facts held
-// in memory). Every failure must be a clear
+// in memory), then read again with the hierarchy and texts held. Every failure must be a clear
 // refusal (SourceError, or a walk's CallError), never a crash, leak, overrun
 // or hang. SQLite runs uninstrumented, so the guidance is over our code.
 #include <sys/stat.h>
@@ -124,6 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Write(data, size);
   try {
     std::unique_ptr<zrds::CubeSource> source = zrds::OpenCubeFile(CubeFile());
+    Read(*source);
+    // Again from what the source holds in memory, where it can hold it.
+    source->HoldHierarchy();
+    for (WORD kind : {0, 2}) source->HoldTexts(kind);
     Read(*source);
   } catch (const zrds::SourceError &) {
   }

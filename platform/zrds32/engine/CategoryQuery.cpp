@@ -372,6 +372,7 @@ class Interpreter {
     BYTE flags = U8();
     Expect(ZRDS_Q_MATCH_END);
     Set in = Pop(), out;
+    source_.HoldTexts(kind);
     for (const Member &m : in.Members())
       if (NameMatches(source_.Text(m.id, kind).value_or(std::string()), search, flags)) Add(out, m);
     Push(std::move(out));
@@ -420,6 +421,8 @@ std::unique_ptr<QueryResultBlock> BuildBlock(OpenCube &cube, const Set &set, DWO
   static constexpr DWORD kTextBits[3] = {ZRDS_QR_TEXT0, ZRDS_QR_TEXT1, ZRDS_QR_TEXT2};
   if (code & (ZRDS_QR_TEXT0 | ZRDS_QR_TEXT1 | ZRDS_QR_TEXT2)) {
     std::vector<size_t> offsets;
+    for (WORD kind = 0; kind < 3; ++kind)
+      if (code & kTextBits[kind]) source.HoldTexts(kind);
     for (DWORD id : block->ids)
       for (WORD kind = 0; kind < 3; ++kind) {
         if (!(code & kTextBits[kind])) continue;
@@ -452,6 +455,7 @@ WORD RunCategoryQuery(OpenCube &cube, DWORD, const BYTE *request, DWORD length, 
     throw CallError{ZRDS_E_BAD_REQUEST, "a request of " + std::to_string(length) + " bytes (at most " +
                                             std::to_string(kMaxRequest) + ")"};
   auto read = cube.source->BeginRead();
+  cube.source->HoldHierarchy();
   Set set = Interpreter(cube, request, length).Run();
   auto block = BuildBlock(cube, set, code);
   void *head = &block->head;

@@ -344,6 +344,80 @@ TEST_F(CategoryQuery, MalformedRequestsFailWholeNamingTheByte) {
   EXPECT_EQ(zrdsDestroyAllocatedObject(cube_, ZRDS_OBJECT_QUERY_RESULT, &local), ZRDS_E_UNKNOWN_OBJECT);
 }
 
+// Everything a cube answers about a category by the single calls, under
+// both class masks.
+std::string Answers(WORD cube, DWORD id) {
+  std::string out;
+  for (DWORD mask : {DWORD{0}, DWORD{ZRDS_CLASS_ALL}}) {
+    EXPECT_EQ(zrdsSetCategoryClass(cube, mask), 0);
+    ZRDS_CATEGORY rec{};
+    WORD rc = zrdsGetCategory(cube, id, &rec);
+    out += "rc " + std::to_string(rc) + " level " + std::to_string(rec.levelId) + " status " +
+           std::to_string(rec.status) + " counts " + std::to_string(rec.childCount) + "/" +
+           std::to_string(rec.stepchildCount) + "/" + std::to_string(rec.parentCount) + "/" +
+           std::to_string(rec.stepparentCount);
+    for (BYTE rollup : {0, 1})
+      for (auto call : {zrdsGetChildren, zrdsGetParents}) {
+        DWORD ids[64];
+        WORD count = 0;
+        out += "; rc " + std::to_string(call(cube, id, ids, 64, rollup, &count)) + ":";
+        for (WORD i = 0; i < count; ++i) out += " " + std::to_string(ids[i]);
+      }
+    for (WORD kind : {0, 1, 2, 3}) {
+      WORD length = 0;
+      out += "; text " + std::to_string(zrdsGetTextLength(cube, id, kind, &length)) + " " + std::to_string(length);
+    }
+    out += " | ";
+  }
+  return out;
+}
+
+TEST_F(CategoryQuery, TheHeldHierarchyAnswersAsTheFile) {
+  // Rows a plain walk must get right: a sequence tie, a calculated child, a
+  // status beyond 32 bits, relations to and from ids that are no category,
+  // a relation neither rollup nor other, texts of kinds with and without bits.
+  TempSearchPath search;
+  const DWORD all = N("All products"), road = N("Road");
+  const std::string a = std::to_string(all);
+  {
+    CubeDb file(search.Dir() + "/sales.mdc");
+    file.Exec("INSERT INTO categories (id, dimension, level, status) VALUES (500000, 11, 110, 0),"
+              " (500001, 11, 111, 256), (500002, 11, 111, 0), (500003, 11, 111, 4294967552);"
+              "INSERT INTO relations VALUES (" + a + ", 500000, 1, 1), (500000, 500001, 1, 2),"
+              " (500000, 500003, 1, 2), (500000, 500002, 2, 1), (500000, 999999, 1, 1), (888888, 500000, 1, 1),"
+              " (500002, 500000, 0, 0), (" + a + ", 500002, 0, 7);"
+              "INSERT INTO texts VALUES (500000, 0, 'Odd'), (500000, 3, 'x'), (500000, 10, 'y'), (500001, 2, 'z');");
+  }
+  std::vector<DWORD> ids = Ids(CubeDb(search.Dir() + "/sales.mdc").Column("SELECT id FROM categories"));
+  for (DWORD other : {1u, 10u, 888888u, 999999u}) ids.push_back(other);
+
+  WORD fromFile = Open("sales"), held = Open("sales");
+  ASSERT_NE(fromFile, 0);
+  ASSERT_NE(held, 0);
+  void *result = nullptr;
+  Request r = Request().Op(101).Id(all).Id(0).Match(0, "O", 0).End();
+  ASSERT_EQ(zrdsQueryEx(held, 0, r.Bytes().data(), DWORD(r.Bytes().size()), kAllArrays, 0, &result), 0);
+  auto *b = static_cast<ZRDS_QUERY_RESULT *>(result);
+  EXPECT_NE(std::find(b->ids, b->ids + b->count, 500000u), b->ids + b->count);
+  EXPECT_EQ(zrdsDestroyAllocatedObject(held, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+  for (DWORD id : ids) ASSERT_EQ(Answers(held, id), Answers(fromFile, id)) << id;
+
+  // A cube opened again reads the file as it is now.
+  zrdsClose(held);
+  opened_.erase(std::find(opened_.begin(), opened_.end(), held));
+  CubeDb(search.Dir() + "/sales.mdc")
+      .Exec("INSERT INTO categories (id, dimension, level) VALUES (500010, 11, 112);"
+            "INSERT INTO relations VALUES (" + std::to_string(road) + ", 500010, 1, 0);");
+  held = Open("sales");
+  ASSERT_NE(held, 0);
+  r = Request().Op(100).Id(road).End();
+  ASSERT_EQ(zrdsQueryEx(held, 0, r.Bytes().data(), DWORD(r.Bytes().size()), 0, 0, &result), 0);
+  b = static_cast<ZRDS_QUERY_RESULT *>(result);
+  ASSERT_GT(b->count, 0u);
+  EXPECT_EQ(b->ids[0], 500010u);
+  EXPECT_EQ(zrdsDestroyAllocatedObject(held, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+}
+
 TEST_F(CategoryQuery, BlocksLeftOpenGoWithTheCube) {
   void *result = nullptr;
   Request r = Request().Op(105).Id(N("Bikes")).End();
