@@ -164,3 +164,9 @@ function(vq_pil_python var)
   message(WARNING "No Python with PIL: the image checks use ${Python3_EXECUTABLE} and will fail")
   set(${var} ${Python3_EXECUTABLE} PARENT_SCOPE)
 endfunction()
+
+# The cube-file reader's sources, from the source root. Its static library and
+# the fuzzers (compiled apart by clang++, see vq_add_fuzzer) take this one list.
+set(VQ_CUBEFILE_SOURCES platform/cubefile/CategoryIndex.cpp platform/cubefile/CubePath.cpp
+    platform/cubefile/CubeUsers.cpp platform/cubefile/CubeValues.cpp platform/cubefile/Pbkdf2.cpp
+    platform/cubefile/SqliteCubeSource.cpp)
