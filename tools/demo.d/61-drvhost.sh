@@ -7,14 +7,15 @@ if [ ! -x "$bin/drvhost" ] || [ ! -f "$bin/libzrdsbw32.so" ]; then exit 0; fi
 out=$1/demo/drvhost
 rm -rf "$out"
 mkdir -p "$out"
-# A program directory of its own, for the trace log setting; the registry,
-# the provider and the cubes are those of the build.
-for f in registry.ini libolapprov.so data; do ln -s "$bin/$f" "$out/$f"; done
+# A program directory of its own, for the trace log setting, with a copy of
+# the provider (loaded from the program directory); the registry and the
+# cubes are those of the build.
+cp "$bin/libolapprov.so" "$out/"
 printf '[Vorquay Server - drvhost]\nLogfile=%s/drvhost.log\n' "$out" > "$out/vorquay.ini"
 echo
 for provider in MSOLAP MDRMSAP; do
   name="OLE DB for OLAP;localhost;$provider;CATALOG=sales;CUBE=Sales"
   echo "== drvhost libzrdsbw32.so \"$name\""
-  VQ_HOME=$out "$bin/drvhost" "$bin/libzrdsbw32.so" "$name"
+  VQ_HOME=$out VQ_REGISTRY=$bin/registry.ini ZRDS_CUBE_PATH=$bin/data/cubes "$bin/drvhost" "$bin/libzrdsbw32.so" "$name"
 done
 echo "  connection report in the trace log: $(ls "$out"/drvhost_*.log | head -1)"
