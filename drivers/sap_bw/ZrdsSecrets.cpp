@@ -145,3 +145,9 @@ std::string zrdsRedactSecrets(std::string_view text) {
   out.append(text.substr(copied));
   return out;
 }
+
+void zrdsWipeString(std::string &text) {
+  volatile char *p = text.data();
+  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+  text.clear();
+}

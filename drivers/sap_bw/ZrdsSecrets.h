@@ -17,3 +17,7 @@
 // Keywords may nest ("PROVIDER_STRING=PWD=x"). Masking too much is accepted;
 // letting a secret through is not.
 std::string zrdsRedactSecrets(std::string_view text);
+
+// Overwrites the text's bytes before it is emptied, so a secret does not
+// linger in freed memory.
+void zrdsWipeString(std::string &text);

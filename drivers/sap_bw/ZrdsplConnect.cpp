@@ -2,10 +2,12 @@
 
 #include "ZrdsplDriver.h"
 #include "ZrdsplStrings.h"
+#include "ZrdsSecrets.h"
 
 using namespace vqole;
 
 CZRDSPLConnect::~CZRDSPLConnect() {
+  for (std::string *s : {&m_strProviderString, &m_strCreateCube, &m_strInsertInto, &m_strDsnSource}) zrdsWipeString(*s);
   m_pICommandText.Reset();
   m_pIDBSchemaRowset.Reset();
   m_pIDBCreateCommand.Reset();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ZrdsDriver.h"
 #include "ZrdsplDatabase.h"
 #include "oledb.h"
 #include "wintypes.h"
@@ -16,6 +17,16 @@ class CZRDSPLDriver;
 class CZRDSPLConnect {
  public:
   explicit CZRDSPLConnect(CZRDSPLDriver *driver) : m_pDriver(driver) {}
+  // Connects to the provider the open name names: the data source, its
+  // properties, Initialize and the session. The outcome is in m_nStatus.
+  CZRDSPLConnect(CZRDSPLDriver *driver, ZRDS_HWND window, const char *openName, const char *user,
+                 const char *password);
+
+  HRESULT Init(CZRDSPLDriver *driver, const char *openName);
+  HRESULT m_Connect();
+  HRESULT m_SetCurrentCatalog(const char *catalog);
+  // Copies the provider's information into the model; never fails.
+  HRESULT m_GetProviderInfo(CZRDSPLDatabase *model);
   // Ends the session and the data source.
   ~CZRDSPLConnect();
   CZRDSPLConnect(const CZRDSPLConnect &) = delete;
@@ -41,6 +52,9 @@ class CZRDSPLServerEntry {
   std::string m_strServerNameCreated;
   WORD m_nCubeModels = 0;
   WORD m_nEntryId = 0;
+  // The key the next cube model gets: only rises, so a key is never reused
+  // while a model holds it.
+  WORD m_nNextModelKey = 0;
   std::map<WORD, std::unique_ptr<CZRDSPLDatabase>> m_pCubeModels;
 };
 
@@ -51,3 +65,10 @@ CZRDSPLDatabase *zrdsplFindConnection(CZRDSPLDriver *driver, WORD connection);
 // The model of a connection: the driver's current one when the number is the
 // one looked up last, else through zrdsplFindConnection.
 CZRDSPLDatabase *zrdsplModelOf(CZRDSPLDriver *driver, WORD connection);
+
+// The cube names of a catalog (all when `catalog` is empty), each followed by
+// a tab, at most `maximum`; a null list when there is none. 0 or 3.
+WORD zrdsplGetCubesList(CZRDSPLDriver *driver, WORD connection, const char *catalog, std::string *list, WORD maximum,
+                        WORD *count);
+// 0 when the model's cube is a cube of its catalog (any letter case), else 3.
+WORD zrdsplCheckCube(CZRDSPLDriver *driver, WORD connection);

@@ -178,6 +178,26 @@ class CZRDSPLDatabase {
 
   // The next object id; every object the model caches takes one.
   DWORD TakeObjectId() { return m_nNextObjectId++; }
+
+  // ---- schema-rowset reader
+  using RecordList = std::vector<std::unique_ptr<CZRDSPLRecord>>;
+  // Reads a schema rowset into records of its type, at most `maximum` (no
+  // limit for ZRDSPL_MAX_CHILD_RETRIEVE). S_OK with the records, or the
+  // failing HRESULT (3 without a driver).
+  HRESULT m_GetMemberRowset(const vqole::GUID &schema, CZRDSPLRestrictions *restrictions, WORD maximum,
+                            WORD *count, RecordList *records);
+  // Appends one record per row read; the count is of the rows read, so an
+  // error inside a chunk leaves no empty records behind.
+  HRESULT m_FetchObjList(vqole::IRowset *rowset, WORD type, WORD maximum, WORD *count, RecordList &list);
+  // Fills the field of `record` that the column names, from its block.
+  HRESULT m_GetStruct(WORD type, const BYTE *block, const vqole::DBCOLUMNINFO *column,
+                      const vqole::DBBINDING *bindings, size_t index, CZRDSPLRecord *record);
+  // 0 when the provider lists the schema rowset, else 3.
+  WORD m_GetSchemaDefs(const vqole::GUID &schema);
+  static void m_AddKindPrefix(WORD kind, std::string &name);
+  static void m_SplitKindPrefix(WORD *kind, std::string &name);
+  // The connection number the model logs with.
+  WORD LogConnection() const;
   // Gives back the id taken last (a provisional id whose object was not found).
   void GiveBackObjectId() {
     if (m_nNextObjectId > ZRDSPL_FIRST_OBJECT_ID) --m_nNextObjectId;
@@ -224,6 +244,10 @@ class CZRDSPLDatabase {
 // them); returns the destination. Null or mismatched records are logged and
 // nothing is copied.
 CZRDSPLRecord *zrdsplCopyObject(CZRDSPLRecord *destination, const CZRDSPLRecord *source, WORD type);
+
+// A new empty record of a schema type (a member record is of kind 6); null
+// for a type without records.
+std::unique_ptr<CZRDSPLRecord> zrdsplNewRecord(WORD type);
 
 // Empties the owned texts (and a member's child lists) of one record.
 void zrdsplFreeObjectTexts(WORD type, CZRDSPLRecord *record);

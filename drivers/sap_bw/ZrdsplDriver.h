@@ -92,6 +92,8 @@ class CZRDSPLDriver {
 
   std::string m_strName = "Generic";  // the DBMS name, text of object 0
   WORD m_nServerEntries = 0;
+  // The id the next server entry gets: only rises (see m_nNextModelKey).
+  WORD m_nNextEntryId = 0;
   WORD m_nOpenConnections = 0;
   DWORD m_nOptions = 0;
   WORD m_nLastConnection = 0;

@@ -13,6 +13,7 @@
 #include "ZrdsplConnect.h"
 #include "ZrdsplDatabase.h"
 #include "ZrdsplDriver.h"
+#include "ZrdsplOpen.h"
 #include "ZrdsplPropertyText.h"
 #include "ZrdsplStrings.h"
 
@@ -258,13 +259,18 @@ ZRDS_STATUS zrdsplDecodeContext(ZRDS_HDRV handle, uintptr_t, uintptr_t, uintptr_
 
 // ---------------------------------------------------------------- connection services
 
-uint16_t zrdsplOpen(ZRDS_HDRV handle, ZRDS_HWND, uint32_t, const char *, const char *, const char *, const char *,
-                    const char *, uint32_t, uint32_t, uint32_t) {
-  Unavailable(handle, ZRDSPL_ROW_OPEN, "zrdsplOpen");
-  return 0;
+uint16_t zrdsplOpen(ZRDS_HDRV handle, ZRDS_HWND window, uint32_t, const char *openName, const char *user,
+                    const char *password, const char *, const char *, uint32_t, uint32_t, uint32_t) {
+  EntryFrame frame(handle, ZRDSPL_ROW_OPEN);
+  if (!frame.driver) return 0;
+  return zrdsplOpenConnection(frame.driver, window, openName, user, password);
 }
 
-ZRDS_STATUS zrdsplClose(ZRDS_HDRV handle, uint16_t) { return Unavailable(handle, ZRDSPL_ROW_CLOSE, "zrdsplClose"); }
+ZRDS_STATUS zrdsplClose(ZRDS_HDRV handle, uint16_t connection) {
+  EntryFrame frame(handle, ZRDSPL_ROW_CLOSE);
+  if (!frame.driver) return ZRDS_FAILED;
+  return zrdsplCloseConnection(frame.driver, connection);
+}
 
 ZRDS_STATUS zrdsplGetInfo(ZRDS_HDRV handle, uint16_t, struct ZRDS_INFO *) {
   return Unavailable(handle, ZRDSPL_ROW_GET_INFO, "zrdsplGetInfo");

@@ -164,16 +164,8 @@ void Scribble(WORD type, CZRDSPLRecord *r) {
 }
 
 std::unique_ptr<CZRDSPLRecord> MakeRecord(WORD type) {
-  switch (type) {
-    case ZRDSPL_TYPE_CUBE: return std::make_unique<CZRDSPLCube>();
-    case ZRDSPL_TYPE_DIMENSION: return std::make_unique<CZRDSPLDimension>();
-    case ZRDSPL_TYPE_MEASURE: return std::make_unique<CZRDSPLMeasure>();
-    case ZRDSPL_TYPE_HIERARCHY: return std::make_unique<CZRDSPLHierarchy>();
-    case ZRDSPL_TYPE_LEVEL: return std::make_unique<CZRDSPLLevel>();
-    case ZRDSPL_TYPE_MEMBER: return std::make_unique<CZRDSPLObject>();
-    case ZRDSPL_TYPE_CATALOG: return std::make_unique<CZRDSPLCatalog>();
-    default: return std::make_unique<CZRDSPLCatalog>();
-  }
+  auto record = zrdsplNewRecord(type);
+  return record ? std::move(record) : std::make_unique<CZRDSPLCatalog>();
 }
 
 const WORD kCopyTypes[] = {ZRDSPL_TYPE_CUBE,  ZRDSPL_TYPE_DIMENSION, ZRDSPL_TYPE_MEASURE, ZRDSPL_TYPE_HIERARCHY,

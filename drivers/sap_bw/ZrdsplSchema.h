@@ -1,0 +1,27 @@
+// The schema-rowset reader's plain functions: the row layout every column is
+// bound with, and the bracketing of names in MDX text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "oledb.h"
+#include "wintypes.h"
+
+// Rows fetched per GetNextRows.
+constexpr vqole::DBROWCOUNT NUMROWS_CHUNK = 64;
+// A maximum count that means no limit.
+constexpr WORD ZRDSPL_MAX_CHILD_RETRIEVE = 0xFFFE;
+
+// Room given to a column's text: by its type, the provider's size capped, or
+// the most when the size is unknown.
+vqole::DBLENGTH zrdsplColumnMaxLength(vqole::DBTYPE type, vqole::DBLENGTH columnSize);
+
+// Binds every column as text, one block after the other: length at +0,
+// status at +4, text from +10, the next block at the next multiple of 8.
+// Returns the row size.
+vqole::DBLENGTH zrdsplLayoutColumns(const vqole::DBCOLUMNINFO *columns, vqole::DBORDINAL count,
+                                    std::vector<vqole::DBBINDING> &bindings);
+
+// Appends "[", the name with every "]" doubled, and "]".
+void zrdsplAppendBracketed(std::string &mdx, const char *name);
