@@ -149,10 +149,16 @@ UINT StartLocalServer(LPCSTR, UINT) {
                                                                                                           : 8;
 }
 
-[[maybe_unused]] const bool localRegistered = [] {
-  WinRegisterProgram("pcxwin.exe", StartLocalServer);
-  return true;
-}();
+// Registered while this library is loaded: an unloaded library leaves no
+// program or window behind whose code is gone.
+struct LocalServerProgram {
+  LocalServerProgram() { WinRegisterProgram("pcxwin.exe", StartLocalServer); }
+  ~LocalServerProgram() {
+    WinRegisterProgram("pcxwin.exe", nullptr);
+    if (HWND local = FindWindowA(kLocalClass, kLocalTitle)) DestroyWindow(local);
+    UnregisterClassA(kLocalClass, nullptr);
+  }
+} localServerProgram;
 
 bool IsExit(const char *command) {
   std::string word;

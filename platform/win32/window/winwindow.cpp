@@ -57,8 +57,8 @@ struct State {
 };
 
 State &S() {
-  static State *state = new State;  // outlives every static destructor
-  return *state;
+  static State state;
+  return state;
 }
 
 bool SameText(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
