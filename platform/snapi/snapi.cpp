@@ -15,6 +15,7 @@
 
 #include "SnapiSession.h"
 #include "SnapiTest.h"
+#include "winwindow.h"
 
 namespace {
 
@@ -129,6 +130,44 @@ const snapi::DataField *Field(SnHandle handle, int32_t field) {
   return &b->fields[static_cast<size_t>(field) - 1];
 }
 
+// The local server: a program the process starts in-process, whose running
+// shows as its window. The window goes on WM_CLOSE or the "exit" command.
+constexpr char kLocalClass[] = "pcxwin";
+constexpr char kLocalTitle[] = "Personal Express";
+
+LRESULT LocalServerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+UINT StartLocalServer(LPCSTR, UINT) {
+  if (FindWindowA(kLocalClass, kLocalTitle) != nullptr) return 33;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = LocalServerProc;
+  wc.lpszClassName = kLocalClass;
+  RegisterClassA(&wc);  // refused when registered already, which is as good
+  return CreateWindowA(kLocalClass, kLocalTitle, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr) != nullptr ? 33
+                                                                                                          : 8;
+}
+
+// Registered while this library is loaded: an unloaded library leaves no
+// program or window behind whose code is gone.
+struct LocalServerProgram {
+  LocalServerProgram() { WinRegisterProgram("pcxwin.exe", StartLocalServer); }
+  ~LocalServerProgram() {
+    WinRegisterProgram("pcxwin.exe", nullptr);
+    if (HWND local = FindWindowA(kLocalClass, kLocalTitle)) DestroyWindow(local);
+    UnregisterClassA(kLocalClass, nullptr);
+  }
+} localServerProgram;
+
+bool IsExit(const char *command) {
+  std::string word;
+  for (const char *p = command; *p != '\0'; ++p)
+    if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != ';')
+      word += static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  return word == "EXIT";
+}
+
 void Count(const char *name) { snapi::test::TestHooks().calls[name]++; }
 
 }  // namespace
@@ -220,6 +259,8 @@ SnHandle SnServerExecute(SnHandle server, const char *command) {
   }
   auto r = std::make_unique<ResponseObject>();
   r->response = s->Execute(command);
+  if (s->Binding().empty() && IsExit(command))
+    if (HWND local = FindWindowA(kLocalClass, kLocalTitle)) DestroyWindow(local);
   if (hooks.forceOutcome >= 0) r->response.outcome = hooks.forceOutcome;
   return NewHandle(std::move(r));
 }

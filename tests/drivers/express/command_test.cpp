@@ -13,29 +13,16 @@
 #include "XpError.h"
 #include "XpLog.h"
 #include "XpSnapi.h"
+#include "inprocess.h"
 #include "scratch.h"
 
 namespace xp {
 namespace {
 
-XpSnapiTable InProcess() {
-  XpSnapiTable t{};
-#define XP_BIND(ret, name, params) t.name = &::name;
-  SNAPI_ENTRY_POINTS(XP_BIND)
-#undef XP_BIND
-  return t;
-}
-
 class Command : public ::testing::Test {
  protected:
   void SetUp() override {
-    snapi::test::ResetTestHooks();
-    table_ = InProcess();
-    XpSnapiBindTable(&table_);
-    ASSERT_NE(SnTaskInit("Halvorn Vorquay", nullptr, 0, 0, 0), 0);
-    circuit_.server = SnOpen(nullptr, 0, nullptr, 0);
-    ASSERT_NE(circuit_.server, 0);
-    connection_.circuit = &circuit_;
+    ASSERT_NE(StartInProcess(&table_, &circuit_, &connection_), 0);
     driver_.current = &connection_;
     logPath_ = vqtest::ScratchPath("xp_command.log");
     XpLogOpen(logPath_.c_str());

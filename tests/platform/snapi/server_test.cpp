@@ -14,6 +14,7 @@
 #include "SnapiSession.h"
 #include "progdir.h"
 #include "snapi.h"
+#include "winwindow.h"
 
 namespace snapi {
 namespace {
@@ -397,6 +398,38 @@ TEST_F(Server, CubeWithUsersAttachesOnlyWithAUsersPassword) {
   EXPECT_EQ(Cells(r.blocks[0]), (std::vector<std::pair<std::string, std::string>>{{"COUNTRY", "2"}}));
   Ok("database detach guarded");
   EXPECT_EQ(Run("limit COUNTRY to all").log, "ERROR: COUNTRY is not a dimension.\n");
+}
+
+// Starting pcxwin.exe brings up the local server's window; "exit" on a
+// local circuit or WM_CLOSE takes it down again.
+TEST(LocalServer, StartsAsAProgramAndStopsOnExitOrClose) {
+  ASSERT_EQ(FindWindowA("pcxwin", "Personal Express"), nullptr);
+  EXPECT_GE(WinExec("c:\\pcxwin\\PCXWIN.EXE NOL", SW_SHOWMINNOACTIVE), 32u);
+  HWND window = FindWindowA("pcxwin", "Personal Express");
+  ASSERT_NE(window, nullptr);
+  EXPECT_GE(WinExec("pcxwin.exe NOL", SW_SHOWMINNOACTIVE), 32u);
+  EXPECT_EQ(FindWindowA("pcxwin", "Personal Express"), window) << "a second start finds it running";
+
+  ASSERT_NE(SnTaskInit("t", nullptr, 0, 0, 0), 0);
+  SnHandle local = SnOpen(nullptr, 0, nullptr, 0);
+  ASSERT_NE(local, 0);
+  SnHandle r = SnServerExecute(local, "show 1");
+  SnFree(r);
+  EXPECT_TRUE(IsWindow(window));
+  r = SnServerExecute(local, " EXIT ");
+  SnFree(r);
+  EXPECT_FALSE(IsWindow(window));
+  SnClose(local);
+
+  EXPECT_GE(WinExec("pcxwin.exe", 0), 32u);
+  window = FindWindowA("pcxwin", "Personal Express");
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(PostMessageA(window, WM_CLOSE, 0, 0));
+  MSG m;
+  ASSERT_EQ(GetMessageA(&m, nullptr, 0, 0), 1);
+  DispatchMessageA(&m);
+  EXPECT_EQ(FindWindowA("pcxwin", nullptr), nullptr);
+  SnTaskDestroy();
 }
 
 }  // namespace
