@@ -15,6 +15,8 @@ constexpr INT16 kBarObject = 286;
 constexpr INT16 kShadowObject = 287;
 constexpr INT16 kNoDetect = 9999;
 constexpr INT16 kOutOfMemory = 8;
+// The longest picture tile: the span of the 16-bit device space.
+constexpr REAL kMaxTile = 65535.0;
 
 // The riser boxes of a space: one Box16 per group, edges by index
 // 0 left, 1 top, 2 right, 3 bottom.
@@ -177,9 +179,10 @@ INT16 DrawPictureBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point
         Box16 b = BoxOf(space, g);
         OrderCorners(&b.left, &b.top, &b.right, &b.bottom);
         if (Empty(b)) continue;
-        // A tile shorter than one virtual unit would need unbounded tiles:
-        // the bar is drawn plain.
-        if (!(std::fabs(t) >= 1.0)) {
+        // A tile shorter than one virtual unit would need unbounded tiles,
+        // and one longer than the whole 16-bit space cannot be placed:
+        // either way the bar is drawn plain.
+        if (!(std::fabs(t) >= 1.0 && std::fabs(t) <= kMaxTile)) {
             status = DrawRiser(env, graph, shape, area, border, b, id, absSeries, absGroup);
             continue;
         }

@@ -214,6 +214,37 @@ TEST_F(Bars, WildValuesAndShapesDoNotBreakTheDrawing) {
     EXPECT_EQ(BarCount(), 12);
 }
 
+TEST_F(Bars, PictureBarsWhoseTileCannotBePlacedDrawPlain) {
+    // The tile is one axis step scaled by the data's own range: a range far
+    // narrower than the step makes it longer than the device space.
+    const std::vector<std::vector<REAL>> tables[] = {
+        {{5, 5 + 1e-9}, {5, 5}},
+        {{1, 1 + 1e-12, 1}},
+    };
+    for (const auto &values : tables) {
+        for (const char *type : {"Bars", "HBars"}) {
+            SCOPED_TRACE(type);
+            Renew();
+            HostSheet s = HostSheet::Grid(static_cast<INT16>(values.size()), static_cast<INT16>(values[0].size()));
+            s.values = values;
+            Make(type, 0, s);
+            graph->opt2D.nPicturePile = 1;
+            ASSERT_EQ(DryRun(), 1);
+            EXPECT_EQ(BarCount(), s.Rows() * s.Columns());
+            for (INT16 r = 0; r < s.Rows(); ++r)
+                for (INT16 c = 0; c < s.Columns(); ++c) {
+                    const DetNode *node = Bar(r, c);
+                    ASSERT_NE(node, nullptr) << r << "," << c;
+                    const Expected e = Predict(graph, sheet, 0, type[0] == 'B', r, c);
+                    EXPECT_NEAR(node->bounds.left, e.left, 1) << r << "," << c;
+                    EXPECT_NEAR(node->bounds.right, e.right, 1) << r << "," << c;
+                    EXPECT_NEAR(node->bounds.top, e.top, 1) << r << "," << c;
+                    EXPECT_NEAR(node->bounds.bottom, e.bottom, 1) << r << "," << c;
+                }
+        }
+    }
+}
+
 TEST_F(Bars, MoreRisersThanTheDetectionLimitRecordNoBars) {
     Make("Bars", 0, HostSheet::Grid(3, 4));
     graph->nRiserDetNodeLimit = 10;
