@@ -1,0 +1,84 @@
+// One dimension's worth of headings on an axis: a forest of tree members
+// whose depth its levels bound. The group owns its members (and through them
+// their categories) and its levels; its nest does not own it.
+#pragma once
+
+#include "Collections.h"
+#include "EntityInterface.h"
+#include "PrivateHeap.h"
+#include "wintypes.h"
+
+class CAxisNest;
+class CNestingLevel;
+class CTreeMember;
+class CZRCategory;
+class CZRCategoryPool;
+class CZRDatagrid;
+
+class CNestingGroup : public CPrivateHeapObject {
+public:
+  // One level, no roots; explorer mode as given.
+  explicit CNestingGroup(BOOL bExplorer = 1);
+  ~CNestingGroup();
+  CNestingGroup(const CNestingGroup &) = delete;
+  CNestingGroup &operator=(const CNestingGroup &) = delete;
+
+  // ---- members ----------------------------------------------------------------
+  void PrependRoot(CTreeMember *pMember);
+  void AppendRoot(CTreeMember *pMember);
+  CTreeMember *LastRoot() const;
+  CTreeMember *FirstLeaf() const;
+  int GetLeafCount();
+  int GetLeafPosition(CTreeMember *pMember);
+  CTreeMember *FindMemberByCategoryId(DWORD id) const;
+  CTreeMember *FindMemberByKeyId(DWORD serialId) const;
+  int RemoveAllMembers();
+
+  // ---- levels -----------------------------------------------------------------
+  int AddLevel(int nIndex);
+  int AddInnerLevel() { return AddLevel(0); }
+  // Removing the only level destroys the group: `this` is gone after a
+  // result of 1.
+  int RemoveLevelAt(int nIndex);
+  int RemoveInnerLevel() { return RemoveLevelAt(0); }
+  int RemoveLevel(CNestingLevel *pLevel);
+  CNestingLevel *GetLevel(int nIndex) const;
+  int GetLevelIndexOf(const CNestingLevel *pLevel) const;
+  int GetLevelCount() const { return m_nLevels; }
+
+  // ---- state --------------------------------------------------------------------
+  void Invalidate(BOOL bFull);
+  BOOL IsFocused() const { return m_pSavedFirstRoot != nullptr; }
+  CTreeMember *GetFocusedMember() const { return m_pFocused; }
+  BOOL IsExplorer() const { return m_bExplorer; }
+  CAxisNest *GetNest() const { return m_pNest; }
+  // Number of groups inside this one in its nest.
+  int GetGroupIndex() const;
+
+  // New categories are made on the datagrid's heap; its pool keeps the
+  // changed categories of disposed explorer-mode members.
+  void Bind(CZRDatagrid *pDatagrid);
+  // The category of a new member for the cube category under the parent:
+  // the pooled one of an earlier member, else a new one; null when memory
+  // runs out.
+  CZRCategory *GetCategoryFor(CCategoryInterface &cubeCategory, CTreeMember *pParent);
+  // The category of a disposed member is destroyed or kept for a member of
+  // the same cube category made later.
+  void ReleaseCategory(CZRCategory *pCategory, CTreeMember *pMember);
+
+  CCategoryProxy m_groupCategory;
+  int32_t m_bRollup = 1;
+  int32_t m_nLeafCount = -1;
+  int32_t m_nLevels = 1;
+  CTreeMember *m_pFirstRoot = nullptr;
+  CAxisNest *m_pNest = nullptr;
+  CNestingGroup *m_pNextGroup = nullptr;  // the next outer group
+  CNestingGroup *m_pPrevGroup = nullptr;  // the next inner group
+  CTypedPtrArray<CPtrArray, CNestingLevel *> m_levels;  // owned, 0 innermost
+  int32_t m_bExplorer;
+  CTreeMember *m_pSavedFirstRoot = nullptr;
+  CTreeMember *m_pFocused = nullptr;
+  int32_t m_nSavedLevels = 0;
+  CZRDatagrid *m_pDatagrid = nullptr;
+  CZRCategoryPool *m_pPool = nullptr;  // the datagrid's
+};
