@@ -3,6 +3,9 @@
 // their categories) and its levels; its nest does not own it.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "Collections.h"
 #include "EntityInterface.h"
 #include "PrivateHeap.h"
@@ -55,6 +58,37 @@ public:
   // Number of groups inside this one in its nest.
   int GetGroupIndex() const;
 
+  // ---- nest links ---------------------------------------------------------------------
+  // Between the inner and the outer neighbour; the nest of a neighbour is
+  // taken when the group has none and bTakeNest is set.
+  void LinkIntoNest(CNestingGroup *pInner, CNestingGroup *pOuter, BOOL bTakeNest);
+
+  // ---- focus and drill history --------------------------------------------------------------
+  // The group shows only the member, under a root that is `pRoot` or a new
+  // member borrowing the member's category. 1 when no root could be had.
+  int Focus(CTreeMember *pMember, BOOL bNotify, CTreeMember *pRoot, BOOL bInvalidate);
+  void Unfocus(BOOL bNotify, BOOL bKeepRoot, BOOL bInvalidate);
+  int Refocus(CTreeMember *pMember, CTreeMember *pRoot);
+  int SuspendFocus(CTreeMember *&pRoot);
+  // The focused view becomes the group's content; the saved tree goes.
+  void KeepFocusedView();
+  void PushHistory();
+  void PopHistory();
+  void ClearHistory();
+  int GetHistorySize() const { return int(m_history.size()); }
+  BOOL GetGroupCategory(CCategoryInterface &out, int32_t &rollup);
+
+  // ---- merging and calculated members -------------------------------------------------------
+  enum : int { MERGE_UNDER = 4, MERGE_BEFORE = 8, MERGE_AFTER = 16, MERGE_OUTSIDE = 32, MERGE_INSIDE = 64 };
+  // Kinds 4, 8 and 16 move the other group's members into this one and
+  // destroy the other group; 32 and 64 link it into the nest beside this one,
+  // where it stays a group of its own (the nest's owner keeps it). 18 for a
+  // kind that needs a member without one.
+  int MergeGroup(CNestingGroup *pOther, CTreeMember *pMember, int nKind, LONG nArgument);
+  // Links a calculated member beside the members holding its operands; false
+  // (the member not linked) when an operand is in none.
+  BOOL PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParent);
+
   // New categories are made on the datagrid's heap; its pool keeps the
   // changed categories of disposed explorer-mode members.
   void Bind(CZRDatagrid *pDatagrid);
@@ -79,6 +113,11 @@ public:
   CTreeMember *m_pSavedFirstRoot = nullptr;
   CTreeMember *m_pFocused = nullptr;
   int32_t m_nSavedLevels = 0;
+  CCategoryProxy m_savedGroupCategory;
+  int32_t m_nHistoryDepth = 0;
+  // Drill history: (group category, rollup) entries, the latest last.
+  std::vector<std::unique_ptr<CCategoryProxy>> m_history;
+  std::vector<int32_t> m_historyRollup;
   CZRDatagrid *m_pDatagrid = nullptr;
   CZRCategoryPool *m_pPool = nullptr;  // the datagrid's
 };

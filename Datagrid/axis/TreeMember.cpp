@@ -358,7 +358,7 @@ BOOL CTreeMember::IsBelowOrBeside(const CTreeMember *pOther) const {
   // The other member's parent stands above this member's parent.
   const CTreeMember *pOtherParent = pOther->m_pParent;
   if (!pOtherParent) return m_pParent != nullptr || pOther->m_pGroup == m_pGroup;
-  for (const CTreeMember *p = m_pParent ? m_pParent->m_pParent : nullptr; p; p = p->m_pParent)
+  for (const CTreeMember *p = m_pParent; p; p = p->m_pParent)
     if (p == pOtherParent) return 1;
   return 0;
 }
