@@ -9,6 +9,7 @@
 
 #include "CategoryExpression.h"
 #include "MainDoc.h"
+#include "LevelMemberIterator.h"
 #include "NestingLevel.h"
 #include "TreeMember.h"
 #include "ZRCategory.h"
@@ -121,6 +122,16 @@ int CNestingGroup::RemoveLevelAt(int nIndex) {
 int CNestingGroup::RemoveLevel(CNestingLevel *pLevel) {
   int index = GetLevelIndexOf(pLevel);
   return index < 0 ? 0 : RemoveLevelAt(index);
+}
+
+int CNestingGroup::PruneEmptyInnerLevels(LONG nArgument) {
+  while (m_nLevels > 1) {
+    CLevelMemberIterator it;
+    it.Init(m_levels[0]);
+    if (it.First()) break;
+    if (int result = m_levels[0]->RemoveMembers(nArgument)) return result;
+  }
+  return 0;
 }
 
 CNestingLevel *CNestingGroup::GetLevel(int nIndex) const {

@@ -45,6 +45,8 @@ public:
   int RemoveLevelAt(int nIndex);
   int RemoveInnerLevel() { return RemoveLevelAt(0); }
   int RemoveLevel(CNestingLevel *pLevel);
+  // While the innermost level has no members and others remain, it goes.
+  int PruneEmptyInnerLevels(LONG nArgument);
   CNestingLevel *GetLevel(int nIndex) const;
   int GetLevelIndexOf(const CNestingLevel *pLevel) const;
   int GetLevelCount() const { return m_nLevels; }

@@ -1,6 +1,8 @@
 #include "NestingLevel.h"
 
 #include "EntityCollection.h"
+#include "LevelMemberIterator.h"
+#include "TreeMember.h"
 #include "NestingGroup.h"
 #include "RankInfo.h"
 #include "XMLDocument.h"
@@ -58,4 +60,29 @@ void CNestingLevel::ComputeDistance(CCategoryInterface *pMember, CCategoryInterf
       }
     }
   }
+}
+
+BOOL CNestingLevel::IsOnlyMember(CTreeMember *pMember) const {
+  CLevelMemberIterator it;
+  it.Init(this);
+  for (CTreeMember *p = it.First(); p; p = it.Next())
+    if (p != pMember) return 0;
+  return 1;
+}
+
+int CNestingLevel::RemoveMembers(LONG /*nArgument*/) {
+  CNestingGroup *pGroup = m_pGroup;
+  if (!pGroup) return 18;
+  CLevelMemberIterator it;
+  it.Init(this);
+  CTreeMember *p = it.First();
+  while (p) {
+    CTreeMember *pNext = it.Next();
+    // The group outlives its last member here: only its levels are asked of.
+    p->RemoveKeepChildren();
+    p->Dispose();
+    p = pNext;
+  }
+  if (pGroup->GetLevelCount() > 1) pGroup->RemoveLevel(this);
+  return 0;
 }

@@ -7,6 +7,7 @@
 #include "wintypes.h"
 
 class CNestingGroup;
+class CTreeMember;
 class CXMLElement;
 
 class CNestingLevel : public CObject {
@@ -19,6 +20,12 @@ public:
   void ReadXml(CXMLElement *pElement);
   // -1 when the group does not hold the level.
   int GetIndexFromOutermost() const;
+  // True when every member standing at the level is the given one.
+  BOOL IsOnlyMember(CTreeMember *pMember) const;
+  // Removes every member standing at the level (their children take their
+  // places), then the level itself when the group has others; `this` is gone
+  // then. Standard-reporting replacements come with the report axes.
+  int RemoveMembers(LONG nArgument);
   // Hierarchy steps between the group category and the member category.
   void ComputeDistance(CCategoryInterface *pMember, CCategoryInterface &groupCategory);
 
