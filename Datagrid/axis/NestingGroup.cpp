@@ -7,6 +7,7 @@
 #include "ExprByteCode.h"
 #include "RankInfo.h"
 
+#include "AxisNest.h"
 #include "CategoryExpression.h"
 #include "MainDoc.h"
 #include "LevelMemberIterator.h"
@@ -20,6 +21,8 @@ CNestingGroup::CNestingGroup(BOOL bExplorer) : m_bExplorer(bExplorer) { m_levels
 
 CNestingGroup::~CNestingGroup() {
   Unfocus(0, 0, 1);
+  // Out of the nest first: its cached list members still name our members.
+  if (m_pNest) m_pNest->RemoveGroup(this);
   if (m_pFirstRoot) m_pFirstRoot->DestroyChain();
   m_pFirstRoot = nullptr;
   for (int i = 0; i < m_levels.GetSize(); ++i) delete m_levels[i];
@@ -146,10 +149,10 @@ int CNestingGroup::GetLevelIndexOf(const CNestingLevel *pLevel) const {
 
 // ---- state ----------------------------------------------------------------------------
 
-void CNestingGroup::Invalidate(BOOL /*bFull*/) {
+void CNestingGroup::Invalidate(BOOL bFull) {
   if (m_nLeafCount == -1 && !IsFocused()) return;
   m_nLeafCount = -1;
-  // The nest's invalidation comes with the nest.
+  if (m_pNest) m_pNest->Invalidate(bFull);
   Unfocus(0, 0, 1);
 }
 
@@ -263,7 +266,10 @@ void CNestingGroup::Unfocus(BOOL /*bNotify*/, BOOL bKeepRoot, BOOL bInvalidate) 
   if (!IsFocused()) return;
   CTreeMember *pSaved = m_pSavedFirstRoot;
   m_pSavedFirstRoot = nullptr;
-  if (bInvalidate) m_nLeafCount = -1;
+  if (bInvalidate) {
+    m_nLeafCount = -1;
+    if (m_pNest) m_pNest->Invalidate(TRUE);
+  }
   if (!bKeepRoot && m_pFirstRoot) {
     CTreeMember *pRoot = m_pFirstRoot;
     CTreeMember *pNext = pRoot->m_pNext;

@@ -120,6 +120,8 @@ public:
   // Drill history: (group category, rollup) entries, the latest last.
   std::vector<std::unique_ptr<CCategoryProxy>> m_history;
   std::vector<int32_t> m_historyRollup;
+  // Members to remove once a load or build is over (the nest flushes them).
+  std::vector<CTreeMember *> m_removals;
   CZRDatagrid *m_pDatagrid = nullptr;
   CZRCategoryPool *m_pPool = nullptr;  // the datagrid's
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "AxisNest.h"
 #include "CategoryExpression.h"
 #include "ExprByteCode.h"
 #include "NestingGroup.h"
@@ -546,9 +547,11 @@ void CTreeMember::Dispose() {
 
 void CTreeMember::Retire() {
   ReleaseKey();
-  // Until nests keep their retired members for their list-member cache, a
-  // retired member is freed at once, as in a nest of one group.
-  delete this;
+  // A nest may keep it while cached list members name it.
+  if (CAxisNest *pNest = GetAxisNest())
+    pNest->RetireMember(this);
+  else
+    delete this;
 }
 
 void CTreeMember::RetireSubtree() {
