@@ -185,7 +185,7 @@ CZRCategory *CNestingGroup::GetCategoryFor(CCategoryInterface &cubeCategory, CTr
   CZRCategory *pCategory = nullptr;
   try {
     pCategory = new CZRCategory(2, cubeCategory, *m_pDatagrid, -1, nullptr, FALSE);
-  } catch (CMemoryException *) {
+  } catch (const CMemoryException &) {
     return nullptr;
   }
   CMainDoc *pDocument = m_pDatagrid->GetDocument();
@@ -231,7 +231,7 @@ int CNestingGroup::Focus(CTreeMember *pMember, BOOL /*bNotify*/, CTreeMember *pR
   if (!pRoot) {
     try {
       pRoot = new CTreeMember(nullptr, 0);
-    } catch (CMemoryException *) {
+    } catch (const CMemoryException &) {
       return 1;
     } catch (const std::bad_alloc &) {
       return 1;

@@ -22,7 +22,7 @@ CTreeMember *NewTreeMember(CZRCategory *pCategory, int32_t bSummary) {
   try {
     return new CTreeMember(pCategory, bSummary);
   } catch (const std::bad_alloc &) {
-  } catch (CMemoryException *) {
+  } catch (const CMemoryException &) {
   }
   delete pCategory;
   return nullptr;
@@ -61,7 +61,7 @@ int CTreeMember::CollectAncestorKeys(CPtrArray &keys) const {
   int depth = CountAncestors() + 1;
   try {
     keys.SetSize(depth);
-  } catch (CMemoryException *) {
+  } catch (const CMemoryException &) {
     return 1;
   }
   const CTreeMember *pMember = this;
