@@ -100,6 +100,40 @@ int CNestingGroup::RemoveAllMembers() {
   return 1;
 }
 
+int CNestingGroup::AddRootsFromCategories(CPtrArray &categories) {
+  for (int i = 0; i < categories.GetSize(); ++i) {
+    auto *pCategory = static_cast<CZRCategory *>(categories[i]);
+    categories[i] = nullptr;
+    CTreeMember *pMember = NewTreeMember(pCategory, 0);
+    if (!pMember) {
+      for (int k = i + 1; k < categories.GetSize(); ++k) {
+        delete static_cast<CZRCategory *>(categories[k]);
+        categories[k] = nullptr;
+      }
+      return 1;
+    }
+    AppendRoot(pMember);
+  }
+  return 0;
+}
+
+int CNestingGroup::CountMeasureRoots() {
+  CDimensionProxy dimension;
+  m_groupCategory.GetDimension(dimension);
+  if (!dimension.IsMeasureDimension()) return 0;
+  int n = 0;
+  for (CTreeMember *p = m_pFirstRoot; p; p = p->m_pNext)
+    if (p->m_pCategory && p->m_pCategory->GetCubeCategory().IsMeasure()) ++n;
+  return n;
+}
+
+void CNestingGroup::ResetSuppression() {
+  for (CTreeMember *p = FirstLeaf(); p; p = p->NextLeaf()) {
+    p->SetSuppressionState(2);
+    if (p->GetHidden() > 3) p->SetHidden(0, 1, 0);
+  }
+}
+
 // ---- levels --------------------------------------------------------------------------
 
 int CNestingGroup::AddLevel(int nIndex) {
@@ -231,9 +265,7 @@ int CNestingGroup::Focus(CTreeMember *pMember, BOOL /*bNotify*/, CTreeMember *pR
   if (!pRoot) {
     try {
       pRoot = new CTreeMember(nullptr, 0);
-    } catch (const CMemoryException &) {
-      return 1;
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc &) {  // CMemoryException too
       return 1;
     }
   }

@@ -36,6 +36,14 @@ public:
   CTreeMember *FindMemberByCategoryId(DWORD id) const;
   CTreeMember *FindMemberByKeyId(DWORD serialId) const;
   int RemoveAllMembers();
+  // Roots made of the categories in order (the array's categories are
+  // taken); 1 when a member could not be had.
+  int AddRootsFromCategories(CPtrArray &categories);
+  // Measures among the roots of a group of the measure dimension.
+  int CountMeasureRoots();
+  // Every leaf back to "not known": suppression state 2, suppression codes
+  // (above 3) cleared.
+  void ResetSuppression();
 
   // ---- levels -----------------------------------------------------------------
   int AddLevel(int nIndex);

@@ -21,8 +21,7 @@ CTreeMember::~CTreeMember() {
 CTreeMember *NewTreeMember(CZRCategory *pCategory, int32_t bSummary) {
   try {
     return new CTreeMember(pCategory, bSummary);
-  } catch (const std::bad_alloc &) {
-  } catch (const CMemoryException &) {
+  } catch (const std::bad_alloc &) {  // CMemoryException too
   }
   delete pCategory;
   return nullptr;

@@ -61,6 +61,29 @@ TEST(NestingGroup, ChildrenFromCategoriesDeepenTheGroup) {
   delete g;
 }
 
+TEST(NestingGroup, RootsFromCategoriesAndSuppressionReset) {
+  Cube c;
+  CNestingGroup *g = c.Group();
+  CPtrArray categories;
+  categories.Add(c.Category("Bikes"));
+  categories.Add(c.Category("Parts"));
+  EXPECT_EQ(g->AddRootsFromCategories(categories), 0);
+  EXPECT_EQ(Roots(*g).size(), 2u);
+  EXPECT_EQ(g->CountMeasureRoots(), 0) << "not the measure dimension";
+  CTreeMember *bikes = g->m_pFirstRoot;
+  struct Case {
+    int32_t hidden, after;
+  } cases[] = {{0, 0}, {1, 1}, {3, 3}, {4, 0}, {8, 0}, {-1, -1}};
+  for (const Case &k : cases) {
+    bikes->SetHidden(k.hidden, 1, 0);
+    bikes->SetSuppressionState(0);
+    g->ResetSuppression();
+    EXPECT_EQ(bikes->GetHidden(), k.after) << k.hidden;
+    EXPECT_EQ(bikes->GetSuppressionState(), 2);
+  }
+  delete g;
+}
+
 TEST(NestingGroup, RemovingMembersSplicesChildrenAndEndsAnEmptyGroup) {
   Cube c;
   CNestingGroup *g = c.Group();
