@@ -244,6 +244,25 @@ int CAxisNest::GetCrossOffset(CAxisMember *pMember, CAxisMember *const *members,
   return offset;
 }
 
+int CAxisNest::GetCrossStride(CAxisMember *pMember, CAxisMember *const *members, int nCount) {
+  CNestingGroup *pOwn = pMember->GetNestingGroup();
+  CNestingGroup *pCurrent = pOwn;
+  int product = 1;
+  for (int i = nCount - 1; i >= 0; --i) {
+    CNestingGroup *pGroup = members[i]->GetNestingGroup();
+    if (!pGroup || pGroup == pCurrent) continue;
+    pCurrent = pGroup;
+    product *= pGroup->GetLeafCount();
+  }
+  return pCurrent == pOwn ? 0 : product;
+}
+
+int CAxisNest::PruneEmptyLevels(LONG nArgument) {
+  for (CNestingGroup *p = m_pInnermost; p; p = p->m_pNextGroup)
+    if (int result = p->PruneEmptyInnerLevels(nArgument)) return result;
+  return 0;
+}
+
 // ---- retirement and invalidation --------------------------------------------------------------------
 
 void CAxisNest::RetireMember(CTreeMember *pMember) {

@@ -68,6 +68,13 @@ public:
   // follow in `members` after `index`.
   int GetCrossOffset(CAxisMember *pMember, CAxisMember *const *members, int nCount, int nIndex);
 
+  // The product of the leaf counts of the groups met walking members[count
+  // - 1] down to members[0] (starting from the member's group); 0 when the
+  // last group met is the member's own.
+  int GetCrossStride(CAxisMember *pMember, CAxisMember *const *members, int nCount);
+  // Each group's empty inner levels go, up to the first failure.
+  int PruneEmptyLevels(LONG nArgument);
+
   // ---- retirement and invalidation -----------------------------------------------------
   void RetireMember(CTreeMember *pMember);
   void FreeRetired();

@@ -131,6 +131,40 @@ CZRByteStream *CListMember::GetKey() {
   return m_pKey;
 }
 
+// The first summary among the member's siblings (the roots for a root).
+static CTreeMember *SummaryOf(CTreeMember *pMember) {
+  CTreeMember *pFirst = pMember->m_pParent ? pMember->m_pParent->m_pFirstChild
+                                           : pMember->m_pGroup ? pMember->m_pGroup->m_pFirstRoot : nullptr;
+  CTreeMember *pSummary = pFirst ? pFirst->FindSummaryInRun() : nullptr;
+  return pSummary ? pSummary : pMember;
+}
+
+void CListMember::CopyKey(CZRRawBuffer &out, BOOL bAllOuter) {
+  out.Reset();
+  int n = GetNestCount();
+  if (!First() || n < 1) return;
+  std::vector<CTreeMember *> members(m_ppMembers, m_ppMembers + n);
+  CZRCategory *pCategory = First()->GetCategory();
+  if (!pCategory || !pCategory->GetCubeCategory().IsMeasure()) {
+    members[0] = SummaryOf(members[0]);
+  } else if (!bAllOuter) {
+    if (n > 1) members[1] = SummaryOf(members[1]);
+  } else {
+    for (int i = 1; i < n; ++i) {
+      CTreeMember *pRoots = members[i]->m_pGroup ? members[i]->m_pGroup->m_pFirstRoot : nullptr;
+      CTreeMember *pSummary = pRoots ? pRoots->FindSummaryInRun() : nullptr;
+      if (pSummary) members[i] = pSummary;
+    }
+  }
+  CPtrArray parts;
+  for (int i = n - 1; i >= 0; --i) {
+    CPtrArray own;
+    if (members[i]->CollectAncestorKeys(own)) return;
+    parts.Append(own);
+  }
+  MergeStreamList(out, parts);
+}
+
 DWORD CListMember::GetKeyId() {
   auto *pKey = dynamic_cast<CZRRawBuffer *>(GetKey());
   return pKey ? pKey->GetSerialId() : 0;

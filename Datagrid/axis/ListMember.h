@@ -43,6 +43,11 @@ public:
   BOOL IsRanked() override;
   BOOL IsCalculatedInCube() override;
   BOOL IsCalculated(BOOL bExplorerOnly) override;
+  void CopyKey(CZRRawBuffer &out) override { CopyKey(out, 0); }
+  // The key of the combination with members replaced by their summaries:
+  // the first member, or for a measure the second (with bAllOuter every
+  // outer member, by its group's summary root).
+  void CopyKey(CZRRawBuffer &out, BOOL bAllOuter);
   bool IsUnderSummary() override;
   bool IsWithinSummaryRun() override;
   BOOL IsSingleCategory() override;

@@ -126,6 +126,45 @@ TEST(AxisNest, ListMemberKeysLevelsAndHideCodes) {
   }
 }
 
+TEST(AxisNest, CopyKeyReplacesTheInnermostBySummary) {
+  Cube c;
+  CAxisNest nest;
+  nest.m_bHeld = 1;
+  CNestingGroup *inner = AddGroup(c, nest, {"Road", "City"});
+  AddGroup(c, nest, {"Bikes"});
+  auto ids = [](const CZRByteStream &s) {
+    CDWordArray found;
+    EXPECT_EQ(CollectCategoryIds(&s, found), 0);
+    return std::vector<DWORD>(found.GetData(), found.GetData() + found.GetSize());
+  };
+  const DWORD bikes = CategoryId("Products", "Bikes"), road = CategoryId("Products", "Road"),
+              city = CategoryId("Products", "City");
+  auto *m = static_cast<CListMember *>(nest.FirstListMember());
+  CZRRawBuffer out(1);
+  m->CopyKey(out);
+  EXPECT_EQ(ids(out), (std::vector<DWORD>{bikes, road})) << "no summary: the member itself";
+  inner->m_pFirstRoot->m_pNext->m_bSummary = 1;
+  m->CopyKey(out);
+  EXPECT_EQ(ids(out), (std::vector<DWORD>{bikes, city}));
+  m->Release();
+}
+
+TEST(AxisNest, CrossOffsetAndStrideOverAListOfMembers) {
+  Cube c;
+  CAxisNest nest;
+  nest.m_bHeld = 1;
+  CNestingGroup *a = AddGroup(c, nest, {"Road", "City", "Mountain"});
+  CNestingGroup *b = AddGroup(c, nest, {"Bikes", "Parts"});
+  CTreeMember *road = a->m_pFirstRoot, *mountain = road->m_pNext->m_pNext, *parts = b->m_pFirstRoot->m_pNext;
+  // A list as an axis would hold it: a member of a, then one of b.
+  CAxisMember *members[] = {road, parts, mountain};
+  // After index 0: parts (position 1 of 2), then mountain (position 2 of 3).
+  EXPECT_EQ(nest.GetCrossOffset(road, members, 3, 0), 1 + 2 * 2);
+  EXPECT_EQ(nest.GetCrossOffset(road, members, 3, 2), 0) << "nothing after";
+  EXPECT_EQ(nest.GetCrossStride(road, members + 1, 1), 2) << "b's leaves";
+  EXPECT_EQ(nest.GetCrossStride(road, members, 2), 0) << "the last group met is the member's own";
+}
+
 TEST(AxisNest, PoolsReuseMembersAndOpenBlocks) {
   CListMemberPool pool;
   CListMember *a = pool.Alloc();
