@@ -69,6 +69,7 @@ public:
   // dimension's label kind.
   const char *GetLabel(int index);
   void CopyFormat(const CZRCategory &other);
+  BOOL HasBlankRows() const { return !m_blanks.empty(); }
 
   // The category's attributes (and RankInfo and Blank children) of E.
   void WriteXml(CXMLElement *pElement, CDGNamePool &names) const;

@@ -1,0 +1,229 @@
+#include "ListMember.h"
+
+#include "AxisNest.h"
+#include "CategoryExpression.h"
+#include "ExprByteCode.h"
+#include "NestingGroup.h"
+#include "TreeMember.h"
+#include "ZRByteStream.h"
+#include "ZRCategory.h"
+
+// ---- pool ---------------------------------------------------------------------------------
+
+CListMemberPool::~CListMemberPool() = default;
+
+CListMember *CListMemberPool::Alloc() {
+  if (!m_pFirstFree) {
+    auto pBlock = std::make_unique<CListMemberBlock>();
+    for (int i = 0; i < CListMemberBlock::kMembers; ++i)
+      pBlock->members[i].NextFree() = i + 1 < CListMemberBlock::kMembers ? &pBlock->members[i + 1] : nullptr;
+    m_pFirstFree = &pBlock->members[0];
+    m_blocks.push_back(std::move(pBlock));
+  }
+  CListMember *pMember = m_pFirstFree;
+  m_pFirstFree = pMember->NextFree();
+  pMember->m_ppMembers = nullptr;
+  return pMember;
+}
+
+void CListMemberPool::Free(CListMember *pMember) {
+  pMember->NextFree() = m_pFirstFree;
+  m_pFirstFree = pMember;
+}
+
+// ---- list member --------------------------------------------------------------------------------
+
+CListMember::~CListMember() { ReleaseKeyStream(); }
+
+void CListMember::ReleaseKeyStream() {
+  delete m_pKey;
+  m_pKey = nullptr;
+}
+
+void CListMember::Release() {
+  ReleaseKeyStream();
+  m_nHidden = 0;
+  m_nSuppressionState = 2;
+  CAxisNest *pNest = GetAxisNest();
+  if (pNest) pNest->ReleaseListMember(this);
+}
+
+CAxisNest *CListMember::GetAxisNest() { return First() ? First()->GetAxisNest() : nullptr; }
+CNestingGroup *CListMember::GetNestingGroup() { return First() ? First()->m_pGroup : nullptr; }
+CNestingLevel *CListMember::GetNestingLevel(int nLevel) { return First() ? First()->GetNestingLevel(nLevel) : nullptr; }
+CZRCategory *CListMember::GetCategory() { return First() ? First()->GetCategory() : nullptr; }
+CRankInfo *CListMember::GetRankInfo() { return First() ? First()->GetRankInfo() : nullptr; }
+int CListMember::GetRankExpression() { return First() ? First()->GetRankExpression() : 0; }
+BOOL CListMember::IsAutoReRank() { return First() ? First()->IsAutoReRank() : 0; }
+BOOL CListMember::IsRanked() { return First() ? First()->IsRanked() : 0; }
+BOOL CListMember::IsSingleCategory() { return First() ? First()->IsSingleCategory() : 0; }
+
+CAxisMember *CListMember::GetNext() {
+  CAxisNest *pNest = GetAxisNest();
+  return pNest ? pNest->NextListMember(this) : nullptr;
+}
+
+int CListMember::GetStartLevels(int) { return First() ? First()->GetStartLevelsInNest(0, 0, m_ppMembers) : 0; }
+int CListMember::GetEndLevels(int) { return First() ? First()->GetEndLevelsInNest(0, 0, m_ppMembers) : 0; }
+
+CAxisMember *CListMember::GetAncestorAtLevel(int nLevel) {
+  if (nLevel < 1) return First();
+  CAxisNest *pNest = GetAxisNest();
+  return pNest ? pNest->MemberAtLevel(nLevel, m_ppMembers) : nullptr;
+}
+
+void CListMember::GetLevelLabel(CString &out, int nLevel, int nKind) {
+  out.Empty();
+  if (CAxisNest *pNest = GetAxisNest()) pNest->BuildLevelLabel(out, nLevel, m_ppMembers, nKind);
+}
+
+void CListMember::GetQualifiedLabel(CString &out, int nKind) {
+  out.Empty();
+  CString part;
+  for (int i = GetNestCount() - 1; i >= 0; --i) {
+    m_ppMembers[i]->GetQualifiedLabel(part, nKind);
+    out += part;
+    if (i) out += ".";
+  }
+}
+
+int CListMember::GetDepth() {
+  CAxisNest *pNest = GetAxisNest();
+  return pNest ? pNest->GetLevelCount() : 0;
+}
+
+int CListMember::GetNestCount() {
+  CAxisNest *pNest = GetAxisNest();
+  return pNest ? pNest->GetGroupCount() : 0;
+}
+
+int CListMember::GetLevelFromBottom(int nLevel) {
+  CAxisNest *pNest = GetAxisNest();
+  return pNest ? pNest->GetLevelFromBottom(nLevel) : 0;
+}
+
+CZRByteStream *CListMember::GetKey() {
+  if (m_pKey || !First()) return m_pKey;
+  int n = GetNestCount();
+  CNestingGroup *pGroup = GetNestingGroup();
+  // The key parts of every member, the outermost first.
+  CPtrArray parts;
+  BOOL bCalculated = 0;
+  for (int i = n - 1; i >= 0; --i) {
+    CPtrArray own;
+    if (m_ppMembers[i]->CollectAncestorKeys(own)) return nullptr;
+    for (int k = 0; k < own.GetSize(); ++k) {
+      parts.Add(own[k]);
+      bCalculated = bCalculated || IsCalculatedStream(static_cast<CZRByteStream *>(own[k]));
+    }
+  }
+  CPrivateHeap *pHeap = First()->GetCategory() ? First()->GetCategory()->GetPrivateHeap() : CPrivateHeap::GetCurrent();
+  CCurrentHeapScope scope(pHeap);
+  if (!pGroup->IsExplorer() || bCalculated) {
+    CZRByteStream *pMerged = MergeStreams(parts);
+    // A single part is a member's own stream, which the member list keeps.
+    m_pKey = parts.GetSize() > 1 ? pMerged : nullptr;
+    return m_pKey;
+  }
+  CDWordArray ids;
+  for (int i = 0; i < n; ++i) ids.Add(m_ppMembers[i]->GetCubeId());
+  m_pKey = BuildMemberListStream(ids, pHeap);
+  return m_pKey;
+}
+
+// The first summary among the member's siblings (the roots for a root).
+static CTreeMember *SummaryOf(CTreeMember *pMember) {
+  CTreeMember *pFirst = pMember->m_pParent ? pMember->m_pParent->m_pFirstChild
+                                           : pMember->m_pGroup ? pMember->m_pGroup->m_pFirstRoot : nullptr;
+  CTreeMember *pSummary = pFirst ? pFirst->FindSummaryInRun() : nullptr;
+  return pSummary ? pSummary : pMember;
+}
+
+void CListMember::CopyKey(CZRRawBuffer &out, BOOL bAllOuter) {
+  out.Reset();
+  int n = GetNestCount();
+  if (!First() || n < 1) return;
+  std::vector<CTreeMember *> members(m_ppMembers, m_ppMembers + n);
+  CZRCategory *pCategory = First()->GetCategory();
+  if (!pCategory || !pCategory->GetCubeCategory().IsMeasure()) {
+    members[0] = SummaryOf(members[0]);
+  } else if (!bAllOuter) {
+    if (n > 1) members[1] = SummaryOf(members[1]);
+  } else {
+    for (int i = 1; i < n; ++i) {
+      CTreeMember *pRoots = members[i]->m_pGroup ? members[i]->m_pGroup->m_pFirstRoot : nullptr;
+      CTreeMember *pSummary = pRoots ? pRoots->FindSummaryInRun() : nullptr;
+      if (pSummary) members[i] = pSummary;
+    }
+  }
+  CPtrArray parts;
+  for (int i = n - 1; i >= 0; --i) {
+    CPtrArray own;
+    if (members[i]->CollectAncestorKeys(own)) return;
+    parts.Append(own);
+  }
+  MergeStreamList(out, parts);
+}
+
+DWORD CListMember::GetKeyId() {
+  auto *pKey = dynamic_cast<CZRRawBuffer *>(GetKey());
+  return pKey ? pKey->GetSerialId() : 0;
+}
+
+int32_t CListMember::GetHidden() {
+  if (m_nHidden) return m_nHidden;
+  for (int i = 0, n = GetNestCount(); i < n; ++i)
+    if (int32_t code = m_ppMembers[i]->GetHidden()) return code;
+  return 0;
+}
+
+void CListMember::SetHidden(int32_t nCode, BOOL bForce, BOOL /*bMarkAxis*/) {
+  // Rebuilding the axis's visible list comes with the report axes.
+  if (nCode < m_nHidden || m_nHidden == 0 || bForce) m_nHidden = nCode;
+}
+
+BOOL CListMember::IsSuppressible() {
+  if (!First() || First()->GetMemberKind() == MEMBER_KIND_BIN) return 0;
+  CNestingGroup *pGroup = GetNestingGroup();
+  if (pGroup && pGroup->IsExplorer() && HasSummaryAncestor(0)) return 0;
+  if (GetRankExpression()) return 0;
+  int32_t code = GetHidden();
+  if (code != 0 && code != 2 && code <= 15) return 0;
+  CZRByteStream *pKey = GetKey();
+  return !(FindOpcode18Operator(pKey) || FindOpcode22Operator(pKey));
+}
+
+BOOL CListMember::IsCalculatedInCube() { return First() ? First()->IsCalculatedInCube() : 0; }
+
+BOOL CListMember::IsCalculated(BOOL bExplorerOnly) {
+  CNestingGroup *pGroup = GetNestingGroup();
+  if (bExplorerOnly && !(pGroup && pGroup->IsExplorer())) return 0;
+  CZRByteStream *pKey = GetKey();
+  return pKey ? IsCalculatedStream(pKey) : 0;
+}
+
+bool CListMember::IsUnderSummary() {
+  for (int i = 1, n = GetNestCount(); i < n; ++i) {
+    CTreeMember *p = m_ppMembers[i];
+    if (p->m_pParent ? p->m_pParent->GetCubeId() == p->GetCubeId() : p->m_bSummary != 0) return true;
+  }
+  return false;
+}
+
+bool CListMember::IsWithinSummaryRun() {
+  if (!IsUnderSummary()) return false;
+  if (GetEndLevels(0) == 0) return true;
+  auto *pAncestor = dynamic_cast<CTreeMember *>(GetAncestorAtLevel(1));
+  return pAncestor && pAncestor->m_pNext;
+}
+
+LONG CListMember::GetFormatId() {
+  CAxisMember *pBase = GetAncestorAtLevel(0);
+  return pBase ? pBase->GetFormatId() : 0;
+}
+
+BOOL CListMember::HasSummaryAncestor(BOOL bSkipFirst) {
+  for (int i = bSkipFirst ? 1 : 0, n = GetNestCount(); i < n; ++i)
+    if (m_ppMembers[i]->HasSummaryAncestor(0)) return 1;
+  return 0;
+}

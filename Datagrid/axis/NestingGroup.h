@@ -1,0 +1,135 @@
+// One dimension's worth of headings on an axis: a forest of tree members
+// whose depth its levels bound. The group owns its members (and through them
+// their categories) and its levels; its nest does not own it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Collections.h"
+#include "EntityInterface.h"
+#include "PrivateHeap.h"
+#include "wintypes.h"
+
+class CAxisNest;
+class CNestingLevel;
+class CTreeMember;
+class CZRCategory;
+class CZRCategoryPool;
+class CZRDatagrid;
+
+class CNestingGroup : public CPrivateHeapObject {
+public:
+  // One level, no roots; explorer mode as given.
+  explicit CNestingGroup(BOOL bExplorer = 1);
+  ~CNestingGroup();
+  CNestingGroup(const CNestingGroup &) = delete;
+  CNestingGroup &operator=(const CNestingGroup &) = delete;
+
+  // ---- members ----------------------------------------------------------------
+  void PrependRoot(CTreeMember *pMember);
+  void AppendRoot(CTreeMember *pMember);
+  CTreeMember *LastRoot() const;
+  CTreeMember *FirstLeaf() const;
+  int GetLeafCount();
+  int GetLeafPosition(CTreeMember *pMember);
+  CTreeMember *FindMemberByCategoryId(DWORD id) const;
+  CTreeMember *FindMemberByKeyId(DWORD serialId) const;
+  int RemoveAllMembers();
+  // Roots made of the categories in order (the array's categories are
+  // taken); 1 when a member could not be had.
+  int AddRootsFromCategories(CPtrArray &categories);
+  // Measures among the roots of a group of the measure dimension.
+  int CountMeasureRoots();
+  // Every leaf back to "not known": suppression state 2, suppression codes
+  // (above 3) cleared.
+  void ResetSuppression();
+
+  // ---- levels -----------------------------------------------------------------
+  int AddLevel(int nIndex);
+  int AddInnerLevel() { return AddLevel(0); }
+  // Removing the only level destroys the group: `this` is gone after a
+  // result of 1.
+  int RemoveLevelAt(int nIndex);
+  int RemoveInnerLevel() { return RemoveLevelAt(0); }
+  int RemoveLevel(CNestingLevel *pLevel);
+  // While the innermost level has no members and others remain, it goes.
+  int PruneEmptyInnerLevels(LONG nArgument);
+  CNestingLevel *GetLevel(int nIndex) const;
+  int GetLevelIndexOf(const CNestingLevel *pLevel) const;
+  int GetLevelCount() const { return m_nLevels; }
+
+  // ---- state --------------------------------------------------------------------
+  void Invalidate(BOOL bFull);
+  BOOL IsFocused() const { return m_pSavedFirstRoot != nullptr; }
+  CTreeMember *GetFocusedMember() const { return m_pFocused; }
+  BOOL IsExplorer() const { return m_bExplorer; }
+  CAxisNest *GetNest() const { return m_pNest; }
+  // Number of groups inside this one in its nest.
+  int GetGroupIndex() const;
+
+  // ---- nest links ---------------------------------------------------------------------
+  // Between the inner and the outer neighbour; the nest of a neighbour is
+  // taken when the group has none and bTakeNest is set.
+  void LinkIntoNest(CNestingGroup *pInner, CNestingGroup *pOuter, BOOL bTakeNest);
+
+  // ---- focus and drill history --------------------------------------------------------------
+  // The group shows only the member, under a root that is `pRoot` or a new
+  // member borrowing the member's category. 1 when no root could be had.
+  int Focus(CTreeMember *pMember, BOOL bNotify, CTreeMember *pRoot, BOOL bInvalidate);
+  void Unfocus(BOOL bNotify, BOOL bKeepRoot, BOOL bInvalidate);
+  int Refocus(CTreeMember *pMember, CTreeMember *pRoot);
+  int SuspendFocus(CTreeMember *&pRoot);
+  // The focused view becomes the group's content; the saved tree goes.
+  void KeepFocusedView();
+  void PushHistory();
+  void PopHistory();
+  void ClearHistory();
+  int GetHistorySize() const { return int(m_history.size()); }
+  BOOL GetGroupCategory(CCategoryInterface &out, int32_t &rollup);
+
+  // ---- merging and calculated members -------------------------------------------------------
+  enum : int { MERGE_UNDER = 4, MERGE_BEFORE = 8, MERGE_AFTER = 16, MERGE_OUTSIDE = 32, MERGE_INSIDE = 64 };
+  // Kinds 4, 8 and 16 move the other group's members into this one and
+  // destroy the other group; 32 and 64 link it into the nest beside this one,
+  // where it stays a group of its own (the nest's owner keeps it). 18 for a
+  // kind that needs a member without one.
+  int MergeGroup(CNestingGroup *pOther, CTreeMember *pMember, int nKind, LONG nArgument);
+  // Links a calculated member beside the members holding its operands; false
+  // (the member not linked) when an operand is in none.
+  BOOL PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParent);
+
+  // New categories are made on the datagrid's heap; its pool keeps the
+  // changed categories of disposed explorer-mode members.
+  void Bind(CZRDatagrid *pDatagrid);
+  // The category of a new member for the cube category under the parent:
+  // the pooled one of an earlier member, else a new one; null when memory
+  // runs out.
+  CZRCategory *GetCategoryFor(CCategoryInterface &cubeCategory, CTreeMember *pParent);
+  // The category of a disposed member is destroyed or kept for a member of
+  // the same cube category made later.
+  void ReleaseCategory(CZRCategory *pCategory, CTreeMember *pMember);
+
+  CCategoryProxy m_groupCategory;
+  int32_t m_bRollup = 1;
+  int32_t m_nLeafCount = -1;
+  int32_t m_nLevels = 1;
+  CTreeMember *m_pFirstRoot = nullptr;
+  CAxisNest *m_pNest = nullptr;
+  CNestingGroup *m_pNextGroup = nullptr;  // the next outer group
+  CNestingGroup *m_pPrevGroup = nullptr;  // the next inner group
+  CTypedPtrArray<CPtrArray, CNestingLevel *> m_levels;  // owned, 0 innermost
+  int32_t m_bExplorer;
+  CTreeMember *m_pSavedFirstRoot = nullptr;
+  CTreeMember *m_pFocused = nullptr;
+  int32_t m_nSavedLevels = 0;
+  CCategoryProxy m_savedGroupCategory;
+  int32_t m_nHistoryDepth = 0;
+  // Drill history: (group category, rollup) entries, the latest last.
+  std::vector<std::unique_ptr<CCategoryProxy>> m_history;
+  std::vector<int32_t> m_historyRollup;
+  // Members to remove once a load or build is over (the nest flushes them).
+  std::vector<CTreeMember *> m_removals;
+  CZRDatagrid *m_pDatagrid = nullptr;
+  CZRCategoryPool *m_pPool = nullptr;  // the datagrid's
+};

@@ -1,0 +1,46 @@
+// Hand-built nesting groups over the sample cube's categories.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Datagrid/expression_fixture.h"
+#include "EntityStore.h"
+#include "NestingGroup.h"
+#include "NestingLevel.h"
+#include "TreeMember.h"
+#include "ZRCategory.h"
+
+namespace axis_test {
+
+using expression_test::BoundReport;
+using report_test::CategoryId;
+
+class Cube : public BoundReport {
+public:
+  // A new category of a Products category (by its name), on the grid's heap.
+  CZRCategory *Category(const std::string &name, const std::string &dimension = "Products") {
+    CCategoryProxy cube;
+    cube.SetEntity(Grid().GetEntityStore()->GetCategory(CategoryId(dimension, name), TRUE));
+    CCurrentHeapScope scope(Grid().GetHeap());
+    return new CZRCategory(2, cube, Grid(), -1, nullptr, FALSE);
+  }
+  CTreeMember *Member(const std::string &name, int32_t summary = 0) {
+    return NewTreeMember(Category(name), summary);
+  }
+  // A group bound to the grid, in reporter mode unless asked.
+  CNestingGroup *Group(BOOL explorer = 0) {
+    auto *group = new CNestingGroup(explorer);
+    group->Bind(&Grid());
+    return group;
+  }
+  // A child of parent made of a category name.
+  CTreeMember *Child(CTreeMember *parent, const std::string &name, int32_t summary = 0) {
+    CTreeMember *m = Member(name, summary);
+    parent->AppendChild(m);
+    return m;
+  }
+};
+
+}  // namespace axis_test
