@@ -497,6 +497,7 @@ class Interpreter {
     std::vector<int> out;
     while (!AtEnd() && !PeekPunct(')')) {
       SkipComma();
+      if (AtEnd() || PeekPunct(')')) Fail("Expected a value of " + DimName(d) + " after ','.");
       const Token &t = *Peek();
       if (t.kind == Token::kQuoted) {
         ++pos_;

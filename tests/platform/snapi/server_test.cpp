@@ -336,6 +336,8 @@ TEST_F(Server, BadInputFailsNamingItAndChangesNothing) {
       {"limit MONTH to 'Mar 2024' 'Smarch'", "ERROR: 'Smarch' is not a value of MONTH.\n"},
       {"limit MONTH to COUNTRY 'France'", "ERROR: MONTH is not related to COUNTRY.\n"},
       {"limit MONTH to 'Mar 2024' junk", "ERROR: 'junk' is not a quoted value of MONTH.\n"},
+      {"limit MONTH to 'Mar 2024',", "ERROR: Expected a value of MONTH after ','.\n"},
+      {"fetch numlines(limit(MONTH to 'Mar 2024',))", "ERROR: Expected a value of MONTH after ','.\n"},
       {"fetch TOTAL(NOPE)", "ERROR: NOPE is not a variable or formula.\n"},
       {"fetch TOTAL(REVENUE MONTH QUARTER)", "ERROR: QUARTER and MONTH are levels of one hierarchy.\n"},
       {"fetch REVENUE", "ERROR: REVENUE is dimensioned; fetch it with TOTAL, AVERAGE, COUNT, SMALLEST or LARGEST.\n"},
