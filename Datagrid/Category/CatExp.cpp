@@ -407,6 +407,12 @@ private:
     Writer(m_names, m_parent, m_path).Write(*nested);
   }
 
+  static bool IsWithin(const CXMLElement *e, const CXMLElement *root) {
+    for (; e != nullptr; e = e->GetParent())
+      if (e == root) return true;
+    return false;
+  }
+
   void Walk(const CZRByteStream &stream) {
     const BYTE *p = stream.GetData();
     const int n = stream.GetLength();
@@ -435,7 +441,9 @@ private:
         case BC_AVG_SEP: case BC_PERCENT: {
           const char *symbol = SymbolOf(op);
           const char *last = CodeOf(m_lastClosed);
-          if (last && std::strcmp(last, symbol) == 0) {
+          // An Op that lies among the operands being moved cannot take them:
+          // copying an element into its own subtree never ends.
+          if (last && std::strcmp(last, symbol) == 0 && !IsWithin(m_lastClosed, m_n)) {
             for (CXMLElement *child = FirstElement(m_n); child; child = NextElement(child))
               m_lastClosed->AddChild(child->GetName().GetString())->CopyFrom(*child);
             m_n->DeleteChildren();

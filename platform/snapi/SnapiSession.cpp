@@ -553,7 +553,15 @@ class Interpreter {
     return out;
   }
 
+  // Every nested expression passes through here; the limit keeps a hostile
+  // statement from exhausting the stack.
   Col Or() {
+    if (depth_ >= kMaxNesting) Fail("The expression nests more than " + std::to_string(kMaxNesting) + " levels deep.");
+    ++depth_;
+    struct Leave {
+      int &depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
     Col a = And();
     while (PeekWord("or")) {
       ++pos_;
@@ -1043,6 +1051,8 @@ class Interpreter {
   Response &r_;
   const Statement *t_ = nullptr;
   size_t pos_ = 0;
+  static constexpr int kMaxNesting = 64;
+  int depth_ = 0;
   const std::vector<int> *names_ = nullptr;
 };
 

@@ -324,7 +324,7 @@ TEST_F(Server, BadInputFailsNamingItAndChangesNothing) {
   Attach();
   Ok("limit MONTH to 'Jan 2024' 'Feb 2024'");
   struct Case {
-    const char *command;
+    std::string command;
     const char *message;
   } cases[] = {
       {"limit MONTH to 'Mar 2024", "ERROR: A quoted text is not closed.\n"},
@@ -337,6 +337,8 @@ TEST_F(Server, BadInputFailsNamingItAndChangesNothing) {
       {"limit MONTH to COUNTRY 'France'", "ERROR: MONTH is not related to COUNTRY.\n"},
       {"limit MONTH to 'Mar 2024' junk", "ERROR: 'junk' is not a quoted value of MONTH.\n"},
       {"limit MONTH to 'Mar 2024',", "ERROR: Expected a value of MONTH after ','.\n"},
+      {"fetch " + std::string(65, '(') + "1" + std::string(65, ')'), "ERROR: The expression nests more than 64 levels deep.\n"},
+      {"fetch " + std::string(100000, '('), "ERROR: The expression nests more than 64 levels deep.\n"},
       {"fetch numlines(limit(MONTH to 'Mar 2024',))", "ERROR: Expected a value of MONTH after ','.\n"},
       {"fetch TOTAL(NOPE)", "ERROR: NOPE is not a variable or formula.\n"},
       {"fetch TOTAL(REVENUE MONTH QUARTER)", "ERROR: QUARTER and MONTH are levels of one hierarchy.\n"},
