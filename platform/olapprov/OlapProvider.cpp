@@ -297,11 +297,6 @@ class Dataset final : public IMDDataset, public IAccessor, public IColumnsInfo, 
     return failed ? DB_S_ERRORSOCCURRED : S_OK;
   }
 
-  HRESULT GetSpecification(REFIID, IUnknown **specification) override {
-    if (specification) *specification = nullptr;
-    return E_NOTIMPL;
-  }
-
  private:
   ~Dataset() override = default;
   const CubeModel &Model() const { return *cube_->model; }

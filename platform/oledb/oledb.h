@@ -493,7 +493,6 @@ struct IMDDataset : IUnknown {
   // Cells first..last (ordinals, AXIS(0) fastest), one row of the
   // accessor's size each, one after the other in data.
   virtual HRESULT GetCellData(HACCESSOR accessor, DBORDINAL first, DBORDINAL last, void *data) = 0;
-  virtual HRESULT GetSpecification(REFIID iid, IUnknown **specification) = 0;
 };
 
 // Error objects.

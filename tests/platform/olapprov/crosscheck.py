@@ -83,13 +83,13 @@ for d, status, root in dims:
             (c, text(d) + "." + text(c), False)
             for c in [r[0] for r in q("SELECT child FROM relations WHERE parent = ? AND rollup = 0 ORDER BY seq",
                                       root)]]:
-        depth, todo = {head: 0}, [head]
-        while todo:
-            c = todo.pop()
+        depth, pending = {head: 0}, [head]
+        while pending:
+            c = pending.pop()
             for k in children(c, rollup_only):
                 if k not in depth:
                     depth[k] = depth[c] + 1
-                    todo.append(k)
+                    pending.append(k)
         hierarchies.append((br(text(d)), br(name), depth, head))
 
 # Catalogs: the cube files beside the sample; the cube of a catalog.
