@@ -192,6 +192,15 @@ bool CZRDSPLRestrictions::SetText(ULONG number, const std::string &text) {
   return true;
 }
 
+bool CZRDSPLRestrictions::SetNumber(ULONG number, VARTYPE type, LONG value) {
+  if (!pRgRestrictions || number < 1 || number > kMaxRestrictions) return false;
+  VARIANT &v = pRgRestrictions[number - 1];
+  VariantClear(&v);
+  v.vt = type;
+  v.lVal = value;
+  return true;
+}
+
 // ---------------------------------------------------------------- level lookup
 
 WORD zrdsplFindLevelId(CZRDSPLDriver *driver, WORD connection, DWORD dimensionId, const char *hierarchyUniqueName,

@@ -151,6 +151,9 @@ class CZRDSPLRestrictions {
   // Restriction `number` (from 1) becomes the text; false when out of range
   // or out of memory.
   bool SetText(ULONG number, const std::string &text);
+  // Restriction `number` (from 1) becomes a number of type VT_I4 or VT_UI4;
+  // false when out of range.
+  bool SetNumber(ULONG number, vqole::VARTYPE type, LONG value);
 
   WORD m_nTreeOp = 0;
   std::unique_ptr<vqole::VARIANT[]> pRgRestrictions;
@@ -161,6 +164,12 @@ class CZRDSPLRestrictions {
 struct ZRDSPL_NAME_ENTRY {
   DWORD id;
   DWORD kind;
+};
+
+// The two settings a cell value is converted with.
+struct ZRDSPL_CELL_SETTINGS {
+  DWORD missing;       // HALVORN_MISSING: an empty cell is status 2
+  DWORD inaccessible;  // SuppressInaccessibleAsMissing: an error cell reads 0
 };
 
 // A connection number of the model and the model's use count when opened.
@@ -194,6 +203,29 @@ class CZRDSPLDatabase {
                       const vqole::DBBINDING *bindings, size_t index, CZRDSPLRecord *record);
   // 0 when the provider lists the schema rowset, else 3.
   WORD m_GetSchemaDefs(const vqole::GUID &schema);
+  // Fills the MEMBERS restrictions selecting the members related to a cached
+  // member by the set's tree operation; 0 or 3.
+  WORD m_SetRestrictions(DWORD memberId, CZRDSPLRestrictions *restrictions);
+  using HierarchyList = std::vector<std::unique_ptr<CZRDSPLHierarchy>>;
+  // The dimension's hierarchies, at most `maximum`, read from the provider
+  // the first time (each given an id and a root category) and from the cache
+  // afterwards; 0 or 3.
+  WORD m_GetHierarchyList(DWORD dimensionId, WORD maximum, WORD *count, HierarchyList *hierarchies);
+  // Members directly under a hierarchy's root; 0 or 3.
+  WORD m_GetHierarchyChildren(const CZRDSPLHierarchy *hierarchy, WORD *count);
+  // Children of a cached member; 0 or 3.
+  WORD m_CountMemberChildren(DWORD memberId, WORD *count);
+  // The measure-format statement over the cached measures.
+  std::string m_MeasureFormatQuery() const;
+  // Fills the format texts of the cached measures from the provider's
+  // formatted values; 0 or 3.
+  WORD m_GetMeasureFormat();
+  // The root category of a dimension, hierarchy or level by unique name: 0
+  // with the record copied, 2 when there is none.
+  WORD m_FindDimensionRoot(const std::string &name, DWORD dimensionId, ZRDS_CATEGORY *category);
+  WORD m_FindHierarchyRoot(const std::string &name, DWORD dimensionId, ZRDS_CATEGORY *category);
+  WORD m_FindLevelRoot(const std::string &name, DWORD dimensionId, ZRDS_CATEGORY *category);
+  ZRDSPL_CELL_SETTINGS CellSettings() const { return {m_bMissing, m_bInaccessible}; }
   static void m_AddKindPrefix(WORD kind, std::string &name);
   static void m_SplitKindPrefix(WORD *kind, std::string &name);
   // The connection number the model logs with.
@@ -211,6 +243,7 @@ class CZRDSPLDatabase {
   std::string m_strDbmsName, m_strServer, m_strCatalog, m_strCube, m_strProvider;
   WORD m_nUseCount = 0;
   DWORD m_nDimensions = 0;
+  WORD m_nMeasures = 0;
   WORD m_nLevels = 0;
   // 32-bit, so ids never wrap within a model; ids are 32-bit on the interface.
   DWORD m_nNextObjectId = ZRDSPL_FIRST_OBJECT_ID;
@@ -237,6 +270,11 @@ class CZRDSPLDatabase {
 
  private:
   void DumpAndFreeCategories(WORD connection);
+  // Counts the rows of a MEMBERS rowset without reading them; S_OK or the
+  // failing HRESULT, logged with the line numbers of the caller.
+  HRESULT CountMemberRows(CZRDSPLRestrictions &restrictions, WORD *count, int getLine, int nextLine,
+                          int releaseLine);
+  WORD FindRoot(DWORD id, ZRDS_CATEGORY *category);
 };
 
 // Copies a record of the given type into another of the same class (texts

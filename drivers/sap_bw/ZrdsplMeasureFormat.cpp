@@ -1,4 +1,5 @@
-// The measure format code of a provider-formatted sample value: decimals
+// Measure formats: the query that asks the provider for every measure's
+// formatted value, and the format code learned from such a sample: decimals
 // ("~k"), grouping ("#,##0"), currency ("$"), percent ("%") and exponent
 // ("E+00"), or "General"/"general" when the sample mixes what the code
 // cannot express.
@@ -9,8 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
+#include <vector>
 
+#include "ZrdsplCells.h"
 #include "ZrdsplDatabase.h"
+#include "ZrdsplDriver.h"
+#include "ZrdsplSchema.h"
+#include "ZrdsplSettings.h"
+#include "ZrdsplStrings.h"
 
 namespace {
 
@@ -138,5 +146,164 @@ WORD zrdsplDeriveMeasureFormat(const char *sample, double value, char *out, size
   for (size_t i = 0; i < std::min(st.q, s.size()); ++i)
     if (s[i] == ',' || s[i] == '.' || s[i] == ' ') st.grouping = 2;
   CopyIfFits(BuildCode(st), out, size);
+  return 0;
+}
+
+// ---------------------------------------------------------------- the query
+
+namespace {
+
+constexpr char kModule[] = "zrdsplmi";
+constexpr DWORD kStatusFormatRead = 0x200000;
+// An accepted GetCellData result besides success.
+constexpr HRESULT kCellDataAccepted = static_cast<HRESULT>(0x800A07FAu);
+
+std::string VariantText(const vqole::VARIANT &v) {
+  if (v.vt != vqole::VT_BSTR || !v.bstrVal) return {};
+  return zrdsplWideToAnsi(v.bstrVal, static_cast<int>(vqole::SysStringLen(v.bstrVal)));
+}
+
+}  // namespace
+
+std::string CZRDSPLDatabase::m_MeasureFormatQuery() const {
+  size_t n = std::min<size_t>(m_nMeasures, m_pMapMeasureId.size());
+  std::string mdx = "SELECT \n{\n";
+  size_t i = 0;
+  for (auto it = m_pMapMeasureId.begin(); i < n; ++it, ++i) {
+    mdx += "\t";
+    mdx += it->second->MEASURE_UNIQUE_NAME;
+    if (i + 1 != n) mdx += ",\n";
+  }
+  mdx += "\n}\nON AXIS(0)\nFROM ";
+  zrdsplAppendBracketed(mdx, m_strCube.c_str());
+  mdx += "\nCELL PROPERTIES VALUE, FORMATTED_VALUE, FORMAT_STRING";
+  return mdx;
+}
+
+WORD CZRDSPLDatabase::m_GetMeasureFormat() {
+  using namespace vqole;
+  CZRDSPLDepth depth(m_pDriver);
+  CZRDSPLCallTimer timer(m_pDriver, ZRDSPL_ROW_GET_MEASURE_FORMAT);
+  int d = m_pDriver ? m_pDriver->Depth() : 0;
+  zrdsplLogLine(d, ZRDSPL_LOG_SCHEMA, ">>> GetMeasureFormat\n");
+  // The whole value is read: "05" asks for formats as "1" does.
+  char setting[32] = {};
+  zrdsplGetIniValue(m_strDbmsName.c_str(), zrdsplLoadString(ZRDSPL_STR_MEASURE_FORMAT), setting, sizeof setting);
+  if (setting[0] != '\0' && zrdsplIniNumber(setting) == 0) return 0;
+  if (m_nMeasures == 0 || m_pMapMeasureId.empty()) return 0;
+
+  ComPtr<IMDDataset> dataset;
+  ZRDSPL_BOUND_COLUMNS b;
+  std::vector<BYTE> row;
+  HRESULT hr = S_OK;
+  try {
+    std::string mdx = m_MeasureFormatQuery();
+    zrdsplLogLine(d, ZRDSPL_LOG_SCHEMA, "%s",
+                  "\n---------------------- MDX begin -------------------------------------------");
+    zrdsplLogLine(d, ZRDSPL_LOG_SCHEMA, "%s", "FORMAT_STRING QUERY:\n");
+    zrdsplLogLine(d, ZRDSPL_LOG_SCHEMA, "%s", mdx.c_str());
+    zrdsplLogLine(d, ZRDSPL_LOG_SCHEMA, "%s",
+                  "\n-----------------------MDX end ---------------------------------------------");
+    zrdsplStartClock();
+    hr = zrdsplExecCommand(m_pICommandText, mdx, dataset.Put());
+    if (FAILED(hr)) zrdsplLogFailedCall(kModule, 1552, "zrdsplExecCommand( m_pICommandText , &command , &pIMDDataset)");
+
+    if (SUCCEEDED(hr)) {
+      hr = GetColumnBindingsDataset(dataset.Get(), b);
+      if (FAILED(hr))
+        zrdsplLogFailedCall(kModule, 1572,
+                            "GetColumnBindingsDataset( pIMDDataset, &pColInfo, &pwszBuff, &cCol, rgBind, &cBind, "
+                            "&hAccessor, &cbRowSize)");
+    }
+    if (SUCCEEDED(hr)) {
+      try {
+        row.resize(b.rowSize + 1);
+      } catch (const std::bad_alloc &) {
+        zrdsplLogLine(d, ZRDSPL_LOG_ALWAYS, "\t*E* Memory allocation failure in m_GetMeasureFormat\n");
+        hr = E_OUTOFMEMORY;
+      }
+    }
+    if (SUCCEEDED(hr)) {
+      ZRDSPL_CELL_SETTINGS settings = CellSettings();
+      std::vector<VARIANT> values(b.bound);
+      auto measure = m_pMapMeasureId.begin();
+      DBORDINAL cells = 0;
+      bool ended = false;
+      for (DBORDINAL c = 0; c < m_nMeasures && measure != m_pMapMeasureId.end() && !ended; ++c) {
+        std::fill(row.begin(), row.end(), BYTE{0});
+        HRESULT got = dataset->GetCellData(b.accessor, c, c, row.data());
+        if (FAILED(got) && got != kCellDataAccepted) {
+          hr = got;
+          break;
+        }
+        for (VARIANT &v : values) VariantInit(&v);
+        ZRDS_RESULT result{};
+        std::string formatted, formatString;
+        bool haveValue = false, haveFormatted = false, haveFormatString = false;
+        for (DBCOUNTITEM i = 0; i < b.bound && !ended; ++i) {
+          BYTE *slot = row.data() + b.bindings[i].obLength;
+          if (zrdsplGetCellValue(slot, b.bindings.data(), i, &values[i]) != 0) {
+            zrdsplLogFailedCall(kModule, 1627, "zrdsplGetCellValue(pColumn, rgBind, iBind, &vdata[iBind])");
+            hr = E_FAIL;
+            ended = true;
+          }
+          zrdsplClearCellSlot(slot);
+          if (ended) break;
+          std::string name = b.info[i].pwszName ? zrdsplWideToAnsi(b.info[i].pwszName, -1) : std::string();
+          if (strcasecmp(name.c_str(), "VALUE") == 0) {
+            if (zrdsplConvertCellValue(&settings, values.data(), i, &result) != 0) {
+              hr = E_FAIL;
+              ended = true;
+            }
+            haveValue = true;
+          } else if (strcasecmp(name.c_str(), "FORMATTED_VALUE") == 0) {
+            formatted = VariantText(values[i]);
+            haveFormatted = true;
+          } else if (strcasecmp(name.c_str(), "FORMAT_STRING") == 0) {
+            formatString = VariantText(values[i]);
+            haveFormatString = true;
+          }
+        }
+        for (VARIANT &v : values) VariantClear(&v);
+        if (ended) break;
+        ++cells;
+        if (!(haveValue && haveFormatted && haveFormatString)) continue;
+        CZRDSPLMeasure &m = *measure->second;
+        ++measure;
+        double value = 0;
+        if (result.valueType == ZRDS_VALUE_INT32) value = result.value.intValue;
+        else if (result.valueType == ZRDS_VALUE_DOUBLE) value = result.value.doubleValue;
+        else break;  // an empty cell read as missing ends the pass
+        char code[64] = {};
+        zrdsplDeriveMeasureFormat(formatted.c_str(), value, code, sizeof code);
+        m.m_strFormat = code;
+        m.m_strFormatString = formatString;
+        m.m_rec.status |= kStatusFormatRead;
+        zrdsplLogLine(d, ZRDSPL_LOG_SCHEMA, "\tMeasure Format for %s:\n", m.MEASURE_UNIQUE_NAME.c_str());
+        zrdsplLogLine(d, ZRDSPL_LOG_SCHEMA, "\t\tODBO [%s]", m.m_strFormatString.c_str());
+        zrdsplLogLine(d, ZRDSPL_LOG_SCHEMA, "\t\tVORQUAY [%s]\n", m.m_strFormat.c_str());
+      }
+      if (SUCCEEDED(hr)) {
+        zrdsplLogLine(d, ZRDSPL_LOG_SCHEMA, "\t(%d cells retrieved)\n\n", static_cast<int>(cells));
+        zrdsplLogTiming(d, "\t*T* c%d IMDDataset()", 1, LogConnection());
+      }
+      ComPtr<IAccessor> acc;
+      HRESULT released = dataset->QueryInterface(IID_IAccessor, acc.PutVoid());
+      if (FAILED(released)) {
+        zrdsplLogFailedCall(kModule, 1729, "pIMDDataset->QueryInterface( IID_IAccessor, (void **) &pIAccessor )");
+      } else if (FAILED(released = acc->ReleaseAccessor(b.accessor, nullptr))) {
+        zrdsplLogFailedCall(kModule, 1730, "pIAccessor->ReleaseAccessor( hAccessor, NULL )");
+      }
+      if (SUCCEEDED(hr) && FAILED(released)) hr = released;
+    }
+  } catch (...) {
+    zrdsplLogLine(d, ZRDSPL_LOG_ALWAYS, "\t*E* Failure in m_GetMeasureFormat\n");
+    hr = E_FAIL;
+  }
+  dataset.Reset();
+  if (hr != S_OK && FAILED(hr)) {
+    zrdsplLogHResult(hr, "\n\t*E* GetMeasureFormat\n");
+    return 3;
+  }
   return 0;
 }

@@ -6,7 +6,12 @@
 #include <string>
 #include <utility>
 
+#include "oledb.h"
 #include "wintypes.h"
+
+class CZRDSPLDriver;
+class CZRDSPLDimension;
+class CZRDSPLHierarchy;
 
 class CZRDSPLPropertyText {
  public:
@@ -21,11 +26,20 @@ class CZRDSPLPropertyText {
   }
   LONG RefCount() const { return m_nRefs; }
 
+  // Binds the object to a hierarchy of a connection's cube; 0 or 3. The
+  // base makes no texts and binds to nothing.
+  virtual WORD m_Initialize(const char *server, const CZRDSPLDimension &dimension,
+                            const CZRDSPLHierarchy &hierarchy, CZRDSPLDriver *driver);
   // Forgets the shared definitions this dialect keeps.
   virtual void m_ClearShared();
 
+  // The session the member-property queries are made on; one reference held.
+  void m_SetCommandSource(vqole::IDBCreateCommand *source);
+  vqole::IDBCreateCommand *m_GetCommandSource() const { return m_pCommandSource.Get(); }
+
  private:
   LONG m_nRefs = 1;
+  vqole::ComPtr<vqole::IDBCreateCommand> m_pCommandSource;
 };
 
 // Holds one reference: a copy adds one, destruction releases one.
@@ -49,6 +63,10 @@ class CZRDSPLPropertyTextRef {
  private:
   CZRDSPLPropertyText *m_p = nullptr;
 };
+
+// The property-text object of a provider's dialect, or null when out of
+// memory. Every provider gets the base object until the dialects exist.
+CZRDSPLPropertyText *zrdsplNewPropertyText(const std::string &provider);
 
 // Definitions read from the property definition file, shared by the process.
 struct ZRDSPL_SHARED_PROPERTY_FORMATS {

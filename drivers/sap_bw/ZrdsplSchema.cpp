@@ -145,14 +145,7 @@ constexpr char kModule[] = "zrdsplmi";
 
 // Takes the rowset's column information and creates an accessor over every
 // column as text, dropping trailing columns while the provider refuses it.
-HRESULT m_GetColumnBindings(IRowset *rowset, DBCOLUMNINFO **info, OLECHAR **names, DBORDINAL *columns,
-                            std::vector<DBBINDING> &bindings, DBCOUNTITEM *bound, HACCESSOR *accessor,
-                            DBLENGTH *rowSize) {
-  *info = nullptr;
-  *names = nullptr;
-  *columns = 0;
-  *bound = 0;
-  *accessor = 0;
+HRESULT m_GetColumnBindings(IRowset *rowset, ZRDSPL_BOUND_COLUMNS &b) {
   ComPtr<IColumnsInfo> columnsInfo;
   HRESULT hr = rowset->QueryInterface(IID_IColumnsInfo, columnsInfo.PutVoid());
   if (FAILED(hr)) {
@@ -160,20 +153,20 @@ HRESULT m_GetColumnBindings(IRowset *rowset, DBCOLUMNINFO **info, OLECHAR **name
     zrdsplLogHResult(hr, "*E* CreateAccessor call failed in m_GetColumnBindings");
     return hr;
   }
-  hr = columnsInfo->GetColumnInfo(columns, info, names);
+  hr = columnsInfo->GetColumnInfo(&b.columns, &b.info, &b.names);
   if (FAILED(hr)) {
     zrdsplLogFailedCall("zrdsplpr", 37, "pIColumnsInfo->GetColumnInfo( &cCol, &pInfo,&pStringsBuffer )");
     zrdsplLogHResult(hr, "*E* CreateAccessor call failed in m_GetColumnBindings");
     return hr;
   }
-  *rowSize = zrdsplLayoutColumns(*info, *columns, bindings);
+  b.rowSize = zrdsplLayoutColumns(b.info, b.columns, b.bindings);
   ComPtr<IAccessor> acc;
   hr = rowset->QueryInterface(IID_IAccessor, acc.PutVoid());
   if (FAILED(hr)) return hr;
-  for (DBCOUNTITEM n = bindings.size(); n >= 1; --n) {
-    hr = acc->CreateAccessor(DBACCESSOR_ROWDATA, n, bindings.data(), *rowSize, accessor, nullptr);
+  for (DBCOUNTITEM n = b.bindings.size(); n >= 1; --n) {
+    hr = acc->CreateAccessor(DBACCESSOR_ROWDATA, n, b.bindings.data(), b.rowSize, &b.accessor, nullptr);
     if (SUCCEEDED(hr)) {
-      *bound = n;
+      b.bound = n;
       break;
     }
     zrdsplLogHResult(hr, "*E* CreateAccessor call failed in m_GetColumnBindings");
@@ -278,14 +271,10 @@ HRESULT CZRDSPLDatabase::m_GetStruct(WORD type, const BYTE *block, const DBCOLUM
 HRESULT CZRDSPLDatabase::m_FetchObjList(IRowset *rowset, WORD type, WORD maximum, WORD *count, RecordList &list) {
   if (!rowset) return E_FAIL;
   CZRDSPLDepth depth(m_pDriver);
-  DBCOLUMNINFO *info = nullptr;
-  OLECHAR *names = nullptr;
-  DBORDINAL columns = 0;
-  std::vector<DBBINDING> bindings;
-  DBCOUNTITEM bound = 0;
-  HACCESSOR accessor = 0;
-  DBLENGTH rowSize = 0;
-  HRESULT hr = m_GetColumnBindings(rowset, &info, &names, &columns, bindings, &bound, &accessor, &rowSize);
+  ZRDSPL_BOUND_COLUMNS b;
+  HRESULT hr = m_GetColumnBindings(rowset, b);
+  const std::vector<DBBINDING> &bindings = b.bindings;
+  DBCOUNTITEM bound = b.bound;
   if (FAILED(hr)) {
     zrdsplLogFailedCall(kModule, 259,
                         "m_GetColumnBindings( pIRowset , &pColInfo , &pwszBuff , &cCol , rgBind , &cBind , "
@@ -293,7 +282,7 @@ HRESULT CZRDSPLDatabase::m_FetchObjList(IRowset *rowset, WORD type, WORD maximum
   } else if (bound > 0) {
     std::vector<BYTE> row;
     try {
-      row.resize(rowSize + 1);
+      row.resize(b.rowSize + 1);
     } catch (const std::bad_alloc &) {
       zrdsplLogHResult(E_OUTOFMEMORY, "\n\t*E* Memory allocation failure in m_FetchObjList\n");
     }
@@ -313,7 +302,7 @@ HRESULT CZRDSPLDatabase::m_FetchObjList(IRowset *rowset, WORD type, WORD maximum
       }
       for (DBCOUNTITEM r = 0; r < obtained && !stop; ++r) {
         std::fill(row.begin(), row.end(), BYTE{0});
-        if (FAILED(rowset->GetData(rows[r], accessor, row.data()))) {
+        if (FAILED(rowset->GetData(rows[r], b.accessor, row.data()))) {
           zrdsplLogFailedCall(kModule, 308, "pIRowset->GetData(rghRows[iRow],hAccessor,pData )");
           stop = true;
           break;
@@ -329,7 +318,7 @@ HRESULT CZRDSPLDatabase::m_FetchObjList(IRowset *rowset, WORD type, WORD maximum
         }
         bool filled = true;
         for (DBCOUNTITEM i = 0; i < bound && filled; ++i) {
-          if (FAILED(m_GetStruct(type, row.data() + bindings[i].obLength, &info[i], bindings.data(), i, record.get()))) {
+          if (FAILED(m_GetStruct(type, row.data() + bindings[i].obLength, &b.info[i], bindings.data(), i, record.get()))) {
             zrdsplLogFailedCall(kModule, 369,
                                 "m_GetStruct( object_type , pColumn , pColInfo + iBind, rgBind , iBind , pMetaObj )");
             filled = false;
@@ -354,13 +343,11 @@ HRESULT CZRDSPLDatabase::m_FetchObjList(IRowset *rowset, WORD type, WORD maximum
     }
   }
   *count = static_cast<WORD>(list.size());
-  CoTaskMemFree(info);
-  CoTaskMemFree(names);
   ComPtr<IAccessor> acc;
   HRESULT result = rowset->QueryInterface(IID_IAccessor, acc.PutVoid());
   if (rowset == m_pIRowset.Get()) m_pIRowset.Reset();
   if (SUCCEEDED(result) && bound > 0) {
-    result = acc->ReleaseAccessor(accessor, nullptr);
+    result = acc->ReleaseAccessor(b.accessor, nullptr);
     if (FAILED(result)) zrdsplLogHResult(result, "*E* Release Accessor failed");
   }
   return FAILED(hr) ? hr : result;

@@ -13,6 +13,27 @@ constexpr vqole::DBROWCOUNT NUMROWS_CHUNK = 64;
 // A maximum count that means no limit.
 constexpr WORD ZRDSPL_MAX_CHILD_RETRIEVE = 0xFFFE;
 
+// What binding every column of a rowset or dataset hands out: the column
+// information and its names buffer (freed with the record), the bindings of
+// the columns the accessor covers, the accessor and the row size.
+struct ZRDSPL_BOUND_COLUMNS {
+  ZRDSPL_BOUND_COLUMNS() = default;
+  ~ZRDSPL_BOUND_COLUMNS() {
+    vqole::CoTaskMemFree(info);
+    vqole::CoTaskMemFree(names);
+  }
+  ZRDSPL_BOUND_COLUMNS(const ZRDSPL_BOUND_COLUMNS &) = delete;
+  ZRDSPL_BOUND_COLUMNS &operator=(const ZRDSPL_BOUND_COLUMNS &) = delete;
+
+  vqole::DBCOLUMNINFO *info = nullptr;
+  vqole::OLECHAR *names = nullptr;
+  vqole::DBORDINAL columns = 0;
+  std::vector<vqole::DBBINDING> bindings;
+  vqole::DBCOUNTITEM bound = 0;
+  vqole::HACCESSOR accessor = 0;
+  vqole::DBLENGTH rowSize = 0;
+};
+
 // Room given to a column's text: by its type, the provider's size capped, or
 // the most when the size is unknown.
 vqole::DBLENGTH zrdsplColumnMaxLength(vqole::DBTYPE type, vqole::DBLENGTH columnSize);

@@ -10,6 +10,7 @@
 #include "MemoryRowset.h"
 #include "oledb.h"
 #include "scratch.h"
+#include "variants.h"
 
 using namespace vqole;
 
@@ -295,13 +296,7 @@ TEST(Registry, ProvidersOfTheRegistryComeFirstAndBindThroughTheirLibrary) {
 }
 
 TEST(Variants, ChangeTypeConvertsWithinRangeAndRefusesTheRest) {
-  auto make = [](VARTYPE vt, auto set) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = vt;
-    set(v);
-    return v;
-  };
+  auto make = [](VARTYPE vt, auto set) { return vqtest::MakeVariant(vt, set); };
   struct Case {
     const char *what;
     VARIANT in;
