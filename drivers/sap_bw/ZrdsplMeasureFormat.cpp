@@ -301,7 +301,7 @@ WORD CZRDSPLDatabase::m_GetMeasureFormat() {
     hr = E_FAIL;
   }
   dataset.Reset();
-  if (hr != S_OK && FAILED(hr)) {
+  if (FAILED(hr)) {
     zrdsplLogHResult(hr, "\n\t*E* GetMeasureFormat\n");
     return 3;
   }
