@@ -100,6 +100,16 @@ int CNestingGroup::RemoveAllMembers() {
   return 1;
 }
 
+void CNestingGroup::RemoveRootsBut(CTreeMember *pMember) {
+  CTreeMember *pKeep = pMember;
+  while (pKeep && pKeep->m_pParent) pKeep = pKeep->m_pParent;
+  for (CTreeMember *p = m_pFirstRoot; p;) {
+    CTreeMember *pNext = p->m_pNext;
+    if (p != pKeep) p->RemoveSubtree();
+    p = pNext;
+  }
+}
+
 int CNestingGroup::AddRootsFromCategories(CPtrArray &categories) {
   for (int i = 0; i < categories.GetSize(); ++i) {
     auto *pCategory = static_cast<CZRCategory *>(categories[i]);
@@ -245,6 +255,8 @@ void CNestingGroup::ReleaseCategory(CZRCategory *pCategory, CTreeMember *pMember
     delete pCategory;
     return;
   }
+  // Its blanks wait for the member that takes the category next.
+  if (CZRBlankProperties *pBlanks = pCategory->GetPropGroups().GetBlanks()) pBlanks->SetOwner(nullptr);
   m_pPool->SetAt(CCategoryKey::Make(id, BYTE(pMember && RepeatsParent(id, pMember->m_pParent))), pCategory);
 }
 
@@ -344,6 +356,8 @@ void CNestingGroup::KeepFocusedView() {
   if (CZRCategory *pBorrowed = pRoot->m_pCategory) {
     CCurrentHeapScope scope(m_pDatagrid ? m_pDatagrid->GetHeap() : pBorrowed->GetPrivateHeap());
     pRoot->m_pCategory = new CZRCategory(*pBorrowed);
+    // A copy has no blank rows of its own: the focused member's follow it.
+    pRoot->m_pCategory->GetPropGroups().AssignBlanks(pBorrowed->GetPropGroups(), pRoot);
   }
   pRoot->ReleaseKey();
   CTreeMember *pSaved = m_pSavedFirstRoot;
@@ -390,6 +404,17 @@ BOOL CNestingGroup::GetGroupCategory(CCategoryInterface &out, int32_t &rollup) {
   return out.HasEntity();
 }
 
+// ---- explorer mode ----------------------------------------------------------------------------------
+
+int CNestingGroup::SwitchToExplorer() {
+  if (m_bExplorer) return 18;
+  // An explorer group shows the cube's hierarchy below its group category;
+  // until members are rebuilt from the cube, a reporter group cannot become
+  // one without losing what it shows, so it is refused unchanged.
+  DebugTrace("Nesting group: switching to explorer mode is not available yet; the group stays in reporter mode.\n");
+  return kExplorerSwitchUnavailable;
+}
+
 // ---- merging ----------------------------------------------------------------------------------------
 
 int CNestingGroup::MergeGroup(CNestingGroup *pOther, CTreeMember *pMember, int nKind, LONG /*nArgument*/) {
@@ -406,6 +431,9 @@ int CNestingGroup::MergeGroup(CNestingGroup *pOther, CTreeMember *pMember, int n
     pOther->LinkIntoNest(this, m_pNextGroup, TRUE);
     return 0;
   }
+  // A member and a moved root of one active custom set would keep the set's
+  // ends in place; no member belongs to a custom set until sets are read,
+  // so the roots move as they stand.
   int add = pMember->CountAncestors() + pOther->m_nLevels - m_nLevels + (nKind == MERGE_UNDER ? 1 : 0);
   for (; add > 0; --add) AddInnerLevel();
 

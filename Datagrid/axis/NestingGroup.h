@@ -36,6 +36,8 @@ public:
   CTreeMember *FindMemberByCategoryId(DWORD id) const;
   CTreeMember *FindMemberByKeyId(DWORD serialId) const;
   int RemoveAllMembers();
+  // Every root but the one holding the member goes with its subtree.
+  void RemoveRootsBut(CTreeMember *pMember);
   // Roots made of the categories in order (the array's categories are
   // taken); 1 when a member could not be had.
   int AddRootsFromCategories(CPtrArray &categories);
@@ -98,6 +100,12 @@ public:
   // Links a calculated member beside the members holding its operands; false
   // (the member not linked) when an operand is in none.
   BOOL PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParent);
+
+  // Answered by SwitchToExplorer while groups cannot be rebuilt from the
+  // cube: the group is left as it was.
+  static constexpr int kExplorerSwitchUnavailable = 9;
+  // 18 when the group is in explorer mode already.
+  int SwitchToExplorer();
 
   // New categories are made on the datagrid's heap; its pool keeps the
   // changed categories of disposed explorer-mode members.

@@ -7,9 +7,11 @@
 #include "Collections.h"
 #include "PrivateHeap.h"
 
+class CZRBlank;
+
 class CTreeMember : public CAxisMember, public CPoolMember {
 public:
-  // Takes the category.
+  // Takes the category; its blank rows follow it to this member.
   CTreeMember(CZRCategory *pCategory, int32_t bSummary);
   ~CTreeMember() override;
   CTreeMember(const CTreeMember &) = delete;
@@ -36,6 +38,9 @@ public:
   int GetLevelFromBottom(int nLevel) override;
   LONG GetRank(void *pFirst, LONG nSecond) override;
   CRankCache *GetRankCache() override;
+  // The rank cache goes, with the values cached for the member on the rank
+  // settings' axis.
+  void ReRank() override;
   DWORD GetKeyId() override;
   int32_t GetHidden() override;
   void SetHidden(int32_t nCode, BOOL bForce, BOOL bMarkAxis) override;
@@ -69,6 +74,8 @@ public:
   virtual void InsertAfter(CTreeMember *pMember);
 
   // ---- keys ------------------------------------------------------------------
+  // Class byte 5, then a rank operator.
+  static BOOL IsRankStream(const CZRByteStream *pStream);
   // The category's own key stream (null without category or expression).
   CZRByteStream *GetOwnKey() const;
   CZRByteStream *BuildKey();
@@ -115,6 +122,15 @@ public:
   // ---- children from categories (the array's categories are taken) -----------
   int AddChildren(CPtrArray &categories, CPtrArray *pMembers);
   int ReplaceByCategories(CPtrArray &categories, BOOL bKeepSelf, CPtrArray *pMembers);
+
+  // ---- blank rows (kept by the category) ---------------------------------------------
+  // A blank after the member's others, with the settings of `pData`
+  // (defaults without); null without category or when memory ran out.
+  CZRBlank *AddBlank(const CZRBlank *pData);
+  // The same with the settings of the category's first blank.
+  CZRBlank *AddDefaultBlank();
+  // The blank at the 1-based index; the blank group goes with its last one.
+  void RemoveBlank(int nIndex);
 
   DWORD GetCubeId() const;
   BOOL IsSummary() const { return m_bSummary != 0; }

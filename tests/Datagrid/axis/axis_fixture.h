@@ -43,4 +43,24 @@ public:
   }
 };
 
+// Bikes > Road > RB-100, then Parts > Wheels, in a group of three levels;
+// the group goes with the tree.
+struct Tree {
+  Cube &c;
+  CNestingGroup *group;
+  CTreeMember *bikes, *road, *rb100, *parts, *wheels;
+  explicit Tree(Cube &cube, BOOL explorer = 0) : c(cube), group(cube.Group(explorer)) {
+    group->AddInnerLevel();
+    group->AddInnerLevel();
+    bikes = c.Member("Bikes");
+    parts = c.Member("Parts");
+    group->AppendRoot(bikes);
+    group->AppendRoot(parts);
+    road = c.Child(bikes, "Road");
+    rb100 = c.Child(road, "RB-100");
+    wheels = c.Child(parts, "Wheels");
+  }
+  ~Tree() { delete group; }
+};
+
 }  // namespace axis_test

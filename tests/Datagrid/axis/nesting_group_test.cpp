@@ -154,27 +154,10 @@ TEST(NestingGroup, DisposedCategoriesArePooledOnlyWhenChanged) {
   }
 }
 
-// Bikes > Road > RB-100, Parts > Wheels: three levels.
-struct Products {
-  CNestingGroup *g;
-  CTreeMember *bikes, *road, *rb100, *parts, *wheels;
-  Products(Cube &c, BOOL explorer) : g(c.Group(explorer)) {
-    g->AddInnerLevel();
-    g->AddInnerLevel();
-    bikes = c.Member("Bikes");
-    parts = c.Member("Parts");
-    g->AppendRoot(bikes);
-    g->AppendRoot(parts);
-    road = c.Child(bikes, "Road");
-    rb100 = c.Child(road, "RB-100");
-    wheels = c.Child(parts, "Wheels");
-  }
-};
-
 TEST(NestingGroup, FocusAndDrillHistory) {
   Cube c;
-  Products t(c, 1);
-  CNestingGroup *g = t.g;
+  Tree t(c, 1);
+  CNestingGroup *g = t.group;
   const DWORD all = report_test::RootId("Products");
   g->m_groupCategory.SetEntity(c.Grid().GetEntityStore()->GetCategory(all, TRUE));
   g->m_bRollup = 0;
@@ -232,7 +215,6 @@ TEST(NestingGroup, FocusAndDrillHistory) {
   EXPECT_EQ(held->m_pNext, nullptr);
   EXPECT_EQ(held->GetCubeId(), CategoryId("Products", "Wheels"));
   EXPECT_EQ(g->GetLeafCount(), 1);
-  delete g;
 }
 
 TEST(NestingGroup, MergingMovesMembersAndLevels) {
@@ -318,7 +300,7 @@ TEST(NestingGroup, MergingMovesMembersAndLevels) {
 
 TEST(NestingGroup, CalculatedMembersGoBesideTheirOperands) {
   Cube c;
-  Products t(c, 0);
+  Tree t(c, 0);
   auto calc = [&](std::initializer_list<const char *> names) {
     expression_test::Bytes bytes = {3};
     bool first = true;
@@ -336,26 +318,25 @@ TEST(NestingGroup, CalculatedMembersGoBesideTheirOperands) {
   // Operands under two roots: after the second root's subtree, not under
   // the same parent.
   CTreeMember *sum = calc({"Road", "Wheels"});
-  EXPECT_TRUE(t.g->PlaceCalculatedMember(sum, same));
+  EXPECT_TRUE(t.group->PlaceCalculatedMember(sum, same));
   EXPECT_EQ(same, 0);
   EXPECT_EQ(t.parts->m_pNext, sum);
   EXPECT_EQ(sum->m_pParent, nullptr);
   // Siblings' operands: after the last one, same parent.
   CTreeMember *city = c.Child(t.bikes, "City");
   CTreeMember *pair = calc({"Road", "City"});
-  EXPECT_TRUE(t.g->PlaceCalculatedMember(pair, same));
+  EXPECT_TRUE(t.group->PlaceCalculatedMember(pair, same));
   EXPECT_EQ(city->m_pNext, pair);
   EXPECT_EQ(pair->m_pParent, t.bikes);
   // A calculation behind the anchor with no more ids is stepped over.
   CTreeMember *again = calc({"Road", "City"});
-  EXPECT_TRUE(t.g->PlaceCalculatedMember(again, same));
+  EXPECT_TRUE(t.group->PlaceCalculatedMember(again, same));
   EXPECT_EQ(pair->m_pNext, again);
   // An operand in no member: not placed.
   CTreeMember *missing = calc({"Road", "Helmets"});
-  EXPECT_FALSE(t.g->PlaceCalculatedMember(missing, same));
+  EXPECT_FALSE(t.group->PlaceCalculatedMember(missing, same));
   EXPECT_EQ(missing->m_pGroup, nullptr);
   delete missing;
-  delete t.g;
 }
 
 }  // namespace

@@ -22,25 +22,6 @@ std::vector<DWORD> Ids(const CZRByteStream *stream) {
   return std::vector<DWORD>(ids.GetData(), ids.GetData() + ids.GetSize());
 }
 
-// Bikes > Road > RB-100, then Parts > Wheels, in a group of three levels.
-struct Tree {
-  Cube &c;
-  CNestingGroup *group;
-  CTreeMember *bikes, *road, *rb100, *parts, *wheels;
-  explicit Tree(Cube &cube, BOOL explorer = 0) : c(cube), group(cube.Group(explorer)) {
-    group->AddInnerLevel();
-    group->AddInnerLevel();
-    bikes = c.Member("Bikes");
-    parts = c.Member("Parts");
-    group->AppendRoot(bikes);
-    group->AppendRoot(parts);
-    road = c.Child(bikes, "Road");
-    rb100 = c.Child(road, "RB-100");
-    wheels = c.Child(parts, "Wheels");
-  }
-  ~Tree() { delete group; }
-};
-
 TEST(TreeMember, HideCodesKeepTheSmallerNonzeroCode) {
   Cube c;
   Tree t(c);
