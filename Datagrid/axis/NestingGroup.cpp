@@ -317,7 +317,11 @@ void CNestingGroup::Unfocus(BOOL /*bNotify*/, BOOL bKeepRoot, BOOL bInvalidate) 
   if (!bKeepRoot && m_pFirstRoot) {
     CTreeMember *pRoot = m_pFirstRoot;
     CTreeMember *pNext = pRoot->m_pNext;
-    pRoot->m_pCategory = nullptr;
+    // The view's root borrows the focused member's category; a member put
+    // in front of it owns its own.
+    CZRCategory *pBorrowed = m_pFocused ? m_pFocused->m_pCategory : nullptr;
+    for (CTreeMember *p : {pRoot, pNext})
+      if (p && p->m_pCategory == pBorrowed) p->m_pCategory = nullptr;
     pRoot->m_pNext = nullptr;
     pRoot->RetireSubtree();
     if (pNext) pNext->RetireSubtree();

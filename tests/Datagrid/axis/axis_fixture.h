@@ -20,9 +20,13 @@ using report_test::CategoryId;
 class Cube : public BoundReport {
 public:
   // A new category of a Products category (by its name), on the grid's heap.
+  // The cube category of that name.
+  void CubeCategory(CCategoryProxy &out, const std::string &name, const std::string &dimension = "Products") {
+    out.SetEntity(Grid().GetEntityStore()->GetCategory(CategoryId(dimension, name), TRUE));
+  }
   CZRCategory *Category(const std::string &name, const std::string &dimension = "Products") {
     CCategoryProxy cube;
-    cube.SetEntity(Grid().GetEntityStore()->GetCategory(CategoryId(dimension, name), TRUE));
+    CubeCategory(cube, name, dimension);
     CCurrentHeapScope scope(Grid().GetHeap());
     return new CZRCategory(2, cube, Grid(), -1, nullptr, FALSE);
   }

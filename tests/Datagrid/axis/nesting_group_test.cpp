@@ -61,6 +61,57 @@ TEST(NestingGroup, ChildrenFromCategoriesDeepenTheGroup) {
   delete g;
 }
 
+TEST(NestingGroup, ALoneExplorerMeasureGivesWayToCategories) {
+  Cube c;
+  const DWORD revenue = CategoryId("Measures", "Revenue"), cost = CategoryId("Measures", "Cost"),
+              quantity = CategoryId("Measures", "Quantity");
+  auto ids = [](const CNestingGroup &g) {
+    std::vector<DWORD> out;
+    for (CTreeMember *p : Roots(g)) out.push_back(p->GetCubeId());
+    return out;
+  };
+  // Focused on one measure, the group shows one leaf: the focus ends, the
+  // other measures go and the categories take the focused member's place.
+  CNestingGroup *g = c.Group(1);
+  CTreeMember *rev = NewTreeMember(c.Category("Revenue", "Measures"), 0);
+  g->AppendRoot(rev);
+  g->AppendRoot(NewTreeMember(c.Category("Cost", "Measures"), 0));
+  ASSERT_TRUE(rev->GetCategory()->GetCubeCategory().IsMeasure());
+  ASSERT_EQ(g->Focus(rev, 0, nullptr, 1), 0);
+  CPtrArray categories, members;
+  categories.Add(c.Category("Quantity", "Measures"));
+  EXPECT_EQ(g->m_pFirstRoot->ReplaceByCategories(categories, FALSE, &members), 0);
+  EXPECT_FALSE(g->IsFocused());
+  EXPECT_EQ(ids(*g), (std::vector<DWORD>{quantity, revenue}));
+  ASSERT_EQ(members.GetSize(), 1);
+  EXPECT_EQ(static_cast<CTreeMember *>(members[0])->m_pGroup, g);
+
+  // Not focused, a lone measure stays behind the new members as any member.
+  CTreeMember *qty = g->m_pFirstRoot;
+  qty->RemoveSubtree();
+  categories.RemoveAll();
+  categories.Add(c.Category("Cost", "Measures"));
+  EXPECT_EQ(rev->ReplaceByCategories(categories, FALSE, nullptr), 0);
+  EXPECT_EQ(ids(*g), (std::vector<DWORD>{cost, revenue}));
+
+  // Several leaves: nothing else goes.
+  categories.RemoveAll();
+  categories.Add(c.Category("Quantity", "Measures"));
+  EXPECT_EQ(rev->ReplaceByCategories(categories, FALSE, nullptr), 0);
+  EXPECT_EQ(ids(*g), (std::vector<DWORD>{cost, quantity, revenue}));
+  delete g;
+
+  // A focused group of products keeps its other roots; a member put before
+  // the view's root goes with the focus, the borrowed category going back.
+  Tree t(c, 1);
+  ASSERT_EQ(t.group->Focus(t.parts, 0, nullptr, 1), 0);
+  categories.RemoveAll();
+  categories.Add(c.Category("Apparel"));
+  EXPECT_EQ(t.group->m_pFirstRoot->ReplaceByCategories(categories, FALSE, &members), 0);
+  t.group->Unfocus(0, 0, 1);
+  EXPECT_EQ(Roots(*t.group).size(), 2u);
+}
+
 TEST(NestingGroup, RootsFromCategoriesAndSuppressionReset) {
   Cube c;
   CNestingGroup *g = c.Group();
@@ -118,7 +169,7 @@ TEST(NestingGroup, DisposedCategoriesArePooledOnlyWhenChanged) {
   CZRCategoryPool &pool = *c.Grid().GetCategoryPool();
   const DWORD bikesId = CategoryId("Products", "Bikes");
   CCategoryProxy bikesCube;
-  bikesCube.SetEntity(c.Grid().GetEntityStore()->GetCategory(bikesId, TRUE));
+  c.CubeCategory(bikesCube, "Bikes");
 
   for (BOOL explorer : {0, 1}) {
     CNestingGroup *g = c.Group(explorer);

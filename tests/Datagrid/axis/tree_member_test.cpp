@@ -7,6 +7,7 @@
 
 #include "CategoryExpression.h"
 #include "ExprByteCode.h"
+#include "ZRCategoryPool.h"
 
 namespace axis_test {
 namespace {
@@ -236,6 +237,90 @@ TEST(TreeMember, NavigationCountingAndSearches) {
   EXPECT_TRUE(t.road->HasSummaryAncestor(0));
   EXPECT_EQ(t.bikes->FindSummaryByCategoryId(CategoryId("Products", "RB-100")), t.rb100);
   EXPECT_EQ(t.bikes->FindSummaryByCategoryId(CategoryId("Products", "City")), nullptr) << "not under the summary";
+}
+
+}  // namespace
+}  // namespace axis_test
+
+namespace axis_test {
+namespace {
+
+CZRBlankProperties *BlanksOf(CTreeMember *m) { return m->GetCategory()->GetPropGroups().GetBlanks(); }
+
+TEST(TreeMember, BlankRowsLiveInTheCategory) {
+  Cube c;
+  Tree t(c);
+  EXPECT_EQ(BlanksOf(t.road), nullptr);
+  CZRBlank *plain = t.road->AddBlank(nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetOwner(), t.road);
+  EXPECT_EQ(plain->GetExtent(0), 25);
+  EXPECT_EQ(plain->GetFormatId(), -1);
+  EXPECT_TRUE(t.road->GetCategory()->HasBlankRows());
+  // With data, its settings are copied; the default blank copies the first.
+  plain->SetExtent(0, 40);
+  CZRBlank data;
+  data.SetExtent(1, 9);
+  data.SetFormatId(0x80000003);
+  CZRBlank *second = t.road->AddBlank(&data);
+  CZRBlank *third = t.road->AddDefaultBlank();
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(second->GetExtent(1), 9);
+  EXPECT_EQ(second->GetFormatId(), LONG(0x80000003));
+  EXPECT_EQ(third->GetExtent(0), 40);
+  EXPECT_EQ(third->GetExtent(1), 25);
+  EXPECT_EQ(third->GetBlankIndex(), 3) << "after the member's other blanks";
+  // A member whose category has none makes a default one.
+  CZRBlank *fresh = t.wheels->AddDefaultBlank();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->GetExtent(0), 25);
+
+  t.road->RemoveBlank(1);
+  EXPECT_EQ(second->GetBlankIndex(), 1);
+  t.road->RemoveBlank(7);
+  EXPECT_EQ(BlanksOf(t.road)->GetCount(), 2) << "no blank there: nothing goes";
+  t.road->RemoveBlank(1);
+  t.road->RemoveBlank(1);
+  EXPECT_EQ(BlanksOf(t.road), nullptr) << "the group goes with its last blank";
+  EXPECT_FALSE(t.road->GetCategory()->HasBlankRows());
+
+  CTreeMember none(nullptr, 0);
+  EXPECT_EQ(none.AddBlank(nullptr), nullptr);
+  none.RemoveBlank(1);
+}
+
+TEST(TreeMember, BlankRowsFollowTheirCategory) {
+  Cube c;
+  Tree t(c, 1);
+  const DWORD roadId = CategoryId("Products", "Road");
+  CCategoryProxy roadCube;
+  c.CubeCategory(roadCube, "Road");
+  CZRCategory *category = t.road->GetCategory();
+  CZRBlank *blank = t.road->AddBlank(nullptr);
+  blank->SetExtent(0, 30);
+
+  // Disposed in explorer mode, the changed category waits in the pool with
+  // no owner for its blanks; the member that takes it next owns them.
+  t.road->RemoveMember();
+  ASSERT_EQ(c.Grid().GetCategoryPool()->Lookup(CCategoryKey::Make(roadId, 0)), category);
+  EXPECT_EQ(blank->GetOwner(), nullptr);
+  CZRCategory *again = t.group->GetCategoryFor(roadCube, t.bikes);
+  ASSERT_EQ(again, category);
+  CTreeMember *back = NewTreeMember(again, 0);
+  t.bikes->AppendChild(back);
+  EXPECT_EQ(blank->GetOwner(), back);
+
+  // A focused view kept for good keeps the focused member's blank rows,
+  // owned by its root.
+  ASSERT_EQ(t.group->Focus(back, 0, nullptr, 1), 0);
+  CTreeMember *root = t.group->m_pFirstRoot;
+  t.group->KeepFocusedView();
+  ASSERT_NE(root->GetCategory(), nullptr);
+  CZRBlankProperties *kept = BlanksOf(root);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(kept->GetCount(), 1);
+  EXPECT_EQ(kept->GetBlank(1)->GetExtent(0), 30);
+  EXPECT_EQ(kept->GetBlank(1)->GetOwner(), root);
 }
 
 }  // namespace
