@@ -1,6 +1,5 @@
 #include "NestingGroup.h"
 
-#include <algorithm>
 #include <new>
 
 #include "EntityCollection.h"
@@ -183,6 +182,18 @@ int CNestingGroup::PruneEmptyInnerLevels(LONG nArgument) {
 
 CNestingLevel *CNestingGroup::GetLevel(int nIndex) const {
   return nIndex >= 0 && nIndex < m_levels.GetSize() ? m_levels[nIndex] : nullptr;
+}
+
+CNestingLevel *CNestingGroup::GetLevelInNest(const CNestingGroup *pGroup, int nGlobalLevel) {
+  for (; pGroup && nGlobalLevel >= 0; pGroup = pGroup->m_pNextGroup) {
+    if (nGlobalLevel < pGroup->GetLevelCount()) return pGroup->GetLevel(nGlobalLevel);
+    nGlobalLevel -= pGroup->GetLevelCount();
+  }
+  return nullptr;
+}
+
+CNestingLevel *CNestingGroup::GetLevelOfMember(CTreeMember *pMember) const {
+  return pMember ? GetLevel(pMember->GetLevelIndex()) : nullptr;
 }
 
 int CNestingGroup::GetLevelIndexOf(const CNestingLevel *pLevel) const {
@@ -476,24 +487,7 @@ int CNestingGroup::MergeGroup(CNestingGroup *pOther, CTreeMember *pMember, int n
 
 // ---- calculated members ---------------------------------------------------------------------------
 
-// The member after `p` in pre-order over the whole forest.
-static CTreeMember *NextInPreOrder(CTreeMember *p) {
-  if (p->m_pFirstChild) return p->m_pFirstChild;
-  for (; p; p = p->m_pParent)
-    if (p->m_pNext) return p->m_pNext;
-  return nullptr;
-}
 
-static CTreeMember *FindInIdSet(CTreeMember *pFrom, std::vector<DWORD> &ids) {
-  for (CTreeMember *p = pFrom; p; p = NextInPreOrder(p)) {
-    auto it = std::find(ids.begin(), ids.end(), p->GetCubeId());
-    if (p->GetCubeId() != 0 && it != ids.end()) {
-      ids.erase(it);
-      return p;
-    }
-  }
-  return nullptr;
-}
 
 BOOL CNestingGroup::PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParent) {
   bSameParent = 1;
@@ -506,14 +500,13 @@ BOOL CNestingGroup::PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParen
     for (CTreeMember *p = m_pFirstRoot; p && !pAnchor; p = p->m_pNext)
       pAnchor = p->FindSummaryByCategoryId(collected[0]);
   } else {
-    std::vector<DWORD> ids;
-    for (int i = 0; i < collected.GetSize(); ++i)
-      if (std::find(ids.begin(), ids.end(), collected[i]) == ids.end()) ids.push_back(collected[i]);
+    CTreeMember::IdSet ids(collected.GetData(), collected.GetData() + collected.GetSize());
     size_t total = ids.size();
-    pAnchor = FindInIdSet(m_pFirstRoot, ids);
+    pAnchor = m_pFirstRoot ? m_pFirstRoot->TakeFirstInIdSet(ids) : nullptr;
     CTreeMember *pFound = pAnchor;
     for (size_t i = 1; pAnchor && i < total; ++i) {
-      pFound = FindInIdSet(NextInPreOrder(pFound), ids);
+      CTreeMember *pFrom = pFound->NextInPreOrder();
+      pFound = pFrom ? pFrom->TakeFirstInIdSet(ids) : nullptr;
       if (!pFound) {
         if (!FindOperatorChecked(pKey, BC_PCT_BASE, nullptr, nullptr, FALSE) && !FindOpcode22Operator(pKey))
           return FALSE;

@@ -58,6 +58,10 @@ public:
   // While the innermost level has no members and others remain, it goes.
   int PruneEmptyInnerLevels(LONG nArgument);
   CNestingLevel *GetLevel(int nIndex) const;
+  // The level at a global index of the nest, counted from `pGroup` outward.
+  static CNestingLevel *GetLevelInNest(const CNestingGroup *pGroup, int nGlobalLevel);
+  // The level the member stands at.
+  CNestingLevel *GetLevelOfMember(CTreeMember *pMember) const;
   int GetLevelIndexOf(const CNestingLevel *pLevel) const;
   int GetLevelCount() const { return m_nLevels; }
 

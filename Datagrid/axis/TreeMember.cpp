@@ -268,15 +268,10 @@ CAxisMember *CTreeMember::GetAncestorAtLevel(int nLevel) {
   return p;
 }
 
-CNestingLevel *CTreeMember::GetOwnNestingLevel() { return m_pGroup ? m_pGroup->GetLevel(GetLevelIndex()) : nullptr; }
+CNestingLevel *CTreeMember::GetOwnNestingLevel() { return m_pGroup ? m_pGroup->GetLevelOfMember(this) : nullptr; }
 
 CNestingLevel *CTreeMember::GetNestingLevel(int nGlobalLevel) {
-  for (CNestingGroup *pGroup = m_pGroup; pGroup; pGroup = pGroup->m_pNextGroup) {
-    if (nGlobalLevel < 0) return nullptr;
-    if (nGlobalLevel < pGroup->GetLevelCount()) return pGroup->GetLevel(nGlobalLevel);
-    nGlobalLevel -= pGroup->GetLevelCount();
-  }
-  return nullptr;
+  return CNestingGroup::GetLevelInNest(m_pGroup, nGlobalLevel);
 }
 
 CAxisNest *CTreeMember::GetAxisNest() { return m_pGroup ? m_pGroup->GetNest() : nullptr; }
@@ -364,6 +359,24 @@ CTreeMember *CTreeMember::FindSummaryByCategoryId(DWORD id) {
   if (IsUnderSummary() && GetCubeId() == id) return this;
   for (CTreeMember *p = m_pFirstChild; p; p = p->m_pNext)
     if (CTreeMember *pFound = p->FindSummaryByCategoryId(id)) return pFound;
+  return nullptr;
+}
+
+BOOL CTreeMember::IsInIdSet(IdSet &ids) const {
+  DWORD id = GetCubeId();
+  return id != 0 && ids.erase(id) ? 1 : 0;
+}
+
+CTreeMember *CTreeMember::NextInPreOrder() const {
+  if (m_pFirstChild) return m_pFirstChild;
+  for (const CTreeMember *p = this; p; p = p->m_pParent)
+    if (p->m_pNext) return p->m_pNext;
+  return nullptr;
+}
+
+CTreeMember *CTreeMember::TakeFirstInIdSet(IdSet &ids) {
+  for (CTreeMember *p = this; p; p = p->NextInPreOrder())
+    if (p->IsInIdSet(ids)) return p;
   return nullptr;
 }
 

@@ -3,6 +3,8 @@
 // member's) and, except for a root or a rank expression, its merged key.
 #pragma once
 
+#include <unordered_set>
+
 #include "AxisMember.h"
 #include "Collections.h"
 #include "PrivateHeap.h"
@@ -116,6 +118,14 @@ public:
   CTreeMember *FindByCategoryId(DWORD id);
   CTreeMember *FindByKeyId(DWORD serialId);
   CTreeMember *FindSummaryByCategoryId(DWORD id);
+  // Cube ids looked for, each found once.
+  using IdSet = std::unordered_set<DWORD>;
+  // Whether the member's cube id is in the set; a found id leaves the set.
+  BOOL IsInIdSet(IdSet &ids) const;
+  // From this member on in pre-order over the whole forest, the first
+  // member IsInIdSet holds for.
+  CTreeMember *TakeFirstInIdSet(IdSet &ids);
+  CTreeMember *NextInPreOrder() const;
   BOOL IsBelowOrBeside(const CTreeMember *pOther) const;
   CTreeMember *FindCommonAncestor(CTreeMember *pOther);
 

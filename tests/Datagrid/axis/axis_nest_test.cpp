@@ -111,6 +111,12 @@ TEST(AxisNest, ListMemberKeysLevelsAndHideCodes) {
     EXPECT_EQ(m->GetAncestorAtLevel(2), outer->m_pFirstRoot) << "the outer group's root level";
     EXPECT_EQ(m->GetLevelFromBottom(1), 1);
     EXPECT_EQ(m->GetStartLevels(0), 3);
+    // Global levels count from the innermost group outward.
+    EXPECT_EQ(m->GetNestingLevel(0), inner->GetLevel(0));
+    EXPECT_EQ(m->GetNestingLevel(1), outer->GetLevel(0));
+    EXPECT_EQ(m->GetNestingLevel(2), outer->GetLevel(1));
+    EXPECT_EQ(m->GetNestingLevel(3), nullptr);
+    EXPECT_EQ(outer->GetLevelOfMember(outer->m_pFirstRoot), outer->GetLevel(1));
 
     // Its own code first, else the first hidden member's.
     EXPECT_EQ(m->GetHidden(), 0);
@@ -148,6 +154,26 @@ TEST(AxisNest, CopyKeyReplacesTheInnermostBySummary) {
   inner->m_pFirstRoot->m_pNext->m_bSummary = 1;
   m->CopyKey(out);
   EXPECT_EQ(ids(out), (std::vector<DWORD>{bikes, city}));
+  m->Release();
+
+  // Over measures the outer member is replaced: by its sibling summary, or,
+  // asked for every outer member, by its group's summary root.
+  CAxisNest measures;
+  measures.m_bHeld = 1;
+  CNestingGroup *values = c.Group();
+  values->AppendRoot(NewTreeMember(c.Category("Revenue", "Measures"), 0));
+  ASSERT_EQ(measures.InsertGroup(nullptr, values, FALSE), 0);
+  CNestingGroup *products = AddGroup(c, measures, {"Bikes"});
+  products->AddInnerLevel();
+  c.Child(products->m_pFirstRoot, "Road");
+  c.Child(products->m_pFirstRoot, "City", 1);
+  products->AppendRoot(c.Member("Parts", 1));
+  const DWORD revenue = CategoryId("Measures", "Revenue"), parts = CategoryId("Products", "Parts");
+  m = static_cast<CListMember *>(measures.FirstListMember());
+  m->CopyKey(out, 0);
+  EXPECT_EQ(ids(out), (std::vector<DWORD>{bikes, city, revenue}));
+  m->CopyKey(out, 1);
+  EXPECT_EQ(ids(out), (std::vector<DWORD>{parts, revenue}));
   m->Release();
 }
 

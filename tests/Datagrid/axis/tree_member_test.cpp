@@ -237,6 +237,14 @@ TEST(TreeMember, NavigationCountingAndSearches) {
   EXPECT_TRUE(t.road->HasSummaryAncestor(0));
   EXPECT_EQ(t.bikes->FindSummaryByCategoryId(CategoryId("Products", "RB-100")), t.rb100);
   EXPECT_EQ(t.bikes->FindSummaryByCategoryId(CategoryId("Products", "City")), nullptr) << "not under the summary";
+
+  // Id sets: each id is found once, in pre-order from the start member on.
+  CTreeMember::IdSet ids = {wheels, CategoryId("Products", "Road"), CategoryId("Products", "Apparel")};
+  EXPECT_EQ(t.road->TakeFirstInIdSet(ids), t.road);
+  EXPECT_EQ(t.road->TakeFirstInIdSet(ids), t.wheels) << "Road was taken out; the walk leaves its subtree";
+  EXPECT_EQ(t.road->TakeFirstInIdSet(ids), nullptr);
+  EXPECT_EQ(ids, CTreeMember::IdSet{CategoryId("Products", "Apparel")});
+  EXPECT_FALSE(t.wheels->IsInIdSet(ids));
 }
 
 }  // namespace
