@@ -3,17 +3,17 @@
 #include <memory>
 
 #include "AxisNest.h"
+#include "CategoryExpression.h"
 #include "DataManager.h"
+#include "ExprByteCode.h"
 #include "MainDoc.h"
+#include "NestingGroup.h"
 #include "RankCache.h"
 #include "RankInfo.h"
-#include "ZRDatagrid.h"
-#include "CategoryExpression.h"
-#include "ExprByteCode.h"
-#include "NestingGroup.h"
 #include "TreeMember.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
+#include "ZRDatagrid.h"
 
 // ---- pool ---------------------------------------------------------------------------------
 

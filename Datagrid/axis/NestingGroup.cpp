@@ -487,8 +487,6 @@ int CNestingGroup::MergeGroup(CNestingGroup *pOther, CTreeMember *pMember, int n
 
 // ---- calculated members ---------------------------------------------------------------------------
 
-
-
 BOOL CNestingGroup::PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParent) {
   bSameParent = 1;
   CZRByteStream *pKey = pMember->GetOwnKey();

@@ -4,16 +4,16 @@
 
 #include "AxisNest.h"
 #include "Blank.h"
-#include "DataManager.h"
-#include "RankCache.h"
-#include "ZRDatagrid.h"
 #include "CategoryExpression.h"
+#include "DataManager.h"
 #include "ExprByteCode.h"
 #include "NestingGroup.h"
 #include "NestingLevel.h"
+#include "RankCache.h"
 #include "RankInfo.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
+#include "ZRDatagrid.h"
 
 CTreeMember::CTreeMember(CZRCategory *pCategory, int32_t bSummary) : m_pCategory(pCategory), m_bSummary(bSummary) {
   if (CZRBlankProperties *pBlanks = pCategory ? pCategory->GetPropGroups().GetBlanks() : nullptr)
