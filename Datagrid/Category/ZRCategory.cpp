@@ -195,10 +195,8 @@ void CZRCategory::WriteXml(CXMLElement *pElement, CDGNamePool &names) const {
     pElement->SetAttribute("Label", static_cast<const char *>(m_labels[0]));
   }
   if (m_bHasRank && m_pRankInfo) m_pRankInfo->WriteXml(pElement);
-  for (const auto &blank : m_blanks) {
-    CXMLElement *copy = pElement->AddChild("Blank");
-    if (!copy || !copy->CopyFrom(*blank)) ThrowMemoryException();
-  }
+  // Writing the blank rows changes none of them.
+  const_cast<CZRCategoryPropGroups &>(m_propGroups).WriteXml(pElement);
   if (m_bPrecedence == 1) pElement->SetAttribute("Precedence", "true");
 }
 
@@ -262,12 +260,7 @@ void CZRCategory::ReadXml(CXMLElement *pElement, CZRDatagrid &grid) {
     m_bHasRank = 1;
     m_pRankInfo->ReadXml(pElement, &grid);
   }
-  m_blanks.clear();
-  for (CXMLElement *b = pElement->FindChild("Blank"); b; b = b->FindNextSibling("Blank")) {
-    auto copy = std::make_unique<CXMLElement>();
-    if (!copy->CopyFrom(*b)) ThrowMemoryException();
-    m_blanks.push_back(std::move(copy));
-  }
+  m_propGroups.ReadXml(pElement);
   ResolveCalculationKind(grid.GetDocument());
   if (GetClassByte() == BC_CLASS_POSITION) m_bPrecedence = 1;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Blank.h"
 #include "CString.h"
 #include "CategoryExpression.h"
 #include "Collections.h"
@@ -69,7 +70,12 @@ public:
   // dimension's label kind.
   const char *GetLabel(int index);
   void CopyFormat(const CZRCategory &other);
-  BOOL HasBlankRows() const { return !m_blanks.empty(); }
+  BOOL HasBlankRows() const {
+    CZRBlankProperties *pBlanks = m_propGroups.GetBlanks();
+    return pBlanks && pBlanks->GetCount() > 0;
+  }
+  // The blank rows after the category's members; a copy starts without any.
+  CZRCategoryPropGroups &GetPropGroups() { return m_propGroups; }
 
   // The category's attributes (and RankInfo and Blank children) of E.
   void WriteXml(CXMLElement *pElement, CDGNamePool &names) const;
@@ -107,6 +113,5 @@ private:
   CZRCategoryExpression m_expression;
   CRankInfo *m_pRankInfo = nullptr;
   CCategoryProxy m_cubeCategory;
-  // Blank rows are carried through as read until they are modelled.
-  std::vector<std::unique_ptr<CXMLElement>> m_blanks;
+  CZRCategoryPropGroups m_propGroups;
 };

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "DGCache.h"
 #include "ListMember.h"
 #include "NestingGroup.h"
 #include "TreeMember.h"
+#include "ZRCategory.h"
 
 // ---- tuple pool -------------------------------------------------------------------------
 
@@ -100,6 +102,40 @@ int CAxisNest::RemoveGroup(CNestingGroup *pGroup) {
     return 1;
   }
   return 0;
+}
+
+CZRDatagrid *CAxisNest::GetCategoryContext() const {
+  // The axes container's heap holder is its datagrid's, which the groups
+  // are bound to.
+  for (CNestingGroup *p = m_pInnermost; p; p = p->m_pNextGroup)
+    if (p->m_pDatagrid) return p->m_pDatagrid;
+  return nullptr;
+}
+
+CNestingGroup *CAxisNest::NewGroup() {
+  CNestingGroup *pGroup = nullptr;
+  try {
+    pGroup = new CNestingGroup(m_pInnermost ? m_pInnermost->IsExplorer() : 1);
+  } catch (const std::bad_alloc &) {  // CMemoryException too
+    return nullptr;
+  }
+  pGroup->Bind(GetCategoryContext());
+  return pGroup;
+}
+
+CNestingGroup *CAxisNest::AddGroupFromCategories(CPtrArray &categories) {
+  CNestingGroup *pGroup = m_nGroups < kMaxGroups ? NewGroup() : nullptr;
+  if (!pGroup) {
+    for (int i = 0; i < categories.GetSize(); ++i) delete static_cast<CZRCategory *>(categories[i]);
+    categories.RemoveAll();
+    return nullptr;
+  }
+  if (pGroup->AddRootsFromCategories(categories)) {
+    delete pGroup;
+    return nullptr;
+  }
+  InsertGroup(nullptr, pGroup, TRUE);
+  return pGroup;
 }
 
 CNestingGroup *CAxisNest::GetGroup(int nIndex) const {
@@ -255,6 +291,14 @@ int CAxisNest::GetCrossStride(CAxisMember *pMember, CAxisMember *const *members,
     product *= pGroup->GetLeafCount();
   }
   return pCurrent == pOwn ? 0 : product;
+}
+
+int CAxisNest::SwitchToExplorer() {
+  for (CNestingGroup *p = m_pInnermost; p; p = p->m_pNextGroup)
+    if (int result = p->SwitchToExplorer()) return result;
+  // Dropping the groups that repeat an outer group's dimension comes with
+  // the explorer rebuild; no group switches before it.
+  return 0;
 }
 
 int CAxisNest::PruneEmptyLevels(LONG nArgument) {

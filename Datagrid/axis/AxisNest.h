@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CString.h"
+#include "Collections.h"
 #include "PrivateHeap.h"
 #include "wintypes.h"
 
@@ -17,6 +18,7 @@ class CListMember;
 class CListMemberPool;
 class CNestingGroup;
 class CTreeMember;
+class CZRDatagrid;
 
 // Tuples of tree-member pointers, one per group, in blocks of 256.
 class CMemberTuplePool {
@@ -50,6 +52,14 @@ public:
   // The group leaves the nest, not destroyed. An unheld nest left without
   // groups destroys itself: 1 then, `this` is gone.
   int RemoveGroup(CNestingGroup *pGroup);
+  // A new group from the categories (taken, also on failure) becomes the
+  // innermost one; null when the nest is full or memory ran out.
+  CNestingGroup *AddGroupFromCategories(CPtrArray &categories);
+  // A group made for this nest, not linked into it: in the mode of the
+  // nest's groups and bound to their context. Null when memory ran out.
+  CNestingGroup *NewGroup();
+  // The datagrid that new categories of the nest's groups are made on.
+  CZRDatagrid *GetCategoryContext() const;
   CNestingGroup *GetGroup(int nIndex) const;
   int GetGroupCount() const { return m_nGroups; }
   int GetLevelCount();
@@ -72,6 +82,9 @@ public:
   // - 1] down to members[0] (starting from the member's group); 0 when the
   // last group met is the member's own.
   int GetCrossStride(CAxisMember *pMember, CAxisMember *const *members, int nCount);
+  // Each group turns explorer, up to the first nonzero result, which is
+  // answered.
+  int SwitchToExplorer();
   // Each group's empty inner levels go, up to the first failure.
   int PruneEmptyLevels(LONG nArgument);
 

@@ -171,3 +171,15 @@ void CZRCategoryPropGroups::RemoveBlank(int nPosition) {
     }
   delete pBlanks;
 }
+
+void CZRCategoryPropGroups::AssignBlanks(const CZRCategoryPropGroups &other, CTreeMember *pOwner) {
+  CZRBlankProperties *pSource = other.GetBlanks();
+  if (!pSource || pSource->GetCount() == 0) {
+    while (GetBlanks()) RemoveBlank(1);
+    return;
+  }
+  CZRBlankProperties *pBlanks = EnsureBlanks();
+  if (!pBlanks) ThrowMemoryException();
+  pBlanks->Assign(*pSource);
+  pBlanks->SetOwner(pOwner);
+}

@@ -97,6 +97,8 @@ public:
   CZRBlank *AddBlank(CTreeMember *pMember, int nPosition);
   // The blank group goes when its last blank does.
   void RemoveBlank(int nPosition);
+  // Copies of the other's blanks replace these, given the owner.
+  void AssignBlanks(const CZRCategoryPropGroups &other, CTreeMember *pOwner);
   CZRBlankProperties *GetBlanks() const { return static_cast<CZRBlankProperties *>(FindGroup(CZRBlankProperties::kKind)); }
 
 private:

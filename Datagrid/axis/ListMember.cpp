@@ -1,12 +1,19 @@
 #include "ListMember.h"
 
+#include <memory>
+
 #include "AxisNest.h"
 #include "CategoryExpression.h"
+#include "DataManager.h"
 #include "ExprByteCode.h"
+#include "MainDoc.h"
 #include "NestingGroup.h"
+#include "RankCache.h"
+#include "RankInfo.h"
 #include "TreeMember.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
+#include "ZRDatagrid.h"
 
 // ---- pool ---------------------------------------------------------------------------------
 
@@ -33,7 +40,10 @@ void CListMemberPool::Free(CListMember *pMember) {
 
 // ---- list member --------------------------------------------------------------------------------
 
-CListMember::~CListMember() { ReleaseKeyStream(); }
+CListMember::~CListMember() {
+  ReleaseKeyStream();
+  DeleteRankCache();
+}
 
 void CListMember::ReleaseKeyStream() {
   delete m_pKey;
@@ -42,6 +52,7 @@ void CListMember::ReleaseKeyStream() {
 
 void CListMember::Release() {
   ReleaseKeyStream();
+  DeleteRankCache();
   m_nHidden = 0;
   m_nSuppressionState = 2;
   CAxisNest *pNest = GetAxisNest();
@@ -104,6 +115,7 @@ int CListMember::GetLevelFromBottom(int nLevel) {
 
 CZRByteStream *CListMember::GetKey() {
   if (m_pKey || !First()) return m_pKey;
+  if (CTreeMember::IsRankStream(First()->GetKey())) return m_pKey = BuildRankKey();
   int n = GetNestCount();
   CNestingGroup *pGroup = GetNestingGroup();
   // The key parts of every member, the outermost first.
@@ -129,6 +141,56 @@ CZRByteStream *CListMember::GetKey() {
   for (int i = 0; i < n; ++i) ids.Add(m_ppMembers[i]->GetCubeId());
   m_pKey = BuildMemberListStream(ids, pHeap);
   return m_pKey;
+}
+
+// The rank operator of the innermost member over the whole combination:
+// its class byte, 14 and rank id, then the operand, then 15 and 255.
+CZRByteStream *CListMember::BuildRankKey() {
+  CTreeMember *pFirst = First();
+  const CZRByteStream *pRank = pFirst->GetKey();
+  if (pRank->GetLength() < 6) return nullptr;
+  int n = GetNestCount();
+  CZRCategory *pCategory = pFirst->GetCategory();
+  CCurrentHeapScope scope(pCategory ? pCategory->GetPrivateHeap() : CPrivateHeap::GetCurrent());
+  try {
+    auto pKey = std::make_unique<CZRRawBuffer>(14 + 4 * n);
+    int pos = 0, at = 2;
+    pKey->PutByte(pos, pRank->GetData()[0]);
+    pKey->PutByte(pos, BC_RANK);
+    pKey->PutULong(pos, DWORD(pRank->GetLong(at)));
+    CNestingGroup *pGroup = GetNestingGroup();
+    if (pGroup && pGroup->IsExplorer()) {
+      // The ranked category's id, then the outer members' cube ids.
+      CDWordArray operand;
+      int operandAt = 7;
+      DWORD firstId = ReadIdList(*pRank, operandAt, operand) == 0 && operand.GetSize() ? operand[0] : 0;
+      pKey->PutByte(pos, BC_CLASS_LIST);
+      pKey->PutByte(pos, BC_IDLIST);
+      pKey->PutULong(pos, DWORD(n));
+      pKey->PutULong(pos, firstId);
+      for (int i = 1; i < n; ++i) pKey->PutULong(pos, m_ppMembers[i]->GetCubeId());
+    } else {
+      // The outer members' key parts, the outermost first, then the rank
+      // stream itself, merged; the merge's end marker gives way to ours.
+      CPtrArray parts;
+      for (int i = n - 1; i >= 1; --i) {
+        CPtrArray own;
+        if (m_ppMembers[i]->CollectAncestorKeys(own)) return nullptr;
+        parts.Append(own);
+      }
+      parts.Add(const_cast<CZRByteStream *>(pRank));
+      CZRRawBuffer merged(16);
+      if (!MergeStreamList(merged, parts)) return nullptr;
+      int length = merged.GetLength();
+      if (length > 0 && merged.GetData()[length - 1] == BC_END) --length;
+      for (int i = 0; i < length; ++i) pKey->PutByte(pos, merged.GetData()[i]);
+    }
+    pKey->PutByte(pos, BC_RANK_END);
+    pKey->PutByte(pos, BC_END);
+    return pKey.release();
+  } catch (const CMemoryException &) {
+    return nullptr;
+  }
 }
 
 // The first summary among the member's siblings (the roots for a root).
@@ -191,6 +253,53 @@ BOOL CListMember::IsSuppressible() {
   if (code != 0 && code != 2 && code <= 15) return 0;
   CZRByteStream *pKey = GetKey();
   return !(FindOpcode18Operator(pKey) || FindOpcode22Operator(pKey));
+}
+
+// ---- ranks ------------------------------------------------------------------------------
+
+void CListMember::DeleteRankCache() {
+  delete m_pRankCache;
+  m_pRankCache = nullptr;
+}
+
+LONG CListMember::GetRank(void *pDatagrid, LONG nLayerMember) {
+  auto *pGrid = static_cast<CZRDatagrid *>(pDatagrid);
+  CRankCache *pCache = nullptr;
+  {
+    CCurrentHeapScope scope(pGrid ? pGrid->GetHeap() : CPrivateHeap::GetCurrent());
+    pCache = new (std::nothrow) CRankCache;
+  }
+  if (!pCache) return 0;
+  if (!pCache->Attach(pGrid, nLayerMember)) {
+    delete pCache;
+    return 0;
+  }
+  DeleteRankCache();
+  m_pRankCache = pCache;
+  return 1;
+}
+
+void CListMember::ReRank() {
+  if (!m_pRankCache) return;
+  CZRDatagrid *pGrid = m_pRankCache->GetDatagrid();
+  CRankInfo *pRank = GetRankInfo();
+  // The value cache keys a combination by its innermost member; layers
+  // keep no values to drop.
+  if (pGrid && pGrid->GetDataManager() && pRank && pRank->axis != 2)
+    pGrid->GetDataManager()->InvalidateMemberValues(pRank->axis, First());
+  DeleteRankCache();
+}
+
+BOOL CListMember::IsRankGoverning() {
+  if (!First() || !First()->IsRankGoverning()) return 0;
+  CNestingGroup *pGroup = GetNestingGroup();
+  CMainDoc *pDocument = pGroup && pGroup->m_pDatagrid ? pGroup->m_pDatagrid->GetDocument() : nullptr;
+  // The axis the rank settings name is the one the member stands on; the
+  // layer axis has no rank key.
+  int nAxis = GetRankInfo() ? GetRankInfo()->axis : -1;
+  if (!pDocument || nAxis < 0 || nAxis > 1 || !pDocument->m_pRankKeys[nAxis]) return 0;
+  CZRByteStream *pKey = GetKey();
+  return pKey && pKey->IsEqual(*pDocument->m_pRankKeys[nAxis]);
 }
 
 BOOL CListMember::IsCalculatedInCube() { return First() ? First()->IsCalculatedInCube() : 0; }

@@ -33,6 +33,12 @@ public:
   CZRCategory *GetCategory() override;
   CRankInfo *GetRankInfo() override;
   int GetLevelFromBottom(int nLevel) override;
+  // A new rank cache bound to the datagrid (`pDatagrid`) and layer member;
+  // 1, or 0 when none could be had or bound.
+  LONG GetRank(void *pDatagrid, LONG nLayerMember) override;
+  CRankCache *GetRankCache() override { return m_pRankCache; }
+  // The member's cached values go, and its rank cache with them.
+  void ReRank() override;
   DWORD GetKeyId() override;
   int32_t GetHidden() override;
   void SetHidden(int32_t nCode, BOOL bForce, BOOL bMarkAxis) override;
@@ -41,6 +47,9 @@ public:
   BOOL IsAutoReRank() override;
   BOOL IsSuppressible() override;
   BOOL IsRanked() override;
+  // Governing when the innermost member is and the document ranks its axis
+  // by this member's key.
+  BOOL IsRankGoverning() override;
   BOOL IsCalculatedInCube() override;
   BOOL IsCalculated(BOOL bExplorerOnly) override;
   void CopyKey(CZRRawBuffer &out) override { CopyKey(out, 0); }
@@ -65,8 +74,11 @@ public:
   CZRByteStream *m_pKey = nullptr;
   int32_t m_nHidden = 0;
   int32_t m_nSuppressionState = 2;
+  CRankCache *m_pRankCache = nullptr;  // owned
 
 private:
+  CZRByteStream *BuildRankKey();
+  void DeleteRankCache();
   friend class CListMemberPool;
   CListMember *&NextFree() { return reinterpret_cast<CListMember *&>(m_ppMembers); }
   void ReleaseKeyStream();

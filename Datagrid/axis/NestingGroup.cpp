@@ -1,6 +1,5 @@
 #include "NestingGroup.h"
 
-#include <algorithm>
 #include <new>
 
 #include "EntityCollection.h"
@@ -100,6 +99,16 @@ int CNestingGroup::RemoveAllMembers() {
   return 1;
 }
 
+void CNestingGroup::RemoveRootsBut(CTreeMember *pMember) {
+  CTreeMember *pKeep = pMember;
+  while (pKeep && pKeep->m_pParent) pKeep = pKeep->m_pParent;
+  for (CTreeMember *p = m_pFirstRoot; p;) {
+    CTreeMember *pNext = p->m_pNext;
+    if (p != pKeep) p->RemoveSubtree();
+    p = pNext;
+  }
+}
+
 int CNestingGroup::AddRootsFromCategories(CPtrArray &categories) {
   for (int i = 0; i < categories.GetSize(); ++i) {
     auto *pCategory = static_cast<CZRCategory *>(categories[i]);
@@ -175,6 +184,18 @@ CNestingLevel *CNestingGroup::GetLevel(int nIndex) const {
   return nIndex >= 0 && nIndex < m_levels.GetSize() ? m_levels[nIndex] : nullptr;
 }
 
+CNestingLevel *CNestingGroup::GetLevelInNest(const CNestingGroup *pGroup, int nGlobalLevel) {
+  for (; pGroup && nGlobalLevel >= 0; pGroup = pGroup->m_pNextGroup) {
+    if (nGlobalLevel < pGroup->GetLevelCount()) return pGroup->GetLevel(nGlobalLevel);
+    nGlobalLevel -= pGroup->GetLevelCount();
+  }
+  return nullptr;
+}
+
+CNestingLevel *CNestingGroup::GetLevelOfMember(CTreeMember *pMember) const {
+  return pMember ? GetLevel(pMember->GetLevelIndex()) : nullptr;
+}
+
 int CNestingGroup::GetLevelIndexOf(const CNestingLevel *pLevel) const {
   for (int i = 0; i < m_levels.GetSize(); ++i)
     if (m_levels[i] == pLevel) return i;
@@ -245,6 +266,8 @@ void CNestingGroup::ReleaseCategory(CZRCategory *pCategory, CTreeMember *pMember
     delete pCategory;
     return;
   }
+  // Its blanks wait for the member that takes the category next.
+  if (CZRBlankProperties *pBlanks = pCategory->GetPropGroups().GetBlanks()) pBlanks->SetOwner(nullptr);
   m_pPool->SetAt(CCategoryKey::Make(id, BYTE(pMember && RepeatsParent(id, pMember->m_pParent))), pCategory);
 }
 
@@ -305,7 +328,11 @@ void CNestingGroup::Unfocus(BOOL /*bNotify*/, BOOL bKeepRoot, BOOL bInvalidate) 
   if (!bKeepRoot && m_pFirstRoot) {
     CTreeMember *pRoot = m_pFirstRoot;
     CTreeMember *pNext = pRoot->m_pNext;
-    pRoot->m_pCategory = nullptr;
+    // The view's root borrows the focused member's category; a member put
+    // in front of it owns its own.
+    CZRCategory *pBorrowed = m_pFocused ? m_pFocused->m_pCategory : nullptr;
+    for (CTreeMember *p : {pRoot, pNext})
+      if (p && p->m_pCategory == pBorrowed) p->m_pCategory = nullptr;
     pRoot->m_pNext = nullptr;
     pRoot->RetireSubtree();
     if (pNext) pNext->RetireSubtree();
@@ -344,6 +371,8 @@ void CNestingGroup::KeepFocusedView() {
   if (CZRCategory *pBorrowed = pRoot->m_pCategory) {
     CCurrentHeapScope scope(m_pDatagrid ? m_pDatagrid->GetHeap() : pBorrowed->GetPrivateHeap());
     pRoot->m_pCategory = new CZRCategory(*pBorrowed);
+    // A copy has no blank rows of its own: the focused member's follow it.
+    pRoot->m_pCategory->GetPropGroups().AssignBlanks(pBorrowed->GetPropGroups(), pRoot);
   }
   pRoot->ReleaseKey();
   CTreeMember *pSaved = m_pSavedFirstRoot;
@@ -390,6 +419,17 @@ BOOL CNestingGroup::GetGroupCategory(CCategoryInterface &out, int32_t &rollup) {
   return out.HasEntity();
 }
 
+// ---- explorer mode ----------------------------------------------------------------------------------
+
+int CNestingGroup::SwitchToExplorer() {
+  if (m_bExplorer) return 18;
+  // An explorer group shows the cube's hierarchy below its group category;
+  // until members are rebuilt from the cube, a reporter group cannot become
+  // one without losing what it shows, so it is refused unchanged.
+  DebugTrace("Nesting group: switching to explorer mode is not available yet; the group stays in reporter mode.\n");
+  return kExplorerSwitchUnavailable;
+}
+
 // ---- merging ----------------------------------------------------------------------------------------
 
 int CNestingGroup::MergeGroup(CNestingGroup *pOther, CTreeMember *pMember, int nKind, LONG /*nArgument*/) {
@@ -406,6 +446,9 @@ int CNestingGroup::MergeGroup(CNestingGroup *pOther, CTreeMember *pMember, int n
     pOther->LinkIntoNest(this, m_pNextGroup, TRUE);
     return 0;
   }
+  // A member and a moved root of one active custom set would keep the set's
+  // ends in place; no member belongs to a custom set until sets are read,
+  // so the roots move as they stand.
   int add = pMember->CountAncestors() + pOther->m_nLevels - m_nLevels + (nKind == MERGE_UNDER ? 1 : 0);
   for (; add > 0; --add) AddInnerLevel();
 
@@ -444,25 +487,6 @@ int CNestingGroup::MergeGroup(CNestingGroup *pOther, CTreeMember *pMember, int n
 
 // ---- calculated members ---------------------------------------------------------------------------
 
-// The member after `p` in pre-order over the whole forest.
-static CTreeMember *NextInPreOrder(CTreeMember *p) {
-  if (p->m_pFirstChild) return p->m_pFirstChild;
-  for (; p; p = p->m_pParent)
-    if (p->m_pNext) return p->m_pNext;
-  return nullptr;
-}
-
-static CTreeMember *FindInIdSet(CTreeMember *pFrom, std::vector<DWORD> &ids) {
-  for (CTreeMember *p = pFrom; p; p = NextInPreOrder(p)) {
-    auto it = std::find(ids.begin(), ids.end(), p->GetCubeId());
-    if (p->GetCubeId() != 0 && it != ids.end()) {
-      ids.erase(it);
-      return p;
-    }
-  }
-  return nullptr;
-}
-
 BOOL CNestingGroup::PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParent) {
   bSameParent = 1;
   CZRByteStream *pKey = pMember->GetOwnKey();
@@ -474,14 +498,13 @@ BOOL CNestingGroup::PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParen
     for (CTreeMember *p = m_pFirstRoot; p && !pAnchor; p = p->m_pNext)
       pAnchor = p->FindSummaryByCategoryId(collected[0]);
   } else {
-    std::vector<DWORD> ids;
-    for (int i = 0; i < collected.GetSize(); ++i)
-      if (std::find(ids.begin(), ids.end(), collected[i]) == ids.end()) ids.push_back(collected[i]);
+    CTreeMember::IdSet ids(collected.GetData(), collected.GetData() + collected.GetSize());
     size_t total = ids.size();
-    pAnchor = FindInIdSet(m_pFirstRoot, ids);
+    pAnchor = m_pFirstRoot ? m_pFirstRoot->TakeFirstInIdSet(ids) : nullptr;
     CTreeMember *pFound = pAnchor;
     for (size_t i = 1; pAnchor && i < total; ++i) {
-      pFound = FindInIdSet(NextInPreOrder(pFound), ids);
+      CTreeMember *pFrom = pFound->NextInPreOrder();
+      pFound = pFrom ? pFrom->TakeFirstInIdSet(ids) : nullptr;
       if (!pFound) {
         if (!FindOperatorChecked(pKey, BC_PCT_BASE, nullptr, nullptr, FALSE) && !FindOpcode22Operator(pKey))
           return FALSE;

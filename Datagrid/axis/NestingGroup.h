@@ -36,6 +36,8 @@ public:
   CTreeMember *FindMemberByCategoryId(DWORD id) const;
   CTreeMember *FindMemberByKeyId(DWORD serialId) const;
   int RemoveAllMembers();
+  // Every root but the one holding the member goes with its subtree.
+  void RemoveRootsBut(CTreeMember *pMember);
   // Roots made of the categories in order (the array's categories are
   // taken); 1 when a member could not be had.
   int AddRootsFromCategories(CPtrArray &categories);
@@ -56,6 +58,10 @@ public:
   // While the innermost level has no members and others remain, it goes.
   int PruneEmptyInnerLevels(LONG nArgument);
   CNestingLevel *GetLevel(int nIndex) const;
+  // The level at a global index of the nest, counted from `pGroup` outward.
+  static CNestingLevel *GetLevelInNest(const CNestingGroup *pGroup, int nGlobalLevel);
+  // The level the member stands at.
+  CNestingLevel *GetLevelOfMember(CTreeMember *pMember) const;
   int GetLevelIndexOf(const CNestingLevel *pLevel) const;
   int GetLevelCount() const { return m_nLevels; }
 
@@ -98,6 +104,12 @@ public:
   // Links a calculated member beside the members holding its operands; false
   // (the member not linked) when an operand is in none.
   BOOL PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParent);
+
+  // Answered by SwitchToExplorer while groups cannot be rebuilt from the
+  // cube: the group is left as it was.
+  static constexpr int kExplorerSwitchUnavailable = 9;
+  // 18 when the group is in explorer mode already.
+  int SwitchToExplorer();
 
   // New categories are made on the datagrid's heap; its pool keeps the
   // changed categories of disposed explorer-mode members.

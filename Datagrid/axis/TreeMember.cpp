@@ -3,15 +3,22 @@
 #include <new>
 
 #include "AxisNest.h"
+#include "Blank.h"
 #include "CategoryExpression.h"
+#include "DataManager.h"
 #include "ExprByteCode.h"
 #include "NestingGroup.h"
 #include "NestingLevel.h"
+#include "RankCache.h"
 #include "RankInfo.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
+#include "ZRDatagrid.h"
 
-CTreeMember::CTreeMember(CZRCategory *pCategory, int32_t bSummary) : m_pCategory(pCategory), m_bSummary(bSummary) {}
+CTreeMember::CTreeMember(CZRCategory *pCategory, int32_t bSummary) : m_pCategory(pCategory), m_bSummary(bSummary) {
+  if (CZRBlankProperties *pBlanks = pCategory ? pCategory->GetPropGroups().GetBlanks() : nullptr)
+    pBlanks->SetOwner(this);
+}
 
 CTreeMember::~CTreeMember() {
   ReleaseKey();
@@ -33,7 +40,7 @@ CZRByteStream *CTreeMember::GetOwnKey() const {
   return m_pCategory ? m_pCategory->GetExpression().GetStream() : nullptr;
 }
 
-static BOOL IsRankStream(const CZRByteStream *pStream) {
+BOOL CTreeMember::IsRankStream(const CZRByteStream *pStream) {
   return pStream && pStream->GetLength() >= 2 && pStream->GetData()[0] == BC_CLASS_MINMAX &&
          pStream->GetData()[1] == BC_RANK;
 }
@@ -161,10 +168,19 @@ CRankInfo *CTreeMember::GetRankInfo() {
   return m_pCategory && m_pCategory->m_bHasRank ? m_pCategory->GetRankInfo() : nullptr;
 }
 
-LONG CTreeMember::GetRank(void *, LONG) {
-  // Ranks are computed by the rank settings' axis, which the report axes
-  // bring; without rank settings there is none.
-  return 0;
+LONG CTreeMember::GetRank(void *pDatagrid, LONG nLayerMember) {
+  CRankInfo *pRank = GetRankInfo();
+  return pRank ? pRank->CreateRankCache(static_cast<CZRDatagrid *>(pDatagrid), nLayerMember) : 0;
+}
+
+void CTreeMember::ReRank() {
+  CRankInfo *pRank = GetRankInfo();
+  if (!pRank || !pRank->GetRankCache()) return;
+  CZRDatagrid *pGrid = pRank->GetRankCache()->GetDatagrid();
+  // Layers keep no values to drop.
+  if (pGrid && pGrid->GetDataManager() && pRank->axis != 2)
+    pGrid->GetDataManager()->InvalidateMemberValues(pRank->axis, this);
+  pRank->DeleteRankCache();
 }
 
 CRankCache *CTreeMember::GetRankCache() {
@@ -252,15 +268,10 @@ CAxisMember *CTreeMember::GetAncestorAtLevel(int nLevel) {
   return p;
 }
 
-CNestingLevel *CTreeMember::GetOwnNestingLevel() { return m_pGroup ? m_pGroup->GetLevel(GetLevelIndex()) : nullptr; }
+CNestingLevel *CTreeMember::GetOwnNestingLevel() { return m_pGroup ? m_pGroup->GetLevelOfMember(this) : nullptr; }
 
 CNestingLevel *CTreeMember::GetNestingLevel(int nGlobalLevel) {
-  for (CNestingGroup *pGroup = m_pGroup; pGroup; pGroup = pGroup->m_pNextGroup) {
-    if (nGlobalLevel < 0) return nullptr;
-    if (nGlobalLevel < pGroup->GetLevelCount()) return pGroup->GetLevel(nGlobalLevel);
-    nGlobalLevel -= pGroup->GetLevelCount();
-  }
-  return nullptr;
+  return CNestingGroup::GetLevelInNest(m_pGroup, nGlobalLevel);
 }
 
 CAxisNest *CTreeMember::GetAxisNest() { return m_pGroup ? m_pGroup->GetNest() : nullptr; }
@@ -348,6 +359,24 @@ CTreeMember *CTreeMember::FindSummaryByCategoryId(DWORD id) {
   if (IsUnderSummary() && GetCubeId() == id) return this;
   for (CTreeMember *p = m_pFirstChild; p; p = p->m_pNext)
     if (CTreeMember *pFound = p->FindSummaryByCategoryId(id)) return pFound;
+  return nullptr;
+}
+
+BOOL CTreeMember::IsInIdSet(IdSet &ids) const {
+  DWORD id = GetCubeId();
+  return id != 0 && ids.erase(id) ? 1 : 0;
+}
+
+CTreeMember *CTreeMember::NextInPreOrder() const {
+  if (m_pFirstChild) return m_pFirstChild;
+  for (const CTreeMember *p = this; p; p = p->m_pParent)
+    if (p->m_pNext) return p->m_pNext;
+  return nullptr;
+}
+
+CTreeMember *CTreeMember::TakeFirstInIdSet(IdSet &ids) {
+  for (CTreeMember *p = this; p; p = p->NextInPreOrder())
+    if (p->IsInIdSet(ids)) return p;
   return nullptr;
 }
 
@@ -577,6 +606,30 @@ void CTreeMember::EnsureGroupDepth() {
   if (m_pGroup && CountAncestors() + 1 > m_pGroup->GetLevelCount()) m_pGroup->AddInnerLevel();
 }
 
+// ---- blank rows -------------------------------------------------------------------------------------
+
+CZRBlank *CTreeMember::AddBlank(const CZRBlank *pData) {
+  if (!m_pCategory) return nullptr;
+  CZRCategoryPropGroups &groups = m_pCategory->GetPropGroups();
+  CZRBlankProperties *pBlanks = groups.GetBlanks();
+  CZRBlank *pBlank = groups.AddBlank(this, (pBlanks ? pBlanks->GetCount() : 0) + 1);
+  if (pBlank && pData) {
+    pBlank->m_nRowExtent = pData->m_nRowExtent;
+    pBlank->m_nColExtent = pData->m_nColExtent;
+    pBlank->m_nFormatId = pData->m_nFormatId;
+  }
+  return pBlank;
+}
+
+CZRBlank *CTreeMember::AddDefaultBlank() {
+  CZRBlankProperties *pBlanks = m_pCategory ? m_pCategory->GetPropGroups().GetBlanks() : nullptr;
+  return AddBlank(pBlanks ? pBlanks->GetBlank(1) : nullptr);
+}
+
+void CTreeMember::RemoveBlank(int nIndex) {
+  if (m_pCategory) m_pCategory->GetPropGroups().RemoveBlank(nIndex);
+}
+
 // ---- children from categories ------------------------------------------------------------------
 
 // Makes a member of each category in order and links it; the out array
@@ -625,8 +678,23 @@ int CTreeMember::ReplaceByCategories(CPtrArray &categories, BOOL bKeepSelf, CPtr
     categories.InsertAt(0, pCopy);
     return AddChildren(categories, pMembers);
   }
-  // The explorer-mode replacement of a lone measure comes with the report
-  // axes; here the categories take this member's place, the member staying.
+  // A lone measure of an explorer group gives way to the categories alone.
+  CNestingGroup *pGroup = m_pGroup;
+  if (pGroup && pGroup->IsExplorer() && m_pCategory && m_pCategory->GetCubeCategory().IsMeasure() &&
+      pGroup->GetLeafCount() == 1) {
+    if (pGroup->IsFocused()) {
+      // The focused member of the full tree stands in: the view's root,
+      // perhaps this member, is retired with the focus.
+      CTreeMember *pFocused = pGroup->GetFocusedMember();
+      pGroup->Unfocus(1, 0, 1);
+      pGroup->RemoveRootsBut(pFocused);
+      return pFocused->ReplaceByCategories(categories, FALSE, pMembers);
+    }
+    // The report axes take the dimension's root as context category when
+    // the nest has an axis; a nest without one has nobody to tell.
+    pGroup->RemoveRootsBut(this);
+  }
+  // The categories go in front of the member, which stays.
   CTreeMember *pPrevNew = nullptr;
   int result = LinkNewMembers(categories, pMembers, [&](int, CTreeMember *pMember) {
     if (pPrevNew)

@@ -3,13 +3,17 @@
 // member's) and, except for a root or a rank expression, its merged key.
 #pragma once
 
+#include <unordered_set>
+
 #include "AxisMember.h"
 #include "Collections.h"
 #include "PrivateHeap.h"
 
+class CZRBlank;
+
 class CTreeMember : public CAxisMember, public CPoolMember {
 public:
-  // Takes the category.
+  // Takes the category; its blank rows follow it to this member.
   CTreeMember(CZRCategory *pCategory, int32_t bSummary);
   ~CTreeMember() override;
   CTreeMember(const CTreeMember &) = delete;
@@ -36,6 +40,9 @@ public:
   int GetLevelFromBottom(int nLevel) override;
   LONG GetRank(void *pFirst, LONG nSecond) override;
   CRankCache *GetRankCache() override;
+  // The rank cache goes, with the values cached for the member on the rank
+  // settings' axis.
+  void ReRank() override;
   DWORD GetKeyId() override;
   int32_t GetHidden() override;
   void SetHidden(int32_t nCode, BOOL bForce, BOOL bMarkAxis) override;
@@ -69,6 +76,8 @@ public:
   virtual void InsertAfter(CTreeMember *pMember);
 
   // ---- keys ------------------------------------------------------------------
+  // Class byte 5, then a rank operator.
+  static BOOL IsRankStream(const CZRByteStream *pStream);
   // The category's own key stream (null without category or expression).
   CZRByteStream *GetOwnKey() const;
   CZRByteStream *BuildKey();
@@ -109,12 +118,29 @@ public:
   CTreeMember *FindByCategoryId(DWORD id);
   CTreeMember *FindByKeyId(DWORD serialId);
   CTreeMember *FindSummaryByCategoryId(DWORD id);
+  // Cube ids looked for, each found once.
+  using IdSet = std::unordered_set<DWORD>;
+  // Whether the member's cube id is in the set; a found id leaves the set.
+  BOOL IsInIdSet(IdSet &ids) const;
+  // From this member on in pre-order over the whole forest, the first
+  // member IsInIdSet holds for.
+  CTreeMember *TakeFirstInIdSet(IdSet &ids);
+  CTreeMember *NextInPreOrder() const;
   BOOL IsBelowOrBeside(const CTreeMember *pOther) const;
   CTreeMember *FindCommonAncestor(CTreeMember *pOther);
 
   // ---- children from categories (the array's categories are taken) -----------
   int AddChildren(CPtrArray &categories, CPtrArray *pMembers);
   int ReplaceByCategories(CPtrArray &categories, BOOL bKeepSelf, CPtrArray *pMembers);
+
+  // ---- blank rows (kept by the category) ---------------------------------------------
+  // A blank after the member's others, with the settings of `pData`
+  // (defaults without); null without category or when memory ran out.
+  CZRBlank *AddBlank(const CZRBlank *pData);
+  // The same with the settings of the category's first blank.
+  CZRBlank *AddDefaultBlank();
+  // The blank at the 1-based index; the blank group goes with its last one.
+  void RemoveBlank(int nIndex);
 
   DWORD GetCubeId() const;
   BOOL IsSummary() const { return m_bSummary != 0; }

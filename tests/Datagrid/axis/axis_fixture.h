@@ -20,9 +20,13 @@ using report_test::CategoryId;
 class Cube : public BoundReport {
 public:
   // A new category of a Products category (by its name), on the grid's heap.
+  // The cube category of that name.
+  void CubeCategory(CCategoryProxy &out, const std::string &name, const std::string &dimension = "Products") {
+    out.SetEntity(Grid().GetEntityStore()->GetCategory(CategoryId(dimension, name), TRUE));
+  }
   CZRCategory *Category(const std::string &name, const std::string &dimension = "Products") {
     CCategoryProxy cube;
-    cube.SetEntity(Grid().GetEntityStore()->GetCategory(CategoryId(dimension, name), TRUE));
+    CubeCategory(cube, name, dimension);
     CCurrentHeapScope scope(Grid().GetHeap());
     return new CZRCategory(2, cube, Grid(), -1, nullptr, FALSE);
   }
@@ -41,6 +45,26 @@ public:
     parent->AppendChild(m);
     return m;
   }
+};
+
+// Bikes > Road > RB-100, then Parts > Wheels, in a group of three levels;
+// the group goes with the tree.
+struct Tree {
+  Cube &c;
+  CNestingGroup *group;
+  CTreeMember *bikes, *road, *rb100, *parts, *wheels;
+  explicit Tree(Cube &cube, BOOL explorer = 0) : c(cube), group(cube.Group(explorer)) {
+    group->AddInnerLevel();
+    group->AddInnerLevel();
+    bikes = c.Member("Bikes");
+    parts = c.Member("Parts");
+    group->AppendRoot(bikes);
+    group->AppendRoot(parts);
+    road = c.Child(bikes, "Road");
+    rb100 = c.Child(road, "RB-100");
+    wheels = c.Child(parts, "Wheels");
+  }
+  ~Tree() { delete group; }
 };
 
 }  // namespace axis_test

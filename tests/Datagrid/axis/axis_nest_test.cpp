@@ -8,6 +8,8 @@
 #include "AxisNest.h"
 #include "DGCache.h"
 #include "ListMember.h"
+#include "RankCache.h"
+#include "RankInfo.h"
 
 namespace axis_test {
 namespace {
@@ -109,6 +111,12 @@ TEST(AxisNest, ListMemberKeysLevelsAndHideCodes) {
     EXPECT_EQ(m->GetAncestorAtLevel(2), outer->m_pFirstRoot) << "the outer group's root level";
     EXPECT_EQ(m->GetLevelFromBottom(1), 1);
     EXPECT_EQ(m->GetStartLevels(0), 3);
+    // Global levels count from the innermost group outward.
+    EXPECT_EQ(m->GetNestingLevel(0), inner->GetLevel(0));
+    EXPECT_EQ(m->GetNestingLevel(1), outer->GetLevel(0));
+    EXPECT_EQ(m->GetNestingLevel(2), outer->GetLevel(1));
+    EXPECT_EQ(m->GetNestingLevel(3), nullptr);
+    EXPECT_EQ(outer->GetLevelOfMember(outer->m_pFirstRoot), outer->GetLevel(1));
 
     // Its own code first, else the first hidden member's.
     EXPECT_EQ(m->GetHidden(), 0);
@@ -146,6 +154,26 @@ TEST(AxisNest, CopyKeyReplacesTheInnermostBySummary) {
   inner->m_pFirstRoot->m_pNext->m_bSummary = 1;
   m->CopyKey(out);
   EXPECT_EQ(ids(out), (std::vector<DWORD>{bikes, city}));
+  m->Release();
+
+  // Over measures the outer member is replaced: by its sibling summary, or,
+  // asked for every outer member, by its group's summary root.
+  CAxisNest measures;
+  measures.m_bHeld = 1;
+  CNestingGroup *values = c.Group();
+  values->AppendRoot(NewTreeMember(c.Category("Revenue", "Measures"), 0));
+  ASSERT_EQ(measures.InsertGroup(nullptr, values, FALSE), 0);
+  CNestingGroup *products = AddGroup(c, measures, {"Bikes"});
+  products->AddInnerLevel();
+  c.Child(products->m_pFirstRoot, "Road");
+  c.Child(products->m_pFirstRoot, "City", 1);
+  products->AppendRoot(c.Member("Parts", 1));
+  const DWORD revenue = CategoryId("Measures", "Revenue"), parts = CategoryId("Products", "Parts");
+  m = static_cast<CListMember *>(measures.FirstListMember());
+  m->CopyKey(out, 0);
+  EXPECT_EQ(ids(out), (std::vector<DWORD>{bikes, city, revenue}));
+  m->CopyKey(out, 1);
+  EXPECT_EQ(ids(out), (std::vector<DWORD>{parts, revenue}));
   m->Release();
 }
 
@@ -206,6 +234,146 @@ TEST(AxisNest, RetiredMembersWaitForTheFlush) {
   EXPECT_EQ(nest.GetCrossCount(), 2);
   nest.FlushCache();  // frees the retired road member
   EXPECT_EQ(Walk(nest.FirstListMember()).size(), 2u);
+}
+
+TEST(AxisNest, GroupsMadeForTheNest) {
+  Cube c;
+  CAxisNest nest;
+  nest.m_bHeld = 1;
+  // An empty nest has no context: its groups are explorer groups by default.
+  EXPECT_EQ(nest.GetCategoryContext(), nullptr);
+  CNestingGroup *lone = nest.NewGroup();
+  ASSERT_NE(lone, nullptr);
+  EXPECT_TRUE(lone->IsExplorer());
+  EXPECT_EQ(lone->m_pDatagrid, nullptr);
+  EXPECT_EQ(lone->GetNest(), nullptr) << "made for the nest, not linked";
+  delete lone;
+
+  CNestingGroup *outer = AddGroup(c, nest, {"Bikes", "Parts"});
+  EXPECT_EQ(nest.GetCategoryContext(), &c.Grid());
+  CPtrArray categories;
+  categories.Add(c.Category("Road"));
+  categories.Add(c.Category("City"));
+  CNestingGroup *inner = nest.AddGroupFromCategories(categories);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(nest.GetGroup(0), inner);
+  EXPECT_EQ(nest.GetGroup(1), outer);
+  EXPECT_EQ(nest.GetGroupCount(), 2);
+  EXPECT_EQ(nest.GetLevelCount(), 2);
+  EXPECT_FALSE(inner->IsExplorer()) << "the mode of the nest's groups";
+  EXPECT_EQ(inner->m_pDatagrid, &c.Grid());
+  const std::string b = "Bicycles";
+  EXPECT_EQ(Walk(nest.FirstListMember()),
+            (std::vector<std::string>{b + ".Road bikes", b + ".City bikes", "Parts and components.Road bikes",
+                                      "Parts and components.City bikes"}));
+
+  // A full nest takes no more: the categories are deleted all the same.
+  while (nest.GetGroupCount() < CAxisNest::kMaxGroups) ASSERT_EQ(nest.InsertGroup(nullptr, new CNestingGroup(0), FALSE), 0);
+  categories.Add(c.Category("Mountain"));
+  EXPECT_EQ(nest.AddGroupFromCategories(categories), nullptr);
+  EXPECT_EQ(categories.GetSize(), 0);
+  EXPECT_EQ(nest.GetGroupCount(), CAxisNest::kMaxGroups);
+}
+
+TEST(AxisNest, SwitchingToExplorerIsRefusedUntilGroupsCanBeRebuilt) {
+  Cube c;
+  CAxisNest nest;
+  nest.m_bHeld = 1;
+  CNestingGroup *inner = AddGroup(c, nest, {"Road"}, 1);
+  CNestingGroup *outer = AddGroup(c, nest, {"Bikes"}, 0);
+  EXPECT_EQ(inner->SwitchToExplorer(), 18) << "explorer already";
+  EXPECT_EQ(nest.SwitchToExplorer(), 18) << "stops at the first group";
+  EXPECT_EQ(outer->SwitchToExplorer(), CNestingGroup::kExplorerSwitchUnavailable);
+  EXPECT_FALSE(outer->IsExplorer());
+  EXPECT_EQ(outer->m_pFirstRoot->GetCubeId(), CategoryId("Products", "Bikes")) << "left as it was";
+  nest.RemoveGroup(inner);
+  delete inner;
+  EXPECT_EQ(nest.SwitchToExplorer(), CNestingGroup::kExplorerSwitchUnavailable);
+  EXPECT_EQ(nest.GetGroupCount(), 1);
+}
+
+TEST(AxisNest, RankedInnermostMembersGiveRankKeys) {
+  Cube c;
+  using expression_test::Bytes;
+  using expression_test::Cat;
+  using expression_test::U32;
+  const DWORD road = CategoryId("Products", "Road"), bikes = CategoryId("Products", "Bikes");
+  const Bytes rankStream = Cat({{5, 14}, U32(7), {1}, expression_test::OneId(road), {15, 255}});
+  for (BOOL explorer : {1, 0}) {
+    CAxisNest nest;
+    nest.m_bHeld = 1;
+    CNestingGroup *inner = c.Group(explorer);
+    CRankInfo settings;
+    settings.isGoverning = 1;
+    CCategoryProxy roadCube;
+    c.CubeCategory(roadCube, "Road");
+    CZRCategory *ranked;
+    {
+      CCurrentHeapScope scope(c.Grid().GetHeap());
+      ranked = new CZRCategory(2, roadCube, c.Grid(), -1, &settings, FALSE);
+    }
+    ranked->GetExpression() = CZRCategoryExpression(c.Proxies(), expression_test::Stream(rankStream));
+    inner->AppendRoot(NewTreeMember(ranked, 0));
+    ASSERT_EQ(nest.InsertGroup(nullptr, inner, FALSE), 0);
+    AddGroup(c, nest, {"Bikes"}, explorer);
+    auto *m = static_cast<CListMember *>(nest.FirstListMember());
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->GetKey(), nullptr);
+    Bytes key = expression_test::Of(*m->GetKey());
+    if (explorer) {
+      // The ranked category's id, then the outer member's, as one list.
+      EXPECT_EQ(key, Cat({{5, 14}, U32(7), {1, 1}, U32(2), U32(road), U32(bikes), {15, 255}}));
+    } else {
+      // The outer key parts merged with the rank stream, inside the rank.
+      CPtrArray parts;
+      parts.Add(nest.GetGroup(1)->m_pFirstRoot->GetOwnKey());
+      parts.Add(ranked->GetExpression().GetStream());
+      CZRRawBuffer merged(1);
+      ASSERT_TRUE(MergeStreamList(merged, parts));
+      Bytes body = expression_test::Of(merged);
+      ASSERT_EQ(body.back(), 255);
+      body.pop_back();
+      EXPECT_EQ(key, Cat({{5, 14}, U32(7), body, {15, 255}}));
+    }
+    EXPECT_NE(m->GetRankExpression(), 0);
+    EXPECT_FALSE(m->IsSuppressible());
+
+    // Governing only while the document ranks the member's axis by its key.
+    EXPECT_FALSE(m->IsRankGoverning());
+    c.doc->m_pRankKeys[0] = expression_test::Stream(key);
+    EXPECT_TRUE(m->IsRankGoverning());
+    m->GetRankInfo()->axis = 1;
+    EXPECT_FALSE(m->IsRankGoverning()) << "another axis";
+    m->GetRankInfo()->axis = 0;
+    m->GetRankInfo()->isGoverning = 0;
+    EXPECT_FALSE(m->IsRankGoverning()) << "the innermost member does not govern";
+    delete c.doc->m_pRankKeys[0];
+    c.doc->m_pRankKeys[0] = nullptr;
+
+    // A rank cache of its own, bound to the grid and layer member; re-ranking
+    // drops it, as does a failed binding leave the old one.
+    EXPECT_EQ(m->GetRankCache(), nullptr);
+    EXPECT_EQ(m->GetRank(&c.Grid(), 3), 1);
+    CRankCache *cache = m->GetRankCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->GetDatagrid(), &c.Grid());
+    EXPECT_EQ(cache->GetLayerMember(), 3);
+    EXPECT_EQ(m->GetRank(nullptr, 1), 0);
+    EXPECT_EQ(m->GetRankCache(), cache);
+    m->ReRank();
+    EXPECT_EQ(m->GetRankCache(), nullptr);
+    m->GetRank(&c.Grid(), -1);
+    m->Release();  // the cache goes with the member: LeakSanitizer checks
+
+    // The tree member's cache is its rank settings'.
+    CTreeMember *member = inner->m_pFirstRoot;
+    EXPECT_EQ(member->GetRank(&c.Grid(), 2), 0);
+    ASSERT_NE(member->GetRankCache(), nullptr);
+    EXPECT_EQ(member->GetRankCache(), ranked->GetRankInfo()->GetRankCache());
+    member->ReRank();
+    EXPECT_EQ(member->GetRankCache(), nullptr);
+    EXPECT_EQ(nest.GetGroup(1)->m_pFirstRoot->GetRank(&c.Grid(), 2), 0) << "no rank settings";
+  }
 }
 
 }  // namespace

@@ -9,21 +9,13 @@
 namespace axis_test {
 namespace {
 
-// Bikes > (Road, City, Mountain), Parts, in a group of two levels.
-struct Bikes {
-  CNestingGroup *g;
-  CTreeMember *bikes, *road, *city, *mountain, *parts;
-  explicit Bikes(Cube &c) : g(c.Group()) {
-    g->AddInnerLevel();
-    bikes = c.Member("Bikes");
-    parts = c.Member("Parts");
-    g->AppendRoot(bikes);
-    g->AppendRoot(parts);
-    road = c.Child(bikes, "Road");
+// The tree with City and Mountain after Road: four leaves, three levels.
+struct Bikes : Tree {
+  CTreeMember *city, *mountain;
+  explicit Bikes(Cube &c) : Tree(c) {
     city = c.Child(bikes, "City");
     mountain = c.Child(bikes, "Mountain");
   }
-  ~Bikes() { delete g; }
 };
 
 TEST(BinTreeMember, TakesAPlaceWithoutBeingLinked) {
@@ -40,7 +32,7 @@ TEST(BinTreeMember, TakesAPlaceWithoutBeingLinked) {
   // not know the bin.
   EXPECT_EQ(bin->GetNext(), t.mountain);
   EXPECT_EQ(t.road->GetNext(), t.city);
-  EXPECT_EQ(t.g->GetLeafCount(), 4);
+  EXPECT_EQ(t.group->GetLeafCount(), 4);
   bin->TakePositionBefore(t.parts);
   EXPECT_EQ(bin->GetNext(), t.parts->FirstLeaf());
   EXPECT_EQ(bin->m_pPrev, t.bikes);
@@ -63,7 +55,6 @@ TEST(BinTreeMember, LevelsCountBinsAbove) {
   auto leaf = std::make_unique<CBinTreeMember>();
   // A chain of three bins down from the place of Bikes, in a group of three
   // levels: the innermost has no missing level below it.
-  t.g->AddInnerLevel();
   outer->TakePositionOf(t.bikes);
   inner->TakePositionOf(t.road);
   inner->m_pParent = outer.get();

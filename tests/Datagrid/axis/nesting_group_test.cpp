@@ -61,6 +61,57 @@ TEST(NestingGroup, ChildrenFromCategoriesDeepenTheGroup) {
   delete g;
 }
 
+TEST(NestingGroup, ALoneExplorerMeasureGivesWayToCategories) {
+  Cube c;
+  const DWORD revenue = CategoryId("Measures", "Revenue"), cost = CategoryId("Measures", "Cost"),
+              quantity = CategoryId("Measures", "Quantity");
+  auto ids = [](const CNestingGroup &g) {
+    std::vector<DWORD> out;
+    for (CTreeMember *p : Roots(g)) out.push_back(p->GetCubeId());
+    return out;
+  };
+  // Focused on one measure, the group shows one leaf: the focus ends, the
+  // other measures go and the categories take the focused member's place.
+  CNestingGroup *g = c.Group(1);
+  CTreeMember *rev = NewTreeMember(c.Category("Revenue", "Measures"), 0);
+  g->AppendRoot(rev);
+  g->AppendRoot(NewTreeMember(c.Category("Cost", "Measures"), 0));
+  ASSERT_TRUE(rev->GetCategory()->GetCubeCategory().IsMeasure());
+  ASSERT_EQ(g->Focus(rev, 0, nullptr, 1), 0);
+  CPtrArray categories, members;
+  categories.Add(c.Category("Quantity", "Measures"));
+  EXPECT_EQ(g->m_pFirstRoot->ReplaceByCategories(categories, FALSE, &members), 0);
+  EXPECT_FALSE(g->IsFocused());
+  EXPECT_EQ(ids(*g), (std::vector<DWORD>{quantity, revenue}));
+  ASSERT_EQ(members.GetSize(), 1);
+  EXPECT_EQ(static_cast<CTreeMember *>(members[0])->m_pGroup, g);
+
+  // Not focused, a lone measure stays behind the new members as any member.
+  CTreeMember *qty = g->m_pFirstRoot;
+  qty->RemoveSubtree();
+  categories.RemoveAll();
+  categories.Add(c.Category("Cost", "Measures"));
+  EXPECT_EQ(rev->ReplaceByCategories(categories, FALSE, nullptr), 0);
+  EXPECT_EQ(ids(*g), (std::vector<DWORD>{cost, revenue}));
+
+  // Several leaves: nothing else goes.
+  categories.RemoveAll();
+  categories.Add(c.Category("Quantity", "Measures"));
+  EXPECT_EQ(rev->ReplaceByCategories(categories, FALSE, nullptr), 0);
+  EXPECT_EQ(ids(*g), (std::vector<DWORD>{cost, quantity, revenue}));
+  delete g;
+
+  // A focused group of products keeps its other roots; a member put before
+  // the view's root goes with the focus, the borrowed category going back.
+  Tree t(c, 1);
+  ASSERT_EQ(t.group->Focus(t.parts, 0, nullptr, 1), 0);
+  categories.RemoveAll();
+  categories.Add(c.Category("Apparel"));
+  EXPECT_EQ(t.group->m_pFirstRoot->ReplaceByCategories(categories, FALSE, &members), 0);
+  t.group->Unfocus(0, 0, 1);
+  EXPECT_EQ(Roots(*t.group).size(), 2u);
+}
+
 TEST(NestingGroup, RootsFromCategoriesAndSuppressionReset) {
   Cube c;
   CNestingGroup *g = c.Group();
@@ -118,7 +169,7 @@ TEST(NestingGroup, DisposedCategoriesArePooledOnlyWhenChanged) {
   CZRCategoryPool &pool = *c.Grid().GetCategoryPool();
   const DWORD bikesId = CategoryId("Products", "Bikes");
   CCategoryProxy bikesCube;
-  bikesCube.SetEntity(c.Grid().GetEntityStore()->GetCategory(bikesId, TRUE));
+  c.CubeCategory(bikesCube, "Bikes");
 
   for (BOOL explorer : {0, 1}) {
     CNestingGroup *g = c.Group(explorer);
@@ -154,27 +205,10 @@ TEST(NestingGroup, DisposedCategoriesArePooledOnlyWhenChanged) {
   }
 }
 
-// Bikes > Road > RB-100, Parts > Wheels: three levels.
-struct Products {
-  CNestingGroup *g;
-  CTreeMember *bikes, *road, *rb100, *parts, *wheels;
-  Products(Cube &c, BOOL explorer) : g(c.Group(explorer)) {
-    g->AddInnerLevel();
-    g->AddInnerLevel();
-    bikes = c.Member("Bikes");
-    parts = c.Member("Parts");
-    g->AppendRoot(bikes);
-    g->AppendRoot(parts);
-    road = c.Child(bikes, "Road");
-    rb100 = c.Child(road, "RB-100");
-    wheels = c.Child(parts, "Wheels");
-  }
-};
-
 TEST(NestingGroup, FocusAndDrillHistory) {
   Cube c;
-  Products t(c, 1);
-  CNestingGroup *g = t.g;
+  Tree t(c, 1);
+  CNestingGroup *g = t.group;
   const DWORD all = report_test::RootId("Products");
   g->m_groupCategory.SetEntity(c.Grid().GetEntityStore()->GetCategory(all, TRUE));
   g->m_bRollup = 0;
@@ -232,7 +266,6 @@ TEST(NestingGroup, FocusAndDrillHistory) {
   EXPECT_EQ(held->m_pNext, nullptr);
   EXPECT_EQ(held->GetCubeId(), CategoryId("Products", "Wheels"));
   EXPECT_EQ(g->GetLeafCount(), 1);
-  delete g;
 }
 
 TEST(NestingGroup, MergingMovesMembersAndLevels) {
@@ -318,7 +351,7 @@ TEST(NestingGroup, MergingMovesMembersAndLevels) {
 
 TEST(NestingGroup, CalculatedMembersGoBesideTheirOperands) {
   Cube c;
-  Products t(c, 0);
+  Tree t(c, 0);
   auto calc = [&](std::initializer_list<const char *> names) {
     expression_test::Bytes bytes = {3};
     bool first = true;
@@ -336,26 +369,25 @@ TEST(NestingGroup, CalculatedMembersGoBesideTheirOperands) {
   // Operands under two roots: after the second root's subtree, not under
   // the same parent.
   CTreeMember *sum = calc({"Road", "Wheels"});
-  EXPECT_TRUE(t.g->PlaceCalculatedMember(sum, same));
+  EXPECT_TRUE(t.group->PlaceCalculatedMember(sum, same));
   EXPECT_EQ(same, 0);
   EXPECT_EQ(t.parts->m_pNext, sum);
   EXPECT_EQ(sum->m_pParent, nullptr);
   // Siblings' operands: after the last one, same parent.
   CTreeMember *city = c.Child(t.bikes, "City");
   CTreeMember *pair = calc({"Road", "City"});
-  EXPECT_TRUE(t.g->PlaceCalculatedMember(pair, same));
+  EXPECT_TRUE(t.group->PlaceCalculatedMember(pair, same));
   EXPECT_EQ(city->m_pNext, pair);
   EXPECT_EQ(pair->m_pParent, t.bikes);
   // A calculation behind the anchor with no more ids is stepped over.
   CTreeMember *again = calc({"Road", "City"});
-  EXPECT_TRUE(t.g->PlaceCalculatedMember(again, same));
+  EXPECT_TRUE(t.group->PlaceCalculatedMember(again, same));
   EXPECT_EQ(pair->m_pNext, again);
   // An operand in no member: not placed.
   CTreeMember *missing = calc({"Road", "Helmets"});
-  EXPECT_FALSE(t.g->PlaceCalculatedMember(missing, same));
+  EXPECT_FALSE(t.group->PlaceCalculatedMember(missing, same));
   EXPECT_EQ(missing->m_pGroup, nullptr);
   delete missing;
-  delete t.g;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "CategoryExpression.h"
 #include "ExprByteCode.h"
+#include "ZRCategoryPool.h"
 
 namespace axis_test {
 namespace {
@@ -21,25 +22,6 @@ std::vector<DWORD> Ids(const CZRByteStream *stream) {
   EXPECT_EQ(CollectCategoryIds(stream, ids), 0);
   return std::vector<DWORD>(ids.GetData(), ids.GetData() + ids.GetSize());
 }
-
-// Bikes > Road > RB-100, then Parts > Wheels, in a group of three levels.
-struct Tree {
-  Cube &c;
-  CNestingGroup *group;
-  CTreeMember *bikes, *road, *rb100, *parts, *wheels;
-  explicit Tree(Cube &cube, BOOL explorer = 0) : c(cube), group(cube.Group(explorer)) {
-    group->AddInnerLevel();
-    group->AddInnerLevel();
-    bikes = c.Member("Bikes");
-    parts = c.Member("Parts");
-    group->AppendRoot(bikes);
-    group->AppendRoot(parts);
-    road = c.Child(bikes, "Road");
-    rb100 = c.Child(road, "RB-100");
-    wheels = c.Child(parts, "Wheels");
-  }
-  ~Tree() { delete group; }
-};
 
 TEST(TreeMember, HideCodesKeepTheSmallerNonzeroCode) {
   Cube c;
@@ -255,6 +237,98 @@ TEST(TreeMember, NavigationCountingAndSearches) {
   EXPECT_TRUE(t.road->HasSummaryAncestor(0));
   EXPECT_EQ(t.bikes->FindSummaryByCategoryId(CategoryId("Products", "RB-100")), t.rb100);
   EXPECT_EQ(t.bikes->FindSummaryByCategoryId(CategoryId("Products", "City")), nullptr) << "not under the summary";
+
+  // Id sets: each id is found once, in pre-order from the start member on.
+  CTreeMember::IdSet ids = {wheels, CategoryId("Products", "Road"), CategoryId("Products", "Apparel")};
+  EXPECT_EQ(t.road->TakeFirstInIdSet(ids), t.road);
+  EXPECT_EQ(t.road->TakeFirstInIdSet(ids), t.wheels) << "Road was taken out; the walk leaves its subtree";
+  EXPECT_EQ(t.road->TakeFirstInIdSet(ids), nullptr);
+  EXPECT_EQ(ids, CTreeMember::IdSet{CategoryId("Products", "Apparel")});
+  EXPECT_FALSE(t.wheels->IsInIdSet(ids));
+}
+
+}  // namespace
+}  // namespace axis_test
+
+namespace axis_test {
+namespace {
+
+CZRBlankProperties *BlanksOf(CTreeMember *m) { return m->GetCategory()->GetPropGroups().GetBlanks(); }
+
+TEST(TreeMember, BlankRowsLiveInTheCategory) {
+  Cube c;
+  Tree t(c);
+  EXPECT_EQ(BlanksOf(t.road), nullptr);
+  CZRBlank *plain = t.road->AddBlank(nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetOwner(), t.road);
+  EXPECT_EQ(plain->GetExtent(0), 25);
+  EXPECT_EQ(plain->GetFormatId(), -1);
+  EXPECT_TRUE(t.road->GetCategory()->HasBlankRows());
+  // With data, its settings are copied; the default blank copies the first.
+  plain->SetExtent(0, 40);
+  CZRBlank data;
+  data.SetExtent(1, 9);
+  data.SetFormatId(0x80000003);
+  CZRBlank *second = t.road->AddBlank(&data);
+  CZRBlank *third = t.road->AddDefaultBlank();
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(second->GetExtent(1), 9);
+  EXPECT_EQ(second->GetFormatId(), LONG(0x80000003));
+  EXPECT_EQ(third->GetExtent(0), 40);
+  EXPECT_EQ(third->GetExtent(1), 25);
+  EXPECT_EQ(third->GetBlankIndex(), 3) << "after the member's other blanks";
+  // A member whose category has none makes a default one.
+  CZRBlank *fresh = t.wheels->AddDefaultBlank();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->GetExtent(0), 25);
+
+  t.road->RemoveBlank(1);
+  EXPECT_EQ(second->GetBlankIndex(), 1);
+  t.road->RemoveBlank(7);
+  EXPECT_EQ(BlanksOf(t.road)->GetCount(), 2) << "no blank there: nothing goes";
+  t.road->RemoveBlank(1);
+  t.road->RemoveBlank(1);
+  EXPECT_EQ(BlanksOf(t.road), nullptr) << "the group goes with its last blank";
+  EXPECT_FALSE(t.road->GetCategory()->HasBlankRows());
+
+  CTreeMember none(nullptr, 0);
+  EXPECT_EQ(none.AddBlank(nullptr), nullptr);
+  none.RemoveBlank(1);
+}
+
+TEST(TreeMember, BlankRowsFollowTheirCategory) {
+  Cube c;
+  Tree t(c, 1);
+  const DWORD roadId = CategoryId("Products", "Road");
+  CCategoryProxy roadCube;
+  c.CubeCategory(roadCube, "Road");
+  CZRCategory *category = t.road->GetCategory();
+  CZRBlank *blank = t.road->AddBlank(nullptr);
+  blank->SetExtent(0, 30);
+
+  // Disposed in explorer mode, the changed category waits in the pool with
+  // no owner for its blanks; the member that takes it next owns them.
+  t.road->RemoveMember();
+  ASSERT_EQ(c.Grid().GetCategoryPool()->Lookup(CCategoryKey::Make(roadId, 0)), category);
+  EXPECT_EQ(blank->GetOwner(), nullptr);
+  CZRCategory *again = t.group->GetCategoryFor(roadCube, t.bikes);
+  ASSERT_EQ(again, category);
+  CTreeMember *back = NewTreeMember(again, 0);
+  t.bikes->AppendChild(back);
+  EXPECT_EQ(blank->GetOwner(), back);
+
+  // A focused view kept for good keeps the focused member's blank rows,
+  // owned by its root.
+  ASSERT_EQ(t.group->Focus(back, 0, nullptr, 1), 0);
+  CTreeMember *root = t.group->m_pFirstRoot;
+  t.group->KeepFocusedView();
+  ASSERT_NE(root->GetCategory(), nullptr);
+  CZRBlankProperties *kept = BlanksOf(root);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(kept->GetCount(), 1);
+  EXPECT_EQ(kept->GetBlank(1)->GetExtent(0), 30);
+  EXPECT_EQ(kept->GetBlank(1)->GetOwner(), root);
 }
 
 }  // namespace
