@@ -270,6 +270,11 @@ Wrapped WrapToWidth(DrawEnvironment *env, FontInst *font, const char *text, INT3
             cur = std::move(next);
             continue;
         }
+        if (c == ' ') {
+            lines.push_back(cur);
+            cur.clear();
+            continue;
+        }
         // Break at the last space when the word begun after it fits on a
         // line of its own; else break where the width ends.
         const size_t space = cur.rfind(' ');
@@ -279,7 +284,7 @@ Wrapped WrapToWidth(DrawEnvironment *env, FontInst *font, const char *text, INT3
             cur = std::move(rest);
         } else {
             lines.push_back(cur);
-            cur = c == ' ' ? std::string() : std::string(1, c);
+            cur = std::string(1, c);
         }
     }
     if (!cur.empty()) lines.push_back(cur);
@@ -456,27 +461,23 @@ INT16 DoAxisText(DrawEnvironment *env, Graph *graph, FontInst *font, NumAxis *ax
                          : !(axis->nAxisSide == 1 || axis->nAxisSide == 2))
                 continue;
             Box16 b;
-            FontInst placed = font ? *font : FontInst{};
             if (vertical) {
                 // Turned by 45 degrees, the text's near corner reaches toward the axis.
                 const INT32 gap = offset - ((nearSide ? orient == kOrientUp45 : orient == kOrientDown45) ? 380 : 0);
                 const INT32 left = nearSide ? a.nearEdge - gap - label.width : a.farEdge + gap;
                 b = {static_cast<INT16>(left), static_cast<INT16>(pos + label.height / 2),
                      static_cast<INT16>(left + label.width), static_cast<INT16>(pos + label.height / 2 - label.height)};
-                placed.nHJust = 1;
             } else {
                 const INT32 half = label.width / 2;
                 const INT32 high = Turned(font) ? label.height : extent;
                 const INT32 top = nearSide ? a.nearEdge - offset : a.farEdge + offset + high;
                 b = {static_cast<INT16>(pos - half), static_cast<INT16>(top), static_cast<INT16>(pos + half),
                      static_cast<INT16>(top - high)};
-                placed.nHJust = nearSide ? 2 : 0;
             }
-            FontInst *use = font ? &placed : nullptr;
             if (nearSide && level > 1 && (graph->opt2D.nOptions & kBracketBit) && set->pHalfWidths && access)
                 status = Bracket(env, graph, axis, b, pos - set->pHalfWidths[k], pos + set->pHalfWidths[k],
                                  access->mdScratch[0]);
-            if (status == 0) status = DrawItemLabel(env, graph, use, b, texts, lines, axis->nLabelObjectId, series, group);
+            if (status == 0) status = DrawItemLabel(env, graph, font, b, texts, lines, axis->nLabelObjectId, series, group);
             if (nearSide) rowBottom = std::min<INT32>(rowBottom, b.bottom);
         }
     }
