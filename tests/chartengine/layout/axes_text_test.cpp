@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/graph_fixture.h"
-#include "drawenv.h"
+#include "../core/drawing_fixture.h"
 #include "vz_scale.h"
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -52,23 +51,16 @@ INT16 RecEllipse(DrawEnvironment *, AreaInst *, LineInst *, INT16 l, INT16 t, IN
     return 0;
 }
 
-class AxesText : public GraphTest {
+class AxesText : public DrawnGraphTest {
 protected:
-    DrawEnvironment *env = nullptr;
     std::vector<Call> calls;
-    FontInst font{};
 
     // The number formats of the spoke labels come with the library.
     static void SetUpTestSuite() { InitVZGLIB(); }
     static void TearDownTestSuite() { FiniVZGLIB(); }
 
     void SetUp() override {
-        GraphTest::SetUp();
-        env = AllocDrawEnvPtr(nullptr, 0);
-        ASSERT_NE(env, nullptr);
-        const Rect32 dest{0, 0, 639, 479};
-        DESetDestRect(env, &dest);
-        DESetDrawProcs(env, kProcsDetection);
+        DrawnGraphTest::SetUp();
         env->drawProcs.drawLabel = RecLabel;
         env->drawProcs.drawPara = RecPara;
         env->drawProcs.drawPolyline = RecPolyline;
@@ -80,8 +72,7 @@ protected:
     }
     void TearDown() override {
         gCalls = nullptr;
-        FreeDrawEnvPtr(env);
-        GraphTest::TearDown();
+        DrawnGraphTest::TearDown();
     }
     std::vector<Call> Of(const std::string &kind) const {
         std::vector<Call> out;
