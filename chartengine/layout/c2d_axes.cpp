@@ -439,14 +439,14 @@ INT16 DoAxisText(DrawEnvironment *env, Graph *graph, FontInst *font, NumAxis *ax
     INT32 rowBottom = kVirtMax;
     INT16 status = 0;
     // One label per item: the lines of an item are consecutive entries.
-    for (INT16 k = 0; k < count && status == 0; k = static_cast<INT16>(k + lines)) {
-        const INT16 j = static_cast<INT16>(k / lines);
+    for (INT32 k = 0; k < count && status == 0; k += lines) {
+        const INT32 j = k / lines;
         const char *texts[kMostLines + 1] = {};
         INT16 present = 0;
         for (INT16 l = 0; l < lines && l < kMostLines && k + l < count; ++l)
             if ((texts[l] = set->ppTexts[k + l])) ++present;
         if (!present) continue;
-        const INT16 item = ItemOf(axis, k, lines);
+        const INT16 item = ItemOf(axis, static_cast<INT16>(k), lines);
         INT16 group = item;
         if (level > 0 && set->ppPaths && set->ppPaths[k]) group = set->ppPaths[k][level - 1];
         else if (bAbsGroups && access) group = AccGroupsCon2Abs(access, item);
