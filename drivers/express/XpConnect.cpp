@@ -206,13 +206,20 @@ WORD StartRemoteDCEServer(XpDriver *driver, WORD serverIndex, ConnectEntry *c) {
   ServerEntry *server = XpServer(driver, serverIndex);
   const char *text = server->name;
   const auto &sn = XpSnapi();
-  // The domain only comes from the text after ":" when authentication is
-  // asked for; a port of a binding ("host:42") is never taken for one.
+  // With authentication the domain comes from a server user written as
+  // DOMAIN\user; the binding's ":" is never read as one, as it may hold a
+  // port ("host:42"). Without authentication there is no domain.
+  std::string domainText, user = c->serverUser != nullptr ? c->serverUser : "";
   const char *domain = nullptr;
   if (XpGlobals().authenticationLevel > 0) {
-    const char *colon = std::strchr(text, ':');
-    if (colon != nullptr) domain = colon + 1;
-    else XpLogLine("\t\t*I* Empty domain name. Use a default identity settings");
+    const size_t slash = user.find('\\');
+    if (slash != std::string::npos && slash > 0) {
+      domainText = user.substr(0, slash);
+      user.erase(0, slash + 1);
+      domain = domainText.c_str();
+    } else {
+      XpLogLine("\t\t*I* Empty domain name. Use a default identity settings");
+    }
   }
   char name[128];
   std::snprintf(name, sizeof name, "%s", text);
@@ -231,13 +238,13 @@ WORD StartRemoteDCEServer(XpDriver *driver, WORD serverIndex, ConnectEntry *c) {
   int32_t r;
   if (daemon) {
     r = sn.SnStartServer(name, c->serverUser, c->serverPassword, binding, sizeof binding);
-    if (r == 0) XpLog("\t\tServer started, user: \"%s\"\n", c->serverUser != nullptr ? c->serverUser : "");
+    if (r == 0) XpLog("\t\tServer started, user: \"%s\"\n", user.c_str());
     else XpLogLine("\t\t*E* SnStartServer failed");
   } else {
     r = 0;
-    if (domain != nullptr && (r = sn.SnSetDomainIdentity(c->serverUser, domain, c->serverPassword)) != 0)
+    if (domain != nullptr && (r = sn.SnSetDomainIdentity(user.c_str(), domain, c->serverPassword)) != 0)
       XpLog("\t\t*E* fpSnSetDomainIdentity failed for domain:\"%s\"\n", domain);
-    if (r == 0 && (r = sn.SnSetHostIdentity(c->serverUser, domain, c->serverPassword)) != 0)
+    if (r == 0 && (r = sn.SnSetHostIdentity(user.c_str(), domain, c->serverPassword)) != 0)
       XpLog("\t\t*E* fpSnSetHostIdentity failed for domain:\"%s\"\n", domain != nullptr ? domain : "");
   }
   if (r != 0) {
@@ -249,6 +256,7 @@ WORD StartRemoteDCEServer(XpDriver *driver, WORD serverIndex, ConnectEntry *c) {
     WipeFree(c->serverPassword);
     return Fail(driver, r == SNAPI_AUTHFAILED ? kMsgHostIdentity : kMsgRemoteStart, kRtStartRemote);
   }
+  binding[sizeof binding - 1] = '\0';
   XpLog("\t\tServer binding \"%s\"\n", binding);
   server = XpServer(driver, serverIndex);
   if ((server->binding = Copy(binding)) == nullptr) return Fail(driver, kMsgNoMemory, kRtStartRemote);

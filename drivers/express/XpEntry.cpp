@@ -360,7 +360,10 @@ uint16_t zrdsxpGetDimensionList(void *driver, uint16_t connection, uint32_t *ids
   if (db == nullptr) return FailureLine(1, "GetDimensionList");
   std::vector<DWORD> list;
   for (SHORT i = 0; i < db->dimensions.count; ++i)
-    list.push_back((reinterpret_cast<const DimensionEntry *>(db->dimensions.rows) + i)->dimension.id);
+  {
+    const DWORD id = (reinterpret_cast<const DimensionEntry *>(db->dimensions.rows) + i)->dimension.id;
+    list.push_back(id);
+  }
   *count = db->header.dimensionCount;
   WriteIds(list.data(), static_cast<WORD>(list.size()), ids, maximum);
   return kXpDone;
@@ -379,7 +382,10 @@ uint16_t zrdsxpGetMeasureList(void *driver, uint16_t connection, uint32_t *ids, 
   if (db == nullptr) return FailureLine(1, "GetMeasureList");
   std::vector<DWORD> list;
   for (SHORT i = 0; i < db->measures.count; ++i)
-    list.push_back((reinterpret_cast<const ZRDS_MEASURE *>(db->measures.rows) + i)->id);
+  {
+    const DWORD id = (reinterpret_cast<const ZRDS_MEASURE *>(db->measures.rows) + i)->id;
+    list.push_back(id);
+  }
   *count = db->header.measureCount;
   WriteIds(list.data(), static_cast<WORD>(list.size()), ids, maximum);
   return kXpDone;

@@ -142,8 +142,10 @@ WORD ReadCatalog(XpDriver *driver, WORD routine, const char *command, int fields
   } else if ((block = sn.SnResponseData(response, 1)) == 0) {
     status = Fail(driver, kMsgSnapiError, routine);
   } else {
-    const int32_t count = sn.SnDataEdgeNumValues(block, 1);
-    if (count <= 0) status = Fail(driver, kMsgSnapiError, routine);
+    // A catalog without objects of the kind (no relations, say) is empty,
+    // not broken.
+    const int32_t count = sn.SnDataNumEdges(block) >= 1 ? sn.SnDataEdgeNumValues(block, 1) : -1;
+    if (count < 0) status = Fail(driver, kMsgSnapiError, routine);
     for (int32_t i = 0; status == kXpDone && i < count; ++i) {
       CatalogRow row{};
       row.text.resize(static_cast<size_t>(fields) + 1);
