@@ -177,6 +177,8 @@ void Unlink(XpDriver *driver, ConnectEntry *entry) {
 }
 
 void DeleteConnectEntry(ConnectEntry *entry) {
+  XpLogRemoveSecret(entry->serverPassword);
+  XpLogRemoveSecret(entry->databasePassword);
   std::free(entry->serverUser);
   WipeFree(entry->serverPassword);
   WipeFree(entry->databasePassword);
@@ -253,6 +255,7 @@ WORD StartRemoteDCEServer(XpDriver *driver, WORD serverIndex, ConnectEntry *c) {
     zrdsxpStrCat(driver, kRtStartRemote, &driver->error.output, name);
     std::free(c->serverUser);
     c->serverUser = nullptr;
+    XpLogRemoveSecret(c->serverPassword);
     WipeFree(c->serverPassword);
     return Fail(driver, r == SNAPI_AUTHFAILED ? kMsgHostIdentity : kMsgRemoteStart, kRtStartRemote);
   }
@@ -484,6 +487,9 @@ WORD OpenConnection(XpDriver *driver, HWND window, WORD serverIndex, WORD dbInde
   c->serverUser = Copy(serverUser);
   c->serverPassword = Copy(serverPassword);
   c->databasePassword = Copy(databasePassword);
+  // The passwords of a connection entry never reach the log while it lives.
+  XpLogAddSecret(c->serverPassword);
+  XpLogAddSecret(c->databasePassword);
   if ((serverUser != nullptr && c->serverUser == nullptr) ||
       (serverPassword != nullptr && c->serverPassword == nullptr) ||
       (databasePassword != nullptr && c->databasePassword == nullptr)) {
@@ -676,8 +682,6 @@ WORD zrdsxpCloseConnection(XpDriver *driver, WORD number) {
   }
   Unlink(driver, c);
   if (previous != c && previous != nullptr) driver->current = previous;
-  XpLogRemoveSecret(c->serverPassword);
-  XpLogRemoveSecret(c->databasePassword);
   DeleteConnectEntry(c);
   XpLog("  ... connection c%d closed\n", number);
   return kXpDone;

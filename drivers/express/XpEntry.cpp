@@ -213,16 +213,14 @@ uint16_t zrdsxpOpen(void *driver, void *clientWindow, uint32_t clientId, const c
                     uint32_t, uint32_t) {
   XpDriver *d = Block(driver);
   if (d == nullptr) return 0;
-  // The passwords never reach the trace log; a connection that opens keeps
-  // them registered until it closes.
+  // The passwords never reach the trace log; a listed connection keeps
+  // them registered until it is freed.
   XpLogAddSecret(serverPassword);
   XpLogAddSecret(databasePassword);
   WORD number = 0;
   zrdsxpOpenDBMS(d, clientWindow, openName, clientId, serverUser, serverPassword, databasePassword, &number);
-  if (number == 0) {
-    XpLogRemoveSecret(serverPassword);
-    XpLogRemoveSecret(databasePassword);
-  }
+  XpLogRemoveSecret(serverPassword);
+  XpLogRemoveSecret(databasePassword);
   return number;
 }
 
