@@ -12,6 +12,7 @@
 #include "XpModel.h"
 #include "XpSnapi.h"
 #include "XpStrings.h"
+#include "XpWindow.h"
 #include "zrdsxp32.h"
 
 using namespace xp;
@@ -176,6 +177,8 @@ uint16_t zrdsxpFinal(void *driver) {
     c = next;
   }
   XpFreeServerAndDatabaseTables(d);
+  // Connections whose attach failed leave no circuit to take the window.
+  zrdsxpDestroyFakeWindow(d);
   if (d->taskStarted) {
     XpSnapi().SnTaskDestroy();
     d->taskStarted = FALSE;
