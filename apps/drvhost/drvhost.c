@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "ZrdsDriver.h"
+#include "drvhost_metadata.h"
 
 typedef ZRDS_HDRV (*InitialFn)(const char *);
 typedef ZRDS_STATUS (*FinalFn)(ZRDS_HDRV);
@@ -26,7 +27,8 @@ static void Usage(FILE *out) {
   fprintf(out,
           "usage: drvhost LIBRARY OPENNAME [-u USER -p PASSWORD] [COMMAND ...]\n"
           "Loads a data-server driver, opens OPENNAME through it, prints the\n"
-          "connection number (or the driver's error number and text) and closes it.\n");
+          "connection number (or the driver's error number and text) and closes it.\n"
+          "Commands, run on the open connection in order: info, dimensions, measures.\n");
 }
 
 static void *Resolve(void *lib, const char *prefix, const char *operation) {
@@ -58,11 +60,13 @@ int main(int argc, char **argv) {
     else if (strcmp(argv[i], "-p") == 0 && i + 1 < argc) password = argv[++i];
     else break;
   }
-  if (i < argc) {
-    fprintf(stderr, "drvhost: unknown command \"%s\"\n", argv[i]);
-    Wipe(password);
-    return 2;
-  }
+  const int firstCommand = i;
+  for (; i < argc; ++i)
+    if (!DrvhostIsMetadataCommand(argv[i])) {
+      fprintf(stderr, "drvhost: unknown command \"%s\"\n", argv[i]);
+      Wipe(password);
+      return 2;
+    }
 
   void *lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
@@ -92,10 +96,18 @@ int main(int argc, char **argv) {
     fprintf(stderr, "drvhost: the driver did not start\n");
     status = 1;
   } else {
-    uint16_t connection = open(driver, NULL, 0, openName, user, password, NULL, NULL, 0, 0, 0);
+    /* One client: the drivers take client id 0 as none. */
+    uint16_t connection = open(driver, NULL, 1, openName, user, password, NULL, NULL, 0, 0, 0);
     Wipe(password);
     if (connection != 0) {
       printf("connection %u\n", (unsigned)connection);
+      for (int k = firstCommand; k < argc && status == 0; ++k)
+        if (DrvhostRunMetadataCommand(lib, prefix, driver, connection, argv[k]) != 0) {
+          char text[1024] = "";
+          explain(driver, connection, text, sizeof text);
+          fprintf(stderr, "drvhost: %s failed: error %u: %s\n", argv[k], (unsigned)getError(driver, 0), text);
+          status = 1;
+        }
       if (close(driver, connection) != 0) status = 1;
     } else {
       char text[1024] = "";

@@ -16,6 +16,10 @@ WORD zrdsxpOpenDBMS(XpDriver *driver, HWND window, const char *openName, DWORD c
                     const char *serverPassword, const char *databasePassword, WORD *connection);
 WORD zrdsxpCloseDBMS(XpDriver *driver);
 WORD zrdsxpCloseConnection(XpDriver *driver, WORD number);
+// The client window of the process: the last window of the calling thread,
+// else the console window named "zrdsxp".
+HWND GetClientWindowHandle();
+
 // Frees every server and database entry with their tables.
 void XpFreeServerAndDatabaseTables(XpDriver *driver);
 

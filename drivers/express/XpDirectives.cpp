@@ -10,6 +10,7 @@
 #include "XpCommand.h"
 #include "XpError.h"
 #include "XpLog.h"
+#include "XpParse.h"
 #include "XpSnapi.h"
 
 namespace xp {
@@ -368,16 +369,6 @@ WORD FetchOneBlock(XpDriver *driver, const std::string &command, bool noneIsFine
   return status;
 }
 
-// An Express text literal between single quotes, inner quotes doubled.
-std::string QuotedLiteral(const char *text) {
-  std::string out = "'";
-  for (const char *p = text; *p != '\0'; ++p) {
-    if (*p == '\'') out += '\'';
-    out += *p;
-  }
-  return out + "'";
-}
-
 }  // namespace
 
 WORD zrdsxpLoadDbDirectives(XpDriver *driver, XpDirectiveLists *lists, const char *database) {
@@ -393,7 +384,7 @@ WORD zrdsxpLoadDbDirectives(XpDriver *driver, XpDirectiveLists *lists, const cha
     }
   const auto &sn = XpSnapi();
   bool present = false;
-  WORD status = FetchOneBlock(driver, "fetch inlist(objlist(" + QuotedLiteral(database) + ") 'HALVORN.VORQUAY')",
+  WORD status = FetchOneBlock(driver, "fetch inlist(objlist(" + XpQuoted(database) + ") 'HALVORN.VORQUAY')",
                               false, [&](WORD block) {
                                 present = sn.SnDataFieldBoolean(block, 1) != 0;
                                 return kXpDone;

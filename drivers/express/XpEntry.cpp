@@ -2,14 +2,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "XpConnect.h"
 #include "XpError.h"
 #include "XpGlobals.h"
 #include "XpLists.h"
 #include "XpLog.h"
+#include "XpModel.h"
 #include "XpSnapi.h"
 #include "XpStrings.h"
+#include "XpWindow.h"
 #include "zrdsxp32.h"
 
 using namespace xp;
@@ -103,6 +106,38 @@ WORD ModelEntry(XpDriver *d, WORD routine, int tabs, const char *operation, bool
   return FailureLine(tabs, operation);
 }
 
+// Writes a text into a fixed field, cut and zero-filled to its end.
+void FillField(char *field, size_t size, const char *text) {
+  size_t n = std::strlen(text);
+  if (n > size - 1) n = size - 1;
+  std::memset(field, 0, size);
+  std::memcpy(field, text, n);
+}
+
+// The id list of an entry point: the count, and with a buffer the ids, a 0
+// after them when there is room.
+void WriteIds(const DWORD *ids, WORD count, uint32_t *buffer, WORD maximum) {
+  if (buffer == nullptr || maximum == 0) return;
+  XpLog("\t\t==> ");
+  WORD i = 0;
+  for (; i < count && i < maximum; ++i) {
+    buffer[i] = ids[i];
+    XpLog("%u ", ids[i]);
+  }
+  XpLog("\n");
+  if (count < maximum) buffer[count] = 0;
+}
+
+// The loaded model of the current connection, or null with 911 recorded.
+DatabaseEntry *Model(XpDriver *d, WORD routine) {
+  DatabaseEntry *db = XpCurrentDatabase(d);
+  if (db == nullptr || !db->loaded) {
+    XpModelNotLoaded(d, routine);
+    return nullptr;
+  }
+  return db;
+}
+
 }  // namespace
 
 namespace xp {
@@ -142,6 +177,8 @@ uint16_t zrdsxpFinal(void *driver) {
     c = next;
   }
   XpFreeServerAndDatabaseTables(d);
+  // Connections whose attach failed leave no circuit to take the window.
+  zrdsxpDestroyFakeWindow(d);
   if (d->taskStarted) {
     XpSnapi().SnTaskDestroy();
     d->taskStarted = FALSE;
@@ -179,16 +216,14 @@ uint16_t zrdsxpOpen(void *driver, void *clientWindow, uint32_t clientId, const c
                     uint32_t, uint32_t) {
   XpDriver *d = Block(driver);
   if (d == nullptr) return 0;
-  // The passwords never reach the trace log; a connection that opens keeps
-  // them registered until it closes.
+  // The passwords never reach the trace log; a listed connection keeps
+  // them registered until it is freed.
   XpLogAddSecret(serverPassword);
   XpLogAddSecret(databasePassword);
   WORD number = 0;
   zrdsxpOpenDBMS(d, clientWindow, openName, clientId, serverUser, serverPassword, databasePassword, &number);
-  if (number == 0) {
-    XpLogRemoveSecret(serverPassword);
-    XpLogRemoveSecret(databasePassword);
-  }
+  XpLogRemoveSecret(serverPassword);
+  XpLogRemoveSecret(databasePassword);
   return number;
 }
 
@@ -202,7 +237,25 @@ uint16_t zrdsxpGetInfo(void *driver, uint16_t connection, ZRDS_INFO *info) {
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLogLine("===== GetInfo");
-  return ModelEntry(d, kRtGetInfo, 1, "GetInfo", info != nullptr);
+  if (info == nullptr) {
+    Fail(d, kMsgBadParameter, kRtGetInfo);
+    return FailureLine(1, "GetInfo");
+  }
+  DatabaseEntry *db = Model(d, kRtGetInfo);
+  const char *express = XpStringText(kStrDbmsName);
+  if (db == nullptr || express == nullptr) {
+    if (express == nullptr) Fail(d, kMsgInternal, kRtGetInfo);
+    return FailureLine(1, "GetInfo");
+  }
+  const ConnectEntry *c = d->current;
+  const ServerEntry *server = XpServer(d, c->serverIndex);
+  if (db->name != nullptr) FillField(info->databaseName, sizeof info->databaseName, db->name);
+  if (c->serverUser != nullptr) FillField(info->userName, sizeof info->userName, c->serverUser);
+  if (server != nullptr && server->name != nullptr) FillField(info->serverName, sizeof info->serverName, server->name);
+  std::memset(info->reserved, 0, sizeof info->reserved);
+  FillField(info->serverType, sizeof info->serverType, express);
+  info->header = db->header;
+  return kXpDone;
 }
 
 uint16_t zrdsxpGetText(void *driver, uint16_t connection, uint32_t object, uint16_t type, char *buffer,
@@ -227,7 +280,17 @@ uint16_t zrdsxpGetDimension(void *driver, uint16_t connection, uint32_t id, ZRDS
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLog("===== GetDimension #%u\n", id);
-  return ModelEntry(d, kRtGetDimension, 1, "GetDimension", record != nullptr);
+  if (record == nullptr) {
+    Fail(d, kMsgBadParameter, kRtGetDimension);
+    return FailureLine(1, "GetDimension");
+  }
+  DimensionEntry *row = nullptr;
+  if (Model(d, kRtGetDimension) == nullptr || zrdsxpGetDimensionRec(d, id, &row) != kXpDone) {
+    zrdsxpSetXpError(d, kMsgInternal, kRtGetDimension);
+    return FailureLine(1, "GetDimension");
+  }
+  *record = row->dimension;
+  return kXpDone;
 }
 
 uint16_t zrdsxpGetCategory(void *driver, uint16_t connection, uint32_t id, ZRDS_CATEGORY *record) {
@@ -249,29 +312,84 @@ uint16_t zrdsxpGetMeasure(void *driver, uint16_t connection, uint32_t id, ZRDS_M
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLog("===== GetMeasure #%u\n", id);
-  bool ok = record != nullptr && id >= kFirstMeasureId && id <= kLastMeasureId;
-  return ModelEntry(d, kRtGetMeasure, 1, "GetMeasure", ok);
+  if (record == nullptr || id < kFirstMeasureId || id > kLastMeasureId) {
+    Fail(d, kMsgBadParameter, kRtGetMeasure);
+    return FailureLine(1, "GetMeasure");
+  }
+  DatabaseEntry *db = Model(d, kRtGetMeasure);
+  const DWORD row = id - kFirstMeasureId;
+  const auto *m = db != nullptr && row < static_cast<DWORD>(db->measures.count)
+                      ? reinterpret_cast<const ZRDS_MEASURE *>(db->measures.rows) + row
+                      : nullptr;
+  if (m == nullptr || m->id != id) {
+    Fail(d, kMsgInternal, kRtGetMeasure);
+    return FailureLine(1, "GetMeasure");
+  }
+  *record = *m;
+  return kXpDone;
 }
 
 uint16_t zrdsxpFindMeasure(void *driver, uint16_t connection, const char *name, ZRDS_MEASURE *record) {
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLog("===== FindMeasure \"%s\"\n", name != nullptr ? name : "");
-  return ModelEntry(d, kRtFindMeasure, 1, "FindMeasure", record != nullptr && name != nullptr);
+  if (record == nullptr || name == nullptr) {
+    Fail(d, kMsgBadParameter, kRtFindMeasure);
+    return FailureLine(1, "FindMeasure");
+  }
+  DatabaseEntry *db = Model(d, kRtFindMeasure);
+  DWORD id = 0;
+  if (db == nullptr || XpFindCategoryId(db, name, &id) != kXpDone || id < kFirstMeasureId || id > kLastMeasureId ||
+      id - kFirstMeasureId >= static_cast<DWORD>(db->measures.count)) {
+    Fail(d, kMsgInternal, kRtFindMeasure);
+    return FailureLine(1, "FindMeasure");
+  }
+  *record = *(reinterpret_cast<const ZRDS_MEASURE *>(db->measures.rows) + (id - kFirstMeasureId));
+  return kXpDone;
 }
 
-uint16_t zrdsxpGetDimensionList(void *driver, uint16_t connection, uint32_t *, uint16_t, uint16_t *count) {
+uint16_t zrdsxpGetDimensionList(void *driver, uint16_t connection, uint32_t *ids, uint16_t maximum,
+                                uint16_t *count) {
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLogLine("===== GetDimensionList");
-  return ModelEntry(d, kRtGetDimensionList, 1, "GetDimensionList", count != nullptr);
+  if (count == nullptr) {
+    Fail(d, kMsgBadParameter, kRtGetDimensionList);
+    return FailureLine(1, "GetDimensionList");
+  }
+  DatabaseEntry *db = Model(d, kRtGetDimensionList);
+  if (db == nullptr) return FailureLine(1, "GetDimensionList");
+  std::vector<DWORD> list;
+  for (SHORT i = 0; i < db->dimensions.count; ++i)
+  {
+    const DWORD id = (reinterpret_cast<const DimensionEntry *>(db->dimensions.rows) + i)->dimension.id;
+    list.push_back(id);
+  }
+  *count = db->header.dimensionCount;
+  WriteIds(list.data(), static_cast<WORD>(list.size()), ids, maximum);
+  return kXpDone;
 }
 
-uint16_t zrdsxpGetMeasureList(void *driver, uint16_t connection, uint32_t *, uint16_t, uint16_t *count) {
+uint16_t zrdsxpGetMeasureList(void *driver, uint16_t connection, uint32_t *ids, uint16_t maximum,
+                              uint16_t *count) {
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLogLine("===== GetMeasureList");
-  return ModelEntry(d, kRtGetMeasureList, 1, "GetMeasureList", count != nullptr);
+  if (count == nullptr) {
+    Fail(d, kMsgBadParameter, kRtGetMeasureList);
+    return FailureLine(1, "GetMeasureList");
+  }
+  DatabaseEntry *db = Model(d, kRtGetMeasureList);
+  if (db == nullptr) return FailureLine(1, "GetMeasureList");
+  std::vector<DWORD> list;
+  for (SHORT i = 0; i < db->measures.count; ++i)
+  {
+    const DWORD id = (reinterpret_cast<const ZRDS_MEASURE *>(db->measures.rows) + i)->id;
+    list.push_back(id);
+  }
+  *count = db->header.measureCount;
+  WriteIds(list.data(), static_cast<WORD>(list.size()), ids, maximum);
+  return kXpDone;
 }
 
 uint16_t zrdsxpGetChildren(void *driver, uint16_t connection, uint32_t id, uint32_t *, uint16_t, uint8_t,

@@ -1,5 +1,6 @@
 #include "XpParse.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,6 +60,31 @@ bool XpTabList::Add(const char *entry) {
   used_ += size;
   ++count_;
   return true;
+}
+
+bool XpHasControl(const char *text) {
+  for (const char *p = text; *p != '\0'; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return true;
+  return false;
+}
+
+std::string XpQuoted(const char *text) {
+  std::string out = "'";
+  for (const char *p = text; *p != '\0'; ++p) {
+    if (*p == '\'') out += '\'';
+    out += *p;
+  }
+  return out + "'";
+}
+
+std::string XpWordOrQuoted(const char *text) {
+  if (*text == '\0') return XpQuoted(text);
+  for (const char *p = text; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const bool plain = (c < 0x80 && std::isalnum(c)) || c == '_' || c == '.' || c == '/' || c == '-';
+    if (!plain) return XpQuoted(text);
+  }
+  return text;
 }
 
 }  // namespace xp

@@ -34,4 +34,12 @@ class XpTabList {
   bool full_ = false;
 };
 
+// True when the text holds a control character (below blank).
+bool XpHasControl(const char *text);
+// An Express text literal: between single quotes, inner quotes doubled.
+std::string XpQuoted(const char *text);
+// A plain word (letters, digits, "_", ".", "/", "-") as it stands, any other
+// text as a quoted literal, so that it stays one token of a command.
+std::string XpWordOrQuoted(const char *text);
+
 }  // namespace xp

@@ -235,6 +235,23 @@ Catalog::Catalog(zrds::CubeSource &cube) {
     if (tops.empty()) continue;
     for (int t : tops) line += " " + dimensions[static_cast<size_t>(t)].name;
     dimensionLines += line + "\n";
+    // With alternate paths the main one is named: from the first top down
+    // its first child levels.
+    if (tops.size() < 2) continue;
+    std::string path = "DRILLPATH " + ExpressName(text(d->id));
+    std::vector<int> seen;
+    for (int at = tops[0]; at >= 0 && std::find(seen.begin(), seen.end(), at) == seen.end();) {
+      seen.push_back(at);
+      path += " " + dimensions[static_cast<size_t>(at)].name;
+      int next = -1;
+      for (const XRelation &r : relations)
+        if (r.parent == at && r.child != at) {
+          next = r.child;
+          break;
+        }
+      at = next;
+    }
+    dimensionLines += path + "\n";
   }
   XVariable meta_;
   meta_.name = "HALVORN.VORQUAY";

@@ -211,16 +211,16 @@ class Interpreter {
 
   // Names ----------------------------------------------------------------
   Database &Current() {
-    if (s_.databases_.empty()) Fail("No database is attached.");
-    return *s_.databases_.back();
+    if (s_.workspace_->databases.empty()) Fail("No database is attached.");
+    return *s_.workspace_->databases.back();
   }
   struct DimRef {
     Database *db = nullptr;
     int dim = kScalar;  // kNameDim for NAME
   };
   DimRef FindDimension(const std::string &name) {
-    if (Upper(name) == "NAME" && !s_.databases_.empty()) return {&Current(), kNameDim};
-    for (auto &db : s_.databases_) {
+    if (Upper(name) == "NAME" && !s_.workspace_->databases.empty()) return {&Current(), kNameDim};
+    for (auto &db : s_.workspace_->databases) {
       int d = db->catalog->FindDimension(name);
       if (d >= 0) return {db.get(), d};
     }
@@ -232,14 +232,14 @@ class Interpreter {
     return d;
   }
   std::pair<Database *, int> Relation(const std::string &name) {
-    for (auto &db : s_.databases_) {
+    for (auto &db : s_.workspace_->databases) {
       int r = db->catalog->FindRelation(name);
       if (r >= 0) return {db.get(), r};
     }
     Fail(name + " is not a relation.");
   }
   std::pair<Database *, int> Variable(const std::string &name) {
-    for (auto &db : s_.databases_) {
+    for (auto &db : s_.workspace_->databases) {
       int v = db->catalog->FindVariable(name);
       if (v >= 0) return {db.get(), v};
     }
@@ -282,7 +282,7 @@ class Interpreter {
     if (v == "EXIT") return ExpectEnd();
     if (v == "ALLSTAT") {
       ExpectEnd();
-      for (auto &db : s_.databases_) ResetStatus(*db);
+      for (auto &db : s_.workspace_->databases) ResetStatus(*db);
       return;
     }
     if (v == "OKNULLSTATUS") return Option();
@@ -304,7 +304,7 @@ class Interpreter {
     const std::string value = Upper(Word("YES or NO"));
     if (value != "YES" && value != "NO") Fail("OKNULLSTATUS is YES or NO, not " + value + ".");
     ExpectEnd();
-    s_.okNullStatus_ = value == "YES";
+    s_.workspace_->okNullStatus = value == "YES";
   }
 
   static void ResetStatus(Database &db) {
@@ -324,7 +324,7 @@ class Interpreter {
     if (action == "DETACH") {
       const std::string name = NameOrText("a database name");
       ExpectEnd();
-      auto &dbs = s_.databases_;
+      auto &dbs = s_.workspace_->databases;
       auto it = std::find_if(dbs.begin(), dbs.end(), [&](const auto &db) { return db->name == name; });
       if (it == dbs.end()) Fail("Database " + name + " is not attached.");
       dbs.erase(it);
@@ -347,7 +347,7 @@ class Interpreter {
       ExpectEnd();
     }
     if (!readOnly) Fail("Database " + name + " can be attached read-only only.");
-    for (const auto &db : s_.databases_)
+    for (const auto &db : s_.workspace_->databases)
       if (db->name == name) Fail("Database " + name + " is attached already.");
     // Names climb no folder, even one that would lead back into the path.
     std::string slashed = "/" + name + "/";
@@ -356,7 +356,7 @@ class Interpreter {
       Fail("Database " + name + " is not on the database search path.");
     const zrds::CubeLocation where = zrds::LocateCube(name);
     if (where.error != 0) Fail("Database " + name + " is not on the database search path.");
-    for (const auto &db : s_.databases_)
+    for (const auto &db : s_.workspace_->databases)
       if (db->path == where.path) Fail("Database " + name + " is attached already as " + db->name + ".");
     auto db = std::make_unique<Database>();
     db->name = name;
@@ -366,7 +366,7 @@ class Interpreter {
       Fail("Database " + name + " needs the password of one of its users.");
     db->catalog = std::make_unique<Catalog>(*db->cube);
     ResetStatus(*db);
-    s_.databases_.push_back(std::move(db));
+    s_.workspace_->databases.push_back(std::move(db));
   }
 
   static bool PasswordMatches(Database &db, const std::string &password) {
@@ -516,7 +516,7 @@ class Interpreter {
     DimRef d = Dimension(Word("a dimension"));
     std::vector<int> status = Limit(d);
     ExpectEnd();
-    if (status.empty() && !s_.okNullStatus_) Fail("The status of " + DimName(d) + " would be empty.");
+    if (status.empty() && !s_.workspace_->okNullStatus) Fail("The status of " + DimName(d) + " would be empty.");
     Status(d) = std::move(status);
   }
 
@@ -780,7 +780,7 @@ class Interpreter {
     Expect('(');
     const std::string name = AsText(Scalar1("OBJLIST").cells[0]);
     Expect(')');
-    for (const auto &db : s_.databases_)
+    for (const auto &db : s_.workspace_->databases)
       if (db->name == name) return Scalar(Text(Join(db->catalog->objectNames)), Val::kText);
     Fail("Database " + name + " is not attached.");
   }
@@ -1056,7 +1056,11 @@ class Interpreter {
   const std::vector<int> *names_ = nullptr;
 };
 
-Session::Session(std::string binding) : binding_(std::move(binding)) {}
+Workspace::~Workspace() = default;
+
+Session::Session(std::string binding) : binding_(std::move(binding)), workspace_(std::make_shared<Workspace>()) {}
+Session::Session(std::string binding, const Session &other)
+    : binding_(std::move(binding)), workspace_(other.workspace_) {}
 Session::~Session() = default;
 
 Response Session::Execute(std::string_view commands) {

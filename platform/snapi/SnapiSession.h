@@ -62,9 +62,19 @@ struct Database;
 // One server session: the state a circuit's commands work on. Commands are
 // separated by line breaks or ';' and run in order until one fails; a
 // failing statement changes nothing.
+// The attached databases and options of a server: every circuit to the
+// same server shares them, as the circuits of one server process would.
+struct Workspace {
+  bool okNullStatus = false;
+  std::vector<std::unique_ptr<Database>> databases;
+  ~Workspace();
+};
+
 class Session {
  public:
   explicit Session(std::string binding);
+  // A further circuit to the server of `other`, sharing its workspace.
+  Session(std::string binding, const Session &other);
   ~Session();
   Response Execute(std::string_view commands);
   const std::string &Binding() const { return binding_; }
@@ -72,8 +82,7 @@ class Session {
  private:
   friend class Interpreter;
   std::string binding_;
-  bool okNullStatus_ = false;
-  std::vector<std::unique_ptr<Database>> databases_;
+  std::shared_ptr<Workspace> workspace_;
 };
 
 }  // namespace snapi

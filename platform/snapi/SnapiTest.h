@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,16 @@ struct Hooks {
   int32_t failNextFree = 0;                 // nonzero: the next SnFree answers it and frees nothing
   bool failNextExecute = false;             // the next SnServerExecute answers 0
   int32_t forceOutcome = -1;                // >= 0: every response has this outcome
+  std::optional<std::vector<std::string>> servers;  // set: the reachable bindings, in place of the file
+  std::vector<std::string> opened;          // the binding of every SnOpen that succeeded ("" local)
+  std::vector<std::string> hostDomains;     // the domain of every SnSetHostIdentity ("" none)
 };
 
 Hooks &TestHooks();
 void ResetTestHooks();
 // Handles the library holds (servers, responses, data blocks).
 size_t LiveHandles();
+// Server sessions (circuits) open now.
+size_t OpenCircuits();
 
 }  // namespace snapi::test

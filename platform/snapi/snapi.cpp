@@ -82,6 +82,10 @@ std::string LibraryFolder() {
 }
 
 std::vector<std::string> ServerBindings(bool *reachable = nullptr) {
+  if (const auto &set = snapi::test::TestHooks().servers) {
+    if (reachable != nullptr) *reachable = true;
+    return *set;
+  }
   std::vector<std::string> bindings;
   std::ifstream in(LibraryFolder() + "/" + kServerFile);
   if (reachable != nullptr) *reachable = in.is_open();
@@ -183,6 +187,12 @@ void ResetTestHooks() { TestHooks() = Hooks{}; }
 
 size_t LiveHandles() { return Lib().objects.size(); }
 
+size_t OpenCircuits() {
+  size_t n = 0;
+  for (const auto &o : Lib().objects) n += std::holds_alternative<std::unique_ptr<Session>>(o.second) ? 1 : 0;
+  return n;
+}
+
 }  // namespace snapi::test
 
 extern "C" {
@@ -224,7 +234,9 @@ int32_t SnSetDomainIdentity(const char *user, const char *, const char *) {
   return Result(user != nullptr ? SNAPI_OK : SNAPI_INVALID);
 }
 
-int32_t SnSetHostIdentity(const char *user, const char *, const char *) {
+int32_t SnSetHostIdentity(const char *user, const char *domain, const char *) {
+  Count("SnSetHostIdentity");
+  snapi::test::TestHooks().hostDomains.emplace_back(domain != nullptr ? domain : "");
   return Result(user != nullptr ? SNAPI_OK : SNAPI_INVALID);
 }
 
@@ -238,7 +250,15 @@ SnHandle SnOpen(const char *binding, int32_t, void *, int32_t authLevel) {
     Result(SNAPI_FAILURE);
     return 0;
   }
-  return NewHandle(std::make_unique<Session>(binding != nullptr ? binding : ""));
+  const std::string name = binding != nullptr ? binding : "";
+  // Circuits to one server share its workspace (attached databases).
+  const Session *sibling = nullptr;
+  for (const auto &o : Lib().objects)
+    if (const auto *p = std::get_if<std::unique_ptr<Session>>(&o.second); p != nullptr && (*p)->Binding() == name)
+      sibling = p->get();
+  SnHandle h = NewHandle(sibling != nullptr ? std::make_unique<Session>(name, *sibling) : std::make_unique<Session>(name));
+  if (h != 0) snapi::test::TestHooks().opened.emplace_back(binding != nullptr ? binding : "");
+  return h;
 }
 
 int32_t SnClose(SnHandle server) {

@@ -1,0 +1,279 @@
+// Category records as the model makes them: codes, labels, ids and the two
+// caches that find them by code and by id.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "XpConnect.h"
+#include "XpError.h"
+#include "XpGlobals.h"
+#include "XpModel.h"
+#include "XpStrings.h"
+
+namespace xp {
+namespace {
+
+enum : WORD {
+  kRtGetXpCategory = 110,
+  kRtParseCategoryCode = 64,
+  kRtName2Label = 65,
+  kRtNewCategory = 66,
+  kRtGetDimensionRec = 68,
+};
+
+constexpr char kDefaultFormat[] = "#,##0";
+
+WORD Fail(XpDriver *driver, WORD message, WORD routine) {
+  zrdsxpSetXpError(driver, message, routine);
+  return kXpFailed;
+}
+
+char *Copy(const std::string &text) {
+  auto *copy = static_cast<char *>(std::malloc(text.size() + 1));
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+void FreeIdRecord(void *record) { std::free(record); }
+
+WORD EnsureCaches(XpDriver *driver, DatabaseEntry *db) {
+  const DWORD size = XpGlobals().initialCacheSize > 0 ? XpGlobals().initialCacheSize : 1024;
+  if (db->categoryIds == nullptr && (db->categoryIds = XpCacheCreate(size, sizeof(DWORD), FreeIdRecord)) == nullptr)
+    return Fail(driver, kMsgNoMemory, kRtNewCategory);
+  if (db->categoryRecords == nullptr &&
+      (db->categoryRecords = XpCacheCreate(size, sizeof(CategoryRec *), zrdsxpFreeCategoryRec)) == nullptr)
+    return Fail(driver, kMsgNoMemory, kRtNewCategory);
+  return kXpDone;
+}
+
+// Inserts into a cache, growing it by the configured step when it is full.
+WORD Insert(XpDriver *driver, XpCache **cache, const void *key, WORD keyLength, const void *record) {
+  WORD r = XpCacheInsert(*cache, key, keyLength, record);
+  if (r == kXpCacheFull) {
+    const DWORD step = XpGlobals().cacheResizeIncrement > 0 ? XpGlobals().cacheResizeIncrement : 2048;
+    if (XpCacheResize(cache, (*cache)->capacity + step) != kXpDone) return Fail(driver, kMsgNoMemory, kRtNewCategory);
+    r = XpCacheInsert(*cache, key, keyLength, record);
+  }
+  if (r == kXpCacheDuplicate) return Fail(driver, kMsgInternal, kRtNewCategory);
+  if (r != kXpDone) return Fail(driver, kMsgNoMemory, kRtNewCategory);
+  return kXpDone;
+}
+
+}  // namespace
+
+void zrdsxpFreeCategoryRec(void *record) {
+  if (record == nullptr) return;
+  CategoryRec *r = *static_cast<CategoryRec **>(record);
+  if (r != nullptr) {
+    for (char *text : {r->code, r->label, r->description, r->format}) std::free(text);
+    for (DWORD *list : {r->children, r->stepChildren, r->parents, r->stepParents}) std::free(list);
+    std::free(r);
+  }
+  std::free(record);
+}
+
+WORD XpFindCategoryId(DatabaseEntry *db, const char *code, DWORD *id) {
+  if (db == nullptr || db->categoryIds == nullptr || code == nullptr) return kXpNotFound;
+  const size_t n = std::strlen(code) + 1;
+  if (n > 0xFFFF) return kXpNotFound;
+  const auto *found = static_cast<const DWORD *>(XpCacheFind(db->categoryIds, code, static_cast<WORD>(n)));
+  if (found == nullptr) return kXpNotFound;
+  *id = *found;
+  return kXpDone;
+}
+
+WORD zrdsxpGetXpCategory(XpDriver *driver, DWORD id, CategoryRec **record) {
+  if (driver == nullptr) return kXpFailed;
+  if (id < kFirstMeasureId || record == nullptr) return Fail(driver, kMsgBadParameter, kRtGetXpCategory);
+  DatabaseEntry *db = XpCurrentDatabase(driver);
+  if (db == nullptr || db->categoryRecords == nullptr) return kXpNotFound;
+  auto *found = static_cast<CategoryRec **>(XpCacheFind(db->categoryRecords, &id, sizeof id));
+  if (found == nullptr) return kXpNotFound;
+  *record = *found;
+  return kXpDone;
+}
+
+WORD zrdsxpGetDimensionRec(XpDriver *driver, DWORD id, DimensionEntry **row) {
+  if (driver == nullptr) return kXpFailed;
+  if (id < kFirstDimensionId || id >= kFirstMeasureId || row == nullptr)
+    return Fail(driver, kMsgBadParameter, kRtGetDimensionRec);
+  DatabaseEntry *db = XpCurrentDatabase(driver);
+  const DWORD index = id - kFirstDimensionId;
+  if (db == nullptr || db->dimensions.rows == nullptr || index >= static_cast<DWORD>(db->dimensions.count))
+    return Fail(driver, kMsgInternal, kRtGetDimensionRec);
+  auto *r = reinterpret_cast<DimensionEntry *>(db->dimensions.rows) + index;
+  if (r->dimension.id != id) return Fail(driver, kMsgInternal, kRtGetDimensionRec);
+  *row = r;
+  return kXpDone;
+}
+
+WORD zrdsxpParseCategoryCode(XpDriver *driver, WORD routine, const char *code, char **prefix, char **dimension,
+                             char **value) {
+  if (driver == nullptr) return kXpFailed;
+  if (code == nullptr) return Fail(driver, kMsgBadParameter, routine);
+  const std::string s(code);
+  const size_t caret = s.find('^');
+  const size_t start = caret == std::string::npos ? 0 : caret + 1;
+  const size_t colon = s.find(':', start);
+  std::string parts[3];
+  bool present[3] = {caret != std::string::npos, true, colon != std::string::npos};
+  if (present[0]) parts[0] = s.substr(0, caret);
+  parts[1] = s.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+  if (present[2]) parts[2] = s.substr(colon + 1);
+  char **out[3] = {prefix, dimension, value};
+  for (int i = 0; i < 3; ++i) {
+    if (out[i] == nullptr) continue;
+    *out[i] = nullptr;
+    if (!present[i]) continue;
+    if ((*out[i] = Copy(parts[i])) == nullptr) {
+      for (int k = 0; k < i; ++k)
+        if (out[k] != nullptr) {
+          std::free(*out[k]);
+          *out[k] = nullptr;
+        }
+      return Fail(driver, kMsgNoMemory, routine);
+    }
+  }
+  return kXpDone;
+}
+
+WORD zrdsxpXpName2Label(XpDriver *driver, const char *name, char **label) {
+  if (driver == nullptr) return kXpFailed;
+  if (name == nullptr || label == nullptr || *label != nullptr) return Fail(driver, kMsgBadParameter, kRtName2Label);
+  const char *all = XpStringText(kStrMeasureDimension);
+  const char *measures = XpStringText(kStrMeasuresLabel);
+  const char *by = XpStringText(kStrBy);
+  if (all == nullptr || measures == nullptr || by == nullptr) return Fail(driver, kMsgInternal, kRtName2Label);
+  std::string text;
+  if (std::strcmp(name, all) == 0) {
+    text = measures;
+  } else if (const char *caret = std::strchr(name, '^')) {
+    text = std::string(by) + caret;
+    const size_t colon = text.find(':', std::strlen(by));
+    if (colon != std::string::npos) text.resize(colon);
+  } else {
+    text = name;
+  }
+  bool lower = false;
+  for (char c : text) lower |= std::islower(static_cast<unsigned char>(c)) != 0;
+  bool afterLetter = false, anyAlnum = false;
+  for (char &c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool letter = std::isalpha(u) != 0;
+    if (!lower && letter && afterLetter) c = static_cast<char>(std::tolower(u));
+    afterLetter = letter;
+    if (std::ispunct(u)) c = ' ';
+    anyAlnum |= std::isalnum(static_cast<unsigned char>(c)) != 0;
+  }
+  if (!anyAlnum) text = name;
+  if ((*label = Copy(text)) == nullptr) return Fail(driver, kMsgNoMemory, kRtName2Label);
+  return kXpDone;
+}
+
+WORD zrdsxpNewCategory(XpDriver *driver, DWORD dimensionId, WORD kind, WORD index, DWORD creation, const char *value,
+                       DWORD *id) {
+  if (driver == nullptr) return kXpFailed;
+  DatabaseEntry *db = XpCurrentDatabase(driver);
+  if (id == nullptr || index == 0 || db == nullptr) return Fail(driver, kMsgBadParameter, kRtNewCategory);
+  if (EnsureCaches(driver, db) != kXpDone) return kXpFailed;
+  const XpDimNodeEntry *node = kind == kCatMeasure ? nullptr : XpNode(db, index);
+  const XpVarNodeEntry *var = kind == kCatMeasure ? XpVar(db, index) : nullptr;
+  std::string code;
+  if (kind == kCatRoot && node != nullptr) {
+    code = node->name;
+  } else if (kind == kCatValue && node != nullptr) {
+    if (value == nullptr || value[0] == '\0') return Fail(driver, kMsgBadParameter, kRtNewCategory);
+    code = (creation & kCreatePseudo) != 0 ? std::string(value) : std::string(node->name) + ":" + value;
+  } else if (kind == kCatMeasure && var != nullptr) {
+    code = var->name;
+  } else {
+    return Fail(driver, kMsgBadParameter, kRtNewCategory);
+  }
+  DWORD existing = 0;
+  if (XpFindCategoryId(db, code.c_str(), &existing) == kXpDone) return Fail(driver, kMsgInternal, kRtNewCategory);
+  if (code.size() + 1 > 0xFFFF) return Fail(driver, kMsgBadParameter, kRtNewCategory);
+
+  auto *r = static_cast<CategoryRec *>(std::calloc(1, sizeof(CategoryRec)));
+  if (r == nullptr) return Fail(driver, kMsgNoMemory, kRtNewCategory);
+  auto release = [&](WORD status) {
+    CategoryRec **holder = static_cast<CategoryRec **>(std::malloc(sizeof(CategoryRec *)));
+    if (holder != nullptr) {
+      *holder = r;
+      zrdsxpFreeCategoryRec(holder);
+    } else {
+      std::free(r);
+    }
+    return status;
+  };
+  r->kind = kind;
+  r->node = index;
+  r->category.dimensionId = dimensionId;
+  r->flags = (creation & 3u) << 4;
+  if (kind == kCatMeasure) {
+    r->category.status |= kStatusMeasure;
+  } else {
+    r->category.levelId = index;
+    if (index == db->timeZrDim) r->category.status |= kStatusTime;
+  }
+  DimensionEntry *row = nullptr;
+  if (zrdsxpGetDimensionRec(driver, dimensionId, &row) != kXpDone) return release(kXpFailed);
+  if ((r->code = Copy(code)) == nullptr) return release(Fail(driver, kMsgNoMemory, kRtNewCategory));
+  DWORD bits = kStatusName;
+
+  // Texts.
+  if (kind == kCatMeasure) {
+    if (var->label != nullptr) r->label = Copy(var->label);
+    else if (zrdsxpXpName2Label(driver, var->name, &r->label) != kXpDone) return release(kXpFailed);
+    if (var->longDescription != nullptr) r->description = Copy(var->longDescription);
+    char decimals[16];
+    std::snprintf(decimals, sizeof decimals, "%u", var->decimals);
+    r->format = Copy(std::string(var->format != nullptr ? var->format : kDefaultFormat) + "~" + decimals);
+    if (r->format == nullptr) return release(Fail(driver, kMsgNoMemory, kRtNewCategory));
+    bits |= kStatusFormat;
+  } else {
+    if (node->label != nullptr) r->label = Copy(node->label);
+    else if (zrdsxpXpName2Label(driver, kind == kCatRoot ? node->name : value, &r->label) != kXpDone)
+      return release(kXpFailed);
+    if (node->longDescription != nullptr) r->description = Copy(node->longDescription);
+  }
+  if (r->label == nullptr) return release(Fail(driver, kMsgNoMemory, kRtNewCategory));
+  bits |= kStatusLabel;
+  if (r->description != nullptr) bits |= kStatusDescription;
+  r->category.status |= bits;
+  row->dimension.status |= bits;
+  if (kind == kCatMeasure && var->measureRow < static_cast<DWORD>(db->measures.count))
+    (reinterpret_cast<ZRDS_MEASURE *>(db->measures.rows) + var->measureRow)->status |= bits;
+
+  DWORD newId = *id;
+  if (newId != 0) {
+    if (newId >= kFirstCategoryId && newId > db->lastCategoryId) db->lastCategoryId = newId;
+  } else {
+    newId = ++db->lastCategoryId;
+  }
+  r->category.id = newId;
+  if (Insert(driver, &db->categoryIds, r->code, static_cast<WORD>(code.size() + 1), &newId) != kXpDone)
+    return release(kXpFailed);
+  if (Insert(driver, &db->categoryRecords, &newId, sizeof newId, &r) != kXpDone) return release(kXpFailed);
+  if (*id == 0) *id = newId;
+  return kXpDone;
+}
+
+WORD XpFindObjectTexts(XpDriver *driver, DWORD object, WORD routine, XpObjectTexts *texts) {
+  *texts = XpObjectTexts{};
+  DatabaseEntry *db = XpCurrentDatabase(driver);
+  if (db == nullptr || !db->loaded) return XpModelNotLoaded(driver, routine);
+  DWORD id = object;
+  if (object >= kFirstDimensionId && object < kFirstMeasureId) {
+    DimensionEntry *row = nullptr;
+    if (zrdsxpGetDimensionRec(driver, object, &row) != kXpDone) return kXpFailed;
+    id = row->dimension.rootCategoryId;
+  }
+  CategoryRec *r = nullptr;
+  if (id < kFirstMeasureId || zrdsxpGetXpCategory(driver, id, &r) != kXpDone) return kXpFailed;
+  *texts = XpObjectTexts{r->code, r->label, r->description, r->format};
+  return kXpDone;
+}
+
+}  // namespace xp
