@@ -137,6 +137,9 @@ bool Own2D(INT16 c) {
                                 60,  61,  62,  92,  93,  94,  96,  115, 116, 139, 140, 147, 151,
                                 156, 157, 227, 228, 229, 233, 238, 246, 247, 248, 249, 250};
     if (std::find(std::begin(own), std::end(own), c) != std::end(own)) return true;
+    // The pie look's per-slice records belong to the pie module alone.
+    static const INT16 slices[] = {193, 194, 195, 203, 204, 207, 208, 209};
+    if (std::find(std::begin(slices), std::end(slices), c) != std::end(slices)) return true;
     return (c >= 68 && c <= 72) || (c >= 97 && c <= 111) || (c >= 164 && c <= 190) || (c >= 234 && c <= 237);
 }
 

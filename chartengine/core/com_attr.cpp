@@ -133,7 +133,7 @@ INT16 GetAttrSize(INT16 code) {
         case 207: case 208: case 238: case 246: case 262: case 263: case 264: case 265: case 277: case 278:
         case 279: case 280: case 281: case 312: case 457: case 484:
             return 4;
-        case 46: case 47: case 52: case 54: case 55: case 56: case 112: case 199: case 200: case 282: case 283:
+        case 46: case 47: case 52: case 53: case 54: case 55: case 56: case 112: case 248: case 269: case 272: case 199: case 200: case 282: case 283:
         case 285: case 286: case 287: case 288: case 289: case 354: case 418: case 421: case 429: case 436:
         case 450: case 456: case 491: case 492: case 493: case 494:
             return 8;

@@ -424,7 +424,8 @@ InstTarget ItemTarget(Graph *graph, SelItem *item, INT16 code) {
         return {graph->pDefaultArea, graph->pDefaultLine, graph->pDefaultFont, kNoObject, kAnySeries, kAnySeries, 0,
                 false};
     InstTarget t{node->pArea, node->pLine, node->pFont, node->objectId, node->series, node->group, node->kind, false};
-    if (code >= 463 && code <= 466 && IsRiserNode(graph, *node)) {
+    const bool lineNode = node->pLine && (node->kind == kDetLine || node->kind == kDetEffectsPolygon);
+    if (code >= 463 && code <= 466 && !(code == 464 && lineNode) && IsRiserNode(graph, *node)) {
         const INT32 index = code == 464 ? RiserColourIndex(graph, node->objectId, node->series, node->group) : node->series;
         if (AreaInst *a = SeriesColour(graph, index)) {
             t.area = a;
