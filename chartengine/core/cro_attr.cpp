@@ -346,7 +346,6 @@ constexpr int kWord457 = 59;
 INT16 GraphAttr(Graph *graph, INT16 code, void *value, bool set) {
     switch (code) {
         case 450: case 456: {
-            if (code == 456 && set) break;
             AreaInst *a = SeriesColour(graph, Word(value));
             if (Word(value) < 0 || !a) return kBadValue;
             if (!set) {
@@ -461,14 +460,13 @@ INT16 CommonAttr(Graph *graph, SelItem *item, INT16 code, void *value, bool set)
 
 // ---- Objects by id -----------------------------------------------------
 
+// Fixed instruments are made when first set; reading one that was never
+// made changes nothing.
 template <typename T>
-T *Lazy(T *&slot, T *(*alloc)()) {
-    if (!slot) slot = alloc();
+T *Lazy(T *&slot, T *(*alloc)(), bool make) {
+    if (!slot && make) slot = alloc();
     return slot;
 }
-
-AreaInst *FixedArea(Graph *graph, int slot) { return Lazy(graph->objAreas[slot], AllocAreaInst); }
-LineInst *FixedLine(Graph *graph, int slot) { return Lazy(graph->objLines[slot], AllocLineInst); }
 
 // The line slot of each object with one fixed line.
 int LineSlot(INT16 id) {
@@ -519,7 +517,9 @@ bool IsRiserObject(INT16 id) {
 constexpr unsigned kBar = 1, kPie = 2, k3D = 4;
 
 // The instruments an object id reaches and the handlers asked after them.
-unsigned RouteObject(Graph *graph, INT16 id, INT16 series, INT16 group, InstTarget &t) {
+unsigned RouteObject(Graph *graph, INT16 id, INT16 series, INT16 group, InstTarget &t, bool make) {
+    auto FixedArea = [&](Graph *g, int slot) { return Lazy(g->objAreas[slot], AllocAreaInst, make); };
+    auto FixedLine = [&](Graph *g, int slot) { return Lazy(g->objLines[slot], AllocLineInst, make); };
     t = {nullptr, nullptr, nullptr, id, series, group, 0, true};
     switch (id) {
         case 1: t.area = FixedArea(graph, 1); t.line = FixedLine(graph, 1); return 0;
@@ -552,8 +552,8 @@ unsigned RouteObject(Graph *graph, INT16 id, INT16 series, INT16 group, InstTarg
     if ((id >= 521 && id <= 523) || (id >= 528 && id <= 530) || (id >= 537 && id <= 539)) {
         const int face = id <= 523 ? id - 521 : id <= 530 ? id - 528 + 3 : id - 537 + 6;
         t.area = Lazy(graph->attr.areas3D[(graph->LObj.nEngineClass == 3 && graph->view3D.bStandardView ? 9 : 0) + face],
-                      AllocAreaInst);
-        t.line = Lazy(graph->attr.line3D, AllocLineInst);
+                      AllocAreaInst, make);
+        t.line = Lazy(graph->attr.line3D, AllocLineInst, make);
         return 0;
     }
     if (id == 527 || (id >= 540 && id <= 548)) {
@@ -575,7 +575,7 @@ INT16 ObjectAttr(Graph *graph, INT16 id, INT16 series, INT16 group, INT16 code, 
     if ((id == 7 || id == 258))
         return SeriesLineColour(graph, series, code, value, set);
     InstTarget t;
-    const unsigned further = RouteObject(graph, id, series, group, t);
+    const unsigned further = RouteObject(graph, id, series, group, t, set);
     const bool riser3D = id == 527 || (id >= 540 && id <= 548);
     if (!(riser3D && code == 464))
         if (INT16 r = InstAttr(graph, t, code, value, set)) return r;

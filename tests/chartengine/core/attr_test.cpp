@@ -156,6 +156,11 @@ TEST_F(AttrTest, SelectionResultsFold) {
     gPieAnswers = {3};
     INT16 v = 0;
     EXPECT_EQ(SetItemAttr(graph, 1, nullptr, 207, &v), -1);
+    // Codes outside every class reach no handler; no class has a function.
+    EXPECT_EQ(SetItemAttr(graph, 1, nullptr, 600, &v), 0);
+    EXPECT_EQ(GetGraphAttr(graph, 1, 2, -3, -3, -5, &v), 0);
+    EXPECT_EQ(ExecGraphFunc(0, graph, nullptr, 286, -3, -3, 11, &v), 0);
+    EXPECT_EQ(ExecGraphFuncSL(0, graph, nullptr, 200, &v), 0);
 }
 
 // ---- Worked values of the class handlers --------------------------------
