@@ -1117,6 +1117,88 @@ KXAPI SelItem *Select_HandleHitTest(const SelList *list, const Point32 *point, I
 KXAPI Point32 *CreateSelItemOutline(DrawEnvironment *env, const SelItem *item, INT16 *count);
 KXAPI void DestroySelItemOutline(Point32 *points);
 
+/* ---- Attributes ---------------------------------------------------------
+ * A look setting is read and written by code through a value record whose
+ * size GetAttrSize gives. Handlers answer 1 done, 0 not theirs, -1 failed,
+ * or a status (10 bad value, 17 index out of range). Series and group -3
+ * address every series and group; in per-series records -11 addresses
+ * every item and -10 the addressed object's own. */
+
+typedef struct RiserEffectRequest RiserEffectRequest;
+
+/* Engine class of a code or an object id: 0 common, 1 two-dimensional,
+ * 2 pie, 3 three-dimensional, 4 annotations, 5 text charts; -1 none. */
+KXAPI INT16 AttrCode2EngineClass(INT16 code);
+KXAPI INT16 Object2EngineClass(INT16 objectId);
+/* Bytes of a code's value; -2 a counted text, -1 variable. */
+KXAPI INT16 GetAttrSize(INT16 code);
+
+KXAPI INT16 SetItemAttr(Graph *graph, INT16 itemKind, SelItem *item, INT16 code, void *value);
+KXAPI INT16 GetItemAttr(Graph *graph, INT16 itemKind, SelItem *item, INT16 code, void *value);
+KXAPI INT16 SetGraphAttrSL(Graph *graph, SelList *list, INT16 code, void *value);
+KXAPI INT16 GetGraphAttrSL(Graph *graph, SelList *list, INT16 code, void *value);
+KXAPI INT16 SetGraphAttrSI(Graph *graph, SelItem *item, INT16 code, void *value);
+KXAPI INT16 GetGraphAttrSI(Graph *graph, SelItem *item, INT16 code, void *value);
+KXAPI INT16 SetGraphAttr(Graph *graph, INT16 itemKind, INT16 objectId, INT16 series, INT16 group, INT16 code,
+                         void *value);
+KXAPI INT16 GetGraphAttr(Graph *graph, INT16 itemKind, INT16 objectId, INT16 series, INT16 group, INT16 code,
+                         void *value);
+KXAPI INT16 SetObjectAttr(Graph *graph, INT16 objectId, INT16 series, INT16 group, INT16 code, void *value);
+KXAPI INT16 GetObjectAttr(Graph *graph, INT16 objectId, INT16 series, INT16 group, INT16 code, void *value);
+KXAPI INT16 ExecGraphFunc(INT16 flags, Graph *graph, void *unused, INT16 objectId, INT16 series, INT16 group,
+                          INT16 code, void *argument);
+KXAPI INT16 ExecGraphFuncSL(INT16 flags, Graph *graph, SelList *list, INT16 code, void *argument);
+
+/* The class handlers. */
+KXAPI INT16 GetBarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
+KXAPI INT16 SetBarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
+KXAPI INT16 Get3DAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
+KXAPI INT16 Set3DAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
+KXAPI INT16 GetAttr2D(Graph *graph, SelItem *item, INT16 code, void *value);
+KXAPI INT16 SetAttr2D(Graph *graph, SelItem *item, INT16 code, void *value);
+KXAPI INT16 GetAttrPie(Graph *graph, SelItem *item, INT16 code, void *value);
+KXAPI INT16 SetAttrPie(Graph *graph, SelItem *item, INT16 code, void *value);
+KXAPI INT16 GetAttr3D(Graph *graph, SelItem *item, INT16 code, void *value);
+KXAPI INT16 SetAttr3D(Graph *graph, SelItem *item, INT16 code, void *value);
+KXAPI INT16 GetAttrCommon(Graph *graph, SelItem *item, INT16 code, void *value);
+KXAPI INT16 SetAttrCommon(Graph *graph, SelItem *item, INT16 code, void *value);
+/* Rectangles of movable objects (two 32-bit values); 1 when stored. */
+KXAPI INT16 SetBounds2D(Graph *graph, INT16 code, void *values);
+KXAPI INT16 SetBounds3D(Graph *graph, INT16 code, void *values);
+KXAPI INT16 SetBoundsCommon(Graph *graph, INT16 code, void *values);
+/* 1 when a series index addresses a per-series record. */
+KXAPI INT16 IsVarArrayLookupLegal(Graph *graph, INT16 index);
+
+/* 3D text record of an object (0-7), -1 for none. */
+KXAPI INT16 Text3DIndexFromObject(INT16 objectId);
+/* Riser effects: glow, suppression and translucency of risers, series or
+ * groups (the request of codes 338, 340 and 341). */
+KXAPI INT16 SetGlowRiser(Graph *graph, RiserEffectRequest *request);
+KXAPI INT16 SetTransRiser(Graph *graph, RiserEffectRequest *request);
+KXAPI INT16 SetSuppressRiser(Graph *graph, RiserEffectRequest *request);
+KXAPI INT16 GetVisualizeRiser(Graph *graph, RiserEffectRequest *request);
+KXAPI VisualizeRec *GetRiserVisualizeData(Graph *graph, INT16 series, INT16 group, INT16 type);
+KXAPI INT16 KillRiserVisualizeData(Graph *graph, INT16 series, INT16 group, INT16 type);
+KXAPI INT16 SpecifyRiser(const DetNode *node, RiserEffectRequest *request);
+KXAPI INT16 SpecifySeries(const VisualizeRec *record, RiserEffectRequest *request);
+
+/* Visits every instrument of a kind; stops at the first 0 the callback
+ * answers and returns it (1 after a full walk). */
+typedef INT16 (*VzWalkProc)(Graph *graph, void *instrument, void *argument, INT16 number);
+KXAPI INT16 WalkFonts(Graph *graph, VzWalkProc callback, void *argument);
+KXAPI INT16 WalkAreas(Graph *graph, VzWalkProc callback, void *argument);
+KXAPI INT16 WalkLines(Graph *graph, VzWalkProc callback, void *argument);
+
+/* Moves a rectangle geode's object to a new rectangle; 1 when moved. */
+KXAPI INT16 SetRectGeodeInfo(MEMHDL geode, const Rect32 *rect);
+
+/* 0 for a data-label placement 0-4, else 10. */
+KXAPI INT16 CheckDTXTValue(INT16 value);
+/* For code 478: exchanges an axis title box's width and height about its
+ * first corner when the orientation value turns the font between
+ * horizontal and vertical; 1 when swapped. */
+KXAPI INT16 CheckSwapBox(INT16 code, const INT16 *value, const FontInst *font, Box16 *box);
+
 /* ---- Data sheet ---------------------------------------------------------
  * A chart's own copy of its titles, labels and values on a page of the cell
  * store: titles in rows 1-5, group labels in row 35 from column 3, series

@@ -2,6 +2,7 @@
 // position, and freeing with everything the graph owns.
 #include <cstring>
 
+#include "attr.h"
 #include "graph.h"
 #include "vz_core.h"
 
@@ -120,6 +121,7 @@ void FreeGraphPtr(Graph *graph) {
     VarFree(graph->preCalcLines);
     FreeTextChart(graph);
     vzcore::FreeVisualizeTable(graph);
+    vzcore::FreeAttrLook(graph);
     VarFree(graph->extraArray);
     FreeGroupSums(graph);
     FreeAllDetNodes(graph);

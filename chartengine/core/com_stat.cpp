@@ -233,10 +233,20 @@ void ScatterLimits(Graph *graph, DataAccess *access, INT16 entries) {
 
 namespace vzcore {
 
-// Point suppression is switched on through the riser attributes, which do
-// not reach this module yet: no point is suppressed until they do.
-INT16 PointSuppressionOn(Graph *) { return 0; }
-INT16 PointSuppressPercent(Graph *, INT16, INT16) { return 100; }
+// Point suppression: the process-wide switch (339) and the point's
+// suppression record (340), read as attributes.
+INT16 PointSuppressionOn(Graph *graph) {
+    INT16 on = 0;
+    return GetItemAttr(graph, 1, nullptr, 339, &on) == 1 ? on : 0;
+}
+
+INT16 PointSuppressPercent(Graph *graph, INT16 series, INT16 group) {
+    RiserEffectRequest request{};
+    request.series = series;
+    request.group = group;
+    request.nReadTarget = 3;
+    return GetItemAttr(graph, 1, nullptr, 340, &request) == 1 ? request.nPercent : 100;
+}
 
 }  // namespace vzcore
 

@@ -1,8 +1,10 @@
 // Mobility of chart objects and the rectangle geodes of movable nodes: a
 // geode remembers which object a node stands for and the attribute code
 // through which its rectangle is set.
+#include <algorithm>
 #include <cstring>
 
+#include "attr.h"
 #include "graph.h"
 
 namespace {
@@ -27,19 +29,6 @@ INT16 Lookup(const Mobility (&table)[N], INT16 objectId) {
     return 0;
 }
 
-// The engine class of an object id, as the class table is indexed: 0
-// common, 1 two-dimensional, 2 pie, 3 three-dimensional, 4 annotations, 5
-// text charts; -1 outside every range.
-int ObjectClass(INT16 id) {
-    if (id >= 1 && id <= 255) return 0;
-    if (id >= 337 && id <= 345) return 2;
-    if (id >= 256 && id <= 511) return 1;
-    if (id >= 512 && id <= 767) return 3;
-    if (id >= 1024 && id <= 1279) return 4;
-    if (id >= 768 && id <= 1023) return 5;
-    return -1;
-}
-
 }  // namespace
 
 extern "C" {
@@ -50,21 +39,11 @@ INT16 GetObjectMobility2D(Graph *, INT16 objectId) { return Lookup(kFixed, objec
 
 INT16 GetObjectMobility3D(Graph *, INT16 objectId) { return Lookup(k3D, objectId); }
 
-// The fixed list first; other objects ask their class (annotations and text
-// charts have no answer).
+// The fixed list first; other objects ask slot 2 of their class
+// (annotations and text charts have none).
 INT16 GetObjectMobility(Graph *graph, INT16 objectId) {
     if (INT16 code = Lookup(kFixed, objectId)) return code;
-    switch (ObjectClass(objectId)) {
-        case 0:
-            return GetObjectMobilityCommon(graph, objectId);
-        case 1:
-        case 2:
-            return GetObjectMobility2D(graph, objectId);
-        case 3:
-            return GetObjectMobility3D(graph, objectId);
-        default:
-            return 0;
-    }
+    return vzattr::ClassMobility(graph, objectId);
 }
 
 INT16 IsDetNodeRefMoveable(Graph *graph, const DetNodeRef *ref) {
@@ -100,6 +79,24 @@ INT16 GetRectGeodeInfo(MEMHDL geode, Rect32 *rect) {
     if (!geode || !rect) return kMissing;
     *rect = static_cast<const GeodeRec *>(LockHandle(geode))->bounds;
     return 0;
+}
+
+// Moves the object: its mobility code set on a one-item selection of its
+// node, then the code's SetBounds slot, and the frame as the last resort.
+INT16 SetRectGeodeInfo(MEMHDL geode, const Rect32 *rect) {
+    if (!geode || !rect) return kMissing;
+    auto *g = static_cast<GeodeRec *>(LockHandle(geode));
+    Graph *graph = g->pGraph;
+    auto clip = [](INT32 v) { return static_cast<INT16>(std::clamp<INT32>(v, -32768, 32767)); };
+    Box16 box = {clip(rect->left), clip(rect->top), clip(rect->right), clip(rect->bottom)};
+    INT16 result = 0;
+    if (SelList *list = Select_AllocList()) {
+        if (Select_AddItem(graph, list, &g->ref)) result = SetGraphAttrSL(graph, list, g->nMobility, &box);
+        Select_FreeList(list);
+    }
+    if (vzattr::ClassSetBounds(graph, g->nMobility, &box) || SetBoundsCommon(graph, g->nMobility, &box)) result = 1;
+    if (result == 1) g->bounds = *rect;
+    return result == 1 ? 1 : 0;
 }
 
 }  // extern "C"

@@ -778,13 +778,21 @@ struct TwoDOptions {
     INT16 nLabelFloor;
 };
 
+// The fit of a trend line: kind, count and a graph-owned block of count
+// REALs (null while count is 0).
+struct FitResult {
+    INT16 nKind;
+    INT16 nCount;
+    REAL *pValues;
+};
+
 // Series lines, trend curves and precalculated lines.
 struct TrendState {
     INT16 nCurvePoints;
     INT16 nMovAvgPeriod;
     INT16 bMovAvgMeanX;
     UserLine userLines[4];
-    REAL fitResult[8];
+    FitResult fitResult;     // (42) graph-owned values, freed with the graph
     INT16 bPreCalc;          // also the Y1 interval preCalcMin..preCalcMax of the data limits
     INT16 nScrollPosition;
     REAL preCalcMin;
@@ -823,6 +831,70 @@ struct AuxLook {
     INT16 indexes[3];        // -1
     INT16 flag;              // 1
     REAL ratio;              // 0.666
+};
+
+// ---- Attribute settings ------------------------------------------------
+// Look settings that attribute codes reach and that no other record of the
+// graph holds. A field named after a chart-file record holds what that
+// record carries; the attribute module's field table says which codes reach
+// which field, and chart files read the same table.
+//
+// Settled between the attribute codes and their users:
+// - GetObjectAttr and SetObjectAttr reset highlightHint.
+// - Reading code 42 hands over trend.fitResult (its size is the record's);
+//   setting 42 stores nothing.
+// - Code 467's 144-byte fill record is kept with the area instrument it
+//   addresses (AreaFill below) and read back unchanged.
+// - Code 265 is a stored 3D setting; GetItemAttr answers 1 when found.
+// - Codes 92, 93, 94 are the X, first and second value axes; 302, 303,
+//   304 the same three axes of 3D charts, which share the scale records and
+//   (X and first value axis) the order flags.
+// - Codes 338, 340 and 341 travel in RiserEffectRequest.
+// - Font code 483 is the style word (nFontStyle), 498 the fit word
+//   (nFitFlag1), 480 nTextSetting, 477 nFaceStyle1, 471 nFaceStyle2.
+// - The axis order flags (22-24, 304) are kept apart from the drawn
+//   direction of the axes.
+
+// The 144-byte fill of an area instrument (code 467).
+struct VZ_IN_HANDLE AreaFill {
+    AreaInst *pArea;
+    BYTE record[144];
+};
+
+struct AttrLook {
+    INT16 g1051;             // 499
+    INT16 g1056;             // 252
+    INT16 l2030;             // 116, 328
+    INT16 l2034, l2035;      // 454, 455
+    INT16 l2055;             // the ninth word of the run lookFlags begins
+    INT16 l2056[3];          // 294: riser sizes X, Y, Z
+    INT16 l2059;             // half of code 10
+    INT16 l2060;             // 292
+    INT16 l2089;             // 500
+    INT16 l2093, l2095;      // -, 95
+    INT16 l2101[3];          // 329, 327, 330
+    INT16 l2111, l2116, l2118, l2119;  // 276, 293, 260, 261
+    INT16 l2129;             // 138
+    INT16 l2137, l2138;      // 148; 149 and 335
+    INT16 l6010[7];          // 220, 223, 224, 226, 225, 221, 222
+    INT16 l6019[8];          // 449, 448, 452 (three), 453 (three)
+    INT16 d3022, d3023, d3024, d3025, d3031, d3036;  // 9/460, 459, 458, 197, 17, 16/266
+    INT16 a4000[5];          // 233: data-range selection (mode first)
+    INT16 axisOrder[4];      // 22, 23, 24 and 304
+    INT16 axisGroup[2][5];   // 37, 38
+    INT16 axisGroupShown[2][5];
+    INT16 axisRecord[3][7];  // 39, 40, 41
+    INT16 axisRecordShown[2][7];
+    INT16 words228[3];
+    INT32 n245;
+    INT16 perAxis3D[3][3];   // 277, 278, 280 by axis
+    INT16 words2D[253];      // every other one-setting code 2-252, by code
+    INT16 words3D[96][4];    // every other 3D code 256-351, by code - 256
+    INT16 wordsCommon[64];   // every other common code 448-511, by code - 448
+    VarArray<AreaFill> fills;
+    FontInst text3DFonts[8]; // the fonts of the eight 3D text records
+    AreaInst *areas3D[18];   // the nine 3D faces, and the second set
+    LineInst *line3D;        // their shared outline
 };
 
 // ---- Graph -------------------------------------------------------------
@@ -921,6 +993,9 @@ struct Graph {
 
     INT16 nUpdate;                     // -1: redraw everything
     MEMHDL hUpdateList;                // update regions
+
+    // Look settings reached by attribute codes only (attribute module).
+    AttrLook attr;
 };
 
 static_assert(offsetof(Graph, nErrorID) == 0 && offsetof(Graph, nErrorClass) == 2);

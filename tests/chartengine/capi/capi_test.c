@@ -327,6 +327,33 @@ static void test_exports(const char *dir) {
     FreeGraphPtr(graph);
 }
 
+/* Looks set and read by attribute code: the title's rectangle, a series
+ * colour and the chart kind. */
+static void test_attributes(void) {
+    Graph *graph = AllocGraphPtr();
+    INT16 title[4] = {-1000, 16000, 1000, 15000}, box[4] = {0, 0, 0, 0};
+    INT16 colour[4] = {0, 65535 - 65536, 0, 4096}, colourBack[4] = {0, 0, 0, 0};
+    INT16 preset[2] = {4, 0}, presetBack[2] = {-1, -1}, bad[4] = {9, 0, 0, 0};
+    INT16 index = -1;
+    char name[16];
+
+    CHECK(graph != NULL);
+    if (!graph) return;
+    CHECK(GetAttrSize(494) == 8 && GetAttrSize(450) == 8 && GetAttrSize(484) == 4);
+    CHECK(SetGraphAttr(graph, 1, 5, -3, -3, 494, title) == 1);
+    CHECK(GetGraphAttrSL(graph, NULL, 494, box) == 1);
+    CHECK(memcmp(box, title, sizeof box) == 0);
+    CHECK(SetGraphAttrSL(graph, NULL, 450, colour) == 1);
+    CHECK(GetGraphAttr(graph, 1, 2, -3, -3, 456, colourBack) == 1);
+    CHECK(memcmp(colourBack, colour, sizeof colour) == 0);
+    CHECK(SetGraphAttrSL(graph, NULL, 450, bad) == 0); /* no such series colour */
+    CHECK(SetGraphAttrSL(graph, NULL, 484, preset) == 1);
+    CHECK(GetGraphType(graph, &index, name) == 0 && index == 38);
+    CHECK(GetGraphAttrSL(graph, NULL, 484, presetBack) == 1);
+    CHECK(presetBack[0] == 4 && presetBack[1] == 0);
+    FreeGraphPtr(graph);
+}
+
 int main(int argc, char **argv) {
     int i;
     for (i = 0; i < DATA_BYTES; ++i) data[i] = (unsigned char)((i * 7 + i / 256) % 251);
@@ -334,6 +361,7 @@ int main(int argc, char **argv) {
     test_disk_file();
     test_error_callback();
     test_graph();
+    test_attributes();
     test_risers();
     test_determine_scale();
     test_draw_environment();
