@@ -4,6 +4,7 @@
 #include "CategoryExpression.h"
 #include "ExprByteCode.h"
 #include "NestingGroup.h"
+#include "ReportAxis.h"
 #include "TreeMember.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
@@ -177,8 +178,8 @@ int32_t CListMember::GetHidden() {
   return 0;
 }
 
-void CListMember::SetHidden(int32_t nCode, BOOL bForce, BOOL /*bMarkAxis*/) {
-  // Rebuilding the axis's visible list comes with the report axes.
+void CListMember::SetHidden(int32_t nCode, BOOL bForce, BOOL bMarkAxis) {
+  if (bMarkAxis) MarkHiddenChanged(this);
   if (nCode < m_nHidden || m_nHidden == 0 || bForce) m_nHidden = nCode;
 }
 

@@ -42,6 +42,16 @@ CTreeMember *FindGroupSummary(CNestingGroup *pGroup) {
   return nullptr;
 }
 
+CReportAxis *AxisOfMember(CAxisMember *pMember) {
+  CAxisNest *pNest = pMember ? pMember->GetAxisNest() : nullptr;
+  return pNest ? pNest->m_pAxis : nullptr;
+}
+
+void MarkHiddenChanged(CAxisMember *pMember) {
+  // A hide code changes what is shown, never the members themselves.
+  if (CReportAxis *pAxis = AxisOfMember(pMember)) pAxis->GetVisibleList()->Invalidate(0, 0);
+}
+
 CZRDatagrid *CReportAxis::GetDatagrid() const { return m_pAxes ? m_pAxes->GetDatagrid() : nullptr; }
 
 // ---- lists -----------------------------------------------------------------------------------

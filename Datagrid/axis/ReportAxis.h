@@ -16,6 +16,7 @@ class CActualList;
 class C8020ActualList;
 class CNestingGroup;
 class CReportAxes;
+class CReportAxis;
 class CVisibleList;
 class CZRByteStream;
 class CZRCategory;
@@ -30,6 +31,11 @@ CTreeMember *FindGroupSummary(CNestingGroup *pGroup);
 // the innermost. Members number them from themselves (0) outwards: the
 // member level of a caller's level, -1 when the member has no such level.
 int ToMemberLevel(CAxisMember *pMember, int nLevel);
+
+// The axis of the member's nest (null off an axis), and the mark a changed
+// hide code leaves on it: the visible list resolves again.
+CReportAxis *AxisOfMember(CAxisMember *pMember);
+void MarkHiddenChanged(CAxisMember *pMember);
 
 // List numbers of the `list` argument.
 enum : int { AXIS_LIST_DISPLAYED = 0, AXIS_LIST_ACTUAL = 1, AXIS_LIST_VISIBLE = 2 };

@@ -85,6 +85,28 @@ TEST(AxisLists, VisibleListMapsShownMembersAndSwitchesBackWhenAllAreShown) {
   EXPECT_FALSE(visible->HasHiddenCode(4));
 }
 
+TEST(AxisLists, AMarkedHideCodeChangeMakesTheVisibleListResolveAgain) {
+  Axes c;
+  c.Nest(0, kFour);
+  c.A().HideMember(0, 2, 1, AXIS_LIST_ACTUAL);
+  CAxisList *visible = c.Axis(0).GetList(AXIS_LIST_VISIBLE);
+  ASSERT_EQ(visible->GetCount(), 3);
+  CAxisMember *city = c.A().GetMember(0, 2, AXIS_LIST_ACTUAL);
+  city->SetHidden(0, 0, 0);
+  EXPECT_EQ(visible->GetCount(), 3) << "unmarked: the list keeps what it resolved";
+  city->SetHidden(1, 0, 0);
+  EXPECT_EQ(city->ClearHidden(1, 1), 1);
+  EXPECT_EQ(visible->GetCount(), 4);
+  EXPECT_FALSE(c.A().IsShowingVisibleList(0));
+  // The crossed nest's list members mark their axis as well.
+  Axes x;
+  x.Cross(0, {"Bikes"}, {"Road", "City"});
+  x.A().HideMember(0, 0, 1, AXIS_LIST_ACTUAL);
+  ASSERT_EQ(x.A().GetMemberCount(0, AXIS_LIST_DISPLAYED), 1);
+  x.A().GetMember(0, 0, AXIS_LIST_ACTUAL)->SetHidden(0, 0, 1);
+  EXPECT_EQ(x.A().GetMemberCount(0, AXIS_LIST_DISPLAYED), 2);
+}
+
 TEST(AxisLists, VisibleEndLevelsCloseEveryLevelAtTheLastShownMember) {
   Axes c;
   c.Cross(0, {"Bikes", "Parts"}, {"Road", "City"});
