@@ -622,8 +622,10 @@ int CReportAxes::ReplaceMember(CTreeMember *pMember, CTreeMember *pReplacement) 
   // member formats are not modelled yet: only the tree changes.
   if (pReplacement) pMember->InsertBefore(pReplacement);
   CNestingGroup *pGroup = pMember->m_pGroup;
+  // A group left without roots goes with the member.
+  BOOL bGroupStays = pMember->m_pParent || pMember->m_pPrev || pMember->m_pNext;
   pMember->RemoveMember();
-  if (pGroup) pGroup->Invalidate(TRUE);
+  if (pGroup && bGroupStays) pGroup->Invalidate(TRUE);
   return 0;
 }
 

@@ -104,7 +104,8 @@ private:
 class C8020ActualList : public CActualList {
 public:
   C8020ActualList(CReportAxis *pAxis, CAxisList *pBase);
-  ~C8020ActualList() override = default;
+  // The members shown are the base list's: none is released here.
+  ~C8020ActualList() override { m_nLast = -1; }
 
   // The count of members, or -1 for none.
   int GetCount() override;

@@ -283,6 +283,8 @@ CNestingGroup *CReportAxis::NewNestingGroup(CAxisNest *pNest) {
 }
 
 void CReportAxis::RemoveAllNests() {
+  // Whatever the lists resolved goes before the members do.
+  if (m_nPositionCount < 0) m_nPositionCount = 0;
   Invalidate(1);
   while (CAxisNest *pNest = m_pFirstNest) {
     m_pFirstNest = pNest->m_pNextNest;

@@ -306,6 +306,44 @@ TEST(ReportAxes, ModeTestsAndMeasures) {
   EXPECT_FALSE(c.A().HasTrailingSummary(1));
 }
 
+TEST(ReportAxes, SetContextCategoryRebasesGroupsSharingAncestry) {
+  Axes c;
+  auto cube = [&](const std::string &dimension, const std::string &name) {
+    return c.Grid().GetEntityStore()->GetCategory(CategoryId(dimension, name), TRUE);
+  };
+  auto based = [&](int axis, const std::string &name, const std::string &dimension = "Products") {
+    CNestingGroup *g = c.Nest(axis, {"Road"});
+    g->m_groupCategory.SetEntity(cube(dimension, name));
+    return g;
+  };
+  CNestingGroup *city = based(0, "City");      // shares Bikes with Road
+  CNestingGroup *wheels = based(1, "Wheels");  // under Parts: nothing shared
+  CNestingGroup *road = based(2, "Road");
+  CNestingGroup *revenue = based(2, "Revenue", "Measures");
+  CCategoryProxy target;
+  target.SetEntity(cube("Products", "Road"));
+  c.A().SetContextCategory(target, 0);
+  EXPECT_EQ(city->m_groupCategory.GetId(), CategoryId("Products", "Road"));
+  EXPECT_EQ(wheels->m_groupCategory.GetId(), CategoryId("Products", "Wheels"));
+  EXPECT_EQ(road->m_groupCategory.GetId(), CategoryId("Products", "Road"));
+  EXPECT_EQ(revenue->m_groupCategory.GetId(), CategoryId("Measures", "Revenue"));
+  DWORD dimension = 0;
+  ASSERT_EQ(c.Grid().GetSession()->GetCategoryDimension(CategoryId("Products", "Road"), dimension), 0);
+  EXPECT_EQ(c.Line().GetContextOfDimension(dimension), CategoryId("Products", "Road"));
+}
+
+TEST(ReportAxes, ReplaceMemberPutsTheReplacementInItsPlace) {
+  Axes c;
+  c.Nest(0, {"Road", "City", "Wheels"});
+  auto *city = static_cast<CTreeMember *>(c.A().GetMember(0, 1, 1));
+  EXPECT_EQ(c.A().ReplaceMember(city, c.Member("Brakes")), 0);
+  EXPECT_EQ(c.A().GetMemberCategoryId(0, 1, 0, 1), CategoryId("Products", "Brakes"));
+  EXPECT_EQ(c.A().GetMemberCount(0, 1), 3);
+  EXPECT_EQ(c.A().ReplaceMember(static_cast<CTreeMember *>(c.A().GetMember(0, 2, 1)), nullptr), 0);
+  EXPECT_EQ(c.A().GetMemberCount(0, 1), 2);
+  EXPECT_EQ(c.A().ReplaceMember(nullptr, nullptr), 5);
+}
+
 TEST(ReportAxes, ValueMapsReachMembersThroughTheAxes) {
   Axes c;
   c.Nest(0, kFour);
