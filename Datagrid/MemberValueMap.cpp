@@ -5,6 +5,8 @@
 #include "CategoryExpression.h"
 #include "DGNamePool.h"
 #include "MemoryException.h"
+#include "AxisMember.h"
+#include "ReportAxes.h"
 #include "XMLDocument.h"
 
 CMemberValueMap::CMemberValueMap() : m_cache(1024, 1024) {}
@@ -48,6 +50,26 @@ BOOL CMemberValueMap::Lookup(const CZRByteStream *pKey, DWORD &dwValue) const {
   return TRUE;
 }
 
+CZRByteStream *CMemberValueMap::KeyAt(int nAxis, int nPosition, int nList) const {
+  return m_pAxes ? m_pAxes->GetMemberKey(nAxis, nPosition, nList) : nullptr;
+}
+
+void CMemberValueMap::SetAt(int nAxis, int nPosition, int nList, DWORD dwValue) {
+  SetAt(KeyAt(nAxis, nPosition, nList), dwValue);
+}
+
+void CMemberValueMap::SetMember(CAxisMember *pMember, DWORD dwValue) {
+  if (pMember) SetAt(pMember->GetKey(), dwValue);
+}
+
+BOOL CMemberValueMap::LookupMember(int nAxis, int nPosition, int nList, DWORD &dwValue) const {
+  return Lookup(KeyAt(nAxis, nPosition, nList), dwValue);
+}
+
+BOOL CMemberValueMap::LookupMember(CAxisMember *pMember, DWORD &dwValue) const {
+  return pMember && Lookup(pMember->GetKey(), dwValue);
+}
+
 void CMemberValueMap::RemoveAll() {
   m_cache.RemoveAll();
   for (int i = 0; i < m_copies.GetSize(); ++i) delete m_copies[i];
@@ -57,6 +79,7 @@ void CMemberValueMap::RemoveAll() {
 
 void CMemberValueMap::Copy(const CMemberValueMap &other) {
   if (&other == this) return;
+  m_pAxes = other.m_pAxes;
   RemoveAll();
   other.ForEach([&](const CZRRawBuffer &key, DWORD value) { SetAt(&key, value); });
 }

@@ -8,7 +8,9 @@
 #include "ZRByteStream.h"
 #include "wintypes.h"
 
+class CAxisMember;
 class CDGNamePool;
+class CReportAxes;
 class CXMLElement;
 
 class CMemberValueMap {
@@ -22,7 +24,18 @@ public:
   // and takes the new copy and value.
   void SetAt(const CZRByteStream *pKey, DWORD dwValue);
   BOOL Lookup(const CZRByteStream *pKey, DWORD &dwValue) const;
+
+  // The axes whose members the map serves (null until bound).
+  void Bind(CReportAxes *pAxes) { m_pAxes = pAxes; }
+  CReportAxes *GetAxes() const { return m_pAxes; }
+  // By the member's key; nothing happens (false) for a member without key
+  // or a position the axes do not hold.
+  void SetAt(int nAxis, int nPosition, int nList, DWORD dwValue);
+  void SetMember(CAxisMember *pMember, DWORD dwValue);
+  BOOL LookupMember(int nAxis, int nPosition, int nList, DWORD &dwValue) const;
+  BOOL LookupMember(CAxisMember *pMember, DWORD &dwValue) const;
   void RemoveAll();
+  // Takes the other map's axes and a copy of every entry.
   void Copy(const CMemberValueMap &other);
   DWORD GetCount() const { return m_cache.GetCount(); }
 
@@ -47,7 +60,9 @@ public:
   }
 
 private:
+  CZRByteStream *KeyAt(int nAxis, int nPosition, int nList) const;
 
+  CReportAxes *m_pAxes = nullptr;
   CDGExpCache m_cache;
   // Every key copy made and the value given with it; a cache value is an
   // index here, as a 32-bit value cannot carry the copy's address. (A map

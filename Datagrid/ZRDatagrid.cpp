@@ -7,6 +7,8 @@
 #include "DataManager.h"
 #include "EntityStore.h"
 #include "MainDoc.h"
+#include "ReportAxes.h"
+#include "Selections.h"
 #include "XMLDocument.h"
 #include "CategoryExpression.h"
 #include "ZRCategoryPool.h"
@@ -16,6 +18,9 @@
 #include "ZRServerAPI.h"
 
 CZRDatagrid::CZRDatagrid(CMainDoc *pDocument) : m_pDocument(pDocument) {
+  // The document makes its view after its datagrid: the view's selections
+  // are of the model's making.
+  InstallViewSelections();
   // The heap object itself comes from the heap current before it.
   CPrivateHeap *pPrevious = CPrivateHeap::GetCurrent();
   m_pHeap = new CPrivateHeap;
@@ -25,6 +30,7 @@ CZRDatagrid::CZRDatagrid(CMainDoc *pDocument) : m_pDocument(pDocument) {
     m_heapHolder.pHeap = m_pHeap;
     m_heapHolder.pDatagrid = this;
 
+    m_pAxes = new CReportAxes(this);
     m_pSession = new CZRServerAPI;
     m_pDimensionLine = new CZRDimensionList;
     CPrivateHeap *pKept = CPrivateHeap::SetCurrent(m_pHeap);
@@ -41,6 +47,12 @@ CZRDatagrid::CZRDatagrid(CMainDoc *pDocument) : m_pDocument(pDocument) {
     m_pLoader->SetFilterFactory(m_pFilterFactory);
     m_pDimensions = new CDimensionList;
     m_pContextList = new CContextList;
+
+    m_pViewContext = new CViewContext{this, m_pAxes, m_pDocument ? m_pDocument->GetMainView() : nullptr};
+    for (CMemberValueMap &map : m_valueMaps) {
+      map.RemoveAll();
+      map.Bind(m_pAxes);
+    }
 
     {
       CCurrentHeapScope entityScope(m_pEntityHeap);
@@ -76,6 +88,9 @@ void CZRDatagrid::Teardown() {
   // From here the model's blocks go with the heap; destructors still run.
   m_pHeap->SetFreeBlocks(FALSE);
   FreeCurrencyFormatters();
+  delete m_pAxes;
+  m_pAxes = nullptr;
+  for (CMemberValueMap &map : m_valueMaps) map.Bind(nullptr);
   delete m_pSession;
   m_pSession = nullptr;
   delete m_pDimensionLine;
@@ -84,6 +99,8 @@ void CZRDatagrid::Teardown() {
   m_pDataManager = nullptr;
   delete m_pCategoryPool;
   m_pCategoryPool = nullptr;
+  delete m_pViewContext;
+  m_pViewContext = nullptr;
   m_measures.SetCollection(nullptr);
   delete m_pContextList;
   m_pContextList = nullptr;
@@ -227,4 +244,21 @@ int CZRDatagrid::SetShowCalcCategories(BOOL bShow) {
   return 1;
 }
 
-int CZRDatagrid::GetDisplayMemberCount(int) const { return -1; }
+int CZRDatagrid::GetDisplayMemberCount(int nAxis) const {
+  CReportAxis *pAxis = m_pAxes ? m_pAxes->GetAxis(nAxis) : nullptr;
+  return pAxis ? pAxis->GetMemberCount(AXIS_LIST_DISPLAYED) : -1;
+}
+
+int CZRDatagrid::Get8020Mode() const { return m_pDocument && !m_pDocument->m_bExplorer ? 0 : m_n8020Mode; }
+
+BOOL CZRDatagrid::AxisHasMeasures(int nAxis) const { return m_pAxes ? m_pAxes->AxisHasMeasures(nAxis) : 0; }
+
+BOOL CZRDatagrid::AxisHasFlaggedDimension(int nAxis) const {
+  return m_pAxes ? m_pAxes->AxisHasFlaggedDimension(nAxis) : 0;
+}
+
+const CZRDatagrid::CViewContext &CZRDatagrid::GetViewContext() {
+  // The document makes its view after its datagrid.
+  m_pViewContext->pView = m_pDocument ? m_pDocument->GetMainView() : nullptr;
+  return *m_pViewContext;
+}

@@ -4,9 +4,8 @@
 // name pool; it binds them to the cube once the cube is open and reads the
 // report settings.
 //
-// The axes, the filter factory and context list, the display currencies
-// and the format factories join it later, each at its place in the
-// construction order.
+// The display currencies and the format factories join it later, each at
+// its place in the construction order.
 #pragma once
 
 #include "Collections.h"
@@ -33,6 +32,8 @@ class CXMLElement;
 class CTreeMember;
 class CFilterFactory;
 class CContextList;
+class CMainView;
+class CReportAxes;
 
 class CZRDatagrid : public CCmdTarget {
 public:
@@ -61,6 +62,13 @@ public:
     CZRDatagrid *pDatagrid = nullptr;
     CZRServerAPI *pSession = nullptr;
     CEntityCollectionFactory *pFactory = nullptr;
+  };
+  // What the view reaches the model through: the datagrid, its axes and
+  // the document's main view (null while the document has none).
+  struct CViewContext {
+    CZRDatagrid *pDatagrid = nullptr;
+    CReportAxes *pAxes = nullptr;
+    CMainView *pView = nullptr;
   };
   // A place of the axes that standard reporting and the custom sets fill:
   // query key + 1 (0 unused), two words, the member, a fifth word.
@@ -100,8 +108,16 @@ public:
   // has run).
   int SetShowCalcCategories(BOOL bShow);
 
-  // The member count of an axis's display list; -1 while there are no axes.
+  // The member count of an axis's display list; -1 without axes or for an
+  // axis outside 0..2.
   int GetDisplayMemberCount(int nAxis) const;
+  // The 80/20 mode in force: 0 in reporter mode. The suppression settings
+  // will hold it; until they exist the datagrid keeps the mode it is given.
+  int Get8020Mode() const;
+  void Set8020Mode(int nMode) { m_n8020Mode = nMode; }
+  // Both through the first nest of the axis.
+  BOOL AxisHasMeasures(int nAxis) const;
+  BOOL AxisHasFlaggedDimension(int nAxis) const;
 
   DWORD GetRefreshFlags() const { return m_dwRefreshFlags; }
   void AddRefreshFlags(DWORD flags) { m_dwRefreshFlags |= flags; }
@@ -113,6 +129,9 @@ public:
   CDGNamePool *GetNamePool() const { return m_pNamePool; }
   CExpressionProxyPool *GetExpressionPool() const { return m_pExpressionPool; }
   CZRCategoryPool *GetCategoryPool() const { return m_pCategoryPool; }
+  CReportAxes *GetAxes() const { return m_pAxes; }
+  // The view as the document has it now.
+  const CViewContext &GetViewContext();
   // Rows 0, columns 1, layers 2.
   CMemberValueMap &GetMemberValueMap(int axis) { return m_valueMaps[axis]; }
   CEntityStore *GetEntityStore() const { return m_pStore; }
@@ -163,6 +182,9 @@ private:
   CZRDataManager *m_pDataManager = nullptr;
   CZRCategoryPool *m_pCategoryPool = nullptr;
   CZRDimensionList *m_pDimensionLine = nullptr;
+  CReportAxes *m_pAxes = nullptr;
+  CViewContext *m_pViewContext = nullptr;
+  int32_t m_n8020Mode = 0;
   CPrivateHeap *m_pHeap = nullptr;
   CPoolAllocator *m_pTreeMemberPool = nullptr;
   CArray<SubsetLocation, SubsetLocation> m_subsetLocations;

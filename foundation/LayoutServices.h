@@ -19,8 +19,20 @@ public:
 
 // The main view as the report settings reach it: its layout mode (0, 1 or
 // 2), the mode remembered before the last change, and the show-legend flag.
+// It owns the report's selections, created and deleted with it; their type
+// belongs to the cross-tab model, which installs the maker (a view made
+// before that has none).
 class CMainView : public CObject {
 public:
+  using SelectionsMaker = CObject *(*)(CMainView *pView);
+  static void SetSelectionsMaker(SelectionsMaker pfnMaker);
+
+  CMainView();
+  ~CMainView() override;
+  CMainView(const CMainView &) = delete;
+  CMainView &operator=(const CMainView &) = delete;
+  CObject *GetSelectionsObject() const { return m_pSelections; }
+
   // Sets the layout mode; with bRemember the previous one is kept.
   void SetLayoutMode(int nMode, BOOL bRemember);
   int GetLayoutMode() const { return m_nLayoutMode; }
@@ -29,6 +41,9 @@ public:
   int32_t m_nLayoutMode = 0;
   int32_t m_nPreviousLayoutMode = 0;
   BOOL m_bShowLegend = FALSE;
+
+private:
+  CObject *m_pSelections = nullptr;
 };
 
 // A one-word link to an owner: cleared at construction, set later.

@@ -7,6 +7,7 @@
 #include "DGCache.h"
 #include "ListMember.h"
 #include "NestingGroup.h"
+#include "ReportAxis.h"
 #include "TreeMember.h"
 #include "ZRCategory.h"
 
@@ -359,7 +360,7 @@ void CAxisNest::Invalidate(BOOL bFull) {
     else
       EnsureCache();
   }
-  // The axis's invalidation comes with the report axes.
+  if (m_pAxis) m_pAxis->Invalidate(bFull);
   if (bFull && m_nGroups >= 2) {
     if (m_pTuples)
       m_pTuples->Reset(m_nGroups);

@@ -17,6 +17,7 @@ class CDGCache;
 class CListMember;
 class CListMemberPool;
 class CNestingGroup;
+class CReportAxis;
 class CTreeMember;
 class CZRDatagrid;
 
@@ -101,6 +102,9 @@ public:
   CMemberTuplePool *GetTuplePool() const { return m_pTuples.get(); }
   CListMemberPool &GetListPool() { return *m_pListPool; }
 
+  // The axis holding the nest (null for a nest not on an axis); it is told
+  // of every invalidation.
+  CReportAxis *m_pAxis = nullptr;
   CAxisNest *m_pNextNest = nullptr;
   CNestingGroup *m_pInnermost = nullptr;
   int32_t m_bHeld = 0;

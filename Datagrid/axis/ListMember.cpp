@@ -10,6 +10,7 @@
 #include "NestingGroup.h"
 #include "RankCache.h"
 #include "RankInfo.h"
+#include "ReportAxis.h"
 #include "TreeMember.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
@@ -239,8 +240,8 @@ int32_t CListMember::GetHidden() {
   return 0;
 }
 
-void CListMember::SetHidden(int32_t nCode, BOOL bForce, BOOL /*bMarkAxis*/) {
-  // Rebuilding the axis's visible list comes with the report axes.
+void CListMember::SetHidden(int32_t nCode, BOOL bForce, BOOL bMarkAxis) {
+  if (bMarkAxis) MarkHiddenChanged(this);
   if (nCode < m_nHidden || m_nHidden == 0 || bForce) m_nHidden = nCode;
 }
 

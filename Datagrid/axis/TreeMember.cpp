@@ -11,6 +11,7 @@
 #include "NestingLevel.h"
 #include "RankCache.h"
 #include "RankInfo.h"
+#include "ReportAxis.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
 #include "ZRDatagrid.h"
@@ -127,8 +128,8 @@ int32_t CTreeMember::GetHidden() {
   return m_pParent ? m_pParent->GetHidden() : 0;
 }
 
-void CTreeMember::SetHidden(int32_t nCode, BOOL bForce, BOOL /*bMarkAxis*/) {
-  // Marking the axis comes with the report axes; a hand-built group has none.
+void CTreeMember::SetHidden(int32_t nCode, BOOL bForce, BOOL bMarkAxis) {
+  if (bMarkAxis) MarkHiddenChanged(this);
   CZRCategory *pCategory = GetSettingsCategory();
   if (!pCategory) return;
   if (bForce || nCode < pCategory->m_nHidden || pCategory->m_nHidden == 0 || nCode == 0)
@@ -138,7 +139,7 @@ void CTreeMember::SetHidden(int32_t nCode, BOOL bForce, BOOL /*bMarkAxis*/) {
 int CTreeMember::ClearHidden(int32_t nBits, BOOL bMarkAxis) {
   int32_t code = GetHidden();
   if (code == 0 || (code & nBits) == 0) return 0;
-  (void)bMarkAxis;
+  if (bMarkAxis) MarkHiddenChanged(this);
   SetHidden(0, 0, 0);
   return 1;
 }

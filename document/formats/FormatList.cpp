@@ -163,6 +163,8 @@ DWORD CFormatList::GetMemberFormatId(int axis, int member, int level, int list) 
   return m_pContext->GetMemberFormatId(axis, member, level, list);
 }
 
+void CFormatList::InvalidateMemberFormats(const CZRByteStream *, LONG) {}
+
 int CFormatList::GetAtomCount(int kind) const {
   switch (kind) {
     case ATOM_PATTERN:

@@ -22,6 +22,8 @@ constexpr UINT kDefaultSampleMessage = 4124;
 constexpr UINT kHighExceptionsMessage = 4072;
 constexpr UINT kLowExceptionsMessage = 4073;
 
+class CZRByteStream;
+
 class CFormatList : public CCmdTarget {
 public:
   explicit CFormatList(CFormatListContext *context);
@@ -46,6 +48,9 @@ public:
   CFormatPalette *FindPalette(const char *name) const;
   LONG GetMeasureId();
   DWORD GetMemberFormatId(int axis, int member, int level, int list);
+  // Drops the formats stored for a member key and group value. The list
+  // keeps no member formats yet, so there is nothing to drop.
+  void InvalidateMemberFormats(const CZRByteStream *key, LONG groupValue);
 
   // ---- making atoms and formats ------------------------------------------------
   // The identifier of an equal plain atom already held (the new one is then

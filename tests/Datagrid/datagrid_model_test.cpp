@@ -122,10 +122,12 @@ TEST(MainDoc, NewDocumentDefaults) {
   for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(doc.GetCurrentPosition(axis), -1);
   EXPECT_NE(doc.GetMainView(), nullptr);
   EXPECT_EQ(doc.UpdateViewFrames(), 1);
-  // Without axes there is no display list to place a position in.
-  doc.SetCurrentPosition(2, -1, 0, 1, 1);
+  // The axes are empty: no position lies in a display list.
+  doc.SetCurrentPosition(2, 0, 0, 1, 1);
   EXPECT_EQ(doc.GetCurrentPosition(2), -1);
   EXPECT_EQ(doc.GetDatagrid()->GetRefreshFlags(), 0u);
+  EXPECT_EQ(doc.GetDatagrid()->GetDisplayMemberCount(2), 0);
+  EXPECT_EQ(doc.GetDatagrid()->GetDisplayMemberCount(3), -1);
 }
 
 }  // namespace
