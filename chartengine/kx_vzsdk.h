@@ -1624,6 +1624,19 @@ KXAPI void GetSkip(DrawEnvironment *env, NumAxis *axis, INT16 length, const Scal
 KXAPI const char *GetMinorLogStr(const NumAxis *axis);
 KXAPI INT16 ImageFrameLine(DrawEnvironment *env, LineInst *line, INT16 c, INT16 a, INT16 b, INT16 bHorizontal,
                            INT16 objectId, INT16 seriesOffset, INT16 group);
+/* Wraps a text into the rectangle's width, at most maxLines lines (a cut
+ * text ends in "..."), lowers the rectangle's bottom to hold them and draws
+ * it as a paragraph. */
+KXAPI INT16 DrawMultiLineLabel(DrawEnvironment *env, FontInst *font, Box16 *rect, const char *text,
+                               INT16 objectId, INT16 series, INT16 group, INT16 maxLines, INT16 *linesUsed);
+/* The lines DrawMultiLineLabel would use, and the width: the text's own
+ * when it fits on one line, else the given width. */
+KXAPI INT16 CalcMultiLineLabelInfo(DrawEnvironment *env, FontInst *font, const char *text, INT16 width,
+                                   INT16 maxLines, INT16 *lines, INT16 *widthUsed);
+/* Rings and labelled spokes of a polar frame in the box (graph's polar
+ * settings); an angle step of 0 draws no spokes. */
+KXAPI INT16 DoPolarAxis(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top,
+                        INT16 right, INT16 bottom);
 KXAPI ScaleLabelSet *BuildOrdGeneral(DrawEnvironment *env, NumAxis *axis, DataAccess *access, REAL length,
                                      INT16 kind, INT16 orientation);
 
@@ -1717,6 +1730,9 @@ KXAPI INT16 DrawPictureBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint 
 KXAPI INT16 DrawBarShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
                                 AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
 KXAPI void SetBarSlots(RiserPoint *point, AxisSpace *space, INT16 orientation, INT16 slot, INT16 groups);
+/* Pads a rectangle by the effect offsets of a detection node's three
+ * instruments; nothing for a null or stale reference. */
+KXAPI void SFX_PadRect(Rect32 *rect, const DetNodeRef *ref);
 
 #ifdef __cplusplus
 }

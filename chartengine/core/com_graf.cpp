@@ -28,6 +28,8 @@ void FreeObjectInstruments(Graph *graph) {
     FreeFontInst(graph->pAnodeFont);
     FreeAreaInst(graph->pShadowArea);
     FreeLineInst(graph->pShadowLine);
+    FreeAreaInst(graph->polar.pGridArea);
+    FreeLineInst(graph->polar.pGridLine);
     for (UserLine &u : graph->trend.userLines) FreeColorInstSFX(&u.line.color);
     if (graph->pFileDescription) FreeCloneStr(graph->pFileDescription);
 }

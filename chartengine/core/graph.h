@@ -814,6 +814,16 @@ struct View3DState {
     INT16 nOutputMode;       // (334)
 };
 
+// Polar settings of the graph: the rings and spokes of DoPolarAxis. The
+// grid instruments belong to the graph; null draws hollow.
+struct PolarLook {
+    INT16 nRingCount;
+    INT16 nAngleStep;        // degrees between spokes; 0 draws none
+    INT16 nAngleFormat;      // number format of the spoke labels
+    AreaInst *pGridArea;
+    LineInst *pGridLine;
+};
+
 // The auxiliary record PostInitLook makes when missing.
 struct AuxLook {
     Rect32 frame;
@@ -918,6 +928,7 @@ struct Graph {
     TwoDOptions opt2D;
     TrendState trend;
     View3DState view3D;
+    PolarLook polar;
     // Colour choices of the drawing pipeline.
     INT16 n3DColorMode;      // 0 one colour for all risers
     INT16 bOneSeriesByGroup; // one visible series of vertical bars or 3D: colour by group

@@ -23,6 +23,17 @@ constexpr INT16 kMostOrdItems = 127;
 constexpr INT16 kRotatedOrStacked = 0xfa;
 constexpr INT16 kTurned = 0x28;
 constexpr INT16 kFrameSlot = 2;
+constexpr INT16 kVirtY1TitleEdge = -15383;
+constexpr INT16 kOrientUp45 = 64;
+constexpr INT16 kOrientDown45 = 128;
+constexpr INT16 kMetafilePort = 3;
+constexpr INT16 kBracketBit = 0x4;
+constexpr INT16 kPolarRing = 346;
+constexpr INT16 kPolarLabel = 347;
+constexpr INT16 kPolarSpoke = 349;
+constexpr REAL kRadiansPerDegree = 0.017453292520882225;
+// Lines per label beyond this are not drawn (a label box cannot hold them).
+constexpr INT16 kMostLines = 32;
 
 // The line of an index into the graph's table; null (hollow) outside it,
 // so a wild index from a chart file reads nothing.
@@ -163,6 +174,144 @@ INT16 OrdLines(const NumAxis *axis, INT16 orientation) {
     return orientation != 1 && axis->bWrap && axis->nLines > 1 ? axis->nLines : 1;
 }
 
+// The lines of one item's label: one line with DrawLabel; several lines
+// in their own slices of the box on a metafile port, else as a paragraph.
+INT16 DrawItemLabel(DrawEnvironment *env, Graph *graph, FontInst *font, const Box16 &box, const char *const *texts,
+                    INT16 lines, INT16 objectId, INT16 series, INT16 group) {
+    if (lines <= 1) return texts[0] ? DrawOneLabel(env, graph, font, box, texts[0], objectId, series, group) : 0;
+    lines = std::min(lines, kMostLines);
+    const bool highlighted = VarCount(graph->DLObj.vaHighLight) > 0;
+    if (env->nPortKind == kMetafilePort) {
+        if (highlighted) {
+            // The highlight names the item by its detection series -4 - k,
+            // so the lines are handed over as entries k onwards.
+            const INT16 first = static_cast<INT16>(std::max(-4 - series, 0));
+            std::vector<const char *> safe(first + lines, "");
+            for (INT16 l = 0; l < lines; ++l)
+                if (texts[l]) safe[first + l] = texts[l];
+            return DrawHLMetaPara(env, graph, font, &box, safe.data(), objectId, first, series, group, nullptr, 0,
+                                  lines);
+        }
+        const INT32 slice = (box.top - box.bottom) / lines;
+        INT16 status = 0;
+        for (INT16 l = 0; l < lines && status == 0; ++l) {
+            if (!texts[l]) continue;
+            const Box16 b = {box.left, static_cast<INT16>(box.top - l * slice), box.right,
+                             static_cast<INT16>(box.top - (l + 1) * slice)};
+            status = DrawLabel(env, font, &b, texts[l], kNoDetect, series, group, nullptr, 0);
+        }
+        return status;
+    }
+    std::string joined;
+    for (INT16 l = 0; l < lines; ++l) {
+        if (!texts[l]) continue;
+        if (!joined.empty()) joined += '\n';
+        joined += texts[l];
+    }
+    if (highlighted)
+        return DrawHLPara(env, graph, font, nullptr, nullptr, &box, joined.c_str(), objectId, series, group, nullptr, 0);
+    return DrawPara(env, font, nullptr, nullptr, &box, joined.c_str(), objectId, series, group, nullptr, 0);
+}
+
+// The bracket of a nested label: down from the row above to just over the
+// label on both ends of its span, when the label lies within the span.
+INT16 Bracket(DrawEnvironment *env, Graph *graph, const NumAxis *axis, const Box16 &label, INT32 from, INT32 to,
+              INT16 rowLine) {
+    if (label.left < from || label.right > to) return 0;
+    const INT16 x0 = static_cast<INT16>(from), x1 = static_cast<INT16>(to);
+    const INT16 low = static_cast<INT16>(label.bottom + 150);
+    const INT16 points[8] = {x0, rowLine, x0, low, x1, low, x1, rowLine};
+    return DrawPolyline(env, nullptr, TableLine(graph, axis->majorTick.nLine), nullptr, 4, points, kNoDetect, -3, -3,
+                        nullptr, 0);
+}
+
+// The Y1 title turned beside the value labels takes the outermost 1000
+// units; its centred placement is the option that asks for that room.
+bool Y1TitleBesideLabels(const Graph *graph) {
+    const INT16 show = graph->LObj.showY1Title;
+    const INT16 orient = graph->LObj.fonts[kFontY1Title].nOrient;
+    return show != 0 && (show & 2) && (orient == 2 || orient == 8 || orient == 32);
+}
+
+// The width of a text: measured on the device, or estimated when the
+// environment does not measure.
+INT32 TextWidth(DrawEnvironment *env, FontInst *font, const char *text, INT16 *height = nullptr) {
+    INT16 w = 0, h = 0;
+    if (env && env->bMeasureText)
+        Get1LabelDimensions(env, text, font, &w, &h);
+    else
+        Fast1DimEstimate(text, font, &w, &h);
+    if (height) *height = h;
+    return w;
+}
+
+// A text broken into lines no wider than `width`, at most `most` of them.
+struct Wrapped {
+    std::string text;
+    INT16 lines;
+    INT32 width, height;
+    bool fits;
+};
+
+Wrapped WrapToWidth(DrawEnvironment *env, FontInst *font, const char *text, INT32 width, INT16 most) {
+    Wrapped out{text ? text : "", 1, 0, 0, true};
+    INT16 h = 0;
+    out.width = TextWidth(env, font, out.text.c_str(), &h);
+    out.height = h;
+    if (out.width <= width) return out;
+    out.fits = false;
+    most = std::max<INT16>(most, 1);
+    std::vector<std::string> lines;
+    std::string cur;
+    for (const char c : out.text) {
+        if (cur.empty() && c == ' ') continue;
+        std::string next = cur + c;
+        if (cur.empty() || TextWidth(env, font, next.c_str()) <= width) {
+            cur = std::move(next);
+            continue;
+        }
+        if (c == ' ') {
+            lines.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        // Break at the last space when the word begun after it fits on a
+        // line of its own; else break where the width ends.
+        const size_t space = cur.rfind(' ');
+        std::string rest = space == std::string::npos ? std::string() : cur.substr(space + 1) + c;
+        if (space != std::string::npos && TextWidth(env, font, rest.c_str()) <= width) {
+            lines.push_back(cur.substr(0, space));
+            cur = std::move(rest);
+        } else {
+            lines.push_back(cur);
+            cur = std::string(1, c);
+        }
+    }
+    if (!cur.empty()) lines.push_back(cur);
+    if (static_cast<INT32>(lines.size()) > most) {
+        lines.resize(most);
+        if (out.text.size() > 8) {
+            std::string &last = lines.back();
+            for (size_t n = 0, i = last.size(); n < 3 && i > 0; ++n) last[--i] = '.';
+        }
+    }
+    out.lines = static_cast<INT16>(std::max<size_t>(lines.size(), 1));
+    out.text.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out.text += '\n';
+        out.text += lines[i];
+    }
+    return out;
+}
+
+// The box of a spoke label beside the spoke's end, by its quadrant.
+Box16 PlacePolarLabel(INT32 x, INT32 y, INT32 cx, INT32 cy) {
+    const INT32 left = x >= cx ? x + 400 : x - 1900;
+    const INT32 bottom = y >= cy ? y : y - 1500;
+    return {static_cast<INT16>(left), static_cast<INT16>(bottom + 1500), static_cast<INT16>(left + 1500),
+            static_cast<INT16>(bottom)};
+}
+
 }  // namespace
 
 extern "C" {
@@ -237,9 +386,17 @@ INT16 DoAxisText(DrawEnvironment *env, Graph *graph, FontInst *font, NumAxis *ax
     if (axis->bLabelsHidden || !set || set->nCount < 2) return 0;
     const INT16 count = static_cast<INT16>(set->nCount - 1);
     const bool vertical = orientation == 1;
-    const AxisFrame a = FrameOf(*box, orientation);
-    const INT32 axisAt = a.nearEdge;
-    INT32 d = depth ? depth : axisAt - kVirtMin;
+    AxisFrame a = FrameOf(*box, orientation);
+    INT32 edge = kVirtMin;
+    if (vertical) {
+        if (graph->opt2D.bDepthLook && axis->nAxisSide == 1) {
+            a.nearEdge = static_cast<INT16>(a.nearEdge + graph->opt2D.nShearDX);
+            a.farEdge = static_cast<INT16>(a.farEdge + graph->opt2D.nShearDX);
+            a.start = static_cast<INT16>(a.start + graph->opt2D.nShearDY);
+        }
+        if (Y1TitleBesideLabels(graph)) edge = kVirtY1TitleEdge;
+    }
+    INT32 d = depth ? depth : a.nearEdge - edge;
     const INT32 farRoom = kVirtMax - a.farEdge;
     if (axis->nAxisSide == 1 || (axis->nAxisSide == 2 && farRoom <= d)) d = farRoom;
     if (RotatedOrStacked(font)) {
@@ -262,28 +419,39 @@ INT16 DoAxisText(DrawEnvironment *env, Graph *graph, FontInst *font, NumAxis *ax
     else
         room = {static_cast<INT16>(pitch * 0.9),
                 static_cast<INT16>(Turned(font) ? (d - kLabelGap) * 0.975 : d - kLabelGap)};
+    LabelSize label{};
     if (font && axis->bAutoFit && env->bMeasureText) {
         std::vector<const char *> list = TextList(set);
-        LabelSize fit = room;
-        FindLabelBestFit(env, list.data(), font, &fit.width, &fit.height, 0, 16000);
+        label = room;
+        FindLabelBestFit(env, list.data(), font, &label.width, &label.height, GloGetMinAutofitSize(),
+                         GloGetMaxAutofitSize());
         INT16 size = font->nSize;
         if (DoFontSizeLimit(&size, font)) {
             font->nSize = size;
-            (Turned(font) ? room.width : room.height) = size;
+            (Turned(font) ? label.width : label.height) = size;
         }
+    } else {
+        label = Measure(env, font, set, room);
     }
-    const LabelSize label = Measure(env, font, set, room);
-    const INT32 extent = vertical ? label.width * lines : (lines == 1 ? label.height : static_cast<INT32>(label.height * lines * 1.2));
+    const INT32 extent = vertical ? label.width * lines
+                                  : (lines == 1 ? label.height : static_cast<INT32>(label.height * lines * 1.2));
+    const INT16 orient = font ? font->nOrient : 0;
+    INT32 rowBottom = kVirtMax;
     INT16 status = 0;
-    for (INT16 k = 0; k < count && status == 0; ++k) {
-        const char *text = set->ppTexts[k];
-        if (!text) continue;
+    // One label per item: the lines of an item are consecutive entries.
+    for (INT16 k = 0; k < count && status == 0; k = static_cast<INT16>(k + lines)) {
+        const INT16 j = static_cast<INT16>(k / lines);
+        const char *texts[kMostLines + 1] = {};
+        INT16 present = 0;
+        for (INT16 l = 0; l < lines && l < kMostLines && k + l < count; ++l)
+            if ((texts[l] = set->ppTexts[k + l])) ++present;
+        if (!present) continue;
         const INT16 item = ItemOf(axis, k, lines);
         INT16 group = item;
         if (level > 0 && set->ppPaths && set->ppPaths[k]) group = set->ppPaths[k][level - 1];
         else if (bAbsGroups && access) group = AccGroupsCon2Abs(access, item);
         INT32 offset = kLabelGap;
-        if (axis->bStagger && (k & 1)) offset += extent;
+        if (axis->bStagger && (j & 1)) offset += extent;
         if (axis->bWrap && orientation == 0) offset += (k % lines) * extent;
         const INT32 pos = a.start + set->pPositions[k];
         const INT16 series = static_cast<INT16>(-4 - k);
@@ -294,18 +462,27 @@ INT16 DoAxisText(DrawEnvironment *env, Graph *graph, FontInst *font, NumAxis *ax
                 continue;
             Box16 b;
             if (vertical) {
-                const INT32 right = nearSide ? a.nearEdge - offset : a.farEdge + offset + label.width;
-                b = {static_cast<INT16>(right - label.width), static_cast<INT16>(pos + label.height / 2),
-                     static_cast<INT16>(right), static_cast<INT16>(pos + label.height / 2 - label.height)};
+                // Turned by 45 degrees, the text's near corner reaches toward the axis.
+                const INT32 gap = offset - ((nearSide ? orient == kOrientUp45 : orient == kOrientDown45) ? 380 : 0);
+                const INT32 left = nearSide ? a.nearEdge - gap - label.width : a.farEdge + gap;
+                b = {static_cast<INT16>(left), static_cast<INT16>(pos + label.height / 2),
+                     static_cast<INT16>(left + label.width), static_cast<INT16>(pos + label.height / 2 - label.height)};
             } else {
                 const INT32 half = label.width / 2;
-                const INT32 top = nearSide ? a.nearEdge - offset : a.farEdge + offset + extent;
+                const INT32 high = Turned(font) ? label.height : extent;
+                const INT32 top = nearSide ? a.nearEdge - offset : a.farEdge + offset + high;
                 b = {static_cast<INT16>(pos - half), static_cast<INT16>(top), static_cast<INT16>(pos + half),
-                     static_cast<INT16>(top - (Turned(font) ? label.height : extent))};
+                     static_cast<INT16>(top - high)};
             }
-            status = DrawOneLabel(env, graph, font, b, text, axis->nLabelObjectId, series, group);
+            if (nearSide && level > 1 && (graph->opt2D.nOptions & kBracketBit) && set->pHalfWidths && access)
+                status = Bracket(env, graph, axis, b, pos - set->pHalfWidths[k], pos + set->pHalfWidths[k],
+                                 access->mdScratch[0]);
+            if (status == 0) status = DrawItemLabel(env, graph, font, b, texts, lines, axis->nLabelObjectId, series, group);
+            if (nearSide) rowBottom = std::min<INT32>(rowBottom, b.bottom);
         }
     }
+    // The next nested row hangs its brackets from this row's bottom.
+    if (level > 0 && access && rowBottom != kVirtMax) access->mdScratch[0] = static_cast<INT16>(rowBottom);
     return status;
 }
 
@@ -461,6 +638,68 @@ INT16 DoOrdAxis(DrawEnvironment *env, Graph *graph, DataAccess *access, NumAxis 
     DestroyScaleLabels(set);
     if (status == 0) status = AxisLines(env, graph, axis, a);
     LowerMarkerSize(graph, access, a, divisions);
+    return status;
+}
+
+INT16 CalcMultiLineLabelInfo(DrawEnvironment *env, FontInst *font, const char *text, INT16 width, INT16 maxLines,
+                             INT16 *lines, INT16 *widthUsed) {
+    const Wrapped w = WrapToWidth(env, font, text, width, maxLines);
+    if (lines) *lines = w.lines;
+    if (widthUsed) *widthUsed = w.fits ? static_cast<INT16>(w.width) : width;
+    return w.lines;
+}
+
+INT16 DrawMultiLineLabel(DrawEnvironment *env, FontInst *font, Box16 *rect, const char *text, INT16 objectId,
+                         INT16 series, INT16 group, INT16 maxLines, INT16 *linesUsed) {
+    if (!rect || !font) return 7;
+    const Wrapped w = WrapToWidth(env, font, text, rect->right - rect->left, maxLines);
+    if (w.fits) {
+        rect->bottom = static_cast<INT16>(std::min<INT32>(rect->bottom, rect->top - w.height - 30));
+    } else {
+        const INT32 step = static_cast<INT32>(1.6 * std::abs(static_cast<INT32>(font->nSize)));
+        rect->bottom = static_cast<INT16>(std::max<INT32>(rect->bottom - (w.lines - 1) * step, kVirtMin));
+    }
+    if (linesUsed) *linesUsed = w.lines;
+    return DrawPara(env, font, nullptr, nullptr, rect, w.text.c_str(), objectId, series, group, nullptr, 0);
+}
+
+INT16 DoPolarAxis(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                  INT16 bottom) {
+    const PolarLook &p = graph->polar;
+    const INT32 W = right - left - 3000, H = top - bottom - 3000;
+    const INT32 cx = left + 1500 + W / 2, cy = bottom + 1500 + H / 2;
+    INT16 status = 0;
+    const INT32 rings = p.nRingCount;
+    for (INT32 i = 0; i < rings && status == 0; ++i) {
+        const INT32 dx = 1500 + i * W / (2 * rings), dy = 1500 + i * H / (2 * rings);
+        status = DrawEllipse(env, p.pGridArea, p.pGridLine, static_cast<INT16>(left + dx), static_cast<INT16>(top - dy),
+                             static_cast<INT16>(right - dx), static_cast<INT16>(bottom + dy), kPolarRing, -3,
+                             static_cast<INT16>(i), nullptr, 0);
+    }
+    // A step of 0 would never leave the half turn: no spokes then.
+    const INT32 step = std::abs(static_cast<INT32>(p.nAngleStep));
+    if (step == 0) return status;
+    const REAL rx = W / 2.0, ry = H / 2.0;
+    FontInst *font = graph->LObj.axes[kAxisXValue].pLabelFont;
+    const GraphDataInfo *info = vzlayout::InfoOf(access);
+    INT16 index = 0;
+    for (INT32 angle = 0; angle < 180 && status == 0; angle += step, ++index) {
+        REAL theta = angle * kRadiansPerDegree;
+        const REAL sn = std::sin(theta), cs = std::cos(theta);
+        const REAL denominator = sn * sn * rx * rx + cs * cs * ry * ry;
+        REAL radius = denominator > 0 ? std::sqrt(rx * rx * ry * ry / denominator) : 0;
+        Polar2Cartesian(&radius, &theta);
+        const INT32 x = static_cast<INT32>(radius), y = static_cast<INT32>(theta);
+        status = DrawLine(env, p.pGridLine, static_cast<INT16>(cx - x), static_cast<INT16>(cy - y),
+                          static_cast<INT16>(cx + x), static_cast<INT16>(cy + y), kPolarSpoke, -3, index, nullptr, 0);
+        for (int end = 0; end < 2 && status == 0; ++end) {
+            char text[256];
+            vzlayout::FormatLabel(info, angle + 180.0 * end, p.nAngleFormat, kPolarLabel, index, -3, text);
+            const INT32 ex = end ? cx - x : cx + x, ey = end ? cy - y : cy + y;
+            const Box16 b = PlacePolarLabel(ex, ey, cx, cy);
+            status = DrawLabel(env, font, &b, text, kPolarLabel, static_cast<INT16>(-4 - end), index, nullptr, 0);
+        }
+    }
     return status;
 }
 

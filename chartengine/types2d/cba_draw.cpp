@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drawenv.h"
+#include "vz_sfx.h"
 #include "vz_types2d.h"
 
 namespace {
@@ -54,6 +55,21 @@ INT16 SlotsForSideBySide(Graph *graph, RiserPoint *point, AxisSpace *space, INT1
 }
 
 INT16 BarObject(const Graph *graph, INT16 id) { return graph->bNoDataDetect ? kNoDetect : id; }
+
+// Widens [low, high] (both starting at 0) by the x and y offsets of the
+// effect entries of one colour record: the two words after its type.
+void EffectOffsets(const ColorInst &colour, INT32 &lowX, INT32 &highX, INT32 &lowY, INT32 &highY) {
+    if (!colour.hOrvane) return;
+    const SFXBlock *block = static_cast<const SFXBlock *>(LockHandle(colour.hOrvane));
+    if (!block) return;
+    for (const SFXEntry &e : block->entries) {
+        lowX = std::min<INT32>(lowX, e.common[1]);
+        highX = std::max<INT32>(highX, e.common[1]);
+        lowY = std::min<INT32>(lowY, e.common[2]);
+        highY = std::max<INT32>(highY, e.common[2]);
+    }
+    UnlockHandle(colour.hOrvane);
+}
 
 }  // namespace
 
@@ -223,6 +239,24 @@ INT16 DrawBarShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point,
     }
     NextSeries(space);
     return status;
+}
+
+void SFX_PadRect(Rect32 *rect, const DetNodeRef *ref) {
+    if (!rect || !ref) return;
+    const DetNode *node = LockDetNodeRef(ref);
+    if (!node) return;
+    INT32 lowX = 0, highX = 0, lowY = 0, highY = 0;
+    AreaInst *area = node->pArea;
+    LineInst *line = node->pLine;
+    FontInst *font = node->pFont;
+    if (area) EffectOffsets(area->color, lowX, highX, lowY, highY);
+    if (line) EffectOffsets(line->color, lowX, highX, lowY, highY);
+    if (font) EffectOffsets(font->color, lowX, highX, lowY, highY);
+    rect->left += lowX;
+    rect->right += highX;
+    rect->top -= lowY;
+    rect->bottom -= highY;
+    UnlockDetNodeRef(ref);
 }
 
 INT16 Bars2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right, INT16 bottom,

@@ -3,12 +3,14 @@
 // the drawing laid out, the ordinal spacing and the plot frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "../core/acc_fixture.h"
 #include "drawenv.h"
+#include "vz_axes.h"
 
 namespace {
 
@@ -48,11 +50,11 @@ protected:
         if (GetDetNode(graph, kBarObject, series, group, 0, &ref) != 1) return nullptr;
         return LockDetNodeRef(&ref);
     }
-    INT16 BarCount() {
+    INT16 BarCount(INT16 id = kBarObject, INT16 series = -3, INT16 group = -3) {
         INT16 n = 0;
         DetNodeRef ref{};
-        for (INT16 found = GetDetNode(graph, kBarObject, -3, -3, 0, &ref); found == 1;
-             found = GetNextDetNode(graph, kBarObject, -3, -3, 0, &ref))
+        for (INT16 found = GetDetNode(graph, id, series, group, 0, &ref); found == 1;
+             found = GetNextDetNode(graph, id, series, group, 0, &ref))
             ++n;
         return n;
     }
@@ -69,8 +71,9 @@ struct Expected {
 
 // Where bar (s, g) lies: across from the spacing, along from the sums of the
 // values below it (stacked) or from the base.
-Expected Predict(Graph *graph, const HostSheet &sheet, INT16 layout, bool vertical, INT16 s, INT16 g) {
-    const INT16 series = sheet.Rows(), groups = sheet.Columns();
+Expected Predict(Graph *graph, const HostSheet &sheet, INT16 layout, bool vertical, INT16 s, INT16 g,
+                 INT16 spaced = -1) {
+    const INT16 series = spaced < 0 ? sheet.Rows() : spaced, groups = sheet.Columns();
     const INT32 catLength = vertical ? kFrame.right - kFrame.left : kFrame.top - kFrame.bottom;
     const INT32 valLength = vertical ? kFrame.top - kFrame.bottom : kFrame.right - kFrame.left;
     OrdSpacing sp{};
@@ -80,7 +83,7 @@ Expected Predict(Graph *graph, const HostSheet &sheet, INT16 layout, bool vertic
     REAL low = 0, high = sheet.values[s][g];
     if (layout == 1 || layout == 3) {
         REAL total = 0, below = 0;
-        for (INT16 k = 0; k < series; ++k) total += sheet.values[k][g];
+        for (INT16 k = 0; k < sheet.Rows(); ++k) total += sheet.values[k][g];
         for (INT16 k = 0; k < s; ++k) below += sheet.values[k][g];
         low = below;
         high = below + sheet.values[s][g];
@@ -267,6 +270,125 @@ TEST_F(Bars, WildAxisRecordsDrawHollow) {
     cat.minorTick = {1, 3, 12345, 274, 0};
     EXPECT_EQ(DryRun(), 1);
     EXPECT_EQ(BarCount(), 12);
+}
+
+// The order in which a dry run records its nodes.
+std::vector<INT16> *gOrder = nullptr;
+INT16 RecordOrder(DrawEnvironment *, INT16, INT16 objectId, INT16, INT16, INT16, const void *, AreaInst *, LineInst *,
+                  FontInst *, const void *) {
+    if (gOrder) gOrder->push_back(objectId);
+    return 1;
+}
+
+TEST_F(Bars, DropShadowsGoFirstAndFollowTheirBarsByTheOffset) {
+    Make("Bars", 2);
+    graph->opt2D.bDropShadow = 1;
+    graph->opt2D.shadowOffset[0] = 200;
+    graph->opt2D.shadowOffset[1] = -300;
+    std::vector<INT16> order;
+    gOrder = &order;
+    env->pfnDetHook = RecordOrder;
+    const INT16 status = DryRun();
+    env->pfnDetHook = nullptr;
+    gOrder = nullptr;
+    ASSERT_EQ(status, 1);
+    EXPECT_EQ(BarCount(287), 12);
+    const auto firstBar = std::find(order.begin(), order.end(), kBarObject);
+    ASSERT_NE(firstBar, order.end());
+    EXPECT_EQ(std::find(firstBar, order.end(), 287), order.end());
+    for (INT16 s = 0; s < 3; ++s)
+        for (INT16 g = 0; g < 4; ++g) {
+            DetNodeRef ref{};
+            ASSERT_EQ(GetDetNode(graph, 287, s, g, 0, &ref), 1);
+            const Rect32 shadow = LockDetNodeRef(&ref)->bounds;
+            const DetNode *bar = Bar(s, g);
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(shadow.left, bar->bounds.left + 200);
+            EXPECT_EQ(shadow.right, bar->bounds.right + 200);
+            EXPECT_EQ(shadow.top, bar->bounds.top - 300);
+            EXPECT_EQ(shadow.bottom, bar->bounds.bottom - 300);
+        }
+}
+
+TEST_F(Bars, SeriesOfOtherRiserKindsLeaveTheBarsTheirSlots) {
+    // Two of three series are drawn as lines: the bars are spaced as if the
+    // chart had one bar series, and only that series draws bars here.
+    Make("Bars", 2);
+    ASSERT_TRUE(VarResize(graph->DLObj.serDepLook, 3));
+    graph->DLObj.serDepLook.items[1].nRiserKind = 1;
+    graph->DLObj.serDepLook.items[2].nRiserKind = 1;
+    ASSERT_EQ(DryRun(), 1);
+    EXPECT_EQ(BarCount(), 4);
+    for (INT16 g = 0; g < 4; ++g) {
+        const DetNode *node = Bar(0, g);
+        ASSERT_NE(node, nullptr) << g;
+        const Expected e = Predict(graph, sheet, 2, true, 0, g, 1);
+        EXPECT_NEAR(node->bounds.left, e.left, 1) << g;
+        EXPECT_NEAR(node->bounds.right, e.right, 1) << g;
+        EXPECT_NEAR(node->bounds.top, e.top, 1) << g;
+    }
+}
+
+TEST_F(Bars, PictureTilesCoverTheBarAndAPartTileCountsWhole) {
+    HostSheet s = HostSheet::Grid(1, 4);
+    s.values = {{10, 35, 60, 20}};
+    for (const char *type : {"Bars", "HBars"}) {
+        SCOPED_TRACE(type);
+        Renew();
+        Make(type, 0, s);
+        graph->opt2D.nPicturePile = 1;
+        ASSERT_EQ(DryRun(), 1);
+        const NumAxis &axis = graph->LObj.axes[kAxisY1];
+        const ScaleSettings &raw = graph->DLObj.scales[1];
+        const REAL tile = axis.fStep / (raw.fRawMax - raw.fRawMin) * 24000;
+        bool partTile = false;
+        for (INT16 g = 0; g < 4; ++g) {
+            const REAL length = ValuePos(axis, s.values[0][g], 24000) - ValuePos(axis, 0, 24000);
+            const REAL whole = std::trunc(length / tile);
+            const bool part = length - whole * tile > 1e-14;
+            partTile = partTile || part;
+            EXPECT_EQ(BarCount(kBarObject, 0, g), static_cast<INT16>(whole) + (part ? 1 : 0)) << g;
+        }
+        EXPECT_TRUE(partTile);   // the table holds a bar that ends inside a tile
+    }
+}
+
+TEST_F(Bars, OneGroupAndLongNames) {
+    HostSheet s = HostSheet::Grid(3, 1);
+    s.longText = std::string(300, 'N');
+    for (const char *type : {"Bars", "HBars"}) {
+        Renew();
+        Make(type, 1, s);
+        ASSERT_EQ(DryRun(), 1) << type;
+        EXPECT_EQ(BarCount(), 3) << type;
+    }
+}
+
+TEST_F(Bars, AutomaticMarkerSizeOnlyFallsAndStaysAtMost750) {
+    Make("Bars", 0);
+    MEMHDL list = nullptr;
+    DESetDrawProcs(env, kProcsDetection);
+    DESetDetList(env, &list);
+    acctest::Bound bound(graph);
+    ASSERT_EQ(bound.status, 0);
+    bound->markerSize = 0;
+    NumAxis &cat = graph->LObj.axes[kAxisCategory];
+    // Four groups: the marker is 0.9 of the depth across the axis over 5.
+    const struct {
+        INT16 top;
+        INT16 want;
+    } steps[] = {{12000, 750}, {-10000, 360}, {12000, 360}, {-11000, 180}};
+    for (const auto &st : steps) {
+        const Box16 box = {-12000, st.top, 12000, -12000};
+        EXPECT_EQ(DoOrdAxis(env, graph, bound.get(), &cat, &box, 0, 0, 0), 0);
+        EXPECT_EQ(bound->markerSize, st.want) << st.top;
+    }
+    // A marker size the graph sets is left alone.
+    graph->opt2D.nMarkerSize = 400;
+    const Box16 flat = {-12000, -11900, 12000, -12000};
+    EXPECT_EQ(DoOrdAxis(env, graph, bound.get(), &cat, &flat, 0, 0, 0), 0);
+    EXPECT_EQ(bound->markerSize, 180);
+    FreeDetListHandle(&list);
 }
 
 }  // namespace
