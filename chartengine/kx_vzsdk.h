@@ -1730,6 +1730,50 @@ KXAPI INT16 DrawPictureBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint 
 KXAPI INT16 DrawBarShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
                                 AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
 KXAPI void SetBarSlots(RiserPoint *point, AxisSpace *space, INT16 orientation, INT16 slot, INT16 groups);
+/* Line charts (35 Lines: orientation 1, 31 HLines: orientation 0) and the
+ * line pass procedures; 0x7fff marks a missing point in the buffer. */
+KXAPI INT16 Lines2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                    INT16 bottom, INT16 orientation);
+KXAPI INT16 SetupLinePass(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                          INT16 orientation, INT16 absSeriesCount, INT16 groups);
+KXAPI INT16 SetupLineShadowPass(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                INT16 orientation, INT16 absSeriesCount, INT16 groups);
+KXAPI INT16 SetupBarLinePass(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                             INT16 orientation, INT16 absSeriesCount, INT16 groups);
+KXAPI INT16 SetupBarLineShadowPass(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                   INT16 orientation, INT16 absSeriesCount, INT16 groups);
+KXAPI INT16 PlaceLinePointVert(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                               INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 PlaceLinePointHorz(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                               INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 PlaceBarLinePointVert(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                  INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 PlaceBarLinePointHorz(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                  INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 DrawLineSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                           AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
+/* Area charts (17 Area: orientation 1, 24 HArea: orientation 0; 14 for one
+ * group) and the area pass procedures. */
+KXAPI INT16 Area2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                   INT16 bottom, INT16 orientation);
+KXAPI INT16 SetupAreaPass(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                          INT16 orientation, INT16 absSeriesCount, INT16 groups);
+KXAPI INT16 SetupAreaShadowPass(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                INT16 orientation, INT16 absSeriesCount, INT16 groups);
+KXAPI INT16 SetAreaPolygonBase(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                               INT16 orientation, INT16 absSeriesCount, INT16 groups);
+KXAPI INT16 PlaceAreaPointVert(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                               INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 PlaceAreaPointHorz(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                               INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 PlaceNegAreaPointVert(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                  INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 PlaceNegAreaPointHorz(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                  INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 DrawAreaSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                           AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
+KXAPI INT16 DrawAreaShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                                 AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
 /* Pads a rectangle by the effect offsets of a detection node's three
  * instruments; nothing for a null or stale reference. */
 KXAPI void SFX_PadRect(Rect32 *rect, const DetNodeRef *ref);

@@ -37,6 +37,10 @@ struct DrawerTable {
     DrawerTable() : entries{} {
         entries[kTypeBars] = {vztypes2d::BarsEntry, 1, true, false};
         entries[kTypeHBars] = {vztypes2d::BarsEntry, 0, true, false};
+        entries[kTypeLines] = {vztypes2d::LinesEntry, 1, true, false};
+        entries[kTypeHLines] = {vztypes2d::LinesEntry, 0, true, false};
+        entries[kTypeArea] = {vztypes2d::AreaEntry, 1, true, false};
+        entries[kTypeHArea] = {vztypes2d::AreaEntry, 0, true, false};
     }
 };
 DrawerTable gTable;

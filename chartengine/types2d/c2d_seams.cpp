@@ -4,16 +4,6 @@
 
 namespace vztypes2d {
 
-namespace {
-
-INT16 NoSetup(Graph *, DrawEnvironment *, RiserPoint *, AxisSpace *, INT16, INT16, INT16) { return 0; }
-INT16 NoPoint(Graph *, DrawEnvironment *, RiserPoint *, AxisSpace *, INT16, INT16, INT16) { return 0; }
-INT16 NoSeries(Graph *, DrawEnvironment *, RiserPoint *, DataAccess *, AxisSpace *, INT16, INT16, INT16, INT16) {
-    return 0;
-}
-
-}  // namespace
-
 INT16 DoSeriesLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16) { return 0; }
 INT16 DoLinRLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16) { return 0; }
 INT16 DoDataLabels(Graph *, DrawEnvironment *, DataAccess *, DTXTPosProc, AxisSpace **, INT16) { return 0; }
@@ -27,10 +17,5 @@ void BindDTXTPlace(AxisSpace *, const NumAxis *, const NumAxis *) {}
 // The depth look of bars is not drawn yet: "not available", never a flat
 // picture passed off as it.
 INT16 Bars3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16) { return 9; }
-
-const RiserPassProcs kLinePass = {NoSetup, nullptr, NoPoint, NoSeries, nullptr};
-const RiserPassProcs kAreaPass = {NoSetup, nullptr, NoPoint, NoSeries, nullptr};
-const RiserPassProcs kLineShadowPass = {NoSetup, nullptr, NoPoint, NoSeries, nullptr};
-const RiserPassProcs kAreaShadowPass = {NoSetup, nullptr, NoPoint, NoSeries, nullptr};
 
 }  // namespace vztypes2d

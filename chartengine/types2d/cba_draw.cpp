@@ -10,12 +10,10 @@
 
 namespace {
 
-constexpr char kModule[] = "Cba_draw";
 constexpr REAL kTol = 1e-14;
 constexpr INT16 kBarObject = 286;
 constexpr INT16 kShadowObject = 287;
 constexpr INT16 kNoDetect = 9999;
-constexpr INT16 kOutOfMemory = 8;
 // The longest picture tile: the span of the 16-bit device space.
 constexpr REAL kMaxTile = 65535.0;
 
@@ -263,44 +261,11 @@ INT16 Bars2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left,
              INT16 orientation) {
     if (graph->opt2D.bDepthLook)
         return vztypes2d::Bars3D(env, graph, access, left, top, right, bottom, orientation);
-    AxisSpace tmpl;
-    std::memset(&tmpl, 0, sizeof tmpl);
-    tmpl.nRiserBase = graph->opt2D.bRiserBase;
-    tmpl.nRiserLayout = graph->opt2D.nRiserLayout;
-    tmpl.plotBox = {left, top, right, bottom};
-    tmpl.pValueAxis = &graph->LObj.axes[kAxisY1];
-    tmpl.pValueSettings = &graph->DLObj.scales[1];
-    tmpl.pCatAxis = &graph->LObj.axes[kAxisCategory];
-
-    const bool vertical = orientation == 1, neg = IsNegStacked(graph) != 0;
-    const RiserPointProc barPoint = vertical ? (neg ? PlaceNegBarPointVert : PlaceBarPointVert)
-                                             : (neg ? PlaceNegBarPointHorz : PlaceBarPointHorz);
-    const RiserSeriesProc barSeries = graph->opt2D.nPicturePile ? DrawPictureBarSeries : DrawBarSeries;
-    RiserProcs procs;
-    std::memset(&procs, 0, sizeof procs);
-    procs.passes[0] = {SetupBarPass, nullptr, barPoint, barSeries, nullptr};
-    procs.passes[1] = vztypes2d::kLinePass;
-    procs.passes[2] = vztypes2d::kAreaPass;
-    procs.passes[3] = {SetupBarPass, nullptr, barPoint, DrawBarShadowSeries, nullptr};
-    procs.passes[4] = vztypes2d::kLineShadowPass;
-    procs.passes[5] = vztypes2d::kAreaShadowPass;
-    procs.passKinds[0] = 2;
-    procs.passKinds[1] = 0;
-    procs.passKinds[2] = 1;
-    procs.pfnDataLabel = vertical ? GetDTXTPosVert : GetDTXTPosHorz;
-
-    INT16 spaces = 0;
-    AccSummaryItemAsInt(access, &spaces, 9);
-    const INT16 groups = AccGroupsCount(access);
-    graph->ahSerQDR[0] = graph->ahSerQDR[1] = nullptr;
-    INT16 status = 0;
-    for (INT16 i = 0; i <= (spaces ? 1 : 0) && status == 0; ++i) {
-        graph->ahSerQDR[i] = _AllocHandleClear(static_cast<INT32>(groups) * 10, kModule, __LINE__);
-        if (!graph->ahSerQDR[i]) status = kOutOfMemory;
-    }
-    if (status == 0) status = DrawSeriesRisers(env, graph, &tmpl, access, &procs, orientation);
-    for (MEMHDL &h : graph->ahSerQDR) FreeHandleField(h);
-    return status;
+    using vztypes2d::Riser;
+    const RiserProcs procs =
+        vztypes2d::ChartProcs(graph, orientation, {Riser::kBars, Riser::kLines, Riser::kAreas}, {2, 0, 1});
+    const Box16 box = {left, top, right, bottom};
+    return vztypes2d::RunRiserChart(env, graph, access, box, orientation, procs, AccGroupsCount(access));
 }
 
 }  // extern "C"

@@ -41,7 +41,7 @@ struct RiserProcs {
 
 namespace vztypes2d {
 
-// What later chart-type modules draw: line and area passes, data labels,
+// What later chart-type modules draw: data labels,
 // group data labels and the legend, series and user lines, the stacked
 // curves and the depth-look frame. Until their modules join, each draws
 // nothing and answers 0.
@@ -57,6 +57,20 @@ void BindDTXTPlace(AxisSpace *, const NumAxis *up, const NumAxis *across);
 INT16 Bars3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16);
 // The dispatch-table entry of bars (argument: the orientation).
 INT16 BarsEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
-extern const RiserPassProcs kLinePass, kAreaPass, kLineShadowPass, kAreaShadowPass;
+
+// Line and area charts, and the pass records every riser chart borrows
+// for series of another kind (barChart: the line points of a bar chart).
+INT16 Lines3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16);
+INT16 Area3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16);
+INT16 LinesEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
+INT16 AreaEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
+enum class Riser { kBars, kLines, kAreas };
+// The table of a riser chart: records 0-2 draw the riser kinds of `records`,
+// 3-5 their drop shadows; the passes run in `order`.
+RiserProcs ChartProcs(Graph *graph, INT16 orientation, const Riser (&records)[3], const INT16 (&order)[3]);
+// Allocates the position buffers (bufferGroups x 10 bytes per axis space
+// in use), runs the series driver over the plot box and frees them.
+INT16 RunRiserChart(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 &box, INT16 orientation,
+                    const RiserProcs &procs, INT16 bufferGroups);
 
 }  // namespace vztypes2d

@@ -1,6 +1,7 @@
-// libFuzzer target: a bar chart built from bytes, drawn into a palette
-// image and dry-run. Byte 0 picks the type (Bars or HBars) and the riser
-// layout, byte 1 the series and byte 2 the group count (1 to 16 each), bytes
+// libFuzzer target: a bar, line or area chart built from bytes, drawn into
+// a palette image and dry-run. Byte 0 picks the orientation (bit 0), the
+// riser layout (bits 1-2), bars, lines or areas (bits 3-4), series of mixed
+// riser kinds (bit 5) and mixed line styles (bit 6); byte 1 the series and byte 2 the group count (1 to 16 each), bytes
 // 3 and 4 flags (drop shadow, dual axes, split, logarithmic axis, picture
 // pile, colour by series) and wild axis words; the rest are values, eight
 // little-endian bytes each (NaN, infinities and huge values included).
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Input in{data, size, static_cast<INT16>(1 + data[1] % 16), static_cast<INT16>(1 + data[2] % 16)};
   Graph *graph = AllocGraphPtr();
   if (!graph) return 0;
-  const char *type = data[0] & 1 ? "HBars" : "Bars";
+  static const char *const kTypes[3][2] = {{"Bars", "HBars"}, {"Lines", "HLines"}, {"Area", "HArea"}};
+  const char *type = kTypes[((data[0] >> 3) & 3) % 3][data[0] & 1];
   GraphDataInfo info{};
   info.pfnValue = Value;
   info.pContext = &in;
@@ -47,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   info.nColumns = in.groups;
   SetGraphType(graph, GetGraphTypeIndexFromName(type), type);
   SetGraphDataInfo(graph, &info);
+  if ((data[0] & 0x20) && VarResize(graph->DLObj.serDepLook, in.series))
+    for (INT16 k = 0; k < in.series; ++k) graph->DLObj.serDepLook.items[k].nRiserKind = static_cast<INT16>(k % 3);
+  if ((data[0] & 0x40) && VarResize(graph->LObj.seriesStyles, in.series))
+    for (INT16 k = 0; k < in.series; ++k) graph->LObj.seriesStyles.items[k] = static_cast<INT16>(k % 4);
   const uint8_t flags = data[3];
   graph->opt2D.nRiserLayout = static_cast<INT16>((data[0] >> 1) % 4);
   graph->opt2D.bDropShadow = flags & 1;

@@ -9,9 +9,9 @@ mkdir -p "$out"
 echo
 echo "== Chart export (chartexport) of $bin/data/sales_2025.tsv"
 cat "$bin/data/sales_2025.tsv"
-for type in Bars HBars; do
+for type in Bars HBars Lines Area; do
   "$bin/chartexport" --type "$type" --title "Revenue 2025 by product line" "$bin/data/sales_2025.tsv" \
     "$out/sales_2025_$type"
 done
-echo "(bars and axes are drawn; background, frame, text and the series' colours come with the attributes,"
+echo "(bars, lines, areas and axes are drawn; background, frame, text and the series' colours come with the attributes,"
 echo " so the colours are the look's own and the riser layout is the default one)"

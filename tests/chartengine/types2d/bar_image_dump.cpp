@@ -7,9 +7,12 @@
 
 #include "drawenv.h"
 #include "graph.h"
-#include "vz_core.h"
+#include "image_dump.h"
 
 namespace {
+
+using imagedump::DeviceBounds;
+using imagedump::Paint;
 
 constexpr INT16 kSeries = 3, kGroups = 4;
 const UINT16 kColours[kSeries][3] = {{0x3366, 0x3366, 0xCCCC}, {0xDCDC, 0x3939, 0x1212}, {0x1010, 0x9696, 0x1818}};
@@ -18,24 +21,6 @@ INT16 Value(INT16 row, INT16 column, REAL *value, void *) {
     if (row < 0 || column < 0 || row >= kSeries || column >= kGroups) return 0;
     *value = 10 + (37 * row + 13 * column) % 50;
     return 1;
-}
-
-// A plain colour: the default area's pattern word (a new area's is
-// random), line style 0 (solid) for lines.
-void Paint(ColorInst &c, UINT16 r, UINT16 g, UINT16 b, bool line = false) {
-    c.nPattern = line ? 0 : vzcore::StaticDefaultArea().color.nPattern;
-    c.red = r;
-    c.green = g;
-    c.blue = b;
-}
-
-// Device rectangle of a node, or false when there is none.
-bool DeviceBounds(DrawEnvironment *env, Graph *graph, INT16 id, INT16 series, INT16 group, Rect32 *out) {
-    DetNodeRef ref{};
-    if (GetDetNode(graph, id, series, group, 0, &ref) != 1) return false;
-    *out = LockDetNodeRef(&ref)->bounds;
-    vdRect(env, out);
-    return true;
 }
 
 }  // namespace
