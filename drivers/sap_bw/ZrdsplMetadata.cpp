@@ -457,6 +457,8 @@ CZRDSPLObject *EnterMember(CZRDSPLDatabase *model, WORD connection, CZRDSPLDimen
 // record (left zero when the rows do not hold the name), or 3.
 ZRDS_STATUS FetchMember(CZRDSPLDriver *driver, CZRDSPLDatabase *model, WORD connection, CZRDSPLDimension &dim,
                         const std::string &name, ZRDS_CATEGORY *category) {
+  // New members take their level ids from the level list.
+  if (!EnsureLoaded(model, connection, Need::Levels)) return ZRDS_FAILED;
   DWORD provisional = model->TakeObjectId();
   auto giveBack = [&] {
     model->m_pMapCatId.erase(provisional);
@@ -584,7 +586,7 @@ ZRDS_STATUS MemberChildren(CZRDSPLDriver *driver, CZRDSPLDatabase *model, WORD c
     zrdsplLogFailedCall(kModule, __LINE__, "pDatabase->m_GetMemberRowset( MDSCHEMA_MEMBERS , &prestrict , ... )");
     return ZRDS_FAILED;
   }
-  if (model->m_pMapLevelId.empty() && !LoadLevels(model)) return ZRDS_FAILED;
+  if (!EnsureLoaded(model, connection, Need::Levels)) return ZRDS_FAILED;
   std::vector<DWORD> found;
   for (auto &row : rows) {
     std::unique_ptr<CZRDSPLObject> member(dynamic_cast<CZRDSPLObject *>(row.release()));
@@ -717,7 +719,7 @@ ZRDS_STATUS ParentOf(CZRDSPLDriver *driver, CZRDSPLDatabase *model, WORD connect
     if (name != model->m_pMapUniqueName.end()) {
       *parent = name->second.id;
     } else {
-      if (model->m_pMapLevelId.empty() && !LoadLevels(model)) return Fail(driver, ZRDSPL_MSG_NOT_IN_CACHE);
+      if (!EnsureLoaded(model, connection, Need::Levels)) return Fail(driver, ZRDSPL_MSG_NOT_IN_CACHE);
       DWORD id = model->TakeObjectId();
       CZRDSPLObject *object = EnterMember(model, connection, dim, std::move(row), id, 0);
       if (!object) {
