@@ -342,6 +342,37 @@ TEST_F(Metadata, ParentsAndLevels) {
   EXPECT_EQ(Error(), 137);
 }
 
+// Every category below every root names its parent as the one it was
+// listed under, and its roll-up count is the length of its list.
+TEST_F(Metadata, EveryChildNamesItsParent) {
+  WORD c = OpenInfo();
+  std::vector<ZRDS_ID> work;
+  for (ZRDS_ID root : Dimensions(c)) {
+    work.push_back(root);
+    for (ZRDS_ID h : Children(c, root, false)) {
+      EXPECT_EQ(Parent(c, h), root);
+      work.push_back(h);
+    }
+  }
+  size_t seen = 0;
+  while (!work.empty()) {
+    ZRDS_ID id = work.back();
+    work.pop_back();
+    uint16_t n = 0;
+    std::vector<ZRDS_ID> kids = Children(c, id, true, 256, &n);
+    EXPECT_EQ(n, kids.size()) << id;
+    EXPECT_EQ(+Category(c, id).childCount, n) << id;
+    for (ZRDS_ID k : kids) {
+      EXPECT_EQ(Parent(c, k), id) << Text(c, k, 0);
+      work.push_back(k);
+      ++seen;
+    }
+  }
+  // One per link of the cube file's 125, less the link that makes the brand
+  // hierarchy a hierarchy rather than a member.
+  EXPECT_EQ(seen, 124u);
+}
+
 TEST_F(Metadata, FailuresLeaveTheCallDepth) {
   WORD c = OpenInfo();
   int depth = Driver()->Depth();
