@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,29 @@ TEST_F(Metadata, InfoCountsFlagsAndTheFlavours) {
     EXPECT_STREQ(info_.serverName, "localhost");
     EXPECT_EQ(zrdsplClose(handle_, c), ZRDS_OK);
   }
+}
+
+TEST_F(Metadata, InfoReadsTheCellSettingsAndLogsTheSapDestination) {
+  dir_.WriteIni("[Vorquay Server - oc]\nLogfile=" + dir_.File("bw.log") +
+                "\n[Vorquay Server - MS SSOS ODBO]\nHALVORN_MISSING=1\n"
+                "[Vorquay Server - SAP BW ODBO]\nSuppressInaccessibleAsMissing=1\n");
+  std::ofstream(dir_.File("saprfc.ini")) << "DEST=other\nTYPE=A\n\nDEST=localhost\nTYPE=B\nASHOST=bw.example\n"
+                                            "PASSWD=hunter2\nDEST=third\nTYPE=C\n";
+  setenv("RFC_INI", dir_.File("saprfc.ini").c_str(), 1);
+  WORD ms = OpenInfo();
+  WORD sap = OpenInfo(kSapSales);
+  unsetenv("RFC_INI");
+  EXPECT_EQ(Model(ms)->m_bMissing, 1u);
+  EXPECT_EQ(Model(ms)->m_bInaccessible, 0u);
+  EXPECT_EQ(Model(sap)->m_bMissing, 0u);
+  EXPECT_EQ(Model(sap)->m_bInaccessible, 1u);
+  EXPECT_EQ(Model(sap)->m_bSkipChildCount, 1u);
+  std::string log = Log();
+  EXPECT_NE(log.find("\t\tTYPE=B\n"), std::string::npos);
+  EXPECT_NE(log.find("\t\tASHOST=bw.example\n"), std::string::npos);
+  EXPECT_EQ(log.find("TYPE=A"), std::string::npos);
+  EXPECT_EQ(log.find("TYPE=C"), std::string::npos);
+  EXPECT_EQ(log.find("hunter2"), std::string::npos);
 }
 
 TEST_F(Metadata, InfoOfALocalCubeDoesNotAllowSaveAs) {
