@@ -1,11 +1,14 @@
 /* Loads the OLE DB for OLAP driver the way a C host does: dlopen, every entry
  * point resolved by name, then the housekeeping calls.
- * Usage: entry_points_c <path of libzrdsbw32.so> <scratch directory> */
+ * Usage: entry_points_c <path of libzrdsbw32.so> <scratch directory> [<program directory>]
+ * With the program directory of the build, the sample cube is opened through
+ * the provider and the metadata entry points are asked about it. */
 #include <dirent.h>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "ZrdsDriver.h"
 
@@ -165,6 +168,72 @@ static char *ReadFileStartingWith(const char *dir, const char *prefix) {
   return text;
 }
 
+/* The cube information record as the interface lays it out. */
+#pragma pack(push, 1)
+struct HostInfo {
+  char databaseName[260], userName[32], reserved[256], serverName[32], serverType[16];
+  uint32_t marker;
+  uint16_t markerSize;
+  uint32_t flags;
+  unsigned char reserved1[6];
+  uint16_t dimensionCount, levelCount, measureCount, reserved2;
+  uint32_t categoryCount;
+  unsigned char reserved3[12];
+  uint32_t measuresDimensionId;
+};
+struct HostDimension {
+  uint32_t id, status, rootCategoryId, categoryCount;
+};
+struct HostMeasure {
+  uint32_t id, status;
+  uint16_t reserved1;
+  int16_t decimals;
+  uint16_t aggregation, reserved2;
+  uint32_t reserved3;
+};
+#pragma pack(pop)
+typedef ZRDS_STATUS (*InfoFn)(ZRDS_HDRV, uint16_t, struct HostInfo *);
+typedef ZRDS_STATUS (*IdListFn)(ZRDS_HDRV, uint16_t, ZRDS_ID *, uint16_t, uint16_t *);
+typedef ZRDS_STATUS (*DimensionFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct HostDimension *);
+typedef ZRDS_STATUS (*MeasureFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct HostMeasure *);
+typedef ZRDS_STATUS (*CloseFn)(ZRDS_HDRV, uint16_t);
+
+/* GetInfo of one flavour of the sample cube against its lists. */
+static void CheckInfo(void *lib, ZRDS_HDRV drv, const char *provider, uint32_t flags) {
+  char name[128];
+  struct HostInfo info;
+  ZRDS_ID ids[64];
+  uint16_t n = 0, k;
+  uint32_t categories = 0;
+  uint16_t connection;
+  snprintf(name, sizeof name, "OLE DB for OLAP;localhost;%s;CATALOG=sales;CUBE=Sales", provider);
+  connection = ((OpenFn)Resolve(lib, "Open"))(drv, NULL, 1, name, NULL, NULL, NULL, NULL, 0, 0, 0);
+  CHECK(connection != 0);
+  if (connection == 0) return;
+  CHECK(((InfoFn)Resolve(lib, "GetInfo"))(drv, connection, &info) == ZRDS_OK);
+  CHECK(info.flags == flags);
+  CHECK(info.marker == 1 && info.markerSize == 32);
+  CHECK(((IdListFn)Resolve(lib, "GetDimensionList"))(drv, connection, ids, 64, &n) == ZRDS_OK);
+  CHECK(n == info.dimensionCount && n > 0);
+  CHECK(n > 0 && ids[n - 1] == info.measuresDimensionId); /* the measures dimension comes last */
+  for (k = 0; k < n && k < 64; ++k) {
+    struct HostDimension d;
+    CHECK(((DimensionFn)Resolve(lib, "GetDimension"))(drv, connection, ids[k], &d) == ZRDS_OK);
+    categories += d.categoryCount;
+  }
+  CHECK(categories == info.categoryCount);
+  CHECK(((IdListFn)Resolve(lib, "GetLevelList"))(drv, connection, ids, 64, &n) == ZRDS_OK);
+  CHECK(n == info.levelCount);
+  CHECK(((IdListFn)Resolve(lib, "GetMeasureList"))(drv, connection, ids, 64, &n) == ZRDS_OK);
+  CHECK(n == info.measureCount);
+  for (k = 0; k < n && k < 64; ++k) {
+    struct HostMeasure m;
+    CHECK(((MeasureFn)Resolve(lib, "GetMeasure"))(drv, connection, ids[k], &m) == ZRDS_OK);
+    CHECK(m.decimals == 2); /* the sample's measures are doubles and integers */
+  }
+  CHECK(((CloseFn)Resolve(lib, "Close"))(drv, connection) == ZRDS_OK);
+}
+
 /* The trace log and the call statistics the driver left in the scratch folder. */
 static void CheckLogFiles(const char *dir) {
   char *log = ReadFileStartingWith(dir, "capi_");
@@ -198,6 +267,18 @@ int main(int argc, char **argv) {
   }
   WriteIni(argv[2]);
   setenv("VQ_HOME", argv[2], 1);
+  if (argc > 3) {
+    /* The provider is loaded from the program directory: a link to the
+     * build's copy; the registry and the cubes are the build's. */
+    char from[1024], to[1024];
+    snprintf(from, sizeof from, "%s/libolapprov.so", argv[3]);
+    snprintf(to, sizeof to, "%s/libolapprov.so", argv[2]);
+    if (symlink(from, to) != 0) perror(to);
+    snprintf(from, sizeof from, "%s/registry.ini", argv[3]);
+    setenv("VQ_REGISTRY", from, 1);
+    snprintf(from, sizeof from, "%s/data/cubes", argv[3]);
+    setenv("ZRDS_CUBE_PATH", from, 1);
+  }
   lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     fprintf(stderr, "dlopen: %s\n", dlerror());
@@ -214,6 +295,12 @@ int main(int argc, char **argv) {
   CheckDbInfo(lib, drv);
   CheckErrors(lib, drv);
   CheckHousekeeping(lib, drv);
+  if (argc > 3) {
+    /* Options 0: a connection without credentials is not refused. */
+    CHECK(((SetOptionsFn)Resolve(lib, "SetOptions"))(drv, 0, 0) == ZRDS_OK);
+    CheckInfo(lib, drv, "MSOLAP", 0x582);
+    CheckInfo(lib, drv, "MDRMSAP", 0x580);
+  }
   CHECK(((FinalFn)Resolve(lib, "Final"))(drv) == ZRDS_OK);
   CHECK(((FinalFn)Resolve(lib, "Final"))(NULL) == ZRDS_FAILED);
   CheckLogFiles(argv[2]);
