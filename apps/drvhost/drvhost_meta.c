@@ -7,49 +7,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* The records as the interface lays them out (packed, little-endian). */
-#pragma pack(push, 1)
-struct MetaCategory {
-  uint32_t id, levelId, dimensionId, status, reserved;
-  uint16_t childCount, stepchildCount, parentCount, stepparentCount;
-};
-struct MetaMeasure {
-  uint32_t id, status;
-  uint16_t reserved1;
-  int16_t decimals;
-  uint16_t aggregation, reserved2;
-  uint32_t reserved3;
-};
-struct MetaLevel {
-  uint32_t id, dimensionId, status;
-};
-struct MetaHeader {
-  uint32_t marker;
-  uint16_t markerSize;
-  uint32_t flags;
-  unsigned char reserved1[6];
-  uint16_t dimensionCount, levelCount, measureCount, reserved2;
-  uint32_t categoryCount;
-  unsigned char reserved3[12];
-  uint32_t measuresDimensionId;
-};
-struct MetaInfo {
-  char databaseName[260];
-  char userName[32];
-  char reserved[256];
-  char serverName[32];
-  char serverType[16];
-  struct MetaHeader header;
-};
-#pragma pack(pop)
+#include "ZrdsRecordsC.h"
 
-typedef ZRDS_STATUS (*InfoFn)(ZRDS_HDRV, uint16_t, struct MetaInfo *);
+typedef ZRDS_STATUS (*InfoFn)(ZRDS_HDRV, uint16_t, struct ZRDSC_INFO *);
 typedef ZRDS_STATUS (*ListFn)(ZRDS_HDRV, uint16_t, ZRDS_ID *, uint16_t, uint16_t *);
 typedef ZRDS_STATUS (*TextFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, uint16_t, char *, uint16_t);
-typedef ZRDS_STATUS (*CategoryFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct MetaCategory *);
-typedef ZRDS_STATUS (*FindCategoryFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, const char *, struct MetaCategory *);
-typedef ZRDS_STATUS (*MeasureFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct MetaMeasure *);
-typedef ZRDS_STATUS (*LevelFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct MetaLevel *);
+typedef ZRDS_STATUS (*CategoryFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct ZRDSC_CATEGORY *);
+typedef ZRDS_STATUS (*FindCategoryFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, const char *, struct ZRDSC_CATEGORY *);
+typedef ZRDS_STATUS (*MeasureFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct ZRDSC_MEASURE *);
+typedef ZRDS_STATUS (*LevelFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct ZRDSC_LEVEL *);
 typedef ZRDS_STATUS (*ChildrenFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, ZRDS_ID *, uint16_t, uint8_t, uint16_t *);
 
 #define META_MAX_IDS 4096
@@ -84,7 +50,7 @@ static int List(const struct Meta *m, const char *operation, ZRDS_ID *ids) {
 
 static int Info(const struct Meta *m) {
   InfoFn info = (InfoFn)MetaResolve(m, "GetInfo");
-  struct MetaInfo i;
+  struct ZRDSC_INFO i;
   if (!info || info(m->driver, m->connection, &i) != ZRDS_OK) return 1;
   printf("cube %s server %s type %s\n", i.databaseName, i.serverName, i.serverType);
   printf("dimensions %u levels %u measures %u categories %u measures-dimension %u flags 0x%x\n",
@@ -103,12 +69,12 @@ static int Lists(const struct Meta *m, const char *command) {
   for (int k = 0; k < n; ++k) {
     printf("#%u", (unsigned)ids[k]);
     if (strcmp(command, "measures") == 0) {
-      struct MetaMeasure r;
+      struct ZRDSC_MEASURE r;
       MeasureFn get = (MeasureFn)MetaResolve(m, "GetMeasure");
       if (get && get(m->driver, m->connection, ids[k], &r) == ZRDS_OK)
         printf("\tdecimals %d aggregation %u", r.decimals, (unsigned)r.aggregation);
     } else if (strcmp(command, "levels") == 0) {
-      struct MetaLevel r;
+      struct ZRDSC_LEVEL r;
       LevelFn get = (LevelFn)MetaResolve(m, "GetLevel");
       if (get && get(m->driver, m->connection, ids[k], &r) == ZRDS_OK) printf("\tdimension #%u", (unsigned)r.dimensionId);
     }
@@ -123,7 +89,7 @@ static int Lists(const struct Meta *m, const char *command) {
 static int Tree(const struct Meta *m, ZRDS_ID id, int indent, int depth, char how) {
   CategoryFn get = (CategoryFn)MetaResolve(m, "GetCategory");
   ChildrenFn children = (ChildrenFn)MetaResolve(m, "GetChildren");
-  struct MetaCategory c;
+  struct ZRDSC_CATEGORY c;
   if (!get || !children || get(m->driver, m->connection, id, &c) != ZRDS_OK) return 1;
   printf("%*s%c#%u", indent * 2, "", how, (unsigned)id);
   for (uint16_t type = 0; type <= 2; ++type) PrintText(m, id, type);
@@ -144,7 +110,7 @@ static int Tree(const struct Meta *m, ZRDS_ID id, int indent, int depth, char ho
 
 static int Find(const struct Meta *m, const char *dimension, const char *name) {
   FindCategoryFn find = (FindCategoryFn)MetaResolve(m, "FindCategory");
-  struct MetaCategory c;
+  struct ZRDSC_CATEGORY c;
   if (!find || find(m->driver, m->connection, (ZRDS_ID)strtoul(dimension, NULL, 10), name, &c) != ZRDS_OK) return 1;
   printf("#%u level #%u dimension #%u children %u\n", (unsigned)c.id, (unsigned)c.levelId, (unsigned)c.dimensionId,
          (unsigned)c.childCount);

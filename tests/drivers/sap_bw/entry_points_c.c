@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "ZrdsDriver.h"
+#include "ZrdsRecordsC.h"
 
 /* The version record as the interface lays it out: four 32-bit numbers. */
 struct ZRDS_VERSION {
@@ -168,40 +169,16 @@ static char *ReadFileStartingWith(const char *dir, const char *prefix) {
   return text;
 }
 
-/* The cube information record as the interface lays it out. */
-#pragma pack(push, 1)
-struct HostInfo {
-  char databaseName[260], userName[32], reserved[256], serverName[32], serverType[16];
-  uint32_t marker;
-  uint16_t markerSize;
-  uint32_t flags;
-  unsigned char reserved1[6];
-  uint16_t dimensionCount, levelCount, measureCount, reserved2;
-  uint32_t categoryCount;
-  unsigned char reserved3[12];
-  uint32_t measuresDimensionId;
-};
-struct HostDimension {
-  uint32_t id, status, rootCategoryId, categoryCount;
-};
-struct HostMeasure {
-  uint32_t id, status;
-  uint16_t reserved1;
-  int16_t decimals;
-  uint16_t aggregation, reserved2;
-  uint32_t reserved3;
-};
-#pragma pack(pop)
-typedef ZRDS_STATUS (*InfoFn)(ZRDS_HDRV, uint16_t, struct HostInfo *);
+typedef ZRDS_STATUS (*InfoFn)(ZRDS_HDRV, uint16_t, struct ZRDSC_INFO *);
 typedef ZRDS_STATUS (*IdListFn)(ZRDS_HDRV, uint16_t, ZRDS_ID *, uint16_t, uint16_t *);
-typedef ZRDS_STATUS (*DimensionFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct HostDimension *);
-typedef ZRDS_STATUS (*MeasureFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct HostMeasure *);
+typedef ZRDS_STATUS (*DimensionFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct ZRDSC_DIMENSION *);
+typedef ZRDS_STATUS (*MeasureFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct ZRDSC_MEASURE *);
 typedef ZRDS_STATUS (*CloseFn)(ZRDS_HDRV, uint16_t);
 
 /* GetInfo of one flavour of the sample cube against its lists. */
 static void CheckInfo(void *lib, ZRDS_HDRV drv, const char *provider, uint32_t flags) {
   char name[128];
-  struct HostInfo info;
+  struct ZRDSC_INFO info;
   ZRDS_ID ids[64];
   uint16_t n = 0, k;
   uint32_t categories = 0;
@@ -211,23 +188,23 @@ static void CheckInfo(void *lib, ZRDS_HDRV drv, const char *provider, uint32_t f
   CHECK(connection != 0);
   if (connection == 0) return;
   CHECK(((InfoFn)Resolve(lib, "GetInfo"))(drv, connection, &info) == ZRDS_OK);
-  CHECK(info.flags == flags);
-  CHECK(info.marker == 1 && info.markerSize == 32);
+  CHECK(info.header.flags == flags);
+  CHECK(info.header.marker == 1 && info.header.markerSize == 32);
   CHECK(((IdListFn)Resolve(lib, "GetDimensionList"))(drv, connection, ids, 64, &n) == ZRDS_OK);
-  CHECK(n == info.dimensionCount && n > 0);
-  CHECK(n > 0 && ids[n - 1] == info.measuresDimensionId); /* the measures dimension comes last */
+  CHECK(n == info.header.dimensionCount && n > 0);
+  CHECK(n > 0 && ids[n - 1] == info.header.measuresDimensionId); /* the measures dimension comes last */
   for (k = 0; k < n && k < 64; ++k) {
-    struct HostDimension d;
+    struct ZRDSC_DIMENSION d;
     CHECK(((DimensionFn)Resolve(lib, "GetDimension"))(drv, connection, ids[k], &d) == ZRDS_OK);
     categories += d.categoryCount;
   }
-  CHECK(categories == info.categoryCount);
+  CHECK(categories == info.header.categoryCount);
   CHECK(((IdListFn)Resolve(lib, "GetLevelList"))(drv, connection, ids, 64, &n) == ZRDS_OK);
-  CHECK(n == info.levelCount);
+  CHECK(n == info.header.levelCount);
   CHECK(((IdListFn)Resolve(lib, "GetMeasureList"))(drv, connection, ids, 64, &n) == ZRDS_OK);
-  CHECK(n == info.measureCount);
+  CHECK(n == info.header.measureCount);
   for (k = 0; k < n && k < 64; ++k) {
-    struct HostMeasure m;
+    struct ZRDSC_MEASURE m;
     CHECK(((MeasureFn)Resolve(lib, "GetMeasure"))(drv, connection, ids[k], &m) == ZRDS_OK);
     CHECK(m.decimals == 2); /* the sample's measures are doubles and integers */
   }

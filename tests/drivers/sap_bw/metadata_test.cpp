@@ -10,12 +10,38 @@
 #include <vector>
 
 #include "OpenFixture.h"
+#include "ZrdsRecordsC.h"
 #include "ZrdsplDatabase.h"
 
 using driver_test::kSales;
 using driver_test::OpenClose;
 
 namespace {
+
+// The C hosts' layouts are the records' own, field by field.
+#define SAME_FIELD(c, cpp, field) static_assert(offsetof(c, field) == offsetof(cpp, field), #field)
+#define SAME_SIZE(c, cpp) static_assert(sizeof(c) == sizeof(cpp), #cpp)
+SAME_SIZE(ZRDSC_CATEGORY, ZRDS_CATEGORY);
+SAME_FIELD(ZRDSC_CATEGORY, ZRDS_CATEGORY, reserved);
+SAME_FIELD(ZRDSC_CATEGORY, ZRDS_CATEGORY, stepparentCount);
+SAME_SIZE(ZRDSC_DIMENSION, ZRDS_DIMENSION);
+SAME_FIELD(ZRDSC_DIMENSION, ZRDS_DIMENSION, categoryCount);
+SAME_SIZE(ZRDSC_LEVEL, ZRDS_LEVEL);
+SAME_FIELD(ZRDSC_LEVEL, ZRDS_LEVEL, status);
+SAME_SIZE(ZRDSC_MEASURE, ZRDS_MEASURE);
+SAME_FIELD(ZRDSC_MEASURE, ZRDS_MEASURE, decimals);
+SAME_FIELD(ZRDSC_MEASURE, ZRDS_MEASURE, reserved3);
+SAME_SIZE(ZRDSC_DATABASE_HEADER, ZRDS_DATABASE_HEADER);
+SAME_FIELD(ZRDSC_DATABASE_HEADER, ZRDS_DATABASE_HEADER, flags);
+SAME_FIELD(ZRDSC_DATABASE_HEADER, ZRDS_DATABASE_HEADER, dimensionCount);
+SAME_FIELD(ZRDSC_DATABASE_HEADER, ZRDS_DATABASE_HEADER, categoryCount);
+SAME_FIELD(ZRDSC_DATABASE_HEADER, ZRDS_DATABASE_HEADER, measuresDimensionId);
+SAME_SIZE(ZRDSC_INFO, ZRDS_INFO);
+SAME_FIELD(ZRDSC_INFO, ZRDS_INFO, serverName);
+SAME_FIELD(ZRDSC_INFO, ZRDS_INFO, serverType);
+SAME_FIELD(ZRDSC_INFO, ZRDS_INFO, header);
+#undef SAME_FIELD
+#undef SAME_SIZE
 
 const char kSapSales[] = "OLE DB for OLAP;localhost;MDRMSAP;CATALOG=sales;CUBE=Sales";
 
