@@ -439,6 +439,10 @@ TEST_F(Metadata, FailuresLeaveTheCallDepth) {
   EXPECT_EQ(Error(), 92);
   EXPECT_EQ(zrdsplGetDrillList(handle_, 0, 0, 0, 0, 0, 0, 0), ZRDS_FAILED);
   EXPECT_EQ(Driver()->Depth(), depth);
+  // Ending the instance with a connection open fails, and ends it all the same.
+  EXPECT_EQ(zrdsplFinal(handle_), ZRDS_FAILED);
+  EXPECT_EQ(zrdsplGetError(handle_, 0), ZRDS_FAILED);
+  handle_ = nullptr;
 }
 
 }  // namespace
