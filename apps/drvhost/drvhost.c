@@ -11,7 +11,7 @@
 #include <string.h>
 
 #include "ZrdsDriver.h"
-#include "drvhost_metadata.h"
+#include "drvhost_meta.h"
 
 typedef ZRDS_HDRV (*InitialFn)(const char *);
 typedef ZRDS_STATUS (*FinalFn)(ZRDS_HDRV);
@@ -26,9 +26,9 @@ static const char *const kPrefixes[] = {"zrdspl", "zrdsxp"};
 static void Usage(FILE *out) {
   fprintf(out,
           "usage: drvhost LIBRARY OPENNAME [-u USER -p PASSWORD] [COMMAND ...]\n"
+          "Commands: info, dims, levels, measures, tree DEPTH, text ID TYPE, find DIMID NAME.\n"
           "Loads a data-server driver, opens OPENNAME through it, prints the\n"
-          "connection number (or the driver's error number and text) and closes it.\n"
-          "Commands, run on the open connection in order: info, dimensions, measures.\n");
+          "connection number (or the driver's error number and text) and closes it.\n");
 }
 
 static void *Resolve(void *lib, const char *prefix, const char *operation) {
@@ -60,13 +60,16 @@ int main(int argc, char **argv) {
     else if (strcmp(argv[i], "-p") == 0 && i + 1 < argc) password = argv[++i];
     else break;
   }
-  const int firstCommand = i;
-  for (; i < argc; ++i)
-    if (!DrvhostIsMetadataCommand(argv[i])) {
+  int firstCommand = i;
+  for (; i < argc; ++i) {
+    int arity = DrvhostMetaArity(argv[i]);
+    if (arity < 0 || i + arity >= argc) {
       fprintf(stderr, "drvhost: unknown command \"%s\"\n", argv[i]);
       Wipe(password);
       return 2;
     }
+    i += arity;
+  }
 
   void *lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
@@ -101,13 +104,14 @@ int main(int argc, char **argv) {
     Wipe(password);
     if (connection != 0) {
       printf("connection %u\n", (unsigned)connection);
-      for (int k = firstCommand; k < argc && status == 0; ++k)
-        if (DrvhostRunMetadataCommand(lib, prefix, driver, connection, argv[k]) != 0) {
-          char text[1024] = "";
-          explain(driver, connection, text, sizeof text);
-          fprintf(stderr, "drvhost: %s failed: error %u: %s\n", argv[k], (unsigned)getError(driver, 0), text);
-          status = 1;
-        }
+      for (int k = firstCommand; k < argc && status == 0; k += 1 + DrvhostMetaArity(argv[k]))
+        status = DrvhostMetaRun(lib, prefix, driver, connection, argv + k);
+      if (status != 0) {
+        char text[1024] = "";
+        uint16_t number = getError(driver, 0);
+        explain(driver, 0, text, sizeof text);
+        printf("error %u: %s\n", (unsigned)number, text);
+      }
       if (close(driver, connection) != 0) status = 1;
     } else {
       char text[1024] = "";

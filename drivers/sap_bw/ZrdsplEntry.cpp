@@ -13,6 +13,7 @@
 #include "ZrdsplConnect.h"
 #include "ZrdsplDatabase.h"
 #include "ZrdsplDriver.h"
+#include "ZrdsplFrame.h"
 #include "ZrdsplOpen.h"
 #include "ZrdsplPropertyText.h"
 #include "ZrdsplStrings.h"
@@ -38,36 +39,6 @@ std::set<const void *> &LiveDrivers() {
   return live;
 }
 
-CZRDSPLDriver *DriverOf(ZRDS_HDRV handle) {
-  return handle && LiveDrivers().count(handle) ? static_cast<CZRDSPLDriver *>(handle) : nullptr;
-}
-
-// The frame every entry point runs in: the call timer of its statistics row
-// (none for row 0), counted when it ends, and the raised call depth.
-class EntryFrame {
- public:
-  EntryFrame(ZRDS_HDRV handle, int row) : driver(DriverOf(handle)), m_timer(driver, row), m_depth(driver) {}
-
-  // Writes the entry point's trace line at the raised depth; false (and no
-  // line) for a handle that names no driver instance.
-  bool Enter(WORD cls, const char *format, ...) __attribute__((format(printf, 3, 4)));
-
-  CZRDSPLDriver *const driver;
-
- private:
-  CZRDSPLCallTimer m_timer;
-  CZRDSPLDepth m_depth;
-};
-
-bool EntryFrame::Enter(WORD cls, const char *format, ...) {
-  if (!driver) return false;
-  va_list args;
-  va_start(args, format);
-  zrdsplLogLineV(driver->Depth(), cls, format, args);
-  va_end(args);
-  return true;
-}
-
 constexpr int kUntimed = 0;
 
 // The seam of the entry points served by the connection, schema-rowset,
@@ -81,7 +52,7 @@ ZRDS_STATUS zrdsplUnavailable(CZRDSPLDriver *driver, const char *entry) {
 }
 
 ZRDS_STATUS Unavailable(ZRDS_HDRV handle, int row, const char *entry) {
-  EntryFrame frame(handle, row);
+  CZRDSPLEntryFrame frame(handle, row);
   return frame.driver ? zrdsplUnavailable(frame.driver, entry) : ZRDS_FAILED;
 }
 
@@ -93,6 +64,19 @@ void CopyCut(const std::string &text, char *buffer, size_t length) {
 }
 
 }  // namespace
+
+CZRDSPLDriver *zrdsplDriverOf(ZRDS_HDRV handle) {
+  return handle && LiveDrivers().count(handle) ? static_cast<CZRDSPLDriver *>(handle) : nullptr;
+}
+
+bool CZRDSPLEntryFrame::Enter(WORD cls, const char *format, ...) {
+  if (!driver) return false;
+  va_list args;
+  va_start(args, format);
+  zrdsplLogLineV(driver->Depth(), cls, format, args);
+  va_end(args);
+  return true;
+}
 
 const ZRDS_ENTRY_POINT *zrdsplEntryPoints(size_t *count) {
   if (count) *count = kEntryTable.size();
@@ -117,7 +101,7 @@ ZRDS_HDRV zrdsplInitial(const char *clientName) {
 }
 
 ZRDS_STATUS zrdsplFinal(ZRDS_HDRV handle) {
-  CZRDSPLDriver *driver = DriverOf(handle);
+  CZRDSPLDriver *driver = zrdsplDriverOf(handle);
   if (!driver) return ZRDS_FAILED;
   ZRDS_STATUS status = ZRDS_OK;
   {
@@ -136,7 +120,7 @@ ZRDS_STATUS zrdsplFinal(ZRDS_HDRV handle) {
 }
 
 ZRDS_STATUS zrdsplSetOptions(ZRDS_HDRV handle, uint32_t, uint32_t options) {
-  EntryFrame frame(handle, kUntimed);
+  CZRDSPLEntryFrame frame(handle, kUntimed);
   if (!frame.Enter(ZRDSPL_LOG_STARTUP, "==== zrdsplSetOptions OPTIONS %d\n\n", static_cast<int>(options))) return ZRDS_FAILED;
   CZRDSPLDriver *driver = frame.driver;
   driver->m_nOptions = options;
@@ -144,7 +128,7 @@ ZRDS_STATUS zrdsplSetOptions(ZRDS_HDRV handle, uint32_t, uint32_t options) {
 }
 
 ZRDS_STATUS zrdsplTerminateClient(ZRDS_HDRV handle, uint32_t) {
-  if (!DriverOf(handle)) return ZRDS_FAILED;
+  if (!zrdsplDriverOf(handle)) return ZRDS_FAILED;
   zrdsplClearPropertyTexts();
   return ZRDS_OK;
 }
@@ -156,14 +140,14 @@ ZRDS_STATUS zrdsplGetDriverAPIVersion(uint32_t, struct ZRDS_VERSION *version) {
 }
 
 uint16_t zrdsplGetError(ZRDS_HDRV handle, uint32_t) {
-  EntryFrame frame(handle, ZRDSPL_ROW_GET_ERROR);
+  CZRDSPLEntryFrame frame(handle, ZRDSPL_ROW_GET_ERROR);
   if (!frame.Enter(ZRDSPL_LOG_LISTS, "\n==== zrdsplGetError\n")) return ZRDS_FAILED;
   CZRDSPLDriver *driver = frame.driver;
   return driver->m_error.GetNumber();
 }
 
 ZRDS_STATUS zrdsplSetError(ZRDS_HDRV handle, uint32_t, uint16_t number) {
-  EntryFrame frame(handle, ZRDSPL_ROW_SET_ERROR);
+  CZRDSPLEntryFrame frame(handle, ZRDSPL_ROW_SET_ERROR);
   if (!frame.Enter(ZRDSPL_LOG_LISTS, "==== zrdsplSetError\n")) return ZRDS_FAILED;
   CZRDSPLDriver *driver = frame.driver;
   driver->m_error.SetError(number);
@@ -171,7 +155,7 @@ ZRDS_STATUS zrdsplSetError(ZRDS_HDRV handle, uint32_t, uint16_t number) {
 }
 
 ZRDS_STATUS zrdsplExplain(ZRDS_HDRV handle, uint16_t, char *buffer, uint16_t length) {
-  EntryFrame frame(handle, ZRDSPL_ROW_EXPLAIN);
+  CZRDSPLEntryFrame frame(handle, ZRDSPL_ROW_EXPLAIN);
   if (!frame.Enter(ZRDSPL_LOG_LISTS, "==== zrdsplExplain\n")) return ZRDS_FAILED;
   CZRDSPLDriver *driver = frame.driver;
   if (!buffer || length == 0) return ZRDS_FAILED;
@@ -185,19 +169,19 @@ ZRDS_STATUS zrdsplExplain(ZRDS_HDRV handle, uint16_t, char *buffer, uint16_t len
 }
 
 ZRDS_STATUS zrdsplSetQueryContext(ZRDS_HDRV handle, uint16_t connection, const ZRDS_ID *) {
-  EntryFrame frame(handle, kUntimed);
+  CZRDSPLEntryFrame frame(handle, kUntimed);
   if (!frame.Enter(ZRDSPL_LOG_QUERIES, "==== zrdsplSetQueryContext c%d\n", connection)) return ZRDS_FAILED;
   return ZRDS_OK;
 }
 
 ZRDS_STATUS zrdsplFlushQueries(ZRDS_HDRV handle, uint16_t connection) {
-  EntryFrame frame(handle, kUntimed);
+  CZRDSPLEntryFrame frame(handle, kUntimed);
   if (!frame.Enter(ZRDSPL_LOG_QUERIES, "==== zrdsplFlushQuery c%d\n", connection)) return ZRDS_FAILED;
   return ZRDS_OK;
 }
 
 ZRDS_STATUS zrdsplQuery(ZRDS_HDRV handle, uint16_t connection, const ZRDS_ID *categories, struct ZRDS_RESULT *results) {
-  EntryFrame frame(handle, kUntimed);
+  CZRDSPLEntryFrame frame(handle, kUntimed);
   if (!frame.Enter(ZRDSPL_LOG_QUERIES, "==== zrdsplQuery c%d\n", connection)) return ZRDS_FAILED;
   CZRDSPLDriver *driver = frame.driver;
   const ZRDS_ID *axes[] = {categories, nullptr};
@@ -210,7 +194,7 @@ ZRDS_STATUS zrdsplQuery(ZRDS_HDRV handle, uint16_t connection, const ZRDS_ID *ca
 
 ZRDS_STATUS zrdsplGetDBInfo(ZRDS_HDRV handle, uint32_t, const char *dbmsName, const char *serverName,
                             const char *thirdName, char *buffer, uint16_t length, char *secondText, uint32_t) {
-  EntryFrame frame(handle, ZRDSPL_ROW_GET_DB_INFO);
+  CZRDSPLEntryFrame frame(handle, ZRDSPL_ROW_GET_DB_INFO);
   if (!frame.Enter(ZRDSPL_LOG_INFO, "\n==== zrdsplGetDBInfo\n")) return ZRDS_FAILED;
   if (!buffer) return ZRDS_FAILED;
   std::string name = std::string(dbmsName ? dbmsName : "") + ";" + (serverName ? serverName : "") + ";" +
@@ -223,7 +207,7 @@ ZRDS_STATUS zrdsplGetDBInfo(ZRDS_HDRV handle, uint32_t, const char *dbmsName, co
 
 ZRDS_STATUS zrdsplGetServerList(ZRDS_HDRV handle, uint32_t, uint32_t, char *buffer, uint16_t length) {
   static constexpr char kLocalHost[] = "localhost";
-  EntryFrame frame(handle, ZRDSPL_ROW_GET_SERVER_LIST);
+  CZRDSPLEntryFrame frame(handle, ZRDSPL_ROW_GET_SERVER_LIST);
   if (!frame.Enter(ZRDSPL_LOG_LISTS, "\n==== zrdsplGetServerList\n")) return ZRDS_FAILED;
   if (!buffer || length == 0) return ZRDS_FAILED;
   if (sizeof kLocalHost <= length) std::memcpy(buffer, kLocalHost, sizeof kLocalHost);
@@ -232,7 +216,7 @@ ZRDS_STATUS zrdsplGetServerList(ZRDS_HDRV handle, uint32_t, uint32_t, char *buff
 }
 
 ZRDS_STATUS zrdsplGetDLLList(ZRDS_HDRV handle, uint32_t, char *buffer, uint16_t length) {
-  EntryFrame frame(handle, ZRDSPL_ROW_GET_DLL_LIST);
+  CZRDSPLEntryFrame frame(handle, ZRDSPL_ROW_GET_DLL_LIST);
   if (!frame.Enter(ZRDSPL_LOG_LISTS, "==== zrdsplGetDLLList\n")) return ZRDS_FAILED;
   if (buffer && length > 0) buffer[0] = '\0';
   return ZRDS_OK;
@@ -242,18 +226,18 @@ ZRDS_STATUS zrdsplGetDLLList(ZRDS_HDRV handle, uint32_t, char *buffer, uint16_t 
 
 ZRDS_STATUS zrdsplGetDrillList(ZRDS_HDRV handle, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                                uintptr_t) {
-  EntryFrame frame(handle, ZRDSPL_ROW_GET_DRILL_LIST);
+  CZRDSPLEntryFrame frame(handle, ZRDSPL_ROW_GET_DRILL_LIST);
   return ZRDS_FAILED;  // drill-through is not offered by OLAP providers here
 }
 
 ZRDS_STATUS zrdsplGetDrillLink(ZRDS_HDRV handle, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                                uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
-  EntryFrame frame(handle, ZRDSPL_ROW_GET_DRILL_LINK);
+  CZRDSPLEntryFrame frame(handle, ZRDSPL_ROW_GET_DRILL_LINK);
   return ZRDS_FAILED;
 }
 
 ZRDS_STATUS zrdsplDecodeContext(ZRDS_HDRV handle, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
-  EntryFrame frame(handle, ZRDSPL_ROW_DECODE_CONTEXT);
+  CZRDSPLEntryFrame frame(handle, ZRDSPL_ROW_DECODE_CONTEXT);
   return ZRDS_FAILED;
 }
 
@@ -261,63 +245,15 @@ ZRDS_STATUS zrdsplDecodeContext(ZRDS_HDRV handle, uintptr_t, uintptr_t, uintptr_
 
 uint16_t zrdsplOpen(ZRDS_HDRV handle, ZRDS_HWND window, uint32_t, const char *openName, const char *user,
                     const char *password, const char *, const char *, uint32_t, uint32_t, uint32_t) {
-  EntryFrame frame(handle, ZRDSPL_ROW_OPEN);
+  CZRDSPLEntryFrame frame(handle, ZRDSPL_ROW_OPEN);
   if (!frame.driver) return 0;
   return zrdsplOpenConnection(frame.driver, window, openName, user, password);
 }
 
 ZRDS_STATUS zrdsplClose(ZRDS_HDRV handle, uint16_t connection) {
-  EntryFrame frame(handle, ZRDSPL_ROW_CLOSE);
+  CZRDSPLEntryFrame frame(handle, ZRDSPL_ROW_CLOSE);
   if (!frame.driver) return ZRDS_FAILED;
   return zrdsplCloseConnection(frame.driver, connection);
-}
-
-ZRDS_STATUS zrdsplGetInfo(ZRDS_HDRV handle, uint16_t, struct ZRDS_INFO *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_INFO, "zrdsplGetInfo");
-}
-
-ZRDS_STATUS zrdsplGetText(ZRDS_HDRV handle, uint16_t, ZRDS_ID, uint16_t, char *, uint16_t) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_TEXT, "zrdsplGetText");
-}
-
-ZRDS_STATUS zrdsplGetTextLength(ZRDS_HDRV handle, uint16_t, ZRDS_ID, uint16_t, uint16_t *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_TEXT_LENGTH, "zrdsplGetTextLength");
-}
-
-ZRDS_STATUS zrdsplGetDimension(ZRDS_HDRV handle, uint16_t, ZRDS_ID, struct ZRDS_DIMENSION *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_DIMENSION, "zrdsplGetDimension");
-}
-
-ZRDS_STATUS zrdsplGetCategory(ZRDS_HDRV handle, uint16_t, ZRDS_ID, struct ZRDS_CATEGORY *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_CATEGORY, "zrdsplGetCategory");
-}
-
-ZRDS_STATUS zrdsplFindCategory(ZRDS_HDRV handle, uint16_t, ZRDS_ID, const char *, struct ZRDS_CATEGORY *) {
-  return Unavailable(handle, ZRDSPL_ROW_FIND_CATEGORY, "zrdsplFindCategory");
-}
-
-ZRDS_STATUS zrdsplGetMeasure(ZRDS_HDRV handle, uint16_t, ZRDS_ID, struct ZRDS_MEASURE *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_MEASURE, "zrdsplGetMeasure");
-}
-
-ZRDS_STATUS zrdsplFindMeasure(ZRDS_HDRV handle, uint16_t, const char *, struct ZRDS_MEASURE *) {
-  return Unavailable(handle, ZRDSPL_ROW_FIND_MEASURE, "zrdsplFindMeasure");
-}
-
-ZRDS_STATUS zrdsplGetDimensionList(ZRDS_HDRV handle, uint16_t, ZRDS_ID *, uint16_t, uint16_t *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_DIMENSION_LIST, "zrdsplGetDimensionList");
-}
-
-ZRDS_STATUS zrdsplGetMeasureList(ZRDS_HDRV handle, uint16_t, ZRDS_ID *, uint16_t, uint16_t *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_MEASURE_LIST, "zrdsplGetMeasureList");
-}
-
-ZRDS_STATUS zrdsplGetChildren(ZRDS_HDRV handle, uint16_t, ZRDS_ID, ZRDS_ID *, uint16_t, uint8_t, uint16_t *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_CHILDREN, "zrdsplGetChildren");
-}
-
-ZRDS_STATUS zrdsplGetParents(ZRDS_HDRV handle, uint16_t, ZRDS_ID, ZRDS_ID *, uint16_t, uint8_t, uint16_t *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_PARENTS, "zrdsplGetParents");
 }
 
 ZRDS_STATUS zrdsplGetDBMSList(ZRDS_HDRV handle, ZRDS_HWND, const char *, const char *, char *, uint16_t) {
@@ -326,28 +262,6 @@ ZRDS_STATUS zrdsplGetDBMSList(ZRDS_HDRV handle, ZRDS_HWND, const char *, const c
 
 ZRDS_STATUS zrdsplVQuery(ZRDS_HDRV handle, uint16_t, const ZRDS_ID *const *, struct ZRDS_RESULT *) {
   return Unavailable(handle, ZRDSPL_ROW_VQUERY, "zrdsplVQuery");
-}
-
-ZRDS_STATUS zrdsplGetLevel(ZRDS_HDRV handle, uint16_t, ZRDS_ID, struct ZRDS_LEVEL *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_LEVEL, "zrdsplGetLevel");
-}
-
-ZRDS_STATUS zrdsplGetLevelList(ZRDS_HDRV handle, uint16_t, ZRDS_ID *, uint16_t, uint16_t *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_LEVEL_LIST, "zrdsplGetLevelList");
-}
-
-ZRDS_STATUS zrdsplGetChildLevels(ZRDS_HDRV handle, uint16_t, const ZRDS_ID *, uint32_t, ZRDS_ID *, uint16_t,
-                                 uint16_t *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_CHILD_LEVELS, "zrdsplGetChildLevels");
-}
-
-ZRDS_STATUS zrdsplGetParentLevels(ZRDS_HDRV handle, uint16_t, const ZRDS_ID *, uint32_t, ZRDS_ID *, uint16_t,
-                                  uint16_t *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_PARENT_LEVELS, "zrdsplGetParentLevels");
-}
-
-ZRDS_STATUS zrdsplFindDimension(ZRDS_HDRV handle, uint16_t, const char *, struct ZRDS_DIMENSION *) {
-  return Unavailable(handle, ZRDSPL_ROW_FIND_DIMENSION, "zrdsplFindDimension");
 }
 
 ZRDS_STATUS zrdsplExtractSubcubeEx(ZRDS_HDRV handle, uint16_t, const ZRDS_ID *, const char *, uint32_t) {
@@ -361,8 +275,4 @@ ZRDS_STATUS zrdsplGetDBMSListEx(ZRDS_HDRV handle, ZRDS_HWND, const char *, const
 ZRDS_STATUS zrdsplZeroCheck(uint16_t, ZRDS_HDRV handle, const uint32_t *, uint32_t, uint32_t, const ZRDS_ID *,
                             uint32_t *, const ZRDS_ID *, uint32_t *, const ZRDS_ID *, struct ZRDS_ZERO_RESULT *) {
   return Unavailable(handle, ZRDSPL_ROW_ZERO_CHECK, "zrdsplZeroCheck");
-}
-
-ZRDS_STATUS zrdsplGetCategoryHierarchyId(ZRDS_HDRV handle, uint16_t, ZRDS_ID, ZRDS_ID *) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_CATEGORY_HIERARCHY_ID, "zrdsplGetCategoryHierarchyId");
 }

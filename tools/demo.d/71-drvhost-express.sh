@@ -18,8 +18,8 @@ printf '[Vorquay Server - Express]\nLogfile=%s/zrdsxp.log\nSnapiDLLPath=%s/snapi
 : > "$out/registry.ini"
 for name in "Express;Personal Express (local);sales" "Express;olaphost:2000;sales"; do
   echo
-  echo "== drvhost libzrdsxp32.so \"$name\" info dimensions measures"
+  echo "== drvhost libzrdsxp32.so \"$name\" info dims measures"
   VQ_HOME=$out VQ_REGISTRY=$out/registry.ini ZRDS_CUBE_PATH=$bin/data/cubes \
-    "$bin/drvhost" "$bin/libzrdsxp32.so" "$name" info dimensions measures
+    "$bin/drvhost" "$bin/libzrdsxp32.so" "$name" info dims measures
 done
 echo "  the driver's trace log (model, drill paths, commands): $out/zrdsxp.log"

@@ -23,23 +23,22 @@ expect() {  # expect WANTED-STATUS ARGS... ; the wanted texts come on stdin, one
   done
   if [ "$status" -ne "$wantStatus" ]; then echo "FAIL: drvhost $*: status $status, wanted $wantStatus"; fail=1; fi
 }
-expect 0 "Express;Personal Express (local);sales" info dimensions measures <<'W'
+expect 0 "Express;Personal Express (local);sales" info dims measures <<'W'
 connection 1
-server type      Express
-dimensions (5)
-TIME
-PRODUCTS
-REGIONS
-CHANNELS
-ALLDATA
-REVENUE      Revenue
-decimals 2  format "#,##0.00~2"
-MARGIN_PCT   Gross margin percentage    decimals 1  format "0.0%~1"
+type Express
+dimensions 5
+#2	TIME	Time
+#3	PRODUCTS	Products
+#4	REGIONS	Regions
+#5	CHANNELS	Channels
+#6	ALLDATA	Measures
+#256	decimals 2 aggregation 1	REVENUE	Revenue	#,##0.00~2
+#260	decimals 1 aggregation 0	MARGIN_PCT	Gross margin percentage	0.0%~1
 W
 if grep -q "LoadMetadata succeeded" "$home/xp.log"; then :; else echo "FAIL: no model load in the trace log"; fail=1; fi
-expect 0 "Express;olaphost:2000;sales" dimensions <<'W'
+expect 0 "Express;olaphost:2000;sales" dims <<'W'
 connection 1
-PRODUCTS     Products
+#3	PRODUCTS	Products
 W
 expect 0 "Express;Personal Express (local);$cubes/express/sales.db" info <<'W'
 express/sales.db

@@ -20,4 +20,17 @@ expect "connection 1" 0 "OLE DB for OLAP;localhost;MDRMSAP;CATALOG=sales;CUBE=Sa
 expect "error 86" 1 "OLE DB for OLAP;localhost;MSOLAP;CATALOG=sales;CUBE=Nothing"
 expect "error 1025" 1 "OLE DB for OLAP;localhost;NOSUCH;CATALOG=sales;CUBE=Sales"
 expect "unknown command" 2 "OLE DB for OLAP;localhost;MSOLAP;CATALOG=sales;CUBE=Sales" bogus
+# The metadata commands over the sample cube.
+sales="OLE DB for OLAP;localhost;MSOLAP;CATALOG=sales;CUBE=Sales"
+tab=$(printf '\t')
+expect "dimensions 5 levels 17 measures 5 categories 102 measures-dimension 19 flags 0x582" 0 "$sales" info
+expect "flags 0x580" 0 "OLE DB for OLAP;localhost;MDRMSAP;CATALOG=sales;CUBE=Sales" info
+expect "#19${tab}2[Measures]${tab}Measures" 0 "$sales" dims
+expect "  ~#14${tab}4[Products.Brands]${tab}Products by brand" 0 "$sales" tree 1
+expect "#21${tab}dimension #10${tab}5[Years].[(All)]" 0 "$sales" levels
+expect "decimals 2 aggregation 1${tab}6[Measures].[Revenue]" 0 "$sales" measures
+expect "${tab}2[Products]" 0 "$sales" dims text 12 0
+expect "dimension #12 children 3" 0 "$sales" dims find 12 "[Products].[Bikes]"
+expect "error 43" 1 "$sales" dims find 12 "[Products].[Nothing]"
+expect "unknown command \"tree\"" 2 "$sales" tree
 exit $fail

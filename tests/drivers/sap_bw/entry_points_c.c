@@ -1,13 +1,17 @@
 /* Loads the OLE DB for OLAP driver the way a C host does: dlopen, every entry
  * point resolved by name, then the housekeeping calls.
- * Usage: entry_points_c <path of libzrdsbw32.so> <scratch directory> */
+ * Usage: entry_points_c <path of libzrdsbw32.so> <scratch directory> [<program directory>]
+ * With the program directory of the build, the sample cube is opened through
+ * the provider and the metadata entry points are asked about it. */
 #include <dirent.h>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "ZrdsDriver.h"
+#include "ZrdsRecordsC.h"
 
 /* The version record as the interface lays it out: four 32-bit numbers. */
 struct ZRDS_VERSION {
@@ -165,6 +169,48 @@ static char *ReadFileStartingWith(const char *dir, const char *prefix) {
   return text;
 }
 
+typedef ZRDS_STATUS (*InfoFn)(ZRDS_HDRV, uint16_t, struct ZRDSC_INFO *);
+typedef ZRDS_STATUS (*IdListFn)(ZRDS_HDRV, uint16_t, ZRDS_ID *, uint16_t, uint16_t *);
+typedef ZRDS_STATUS (*DimensionFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct ZRDSC_DIMENSION *);
+typedef ZRDS_STATUS (*MeasureFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct ZRDSC_MEASURE *);
+typedef ZRDS_STATUS (*CloseFn)(ZRDS_HDRV, uint16_t);
+
+/* GetInfo of one flavour of the sample cube against its lists. */
+static void CheckInfo(void *lib, ZRDS_HDRV drv, const char *provider, uint32_t flags) {
+  char name[128];
+  struct ZRDSC_INFO info;
+  ZRDS_ID ids[64];
+  uint16_t n = 0, k;
+  uint32_t categories = 0;
+  uint16_t connection;
+  snprintf(name, sizeof name, "OLE DB for OLAP;localhost;%s;CATALOG=sales;CUBE=Sales", provider);
+  connection = ((OpenFn)Resolve(lib, "Open"))(drv, NULL, 1, name, NULL, NULL, NULL, NULL, 0, 0, 0);
+  CHECK(connection != 0);
+  if (connection == 0) return;
+  CHECK(((InfoFn)Resolve(lib, "GetInfo"))(drv, connection, &info) == ZRDS_OK);
+  CHECK(info.header.flags == flags);
+  CHECK(info.header.marker == 1 && info.header.markerSize == 32);
+  CHECK(((IdListFn)Resolve(lib, "GetDimensionList"))(drv, connection, ids, 64, &n) == ZRDS_OK);
+  CHECK(n == info.header.dimensionCount && n > 0);
+  CHECK(n > 0 && ids[n - 1] == info.header.measuresDimensionId); /* the measures dimension comes last */
+  for (k = 0; k < n && k < 64; ++k) {
+    struct ZRDSC_DIMENSION d;
+    CHECK(((DimensionFn)Resolve(lib, "GetDimension"))(drv, connection, ids[k], &d) == ZRDS_OK);
+    categories += d.categoryCount;
+  }
+  CHECK(categories == info.header.categoryCount);
+  CHECK(((IdListFn)Resolve(lib, "GetLevelList"))(drv, connection, ids, 64, &n) == ZRDS_OK);
+  CHECK(n == info.header.levelCount);
+  CHECK(((IdListFn)Resolve(lib, "GetMeasureList"))(drv, connection, ids, 64, &n) == ZRDS_OK);
+  CHECK(n == info.header.measureCount);
+  for (k = 0; k < n && k < 64; ++k) {
+    struct ZRDSC_MEASURE m;
+    CHECK(((MeasureFn)Resolve(lib, "GetMeasure"))(drv, connection, ids[k], &m) == ZRDS_OK);
+    CHECK(m.decimals == 2); /* the sample's measures are doubles and integers */
+  }
+  CHECK(((CloseFn)Resolve(lib, "Close"))(drv, connection) == ZRDS_OK);
+}
+
 /* The trace log and the call statistics the driver left in the scratch folder. */
 static void CheckLogFiles(const char *dir) {
   char *log = ReadFileStartingWith(dir, "capi_");
@@ -198,6 +244,18 @@ int main(int argc, char **argv) {
   }
   WriteIni(argv[2]);
   setenv("VQ_HOME", argv[2], 1);
+  if (argc > 3) {
+    /* The provider is loaded from the program directory: a link to the
+     * build's copy; the registry and the cubes are the build's. */
+    char from[1024], to[1024];
+    snprintf(from, sizeof from, "%s/libolapprov.so", argv[3]);
+    snprintf(to, sizeof to, "%s/libolapprov.so", argv[2]);
+    if (symlink(from, to) != 0) perror(to);
+    snprintf(from, sizeof from, "%s/registry.ini", argv[3]);
+    setenv("VQ_REGISTRY", from, 1);
+    snprintf(from, sizeof from, "%s/data/cubes", argv[3]);
+    setenv("ZRDS_CUBE_PATH", from, 1);
+  }
   lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     fprintf(stderr, "dlopen: %s\n", dlerror());
@@ -214,6 +272,12 @@ int main(int argc, char **argv) {
   CheckDbInfo(lib, drv);
   CheckErrors(lib, drv);
   CheckHousekeeping(lib, drv);
+  if (argc > 3) {
+    /* Options 0: a connection without credentials is not refused. */
+    CHECK(((SetOptionsFn)Resolve(lib, "SetOptions"))(drv, 0, 0) == ZRDS_OK);
+    CheckInfo(lib, drv, "MSOLAP", 0x582);
+    CheckInfo(lib, drv, "MDRMSAP", 0x580);
+  }
   CHECK(((FinalFn)Resolve(lib, "Final"))(drv) == ZRDS_OK);
   CHECK(((FinalFn)Resolve(lib, "Final"))(NULL) == ZRDS_FAILED);
   CheckLogFiles(argv[2]);

@@ -115,14 +115,14 @@ TEST(TraceLog, LogLevelSelectsClassesButErrorsAlwaysShow) {
     ZRDS_HDRV d = zrdsplInitial("lvl");
     ASSERT_NE(d, nullptr);
     zrdsplSetError(d, 0, 83);
-    zrdsplGetInfo(d, 1, nullptr);
+    zrdsplVQuery(d, 1, nullptr, nullptr);
     zrdsplFinal(d);
     auto names = dir.FilesStartingWith("bw_");
     ASSERT_EQ(names.size(), 1u) << c.level;
     std::string log = ReadFile(dir.File(names[0]));
     EXPECT_EQ(log.find("==== zrdsplInitial") != std::string::npos, c.startup) << c.level;
     EXPECT_EQ(log.find("==== zrdsplSetError") != std::string::npos, c.lists) << c.level;
-    EXPECT_NE(log.find("*E* zrdsplGetInfo is not available"), std::string::npos) << c.level;
+    EXPECT_NE(log.find("*E* zrdsplVQuery is not available"), std::string::npos) << c.level;
     EXPECT_TRUE(dir.FilesStartingWith("logtime").empty()) << "no statistics without Logtiming";
   }
 }

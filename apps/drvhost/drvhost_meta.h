@@ -1,0 +1,16 @@
+/* drvhost's metadata commands over an open connection. */
+#ifndef DRVHOST_META_H
+#define DRVHOST_META_H
+
+#include <dlfcn.h>
+
+#include "ZrdsDriver.h"
+
+/* The number of arguments a metadata command takes, or -1 for a name that
+ * is not one of them. */
+int DrvhostMetaArity(const char *command);
+/* Runs the command argv[0] with its arguments; 0 on success, 1 when the
+ * driver answers with a failure. */
+int DrvhostMetaRun(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, char **argv);
+
+#endif
