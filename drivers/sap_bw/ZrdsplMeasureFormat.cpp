@@ -141,8 +141,17 @@ WORD zrdsplDeriveMeasureFormat(const char *sample, double value, char *out, size
 
   FormatState st;
   ScanMarks(s, st);
-  if (st.exponent == 1) ScanExponentDecimals(s, size, st);
-  else ScanPlainDecimals(s, digits, point, st);
+  if (st.exponent == 1) {
+    ScanExponentDecimals(s, size, st);
+  } else {
+    ScanPlainDecimals(s, digits, point, st);
+    // Providers show a fraction as its hundredfold ("40.0%" for 0.4); the
+    // digits then line up only with the value times 100.
+    if (st.decimals != 2 && st.percent != kUnset) {
+      ValueDigits(value * 100, digits, point);
+      ScanPlainDecimals(s, digits, point, st);
+    }
+  }
   for (size_t i = 0; i < std::min(st.q, s.size()); ++i)
     if (s[i] == ',' || s[i] == '.' || s[i] == ' ') st.grouping = 2;
   CopyIfFits(BuildCode(st), out, size);

@@ -236,7 +236,7 @@ TEST_F(Cells, MeasureFormatsFromTheFormattedValues) {
         {"[Measures].[Cost]", "#,##0~2", "#,##0.00"},
         {"[Measures].[Quantity]", "#,##0~0", "#,##0"},
         {"[Measures].[Margin]", "#,##0~2", "#,##0.00"},
-        {"[Measures].[Margin %]", nullptr, "0.0%"},
+        {"[Measures].[Margin %]", "0%~1", "0.0%"},
     };
     size_t i = 0;
     for (const auto &[id, m] : model->m_pMapMeasureId) {
@@ -249,14 +249,7 @@ TEST_F(Cells, MeasureFormatsFromTheFormattedValues) {
       }
       EXPECT_EQ(DWORD{m->m_rec.status} & 0x200000u, 0x200000u) << e.name;
       EXPECT_EQ(m->m_strFormatString, e.formatString);
-      if (e.format) {
-        EXPECT_EQ(m->m_strFormat, e.format) << e.name;
-      } else {
-        // Learned from the provider's text of the value ("40.0%").
-        char code[64] = {};
-        zrdsplDeriveMeasureFormat("40.0%", 0.40013501092876008, code, sizeof code);
-        EXPECT_EQ(m->m_strFormat, code);
-      }
+      EXPECT_EQ(m->m_strFormat, e.format) << e.name;
     }
     std::string log = Log().substr(logged);
     EXPECT_EQ(log.find("FORMAT_STRING QUERY:") != std::string::npos, c.runs);

@@ -204,11 +204,12 @@ TEST_F(Metadata, MeasuresCarryTheirTypesDecimalsAndAggregation) {
     const char *name;
     WORD aggregation;
     DWORD status;
-  } want[] = {{"6[Measures].[Revenue]", ZRDS_AGG_SUM, 0x270002},
-              {"6[Measures].[Cost]", ZRDS_AGG_SUM, 0x270002},
-              {"6[Measures].[Quantity]", ZRDS_AGG_SUM, 0x270002},
-              {"6[Measures].[Margin]", ZRDS_AGG_NONE, 0x270102},
-              {"6[Measures].[Margin %]", ZRDS_AGG_NONE, 0x270102}};
+    const char *format;
+  } want[] = {{"6[Measures].[Revenue]", ZRDS_AGG_SUM, 0x270002, "#,##0~2"},
+              {"6[Measures].[Cost]", ZRDS_AGG_SUM, 0x270002, "#,##0~2"},
+              {"6[Measures].[Quantity]", ZRDS_AGG_SUM, 0x270002, "#,##0~0"},
+              {"6[Measures].[Margin]", ZRDS_AGG_NONE, 0x270102, "#,##0~2"},
+              {"6[Measures].[Margin %]", ZRDS_AGG_NONE, 0x270102, "0%~1"}};
   for (int k = 0; k < 5; ++k) {
     SCOPED_TRACE(want[k].name);
     EXPECT_EQ(Text(c, ids[k], 0), want[k].name);
@@ -219,7 +220,7 @@ TEST_F(Metadata, MeasuresCarryTheirTypesDecimalsAndAggregation) {
     // The provider types them as doubles and integers: two places each.
     EXPECT_EQ(+m.decimals, 2);
     // The format the provider's formatted sample gives each measure.
-    EXPECT_EQ(Text(c, ids[k], 5).rfind("#,##0", 0), 0u);
+    EXPECT_EQ(Text(c, ids[k], 5), want[k].format);
     // The measure member under the measures root has the measure's id.
     EXPECT_EQ(Category(c, ids[k]).status & 0x2, 0x2u);
   }
