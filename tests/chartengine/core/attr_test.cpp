@@ -12,6 +12,7 @@
 #include "attr.h"
 #include "attr_seams.h"
 #include "drawing_fixture.h"
+#include "test_draw_env.h"
 
 namespace {
 
@@ -464,10 +465,8 @@ TEST_F(AttrTest, EffectsSetFromTheValueCallbackDuringADryRun) {
     info.nPages = 1;
     info.pContext = &host;
     SetGraphDataInfo(graph, &info);
-    DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
+    DrawEnvironment *env = NewTestDrawEnv();
     ASSERT_NE(env, nullptr);
-    const Rect32 dest{0, 0, 639, 479};
-    DESetDestRect(env, &dest);
     DryRunTheGraph(env, graph, 1, 1, 1);
     FreeDrawEnvPtr(env);
     GloResetDetNodeStats();

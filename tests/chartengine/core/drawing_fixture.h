@@ -4,15 +4,14 @@
 
 #include "drawenv.h"
 #include "graph_fixture.h"
+#include "test_draw_env.h"
 
 class DrawnGraphTest : public GraphTest {
 protected:
     void SetUp() override {
         GraphTest::SetUp();
-        env = AllocDrawEnvPtr(nullptr, 0);
+        env = NewTestDrawEnv();
         ASSERT_NE(env, nullptr);
-        const Rect32 dest{0, 0, 639, 479};
-        DESetDestRect(env, &dest);
         DESetDrawProcs(env, 1);
         Into(kLayerGraph);
     }

@@ -7,6 +7,7 @@
 #include "../core/acc_fixture.h"
 #include "drawenv.h"
 #include "vz_pipeline.h"
+#include "../core/test_draw_env.h"
 
 namespace {
 
@@ -48,10 +49,8 @@ protected:
         gCalls.clear();
         gDrawerAnswer = 0;
         saved = vzlayout::ReplaceDrawerEntry(kBars, {RecordingDrawer, 1, true, false});
-        env = AllocDrawEnvPtr(nullptr, 0);
+        env = NewTestDrawEnv();
         ASSERT_NE(env, nullptr);
-        const Rect32 dest{0, 0, 639, 479};
-        DESetDestRect(env, &dest);
         sheet = HostSheet::Grid(2, 3);
         SetType("Bars");
         Install(Mode::kHost);

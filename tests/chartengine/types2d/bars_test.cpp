@@ -11,6 +11,7 @@
 #include "../core/acc_fixture.h"
 #include "drawenv.h"
 #include "vz_axes.h"
+#include "../core/test_draw_env.h"
 
 namespace {
 
@@ -27,10 +28,8 @@ protected:
 
     void SetUp() override {
         AccTest::SetUp();
-        env = AllocDrawEnvPtr(nullptr, 0);
+        env = NewTestDrawEnv();
         ASSERT_NE(env, nullptr);
-        const Rect32 dest{0, 0, 639, 479};
-        DESetDestRect(env, &dest);
     }
     void TearDown() override {
         FreeDrawEnvPtr(env);

@@ -10,6 +10,7 @@
 #include "../core/acc_fixture.h"
 #include "drawenv.h"
 #include "vz_types2d.h"
+#include "../core/test_draw_env.h"
 
 namespace {
 
@@ -53,10 +54,8 @@ protected:
 
     void SetUp() override {
         AccTest::SetUp();
-        env = AllocDrawEnvPtr(nullptr, 0);
+        env = NewTestDrawEnv();
         ASSERT_NE(env, nullptr);
-        const Rect32 dest{0, 0, 639, 479};
-        DESetDestRect(env, &dest);
         DESetDrawProcs(env, kProcsDetection);
         DESetDetList(env, &list);
         gLog = &log;

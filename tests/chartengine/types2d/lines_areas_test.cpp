@@ -12,6 +12,7 @@
 #include "../core/acc_fixture.h"
 #include "drawenv.h"
 #include "vz_types2d.h"
+#include "../core/test_draw_env.h"
 
 namespace {
 
@@ -59,10 +60,8 @@ protected:
 
     void SetUp() override {
         AccTest::SetUp();
-        env = AllocDrawEnvPtr(nullptr, 0);
+        env = NewTestDrawEnv();
         ASSERT_NE(env, nullptr);
-        const Rect32 dest{0, 0, 639, 479};
-        DESetDestRect(env, &dest);
     }
     void TearDown() override {
         gDrawn = nullptr;

@@ -9,6 +9,7 @@
 #include "../core/graph_fixture.h"
 #include "drawenv.h"
 #include "vz_scale.h"
+#include "../core/test_draw_env.h"
 
 namespace {
 
@@ -19,10 +20,8 @@ protected:
 
     void SetUp() override {
         GraphTest::SetUp();
-        env = AllocDrawEnvPtr(nullptr, 0);
+        env = NewTestDrawEnv();
         ASSERT_NE(env, nullptr);
-        const Rect32 dest{0, 0, 639, 479};
-        DESetDestRect(env, &dest);
         DESetDrawProcs(env, kProcsDetection);
         DESetDetList(env, &list);
     }
