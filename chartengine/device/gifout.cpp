@@ -6,6 +6,7 @@
 #include <new>
 
 #include "de_export.h"
+#include "de_raster.h"
 #include "drawenv.h"
 #include "graph.h"
 
@@ -502,7 +503,7 @@ gdImagePtr MakeImage(INT32 width, INT32 height, const ExportSettings &s) {
     if (s.transparent) {
         const int colour = gdImageColorAllocate(image, 255, 255, 254);
         gdImageColorTransparent(image, colour);
-        gdImageFilledRectangle(image, 0, 0, width - 1, height - 1, colour);
+        vzdevice::FillRect(image, 0, 0, width - 1, height - 1, colour);
     }
     if (s.palette) {
         const INT16 n = std::min<INT16>(s.palette->nColors, 256);
