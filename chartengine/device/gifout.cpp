@@ -1,9 +1,11 @@
 // BMP and GIF export: the chart drawn into a fresh palette image through a
 // private environment, written by our own writers into a stream.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "de_export.h"
 #include "de_raster.h"
@@ -190,46 +192,224 @@ void FinishCoding(GIFEncoder &e, ByteSink &sink) {
 
 }  // namespace
 
-void GIFCompressLZW(GIFEncoder &e, ByteSink &sink, int initBits) {
-    StartCoding(e, initBits, kLZWBlock);
-    std::fill(std::begin(e.hashKeys), std::end(e.hashKeys), -1);
+namespace {
+
+// The LZW string table as a hash of (pixel << 12) + prefix keys: any
+// palette. Find remembers the slot where a missing string goes.
+class HashedStrings {
+public:
+    explicit HashedStrings(GIFEncoder &e) : e_(e) {}
+    void Reset() { std::fill(std::begin(e_.hashKeys), std::end(e_.hashKeys), -1); }
+    int Find(int prefix, int pixel) {
+        key_ = (static_cast<INT32>(pixel) << 12) + prefix;
+        slot_ = (pixel << kHashShift) ^ prefix;
+        const int step = slot_ == 0 ? 1 : kHashSize - slot_;
+        while (e_.hashKeys[slot_] >= 0) {
+            if (e_.hashKeys[slot_] == key_) return e_.hashCodes[slot_];
+            slot_ -= step;
+            if (slot_ < 0) slot_ += kHashSize;
+        }
+        return -1;
+    }
+    void Add(int code) {
+        e_.hashKeys[slot_] = key_;
+        e_.hashCodes[slot_] = static_cast<UINT16>(code);
+    }
+    INT32 Skip(int &, const unsigned char *, INT32) { return 0; }
+
+private:
+    GIFEncoder &e_;
+    INT32 key_ = 0;
+    int slot_ = 0;
+};
+
+// The same table as one row of next codes per code, for small palettes
+// whose pixels all lie below the first control code: one load per pixel.
+// A code's row is emptied when the code is given out, so a reset empties
+// only the rows of the single pixels. Codes that stand for a repetition of
+// one pixel are also listed by pixel and length: a run of that pixel then
+// takes the longest known repetition in one step, as matching pixel by
+// pixel would end on the same code.
+// Nothing is read before it is written, so each thread keeps its tables
+// from image to image instead of allocating them afresh.
+struct DenseTables {
+    std::vector<UINT16> next;
+    std::vector<UINT16> runLength;   // 0 when the code is no repetition
+    std::vector<BYTE> runPixel;
+    std::vector<UINT16> runCode;
+    std::vector<int> longest;
+};
+
+DenseTables &ThreadTables(int roots) {
+    thread_local DenseTables t;
+    const auto grow = [](auto &v, size_t n) {
+        if (v.size() < n) v.resize(n);
+    };
+    grow(t.next, static_cast<size_t>(kMaxCodes) * roots);
+    grow(t.runLength, kMaxCodes);
+    grow(t.runPixel, kMaxCodes);
+    grow(t.runCode, static_cast<size_t>(kMaxCodes + 1) * roots);
+    grow(t.longest, static_cast<size_t>(roots));
+    return t;
+}
+
+class DenseStrings {
+public:
+    explicit DenseStrings(int roots)
+        : roots_(roots), t_(ThreadTables(roots)), next_(t_.next), runLength_(t_.runLength), runPixel_(t_.runPixel),
+          runCode_(t_.runCode), longest_(t_.longest) {}
+    void Reset() {
+        std::fill(next_.begin(), next_.begin() + roots_ * roots_, UINT16{0});
+        for (int p = 0; p < roots_; ++p) {
+            runLength_[p] = 1;
+            runPixel_[p] = static_cast<BYTE>(p);
+            RunCode(p, 1) = static_cast<UINT16>(p);
+            longest_[p] = 1;
+        }
+    }
+    int Find(int prefix, int pixel) {
+        prefix_ = prefix;
+        pixel_ = pixel;
+        at_ = static_cast<size_t>(prefix) * roots_ + pixel;
+        const int code = next_[at_];
+        return code ? code : -1;
+    }
+    void Add(int code) {
+        next_[at_] = static_cast<UINT16>(code);
+        std::fill_n(next_.begin() + static_cast<ptrdiff_t>(code) * roots_, roots_, UINT16{0});
+        runLength_[code] = 0;
+        if (runLength_[prefix_] == 0 || runPixel_[prefix_] != pixel_) return;
+        // Only the longest repetition of a pixel lacks its next one.
+        const int length = runLength_[prefix_] + 1;
+        runLength_[code] = static_cast<UINT16>(length);
+        runPixel_[code] = static_cast<BYTE>(pixel_);
+        RunCode(pixel_, length) = static_cast<UINT16>(code);
+        longest_[pixel_] = length;
+    }
+    // Follows the pixels from `pixels` (n of them, the first one included)
+    // while they extend the prefix's repetition; how many it took.
+    INT32 Skip(int &prefix, const unsigned char *pixels, INT32 n) {
+        const int pixel = pixels[0];
+        const int length = runLength_[prefix];
+        if (length == 0 || runPixel_[prefix] != pixel) return 0;
+        const INT32 taken = SameBytes(pixels, std::min<INT32>(n, longest_[pixel] - length));
+        if (taken > 0) prefix = RunCode(pixel, length + taken);
+        return taken;
+    }
+
+private:
+    UINT16 &RunCode(int pixel, int length) { return runCode_[static_cast<size_t>(pixel) * (kMaxCodes + 1) + length]; }
+    // How many of the first n bytes equal the first.
+    static INT32 SameBytes(const unsigned char *p, INT32 n) {
+        INT32 k = 0;
+        if (n >= 8) {
+            const uint64_t pattern = p[0] * 0x0101010101010101ull;
+            for (; k + 8 <= n; k += 8) {
+                uint64_t word;
+                std::memcpy(&word, p + k, 8);
+                if (const uint64_t diff = word ^ pattern) return k + (std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff)) / 8;
+            }
+        }
+        while (k < n && p[k] == p[0]) ++k;
+        return k;
+    }
+
+    int roots_;
+    DenseTables &t_;
+    std::vector<UINT16> &next_;
+    std::vector<UINT16> &runLength_;
+    std::vector<BYTE> &runPixel_;
+    std::vector<UINT16> &runCode_;
+    std::vector<int> &longest_;
+    size_t at_ = 0;
+    int prefix_ = 0;
+    int pixel_ = 0;
+};
+
+// The image's rows in the order the GIF holds them (interlaced: the four
+// passes).
+std::vector<const unsigned char *> RowsInOrder(const GIFEncoder &e) {
+    std::vector<const unsigned char *> rows;
+    rows.reserve(static_cast<size_t>(e.height));
+    if (!e.interlaced) {
+        for (INT32 y = 0; y < e.height; ++y) rows.push_back(e.image->pixels[y]);
+        return rows;
+    }
+    static constexpr int kStep[4] = {8, 8, 4, 2};
+    static constexpr int kStart[4] = {0, 4, 2, 1};
+    for (int pass = 0; pass < 4; ++pass)
+        for (INT32 y = kStart[pass]; y < e.height; y += kStep[pass]) rows.push_back(e.image->pixels[y]);
+    return rows;
+}
+
+// Whether every pixel is below a power of two: the bits of all of them
+// or-ed together, eight at a time.
+bool PixelsBelow(const GIFEncoder &e, int powerOfTwo) {
+    uint64_t bits = 0;
+    for (INT32 y = 0; y < e.height; ++y) {
+        const unsigned char *row = e.image->pixels[y];
+        INT32 x = 0;
+        for (; x + 8 <= e.width; x += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + x, 8);
+            bits |= word;
+        }
+        for (; x < e.width; ++x) bits |= row[x];
+    }
+    const uint64_t high = (0xFFu & ~static_cast<unsigned>(powerOfTwo - 1)) * 0x0101010101010101ull;
+    return (bits & high) == 0;
+}
+
+template <typename Strings>
+void CompressLZW(GIFEncoder &e, ByteSink &sink, Strings &strings) {
+    strings.Reset();
     int freeCode = e.clearCode + 2;
     EmitClear(e, sink);
-    int prefix = NextPixel(e);
-    if (prefix < 0) {
-        FinishCoding(e, sink);
-        return;
-    }
-    for (int pixel; (pixel = NextPixel(e)) >= 0;) {
-        const INT32 key = (static_cast<INT32>(pixel) << 12) + prefix;
-        int slot = (pixel << kHashShift) ^ prefix;
-        const int step = slot == 0 ? 1 : kHashSize - slot;
-        bool found = false;
-        while (e.hashKeys[slot] >= 0) {
-            if (e.hashKeys[slot] == key) {
-                found = true;
-                break;
+    int prefix = -1;
+    for (const unsigned char *row : RowsInOrder(e)) {
+        for (INT32 x = 0; x < e.width; ++x) {
+            const int pixel = row[x];
+            if (prefix < 0) {
+                prefix = pixel;
+                continue;
             }
-            slot -= step;
-            if (slot < 0) slot += kHashSize;
-        }
-        if (found) {
-            prefix = e.hashCodes[slot];
-            continue;
-        }
-        EmitCode(e, sink, prefix);
-        prefix = pixel;
-        if (freeCode < kMaxCodes) {
-            e.hashKeys[slot] = key;
-            e.hashCodes[slot] = static_cast<UINT16>(freeCode++);
-        } else {
-            std::fill(std::begin(e.hashKeys), std::end(e.hashKeys), -1);
-            freeCode = e.clearCode + 2;
-            EmitClear(e, sink);
+            if (const INT32 taken = strings.Skip(prefix, row + x, e.width - x)) {
+                x += taken - 1;
+                continue;
+            }
+            const int code = strings.Find(prefix, pixel);
+            if (code >= 0) {
+                prefix = code;
+                continue;
+            }
+            EmitCode(e, sink, prefix);
+            prefix = pixel;
+            if (freeCode < kMaxCodes) {
+                strings.Add(freeCode++);
+            } else {
+                strings.Reset();
+                freeCode = e.clearCode + 2;
+                EmitClear(e, sink);
+            }
         }
     }
-    EmitCode(e, sink, prefix);
+    if (prefix >= 0) EmitCode(e, sink, prefix);
     FinishCoding(e, sink);
+}
+
+constexpr int kMostDenseRoots = 32;
+
+}  // namespace
+
+void GIFCompressLZW(GIFEncoder &e, ByteSink &sink, int initBits) {
+    StartCoding(e, initBits, kLZWBlock);
+    if (e.clearCode <= kMostDenseRoots && PixelsBelow(e, e.clearCode)) {
+        DenseStrings strings(e.clearCode);
+        CompressLZW(e, sink, strings);
+    } else {
+        HashedStrings strings(e);
+        CompressLZW(e, sink, strings);
+    }
 }
 
 namespace {
