@@ -442,6 +442,18 @@ void PutStamp(gdImagePtr port, const Stamp &stamp, int left, int top, int colour
         PutInk(port, top + j, left, stamp.ink.data() + static_cast<size_t>(j) * stamp.width, stamp.width, colour);
 }
 
+// Keeps a stamp under its key; the cache is emptied when it would grow
+// past its bound.
+const Stamp *Keep(TextCaches &c, const std::string &key, Stamp stamp) {
+    const size_t bytes = stamp.ink.size() + key.size() + sizeof stamp;
+    if (c.stampBytes + bytes > kMostStampBytes) {
+        c.stamps.clear();
+        c.stampBytes = 0;
+    }
+    c.stampBytes += bytes;
+    return &c.stamps.emplace(key, std::move(stamp)).first->second;
+}
+
 // The mask of a text whose box is not cut by the port's left or top edge:
 // its placement relative to the text's origin does not depend on where the
 // text goes, so one rendering serves every position. libgd's box at a far
@@ -458,13 +470,23 @@ const Stamp *CachedStamp(TextCaches &c, const char *file, REAL size, REAL angle,
         const int width = b.maxX - b.minX + 3, height = b.maxY - b.minY + 3;
         stamp = RenderStamp(file, size, angle, kFar - b.minX + 1, kFar - b.minY + 1, width, height, text);
     }
-    const size_t bytes = stamp.ink.size() + key.size() + sizeof stamp;
-    if (c.stampBytes + bytes > kMostStampBytes) {
-        c.stamps.clear();
-        c.stampBytes = 0;
-    }
-    c.stampBytes += bytes;
-    return &c.stamps.emplace(key, std::move(stamp)).first->second;
+    return Keep(c, key, std::move(stamp));
+}
+
+// A box cut by the left or top edge starts its mask at the port's edge,
+// which puts the text's origin into the mask at its own x or y: that mask
+// is kept under the origin it was drawn at.
+const Stamp *CutStamp(TextCaches &c, const Stamp &whole, const char *file, REAL size, REAL angle, INT32 x, INT32 y,
+                      const std::string &text) {
+    const int originX = x - whole.originX < 0 ? x : whole.originX;
+    const int originY = y - whole.originY < 0 ? y : whole.originY;
+    const std::string key = CacheKey(file, size, angle, originX, originY, text) + '\1';
+    const auto at = c.stamps.find(key);
+    if (at != c.stamps.end()) return &at->second;
+    const int width = originX + whole.width - whole.originX, height = originY + whole.height - whole.originY;
+    Stamp stamp{};
+    if (width > 0 && height > 0) stamp = RenderStamp(file, size, angle, originX, originY, width, height, text);
+    return Keep(c, key, std::move(stamp));
 }
 
 // A TrueType string drawn without anti-aliasing: rendered into a two-colour
@@ -473,28 +495,14 @@ const Stamp *CachedStamp(TextCaches &c, const char *file, REAL size, REAL angle,
 void StampTrueType(gdImagePtr port, const DrawEnvironment *env, INT32 x, INT32 y, REAL angle, INT32 colour,
                    const std::string &text) {
     TextCaches &c = Caches();
-    {
-        const std::lock_guard<std::mutex> hold(c.lock);
-        const Stamp *stamp = CachedStamp(c, env->ttFontFile, env->ttPointSize, angle, text);
+    const std::lock_guard<std::mutex> hold(c.lock);
+    const Stamp *stamp = CachedStamp(c, env->ttFontFile, env->ttPointSize, angle, text);
+    if (!stamp->ok) return;
+    if (x - stamp->originX < 0 || y - stamp->originY < 0) {
+        stamp = CutStamp(c, *stamp, env->ttFontFile, env->ttPointSize, angle, x, y, text);
         if (!stamp->ok) return;
-        const int left = x - stamp->originX, top = y - stamp->originY;
-        if (left >= 0 && top >= 0) {
-            PutStamp(port, *stamp, left, top, colour);
-            return;
-        }
     }
-    // Cut by the left or top edge: the mask covers only the port's part.
-    int brect[8];
-    if (StringFT(nullptr, brect, 0, env->ttFontFile, env->ttPointSize, angle, x, y, text)) return;
-    Box b = BoundsOf(brect);
-    b.minX = std::max(b.minX - 1, 0);
-    b.minY = std::max(b.minY - 1, 0);
-    b.maxX = std::min(b.maxX + 1, gdImageSX(port) - 1);
-    b.maxY = std::min(b.maxY + 1, gdImageSY(port) - 1);
-    if (b.minX > b.maxX || b.minY > b.maxY) return;
-    const Stamp stamp = RenderStamp(env->ttFontFile, env->ttPointSize, angle, x - b.minX, y - b.minY,
-                                    b.maxX - b.minX + 1, b.maxY - b.minY + 1, text);
-    if (stamp.ok) PutStamp(port, stamp, b.minX, b.minY, colour);
+    PutStamp(port, *stamp, x - stamp->originX, y - stamp->originY, colour);
 }
 
 // A raster-font text, line by line.
