@@ -226,18 +226,31 @@ private:
 // The same table as one row of next codes per code, for small palettes
 // whose pixels all lie below the first control code: one load per pixel.
 // A code's row is emptied when the code is given out, so a reset empties
-// only the rows of the single pixels. Codes that stand for a repetition of
-// one pixel are also listed by pixel and length: a run of that pixel then
-// takes the longest known repetition in one step, as matching pixel by
-// pixel would end on the same code.
+// only the rows of the single pixels.
+//
+// Flat areas make strings that end in long repetitions of one pixel: a
+// code c, c and p, c and p p, ... Such a chain is listed in order of length
+// (only its last member lacks its next one), so a run of p after any member
+// takes the longest member it reaches in one step, where matching pixel by
+// pixel would end on the same code. Chains live in one pool; one that
+// outgrows its place moves to the pool's end with twice the room, and a
+// code that finds no room belongs to no chain (its strings are matched
+// pixel by pixel).
+constexpr int kNoChain = 0xFFFF;
+constexpr size_t kChainPool = size_t{8} * kMaxCodes;
+constexpr int kFirstChainRoom = 8;
+
 // Nothing is read before it is written, so each thread keeps its tables
 // from image to image instead of allocating them afresh.
 struct DenseTables {
     std::vector<UINT16> next;
-    std::vector<UINT16> runLength;   // 0 when the code is no repetition
-    std::vector<BYTE> runPixel;
-    std::vector<UINT16> runCode;
-    std::vector<int> longest;
+    std::vector<BYTE> lastPixel;    // of each code's string
+    std::vector<UINT16> chainOf;    // the chain a code belongs to, by its first code
+    std::vector<UINT16> place;      // the code's place in its chain
+    std::vector<UINT32> start;      // by first code: the chain in the pool, its length and room
+    std::vector<UINT16> length;
+    std::vector<UINT16> room;
+    std::vector<UINT16> pool;
 };
 
 DenseTables &ThreadTables(int roots) {
@@ -246,59 +259,79 @@ DenseTables &ThreadTables(int roots) {
         if (v.size() < n) v.resize(n);
     };
     grow(t.next, static_cast<size_t>(kMaxCodes) * roots);
-    grow(t.runLength, kMaxCodes);
-    grow(t.runPixel, kMaxCodes);
-    grow(t.runCode, static_cast<size_t>(kMaxCodes + 1) * roots);
-    grow(t.longest, static_cast<size_t>(roots));
+    for (auto *v : {&t.chainOf, &t.place, &t.length, &t.room}) grow(*v, kMaxCodes);
+    grow(t.lastPixel, kMaxCodes);
+    grow(t.start, kMaxCodes);
+    grow(t.pool, kChainPool);
     return t;
 }
 
 class DenseStrings {
 public:
-    explicit DenseStrings(int roots)
-        : roots_(roots), t_(ThreadTables(roots)), next_(t_.next), runLength_(t_.runLength), runPixel_(t_.runPixel),
-          runCode_(t_.runCode), longest_(t_.longest) {}
+    explicit DenseStrings(int roots) : roots_(roots), t_(ThreadTables(roots)) {}
     void Reset() {
-        std::fill(next_.begin(), next_.begin() + roots_ * roots_, UINT16{0});
+        std::fill(t_.next.begin(), t_.next.begin() + roots_ * roots_, UINT16{0});
+        used_ = 0;
         for (int p = 0; p < roots_; ++p) {
-            runLength_[p] = 1;
-            runPixel_[p] = static_cast<BYTE>(p);
-            RunCode(p, 1) = static_cast<UINT16>(p);
-            longest_[p] = 1;
+            t_.lastPixel[p] = static_cast<BYTE>(p);
+            StartChain(p);
         }
     }
     int Find(int prefix, int pixel) {
         prefix_ = prefix;
         pixel_ = pixel;
         at_ = static_cast<size_t>(prefix) * roots_ + pixel;
-        const int code = next_[at_];
+        const int code = t_.next[at_];
         return code ? code : -1;
     }
     void Add(int code) {
-        next_[at_] = static_cast<UINT16>(code);
-        std::fill_n(next_.begin() + static_cast<ptrdiff_t>(code) * roots_, roots_, UINT16{0});
-        runLength_[code] = 0;
-        if (runLength_[prefix_] == 0 || runPixel_[prefix_] != pixel_) return;
-        // Only the longest repetition of a pixel lacks its next one.
-        const int length = runLength_[prefix_] + 1;
-        runLength_[code] = static_cast<UINT16>(length);
-        runPixel_[code] = static_cast<BYTE>(pixel_);
-        RunCode(pixel_, length) = static_cast<UINT16>(code);
-        longest_[pixel_] = length;
+        t_.next[at_] = static_cast<UINT16>(code);
+        std::fill_n(t_.next.begin() + static_cast<ptrdiff_t>(code) * roots_, roots_, UINT16{0});
+        t_.lastPixel[code] = static_cast<BYTE>(pixel_);
+        const int chain = t_.chainOf[prefix_];
+        if (t_.lastPixel[prefix_] == pixel_ && chain != kNoChain && Append(chain, code)) return;
+        StartChain(code);
     }
     // Follows the pixels from `pixels` (n of them, the first one included)
-    // while they extend the prefix's repetition; how many it took.
+    // along the prefix's chain; how many it took.
     INT32 Skip(int &prefix, const unsigned char *pixels, INT32 n) {
-        const int pixel = pixels[0];
-        const int length = runLength_[prefix];
-        if (length == 0 || runPixel_[prefix] != pixel) return 0;
-        const INT32 taken = SameBytes(pixels, std::min<INT32>(n, longest_[pixel] - length));
-        if (taken > 0) prefix = RunCode(pixel, length + taken);
+        const int chain = t_.chainOf[prefix];
+        if (chain == kNoChain || t_.lastPixel[prefix] != pixels[0]) return 0;
+        const int place = t_.place[prefix];
+        const INT32 taken = SameBytes(pixels, std::min<INT32>(n, t_.length[chain] - 1 - place));
+        if (taken > 0) prefix = t_.pool[t_.start[chain] + place + taken];
         return taken;
     }
 
 private:
-    UINT16 &RunCode(int pixel, int length) { return runCode_[static_cast<size_t>(pixel) * (kMaxCodes + 1) + length]; }
+    // A chain of the one code, when the pool has room.
+    void StartChain(int code) {
+        t_.chainOf[code] = kNoChain;
+        if (used_ + kFirstChainRoom > kChainPool) return;
+        t_.chainOf[code] = static_cast<UINT16>(code);
+        t_.place[code] = 0;
+        t_.start[code] = static_cast<UINT32>(used_);
+        t_.length[code] = 1;
+        t_.room[code] = kFirstChainRoom;
+        t_.pool[used_] = static_cast<UINT16>(code);
+        used_ += kFirstChainRoom;
+    }
+    // The code after the chain's last member; false without room.
+    bool Append(int chain, int code) {
+        if (t_.pool[t_.start[chain] + t_.length[chain] - 1] != prefix_) return false;
+        if (t_.length[chain] == t_.room[chain]) {
+            const size_t room = size_t{2} * t_.room[chain];
+            if (used_ + room > kChainPool || room > kMaxCodes) return false;
+            std::copy_n(t_.pool.begin() + t_.start[chain], t_.length[chain], t_.pool.begin() + used_);
+            t_.start[chain] = static_cast<UINT32>(used_);
+            t_.room[chain] = static_cast<UINT16>(room);
+            used_ += room;
+        }
+        t_.chainOf[code] = static_cast<UINT16>(chain);
+        t_.place[code] = t_.length[chain];
+        t_.pool[t_.start[chain] + t_.length[chain]++] = static_cast<UINT16>(code);
+        return true;
+    }
     // How many of the first n bytes equal the first.
     static INT32 SameBytes(const unsigned char *p, INT32 n) {
         INT32 k = 0;
@@ -307,7 +340,10 @@ private:
             for (; k + 8 <= n; k += 8) {
                 uint64_t word;
                 std::memcpy(&word, p + k, 8);
-                if (const uint64_t diff = word ^ pattern) return k + (std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff)) / 8;
+                if (const uint64_t diff = word ^ pattern)
+                    return k + (std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                                            : std::countl_zero(diff)) /
+                                   8;
             }
         }
         while (k < n && p[k] == p[0]) ++k;
@@ -316,11 +352,7 @@ private:
 
     int roots_;
     DenseTables &t_;
-    std::vector<UINT16> &next_;
-    std::vector<UINT16> &runLength_;
-    std::vector<BYTE> &runPixel_;
-    std::vector<UINT16> &runCode_;
-    std::vector<int> &longest_;
+    size_t used_ = 0;
     size_t at_ = 0;
     int prefix_ = 0;
     int pixel_ = 0;
