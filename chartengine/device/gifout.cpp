@@ -1,8 +1,12 @@
 // BMP and GIF export: the chart drawn into a fresh palette image through a
 // private environment, written by our own writers into a stream.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -804,14 +808,26 @@ INT16 ExportToRamFile(Graph *graph, INT16 width, INT16 height, const ExportSetti
     return 0;
 }
 
-// Onto a disk path; a failed export leaves no file behind.
+// Onto a disk path; a failed export leaves no file behind. An existing
+// file is written over and then cut to the new length rather than
+// truncated first: rewriting a chart of about the same size then frees
+// and allocates no blocks.
 INT16 ExportToPath(Graph *graph, const char *path, INT16 width, INT16 height, const ExportSettings &s) {
     if (!path) return kCannotOpen;
     if (const INT16 status = ArgumentStatus(graph, width, height, s)) return status;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    FILE *file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0) close(fd);
+        return kCannotOpen;
+    }
     IOStream stream;
-    std::memset(&stream, 0, sizeof stream);
-    if (IOopen(&stream, path, nullptr, 1) != 0) return kCannotOpen;
+    IOconnect(&stream, file);
     INT16 status = ExportIntoStream(&stream, graph, width, height, s, true);
+    if (status == 0) {
+        const long length = std::fflush(file) == 0 ? std::ftell(file) : -1;
+        if (length < 0 || ftruncate(fileno(file), static_cast<off_t>(length)) != 0) status = kCannotOpen;
+    }
     if (IOclose(&stream) != 0 && status == 0) status = kCannotOpen;
     if (status) IOdelete(path);
     return status;
