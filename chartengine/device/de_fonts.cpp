@@ -37,7 +37,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "de_raster.h"
 #include "vz_fixed.h"
@@ -191,10 +194,88 @@ char *StringFT(gdImagePtr image, int *brect, int colour, const char *file, REAL 
                              const_cast<char *>(text.c_str()), &extra);
 }
 
+// ---- Caches of measured and rendered texts ----------------------------
+//
+// Measuring or drawing a TrueType text makes FreeType load and hint every
+// glyph again, which costs more than the rest of a chart. Both answers
+// depend only on the font file, size, angle, text and position, so they
+// are kept: measurements as libgd gives them, renderings as ink masks
+// placed relative to the text's origin. The caches are bounded (emptied
+// when full) and shared by all threads under one lock; EndFonts empties
+// them with libgd's own font cache.
+
+constexpr size_t kMostMeasures = 4096;
+constexpr size_t kMostStampBytes = size_t{8} << 20;
+
+std::string CacheKey(const char *file, REAL size, REAL angle, int x, int y, const std::string &text) {
+    std::string key(file);
+    key += '\0';
+    key.append(reinterpret_cast<const char *>(&size), sizeof size);
+    key.append(reinterpret_cast<const char *>(&angle), sizeof angle);
+    key.append(reinterpret_cast<const char *>(&x), sizeof x);
+    key.append(reinterpret_cast<const char *>(&y), sizeof y);
+    key += text;
+    return key;
+}
+
+struct Measure {
+    bool ok;
+    int brect[8];
+};
+
+// A text's ink drawn with its origin at (originX, originY) of a width x
+// height mask; ink holds one flag per mask pixel.
+struct Stamp {
+    bool ok;
+    int originX, originY, width, height;
+    std::vector<unsigned char> ink;
+};
+
+struct TextCaches {
+    std::mutex lock;
+    std::unordered_map<std::string, Measure> measures;
+    std::unordered_map<std::string, Stamp> stamps;
+    size_t stampBytes = 0;
+};
+
+TextCaches &Caches() {
+    static TextCaches *caches = new TextCaches;   // outlives the unload guard below
+    return *caches;
+}
+
+void EmptyCaches() {
+    TextCaches &c = Caches();
+    const std::lock_guard<std::mutex> hold(c.lock);
+    c.measures.clear();
+    c.stamps.clear();
+    c.stampBytes = 0;
+}
+
+// libgd's bounding box of a text drawn at (x, y); false when libgd refuses.
+bool MeasureAt(const char *file, REAL size, REAL angle, int x, int y, const std::string &text, int brect[8]) {
+    TextCaches &c = Caches();
+    const std::string key = CacheKey(file, size, angle, x, y, text);
+    {
+        const std::lock_guard<std::mutex> hold(c.lock);
+        const auto at = c.measures.find(key);
+        if (at != c.measures.end()) {
+            std::memcpy(brect, at->second.brect, sizeof at->second.brect);
+            return at->second.ok;
+        }
+    }
+    Measure m{};
+    m.ok = !StringFT(nullptr, m.brect, 0, file, size, angle, x, y, text);
+    std::memcpy(brect, m.brect, sizeof m.brect);
+    const std::lock_guard<std::mutex> hold(c.lock);
+    if (c.measures.size() >= kMostMeasures) c.measures.clear();
+    c.measures.emplace(key, m);
+    return m.ok;
+}
+
 // A candidate opens when libgd measures a blank with it.
 bool Opens(const DrawEnvironment *env, const std::string &file) {
     int brect[8];
-    return !file.empty() && !StringFT(nullptr, brect, 0, file.c_str(), env->ttPointSize, env->ttAngle, 0, 0, " ");
+    return !file.empty() && MeasureAt(file.c_str(), env->ttPointSize, env->ttAngle, 0, 0, " ", brect);
 }
 
 // Tries a candidate; on success it becomes the current font file.
@@ -320,29 +401,108 @@ Box BoundsOf(const int *brect) {
     return b;
 }
 
+// Pixels of one mask row set in the colour, a run of ink at a time.
+void PutInk(gdImagePtr port, int y, int x0, const unsigned char *ink, int n, int colour) {
+    if (gdImageTrueColor(port) || colour < 0) {
+        for (int i = 0; i < n; ++i)
+            if (ink[i]) gdImageSetPixel(port, x0 + i, y, colour);
+        return;
+    }
+    int cx1, cy1, cx2, cy2;
+    gdImageGetClip(port, &cx1, &cy1, &cx2, &cy2);
+    if (y < std::max(cy1, 0) || y > std::min(cy2, gdImageSY(port) - 1)) return;
+    const int from = std::max({cx1, 0, x0}) - x0, to = std::min({cx2, gdImageSX(port) - 1, x0 + n - 1}) - x0;
+    unsigned char *row = port->pixels[y] + x0;
+    for (int i = from; i <= to; ++i)
+        if (ink[i]) row[i] = static_cast<unsigned char>(colour);
+}
+
+// Renders a text into a two-colour mask of the given size at the given
+// origin; libgd's refusal leaves the stamp empty and not ok.
+Stamp RenderStamp(const char *file, REAL size, REAL angle, int originX, int originY, int width, int height,
+                  const std::string &text) {
+    Stamp stamp{false, originX, originY, width, height, {}};
+    gdImagePtr mask = gdImageCreate(width, height);
+    if (!mask) return stamp;
+    gdImageColorAllocate(mask, 0, 0, 0);
+    const int ink = gdImageColorAllocate(mask, 255, 255, 255);
+    int brect[8];
+    if (!StringFT(mask, brect, -ink, file, size, angle, originX, originY, text)) {
+        stamp.ok = true;
+        stamp.ink.resize(static_cast<size_t>(width) * height);
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i) stamp.ink[static_cast<size_t>(j) * width + i] = mask->pixels[j][i] == ink;
+    }
+    gdImageDestroy(mask);
+    return stamp;
+}
+
+void PutStamp(gdImagePtr port, const Stamp &stamp, int left, int top, int colour) {
+    for (int j = 0; j < stamp.height; ++j)
+        PutInk(port, top + j, left, stamp.ink.data() + static_cast<size_t>(j) * stamp.width, stamp.width, colour);
+}
+
+// Keeps a stamp under its key; the cache is emptied when it would grow
+// past its bound.
+const Stamp *Keep(TextCaches &c, const std::string &key, Stamp stamp) {
+    const size_t bytes = stamp.ink.size() + key.size() + sizeof stamp;
+    if (c.stampBytes + bytes > kMostStampBytes) {
+        c.stamps.clear();
+        c.stampBytes = 0;
+    }
+    c.stampBytes += bytes;
+    return &c.stamps.emplace(key, std::move(stamp)).first->second;
+}
+
+// The mask of a text whose box is not cut by the port's left or top edge:
+// its placement relative to the text's origin does not depend on where the
+// text goes, so one rendering serves every position. libgd's box at a far
+// point gives its edges' offsets from the origin rounded down.
+const Stamp *CachedStamp(TextCaches &c, const char *file, REAL size, REAL angle, const std::string &text) {
+    constexpr int kFar = 1024;
+    const std::string key = CacheKey(file, size, angle, 0, 0, text);
+    const auto at = c.stamps.find(key);
+    if (at != c.stamps.end()) return &at->second;
+    int brect[8];
+    Stamp stamp{};
+    if (StringFT(nullptr, brect, 0, file, size, angle, kFar, kFar, text) == nullptr) {
+        Box b = BoundsOf(brect);
+        const int width = b.maxX - b.minX + 3, height = b.maxY - b.minY + 3;
+        stamp = RenderStamp(file, size, angle, kFar - b.minX + 1, kFar - b.minY + 1, width, height, text);
+    }
+    return Keep(c, key, std::move(stamp));
+}
+
+// A box cut by the left or top edge starts its mask at the port's edge,
+// which puts the text's origin into the mask at its own x or y: that mask
+// is kept under the origin it was drawn at.
+const Stamp *CutStamp(TextCaches &c, const Stamp &whole, const char *file, REAL size, REAL angle, INT32 x, INT32 y,
+                      const std::string &text) {
+    const int originX = x - whole.originX < 0 ? x : whole.originX;
+    const int originY = y - whole.originY < 0 ? y : whole.originY;
+    const std::string key = CacheKey(file, size, angle, originX, originY, text) + '\1';
+    const auto at = c.stamps.find(key);
+    if (at != c.stamps.end()) return &at->second;
+    const int width = originX + whole.width - whole.originX, height = originY + whole.height - whole.originY;
+    Stamp stamp{};
+    if (width > 0 && height > 0) stamp = RenderStamp(file, size, angle, originX, originY, width, height, text);
+    return Keep(c, key, std::move(stamp));
+}
+
 // A TrueType string drawn without anti-aliasing: rendered into a two-colour
 // mask over the part of the port it covers, whose set pixels are then
 // painted in the colour. The port's palette gains nothing.
 void StampTrueType(gdImagePtr port, const DrawEnvironment *env, INT32 x, INT32 y, REAL angle, INT32 colour,
                    const std::string &text) {
-    int brect[8];
-    if (StringFT(nullptr, brect, 0, env->ttFontFile, env->ttPointSize, angle, x, y, text)) return;
-    Box b = BoundsOf(brect);
-    b.minX = std::max(b.minX - 1, 0);
-    b.minY = std::max(b.minY - 1, 0);
-    b.maxX = std::min(b.maxX + 1, gdImageSX(port) - 1);
-    b.maxY = std::min(b.maxY + 1, gdImageSY(port) - 1);
-    if (b.minX > b.maxX || b.minY > b.maxY) return;
-    gdImagePtr mask = gdImageCreate(b.maxX - b.minX + 1, b.maxY - b.minY + 1);
-    if (!mask) return;
-    gdImageColorAllocate(mask, 0, 0, 0);
-    const int ink = gdImageColorAllocate(mask, 255, 255, 255);
-    if (!StringFT(mask, brect, -ink, env->ttFontFile, env->ttPointSize, angle, x - b.minX, y - b.minY, text)) {
-        for (int j = 0; j < gdImageSY(mask); ++j)
-            for (int i = 0; i < gdImageSX(mask); ++i)
-                if (gdImageGetPixel(mask, i, j) == ink) gdImageSetPixel(port, b.minX + i, b.minY + j, colour);
+    TextCaches &c = Caches();
+    const std::lock_guard<std::mutex> hold(c.lock);
+    const Stamp *stamp = CachedStamp(c, env->ttFontFile, env->ttPointSize, angle, text);
+    if (!stamp->ok) return;
+    if (x - stamp->originX < 0 || y - stamp->originY < 0) {
+        stamp = CutStamp(c, *stamp, env->ttFontFile, env->ttPointSize, angle, x, y, text);
+        if (!stamp->ok) return;
     }
-    gdImageDestroy(mask);
+    PutStamp(port, *stamp, x - stamp->originX, y - stamp->originY, colour);
 }
 
 // A raster-font text, line by line.
@@ -369,7 +529,10 @@ void DrawRasterText(gdImagePtr port, gdFontPtr font, INT32 x, INT32 y, bool upwa
 // Runs at library unload for hosts that never end the library: the
 // rasteriser's font cache is not left behind.
 struct FontCacheGuard {
-    ~FontCacheGuard() { gdFontCacheShutdown(); }
+    ~FontCacheGuard() {
+        EmptyCaches();
+        gdFontCacheShutdown();
+    }
 } gFontCacheGuard;
 
 }  // namespace
@@ -377,11 +540,14 @@ struct FontCacheGuard {
 namespace vzdevice {
 
 void StartFonts() { gdFontCacheSetup(); }
-void EndFonts() { gdFontCacheShutdown(); }
+void EndFonts() {
+    EmptyCaches();
+    gdFontCacheShutdown();
+}
 
 bool MeasureTrueType(DrawEnvironment *env, const char *text, int brect[8]) {
     if (!env->bTrueType || !text) return false;
-    return !StringFT(nullptr, brect, 0, env->ttFontFile, env->ttPointSize, 0, 0, 0, ForLibgd(text));
+    return MeasureAt(env->ttFontFile, env->ttPointSize, 0, 0, 0, ForLibgd(text), brect);
 }
 
 // Raster fonts measure by their cells, line by line.

@@ -71,6 +71,10 @@ inline bool InnerWallShows(const Rect32 *r, const Point32 *a, const Point32 *b) 
 // The port as the image the procedures paint into; null paints nothing.
 inline gdImagePtr Port(const DrawEnvironment *env) { return static_cast<gdImagePtr>(env->port); }
 
+// gdImageFilledRectangle's pixels, written a row at a time where the colour
+// is a plain index of a palette image (libgd sets them one call per pixel).
+void FillRect(gdImagePtr image, int x1, int y1, int x2, int y2, int colour);
+
 // A colour given as three 16-bit components (high bytes used) as an index
 // of the image: its exact entry, a new one, or the closest once full.
 INT32 ResolveColor(gdImagePtr image, UINT16 red, UINT16 green, UINT16 blue);

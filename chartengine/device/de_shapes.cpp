@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "de_raster.h"
 #include "vz_fixed.h"
@@ -84,11 +85,11 @@ INT16 FillFrameRect(DrawEnvironment *env, AreaInst *area, LineInst *line, Rect32
     if (area && (area->nShadowDX || area->nShadowDY)) {
         const INT32 dx = vdScaleWidth(env, area->nShadowDX), dy = vdScaleHeight(env, area->nShadowDY);
         const INT32 shadow = SetGDColor(env, area->shadowRed, area->shadowGreen, area->shadowBlue);
-        gdImageFilledRectangle(port, d.left + dx, d.top + dy, d.right + dx, d.bottom + dy, shadow);
+        vzdevice::FillRect(port, d.left + dx, d.top + dy, d.right + dx, d.bottom + dy, shadow);
     }
     SDM_SetAreaColors(env, area);
     if (line) SDM_SetLineColors(env, line);
-    if (!Hollow(area)) gdImageFilledRectangle(port, d.left, d.top, d.right, d.bottom, env->gdAreaColor);
+    if (!Hollow(area)) vzdevice::FillRect(port, d.left, d.top, d.right, d.bottom, env->gdAreaColor);
     if (line && !Hollow(line)) gdImageRectangle(port, d.left, d.top, d.right, d.bottom, env->gdLineColor);
     return 0;
 }
@@ -120,6 +121,28 @@ Point32 StartPoint(bool large, INT16 angle, INT32 centerX, INT32 centerY, INT16 
 }
 
 }  // namespace
+
+namespace vzdevice {
+
+void FillRect(gdImagePtr image, int x1, int y1, int x2, int y2, int colour) {
+    if (gdImageTrueColor(image) || colour < 0 || (x1 == x2 && y1 == y2)) {
+        gdImageFilledRectangle(image, x1, y1, x2, y2, colour);
+        return;
+    }
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    int cx1, cy1, cx2, cy2;
+    gdImageGetClip(image, &cx1, &cy1, &cx2, &cy2);
+    x1 = std::max({x1, cx1, 0});
+    y1 = std::max({y1, cy1, 0});
+    x2 = std::min({x2, cx2, gdImageSX(image) - 1});
+    y2 = std::min({y2, cy2, gdImageSY(image) - 1});
+    if (x1 > x2) return;
+    for (int y = y1; y <= y2; ++y)
+        std::memset(image->pixels[y] + x1, static_cast<unsigned char>(colour), static_cast<size_t>(x2 - x1 + 1));
+}
+
+}  // namespace vzdevice
 
 extern "C" {
 

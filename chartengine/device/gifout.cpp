@@ -1,11 +1,18 @@
 // BMP and GIF export: the chart drawn into a fresh palette image through a
 // private environment, written by our own writers into a stream.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "de_export.h"
+#include "de_raster.h"
 #include "drawenv.h"
 #include "graph.h"
 
@@ -189,46 +196,256 @@ void FinishCoding(GIFEncoder &e, ByteSink &sink) {
 
 }  // namespace
 
-void GIFCompressLZW(GIFEncoder &e, ByteSink &sink, int initBits) {
-    StartCoding(e, initBits, kLZWBlock);
-    std::fill(std::begin(e.hashKeys), std::end(e.hashKeys), -1);
+namespace {
+
+// The LZW string table as a hash of (pixel << 12) + prefix keys: any
+// palette. Find remembers the slot where a missing string goes.
+class HashedStrings {
+public:
+    explicit HashedStrings(GIFEncoder &e) : e_(e) {}
+    void Reset() { std::fill(std::begin(e_.hashKeys), std::end(e_.hashKeys), -1); }
+    int Find(int prefix, int pixel) {
+        key_ = (static_cast<INT32>(pixel) << 12) + prefix;
+        slot_ = (pixel << kHashShift) ^ prefix;
+        const int step = slot_ == 0 ? 1 : kHashSize - slot_;
+        while (e_.hashKeys[slot_] >= 0) {
+            if (e_.hashKeys[slot_] == key_) return e_.hashCodes[slot_];
+            slot_ -= step;
+            if (slot_ < 0) slot_ += kHashSize;
+        }
+        return -1;
+    }
+    void Add(int code) {
+        e_.hashKeys[slot_] = key_;
+        e_.hashCodes[slot_] = static_cast<UINT16>(code);
+    }
+    INT32 Skip(int &, const unsigned char *, INT32) { return 0; }
+
+private:
+    GIFEncoder &e_;
+    INT32 key_ = 0;
+    int slot_ = 0;
+};
+
+// The same table as one row of next codes per code, for small palettes
+// whose pixels all lie below the first control code: one load per pixel.
+// A code's row is emptied when the code is given out, so a reset empties
+// only the rows of the single pixels.
+//
+// Flat areas make strings that end in long repetitions of one pixel: a
+// code c, c and p, c and p p, ... Such a chain is listed in order of length
+// (only its last member lacks its next one), so a run of p after any member
+// takes the longest member it reaches in one step, where matching pixel by
+// pixel would end on the same code. Chains live in one pool; one that
+// outgrows its place moves to the pool's end with twice the room, and a
+// code that finds no room belongs to no chain (its strings are matched
+// pixel by pixel).
+constexpr int kNoChain = 0xFFFF;
+constexpr size_t kChainPool = size_t{8} * kMaxCodes;
+constexpr int kFirstChainRoom = 8;
+
+// Nothing is read before it is written, so each thread keeps its tables
+// from image to image instead of allocating them afresh.
+struct DenseTables {
+    std::vector<UINT16> next;
+    std::vector<BYTE> lastPixel;    // of each code's string
+    std::vector<UINT16> chainOf;    // the chain a code belongs to, by its first code
+    std::vector<UINT16> place;      // the code's place in its chain
+    std::vector<UINT32> start;      // by first code: the chain in the pool, its length and room
+    std::vector<UINT16> length;
+    std::vector<UINT16> room;
+    std::vector<UINT16> pool;
+};
+
+DenseTables &ThreadTables(int roots) {
+    thread_local DenseTables t;
+    const auto grow = [](auto &v, size_t n) {
+        if (v.size() < n) v.resize(n);
+    };
+    grow(t.next, static_cast<size_t>(kMaxCodes) * roots);
+    for (auto *v : {&t.chainOf, &t.place, &t.length, &t.room}) grow(*v, kMaxCodes);
+    grow(t.lastPixel, kMaxCodes);
+    grow(t.start, kMaxCodes);
+    grow(t.pool, kChainPool);
+    return t;
+}
+
+class DenseStrings {
+public:
+    explicit DenseStrings(int roots) : roots_(roots), t_(ThreadTables(roots)) {}
+    void Reset() {
+        std::fill(t_.next.begin(), t_.next.begin() + roots_ * roots_, UINT16{0});
+        used_ = 0;
+        for (int p = 0; p < roots_; ++p) {
+            t_.lastPixel[p] = static_cast<BYTE>(p);
+            StartChain(p);
+        }
+    }
+    int Find(int prefix, int pixel) {
+        prefix_ = prefix;
+        pixel_ = pixel;
+        at_ = static_cast<size_t>(prefix) * roots_ + pixel;
+        const int code = t_.next[at_];
+        return code ? code : -1;
+    }
+    void Add(int code) {
+        t_.next[at_] = static_cast<UINT16>(code);
+        std::fill_n(t_.next.begin() + static_cast<ptrdiff_t>(code) * roots_, roots_, UINT16{0});
+        t_.lastPixel[code] = static_cast<BYTE>(pixel_);
+        const int chain = t_.chainOf[prefix_];
+        if (t_.lastPixel[prefix_] == pixel_ && chain != kNoChain && Append(chain, code)) return;
+        StartChain(code);
+    }
+    // Follows the pixels from `pixels` (n of them, the first one included)
+    // along the prefix's chain; how many it took.
+    INT32 Skip(int &prefix, const unsigned char *pixels, INT32 n) {
+        const int chain = t_.chainOf[prefix];
+        if (chain == kNoChain || t_.lastPixel[prefix] != pixels[0]) return 0;
+        const int place = t_.place[prefix];
+        const INT32 taken = SameBytes(pixels, std::min<INT32>(n, t_.length[chain] - 1 - place));
+        if (taken > 0) prefix = t_.pool[t_.start[chain] + place + taken];
+        return taken;
+    }
+
+private:
+    // A chain of the one code, when the pool has room.
+    void StartChain(int code) {
+        t_.chainOf[code] = kNoChain;
+        if (used_ + kFirstChainRoom > kChainPool) return;
+        t_.chainOf[code] = static_cast<UINT16>(code);
+        t_.place[code] = 0;
+        t_.start[code] = static_cast<UINT32>(used_);
+        t_.length[code] = 1;
+        t_.room[code] = kFirstChainRoom;
+        t_.pool[used_] = static_cast<UINT16>(code);
+        used_ += kFirstChainRoom;
+    }
+    // The code after the chain's last member; false without room.
+    bool Append(int chain, int code) {
+        if (t_.pool[t_.start[chain] + t_.length[chain] - 1] != prefix_) return false;
+        if (t_.length[chain] == t_.room[chain]) {
+            const size_t room = size_t{2} * t_.room[chain];
+            if (used_ + room > kChainPool || room > kMaxCodes) return false;
+            std::copy_n(t_.pool.begin() + t_.start[chain], t_.length[chain], t_.pool.begin() + used_);
+            t_.start[chain] = static_cast<UINT32>(used_);
+            t_.room[chain] = static_cast<UINT16>(room);
+            used_ += room;
+        }
+        t_.chainOf[code] = static_cast<UINT16>(chain);
+        t_.place[code] = t_.length[chain];
+        t_.pool[t_.start[chain] + t_.length[chain]++] = static_cast<UINT16>(code);
+        return true;
+    }
+    // How many of the first n bytes equal the first.
+    static INT32 SameBytes(const unsigned char *p, INT32 n) {
+        INT32 k = 0;
+        if (n >= 8) {
+            const uint64_t pattern = p[0] * 0x0101010101010101ull;
+            for (; k + 8 <= n; k += 8) {
+                uint64_t word;
+                std::memcpy(&word, p + k, 8);
+                if (const uint64_t diff = word ^ pattern)
+                    return k + (std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                                            : std::countl_zero(diff)) /
+                                   8;
+            }
+        }
+        while (k < n && p[k] == p[0]) ++k;
+        return k;
+    }
+
+    int roots_;
+    DenseTables &t_;
+    size_t used_ = 0;
+    size_t at_ = 0;
+    int prefix_ = 0;
+    int pixel_ = 0;
+};
+
+// The image's rows in the order the GIF holds them (interlaced: the four
+// passes).
+std::vector<const unsigned char *> RowsInOrder(const GIFEncoder &e) {
+    std::vector<const unsigned char *> rows;
+    rows.reserve(static_cast<size_t>(e.height));
+    if (!e.interlaced) {
+        for (INT32 y = 0; y < e.height; ++y) rows.push_back(e.image->pixels[y]);
+        return rows;
+    }
+    static constexpr int kStep[4] = {8, 8, 4, 2};
+    static constexpr int kStart[4] = {0, 4, 2, 1};
+    for (int pass = 0; pass < 4; ++pass)
+        for (INT32 y = kStart[pass]; y < e.height; y += kStep[pass]) rows.push_back(e.image->pixels[y]);
+    return rows;
+}
+
+// Whether every pixel is below a power of two: the bits of all of them
+// or-ed together, eight at a time.
+bool PixelsBelow(const GIFEncoder &e, int powerOfTwo) {
+    uint64_t bits = 0;
+    for (INT32 y = 0; y < e.height; ++y) {
+        const unsigned char *row = e.image->pixels[y];
+        INT32 x = 0;
+        for (; x + 8 <= e.width; x += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + x, 8);
+            bits |= word;
+        }
+        for (; x < e.width; ++x) bits |= row[x];
+    }
+    const uint64_t high = (0xFFu & ~static_cast<unsigned>(powerOfTwo - 1)) * 0x0101010101010101ull;
+    return (bits & high) == 0;
+}
+
+template <typename Strings>
+void CompressLZW(GIFEncoder &e, ByteSink &sink, Strings &strings) {
+    strings.Reset();
     int freeCode = e.clearCode + 2;
     EmitClear(e, sink);
-    int prefix = NextPixel(e);
-    if (prefix < 0) {
-        FinishCoding(e, sink);
-        return;
-    }
-    for (int pixel; (pixel = NextPixel(e)) >= 0;) {
-        const INT32 key = (static_cast<INT32>(pixel) << 12) + prefix;
-        int slot = (pixel << kHashShift) ^ prefix;
-        const int step = slot == 0 ? 1 : kHashSize - slot;
-        bool found = false;
-        while (e.hashKeys[slot] >= 0) {
-            if (e.hashKeys[slot] == key) {
-                found = true;
-                break;
+    int prefix = -1;
+    for (const unsigned char *row : RowsInOrder(e)) {
+        for (INT32 x = 0; x < e.width; ++x) {
+            const int pixel = row[x];
+            if (prefix < 0) {
+                prefix = pixel;
+                continue;
             }
-            slot -= step;
-            if (slot < 0) slot += kHashSize;
-        }
-        if (found) {
-            prefix = e.hashCodes[slot];
-            continue;
-        }
-        EmitCode(e, sink, prefix);
-        prefix = pixel;
-        if (freeCode < kMaxCodes) {
-            e.hashKeys[slot] = key;
-            e.hashCodes[slot] = static_cast<UINT16>(freeCode++);
-        } else {
-            std::fill(std::begin(e.hashKeys), std::end(e.hashKeys), -1);
-            freeCode = e.clearCode + 2;
-            EmitClear(e, sink);
+            if (const INT32 taken = strings.Skip(prefix, row + x, e.width - x)) {
+                x += taken - 1;
+                continue;
+            }
+            const int code = strings.Find(prefix, pixel);
+            if (code >= 0) {
+                prefix = code;
+                continue;
+            }
+            EmitCode(e, sink, prefix);
+            prefix = pixel;
+            if (freeCode < kMaxCodes) {
+                strings.Add(freeCode++);
+            } else {
+                strings.Reset();
+                freeCode = e.clearCode + 2;
+                EmitClear(e, sink);
+            }
         }
     }
-    EmitCode(e, sink, prefix);
+    if (prefix >= 0) EmitCode(e, sink, prefix);
     FinishCoding(e, sink);
+}
+
+constexpr int kMostDenseRoots = 32;
+
+}  // namespace
+
+void GIFCompressLZW(GIFEncoder &e, ByteSink &sink, int initBits) {
+    StartCoding(e, initBits, kLZWBlock);
+    if (e.clearCode <= kMostDenseRoots && PixelsBelow(e, e.clearCode)) {
+        DenseStrings strings(e.clearCode);
+        CompressLZW(e, sink, strings);
+    } else {
+        HashedStrings strings(e);
+        CompressLZW(e, sink, strings);
+    }
 }
 
 namespace {
@@ -502,7 +719,7 @@ gdImagePtr MakeImage(INT32 width, INT32 height, const ExportSettings &s) {
     if (s.transparent) {
         const int colour = gdImageColorAllocate(image, 255, 255, 254);
         gdImageColorTransparent(image, colour);
-        gdImageFilledRectangle(image, 0, 0, width - 1, height - 1, colour);
+        vzdevice::FillRect(image, 0, 0, width - 1, height - 1, colour);
     }
     if (s.palette) {
         const INT16 n = std::min<INT16>(s.palette->nColors, 256);
@@ -591,14 +808,26 @@ INT16 ExportToRamFile(Graph *graph, INT16 width, INT16 height, const ExportSetti
     return 0;
 }
 
-// Onto a disk path; a failed export leaves no file behind.
+// Onto a disk path; a failed export leaves no file behind. An existing
+// file is written over and then cut to the new length rather than
+// truncated first: rewriting a chart of about the same size then frees
+// and allocates no blocks.
 INT16 ExportToPath(Graph *graph, const char *path, INT16 width, INT16 height, const ExportSettings &s) {
     if (!path) return kCannotOpen;
     if (const INT16 status = ArgumentStatus(graph, width, height, s)) return status;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    FILE *file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0) close(fd);
+        return kCannotOpen;
+    }
     IOStream stream;
-    std::memset(&stream, 0, sizeof stream);
-    if (IOopen(&stream, path, nullptr, 1) != 0) return kCannotOpen;
+    IOconnect(&stream, file);
     INT16 status = ExportIntoStream(&stream, graph, width, height, s, true);
+    if (status == 0) {
+        const long length = std::fflush(file) == 0 ? std::ftell(file) : -1;
+        if (length < 0 || ftruncate(fileno(file), static_cast<off_t>(length)) != 0) status = kCannotOpen;
+    }
     if (IOclose(&stream) != 0 && status == 0) status = kCannotOpen;
     if (status) IOdelete(path);
     return status;

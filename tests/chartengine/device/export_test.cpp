@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,29 @@ TEST_F(GraphExport, PathExportsWriteWholeFiles) {
     const INT32 colours = bytes[46] | bytes[47] << 8 | bytes[48] << 16 | bytes[49] << 24;
     EXPECT_GE(colours, 1);
     EXPECT_EQ(static_cast<INT32>(size), 54 + 4 * colours + 48 * 30);
+}
+
+// Exporting over an existing file leaves exactly the new image in it,
+// whether the old file was longer or shorter, and the same bytes as an
+// export into memory.
+TEST_F(GraphExport, PathExportsReplaceWhatTheFileHeld) {
+    const std::string gif = Path("again.gif");
+    void *block = nullptr;
+    INT32 count = 0;
+    ASSERT_EQ(ExportGIFtoMemory(graph, &block, &count, 60, 40, 0, 0, nullptr, 1), 0);
+    const std::vector<BYTE> want(static_cast<BYTE *>(block), static_cast<BYTE *>(block) + count);
+    _FreePtr(block, "test", __LINE__);
+    for (const size_t before : {size_t{100000}, size_t{3}, want.size()}) {
+        {
+            std::ofstream old(gif, std::ios::binary);
+            old << std::string(before, 'x');
+        }
+        ASSERT_EQ(ExportGIF(graph, gif.c_str(), 60, 40, 0, 0, nullptr, 1), 0);
+        std::ifstream in(gif, std::ios::binary);
+        const std::vector<BYTE> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(got, want) << "over " << before << " bytes";
+    }
+    std::remove(gif.c_str());
 }
 
 // A RAM file that cannot grow while the image is written answers 8, and

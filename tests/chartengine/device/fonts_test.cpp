@@ -7,6 +7,7 @@
 #include <gdfonts.h>
 #include <gdfontt.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/win32/scoped_env.h"
+#include "de_raster.h"
 #include "raster_fixture.h"
 
 using namespace rastertest;
@@ -225,6 +227,60 @@ TEST_F(Substitutes, TrueTypeMeasuresInDevicePixels) {
     GetDestGIStringSize(env, "&", &amp, &h1);
     GetDestGIStringSize(env, "&amp;", &entity, &h1);
     EXPECT_GT(entity, 3 * amp);  // texts are drawn as they are, never read as markup
+}
+
+// Kept renderings place a text as libgd draws it into a mask over the part
+// of the port its box covers, wherever it goes: every angle, near every
+// edge and partly off the port, the first time and from the cache.
+TEST_F(Substitutes, TextIsPaintedAsLibgdDrawsItAnywhere) {
+    FontInst f = Font("Arial", 17);
+    SDM_SetFont(env, &f, nullptr, nullptr);
+    ASSERT_EQ(env->bTrueType, 1);
+    const REAL kPi = 3.141592653589793;
+    const std::string text = "Revenue Qj 1,234";
+    const int ink = gdImageColorAllocate(image, 200, 0, 0);
+    for (const REAL angle : {0.0, kPi / 2, kPi, 3 * kPi / 2, kPi / 4, -kPi / 4})
+        for (const int x : {-30, 0, 3, 57, 180, 199, 240})
+            for (const int y : {-20, 0, 9, 101, 190, 230})
+                for (int round = 0; round < 2; ++round) {
+                    gdImagePtr want = gdImageCreate(kSize, kSize);
+                    gdImageColorAllocate(want, 255, 255, 255);
+                    gdImageColorAllocate(want, 200, 0, 0);
+                    gdFTStringExtra extra{};
+                    extra.flags = gdFTEX_RESOLUTION;
+                    extra.hdpi = extra.vdpi = 72;
+                    const auto draw = [&](gdImagePtr im, int colour, int atX, int atY, int *brect) {
+                        return gdImageStringFTEx(im, brect, colour, env->ttFontFile, env->ttPointSize, angle, atX,
+                                                 atY, const_cast<char *>(text.c_str()), &extra);
+                    };
+                    int brect[8];
+                    ASSERT_EQ(draw(nullptr, 0, x, y, brect), nullptr);
+                    const int left = std::max(std::min({brect[0], brect[2], brect[4], brect[6]}) - 1, 0);
+                    const int top = std::max(std::min({brect[1], brect[3], brect[5], brect[7]}) - 1, 0);
+                    const int right = std::min(std::max({brect[0], brect[2], brect[4], brect[6]}) + 1, kSize - 1);
+                    const int bottom = std::min(std::max({brect[1], brect[3], brect[5], brect[7]}) + 1, kSize - 1);
+                    if (left <= right && top <= bottom) {
+                        gdImagePtr mask = gdImageCreate(right - left + 1, bottom - top + 1);
+                        gdImageColorAllocate(mask, 0, 0, 0);
+                        gdImageColorAllocate(mask, 255, 255, 255);
+                        ASSERT_EQ(draw(mask, -1, x - left, y - top, brect), nullptr);
+                        for (int j = 0; j < gdImageSY(mask); ++j)
+                            for (int i = 0; i < gdImageSX(mask); ++i)
+                                if (gdImageGetPixel(mask, i, j) == 1) gdImageSetPixel(want, left + i, top + j, ink);
+                        gdImageDestroy(mask);
+                    }
+                    gdImageFilledRectangle(image, 0, 0, kSize - 1, kSize - 1, 0);
+                    vzdevice::DrawDeviceText(env, x, y, angle, false, ink, text.c_str());
+                    int differing = 0, inked = 0;
+                    for (int j = 0; j < kSize; ++j)
+                        for (int i = 0; i < kSize; ++i) {
+                            differing += gdImageGetPixel(image, i, j) != gdImageGetPixel(want, i, j);
+                            inked += gdImageGetPixel(want, i, j) == ink;
+                        }
+                    gdImageDestroy(want);
+                    EXPECT_EQ(differing, 0) << "angle " << angle << " at " << x << "," << y << " round " << round
+                                            << " (" << inked << " inked)";
+                }
 }
 
 // ---- Labels and paragraphs --------------------------------------------

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "de_raster.h"
 #include "raster_fixture.h"
 
 using namespace rastertest;
@@ -325,6 +326,45 @@ TEST_F(Detection, DrawEndReleasesBrushAndTileOnce) {
     DrawBegin(env);
     DrawRect(env, &area, &wide, 10, 90, 90, 10, 1, 0, 0, nullptr, 0);  // selected afresh
     EXPECT_NE(image->brush, nullptr);
+}
+
+// The row fill leaves every pixel as libgd's own filled rectangle does:
+// reversed and single-pixel corners, parts off the image, a clip
+// rectangle, a tiled colour and a true-colour image.
+TEST(FillRect, SamePixelsAsLibgd) {
+    struct Case {
+        int x1, y1, x2, y2;
+        bool clip, tiled, trueColour;
+    };
+    const Case cases[] = {{2, 3, 20, 9, false, false, false},    {20, 9, 2, 3, false, false, false},
+                          {5, 5, 5, 5, false, false, false},     {-10, -4, 50, 70, false, false, false},
+                          {30, 2, 45, 8, false, false, false},   {-9, -9, -1, -1, false, false, false},
+                          {0, 0, 39, 29, true, false, false},    {12, 0, 12, 29, true, false, false},
+                          {1, 1, 30, 20, false, true, false},    {1, 1, 30, 20, false, false, true}};
+    for (const Case &c : cases) {
+        gdImagePtr images[2];
+        for (gdImagePtr &im : images) {
+            im = c.trueColour ? gdImageCreateTrueColor(40, 30) : gdImageCreate(40, 30);
+            gdImageColorAllocate(im, 255, 255, 255);
+            gdImageColorAllocate(im, 200, 10, 10);
+            if (c.clip) gdImageSetClip(im, 6, 4, 25, 17);
+        }
+        gdImagePtr tile = gdImageCreate(3, 3);
+        gdImageColorAllocate(tile, 0, 0, 0);
+        gdImageSetPixel(tile, 1, 1, gdImageColorAllocate(tile, 0, 0, 255));
+        const int colour = c.tiled ? gdTiled : c.trueColour ? gdTrueColor(200, 10, 10) : 1;
+        if (c.tiled)
+            for (gdImagePtr im : images) gdImageSetTile(im, tile);
+        gdImageFilledRectangle(images[0], c.x1, c.y1, c.x2, c.y2, colour);
+        vzdevice::FillRect(images[1], c.x1, c.y1, c.x2, c.y2, colour);
+        int differing = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                differing += gdImageGetPixel(images[0], x, y) != gdImageGetPixel(images[1], x, y);
+        EXPECT_EQ(differing, 0) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+        for (gdImagePtr im : images) gdImageDestroy(im);
+        gdImageDestroy(tile);
+    }
 }
 
 }  // namespace
