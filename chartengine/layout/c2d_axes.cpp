@@ -108,7 +108,7 @@ INT16 MinorTicks(DrawEnvironment *env, Graph *graph, const NumAxis *axis, const 
     INT16 k = 0;
     for (REAL p = down ? to - size : from + size; status == 0 && p > from + size / 4 && p < to - size / 4;
          p += down ? -size : size, ++k)
-        status = DrawTickMark(env, graph, &axis->minorTick, static_cast<INT16>(a.start + p), a.nearEdge, a.farEdge,
+        status = DrawTickMark(env, graph, &axis->minorTick, vzlayout::TruncPos(a.start + p), a.nearEdge, a.farEdge,
                               axis->nAxisSide, a.vertical ? 1 : 0, static_cast<INT16>(interval * 128 + k),
                               static_cast<INT16>(interval * 128 + k));
     return status;
@@ -121,7 +121,7 @@ INT16 LogMinorTicks(DrawEnvironment *env, Graph *graph, const NumAxis *axis, con
     for (const char *d = GetMinorLogStr(axis); status == 0 && *d; ++d, ++k) {
         const REAL f = std::log10(static_cast<REAL>(*d - '0'));
         const REAL p = from + (axis->bDescending ? 1 - f : f) * (to - from);
-        status = DrawTickMark(env, graph, &axis->minorTick, static_cast<INT16>(a.start + p), a.nearEdge, a.farEdge,
+        status = DrawTickMark(env, graph, &axis->minorTick, vzlayout::TruncPos(a.start + p), a.nearEdge, a.farEdge,
                               axis->nAxisSide, a.vertical ? 1 : 0, static_cast<INT16>(interval * 128 + k),
                               static_cast<INT16>(interval * 128 + k));
     }
@@ -544,7 +544,7 @@ INT16 DoOrdGridLines(DrawEnvironment *env, Graph *graph, DataAccess *, NumAxis *
     INT16 status = 0;
     REAL majors[2] = {0, 0};
     INT16 majorCount = 0, majorIndex = 0;
-    auto at = [&](REAL p) { return static_cast<INT16>(axisStart + p); };
+    auto at = [&](REAL p) { return vzlayout::TruncPos(axisStart + p); };
     for (INT16 i = 0; i < n && status == 0; ++i, D += pitch) {
         const REAL C = D + pitch / 2;
         bool major = true;
