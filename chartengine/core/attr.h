@@ -21,6 +21,7 @@ enum FieldRule : INT16 {
     kPercent,      // stored only when 0-100
     kNegate,       // the logical negation is stored; reading negates again
     kInt32,        // an INT16 value kept as a 32-bit field
+    kFillWriteOnly,// every word of a field of `size` bytes takes the value; reading answers 0
 };
 
 // One attribute code and the graph field it reaches. `record` and `value`

@@ -18,6 +18,7 @@ namespace {
 // Codes with a field of their own (chart-file records named beside them).
 const AttrField kRows[] = {
     // Two-dimensional class.
+    {1, 1, AT(attr.related1), 12, kFillWriteOnly, 0, 0},
     {2, 1, AT(opt2D.nAutoFit), 2, kStore, 2131, 1},
     {9, 1, AT(attr.d3022), 2, kStore, 3022, 1},
     {11, 1, AT(opt2D.nGap), 2, kStore, 2058, 1},
@@ -225,6 +226,9 @@ INT16 SetField(Graph *graph, INT16 code, const void *value) {
             std::memcpy(field, &n, sizeof n);
             return kDone;
         }
+        case kFillWriteOnly:
+            for (int i = 0; i < f->size / 2; ++i) PutWord(field, w, i);
+            return kDone;
         default:
             break;
     }
@@ -238,6 +242,7 @@ INT16 GetField(Graph *graph, INT16 code, void *value) {
     const BYTE *field = FieldAt(graph, *f);
     switch (f->rule) {
         case kWriteOnly:
+        case kFillWriteOnly:
             return kNotMine;
         case kNegate:
             PutWord(value, static_cast<INT16>(!Word(field)));

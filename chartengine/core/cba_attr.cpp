@@ -283,10 +283,6 @@ INT16 SetDataRange(Graph *graph, void *value) {
 INT16 BarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value, bool set) {
     if (!graph || !value || code < 1 || code > 255) return kNotMine;
     switch (code) {
-        case 1:
-            if (!set) return kNotMine;
-            graph->attr.words2D[1] = Word(value);
-            return kDone;
         case 10:
             if (!set) {
                 PutWord(value, graph->opt2D.nOverlap);

@@ -504,6 +504,11 @@ FontInst *ObjectFont(Graph *graph, INT16 id, INT16 series) {
         default:
             break;
     }
+    if (id >= 365 && id <= 395 && graph->attr.bItemFonts) {
+        // A level without a font of its own has nothing to answer for it.
+        const INT32 item = id - 365;
+        return item < VarCount(graph->levelFonts) ? graph->levelFonts.items[item].p : nullptr;
+    }
     if (id == 272 || id == 347 || (id >= 364 && id <= 395)) return &l.fonts[kFont272];
     if (Text3DIndexFromObject(id) >= 0) return &graph->attr.text3DFonts[Text3DIndexFromObject(id)];
     return nullptr;

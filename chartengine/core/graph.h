@@ -886,6 +886,8 @@ struct AttrLook {
     INT16 axisRecord[3][7];  // 39, 40, 41
     INT16 axisRecordShown[2][7];
     INT16 words228[3];
+    INT16 related1[6];       // 1: five related settings and the word of a sixth group
+    INT16 bItemFonts;        // objects 365-395 take the nested-level fonts
     INT32 n245;
     INT16 perAxis3D[3][3];   // 277, 278, 280 by axis
     INT16 words2D[253];      // every other one-setting code 2-252, by code

@@ -296,6 +296,73 @@ TEST_F(AttrTest, FontOrientationAndJustification) {
     EXPECT_EQ(graph->LObj.fonts[kFontTitle].nHJust, 1);
 }
 
+// Code 1 reaches all six of its words, which travel through the field table;
+// the words of its neighbours stay as they were.
+TEST_F(AttrTest, CodeOneSetsAllItsSettingsAndIsNotRead) {
+    MakeBars();
+    graph->attr.words228[2] = 77;
+    for (INT16 v : {INT16(5), INT16(-1), INT16(0)}) {
+        ASSERT_EQ(Set1(graph, 1, v), 1) << v;
+        for (INT16 w : graph->attr.related1) EXPECT_EQ(w, v);
+        INT16 got = -12345;
+        EXPECT_EQ(GetGraphAttr(graph, 1, 2, -3, -3, 1, &got), 0);
+        EXPECT_EQ(got, -12345);
+    }
+    EXPECT_EQ(graph->attr.words228[2], 77);
+    EXPECT_EQ(graph->attr.bItemFonts, 0);
+    const vzattr::AttrField *f = vzattr::FindField(1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->offset, static_cast<INT32>(offsetof(Graph, attr.related1)));
+    EXPECT_EQ(f->size, static_cast<INT16>(sizeof graph->attr.related1));
+}
+
+// Objects 365-395 share the category font until the per-item flag gives each
+// nested level its own; a level without a font then answers nothing.
+TEST_F(AttrTest, NestedLevelObjectsTakeTheirOwnFontsUnderTheFlag) {
+    MakeBars();
+    ASSERT_TRUE(VarInit(graph->levelFonts, 2));
+    for (INT32 i = 0; i < 2; ++i) {
+        graph->levelFonts.items[i].p = AllocFontInst();
+        ASSERT_NE(graph->levelFonts.items[i].p, nullptr);
+    }
+    FontInst &shared = graph->LObj.fonts[kFont272];
+    const struct {
+        bool flag;
+        INT16 object;
+        INT16 answer;
+        FontInst *font;  // null: nothing may change
+    } cases[] = {
+        {false, 365, 1, &shared},
+        {false, 395, 1, &shared},
+        {true, 364, 1, &shared},
+        {true, 272, 1, &shared},
+        {true, 365, 1, graph->levelFonts.items[0].p},
+        {true, 366, 1, graph->levelFonts.items[1].p},
+        {true, 367, 0, nullptr},
+        {true, 395, 0, nullptr},
+    };
+    INT16 size = 200;
+    for (const auto &c : cases) {
+        graph->attr.bItemFonts = c.flag ? 1 : 0;
+        const INT16 before[3] = {shared.nSize, graph->levelFonts.items[0].p->nSize,
+                                 graph->levelFonts.items[1].p->nSize};
+        ++size;
+        EXPECT_EQ(SetObjectAttr(graph, c.object, -3, -3, 482, &size), c.answer) << c.object;
+        INT16 got = -1;
+        EXPECT_EQ(GetObjectAttr(graph, c.object, -3, -3, 482, &got), c.answer) << c.object;
+        if (c.font) {
+            EXPECT_EQ(c.font->nSize, size) << c.object;
+            EXPECT_EQ(got, size) << c.object;
+        }
+        FontInst *all[3] = {&shared, graph->levelFonts.items[0].p, graph->levelFonts.items[1].p};
+        for (int i = 0; i < 3; ++i) {
+            if (all[i] != c.font) {
+                EXPECT_EQ(all[i]->nSize, before[i]) << c.object << " font " << i;
+            }
+        }
+    }
+}
+
 TEST(AttrSwapBox, OnlyTurnsBetweenHorizontalAndVertical) {
     FontInst font{};
     Box16 box = {0, 1000, 400, 0};
