@@ -11,6 +11,7 @@
 #include "NestingLevel.h"
 #include "RankCache.h"
 #include "RankInfo.h"
+#include "ReportAxes.h"
 #include "ReportAxis.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
@@ -691,8 +692,14 @@ int CTreeMember::ReplaceByCategories(CPtrArray &categories, BOOL bKeepSelf, CPtr
       pGroup->RemoveRootsBut(pFocused);
       return pFocused->ReplaceByCategories(categories, FALSE, pMembers);
     }
-    // The report axes take the dimension's root as context category when
-    // the nest has an axis; a nest without one has nobody to tell.
+    // A nest without an axis has nobody to tell of the context.
+    if (CReportAxes *pAxes = pGroup->GetReportAxes()) {
+      CDimensionProxy dimension;
+      m_pCategory->GetCubeCategory().GetDimension(dimension);
+      CCategoryProxy root;
+      if (dimension.HasEntity()) dimension.GetRootCategory(root);
+      if (root.HasEntity()) pAxes->SetContextCategory(root, 0);
+    }
     pGroup->RemoveRootsBut(this);
   }
   // The categories go in front of the member, which stays.
