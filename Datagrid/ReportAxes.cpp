@@ -634,9 +634,12 @@ int CReportAxes::OfferToNests(void *) { return 0; }
 
 int CReportAxes::ReplaceMember(CTreeMember *pMember, CTreeMember *pReplacement) {
   if (!pMember) return kNothingDone;
-  // Standard reporting, the blanks of the member and the format list's
-  // member formats are not modelled yet: only the tree changes.
+  // Standard reporting and the format list's member formats are not
+  // modelled yet. The blank rows go on after the member that follows; the
+  // last member's go to the replacement rather than with the member.
   if (pReplacement) pMember->InsertBefore(pReplacement);
+  CTreeMember *pHeir = pMember->NextInPreOrder();
+  pMember->HandBlanksTo(pHeir ? pHeir : pReplacement, 0);
   CNestingGroup *pGroup = pMember->m_pGroup;
   // A group left without roots goes with the member.
   BOOL bGroupStays = pMember->m_pParent || pMember->m_pPrev || pMember->m_pNext;

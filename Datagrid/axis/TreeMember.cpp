@@ -4,6 +4,7 @@
 
 #include "AxisNest.h"
 #include "Blank.h"
+#include "MemoryException.h"
 #include "CategoryExpression.h"
 #include "DataManager.h"
 #include "ExprByteCode.h"
@@ -630,6 +631,18 @@ CZRBlank *CTreeMember::AddDefaultBlank() {
 
 void CTreeMember::RemoveBlank(int nIndex) {
   if (m_pCategory) m_pCategory->GetPropGroups().RemoveBlank(nIndex);
+}
+
+void CTreeMember::HandBlanksTo(CTreeMember *pHeir, int nKeep) {
+  // A member sharing the category (a focused view's root) already has them.
+  if (!pHeir || !m_pCategory || pHeir->m_pCategory == m_pCategory) return;
+  if (nKeep < 0) nKeep = 0;
+  for (;;) {
+    CZRBlankProperties *pBlanks = m_pCategory->GetPropGroups().GetBlanks();
+    if (!pBlanks || pBlanks->GetCount() <= nKeep) return;
+    if (!pHeir->AddBlank(pBlanks->GetBlank(nKeep + 1))) ThrowMemoryException();
+    RemoveBlank(nKeep + 1);
+  }
 }
 
 // ---- children from categories ------------------------------------------------------------------

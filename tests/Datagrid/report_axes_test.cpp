@@ -527,3 +527,64 @@ TEST(ReportAxes, InsertingASecondGroupUnderAVisibleListResetsSuppression) {
     for (CTreeMember *p = g->FirstLeaf(); p; p = p->NextLeaf()) EXPECT_EQ(p->GetSuppressionState(), 0);
   }
 }
+
+namespace {
+
+// Format ids of the member's blank rows, in order.
+std::vector<LONG> BlankFormats(CTreeMember *member) {
+  std::vector<LONG> out;
+  CZRBlankProperties *blanks = member->GetCategory()->GetPropGroups().GetBlanks();
+  for (int i = 1; blanks && i <= blanks->GetCount(); ++i) out.push_back(blanks->GetBlank(i)->m_nFormatId);
+  return out;
+}
+
+void AddBlanks(CTreeMember *member, const std::vector<LONG> &formats) {
+  for (LONG id : formats) {
+    CZRBlank *blank = member->AddBlank(nullptr);
+    ASSERT_NE(blank, nullptr);
+    blank->m_nFormatId = id;
+  }
+}
+
+}  // namespace
+
+TEST(ReportAxes, BlankRowsMoveOnWithTheMembersThatTakeTheirPlace) {
+  Axes c;
+  CNestingGroup *g = c.Nest(0, {"Road", "City", "Wheels"});
+  CTreeMember *road = g->m_pFirstRoot, *city = road->m_pNext, *wheels = city->m_pNext;
+  AddBlanks(road, {1, 2});
+  AddBlanks(city, {3});
+  AddBlanks(wheels, {4});
+  // Replaced, a member's blanks follow the next member's own.
+  CTreeMember *brakes = c.Member("Brakes");
+  EXPECT_EQ(c.A().ReplaceMember(road, brakes), 0);
+  EXPECT_EQ(BlankFormats(brakes), std::vector<LONG>{});
+  EXPECT_EQ(BlankFormats(city), (std::vector<LONG>{3, 1, 2}));
+  // The last member has no follower: the replacement keeps its blanks.
+  CTreeMember *mountain = c.Member("Mountain");
+  EXPECT_EQ(c.A().ReplaceMember(wheels, mountain), 0);
+  EXPECT_EQ(BlankFormats(mountain), std::vector<LONG>{4});
+
+  // Inserted after a member, the first new member takes the blanks past
+  // the axis's first blank position.
+  for (int keep : {0, 1}) {
+    SCOPED_TRACE(keep);
+    Axes d;
+    CNestingGroup *h = d.Nest(0, {"Road", "City"});
+    CTreeMember *first = h->m_pFirstRoot;
+    AddBlanks(first, {5, 6});
+    d.Axis(0).m_nFirstBlankPosition = keep;
+    CNestingGroup *source = d.Roots({"Wheels", "Brakes"});
+    CTreeMember *heir = source->m_pFirstRoot;
+    ASSERT_EQ(d.Axis(0).InsertAt(first, source, CNestingGroup::MERGE_AFTER, 0, nullptr, 0), 0);
+    EXPECT_EQ(first->m_pNext, heir);
+    EXPECT_EQ(BlankFormats(first), keep ? std::vector<LONG>{5} : std::vector<LONG>{});
+    EXPECT_EQ(BlankFormats(heir), keep ? std::vector<LONG>{6} : (std::vector<LONG>{5, 6}));
+  }
+  // Inserted before, the blanks stay.
+  Axes e;
+  CNestingGroup *k = e.Nest(0, {"Road"});
+  AddBlanks(k->m_pFirstRoot, {7});
+  ASSERT_EQ(e.Axis(0).InsertAt(k->m_pFirstRoot, e.Roots({"City"}), CNestingGroup::MERGE_BEFORE, 0, nullptr, 0), 0);
+  EXPECT_EQ(BlankFormats(k->m_pFirstRoot->m_pNext), std::vector<LONG>{7});
+}
