@@ -5,6 +5,7 @@
 #include "AxisList.h"
 #include "AxisMember.h"
 #include "AxisNest.h"
+#include "Blank.h"
 #include "CategoryExpression.h"
 #include "DataManager.h"
 #include "EntityInterface.h"
@@ -38,6 +39,12 @@ CTreeMember *FirstTree(CAxisMember *pMember) {
   if (pMember->GetMemberKind() == MEMBER_KIND_LIST) return static_cast<CListMember *>(pMember)->First();
   int kind = pMember->GetMemberKind();
   return kind == MEMBER_KIND_TREE || kind == MEMBER_KIND_BIN ? static_cast<CTreeMember *>(pMember) : nullptr;
+}
+
+// The blank rows of the member's category (a list member's by its first tree member).
+CZRBlankProperties *BlanksOf(CAxisMember *pMember) {
+  CTreeMember *pTree = FirstTree(pMember);
+  return pTree && pTree->m_pCategory ? pTree->m_pCategory->GetPropGroups().GetBlanks() : nullptr;
 }
 
 }  // namespace
@@ -110,7 +117,7 @@ LONG CReportAxes::GetMemberFormatId(int nAxis, int nIndex, int nLevel, int nList
 }
 
 LONG CReportAxes::GetMemberOrBlankFormatId(int nAxis, int nIndex, int nLevel, int nBlank, int nList) {
-  CAxisMember *pMember = nBlank == 0 ? MemberAt(nAxis, nIndex, nLevel, nList) : nullptr;
+  CAxisMember *pMember = MemberOrBlankAt(nAxis, nIndex, nLevel, nBlank, nList);
   return pMember ? pMember->GetFormatId() : kNoMemberOrBlank;
 }
 
@@ -120,12 +127,21 @@ int CReportAxes::GetMemberExtent(int nAxis, int nIndex, int nLevel, int nList) {
 }
 
 int CReportAxes::GetMemberOrBlankExtent(int nAxis, int nIndex, int nLevel, int nBlank, int nList) {
-  CAxisMember *pMember = nBlank == 0 ? MemberAt(nAxis, nIndex, nLevel, nList) : nullptr;
+  CAxisMember *pMember = MemberOrBlankAt(nAxis, nIndex, nLevel, nBlank, nList);
   return pMember ? pMember->GetExtent(nAxis) : kNoMemberOrBlank;
 }
 
-// Categories carry their blank rows as read until blanks join the model.
-int CReportAxes::GetBlankCount(int, int, int, int) { return 0; }
+int CReportAxes::GetBlankCount(int nAxis, int nIndex, int nLevel, int nList) {
+  CZRBlankProperties *pBlanks = BlanksOf(MemberAt(nAxis, nIndex, nLevel, nList));
+  return pBlanks ? pBlanks->GetCount() : 0;
+}
+
+CAxisMember *CReportAxes::MemberOrBlankAt(int nAxis, int nIndex, int nLevel, int nBlank, int nList) {
+  CAxisMember *pMember = MemberAt(nAxis, nIndex, nLevel, nList);
+  if (nBlank == 0 || !pMember) return pMember;
+  CZRBlankProperties *pBlanks = BlanksOf(pMember);
+  return pBlanks ? pBlanks->GetBlank(nBlank) : nullptr;
+}
 
 int32_t CReportAxes::GetMemberSuppressionState(int nAxis, int nIndex) {
   CAxisMember *pMember = GetMember(nAxis, nIndex, AXIS_LIST_ACTUAL);
@@ -618,9 +634,12 @@ int CReportAxes::OfferToNests(void *) { return 0; }
 
 int CReportAxes::ReplaceMember(CTreeMember *pMember, CTreeMember *pReplacement) {
   if (!pMember) return kNothingDone;
-  // Standard reporting, the blanks of the member and the format list's
-  // member formats are not modelled yet: only the tree changes.
+  // Standard reporting and the format list's member formats are not
+  // modelled yet. The blank rows go on after the member that follows; the
+  // last member's go to the replacement rather than with the member.
   if (pReplacement) pMember->InsertBefore(pReplacement);
+  CTreeMember *pHeir = pMember->NextInPreOrder();
+  pMember->HandBlanksTo(pHeir ? pHeir : pReplacement, 0);
   CNestingGroup *pGroup = pMember->m_pGroup;
   // A group left without roots goes with the member.
   BOOL bGroupStays = pMember->m_pParent || pMember->m_pPrev || pMember->m_pNext;

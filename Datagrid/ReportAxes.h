@@ -53,8 +53,7 @@ public:
   CAxisMember *GetMemberAtLevel(int nAxis, int nIndex, int nLevel, int nList);
   BOOL HasMember(int nAxis, int nIndex, int nList);
   LONG GetMemberFormatId(int nAxis, int nIndex, int nLevel, int nList);
-  // Blank 0 is the member itself; blanks of 1 and more are not modelled yet
-  // and answer as a missing one.
+  // Blank 0 is the member itself, n >= 1 the n-th blank row of its category.
   LONG GetMemberOrBlankFormatId(int nAxis, int nIndex, int nLevel, int nBlank, int nList);
   int GetMemberExtent(int nAxis, int nIndex, int nLevel, int nList);
   int GetMemberOrBlankExtent(int nAxis, int nIndex, int nLevel, int nBlank, int nList);
@@ -144,6 +143,7 @@ private:
   // The member and its axis, or null for an index, level or list outside
   // its range.
   CAxisMember *MemberAt(int nAxis, int nIndex, int nLevel, int nList);
+  CAxisMember *MemberOrBlankAt(int nAxis, int nIndex, int nLevel, int nBlank, int nList);
   CReportAxis *AxisOrNull(int nAxis) const { return GetAxis(nAxis); }
   template <class F> void ForEachGroup(F &&f);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "AxisList.h"
 #include "DGCache.h"
 #include "ListMember.h"
 #include "NestingGroup.h"
@@ -68,6 +69,11 @@ CAxisNest::~CAxisNest() {
 
 int CAxisNest::InsertGroup(CNestingGroup *pAnchor, CNestingGroup *pGroup, BOOL bInside) {
   if (m_nGroups >= kMaxGroups) return 1;
+  // Suppression worked out for the lone group's lines no longer holds once
+  // they are crossed with another group.
+  if (m_nGroups == 1 && pAnchor && m_pAxis && m_pAxis->GetDisplayedList() &&
+      m_pAxis->GetDisplayedList()->GetListKind() == LIST_KIND_VISIBLE)
+    pAnchor->ResetSuppression();
   CNestingGroup *pInner, *pOuter;
   if (bInside) {
     pOuter = pAnchor;

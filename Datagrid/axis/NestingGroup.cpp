@@ -11,6 +11,8 @@
 #include "MainDoc.h"
 #include "LevelMemberIterator.h"
 #include "NestingLevel.h"
+#include "ReportAxes.h"
+#include "ReportAxis.h"
 #include "TreeMember.h"
 #include "ZRCategory.h"
 #include "ZRCategoryPool.h"
@@ -283,7 +285,7 @@ void CNestingGroup::LinkIntoNest(CNestingGroup *pInner, CNestingGroup *pOuter, B
 
 // ---- focus and drill history -------------------------------------------------------------------
 
-int CNestingGroup::Focus(CTreeMember *pMember, BOOL /*bNotify*/, CTreeMember *pRoot, BOOL bInvalidate) {
+int CNestingGroup::Focus(CTreeMember *pMember, BOOL bNotify, CTreeMember *pRoot, BOOL bInvalidate) {
   if (!pMember || IsFocused()) return 18;
   if (!pRoot) {
     try {
@@ -313,11 +315,20 @@ int CNestingGroup::Focus(CTreeMember *pMember, BOOL /*bNotify*/, CTreeMember *pR
   pRoot->m_pParent = pRoot->m_pPrev = pRoot->m_pNext = nullptr;
   m_pFirstRoot = pRoot;
   pRoot->SetGroupRecursive(this);
-  // Telling the axes container of the new context comes with the report axes.
+  if (bNotify) NotifyContext();
   return 0;
 }
 
-void CNestingGroup::Unfocus(BOOL /*bNotify*/, BOOL bKeepRoot, BOOL bInvalidate) {
+CReportAxes *CNestingGroup::GetReportAxes() const {
+  return m_pNest && m_pNest->m_pAxis ? m_pNest->m_pAxis->GetAxes() : nullptr;
+}
+
+void CNestingGroup::NotifyContext() {
+  CReportAxes *pAxes = GetReportAxes();
+  if (pAxes && m_groupCategory.HasEntity()) pAxes->SetContextCategory(m_groupCategory, m_nHistoryDepth);
+}
+
+void CNestingGroup::Unfocus(BOOL bNotify, BOOL bKeepRoot, BOOL bInvalidate) {
   if (!IsFocused()) return;
   CTreeMember *pSaved = m_pSavedFirstRoot;
   m_pSavedFirstRoot = nullptr;
@@ -342,6 +353,7 @@ void CNestingGroup::Unfocus(BOOL /*bNotify*/, BOOL bKeepRoot, BOOL bInvalidate) 
   m_pFirstRoot = pSaved;
   m_nLevels = m_nSavedLevels;
   m_pFocused = nullptr;
+  if (bNotify) NotifyContext();
 }
 
 int CNestingGroup::Refocus(CTreeMember *pMember, CTreeMember *pRoot) {
@@ -437,13 +449,23 @@ int CNestingGroup::MergeGroup(CNestingGroup *pOther, CTreeMember *pMember, int n
   if (nKind != MERGE_OUTSIDE && nKind != MERGE_INSIDE && !pMember) return 18;
   if (pMember) pOther->m_pNest = pMember->GetAxisNest();
   Invalidate(TRUE);
-  if (nKind == MERGE_INSIDE) {
-    // Handing ranked leaves to the axes comes with the report axes.
-    pOther->LinkIntoNest(m_pPrevGroup, this, TRUE);
-    return 0;
-  }
-  if (nKind == MERGE_OUTSIDE) {
-    pOther->LinkIntoNest(this, m_pNextGroup, TRUE);
+  if (nKind == MERGE_INSIDE || nKind == MERGE_OUTSIDE) {
+    // A rank over this group alone loses its meaning once another group is
+    // crossed with it: the axes retire the ranked leaves.
+    if (CReportAxes *pAxes = GetReportAxes()) {
+      std::vector<CTreeMember *> ranked;
+      for (CTreeMember *p = FirstLeaf(); p; p = p->NextLeaf())
+        if (p->GetRankExpression()) ranked.push_back(p);
+      // The group's last root stays: the group would go with it.
+      for (CTreeMember *p : ranked)
+        if (p->m_pParent || p->m_pPrev || p->m_pNext) pAxes->ReplaceMember(p, nullptr);
+    }
+    // The nest counts its groups and knows its innermost one.
+    if (m_pNest) return m_pNest->InsertGroup(this, pOther, nKind == MERGE_INSIDE);
+    if (nKind == MERGE_INSIDE)
+      pOther->LinkIntoNest(m_pPrevGroup, this, TRUE);
+    else
+      pOther->LinkIntoNest(this, m_pNextGroup, TRUE);
     return 0;
   }
   // A member and a moved root of one active custom set would keep the set's

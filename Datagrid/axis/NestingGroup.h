@@ -13,6 +13,7 @@
 
 class CAxisNest;
 class CNestingLevel;
+class CReportAxes;
 class CTreeMember;
 class CZRCategory;
 class CZRCategoryPool;
@@ -71,6 +72,10 @@ public:
   CTreeMember *GetFocusedMember() const { return m_pFocused; }
   BOOL IsExplorer() const { return m_bExplorer; }
   CAxisNest *GetNest() const { return m_pNest; }
+  // The axes container of the nest's axis; null while the nest has no axis.
+  CReportAxes *GetReportAxes() const;
+  // The axes take the group category as context of its dimension.
+  void NotifyContext();
   // Number of groups inside this one in its nest.
   int GetGroupIndex() const;
 

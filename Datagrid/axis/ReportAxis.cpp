@@ -382,8 +382,14 @@ int CReportAxis::InsertAt(CAxisMember *pMember, CNestingGroup *pSource, int nTyp
                                                : pMember);
   CNestingGroup *pGroup = pTree ? pTree->m_pGroup : nullptr;
   if (!pGroup) return 5;
+  // Members inserted after one with blank rows take over its later blanks.
+  CTreeMember *pHeir = nullptr;
+  if (nType == CNestingGroup::MERGE_AFTER && pSource && pTree->m_pCategory &&
+      pTree->m_pCategory->GetPropGroups().GetBlanks())
+    pHeir = pSource->m_pFirstRoot;
   int nResult = pGroup->MergeGroup(pSource, pTree, nType, nValue);
   if (bFlag && nResult == 0 && m_pAxes) m_pAxes->OfferToNests(pContext);
+  if (pHeir && nResult == 0) pTree->HandBlanksTo(pHeir, m_nFirstBlankPosition);
   return nResult;
 }
 

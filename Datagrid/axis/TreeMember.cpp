@@ -4,6 +4,7 @@
 
 #include "AxisNest.h"
 #include "Blank.h"
+#include "MemoryException.h"
 #include "CategoryExpression.h"
 #include "DataManager.h"
 #include "ExprByteCode.h"
@@ -11,6 +12,7 @@
 #include "NestingLevel.h"
 #include "RankCache.h"
 #include "RankInfo.h"
+#include "ReportAxes.h"
 #include "ReportAxis.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
@@ -631,6 +633,18 @@ void CTreeMember::RemoveBlank(int nIndex) {
   if (m_pCategory) m_pCategory->GetPropGroups().RemoveBlank(nIndex);
 }
 
+void CTreeMember::HandBlanksTo(CTreeMember *pHeir, int nKeep) {
+  // A member sharing the category (a focused view's root) already has them.
+  if (!pHeir || !m_pCategory || pHeir->m_pCategory == m_pCategory) return;
+  if (nKeep < 0) nKeep = 0;
+  for (;;) {
+    CZRBlankProperties *pBlanks = m_pCategory->GetPropGroups().GetBlanks();
+    if (!pBlanks || pBlanks->GetCount() <= nKeep) return;
+    if (!pHeir->AddBlank(pBlanks->GetBlank(nKeep + 1))) ThrowMemoryException();
+    RemoveBlank(nKeep + 1);
+  }
+}
+
 // ---- children from categories ------------------------------------------------------------------
 
 // Makes a member of each category in order and links it; the out array
@@ -691,8 +705,14 @@ int CTreeMember::ReplaceByCategories(CPtrArray &categories, BOOL bKeepSelf, CPtr
       pGroup->RemoveRootsBut(pFocused);
       return pFocused->ReplaceByCategories(categories, FALSE, pMembers);
     }
-    // The report axes take the dimension's root as context category when
-    // the nest has an axis; a nest without one has nobody to tell.
+    // A nest without an axis has nobody to tell of the context.
+    if (CReportAxes *pAxes = pGroup->GetReportAxes()) {
+      CDimensionProxy dimension;
+      m_pCategory->GetCubeCategory().GetDimension(dimension);
+      CCategoryProxy root;
+      if (dimension.HasEntity()) dimension.GetRootCategory(root);
+      if (root.HasEntity()) pAxes->SetContextCategory(root, 0);
+    }
     pGroup->RemoveRootsBut(this);
   }
   // The categories go in front of the member, which stays.

@@ -141,6 +141,8 @@ public:
   CZRBlank *AddDefaultBlank();
   // The blank at the 1-based index; the blank group goes with its last one.
   void RemoveBlank(int nIndex);
+  // The blanks after the first `nKeep` move, in order, behind the heir's own.
+  void HandBlanksTo(CTreeMember *pHeir, int nKeep);
 
   DWORD GetCubeId() const;
   BOOL IsSummary() const { return m_bSummary != 0; }

@@ -3,14 +3,20 @@
 // custom suppression, summary detach and the dimension line.
 #include <gtest/gtest.h>
 
+#include "Blank.h"
+#include "CategoryExpression.h"
 #include "Datagrid/axis/report_axes_fixture.h"
 #include "MainDoc.h"
 #include "RankInfo.h"
+#include "TreeMember.h"
 #include "ZRDimensionList.h"
 #include "ZRServerAPI.h"
 
 using axes_test::Axes;
 using axes_test::Names;
+using expression_test::Cat;
+using expression_test::OneId;
+using expression_test::U32;
 using report_test::CategoryId;
 
 namespace {
@@ -75,10 +81,48 @@ TEST(ReportAxes, MissingMembersGiveTheNoneAnswers) {
   EXPECT_EQ(c.A().GetMemberCount(3, 0), 0);
   EXPECT_EQ(c.A().GetMemberCount(0, 9), 0);
   EXPECT_EQ(c.A().FindMemberByKey(0, 0, nullptr, 0), -1);
-  // A member answers; its blank rows are not modelled yet.
+  // A member answers; a blank it does not have answers as a missing one.
   EXPECT_NE(c.A().GetMemberOrBlankFormatId(0, 0, 0, 0, 0), 18);
   EXPECT_EQ(c.A().GetMemberOrBlankFormatId(0, 0, 0, 1, 0), 18);
   EXPECT_EQ(c.A().GetMemberOrBlankExtent(0, 0, 0, 0, 0), c.A().GetMemberExtent(0, 0, 0, 0));
+  EXPECT_EQ(c.A().GetBlankCount(0, 0, 0, 0), 0);
+}
+
+TEST(ReportAxes, BlankNumbersReachTheBlankRowsOfTheMembersCategory) {
+  Axes c;
+  c.Nest(0, {"Road", "City"});
+  auto *road = static_cast<CTreeMember *>(c.A().GetMember(0, 0, AXIS_LIST_ACTUAL));
+  ASSERT_NE(road, nullptr);
+  road->SetFormatId(7);
+  CZRBlank *first = road->AddDefaultBlank();
+  ASSERT_NE(first, nullptr);
+  first->m_nFormatId = 41;
+  first->m_nRowExtent = 12;
+  first->m_nColExtent = 30;
+  CZRBlank *second = road->AddBlank(first);
+  ASSERT_NE(second, nullptr);
+  second->m_nFormatId = 42;
+  EXPECT_EQ(c.A().GetBlankCount(0, 0, 0, AXIS_LIST_ACTUAL), 2);
+  EXPECT_EQ(c.A().GetBlankCount(0, 1, 0, AXIS_LIST_ACTUAL), 0);
+  struct Case {
+    int blank;
+    LONG format;
+    int extent;
+  };
+  // Blank 0 is the member; a blank past the last answers as a missing one.
+  for (Case k : {Case{0, 7, c.A().GetMemberExtent(0, 0, 0, AXIS_LIST_ACTUAL)}, Case{1, 41, 12}, Case{2, 42, 12},
+                 Case{3, 18, 18}, Case{-1, 18, 18}}) {
+    SCOPED_TRACE(k.blank);
+    EXPECT_EQ(c.A().GetMemberOrBlankFormatId(0, 0, 0, k.blank, AXIS_LIST_ACTUAL), k.format);
+    EXPECT_EQ(c.A().GetMemberOrBlankExtent(0, 0, 0, k.blank, AXIS_LIST_ACTUAL), k.extent);
+  }
+  // The member without blanks, and a position without a member.
+  EXPECT_EQ(c.A().GetMemberOrBlankFormatId(0, 1, 0, 1, AXIS_LIST_ACTUAL), 18);
+  EXPECT_EQ(c.A().GetMemberOrBlankFormatId(0, 5, 0, 1, AXIS_LIST_ACTUAL), 18);
+  EXPECT_EQ(c.A().GetBlankCount(0, 5, 0, AXIS_LIST_ACTUAL), 0);
+  road->RemoveBlank(1);
+  EXPECT_EQ(c.A().GetBlankCount(0, 0, 0, AXIS_LIST_ACTUAL), 1);
+  EXPECT_EQ(c.A().GetMemberOrBlankFormatId(0, 0, 0, 1, AXIS_LIST_ACTUAL), 42);
 }
 
 TEST(ReportAxes, HideOperationsOnTheLayerAxisAnswer5AndChangeNothing) {
@@ -366,3 +410,181 @@ TEST(ReportAxes, ValueMapsReachMembersThroughTheAxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dimension line's context category for the dimension of a category.
+DWORD LineContext(Axes &c, DWORD categoryOfDimension) {
+  DWORD dimension = 0;
+  EXPECT_EQ(c.Grid().GetSession()->GetCategoryDimension(categoryOfDimension, dimension), 0);
+  return c.Line().GetContextOfDimension(dimension);
+}
+
+// A member ranking Road.
+CTreeMember *RankedRoad(Axes &c) {
+  CZRCategory *ranked = c.Category("Road");
+  ranked->GetExpression() = CZRCategoryExpression(
+      c.Proxies(),
+      expression_test::Stream(Cat({{5, 14}, U32(7), {1}, OneId(CategoryId("Products", "Road")), {15, 255}})));
+  return NewTreeMember(ranked, 0);
+}
+
+}  // namespace
+
+TEST(ReportAxes, FocusWithNotifyMakesTheGroupCategoryTheContext) {
+  Axes c;
+  const DWORD bikes = CategoryId("Products", "Bikes"), city = CategoryId("Products", "City");
+  CNestingGroup *g = c.Nest(0, {"Road", "City"});
+  g->m_groupCategory.SetEntity(c.Grid().GetEntityStore()->GetCategory(bikes, TRUE));
+  const DWORD before = LineContext(c, city);
+  ASSERT_NE(before, city);
+  CTreeMember *member = g->m_pFirstRoot->m_pNext;
+  // Without notify the line keeps its context both ways.
+  ASSERT_EQ(g->Focus(member, 0, nullptr, 1), 0);
+  EXPECT_EQ(LineContext(c, city), before);
+  g->Unfocus(0, 0, 1);
+  EXPECT_EQ(LineContext(c, city), before);
+  // With notify the focused member's category, then the restored group category.
+  ASSERT_EQ(g->Focus(member, 1, nullptr, 1), 0);
+  EXPECT_EQ(LineContext(c, city), city);
+  g->Unfocus(1, 0, 1);
+  EXPECT_EQ(LineContext(c, city), bikes);
+}
+
+TEST(ReportAxes, ALoneExplorerMeasureGivesTheMeasuresRootAsContext) {
+  Axes c;
+  const DWORD revenue = CategoryId("Measures", "Revenue"), root = CategoryId("Measures", "Measures");
+  CNestingGroup *g = c.Group(1);
+  CTreeMember *rev = NewTreeMember(c.Category("Revenue", "Measures"), 0);
+  g->AppendRoot(rev);
+  ASSERT_NE(c.Axis(1).CreateNestFor(g), nullptr);
+  c.Line().SetContext(revenue, 1);
+  ASSERT_EQ(LineContext(c, revenue), revenue);
+  CPtrArray categories;
+  categories.Add(c.Category("Cost", "Measures"));
+  EXPECT_EQ(rev->ReplaceByCategories(categories, FALSE, nullptr), 0);
+  EXPECT_EQ(LineContext(c, revenue), root);
+
+  // A group of several leaves leaves the context alone.
+  Axes d;
+  CNestingGroup *h = d.Group(1);
+  CTreeMember *cost = NewTreeMember(d.Category("Cost", "Measures"), 0);
+  h->AppendRoot(NewTreeMember(d.Category("Revenue", "Measures"), 0));
+  h->AppendRoot(cost);
+  ASSERT_NE(d.Axis(1).CreateNestFor(h), nullptr);
+  const DWORD before = LineContext(d, revenue);
+  categories.RemoveAll();
+  categories.Add(d.Category("Quantity", "Measures"));
+  EXPECT_EQ(cost->ReplaceByCategories(categories, FALSE, nullptr), 0);
+  EXPECT_EQ(LineContext(d, revenue), before);
+}
+
+TEST(ReportAxes, CrossingAGroupRetiresItsRankedLeaves) {
+  for (int kind : {CNestingGroup::MERGE_INSIDE, CNestingGroup::MERGE_OUTSIDE}) {
+    SCOPED_TRACE(kind);
+    Axes c;
+    CNestingGroup *g = c.Nest(0, {"Road", "City"});
+    CTreeMember *rank = RankedRoad(c);
+    g->AppendRoot(rank);
+    ASSERT_NE(rank->GetRankExpression(), 0);
+    ASSERT_EQ(c.A().GetMemberCount(0, AXIS_LIST_ACTUAL), 3);
+    CNestingGroup *other = c.Roots({"Wheels", "Brakes"});
+    EXPECT_EQ(g->MergeGroup(other, g->m_pFirstRoot, kind, 0), 0);
+    // Two by two: the ranked leaf went, the plain ones cross the other group.
+    EXPECT_EQ(c.A().GetMemberCount(0, AXIS_LIST_ACTUAL), 4);
+    EXPECT_EQ(g->GetLeafCount(), 2);
+    for (CTreeMember *p = g->FirstLeaf(); p; p = p->NextLeaf()) EXPECT_EQ(p->GetRankExpression(), 0);
+  }
+  // A ranked leaf that is the group's last root stays with its group.
+  Axes c;
+  CNestingGroup *g = c.Group(0);
+  g->AppendRoot(RankedRoad(c));
+  ASSERT_NE(c.Axis(0).CreateNestFor(g), nullptr);
+  EXPECT_EQ(g->MergeGroup(c.Roots({"Wheels"}), g->m_pFirstRoot, CNestingGroup::MERGE_OUTSIDE, 0), 0);
+  EXPECT_EQ(g->GetLeafCount(), 1);
+  EXPECT_EQ(c.A().GetMemberCount(0, AXIS_LIST_ACTUAL), 1);
+}
+
+TEST(ReportAxes, InsertingASecondGroupUnderAVisibleListResetsSuppression) {
+  for (BOOL visible : {TRUE, FALSE}) {
+    SCOPED_TRACE(visible);
+    Axes c;
+    CNestingGroup *g = c.Nest(0, {"Road", "City"});
+    if (visible)
+      c.Axis(0).ShowVisibleList();
+    else
+      c.Axis(0).ShowActualList();
+    for (CTreeMember *p = g->FirstLeaf(); p; p = p->NextLeaf()) p->SetSuppressionState(0);
+    CNestingGroup *outer = c.Roots({"Wheels"});
+    outer->m_pNest = g->GetNest();
+    ASSERT_EQ(g->GetNest()->InsertGroup(g, outer, FALSE), 0);
+    for (CTreeMember *p = g->FirstLeaf(); p; p = p->NextLeaf()) EXPECT_EQ(p->GetSuppressionState(), visible ? 2 : 0);
+    // A third group finds two already: nothing is reset.
+    for (CTreeMember *p = g->FirstLeaf(); p; p = p->NextLeaf()) p->SetSuppressionState(0);
+    CNestingGroup *third = c.Roots({"Brakes"});
+    third->m_pNest = g->GetNest();
+    ASSERT_EQ(g->GetNest()->InsertGroup(outer, third, FALSE), 0);
+    for (CTreeMember *p = g->FirstLeaf(); p; p = p->NextLeaf()) EXPECT_EQ(p->GetSuppressionState(), 0);
+  }
+}
+
+namespace {
+
+// Format ids of the member's blank rows, in order.
+std::vector<LONG> BlankFormats(CTreeMember *member) {
+  std::vector<LONG> out;
+  CZRBlankProperties *blanks = member->GetCategory()->GetPropGroups().GetBlanks();
+  for (int i = 1; blanks && i <= blanks->GetCount(); ++i) out.push_back(blanks->GetBlank(i)->m_nFormatId);
+  return out;
+}
+
+void AddBlanks(CTreeMember *member, const std::vector<LONG> &formats) {
+  for (LONG id : formats) {
+    CZRBlank *blank = member->AddBlank(nullptr);
+    ASSERT_NE(blank, nullptr);
+    blank->m_nFormatId = id;
+  }
+}
+
+}  // namespace
+
+TEST(ReportAxes, BlankRowsMoveOnWithTheMembersThatTakeTheirPlace) {
+  Axes c;
+  CNestingGroup *g = c.Nest(0, {"Road", "City", "Wheels"});
+  CTreeMember *road = g->m_pFirstRoot, *city = road->m_pNext, *wheels = city->m_pNext;
+  AddBlanks(road, {1, 2});
+  AddBlanks(city, {3});
+  AddBlanks(wheels, {4});
+  // Replaced, a member's blanks follow the next member's own.
+  CTreeMember *brakes = c.Member("Brakes");
+  EXPECT_EQ(c.A().ReplaceMember(road, brakes), 0);
+  EXPECT_EQ(BlankFormats(brakes), std::vector<LONG>{});
+  EXPECT_EQ(BlankFormats(city), (std::vector<LONG>{3, 1, 2}));
+  // The last member has no follower: the replacement keeps its blanks.
+  CTreeMember *mountain = c.Member("Mountain");
+  EXPECT_EQ(c.A().ReplaceMember(wheels, mountain), 0);
+  EXPECT_EQ(BlankFormats(mountain), std::vector<LONG>{4});
+
+  // Inserted after a member, the first new member takes the blanks past
+  // the axis's first blank position.
+  for (int keep : {0, 1}) {
+    SCOPED_TRACE(keep);
+    Axes d;
+    CNestingGroup *h = d.Nest(0, {"Road", "City"});
+    CTreeMember *first = h->m_pFirstRoot;
+    AddBlanks(first, {5, 6});
+    d.Axis(0).m_nFirstBlankPosition = keep;
+    CNestingGroup *source = d.Roots({"Wheels", "Brakes"});
+    CTreeMember *heir = source->m_pFirstRoot;
+    ASSERT_EQ(d.Axis(0).InsertAt(first, source, CNestingGroup::MERGE_AFTER, 0, nullptr, 0), 0);
+    EXPECT_EQ(first->m_pNext, heir);
+    EXPECT_EQ(BlankFormats(first), keep ? std::vector<LONG>{5} : std::vector<LONG>{});
+    EXPECT_EQ(BlankFormats(heir), keep ? std::vector<LONG>{6} : (std::vector<LONG>{5, 6}));
+  }
+  // Inserted before, the blanks stay.
+  Axes e;
+  CNestingGroup *k = e.Nest(0, {"Road"});
+  AddBlanks(k->m_pFirstRoot, {7});
+  ASSERT_EQ(e.Axis(0).InsertAt(k->m_pFirstRoot, e.Roots({"City"}), CNestingGroup::MERGE_BEFORE, 0, nullptr, 0), 0);
+  EXPECT_EQ(BlankFormats(k->m_pFirstRoot->m_pNext), std::vector<LONG>{7});
+}
