@@ -240,11 +240,11 @@ INT16 PointSuppressionOn(Graph *graph) {
     return GetItemAttr(graph, 1, nullptr, 339, &on) == 1 ? on : 0;
 }
 
-INT16 PointSuppressPercent(Graph *graph, INT16 series, INT16 group) {
+INT16 PointSuppressPercent(Graph *graph, INT16 series, INT16 group, INT16 target) {
     RiserEffectRequest request{};
     request.series = series;
     request.group = group;
-    request.nReadTarget = 3;
+    request.nReadTarget = target;
     return GetItemAttr(graph, 1, nullptr, 340, &request) == 1 ? request.nPercent : 100;
 }
 

@@ -129,9 +129,10 @@ bool DetKindTakesPointList(INT16 kind);
 namespace vzcore {
 
 // Point suppression of the riser effects: whether it is on, and the
-// nPercent of a point's suppression record (100: shown in full).
+// nPercent of the suppression record covering a point (target 3) or, with
+// target 1, a whole series (100: shown in full).
 INT16 PointSuppressionOn(Graph *graph);
-INT16 PointSuppressPercent(Graph *graph, INT16 series, INT16 group);
+INT16 PointSuppressPercent(Graph *graph, INT16 series, INT16 group, INT16 target = 3);
 
 }  // namespace vzcore
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drawenv.h"
+#include "vz_core.h"
 #include "vz_sfx.h"
 #include "vz_types2d.h"
 
@@ -34,9 +35,12 @@ INT16 Offset(INT32 v, INT16 by) { return static_cast<INT16>(v + by); }
 // The edge moved by the next series: m becomes s - m.
 void NextSeries(AxisSpace *space) { space->nMovingEdge = static_cast<INT16>(space->nAltSum - space->nMovingEdge); }
 
-// The series look record names no riser-suppression flag yet (the
-// attributes that set it have not joined), so no series is suppressed.
-bool SuppressedRiser(Graph *, INT16) { return false; }
+// A series' riser is suppressed when, with suppression on (339), a
+// series-wide suppression record (340, target 1) holds less than the full
+// value. Only the picture and shadow passes honour it.
+bool SuppressedRiser(Graph *graph, INT16 series) {
+    return vzcore::PointSuppressionOn(graph) && vzcore::PointSuppressPercent(graph, series, 0, 1) < 100;
+}
 
 INT16 DrawRiser(DrawEnvironment *env, Graph *graph, INT16 shape, AreaInst *area, LineInst *line, Box16 b,
                 INT16 objectId, INT16 series, INT16 group) {
@@ -178,7 +182,12 @@ INT16 DrawPictureBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point
     const INT16 id = BarObject(graph, kBarObject);
     const INT16 absSeries = point->nAbsSeries;
     const INT16 shape = GetQDRShape(graph, absSeries);
-    if (SuppressedRiser(graph, absSeries)) return 0;
+    // The moving edge still turns, so that the stacked series after this
+    // one keep their own segments.
+    if (SuppressedRiser(graph, absSeries)) {
+        NextSeries(space);
+        return 0;
+    }
     SlotsForSideBySide(graph, point, space, orientation, count, groups);
     const NumAxis *axis = space->pValueAxis;
     const ScaleSettings *st = space->pValueSettings;
@@ -223,7 +232,10 @@ INT16 DrawBarShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point,
                           AxisSpace *space, INT16 orientation, INT16, INT16 groups, INT16 count) {
     const INT16 id = BarObject(graph, kShadowObject);
     const INT16 absSeries = point->nAbsSeries;
-    if (SuppressedRiser(graph, absSeries)) return 0;
+    if (SuppressedRiser(graph, absSeries)) {
+        NextSeries(space);
+        return 0;
+    }
     SlotsForSideBySide(graph, point, space, orientation, count, groups);
     const INT16 dx = graph->opt2D.shadowOffset[0], dy = graph->opt2D.shadowOffset[1];
     INT16 status = 0;

@@ -352,6 +352,65 @@ TEST_F(Bars, PictureTilesCoverTheBarAndAPartTileCountsWhole) {
     }
 }
 
+TEST_F(Bars, ASuppressedSeriesLosesItsTilesAndShadowOnly) {
+    // Series 1 suppressed by a series-wide record while suppression is on:
+    // under the picture pile it draws neither tiles nor shadows, as plain
+    // bars it is drawn; the other series are where they were without it.
+    struct Case {
+        INT16 layout;
+        INT16 picture;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{1, 0}}) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << " picture " << c.picture);
+        std::vector<Rect32> before[2];
+        for (const bool suppress : {false, true}) {
+            Renew();
+            Make("Bars", c.layout);
+            graph->opt2D.nPicturePile = c.picture;
+            graph->opt2D.bDropShadow = 1;
+            graph->opt2D.shadowOffset[0] = 100;
+            graph->opt2D.shadowOffset[1] = -100;
+            INT16 on = suppress ? 1 : 0;
+            ASSERT_EQ(SetItemAttr(graph, 1, nullptr, 339, &on), 1);
+            RiserEffectRequest r{};
+            r.nTargetOrKind = 1;
+            r.series = 1;
+            r.nPercent = 0;
+            ASSERT_EQ(SetItemAttr(graph, 1, nullptr, 340, &r), 1);
+            const INT16 status = DryRun();
+            on = 0;
+            SetItemAttr(graph, 1, nullptr, 339, &on);
+            ASSERT_EQ(status, 1);
+            const bool gone = suppress && c.picture;
+            EXPECT_EQ(BarCount(kBarObject, 1) == 0, gone);
+            EXPECT_EQ(BarCount(287, 1), suppress ? 0 : 4);
+            for (const INT16 id : {kBarObject, INT16(287)}) {
+                std::vector<Rect32> others;
+                for (INT16 s : {0, 2})
+                    for (INT16 g = 0; g < 4; ++g) {
+                        DetNodeRef ref{};
+                        for (INT16 f = GetDetNode(graph, id, s, g, 0, &ref); f == 1;
+                             f = GetNextDetNode(graph, id, s, g, 0, &ref))
+                            others.push_back(LockDetNodeRef(&ref)->bounds);
+                    }
+                ASSERT_FALSE(others.empty());
+                std::vector<Rect32> &kept = before[id == kBarObject ? 0 : 1];
+                if (!suppress) {
+                    kept = others;
+                    continue;
+                }
+                ASSERT_EQ(others.size(), kept.size());
+                for (size_t i = 0; i < others.size(); ++i) {
+                    EXPECT_EQ(others[i].left, kept[i].left);
+                    EXPECT_EQ(others[i].top, kept[i].top);
+                    EXPECT_EQ(others[i].right, kept[i].right);
+                    EXPECT_EQ(others[i].bottom, kept[i].bottom);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Bars, OneGroupAndLongNames) {
     HostSheet s = HostSheet::Grid(3, 1);
     s.longText = std::string(300, 'N');
