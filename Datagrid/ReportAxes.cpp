@@ -52,7 +52,6 @@ CZRBlankProperties *BlanksOf(CAxisMember *pMember) {
 CReportAxes::CReportAxes(CZRDatagrid *pDatagrid) : m_pDatagrid(pDatagrid) {
   try {
     for (int i = 0; i < 3; ++i) m_pAxes[i] = new CReportAxis(this, i);
-    m_pListPool = new CListMemberPool;
   } catch (...) {
     for (CReportAxis *&p : m_pAxes) {
       delete p;
@@ -67,7 +66,6 @@ CReportAxes::~CReportAxes() {
     delete p;
     p = nullptr;
   }
-  delete m_pListPool;
   m_pDetachAnchor = m_pDetachedSummary = nullptr;
 }
 

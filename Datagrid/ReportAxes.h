@@ -14,7 +14,6 @@
 
 class CAxisMember;
 class CCategoryInterface;
-class CListMemberPool;
 class CMainDoc;
 class CNestingLevel;
 class CRankInfo;
@@ -45,7 +44,6 @@ public:
   BOOL IsExplorerMode() const;
   CZRCategoryPool *GetCategoryPool() const;
   const CZRDatagrid::CHeapHolder *GetHeapHolder() const;
-  CListMemberPool *GetListMemberPool() const { return m_pListPool; }
 
   // ---- forwarding --------------------------------------------------------------------
   int GetMemberCount(int nAxis, int nList);
@@ -158,7 +156,6 @@ private:
   CReportAxis *m_pAxes[3] = {nullptr, nullptr, nullptr};
   LONG m_nCustomFormat[2] = {-1, -1};
   BYTE m_bCustomHidden[2] = {0, 0};
-  CListMemberPool *m_pListPool = nullptr;
   BYTE m_bSummaryDetached = 0;
   LineState m_line[2];
   CTreeMember *m_pDetachAnchor = nullptr;
