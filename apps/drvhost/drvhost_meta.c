@@ -14,6 +14,7 @@ typedef ZRDS_STATUS (*ListFn)(ZRDS_HDRV, uint16_t, ZRDS_ID *, uint16_t, uint16_t
 typedef ZRDS_STATUS (*TextFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, uint16_t, char *, uint16_t);
 typedef ZRDS_STATUS (*CategoryFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct ZRDSC_CATEGORY *);
 typedef ZRDS_STATUS (*FindCategoryFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, const char *, struct ZRDSC_CATEGORY *);
+typedef ZRDS_STATUS (*DimensionFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct ZRDSC_DIMENSION *);
 typedef ZRDS_STATUS (*MeasureFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct ZRDSC_MEASURE *);
 typedef ZRDS_STATUS (*LevelFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, struct ZRDSC_LEVEL *);
 typedef ZRDS_STATUS (*ChildrenFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, ZRDS_ID *, uint16_t, uint8_t, uint16_t *);
@@ -140,8 +141,14 @@ int DrvhostMetaRun(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t con
     static ZRDS_ID roots[META_MAX_IDS];
     int depth = atoi(argv[1]), n = List(&m, "GetDimensionList", roots);
     if (n < 0) return 1;
-    for (int k = 0; k < n; ++k)
-      if (Tree(&m, roots[k], 0, depth, ' ')) return 1;
+    DimensionFn dimension = (DimensionFn)MetaResolve(&m, "GetDimension");
+    for (int k = 0; k < n; ++k) {
+      /* A dimension's root category: the dimension itself in one driver, a
+       * category of its own in the other. */
+      struct ZRDSC_DIMENSION d;
+      if (!dimension || dimension(m.driver, m.connection, roots[k], &d) != ZRDS_OK) return 1;
+      if (Tree(&m, d.rootCategoryId, 0, depth, ' ')) return 1;
+    }
     return 0;
   }
   if (strcmp(command, "text") == 0) {

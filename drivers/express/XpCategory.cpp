@@ -1,6 +1,5 @@
 // Category records as the model makes them: codes, labels, ids and the two
 // caches that find them by code and by id.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +36,28 @@ char *Copy(const std::string &text) {
 }
 
 void FreeIdRecord(void *record) { std::free(record); }
+
+// Character classes of code page 1252, whatever the process locale.
+bool Upper1252(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9F ||
+         (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+}
+bool Lower1252(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || c == 0x9A || c == 0x9C || c == 0x9E || c == 0xAA || c == 0xB5 || c == 0xBA ||
+         (c >= 0xDF && c != 0xF7);
+}
+bool Alpha1252(unsigned char c) { return Upper1252(c) || Lower1252(c); }
+bool Digit1252(unsigned char c) { return (c >= '0' && c <= '9') || c == 0xB2 || c == 0xB3 || c == 0xB9; }
+bool Punct1252(unsigned char c) {
+  if (c <= 0x20 || c == 0x7F || c == 0xA0) return false;
+  return !Alpha1252(c) && !Digit1252(c);
+}
+unsigned char ToLower1252(unsigned char c) {
+  if (!Upper1252(c)) return c;
+  if (c == 0x9F) return 0xFF;
+  if (c >= 0x8A && c <= 0x8E) return static_cast<unsigned char>(c + 0x10);
+  return static_cast<unsigned char>(c + 0x20);
+}
 
 WORD EnsureCaches(XpDriver *driver, DatabaseEntry *db) {
   const DWORD size = XpGlobals().initialCacheSize > 0 ? XpGlobals().initialCacheSize : 1024;
@@ -113,14 +134,16 @@ WORD zrdsxpParseCategoryCode(XpDriver *driver, WORD routine, const char *code, c
                              char **value) {
   if (driver == nullptr) return kXpFailed;
   if (code == nullptr) return Fail(driver, kMsgBadParameter, routine);
+  // The first ":" ends the dimension part and the prefix is what stands
+  // before "^" within it, so a value holding ":" or "^" stays whole.
   const std::string s(code);
-  const size_t caret = s.find('^');
-  const size_t start = caret == std::string::npos ? 0 : caret + 1;
-  const size_t colon = s.find(':', start);
+  const size_t colon = s.find(':');
+  const std::string head = s.substr(0, colon);
+  const size_t caret = head.find('^');
   std::string parts[3];
   bool present[3] = {caret != std::string::npos, true, colon != std::string::npos};
-  if (present[0]) parts[0] = s.substr(0, caret);
-  parts[1] = s.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+  if (present[0]) parts[0] = head.substr(0, caret);
+  parts[1] = present[0] ? head.substr(caret + 1) : head;
   if (present[2]) parts[2] = s.substr(colon + 1);
   char **out[3] = {prefix, dimension, value};
   for (int i = 0; i < 3; ++i) {
@@ -157,15 +180,16 @@ WORD zrdsxpXpName2Label(XpDriver *driver, const char *name, char **label) {
     text = name;
   }
   bool lower = false;
-  for (char c : text) lower |= std::islower(static_cast<unsigned char>(c)) != 0;
+  for (char c : text) lower |= Lower1252(static_cast<unsigned char>(c));
   bool afterLetter = false, anyAlnum = false;
   for (char &c : text) {
     const auto u = static_cast<unsigned char>(c);
-    const bool letter = std::isalpha(u) != 0;
-    if (!lower && letter && afterLetter) c = static_cast<char>(std::tolower(u));
+    const bool letter = Alpha1252(u);
+    if (!lower && letter && afterLetter) c = static_cast<char>(ToLower1252(u));
     afterLetter = letter;
-    if (std::ispunct(u)) c = ' ';
-    anyAlnum |= std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (Punct1252(u)) c = ' ';
+    const auto now = static_cast<unsigned char>(c);
+    anyAlnum |= Alpha1252(now) || Digit1252(now);
   }
   if (!anyAlnum) text = name;
   if ((*label = Copy(text)) == nullptr) return Fail(driver, kMsgNoMemory, kRtName2Label);

@@ -13,6 +13,7 @@
 #include "XpLog.h"
 #include "XpModel.h"
 #include "XpParse.h"
+#include "XpQuery.h"
 #include "XpSnapi.h"
 #include "XpStrings.h"
 #include "XpWindow.h"
@@ -177,6 +178,7 @@ void Unlink(XpDriver *driver, ConnectEntry *entry) {
 }
 
 void DeleteConnectEntry(ConnectEntry *entry) {
+  XpClearQueryState(entry);
   XpLogRemoveSecret(entry->serverPassword);
   XpLogRemoveSecret(entry->databasePassword);
   std::free(entry->serverUser);

@@ -56,6 +56,15 @@ struct ConnectEntry {
   char *serverPassword;
   char *databasePassword;
   SHORT contextCounter;
+  // Query state: the context's measure category and the measure's variable
+  // index, the context ids (0-terminated), the USING text of the FETCH, the
+  // connection of the running query and its cell count.
+  DWORD queryMeasureCategory;
+  WORD queryMeasure;
+  DWORD *queryContext;
+  char *queryUsing;
+  WORD queryConnection;
+  DWORD queryCellCount;
   ConnectEntry *next;
 };
 

@@ -10,6 +10,8 @@
 #include "XpLists.h"
 #include "XpLog.h"
 #include "XpModel.h"
+#include "XpNavigate.h"
+#include "XpQuery.h"
 #include "XpSnapi.h"
 #include "XpStrings.h"
 #include "XpWindow.h"
@@ -94,18 +96,6 @@ const char *ObjectText(XpDriver *d, DWORD connection, DWORD object, WORD type, W
   return text != nullptr ? text : "";
 }
 
-// The rest of an entry point whose work reads the connection's metadata
-// model, once it has selected the connection and logged its head line:
-// the argument check, then the model.
-WORD ModelEntry(XpDriver *d, WORD routine, int tabs, const char *operation, bool argsOk) {
-  if (!argsOk) {
-    Fail(d, kMsgBadParameter, routine);
-    return FailureLine(tabs, operation);
-  }
-  XpModelNotLoaded(d, routine);
-  return FailureLine(tabs, operation);
-}
-
 // Writes a text into a fixed field, cut and zero-filled to its end.
 void FillField(char *field, size_t size, const char *text) {
   size_t n = std::strlen(text);
@@ -136,6 +126,14 @@ DatabaseEntry *Model(XpDriver *d, WORD routine) {
     return nullptr;
   }
   return db;
+}
+
+// Whether the current connection's server takes its calls through the
+// hidden window.
+bool Synchronous(XpDriver *d) {
+  const ServerEntry *server = d->current != nullptr ? XpServer(d, d->current->serverIndex) : nullptr;
+  if (server == nullptr) return false;
+  return server->local ? XpGlobals().localSync != 0 : XpGlobals().remoteSync != 0;
 }
 
 }  // namespace
@@ -296,16 +294,15 @@ uint16_t zrdsxpGetDimension(void *driver, uint16_t connection, uint32_t id, ZRDS
 uint16_t zrdsxpGetCategory(void *driver, uint16_t connection, uint32_t id, ZRDS_CATEGORY *record) {
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
-  XpLog("\n===== GetCategory #%u\n", id);
-  return ModelEntry(d, kRtGetCategory, 2, "GetCategory", record != nullptr && id != 0);
+  return Synchronous(d) ? zrdsxpGetCategoryL(d, connection, id, record) : zrdsxpGetCategoryP(d, connection, id, record);
 }
 
 uint16_t zrdsxpFindCategory(void *driver, uint16_t connection, uint32_t dimensionId, const char *name,
                             ZRDS_CATEGORY *record) {
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
-  XpLog("===== FindCategory \"%s\" (in dimension %u)\n", name != nullptr ? name : "", dimensionId);
-  return ModelEntry(d, kRtFindCategory, 2, "FindCategory", record != nullptr && name != nullptr);
+  return Synchronous(d) ? zrdsxpFindCategoryL(d, connection, dimensionId, name, record)
+                        : zrdsxpFindCategoryP(d, connection, dimensionId, name, record);
 }
 
 uint16_t zrdsxpGetMeasure(void *driver, uint16_t connection, uint32_t id, ZRDS_MEASURE *record) {
@@ -392,40 +389,53 @@ uint16_t zrdsxpGetMeasureList(void *driver, uint16_t connection, uint32_t *ids, 
   return kXpDone;
 }
 
-uint16_t zrdsxpGetChildren(void *driver, uint16_t connection, uint32_t id, uint32_t *, uint16_t, uint8_t,
-                           uint16_t *count) {
+uint16_t zrdsxpGetChildren(void *driver, uint16_t connection, uint32_t id, uint32_t *ids, uint16_t maximum,
+                           uint8_t rollup, uint16_t *count) {
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
-  bool ok = count != nullptr && id >= kFirstMeasureId;
-  return ModelEntry(d, kRtGetChildren, 2, "GetChildren", ok);
+  return Synchronous(d) ? zrdsxpGetChildrenL(d, connection, id, ids, maximum, rollup, count)
+                        : zrdsxpGetChildrenP(d, connection, id, ids, maximum, rollup, count);
 }
 
-uint16_t zrdsxpGetParents(void *driver, uint16_t connection, uint32_t id, uint32_t *, uint16_t, uint8_t,
-                          uint16_t *count) {
+uint16_t zrdsxpGetParents(void *driver, uint16_t connection, uint32_t id, uint32_t *ids, uint16_t maximum,
+                          uint8_t rollup, uint16_t *count) {
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
-  bool ok = count != nullptr && id >= kFirstMeasureId;
-  return ModelEntry(d, kRtGetParents, 2, "GetParents", ok);
+  return Synchronous(d) ? zrdsxpGetParentsL(d, connection, id, ids, maximum, rollup, count)
+                        : zrdsxpGetParentsP(d, connection, id, ids, maximum, rollup, count);
 }
 
 uint16_t zrdsxpSetQueryContext(void *driver, uint16_t connection, const uint32_t *ids) {
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
-  return ModelEntry(d, kRtSetQueryContext, 1, "SetQueryContext", ids != nullptr);
+  if (XpLogIsOpen()) {
+    ++d->current->contextCounter;
+    XpLog("\n<<<<< SetQueryContext c%d : #%d >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n", connection,
+          d->current->contextCounter);
+    zrdsxpLogQueryContext(d, ids);
+  }
+  if (zrdsxpInitQueryControl(d, ids) != kXpDone) {
+    zrdsxpSetXpError(d, d->error.message, kRtSetQueryContext);
+    return FailureLine(1, "SetQueryContext");
+  }
+  return kXpDone;
 }
 
 uint16_t zrdsxpFlushQueries(void *driver, uint16_t connection) {
   XpDriver *d = Block(driver);
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
-  XpLog("\n\n+++++ FlushQueries c%u\n", connection & 0xFFFF);
-  return ModelEntry(d, kRtFlushQueries, 1, "FlushQueries", true);
+  const WORD status = Synchronous(d) ? zrdsxpFlushQueriesL(d, connection) : zrdsxpFlushQueriesP(d, connection);
+  if (status != kXpDone) FailureLine(1, "FlushQueries");
+  return status;
 }
 
 uint16_t zrdsxpVQuery(void *driver, uint16_t connection, const ZRDS_ID *const *axes, ZRDS_RESULT *results) {
   XpDriver *d = Block(driver);
+  if (axes == nullptr && results == nullptr) return kXpFailed;
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   if (axes == nullptr || results == nullptr) return Fail(d, kMsgBadParameter, kRtVQuery);
-  return XpModelNotLoaded(d, kRtVQuery);
+  if (Model(d, kRtVQuery) == nullptr) return kXpFailed;
+  return XpRunVQuery(d, connection, axes, results);
 }
 
 int32_t zrdsxpEnumTaskWndProc(void *window, void *record) {
