@@ -96,7 +96,8 @@ WORD FetchValues(XpDriver *driver, WORD routine, const char *name, const std::st
   } else if ((block = static_cast<WORD>(sn.SnResponseData(response, 1))) == 0) {
     status = Fail(driver, kMsgSnapiError, routine);
   } else {
-    const int32_t n = sn.SnDataEdgeNumValues(block, 1);
+    // A block without edges holds one value.
+    const int32_t n = sn.SnDataNumEdges(block) == 0 ? 1 : sn.SnDataEdgeNumValues(block, 1);
     const int32_t width = sn.SnDataFieldLengthAny(block, 1);
     if (n < 0 || width < 0 || width > 0xFFFF) {
       XpLog("\t*E* %s: ZRDSXP_SNAPI_ERR: invalid edge index or hData\n", name);

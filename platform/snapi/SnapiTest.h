@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ struct Hooks {
   std::optional<std::vector<std::string>> servers;  // set: the reachable bindings, in place of the file
   std::vector<std::string> opened;          // the binding of every SnOpen that succeeded ("" local)
   std::vector<std::string> hostDomains;     // the domain of every SnSetHostIdentity ("" none)
+  // Called once while the next SnServerExecute runs, as a server's
+  // messages would be dispatched during a call: it may post or dispatch
+  // window messages (requests that arrive while another runs).
+  std::function<void()> duringNextExecute;
 };
 
 Hooks &TestHooks();

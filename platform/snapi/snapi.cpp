@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -273,6 +274,12 @@ SnHandle SnServerExecute(SnHandle server, const char *command) {
   Session *s = Find<Session>(server);
   if (s == nullptr || command == nullptr) return 0;
   hooks.commands.emplace_back(command);
+  if (hooks.duringNextExecute) {
+    // Taken before it runs, so that what it does may execute commands too.
+    std::function<void()> during = std::move(hooks.duringNextExecute);
+    hooks.duringNextExecute = nullptr;
+    during();
+  }
   if (hooks.failNextExecute) {
     hooks.failNextExecute = false;
     return 0;

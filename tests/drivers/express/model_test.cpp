@@ -285,7 +285,9 @@ TEST_F(Graph, CategoryLabels) {
     const char *name, *label;
   } cases[] = {{"ALLDATA", "Measures"}, {"SALES_REGION", "Sales Region"}, {"Q1-98", "Q1 98"},
                {"Sales_Total", "Sales Total"}, {"JAN98", "Jan98"}, {"YEAR^MONTH:1998", "By MONTH"},
-               {"__", "__"}};
+               {"NEW_YORK", "New York"}, {"__", "__"},
+               // Code page 1252 letters, whatever the process locale.
+               {"\xC9T\xC9_\xC0" "B", "\xC9t\xE9 \xC0" "b"}, {"\x8A" "LA\x9F", "\x8A" "la\xFF"}};
   for (const Case &c : cases) {
     char *label = nullptr;
     ASSERT_EQ(zrdsxpXpName2Label(&driver_, c.name, &label), 0);
@@ -297,6 +299,12 @@ TEST_F(Graph, CategoryLabels) {
   EXPECT_STREQ(prefix, "YEAR");
   EXPECT_STREQ(dim, "MONTH");
   EXPECT_STREQ(value, "1998:x");
+  for (char *p : {prefix, dim, value}) std::free(p);
+  // A value holding "^" stays whole: the prefix stands before the first ":".
+  ASSERT_EQ(zrdsxpParseCategoryCode(&driver_, 64, "PRODUCT:A^B:C", &prefix, &dim, &value), 0);
+  EXPECT_EQ(prefix, nullptr);
+  EXPECT_STREQ(dim, "PRODUCT");
+  EXPECT_STREQ(value, "A^B:C");
   for (char *p : {prefix, dim, value}) std::free(p);
   ASSERT_EQ(zrdsxpParseCategoryCode(&driver_, 64, "TIME", &prefix, &dim, &value), 0);
   EXPECT_EQ(prefix, nullptr);
