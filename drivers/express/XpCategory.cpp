@@ -162,7 +162,11 @@ WORD zrdsxpParseCategoryCode(XpDriver *driver, WORD routine, const char *code, c
   return kXpDone;
 }
 
-WORD zrdsxpXpName2Label(XpDriver *driver, const char *name, char **label) {
+namespace {
+
+// The label of a name; the "By" form only for names that are codes of
+// pseudo-categories (a value holding "^" is just a value).
+WORD MakeLabel(XpDriver *driver, const char *name, bool pseudoCode, char **label) {
   if (driver == nullptr) return kXpFailed;
   if (name == nullptr || label == nullptr || *label != nullptr) return Fail(driver, kMsgBadParameter, kRtName2Label);
   const char *all = XpStringText(kStrMeasureDimension);
@@ -172,7 +176,7 @@ WORD zrdsxpXpName2Label(XpDriver *driver, const char *name, char **label) {
   std::string text;
   if (std::strcmp(name, all) == 0) {
     text = measures;
-  } else if (const char *caret = std::strchr(name, '^')) {
+  } else if (const char *caret = pseudoCode ? std::strchr(name, '^') : nullptr) {
     text = std::string(by) + caret;
     const size_t colon = text.find(':', std::strlen(by));
     if (colon != std::string::npos) text.resize(colon);
@@ -194,6 +198,12 @@ WORD zrdsxpXpName2Label(XpDriver *driver, const char *name, char **label) {
   if (!anyAlnum) text = name;
   if ((*label = Copy(text)) == nullptr) return Fail(driver, kMsgNoMemory, kRtName2Label);
   return kXpDone;
+}
+
+}  // namespace
+
+WORD zrdsxpXpName2Label(XpDriver *driver, const char *name, char **label) {
+  return MakeLabel(driver, name, true, label);
 }
 
 WORD zrdsxpNewCategory(XpDriver *driver, DWORD dimensionId, WORD kind, WORD index, DWORD creation, const char *value,
@@ -258,7 +268,8 @@ WORD zrdsxpNewCategory(XpDriver *driver, DWORD dimensionId, WORD kind, WORD inde
     bits |= kStatusFormat;
   } else {
     if (node->label != nullptr) r->label = Copy(node->label);
-    else if (zrdsxpXpName2Label(driver, kind == kCatRoot ? node->name : value, &r->label) != kXpDone)
+    else if (MakeLabel(driver, kind == kCatRoot ? node->name : value, kind == kCatRoot || (creation & kCreatePseudo) != 0,
+                       &r->label) != kXpDone)
       return release(kXpFailed);
     if (node->longDescription != nullptr) r->description = Copy(node->longDescription);
   }

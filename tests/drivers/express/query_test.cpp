@@ -32,6 +32,12 @@ class Oracle {
     });
     Rows("SELECT c.id, c.level, t.text FROM categories c JOIN texts t ON t.object = c.id AND t.kind = 0",
          [&](sqlite3_stmt *s) { byCode_[levels_[Column(s, 1)] + ":" + Text(s, 2)] = Column(s, 0); });
+    Rows("SELECT l.id, f.column_name FROM levels l JOIN fact_columns f ON f.object = l.dimension", [&](sqlite3_stmt *s) {
+      const std::string column = Text(s, 1);
+      const char *const columns[] = {"month", "product", "country", "channel"};
+      for (int i = 0; i < 4; ++i)
+        if (column == columns[i]) columnOf_[levels_[Column(s, 0)]] = i;
+    });
     Rows("SELECT parent, child FROM relations", [&](sqlite3_stmt *s) { children_[Column(s, 0)].push_back(Column(s, 1)); });
     Rows("SELECT month, product, country, channel, revenue, cost, quantity FROM facts", [&](sqlite3_stmt *s) {
       facts_.push_back({{Column(s, 0), Column(s, 1), Column(s, 2), Column(s, 3)},
@@ -86,13 +92,7 @@ class Oracle {
     }
     return out;
   }
-  static int ColumnOf(const std::string &code) {
-    const std::string level = code.substr(0, code.find(':'));
-    if (level == "YEAR" || level == "QUARTER" || level == "MONTH") return 0;
-    if (level == "REGION" || level == "COUNTRY") return 2;
-    if (level == "CHANNEL") return 3;
-    return 1;
-  }
+  int ColumnOf(const std::string &code) { return columnOf_[code.substr(0, code.find(':'))]; }
   std::set<int64_t> Leaves(int64_t id) {
     if (children_[id].empty()) return {id};
     std::set<int64_t> out;
@@ -102,6 +102,7 @@ class Oracle {
   sqlite3 *db_ = nullptr;
   std::map<int64_t, std::string> levels_;
   std::map<std::string, int64_t> byCode_;
+  std::map<std::string, int> columnOf_;  // level -> facts column
   std::map<int64_t, std::vector<int64_t>> children_;
   std::vector<Fact> facts_;
 };
@@ -332,6 +333,65 @@ TEST_F(Query, RefusedAndAllMissingQueries) {
   // The edge goes back where it was for the model's release.
   product->next = *link;
   *link = product;
+}
+
+// Names with quotes, ":", "^", "]" and ";", in a dimension that holds its
+// own hierarchy: found, navigated and queried like any other.
+TEST_F(Query, HostileNamesInAReflexiveDimension) {
+  Start();
+  c_ = OpenFixture::Open("Express;Personal Express (local);xp_odd");
+  ASSERT_NE(c_, 0) << Explain() << Log();
+  Oracle oracle((dir_ / "cubes" / "xp_odd.mdc").string());
+  auto find = [&](uint32_t dimension, const std::string &code) {
+    ZRDS_CATEGORY c{};
+    EXPECT_EQ(zrdsxpFindCategory(handle_, c_, dimension, code.c_str(), &c), 0) << code << " " << Explain();
+    return c.id;
+  };
+  auto children = [&](uint32_t id, bool parents = false) {
+    uint32_t ids[8] = {};
+    uint16_t count = 0;
+    EXPECT_EQ(parents ? zrdsxpGetParents(handle_, c_, id, ids, 8, 1, &count)
+                      : zrdsxpGetChildren(handle_, c_, id, ids, 8, 1, &count), 0) << Explain();
+    std::vector<std::string> names;
+    for (uint16_t i = 0; i < count; ++i) names.push_back(Text(c_, ids[i]));
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  // A lookup before any navigation makes the value's siblings only.
+  const uint32_t di = find(2, "EMPLOYEE:Di ]x; y");
+  EXPECT_EQ(CountCommands("limit EMPLOYEE to children using EMPLOYEE.PARENT limit(EMPLOYEE to parents using "
+                          "EMPLOYEE.PARENT 'Di ]x; y')"), 1u);
+  EXPECT_EQ(children(di, true), Names{"EMPLOYEE:Ben's"});
+  ZRDS_DIMENSION org{};
+  ASSERT_EQ(zrdsxpGetDimension(handle_, c_, 2, &org), 0);
+  // The top value alone below the root, its parent the root.
+  const Names top = children(org.rootCategoryId);
+  ASSERT_EQ(top, Names{"EMPLOYEE:Ada"});
+  const uint32_t ada = find(2, "EMPLOYEE:Ada");
+  EXPECT_EQ(children(ada, true), Names{"ORG"});
+  EXPECT_EQ(children(ada), (Names{"EMPLOYEE:Ben's", "EMPLOYEE:Cy:1^2"}));
+  EXPECT_EQ(children(find(2, "EMPLOYEE:Ben's")), Names{"EMPLOYEE:Di ]x; y"});
+  EXPECT_EQ(Text(c_, find(2, "EMPLOYEE:Cy:1^2"), 1), "Cy 1 2");
+
+  const std::vector<std::string> employees = {"EMPLOYEE:Ada", "EMPLOYEE:Ben's", "EMPLOYEE:Cy:1^2", "EMPLOYEE:Di ]x; y"};
+  const std::vector<std::string> kinds = {"KIND:A'1", "KIND:B"};
+  std::vector<uint32_t> e, k;
+  for (const auto &code : employees) e.push_back(find(2, code));
+  for (const auto &code : kinds) k.push_back(find(3, code));
+  e.push_back(0);
+  k.push_back(0);
+  const uint32_t ctx[] = {find(4, "COUNT"), 0};
+  ASSERT_EQ(zrdsxpSetQueryContext(handle_, c_, ctx), 0);
+  const uint32_t *axes[] = {e.data(), k.data(), nullptr};
+  std::vector<ZRDS_RESULT> results(8);
+  ASSERT_EQ(zrdsxpVQuery(handle_, c_, axes, results.data()), 0) << Explain() << Log();
+  for (size_t i = 0; i < results.size(); ++i) {
+    const std::optional<double> want = oracle.Sum(2, {employees[i / 2], kinds[i % 2]});
+    EXPECT_EQ(results[i].status, want ? 1 : 2) << employees[i / 2] << " " << kinds[i % 2];
+    if (want) {
+      EXPECT_EQ(IntOf(results[i]), static_cast<int32_t>(*want)) << employees[i / 2] << " " << kinds[i % 2];
+    }
+  }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class OpenFixture : public ::testing::Test {
            ("xp_open_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "cubes");
-    for (const char *cube : {"days", "staff", "guarded"})
+    for (const char *cube : {"days", "staff", "guarded", "xp_odd"})
       fs::copy_file(fs::path(XP_TEST_CUBES) / (std::string(cube) + ".mdc"), dir_ / "cubes" / (std::string(cube) + ".mdc"));
     fs::copy_file(XP_SALES_CUBE, dir_ / "cubes" / "sales.mdc");
     setenv("VQ_HOME", dir_.c_str(), 1);
