@@ -26,7 +26,8 @@ static const char *const kPrefixes[] = {"zrdspl", "zrdsxp"};
 static void Usage(FILE *out) {
   fprintf(out,
           "usage: drvhost LIBRARY OPENNAME [-u USER -p PASSWORD] [COMMAND ...]\n"
-          "Commands: info, dims, levels, measures, tree DEPTH, text ID TYPE, find DIMID NAME.\n"
+          "Commands: info, dims, levels, measures, tree DEPTH, text ID TYPE, find DIMID NAME,\n"
+          "xpquery CONTEXT AXES (Express codes: TAB between codes, a line a axis).\n"
           "Loads a data-server driver, opens OPENNAME through it, prints the\n"
           "connection number (or the driver's error number and text) and closes it.\n");
 }

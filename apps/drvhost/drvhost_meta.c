@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "ZrdsRecordsC.h"
+#include "drvhost_xp.h"
 
 typedef ZRDS_STATUS (*InfoFn)(ZRDS_HDRV, uint16_t, struct ZRDSC_INFO *);
 typedef ZRDS_STATUS (*ListFn)(ZRDS_HDRV, uint16_t, ZRDS_ID *, uint16_t, uint16_t *);
@@ -127,7 +128,8 @@ int DrvhostMetaArity(const char *command) {
   static const struct {
     const char *name;
     int arguments;
-  } kCommands[] = {{"info", 0}, {"dims", 0}, {"levels", 0}, {"measures", 0}, {"tree", 1}, {"text", 2}, {"find", 2}};
+  } kCommands[] = {{"info", 0}, {"dims", 0}, {"levels", 0}, {"measures", 0}, {"tree", 1}, {"text", 2}, {"find", 2},
+                   {"xpquery", 2}};
   for (size_t k = 0; k < sizeof kCommands / sizeof kCommands[0]; ++k)
     if (strcmp(command, kCommands[k].name) == 0) return kCommands[k].arguments;
   return -1;
@@ -157,5 +159,6 @@ int DrvhostMetaRun(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t con
     return 0;
   }
   if (strcmp(command, "find") == 0) return Find(&m, argv[1], argv[2]);
+  if (strcmp(command, "xpquery") == 0) return DrvhostXpQuery(lib, prefix, driver, connection, argv[1], argv[2]);
   return Lists(&m, command);
 }

@@ -49,4 +49,7 @@ W
 expect 2 "Express;(local);sales" bogus <<'W'
 unknown command
 W
+# The tree and a table of queries against the script's own reading of the
+# cube file.
+python3 "$(dirname "$0")/xp_walk_test.py" "$host" "$lib" "$cubes/sales.mdc" || fail=1
 exit $fail
