@@ -171,6 +171,21 @@ TEST_F(Navigation, LookupsOfClientCodes) {
   EXPECT_NE(Log().find("\t\t*E* LoadCategories: invalid pseudo-category\n"), std::string::npos);
 }
 
+// The Personal Express folder the build installs lists the sample
+// database, which then opens under the name listed.
+TEST_F(Navigation, InstalledPersonalExpressListsTheSampleDatabase) {
+  setenv("ZRDS_CUBE_PATH", XP_CUBE_DIR, 1);
+  unsetenv("PCXPATH");
+  Start(std::string("PCXWIN=") + XP_PCXWIN_DIR);
+  char list[1024] = "";
+  ASSERT_EQ(zrdsxpGetDBMSList(handle_, nullptr, "c", "Personal Express (local)", list, sizeof list), 0);
+  const std::string listed = list;
+  EXPECT_EQ(listed, std::string(XP_CUBE_DIR) + "/express\\sales.db");
+  c_ = OpenFixture::Open("Express;Personal Express (local);" + listed);
+  ASSERT_NE(c_, 0) << Explain() << Log();
+  EXPECT_EQ(Text(c_, Root(3)), "PRODUCTS");
+}
+
 // The hidden window: requests numbered by the driver's counter, answered
 // in order; requests posted while one runs are saved and run after it.
 class Marshal : public Navigation {

@@ -9,7 +9,8 @@ level's name in upper case with "_" between words; values related through
 their leaves; the drill paths and alternate relations the sample's
 directives give.
 
-Usage: xp_walk_test.py DRVHOST LIBZRDSXP32 CUBEFILE"""
+Usage: xp_walk_test.py DRVHOST LIBZRDSXP32 CUBEFILE
+       xp_walk_test.py --show CUBEFILE CONTEXT AXES   (the script's own cells)"""
 import re
 import sqlite3
 import subprocess
@@ -171,7 +172,24 @@ def check_queries(host, library, cube):
     return failures
 
 
+def show(path, context, axes):
+    """Prints the cells of a query as this script sums them."""
+    cube = Cube(path)
+    axes = [a.split("\t") for a in axes.split("\n")]
+    measure = next(c for c in context.split("\t") + [a[0] for a in axes] if c in ("REVENUE", "COST", "QUANTITY"))
+    fixed = [c for c in context.split("\t") if ":" in c]
+    combos = [[]]
+    for axis in axes:
+        combos = [c + [v] for c in combos for v in axis]
+    for k, combo in enumerate(combos):
+        value = cube.cell(measure, fixed + [c for c in combo if ":" in c])
+        print(f"cell {k} {measure} {' x '.join(combo)}: {'NA' if value is None else f'{value:.2f}'}")
+    return 0
+
+
 def main():
+    if sys.argv[1:2] == ["--show"]:
+        return show(*sys.argv[2:5])
     host, library, path = sys.argv[1:4]
     cube = Cube(path)
     got, want = driver_tree(host, library), expected_tree(cube)
