@@ -24,11 +24,6 @@ enum : WORD {
 
 constexpr char kDefaultFormat[] = "#,##0";
 
-WORD Fail(XpDriver *driver, WORD message, WORD routine) {
-  zrdsxpSetXpError(driver, message, routine);
-  return kXpFailed;
-}
-
 char *Copy(const std::string &text) {
   auto *copy = static_cast<char *>(std::malloc(text.size() + 1));
   if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
@@ -62,10 +57,10 @@ unsigned char ToLower1252(unsigned char c) {
 WORD EnsureCaches(XpDriver *driver, DatabaseEntry *db) {
   const DWORD size = XpGlobals().initialCacheSize > 0 ? XpGlobals().initialCacheSize : 1024;
   if (db->categoryIds == nullptr && (db->categoryIds = XpCacheCreate(size, sizeof(DWORD), FreeIdRecord)) == nullptr)
-    return Fail(driver, kMsgNoMemory, kRtNewCategory);
+    return XpFail(driver, kMsgNoMemory, kRtNewCategory);
   if (db->categoryRecords == nullptr &&
       (db->categoryRecords = XpCacheCreate(size, sizeof(CategoryRec *), zrdsxpFreeCategoryRec)) == nullptr)
-    return Fail(driver, kMsgNoMemory, kRtNewCategory);
+    return XpFail(driver, kMsgNoMemory, kRtNewCategory);
   return kXpDone;
 }
 
@@ -74,11 +69,11 @@ WORD Insert(XpDriver *driver, XpCache **cache, const void *key, WORD keyLength, 
   WORD r = XpCacheInsert(*cache, key, keyLength, record);
   if (r == kXpCacheFull) {
     const DWORD step = XpGlobals().cacheResizeIncrement > 0 ? XpGlobals().cacheResizeIncrement : 2048;
-    if (XpCacheResize(cache, (*cache)->capacity + step) != kXpDone) return Fail(driver, kMsgNoMemory, kRtNewCategory);
+    if (XpCacheResize(cache, (*cache)->capacity + step) != kXpDone) return XpFail(driver, kMsgNoMemory, kRtNewCategory);
     r = XpCacheInsert(*cache, key, keyLength, record);
   }
-  if (r == kXpCacheDuplicate) return Fail(driver, kMsgInternal, kRtNewCategory);
-  if (r != kXpDone) return Fail(driver, kMsgNoMemory, kRtNewCategory);
+  if (r == kXpCacheDuplicate) return XpFail(driver, kMsgInternal, kRtNewCategory);
+  if (r != kXpDone) return XpFail(driver, kMsgNoMemory, kRtNewCategory);
   return kXpDone;
 }
 
@@ -107,7 +102,7 @@ WORD XpFindCategoryId(DatabaseEntry *db, const char *code, DWORD *id) {
 
 WORD zrdsxpGetXpCategory(XpDriver *driver, DWORD id, CategoryRec **record) {
   if (driver == nullptr) return kXpFailed;
-  if (id < kFirstMeasureId || record == nullptr) return Fail(driver, kMsgBadParameter, kRtGetXpCategory);
+  if (id < kFirstMeasureId || record == nullptr) return XpFail(driver, kMsgBadParameter, kRtGetXpCategory);
   DatabaseEntry *db = XpCurrentDatabase(driver);
   if (db == nullptr || db->categoryRecords == nullptr) return kXpNotFound;
   auto *found = static_cast<CategoryRec **>(XpCacheFind(db->categoryRecords, &id, sizeof id));
@@ -119,13 +114,13 @@ WORD zrdsxpGetXpCategory(XpDriver *driver, DWORD id, CategoryRec **record) {
 WORD zrdsxpGetDimensionRec(XpDriver *driver, DWORD id, DimensionEntry **row) {
   if (driver == nullptr) return kXpFailed;
   if (id < kFirstDimensionId || id >= kFirstMeasureId || row == nullptr)
-    return Fail(driver, kMsgBadParameter, kRtGetDimensionRec);
+    return XpFail(driver, kMsgBadParameter, kRtGetDimensionRec);
   DatabaseEntry *db = XpCurrentDatabase(driver);
   const DWORD index = id - kFirstDimensionId;
   if (db == nullptr || db->dimensions.rows == nullptr || index >= static_cast<DWORD>(db->dimensions.count))
-    return Fail(driver, kMsgInternal, kRtGetDimensionRec);
+    return XpFail(driver, kMsgInternal, kRtGetDimensionRec);
   auto *r = reinterpret_cast<DimensionEntry *>(db->dimensions.rows) + index;
-  if (r->dimension.id != id) return Fail(driver, kMsgInternal, kRtGetDimensionRec);
+  if (r->dimension.id != id) return XpFail(driver, kMsgInternal, kRtGetDimensionRec);
   *row = r;
   return kXpDone;
 }
@@ -133,7 +128,7 @@ WORD zrdsxpGetDimensionRec(XpDriver *driver, DWORD id, DimensionEntry **row) {
 WORD zrdsxpParseCategoryCode(XpDriver *driver, WORD routine, const char *code, char **prefix, char **dimension,
                              char **value) {
   if (driver == nullptr) return kXpFailed;
-  if (code == nullptr) return Fail(driver, kMsgBadParameter, routine);
+  if (code == nullptr) return XpFail(driver, kMsgBadParameter, routine);
   // The first ":" ends the dimension part and the prefix is what stands
   // before "^" within it, so a value holding ":" or "^" stays whole.
   const std::string s(code);
@@ -156,7 +151,7 @@ WORD zrdsxpParseCategoryCode(XpDriver *driver, WORD routine, const char *code, c
           std::free(*out[k]);
           *out[k] = nullptr;
         }
-      return Fail(driver, kMsgNoMemory, routine);
+      return XpFail(driver, kMsgNoMemory, routine);
     }
   }
   return kXpDone;
@@ -168,11 +163,11 @@ namespace {
 // pseudo-categories (a value holding "^" is just a value).
 WORD MakeLabel(XpDriver *driver, const char *name, bool pseudoCode, char **label) {
   if (driver == nullptr) return kXpFailed;
-  if (name == nullptr || label == nullptr || *label != nullptr) return Fail(driver, kMsgBadParameter, kRtName2Label);
+  if (name == nullptr || label == nullptr || *label != nullptr) return XpFail(driver, kMsgBadParameter, kRtName2Label);
   const char *all = XpStringText(kStrMeasureDimension);
   const char *measures = XpStringText(kStrMeasuresLabel);
   const char *by = XpStringText(kStrBy);
-  if (all == nullptr || measures == nullptr || by == nullptr) return Fail(driver, kMsgInternal, kRtName2Label);
+  if (all == nullptr || measures == nullptr || by == nullptr) return XpFail(driver, kMsgInternal, kRtName2Label);
   std::string text;
   if (std::strcmp(name, all) == 0) {
     text = measures;
@@ -196,7 +191,7 @@ WORD MakeLabel(XpDriver *driver, const char *name, bool pseudoCode, char **label
     anyAlnum |= Alpha1252(now) || Digit1252(now);
   }
   if (!anyAlnum) text = name;
-  if ((*label = Copy(text)) == nullptr) return Fail(driver, kMsgNoMemory, kRtName2Label);
+  if ((*label = Copy(text)) == nullptr) return XpFail(driver, kMsgNoMemory, kRtName2Label);
   return kXpDone;
 }
 
@@ -210,7 +205,7 @@ WORD zrdsxpNewCategory(XpDriver *driver, DWORD dimensionId, WORD kind, WORD inde
                        DWORD *id) {
   if (driver == nullptr) return kXpFailed;
   DatabaseEntry *db = XpCurrentDatabase(driver);
-  if (id == nullptr || index == 0 || db == nullptr) return Fail(driver, kMsgBadParameter, kRtNewCategory);
+  if (id == nullptr || index == 0 || db == nullptr) return XpFail(driver, kMsgBadParameter, kRtNewCategory);
   if (EnsureCaches(driver, db) != kXpDone) return kXpFailed;
   const XpDimNodeEntry *node = kind == kCatMeasure ? nullptr : XpNode(db, index);
   const XpVarNodeEntry *var = kind == kCatMeasure ? XpVar(db, index) : nullptr;
@@ -218,19 +213,19 @@ WORD zrdsxpNewCategory(XpDriver *driver, DWORD dimensionId, WORD kind, WORD inde
   if (kind == kCatRoot && node != nullptr) {
     code = node->name;
   } else if (kind == kCatValue && node != nullptr) {
-    if (value == nullptr || value[0] == '\0') return Fail(driver, kMsgBadParameter, kRtNewCategory);
+    if (value == nullptr || value[0] == '\0') return XpFail(driver, kMsgBadParameter, kRtNewCategory);
     code = (creation & kCreatePseudo) != 0 ? std::string(value) : std::string(node->name) + ":" + value;
   } else if (kind == kCatMeasure && var != nullptr) {
     code = var->name;
   } else {
-    return Fail(driver, kMsgBadParameter, kRtNewCategory);
+    return XpFail(driver, kMsgBadParameter, kRtNewCategory);
   }
   DWORD existing = 0;
-  if (XpFindCategoryId(db, code.c_str(), &existing) == kXpDone) return Fail(driver, kMsgInternal, kRtNewCategory);
-  if (code.size() + 1 > 0xFFFF) return Fail(driver, kMsgBadParameter, kRtNewCategory);
+  if (XpFindCategoryId(db, code.c_str(), &existing) == kXpDone) return XpFail(driver, kMsgInternal, kRtNewCategory);
+  if (code.size() + 1 > 0xFFFF) return XpFail(driver, kMsgBadParameter, kRtNewCategory);
 
   auto *r = static_cast<CategoryRec *>(std::calloc(1, sizeof(CategoryRec)));
-  if (r == nullptr) return Fail(driver, kMsgNoMemory, kRtNewCategory);
+  if (r == nullptr) return XpFail(driver, kMsgNoMemory, kRtNewCategory);
   auto release = [&](WORD status) {
     CategoryRec **holder = static_cast<CategoryRec **>(std::malloc(sizeof(CategoryRec *)));
     if (holder != nullptr) {
@@ -253,7 +248,7 @@ WORD zrdsxpNewCategory(XpDriver *driver, DWORD dimensionId, WORD kind, WORD inde
   }
   DimensionEntry *row = nullptr;
   if (zrdsxpGetDimensionRec(driver, dimensionId, &row) != kXpDone) return release(kXpFailed);
-  if ((r->code = Copy(code)) == nullptr) return release(Fail(driver, kMsgNoMemory, kRtNewCategory));
+  if ((r->code = Copy(code)) == nullptr) return release(XpFail(driver, kMsgNoMemory, kRtNewCategory));
   DWORD bits = kStatusName;
 
   // Texts.
@@ -264,7 +259,7 @@ WORD zrdsxpNewCategory(XpDriver *driver, DWORD dimensionId, WORD kind, WORD inde
     char decimals[16];
     std::snprintf(decimals, sizeof decimals, "%u", var->decimals);
     r->format = Copy(std::string(var->format != nullptr ? var->format : kDefaultFormat) + "~" + decimals);
-    if (r->format == nullptr) return release(Fail(driver, kMsgNoMemory, kRtNewCategory));
+    if (r->format == nullptr) return release(XpFail(driver, kMsgNoMemory, kRtNewCategory));
     bits |= kStatusFormat;
   } else {
     if (node->label != nullptr) r->label = Copy(node->label);
@@ -273,7 +268,7 @@ WORD zrdsxpNewCategory(XpDriver *driver, DWORD dimensionId, WORD kind, WORD inde
       return release(kXpFailed);
     if (node->longDescription != nullptr) r->description = Copy(node->longDescription);
   }
-  if (r->label == nullptr) return release(Fail(driver, kMsgNoMemory, kRtNewCategory));
+  if (r->label == nullptr) return release(XpFail(driver, kMsgNoMemory, kRtNewCategory));
   bits |= kStatusLabel;
   if (r->description != nullptr) bits |= kStatusDescription;
   r->category.status |= bits;

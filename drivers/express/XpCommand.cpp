@@ -228,6 +228,30 @@ WORD zrdsxpDoFetch(XpDriver *driver, const char *command, WORD *response, char *
   return kXpFailed;
 }
 
+WORD zrdsxpFetchOneBlock(XpDriver *driver, WORD routine, const char *command, bool noneIsFine,
+                         const std::function<WORD(WORD block)> &read) {
+  WORD response = 0, block = 0;
+  char *output = nullptr;
+  LONG blocks = 0;
+  if (zrdsxpDoFetch(driver, command, &response, &output, &blocks) != kXpDone) return kXpFailed;
+  std::free(output);
+  WORD status = kXpDone;
+  if (blocks == 0 && noneIsFine) {
+    status = kXpNotFound;
+  } else if (blocks != 1) {
+    XpLog("\t\t*E* DoFetch return %d data blocks\n", static_cast<int>(blocks));
+    zrdsxpSetXpError(driver, kMsgInternal, routine);
+    status = kXpFailed;
+  } else if ((block = XpSnapi().SnResponseData(response, 1)) == 0) {
+    zrdsxpSetXpError(driver, kMsgSnapiError, routine);
+    status = kXpFailed;
+  } else {
+    status = read(block);
+  }
+  if (zrdsxpSnFree(driver, routine, &block, &response) != kXpDone) status = kXpFailed;
+  return status;
+}
+
 LONG zrdsxpDoFetchLong(XpDriver *driver, const char *command, WORD *status) {
   if (status != nullptr) *status = kXpFailed;
   if (CheckFetch(driver, kRtDoFetchLong, command) != kXpDone) return -1;

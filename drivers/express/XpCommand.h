@@ -3,6 +3,8 @@
 // and the release of responses and data blocks.
 #pragma once
 
+#include <functional>
+
 #include "XpDriver.h"
 
 namespace xp {
@@ -23,6 +25,12 @@ WORD zrdsxpDoFetch(XpDriver *driver, const char *command, WORD *response, char *
 // Fetches one integer; -1 on failure. *status (when given) tells a failure
 // apart from a fetched -1.
 LONG zrdsxpDoFetchLong(XpDriver *driver, const char *command, WORD *status = nullptr);
+// Runs a fetch that must answer one data block and hands the block to
+// `read`, whose answer is returned. No block at all answers kXpNotFound when
+// `noneIsFine`; any other count is an internal error under `routine`. The
+// output and the response are released whatever `read` answers.
+WORD zrdsxpFetchOneBlock(XpDriver *driver, WORD routine, const char *command, bool noneIsFine,
+                         const std::function<WORD(WORD block)> &read);
 // Releases the data block, then the response; each handle released becomes
 // 0. A failing release records 906 under the caller's routine id and still
 // releases what else it holds.

@@ -44,11 +44,6 @@ constexpr DWORD kStartSleep = 2000;
 HWND gClientWindow = nullptr;
 DWORD gOptions = 0;
 
-WORD Fail(XpDriver *driver, WORD message, WORD routine) {
-  zrdsxpSetXpError(driver, message, routine);
-  return kXpFailed;
-}
-
 ConnectEntry *FindConnection(XpDriver *driver, WORD number) {
   for (ConnectEntry *c = driver->firstConnection; c != nullptr; c = c->next)
     if (c->number == number) return c;
@@ -116,7 +111,7 @@ WORD ParseDbOpenName(XpDriver *driver, const char *openName, std::string *dbms, 
     fields[n++].assign(p, static_cast<size_t>(end - p));
     p = end;
   }
-  if (n < 2) return Fail(driver, kMsgOpenName, kRtParseOpenName);
+  if (n < 2) return XpFail(driver, kMsgOpenName, kRtParseOpenName);
   *dbms = fields[0];
   *server = fields[1];
   *database = fields[2];
@@ -133,12 +128,12 @@ WORD FindOrAddServer(XpDriver *driver, const char *binding, DWORD clientId, WORD
       return kXpDone;
     }
   }
-  if (XpStringText(kStrLocal) == nullptr) return Fail(driver, kMsgInternal, kRtNewServerEntry);
+  if (XpStringText(kStrLocal) == nullptr) return XpFail(driver, kMsgInternal, kRtNewServerEntry);
   const SHORT at = driver->serverCount;
   ServerEntry *s = AppendRow(driver->servers, driver->serverCount);
   if (s == nullptr || (s->name = Copy(binding)) == nullptr) {
     if (s != nullptr) driver->serverCount = at;
-    return Fail(driver, kMsgNoMemory, kRtNewServerEntry);
+    return XpFail(driver, kMsgNoMemory, kRtNewServerEntry);
   }
   s->local = ContainsString(binding, kStrLocal) || ContainsString(binding, kStrPersonalExpress) ||
              ContainsString(binding, kStrPcExpress);
@@ -158,7 +153,7 @@ WORD FindOrAddDatabase(XpDriver *driver, const char *name, WORD server, WORD *in
   DatabaseEntry *d = AppendRow(driver->databases, driver->databaseCount);
   if (d == nullptr || (d->name = Copy(name)) == nullptr) {
     if (d != nullptr) driver->databaseCount = at;
-    return Fail(driver, kMsgNoMemory, kRtNewDatabaseEntry);
+    return XpFail(driver, kMsgNoMemory, kRtNewDatabaseEntry);
   }
   ResetDatabase(d);
   d->serverIndex = server;
@@ -199,7 +194,7 @@ WORD Run(XpDriver *driver, const std::string &command, const char *substitute) {
 // anything but a plain word travels quoted.
 bool CommandText(XpDriver *driver, const char *text, std::string *out, WORD routine) {
   if (XpHasControl(text)) {
-    Fail(driver, kMsgOpenName, routine);
+    XpFail(driver, kMsgOpenName, routine);
     return false;
   }
   *out = XpWordOrQuoted(text);
@@ -259,19 +254,19 @@ WORD StartRemoteDCEServer(XpDriver *driver, WORD serverIndex, ConnectEntry *c) {
     c->serverUser = nullptr;
     XpLogRemoveSecret(c->serverPassword);
     WipeFree(c->serverPassword);
-    return Fail(driver, r == SNAPI_AUTHFAILED ? kMsgHostIdentity : kMsgRemoteStart, kRtStartRemote);
+    return XpFail(driver, r == SNAPI_AUTHFAILED ? kMsgHostIdentity : kMsgRemoteStart, kRtStartRemote);
   }
   binding[sizeof binding - 1] = '\0';
   XpLog("\t\tServer binding \"%s\"\n", binding);
   server = XpServer(driver, serverIndex);
-  if ((server->binding = Copy(binding)) == nullptr) return Fail(driver, kMsgNoMemory, kRtStartRemote);
+  if ((server->binding = Copy(binding)) == nullptr) return XpFail(driver, kMsgNoMemory, kRtStartRemote);
   server->starter = c->clientId;
   return kXpDone;
 }
 
 WORD StartLocalServer(XpDriver *driver, WORD serverIndex, ConnectEntry *c) {
   ServerEntry *server = XpServer(driver, serverIndex);
-  if (XpStringText(kStrPcxwinClass) == nullptr) return Fail(driver, kMsgInternal, kRtStartLocalServer);
+  if (XpStringText(kStrPcxwinClass) == nullptr) return XpFail(driver, kMsgInternal, kRtStartLocalServer);
   const char *ini = XpGlobals().iniPath;
   char setting[MAX_PATH + 1] = "";
   std::string command;
@@ -300,7 +295,7 @@ WORD StartLocalServer(XpDriver *driver, WORD serverIndex, ConnectEntry *c) {
     XpLog("\t\t*E* StartLocalServer: couldn't WinExec(\"%s\")\n", shown);
     driver->error.snResult = code;
     server->instance = 0;
-    return Fail(driver, kMsgLocalServer, kRtStartLocalServer);
+    return XpFail(driver, kMsgLocalServer, kRtStartLocalServer);
   }
   for (int i = 0; i < kStartTries; ++i) {
     Sleep(kStartSleep);
@@ -315,7 +310,7 @@ WORD StartLocalServer(XpDriver *driver, WORD serverIndex, ConnectEntry *c) {
 }
 
 WORD StopLocalServer(XpDriver *driver, WORD handle) {
-  if (XpStringText(kStrPcxwinClass) == nullptr) return Fail(driver, kMsgInternal, kRtStopLocalServer);
+  if (XpStringText(kStrPcxwinClass) == nullptr) return XpFail(driver, kMsgInternal, kRtStopLocalServer);
   char *output = nullptr;
   if (zrdsxpDoCommand(driver, handle, "exit", nullptr, &output) != kXpDone) return kXpFailed;
   std::free(output);
@@ -327,8 +322,8 @@ WORD StopLocalServer(XpDriver *driver, WORD handle) {
 }
 
 WORD OpenCircuit(XpDriver *driver, WORD serverIndex, DWORD clientId, ConnectEntry *c) {
-  if (c == nullptr) return Fail(driver, kMsgBadParameter, kRtOpenCircuit);
-  if (c->serverIndex != serverIndex) return Fail(driver, kMsgInternal, kRtOpenCircuit);
+  if (c == nullptr) return XpFail(driver, kMsgBadParameter, kRtOpenCircuit);
+  if (c->serverIndex != serverIndex) return XpFail(driver, kMsgInternal, kRtOpenCircuit);
   ServerEntry *server = XpServer(driver, serverIndex);
   for (XpCircuit *k = server->firstCircuit; k != nullptr; k = k->next)
     if (k->clientId == clientId && k->useCount > 0) {
@@ -337,18 +332,18 @@ WORD OpenCircuit(XpDriver *driver, WORD serverIndex, DWORD clientId, ConnectEntr
       c->circuit = k;
       return kXpDone;
     }
-  if (gClientWindow == nullptr) return Fail(driver, kMsgNoClientWindow, kRtOpenCircuit);
+  if (gClientWindow == nullptr) return XpFail(driver, kMsgNoClientWindow, kRtOpenCircuit);
   const WORD handle = XpSnapi().SnOpen(server->local ? nullptr : server->binding, 0, gClientWindow,
                                        static_cast<int32_t>(XpGlobals().authenticationLevel));
   if (handle == 0) {
     XpLogLine("\t\tOpenCircuit: SnOpen(hServer) failed");
-    return Fail(driver, kMsgSnOpen, kRtOpenCircuit);
+    return XpFail(driver, kMsgSnOpen, kRtOpenCircuit);
   }
   XpLogLine("\t\tOpenCircuit: SnOpen(hServer) completed");
   auto *k = static_cast<XpCircuit *>(std::calloc(1, sizeof(XpCircuit)));
   if (k == nullptr) {
     XpSnapi().SnClose(handle);
-    return Fail(driver, kMsgNoMemory, kRtOpenCircuit);
+    return XpFail(driver, kMsgNoMemory, kRtOpenCircuit);
   }
   *k = XpCircuit{serverIndex, handle, clientId, 1, nullptr};
   (server->lastCircuit != nullptr ? server->lastCircuit->next : server->firstCircuit) = k;
@@ -359,10 +354,10 @@ WORD OpenCircuit(XpDriver *driver, WORD serverIndex, DWORD clientId, ConnectEntr
 }
 
 WORD CloseCircuit(XpDriver *driver, XpCircuit *k) {
-  if (k == nullptr) return Fail(driver, kMsgBadParameter, kRtCloseCircuit);
+  if (k == nullptr) return XpFail(driver, kMsgBadParameter, kRtCloseCircuit);
   ServerEntry *server = XpServer(driver, k->serverIndex);
   if (server == nullptr || server->circuitCount == 0 || k->useCount == 0)
-    return Fail(driver, kMsgInternal, kRtCloseCircuit);
+    return XpFail(driver, kMsgInternal, kRtCloseCircuit);
   if (k->useCount > 1) {
     XpLogLine("\t\tCloseCircuit: closing a connection to a shared circuit");
     --k->useCount;
@@ -379,7 +374,7 @@ WORD CloseCircuit(XpDriver *driver, XpCircuit *k) {
     const int32_t r = XpSnapi().SnClose(k->server);
     if (r != 0) {
       if (driver->error.snResult == 0) driver->error.snResult = static_cast<DWORD>(r);
-      return Fail(driver, kMsgSnResult, kRtCloseCircuit);
+      return XpFail(driver, kMsgSnResult, kRtCloseCircuit);
     }
   }
   if (!server->local && server->circuitCount == 1) {
@@ -398,7 +393,7 @@ WORD CloseCircuit(XpDriver *driver, XpCircuit *k) {
     std::free(k);
     return kXpDone;
   }
-  return Fail(driver, kMsgInternal, kRtCloseCircuit);
+  return XpFail(driver, kMsgInternal, kRtCloseCircuit);
 }
 
 void DestroyTask(XpDriver *driver) {
@@ -409,11 +404,11 @@ void DestroyTask(XpDriver *driver) {
 
 WORD ConnectServer(XpDriver *driver, WORD serverIndex, ConnectEntry *c) {
   XpLogLine("\tConnectServer ...");
-  if (c->serverIndex != serverIndex || gClientWindow == nullptr) return Fail(driver, kMsgInternal, kRtConnectServer);
+  if (c->serverIndex != serverIndex || gClientWindow == nullptr) return XpFail(driver, kMsgInternal, kRtConnectServer);
   const auto &sn = XpSnapi();
   if (!driver->taskStarted) {
     if (sn.SnTaskInit(XpStringText(kStrTaskName), gClientWindow, 0, 0, 0) == 0)
-      return Fail(driver, kMsgTaskInit, kRtConnectServer);
+      return XpFail(driver, kMsgTaskInit, kRtConnectServer);
     driver->taskStarted = TRUE;
     XpLogLine("\t\tSnTaskInit() completed");
   }
@@ -481,7 +476,7 @@ WORD OpenConnection(XpDriver *driver, HWND window, WORD serverIndex, WORD dbInde
   auto *c = static_cast<ConnectEntry *>(std::calloc(1, sizeof(ConnectEntry)));
   if (c == nullptr) {
     XpLogLine("\tConnection failure");
-    return Fail(driver, kMsgNoMemory, kRtNewConnection);
+    return XpFail(driver, kMsgNoMemory, kRtNewConnection);
   }
   c->serverIndex = serverIndex;
   c->databaseIndex = dbIndex;
@@ -497,13 +492,13 @@ WORD OpenConnection(XpDriver *driver, HWND window, WORD serverIndex, WORD dbInde
       (databasePassword != nullptr && c->databasePassword == nullptr)) {
     DeleteConnectEntry(c);
     XpLogLine("\tConnection failure");
-    return Fail(driver, kMsgNoMemory, kRtNewConnection);
+    return XpFail(driver, kMsgNoMemory, kRtNewConnection);
   }
   if (gClientWindow == nullptr || !IsWindow(gClientWindow)) gClientWindow = GetClientWindowHandle();
   if (gClientWindow == nullptr) {
     DeleteConnectEntry(c);
     XpLogLine("\tConnection failure");
-    return Fail(driver, kMsgNoClientWindow, kRtNewConnection);
+    return XpFail(driver, kMsgNoClientWindow, kRtNewConnection);
   }
   (driver->lastConnection != nullptr ? driver->lastConnection->next : driver->firstConnection) = c;
   driver->lastConnection = c;
@@ -596,12 +591,12 @@ bool XpSelectQuietly(XpDriver *driver, DWORD connection) {
   return true;
 }
 
-WORD XpModelNotLoaded(XpDriver *driver, WORD routine) { return Fail(driver, kMsgInternal, routine); }
+WORD XpModelNotLoaded(XpDriver *driver, WORD routine) { return XpFail(driver, kMsgInternal, routine); }
 
 WORD zrdsxpSelectConnection(XpDriver *driver, DWORD connection) {
   if (driver == nullptr) return kXpFailed;
   if (XpSelectQuietly(driver, connection)) return kXpDone;
-  return Fail(driver, kMsgBadParameter, kRtSelectConnection);
+  return XpFail(driver, kMsgBadParameter, kRtSelectConnection);
 }
 
 WORD zrdsxpOpenDBMS(XpDriver *driver, HWND window, const char *openName, DWORD clientId, const char *serverUser,
@@ -609,14 +604,14 @@ WORD zrdsxpOpenDBMS(XpDriver *driver, HWND window, const char *openName, DWORD c
   *connection = 0;
   XpLogLine("\n===== OpenDBMS");
   if (driver == nullptr) return kXpFailed;
-  if (openName == nullptr || clientId == 0) return Fail(driver, kMsgBadParameter, kRtOpenDBMS);
+  if (openName == nullptr || clientId == 0) return XpFail(driver, kMsgBadParameter, kRtOpenDBMS);
   gOptions = driver->options;
   std::string dbms, serverName, database;
   if (ParseDbOpenName(driver, openName, &dbms, &serverName, &database) != kXpDone) return kXpFailed;
   // Names travel into commands: one with control characters is refused
   // before anything is made for it.
   if (XpHasControl(database.c_str()) || XpHasControl(serverName.c_str()))
-    return Fail(driver, kMsgOpenName, kRtOpenDBMS);
+    return XpFail(driver, kMsgOpenName, kRtOpenDBMS);
   char binding[128];
   GetPrivateProfileStringA(kServersSection, serverName.c_str(), serverName.c_str(), binding, sizeof binding,
                            XpGlobals().iniPath);
@@ -624,8 +619,8 @@ WORD zrdsxpOpenDBMS(XpDriver *driver, HWND window, const char *openName, DWORD c
   if (strcasecmp(binding, serverName.c_str()) != 0) XpLog("  Binding:   %s\n", binding);
   XpLog("  Database:  %s\n", database.c_str());
   const char *express = XpStringText(kStrDbmsName);
-  if (express == nullptr) return Fail(driver, kMsgInternal, kRtOpenDBMS);
-  if (strcasecmp(dbms.c_str(), express) != 0) return Fail(driver, kMsgOpenName, kRtOpenDBMS);
+  if (express == nullptr) return XpFail(driver, kMsgInternal, kRtOpenDBMS);
+  if (strcasecmp(dbms.c_str(), express) != 0) return XpFail(driver, kMsgOpenName, kRtOpenDBMS);
   WORD serverIndex = 0, dbIndex = 0;
   if (FindOrAddServer(driver, binding, clientId, &serverIndex) != kXpDone) return kXpFailed;
   if (FindOrAddDatabase(driver, database.c_str(), serverIndex, &dbIndex) != kXpDone) return kXpFailed;
@@ -641,19 +636,19 @@ WORD zrdsxpOpenDBMS(XpDriver *driver, HWND window, const char *openName, DWORD c
 WORD zrdsxpCloseDBMS(XpDriver *driver) {
   XpLogLine("\n===== CloseDBMS");
   if (driver == nullptr) return kXpFailed;
-  if (driver->current == nullptr) return Fail(driver, kMsgInternal, kRtCloseDBMS);
+  if (driver->current == nullptr) return XpFail(driver, kMsgInternal, kRtCloseDBMS);
   return zrdsxpCloseConnection(driver, driver->current->number);
 }
 
 WORD zrdsxpCloseConnection(XpDriver *driver, WORD number) {
   if (driver == nullptr) return kXpFailed;
-  if (number == 0) return Fail(driver, kMsgBadParameter, kRtCloseConnection);
+  if (number == 0) return XpFail(driver, kMsgBadParameter, kRtCloseConnection);
   XpLog("  Closing connection #%d ...\n", number);
   ConnectEntry *c = FindConnection(driver, number);
   DatabaseEntry *db = c != nullptr ? XpDatabase(driver, c->databaseIndex) : nullptr;
   if (db == nullptr) {
     XpLogLine("\t\t*E* Failed to close connection");
-    return Fail(driver, kMsgInternal, kRtCloseConnection);
+    return XpFail(driver, kMsgInternal, kRtCloseConnection);
   }
   ConnectEntry *previous = driver->current;
   driver->current = c;

@@ -344,29 +344,9 @@ WORD zrdsxpLoadFileDirectives(XpDriver *driver, XpDirectiveLists *lists, const c
 
 namespace {
 
-// Runs a fetch that must answer one data block and hands its block to
-// `read`; 2 when the fetch gave no block at all.
-template <typename Read>
-WORD FetchOneBlock(XpDriver *driver, const std::string &command, bool noneIsFine, Read read) {
-  WORD response = 0, block = 0;
-  char *output = nullptr;
-  LONG blocks = 0;
-  if (zrdsxpDoFetch(driver, command.c_str(), &response, &output, &blocks) != kXpDone) return kXpFailed;
-  std::free(output);
-  WORD status = kXpDone;
-  if (blocks == 0 && noneIsFine) {
-    status = kXpNotFound;
-  } else if (blocks != 1) {
-    XpLog("\t\t*E* DoFetch return %d data blocks\n", static_cast<int>(blocks));
-    zrdsxpSetXpError(driver, kMsgInternal, kRtLoadDbDirectives);
-    status = kXpFailed;
-  } else {
-    block = XpSnapi().SnResponseData(response, 1);
-    status = block == 0 ? WORD{kXpFailed} : static_cast<WORD>(read(block));
-    if (block == 0) zrdsxpSetXpError(driver, kMsgSnapiError, kRtLoadDbDirectives);
-  }
-  if (zrdsxpSnFree(driver, kRtLoadDbDirectives, &block, &response) != kXpDone) status = kXpFailed;
-  return status;
+WORD FetchOneBlock(XpDriver *driver, const std::string &command, bool noneIsFine,
+                   const std::function<WORD(WORD)> &read) {
+  return zrdsxpFetchOneBlock(driver, kRtLoadDbDirectives, command.c_str(), noneIsFine, read);
 }
 
 }  // namespace
@@ -384,8 +364,8 @@ WORD zrdsxpLoadDbDirectives(XpDriver *driver, XpDirectiveLists *lists, const cha
     }
   const auto &sn = XpSnapi();
   bool present = false;
-  WORD status = FetchOneBlock(driver, "fetch inlist(objlist(" + XpQuoted(database) + ") 'HALVORN.VORQUAY')",
-                              false, [&](WORD block) {
+  WORD status = FetchOneBlock(driver, "fetch inlist(objlist(" + XpQuoted(database) + ") 'HALVORN.VORQUAY')", false,
+                              [&](WORD block) -> WORD {
                                 present = sn.SnDataFieldBoolean(block, 1) != 0;
                                 return kXpDone;
                               });

@@ -27,11 +27,6 @@ XpDriver *gDriver = nullptr;
 // a stale handle after zrdsxpFinal reads as no driver.
 XpDriver *Block(void *handle) { return handle != nullptr && handle == gDriver ? gDriver : nullptr; }
 
-WORD Fail(XpDriver *driver, WORD message, WORD routine) {
-  zrdsxpSetXpError(driver, message, routine);
-  return kXpFailed;
-}
-
 // The failure line of an entry point, behind one or two tabs.
 WORD FailureLine(int tabs, const char *operation) {
   XpLog("%s*E* %s failure\n", tabs == 1 ? "\t" : "\t\t", operation);
@@ -66,14 +61,14 @@ const char *ObjectText(XpDriver *d, DWORD connection, DWORD object, WORD type, W
   *status = kXpFailed;
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return nullptr;
   if (!outputOk) {
-    Fail(d, kMsgBadParameter, routine);
+    XpFail(d, kMsgBadParameter, routine);
     FailureLine(2, operation);
     return nullptr;
   }
   if (object == kDbmsObject) {
     const char *text = XpStringText(kStrDbmsObjectName);
     if (text == nullptr) {
-      Fail(d, kMsgInternal, routine);
+      XpFail(d, kMsgInternal, routine);
       FailureLine(2, operation);
       return nullptr;
     }
@@ -236,13 +231,13 @@ uint16_t zrdsxpGetInfo(void *driver, uint16_t connection, ZRDS_INFO *info) {
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLogLine("===== GetInfo");
   if (info == nullptr) {
-    Fail(d, kMsgBadParameter, kRtGetInfo);
+    XpFail(d, kMsgBadParameter, kRtGetInfo);
     return FailureLine(1, "GetInfo");
   }
   DatabaseEntry *db = Model(d, kRtGetInfo);
   const char *express = XpStringText(kStrDbmsName);
   if (db == nullptr || express == nullptr) {
-    if (express == nullptr) Fail(d, kMsgInternal, kRtGetInfo);
+    if (express == nullptr) XpFail(d, kMsgInternal, kRtGetInfo);
     return FailureLine(1, "GetInfo");
   }
   const ConnectEntry *c = d->current;
@@ -279,7 +274,7 @@ uint16_t zrdsxpGetDimension(void *driver, uint16_t connection, uint32_t id, ZRDS
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLog("===== GetDimension #%u\n", id);
   if (record == nullptr) {
-    Fail(d, kMsgBadParameter, kRtGetDimension);
+    XpFail(d, kMsgBadParameter, kRtGetDimension);
     return FailureLine(1, "GetDimension");
   }
   DimensionEntry *row = nullptr;
@@ -310,7 +305,7 @@ uint16_t zrdsxpGetMeasure(void *driver, uint16_t connection, uint32_t id, ZRDS_M
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLog("===== GetMeasure #%u\n", id);
   if (record == nullptr || id < kFirstMeasureId || id > kLastMeasureId) {
-    Fail(d, kMsgBadParameter, kRtGetMeasure);
+    XpFail(d, kMsgBadParameter, kRtGetMeasure);
     return FailureLine(1, "GetMeasure");
   }
   DatabaseEntry *db = Model(d, kRtGetMeasure);
@@ -319,7 +314,7 @@ uint16_t zrdsxpGetMeasure(void *driver, uint16_t connection, uint32_t id, ZRDS_M
                       ? reinterpret_cast<const ZRDS_MEASURE *>(db->measures.rows) + row
                       : nullptr;
   if (m == nullptr || m->id != id) {
-    Fail(d, kMsgInternal, kRtGetMeasure);
+    XpFail(d, kMsgInternal, kRtGetMeasure);
     return FailureLine(1, "GetMeasure");
   }
   *record = *m;
@@ -331,14 +326,14 @@ uint16_t zrdsxpFindMeasure(void *driver, uint16_t connection, const char *name, 
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLog("===== FindMeasure \"%s\"\n", name != nullptr ? name : "");
   if (record == nullptr || name == nullptr) {
-    Fail(d, kMsgBadParameter, kRtFindMeasure);
+    XpFail(d, kMsgBadParameter, kRtFindMeasure);
     return FailureLine(1, "FindMeasure");
   }
   DatabaseEntry *db = Model(d, kRtFindMeasure);
   DWORD id = 0;
   if (db == nullptr || XpFindCategoryId(db, name, &id) != kXpDone || id < kFirstMeasureId || id > kLastMeasureId ||
       id - kFirstMeasureId >= static_cast<DWORD>(db->measures.count)) {
-    Fail(d, kMsgInternal, kRtFindMeasure);
+    XpFail(d, kMsgInternal, kRtFindMeasure);
     return FailureLine(1, "FindMeasure");
   }
   *record = *(reinterpret_cast<const ZRDS_MEASURE *>(db->measures.rows) + (id - kFirstMeasureId));
@@ -351,7 +346,7 @@ uint16_t zrdsxpGetDimensionList(void *driver, uint16_t connection, uint32_t *ids
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLogLine("===== GetDimensionList");
   if (count == nullptr) {
-    Fail(d, kMsgBadParameter, kRtGetDimensionList);
+    XpFail(d, kMsgBadParameter, kRtGetDimensionList);
     return FailureLine(1, "GetDimensionList");
   }
   DatabaseEntry *db = Model(d, kRtGetDimensionList);
@@ -373,7 +368,7 @@ uint16_t zrdsxpGetMeasureList(void *driver, uint16_t connection, uint32_t *ids, 
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
   XpLogLine("===== GetMeasureList");
   if (count == nullptr) {
-    Fail(d, kMsgBadParameter, kRtGetMeasureList);
+    XpFail(d, kMsgBadParameter, kRtGetMeasureList);
     return FailureLine(1, "GetMeasureList");
   }
   DatabaseEntry *db = Model(d, kRtGetMeasureList);
@@ -433,7 +428,7 @@ uint16_t zrdsxpVQuery(void *driver, uint16_t connection, const ZRDS_ID *const *a
   XpDriver *d = Block(driver);
   if (axes == nullptr && results == nullptr) return kXpFailed;
   if (zrdsxpSelectConnection(d, connection) != kXpDone) return kXpFailed;
-  if (axes == nullptr || results == nullptr) return Fail(d, kMsgBadParameter, kRtVQuery);
+  if (axes == nullptr || results == nullptr) return XpFail(d, kMsgBadParameter, kRtVQuery);
   if (Model(d, kRtVQuery) == nullptr) return kXpFailed;
   return XpRunVQuery(d, connection, axes, results);
 }
@@ -488,7 +483,7 @@ uint16_t zrdsxpGetDBInfo(void *driver, uint32_t, const char *dbms, const char *s
   XpLogLine("==== GetDbInfo");
   if (d == nullptr) return kXpFailed;
   if (dbms == nullptr || server == nullptr || database == nullptr || buffer == nullptr)
-    return Fail(d, kMsgBadParameter, kRtGetDBInfo);
+    return XpFail(d, kMsgBadParameter, kRtGetDBInfo);
   size_t need = std::strlen(dbms) + std::strlen(server) + std::strlen(database) + 3;
   if (need > length) return kXpFailed;
   std::snprintf(buffer, length, "%s;%s;%s", dbms, server, database);

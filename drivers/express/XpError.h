@@ -79,6 +79,11 @@ enum : WORD {
 const char *XpRoutineName(WORD routine);
 
 void zrdsxpSetXpError(XpDriver *driver, WORD message, WORD routine);
+// Records the error and answers the failure, for `return XpFail(...)`.
+inline WORD XpFail(XpDriver *driver, WORD message, WORD routine) {
+  zrdsxpSetXpError(driver, message, routine);
+  return kXpFailed;
+}
 void zrdsxpClearXpError(XpDriver *driver);
 
 // Each appends its text to the buffer, within its length less one.

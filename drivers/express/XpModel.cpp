@@ -59,11 +59,6 @@ constexpr int kMaxDepth = 64;
 constexpr DWORD kNameCacheSize = 256;
 constexpr DWORD kNameCacheGrowth = 512;
 
-WORD Fail(XpDriver *driver, WORD message, WORD routine) {
-  zrdsxpSetXpError(driver, message, routine);
-  return kXpFailed;
-}
-
 char *Copy(const char *text) {
   if (text == nullptr) return nullptr;
   const size_t n = std::strlen(text) + 1;
@@ -129,23 +124,13 @@ struct CatalogRow {
 // Runs a labeled catalog fetch and hands every value to `visit`.
 WORD ReadCatalog(XpDriver *driver, WORD routine, const char *command, int fields,
                  const std::function<WORD(const CatalogRow &)> &visit) {
-  WORD response = 0, block = 0;
-  char *output = nullptr;
-  LONG blocks = 0;
-  if (zrdsxpDoFetch(driver, command, &response, &output, &blocks) != kXpDone) return kXpFailed;
-  std::free(output);
-  const auto &sn = XpSnapi();
-  WORD status = kXpDone;
-  if (blocks != 1) {
-    XpLog("\t\t*E* DoFetch return %d data blocks\n", static_cast<int>(blocks));
-    status = Fail(driver, kMsgInternal, routine);
-  } else if ((block = sn.SnResponseData(response, 1)) == 0) {
-    status = Fail(driver, kMsgSnapiError, routine);
-  } else {
+  return zrdsxpFetchOneBlock(driver, routine, command, false, [&](WORD block) -> WORD {
+    const auto &sn = XpSnapi();
+    WORD status = kXpDone;
     // A catalog without objects of the kind (no relations, say) is empty,
     // not broken.
     const int32_t count = sn.SnDataNumEdges(block) >= 1 ? sn.SnDataEdgeNumValues(block, 1) : -1;
-    if (count < 0) status = Fail(driver, kMsgSnapiError, routine);
+    if (count < 0) status = XpFail(driver, kMsgSnapiError, routine);
     for (int32_t i = 0; status == kXpDone && i < count; ++i) {
       CatalogRow row{};
       row.text.resize(static_cast<size_t>(fields) + 1);
@@ -173,16 +158,15 @@ WORD ReadCatalog(XpDriver *driver, WORD routine, const char *command, int fields
       }
       if (r != SNAPI_OK) {
         driver->error.snResult = static_cast<DWORD>(r);
-        status = Fail(driver, kMsgSnResult, routine);
+        status = XpFail(driver, kMsgSnResult, routine);
         break;
       }
       status = visit(row);
       if (status != kXpDone) break;
       if (i + 1 < count && sn.SnDataNext(block, 0) == SNAPI_ENDOFCELLS) break;
     }
-  }
-  if (zrdsxpSnFree(driver, routine, &block, &response) != kXpDone) status = kXpFailed;
-  return status;
+    return status;
+  });
 }
 
 // The lines of a "\n"-separated text.
@@ -206,24 +190,24 @@ WORD Excluded(XpDriver *driver, DatabaseEntry *db, const char *name, BOOL *exclu
 
 WORD InsertName(XpDriver *driver, const char *name, WORD kind, uintptr_t value) {
   DatabaseEntry *db = XpCurrentDatabase(driver);
-  if (db == nullptr) return Fail(driver, kMsgInternal, kRtInsertObjName);
+  if (db == nullptr) return XpFail(driver, kMsgInternal, kRtInsertObjName);
   if (db->objectNames == nullptr &&
       (db->objectNames = XpCacheCreate(kNameCacheSize, sizeof(XpObjNameEntry), FreeBlock)) == nullptr)
-    return Fail(driver, kMsgNoMemory, kRtInsertObjName);
+    return XpFail(driver, kMsgNoMemory, kRtInsertObjName);
   const std::string key = Upper(name);
-  if (key.size() + 1 > 0xFFFF) return Fail(driver, kMsgBadParameter, kRtInsertObjName);
+  if (key.size() + 1 > 0xFFFF) return XpFail(driver, kMsgBadParameter, kRtInsertObjName);
   const XpObjNameEntry record{kind, value};
   WORD r = XpCacheInsert(db->objectNames, key.c_str(), static_cast<WORD>(key.size() + 1), &record);
   if (r == kXpCacheFull) {
     if (XpCacheResize(&db->objectNames, db->objectNames->capacity + kNameCacheGrowth) != kXpDone)
-      return Fail(driver, kMsgNoMemory, kRtInsertObjName);
+      return XpFail(driver, kMsgNoMemory, kRtInsertObjName);
     r = XpCacheInsert(db->objectNames, key.c_str(), static_cast<WORD>(key.size() + 1), &record);
   }
   if (r == kXpCacheDuplicate) {
     zrdsxpStrCat(driver, kRtInsertObjName, &driver->error.detail, name);
-    return Fail(driver, kMsgDuplicateKey, kRtInsertObjName);
+    return XpFail(driver, kMsgDuplicateKey, kRtInsertObjName);
   }
-  if (r != kXpDone) return Fail(driver, kMsgNoMemory, kRtInsertObjName);
+  if (r != kXpDone) return XpFail(driver, kMsgNoMemory, kRtInsertObjName);
   return kXpDone;
 }
 
@@ -231,7 +215,7 @@ WORD InsertName(XpDriver *driver, const char *name, WORD kind, uintptr_t value) 
 WORD FindName(XpDriver *driver, WORD routine, const char *name, WORD kind, uintptr_t *value) {
   if (driver == nullptr) return kXpFailed;
   DatabaseEntry *db = XpCurrentDatabase(driver);
-  if (name == nullptr || value == nullptr || db == nullptr) return Fail(driver, kMsgBadParameter, routine);
+  if (name == nullptr || value == nullptr || db == nullptr) return XpFail(driver, kMsgBadParameter, routine);
   if (db->objectNames == nullptr) return kXpNotFound;
   const std::string key = Upper(name);
   if (key.size() + 1 > 0xFFFF) return kXpNotFound;
@@ -260,7 +244,7 @@ WORD FindLongestPath(XpDriver *driver, DatabaseEntry *db, WORD node, int depth, 
     char detail[64];
     std::snprintf(detail, sizeof detail, "%.17s > %d", n->name, kMaxDepth);
     zrdsxpStrCat(driver, kRtFindLongestPath, &driver->error.detail, detail);
-    return Fail(driver, kMsgTooManyLevels, kRtFindLongestPath);
+    return XpFail(driver, kMsgTooManyLevels, kRtFindLongestPath);
   }
   bool any = false;
   for (XpEdge *e = n->firstEdge; e != nullptr; e = e->next) {
@@ -344,13 +328,14 @@ XpVarNodeEntry *XpVar(DatabaseEntry *db, WORD index) {
 WORD zrdsxpInsertObjName(XpDriver *driver, const char *name, WORD kind, WORD index, XpEdge *edge) {
   if (driver == nullptr) return kXpFailed;
   if (name == nullptr || kind < kObjDimension || kind > kObjVariable || (index == 0 && edge == nullptr))
-    return Fail(driver, kMsgBadParameter, kRtInsertObjName);
+    return XpFail(driver, kMsgBadParameter, kRtInsertObjName);
   const uintptr_t value = kind == kObjRelation ? reinterpret_cast<uintptr_t>(edge) : index;
   return InsertName(driver, name, kind, value);
 }
 
 WORD zrdsxpFindXpDimByName(XpDriver *driver, const char *name, WORD *node) {
-  if (name == nullptr || node == nullptr) return driver == nullptr ? WORD{kXpFailed} : Fail(driver, kMsgBadParameter, kRtFindXpDim);
+  if (name == nullptr || node == nullptr)
+    return driver == nullptr ? WORD{kXpFailed} : XpFail(driver, kMsgBadParameter, kRtFindXpDim);
   uintptr_t value = 0;
   const WORD r = FindName(driver, kRtFindXpDim, AfterQualifier(name), kObjDimension, &value);
   if (r == kXpDone) *node = static_cast<WORD>(value);
@@ -374,7 +359,7 @@ WORD zrdsxpFindXpRelByName(XpDriver *driver, const char *name, XpEdge **edge) {
 WORD zrdsxpFindZRDimByName(XpDriver *driver, const char *name, WORD *node) {
   if (driver == nullptr) return kXpFailed;
   DatabaseEntry *db = XpCurrentDatabase(driver);
-  if (name == nullptr || node == nullptr || db == nullptr) return Fail(driver, kMsgBadParameter, kRtFindZRDim);
+  if (name == nullptr || node == nullptr || db == nullptr) return XpFail(driver, kMsgBadParameter, kRtFindZRDim);
   XpDimNodeEntry *root = XpNode(db, 0);
   if (root == nullptr) return kXpNotFound;
   const char *wanted = AfterQualifier(name);
@@ -394,14 +379,14 @@ WORD zrdsxpFindZRDimByName(XpDriver *driver, const char *name, WORD *node) {
 WORD zrdsxpNewXpDimNodeEntry(XpDriver *driver, SHORT rowsWanted, const char *name, WORD type, WORD *node) {
   if (driver == nullptr) return kXpFailed;
   DatabaseEntry *db = XpCurrentDatabase(driver);
-  if (node == nullptr || name == nullptr || db == nullptr) return Fail(driver, kMsgBadParameter, kRtNewXpDimNode);
+  if (node == nullptr || name == nullptr || db == nullptr) return XpFail(driver, kMsgBadParameter, kRtNewXpDimNode);
   XpTable &t = db->dimNodes;
   if (t.rows == nullptr) {
     if (zrdsxpNewTable(driver, &t, rowsWanted > 1 ? rowsWanted : 1, sizeof(XpDimNodeEntry), 8,
                        zrdsxpFreeXpDimNodeEntry) != kXpDone)
-      return Fail(driver, kMsgNoMemory, kRtNewXpDimNode);
+      return XpFail(driver, kMsgNoMemory, kRtNewXpDimNode);
   }
-  if (t.count == 0x7FFF) return Fail(driver, kMsgNoMemory, kRtNewXpDimNode);
+  if (t.count == 0x7FFF) return XpFail(driver, kMsgNoMemory, kRtNewXpDimNode);
   SHORT wanted = rowsWanted > t.count ? rowsWanted : static_cast<SHORT>(t.count + 1);
   if (zrdsxpExpandTable(driver, &t, wanted) != kXpDone) return kXpFailed;
   const WORD index = static_cast<WORD>(t.count);
@@ -409,7 +394,7 @@ WORD zrdsxpNewXpDimNodeEntry(XpDriver *driver, SHORT rowsWanted, const char *nam
   *n = XpDimNodeEntry{};
   n->type = type;
   n->name = Copy(name);
-  if (n->name == nullptr) return Fail(driver, kMsgNoMemory, kRtNewXpDimNode);
+  if (n->name == nullptr) return XpFail(driver, kMsgNoMemory, kRtNewXpDimNode);
   ++t.count;
   // Every variable's dimension set keeps one bit per node.
   if (t.count > 8 && t.count % 8 == 1) {
@@ -418,7 +403,7 @@ WORD zrdsxpNewXpDimNodeEntry(XpDriver *driver, SHORT rowsWanted, const char *nam
       XpVarNodeEntry *var = XpVar(db, static_cast<WORD>(v));
       if (var == nullptr || var->dimensionSet == nullptr) continue;
       auto *grown = static_cast<BYTE *>(std::realloc(var->dimensionSet, bytes));
-      if (grown == nullptr) return Fail(driver, kMsgNoMemory, kRtNewXpDimNode);
+      if (grown == nullptr) return XpFail(driver, kMsgNoMemory, kRtNewXpDimNode);
       grown[bytes - 1] = 0;
       var->dimensionSet = grown;
     }
@@ -432,9 +417,9 @@ WORD zrdsxpInsertRelEdge(XpDriver *driver, WORD parent, WORD child, const char *
   DatabaseEntry *db = XpCurrentDatabase(driver);
   XpDimNodeEntry *p = XpNode(db, parent);
   XpDimNodeEntry *c = XpNode(db, child);
-  if (p == nullptr || c == nullptr || name == nullptr) return Fail(driver, kMsgInternal, kRtInsertRelEdge);
+  if (p == nullptr || c == nullptr || name == nullptr) return XpFail(driver, kMsgInternal, kRtInsertRelEdge);
   XpEdge *forward = NewEdge(child, name, noRollup, 0);
-  if (forward == nullptr) return Fail(driver, kMsgNoMemory, kRtInsertRelEdge);
+  if (forward == nullptr) return XpFail(driver, kMsgNoMemory, kRtInsertRelEdge);
   AppendEdge(p->firstEdge, p->lastEdge, forward);
   if (parent == child) {
     p->flags |= kNodeReflexive;
@@ -450,7 +435,7 @@ WORD zrdsxpInsertRelEdge(XpDriver *driver, WORD parent, WORD child, const char *
     return kXpFailed;
   ++c->parentEdges;
   XpEdge *back = NewEdge(parent, name, noRollup, kind | kEdgeReverse);
-  if (back == nullptr) return Fail(driver, kMsgNoMemory, kRtInsertRelEdge);
+  if (back == nullptr) return XpFail(driver, kMsgNoMemory, kRtInsertRelEdge);
   AppendEdge(c->firstEdge, c->lastEdge, back);
   forward->twin = back;
   back->twin = forward;
@@ -461,9 +446,9 @@ WORD zrdsxpInsertVarEdge(XpDriver *driver, WORD variable, WORD node) {
   DatabaseEntry *db = XpCurrentDatabase(driver);
   XpVarNodeEntry *v = XpVar(db, variable);
   XpDimNodeEntry *n = XpNode(db, node);
-  if (v == nullptr || n == nullptr) return Fail(driver, kMsgInternal, kRtInsertVarEdge);
+  if (v == nullptr || n == nullptr) return XpFail(driver, kMsgInternal, kRtInsertVarEdge);
   XpEdge *e = NewEdge(node, n->name, 0, kEdgeVariable);
-  if (e == nullptr) return Fail(driver, kMsgNoMemory, kRtInsertVarEdge);
+  if (e == nullptr) return XpFail(driver, kMsgNoMemory, kRtInsertVarEdge);
   AppendEdge(v->firstEdge, v->lastEdge, e);
   ++v->dimensionCount;
   ++n->variableCount;
@@ -476,10 +461,10 @@ WORD zrdsxpMakeMeasDimMap(XpDriver *driver, WORD variable, WORD node) {
   DatabaseEntry *db = XpCurrentDatabase(driver);
   XpVarNodeEntry *v = XpVar(db, variable);
   XpDimNodeEntry *n = XpNode(db, node);
-  if (v == nullptr || n == nullptr) return Fail(driver, kMsgInternal, kRtMakeMeasDimMap);
+  if (v == nullptr || n == nullptr) return XpFail(driver, kMsgInternal, kRtMakeMeasDimMap);
   if (v->dimensionSet == nullptr) {
     v->dimensionSet = static_cast<BYTE *>(std::calloc(static_cast<size_t>(NodeCount(db) + 7) / 8 + 1, 1));
-    if (v->dimensionSet == nullptr) return Fail(driver, kMsgNoMemory, kRtMakeMeasDimMap);
+    if (v->dimensionSet == nullptr) return XpFail(driver, kMsgNoMemory, kRtMakeMeasDimMap);
   }
   v->dimensionSet[node / 8] = static_cast<BYTE>(v->dimensionSet[node / 8] | (1u << (node % 8)));
   for (XpEdge *e = n->firstEdge; e != nullptr; e = e->next)
@@ -491,7 +476,7 @@ WORD zrdsxpMakeMeasDimMap(XpDriver *driver, WORD variable, WORD node) {
 WORD zrdsxpPropagateIsMeasurableFlag(XpDriver *driver, WORD node, WORD direction) {
   DatabaseEntry *db = XpCurrentDatabase(driver);
   XpDimNodeEntry *n = XpNode(db, node);
-  if (n == nullptr || n->type != kNodeXpDim) return Fail(driver, kMsgBadParameter, kRtPropagate);
+  if (n == nullptr || n->type != kNodeXpDim) return XpFail(driver, kMsgBadParameter, kRtPropagate);
   for (XpEdge *e = n->firstEdge; e != nullptr; e = e->next) {
     if (Kind(e) != kEdgeRelation || Reverse(e) != (direction != 0) || e->adjacent == node) continue;
     n = XpNode(db, node);
@@ -506,7 +491,7 @@ WORD zrdsxpPropagateIsMeasurableFlag(XpDriver *driver, WORD node, WORD direction
 WORD zrdsxpUpdateZRdimNodeIdx(XpDriver *driver, WORD node, WORD zrDim, WORD direction) {
   DatabaseEntry *db = XpCurrentDatabase(driver);
   XpDimNodeEntry *n = XpNode(db, node);
-  if (n == nullptr) return Fail(driver, kMsgBadParameter, kRtUpdateZrDim);
+  if (n == nullptr) return XpFail(driver, kMsgBadParameter, kRtUpdateZrDim);
   for (XpEdge *e = n->firstEdge; e != nullptr; e = e->next) {
     if (n->type == kNodeXpDim) {
       if (Kind(e) != kEdgeRelation || Reverse(e) != (direction != 0)) continue;
@@ -525,7 +510,7 @@ WORD zrdsxpUpdateZRdimNodeIdx(XpDriver *driver, WORD node, WORD zrDim, WORD dire
 WORD zrdsxpHasReflexiveAncestor(XpDriver *driver, WORD node) {
   DatabaseEntry *db = XpCurrentDatabase(driver);
   XpDimNodeEntry *n = XpNode(db, node);
-  if (n == nullptr) return Fail(driver, kMsgBadParameter, kRtHasReflexive);
+  if (n == nullptr) return XpFail(driver, kMsgBadParameter, kRtHasReflexive);
   for (XpEdge *e = n->firstEdge; e != nullptr; e = e->next) {
     if (Kind(e) != kEdgeRelation || !Reverse(e)) continue;
     if ((XpNode(db, e->adjacent)->flags & kNodeReflexive) != 0) return kXpDone;
@@ -539,13 +524,13 @@ WORD zrdsxpNewZRDIM(XpDriver *driver, const char *name, const char *label, WORD 
                     WORD *node) {
   DatabaseEntry *db = XpCurrentDatabase(driver);
   if (db == nullptr || name == nullptr || name[0] == '\0' || node == nullptr || xpDim >= NodeCount(db))
-    return Fail(driver, kMsgBadParameter, kRtNewZRDIM);
+    return XpFail(driver, kMsgBadParameter, kRtNewZRDIM);
   WORD existing = 0;
   const WORD found = zrdsxpFindZRDimByName(driver, name, &existing);
   if (found == kXpFailed) return kXpFailed;
   if (found == kXpDone) {
     zrdsxpStrCat(driver, kRtNewZRDIM, &driver->error.detail, name);
-    return Fail(driver, kMsgDuplicateDimension, kRtNewZRDIM);
+    return XpFail(driver, kMsgDuplicateDimension, kRtNewZRDIM);
   }
   WORD index = 0;
   if (zrdsxpNewXpDimNodeEntry(driver, 0, name, kNodeZrDim, &index) != kXpDone) return kXpFailed;
@@ -553,7 +538,7 @@ WORD zrdsxpNewZRDIM(XpDriver *driver, const char *name, const char *label, WORD 
   n->flags |= static_cast<DWORD>(type) << kZrTypeShift;
   if (type == kZrTime) db->timeZrDim = index;
   if (type == kZrMeasure) db->measureZrDim = index;
-  if (label != nullptr && (n->label = Copy(label)) == nullptr) return Fail(driver, kMsgNoMemory, kRtNewZRDIM);
+  if (label != nullptr && (n->label = Copy(label)) == nullptr) return XpFail(driver, kMsgNoMemory, kRtNewZRDIM);
   if (zrdsxpInsertRelEdge(driver, 0, index, "ROOT", 1) != kXpDone) return kXpFailed;
   if (xpDim != 0) {
     XpDimNodeEntry *top = XpNode(db, xpDim);
@@ -561,7 +546,7 @@ WORD zrdsxpNewZRDIM(XpDriver *driver, const char *name, const char *label, WORD 
     n = XpNode(db, index);
     if (type != kZrTime && top->longDescription != nullptr &&
         (n->longDescription = Copy(top->longDescription)) == nullptr)
-      return Fail(driver, kMsgNoMemory, kRtNewZRDIM);
+      return XpFail(driver, kMsgNoMemory, kRtNewZRDIM);
     if (zrdsxpInsertRelEdge(driver, index, xpDim, name, noRollup) != kXpDone) return kXpFailed;
     if (zrdsxpUpdateZRdimNodeIdx(driver, xpDim, index, 0) != kXpDone) return kXpFailed;
   }
@@ -659,12 +644,12 @@ WORD zrdsxpLoadDimensions(XpDriver *driver) {
     else if (row.has[1]) n->dataType = kDimConjoint;
     if (row.has[2]) n->valueCount = static_cast<DWORD>(row.number[2]) & 0xFFFF;
     if (row.has[3] && (n->longDescription = Copy(row.text[3].c_str())) == nullptr)
-      return Fail(driver, kMsgNoMemory, kRtLoadDimensions);
+      return XpFail(driver, kMsgNoMemory, kRtLoadDimensions);
     if (row.has[5]) n->width = static_cast<WORD>(row.number[5]);
     if (idcode) {
       if (row.has[6] && row.number[6] != 0) n->flags |= 1u << kMetaShift;
       if (row.has[7] && (n->idcode = Copy(row.text[7].c_str())) == nullptr)
-        return Fail(driver, kMsgNoMemory, kRtLoadDimensions);
+        return XpFail(driver, kMsgNoMemory, kRtLoadDimensions);
     }
     return kXpDone;
   });
@@ -724,7 +709,7 @@ WORD zrdsxpLoadVariables(XpDriver *driver) {
       "obj(width) obj(ld) labeled",
       5, [&](const CatalogRow &row) -> WORD {
         const WORD next = static_cast<WORD>(db->varNodes.count);
-        if (next >= 0x7FFE) return Fail(driver, kMsgNoMemory, kRtLoadVariables);
+        if (next >= 0x7FFE) return XpFail(driver, kMsgNoMemory, kRtLoadVariables);
         if (zrdsxpExpandTable(driver, &db->varNodes, static_cast<SHORT>(next + 1)) != kXpDone) return kXpFailed;
         BOOL excluded = FALSE;
         if (Excluded(driver, db, row.name, &excluded) != kXpDone) return kXpFailed;
@@ -742,7 +727,7 @@ WORD zrdsxpLoadVariables(XpDriver *driver) {
         }
         db->varNodes.count = static_cast<SHORT>(next + 1);
         XpVarNodeEntry *v = XpVar(db, next);
-        if ((v->name = Copy(row.name)) == nullptr) return Fail(driver, kMsgNoMemory, kRtLoadVariables);
+        if ((v->name = Copy(row.name)) == nullptr) return XpFail(driver, kMsgNoMemory, kRtLoadVariables);
         if (InsertName(driver, row.name, kObjVariable, next) != kXpDone) return kXpFailed;
         const std::string &type = row.text[1];
         bool numeric = true;
@@ -756,7 +741,7 @@ WORD zrdsxpLoadVariables(XpDriver *driver) {
           else if (type == "ID") v->dataType = kVarId;
           else if (type == "BOOLEAN") v->dataType = kVarBoolean;
           else if (type == "DATE") v->dataType = kVarDate;
-          else return Fail(driver, kMsgInternal, kRtLoadVariables);
+          else return XpFail(driver, kMsgInternal, kRtLoadVariables);
         }
         v->measurable = numeric && row.has[3] && row.number[3] > 0 ? 1 : 0;
         if (row.has[4]) v->width = static_cast<WORD>(row.number[4]);
@@ -769,7 +754,7 @@ WORD zrdsxpLoadVariables(XpDriver *driver) {
         }
         v = XpVar(db, next);
         if (row.has[5] && !row.text[5].empty() && (v->longDescription = Copy(row.text[5].c_str())) == nullptr)
-          return Fail(driver, kMsgNoMemory, kRtLoadVariables);
+          return XpFail(driver, kMsgNoMemory, kRtLoadVariables);
         return kXpDone;
       });
   return r == kXpDone ? kXpDone : fail();
@@ -843,7 +828,7 @@ WORD zrdsxpApplyDimensionDirectives(XpDriver *driver) {
     driver->error.detail = nullptr;
     zrdsxpStrCat(driver, kRtApplyDimension, &driver->error.detail, detail);
     XpLog("\t\t*E* %s", detail);
-    return Fail(driver, kMsgDirective, kRtApplyDimension);
+    return XpFail(driver, kMsgDirective, kRtApplyDimension);
   };
   for (SHORT i = 0; i < db->directives.dimension.count; ++i) {
     const auto *d = reinterpret_cast<DimDirEntry *>(db->directives.dimension.rows) + i;
@@ -892,18 +877,18 @@ WORD zrdsxpApplyMeasureDirectives(XpDriver *driver) {
                     m->name);
       zrdsxpStrCat(driver, kRtApplyMeasure, &driver->error.detail, detail);
       XpLog("\t\t*E* %s", detail);
-      return Fail(driver, kMsgDirective, kRtApplyMeasure);
+      return XpFail(driver, kMsgDirective, kRtApplyMeasure);
     }
     XpVarNodeEntry *v = XpVar(db, index);
     if ((m->flags & kMeasDecimalsGiven) != 0) v->decimals = m->decimals;
     if ((m->flags & kMeasRollupGiven) != 0) v->rollup = m->rollup;
     if ((m->flags & kMeasFormatGiven) != 0 && m->format != nullptr) {
       std::free(v->format);
-      if ((v->format = Copy(m->format)) == nullptr) return Fail(driver, kMsgNoMemory, kRtApplyMeasure);
+      if ((v->format = Copy(m->format)) == nullptr) return XpFail(driver, kMsgNoMemory, kRtApplyMeasure);
     }
     if (m->label != nullptr) {
       std::free(v->label);
-      if ((v->label = Copy(m->label)) == nullptr) return Fail(driver, kMsgNoMemory, kRtApplyMeasure);
+      if ((v->label = Copy(m->label)) == nullptr) return XpFail(driver, kMsgNoMemory, kRtApplyMeasure);
     }
   }
   return kXpDone;
@@ -913,7 +898,7 @@ WORD zrdsxpApplyMeasureDirectives(XpDriver *driver) {
 
 WORD zrdsxpMarkDrillPath(XpDriver *driver, WORD node, WORD count, XpEdge *const *edges) {
   XpDimNodeEntry *n = XpNode(XpCurrentDatabase(driver), node);
-  if (n == nullptr) return Fail(driver, kMsgBadParameter, kRtMarkDrillPath);
+  if (n == nullptr) return XpFail(driver, kMsgBadParameter, kRtMarkDrillPath);
   std::string line;
   for (WORD i = 0; i < count; ++i) {
     if (i > 0) line += " ==> ";
@@ -936,7 +921,8 @@ WORD zrdsxpSetDefaultDrillPath(XpDriver *driver, WORD node) {
 
 WORD zrdsxpFindDrillPathDirective(XpDriver *driver, const char *name, DrillDirEntry **directive) {
   DatabaseEntry *db = XpCurrentDatabase(driver);
-  if (name == nullptr || directive == nullptr || db == nullptr) return Fail(driver, kMsgBadParameter, kRtFindDrillPath);
+  if (name == nullptr || directive == nullptr || db == nullptr)
+    return XpFail(driver, kMsgBadParameter, kRtFindDrillPath);
   for (SHORT i = 0; i < db->directives.drillPath.count; ++i) {
     auto *d = reinterpret_cast<DrillDirEntry *>(db->directives.drillPath.rows) + i;
     if (strcasecmp(d->name, name) == 0) {
@@ -953,7 +939,7 @@ WORD zrdsxpSetDrillPath(XpDriver *driver, const DrillDirEntry *directive) {
   auto invalid = [&](const std::string &text) {
     zrdsxpStrCat(driver, kRtSetDrillPath, &driver->error.detail, text.c_str());
     XpLog("\t\t*E* %s", text.c_str());
-    return Fail(driver, kMsgDirective, kRtSetDrillPath);
+    return XpFail(driver, kMsgDirective, kRtSetDrillPath);
   };
   WORD zr = 0;
   if (zrdsxpFindZRDimByName(driver, directive->name, &zr) != kXpDone) {
@@ -983,7 +969,7 @@ WORD zrdsxpSetDrillPath(XpDriver *driver, const DrillDirEntry *directive) {
             link = e;
             ++links;
           }
-        if (links != 1) return Fail(driver, kMsgInternal, kRtSetDrillPath);
+        if (links != 1) return XpFail(driver, kMsgInternal, kRtSetDrillPath);
         edges.push_back(link);
       }
       edges.push_back(relation);
@@ -1008,13 +994,13 @@ WORD zrdsxpSetDrillPath(XpDriver *driver, const DrillDirEntry *directive) {
     }
     if (found.size() > 1) {
       XpLogLine("\t\tSetDrillPath: ambiguous directive - multiple relationships exist between dimensions");
-      return Fail(driver, kMsgInternal, kRtSetDrillPath);
+      return XpFail(driver, kMsgInternal, kRtSetDrillPath);
     }
     edges.push_back(found[0]);
     current = dim;
     previous = name;
   }
-  if (edges.size() > kMaxDepth) return Fail(driver, kMsgTooManyLevels, kRtSetDrillPath);
+  if (edges.size() > kMaxDepth) return XpFail(driver, kMsgTooManyLevels, kRtSetDrillPath);
   return zrdsxpMarkDrillPath(driver, zr, static_cast<WORD>(edges.size()), edges.data());
 }
 
@@ -1271,7 +1257,7 @@ WORD zrdsxpUnloadMetadata(XpDriver *driver) {
   if (driver == nullptr || driver->current == nullptr ||
       zrdsxpFreeDbEntry(driver, driver->current->databaseIndex) != kXpDone) {
     XpLogLine("\t*E* UnloadMetadata failed");
-    return driver == nullptr ? WORD{kXpFailed} : Fail(driver, kMsgInternal, kRtUnloadMetadata);
+    return driver == nullptr ? WORD{kXpFailed} : XpFail(driver, kMsgInternal, kRtUnloadMetadata);
   }
   XpLogLine("\tUnloadMetadata succeeded");
   return kXpDone;
@@ -1279,7 +1265,7 @@ WORD zrdsxpUnloadMetadata(XpDriver *driver) {
 
 WORD zrdsxpFreeDbEntry(XpDriver *driver, WORD index) {
   DatabaseEntry *db = XpDatabase(driver, index);
-  if (db == nullptr) return driver == nullptr ? WORD{kXpFailed} : Fail(driver, kMsgBadParameter, kRtFreeDbEntry);
+  if (db == nullptr) return driver == nullptr ? WORD{kXpFailed} : XpFail(driver, kMsgBadParameter, kRtFreeDbEntry);
   zrdsxpFreeTable(&db->dimNodes);
   zrdsxpFreeTable(&db->varNodes);
   zrdsxpFreeTable(&db->dimensions);

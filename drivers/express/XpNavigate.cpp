@@ -27,11 +27,6 @@ enum : WORD {
   kRtLoadCategories = 98,
 };
 
-WORD Fail(XpDriver *driver, WORD message, WORD routine) {
-  zrdsxpSetXpError(driver, message, routine);
-  return kXpFailed;
-}
-
 WORD FailureLine(const char *operation) {
   XpLog("\t\t*E* %s failure\n", operation);
   return kXpFailed;
@@ -74,7 +69,7 @@ WORD ReflexiveRelation(XpDriver *driver, WORD routine, const XpDimNodeEntry *nod
     }
   if (found != 1) {
     XpLog("\t\t*E* %d reflexive edges found for %s, exactly 1 expected.\n", found, node->name);
-    return Fail(driver, kMsgInternal, routine);
+    return XpFail(driver, kMsgInternal, routine);
   }
   return kXpDone;
 }
@@ -83,25 +78,15 @@ WORD ReflexiveRelation(XpDriver *driver, WORD routine, const XpDimNodeEntry *nod
 // value of field 1 along edge 1 to `add`.
 WORD FetchValues(XpDriver *driver, WORD routine, const char *name, const std::string &command,
                  const std::function<WORD(const char *)> &add) {
-  WORD response = 0, block = 0;
-  char *output = nullptr;
-  LONG blocks = 0;
-  if (zrdsxpDoFetch(driver, command.c_str(), &response, &output, &blocks) != kXpDone) return kXpFailed;
-  std::free(output);
-  const auto &sn = XpSnapi();
-  WORD status = kXpDone;
-  if (blocks != 1) {
-    XpLog("\t\t*E* DoFetch return %d data blocks\n", static_cast<int>(blocks));
-    status = Fail(driver, kMsgInternal, routine);
-  } else if ((block = static_cast<WORD>(sn.SnResponseData(response, 1))) == 0) {
-    status = Fail(driver, kMsgSnapiError, routine);
-  } else {
+  return zrdsxpFetchOneBlock(driver, routine, command.c_str(), false, [&](WORD block) -> WORD {
+    const auto &sn = XpSnapi();
+    WORD status = kXpDone;
     // A block without edges holds one value.
     const int32_t n = sn.SnDataNumEdges(block) == 0 ? 1 : sn.SnDataEdgeNumValues(block, 1);
     const int32_t width = sn.SnDataFieldLengthAny(block, 1);
     if (n < 0 || width < 0 || width > 0xFFFF) {
       XpLog("\t*E* %s: ZRDSXP_SNAPI_ERR: invalid edge index or hData\n", name);
-      status = Fail(driver, kMsgSnapiError, routine);
+      status = XpFail(driver, kMsgSnapiError, routine);
     }
     std::string buffer(static_cast<size_t>(width < 0 ? 0 : width) + 1, '\0');
     for (int32_t i = 0; status == kXpDone && i < n; ++i) {
@@ -110,7 +95,7 @@ WORD FetchValues(XpDriver *driver, WORD routine, const char *name, const std::st
         if (r == SNAPI_ENDOFCELLS) break;
         if (r != SNAPI_OK) {
           driver->error.snResult = static_cast<DWORD>(r);
-          status = Fail(driver, kMsgSnResult, routine);
+          status = XpFail(driver, kMsgSnResult, routine);
           break;
         }
       }
@@ -119,21 +104,20 @@ WORD FetchValues(XpDriver *driver, WORD routine, const char *name, const std::st
       const int32_t r = sn.SnDataFieldString(block, 1, buffer.data(), width + 1);
       if (r != SNAPI_OK) {
         driver->error.snResult = static_cast<DWORD>(r);
-        status = Fail(driver, kMsgSnResult, routine);
+        status = XpFail(driver, kMsgSnResult, routine);
         break;
       }
       if (buffer[0] != '\0') status = add(buffer.c_str());
     }
-  }
-  if (zrdsxpSnFree(driver, routine, &block, &response) != kXpDone) status = kXpFailed;
-  return status;
+    return status;
+  });
 }
 
 // A count fetched with DoFetchLong; a failure is 903 under the routine.
 WORD FetchCount(XpDriver *driver, WORD routine, const std::string &command, WORD *add) {
   WORD status = kXpFailed;
   const LONG n = zrdsxpDoFetchLong(driver, command.c_str(), &status);
-  if (status != kXpDone || n < 0) return Fail(driver, kMsgSnapiError, routine);
+  if (status != kXpDone || n < 0) return XpFail(driver, kMsgSnapiError, routine);
   *add = static_cast<WORD>(*add + static_cast<WORD>(n));
   return kXpDone;
 }
@@ -142,7 +126,7 @@ WORD FetchCount(XpDriver *driver, WORD routine, const std::string &command, WORD
 WORD CategoryFor(XpDriver *driver, DatabaseEntry *db, DWORD dimensionId, WORD node, DWORD creation,
                  const std::string &value, DWORD *id) {
   const XpDimNodeEntry *n = XpNode(db, node);
-  if (n == nullptr) return Fail(driver, kMsgInternal, kRtFetchChildren);
+  if (n == nullptr) return XpFail(driver, kMsgInternal, kRtFetchChildren);
   const std::string code = (creation & kCreatePseudo) != 0 ? value : std::string(n->name) + ":" + value;
   if (XpFindCategoryId(db, code.c_str(), id) == kXpDone) return kXpDone;
   *id = 0;
@@ -174,9 +158,9 @@ void GiveIds(const std::vector<DWORD> &list, DWORD *ids, WORD size, WORD *count)
 
 // Keeps a fetched list on the record, sized by everything fetched.
 WORD Store(XpDriver *driver, WORD routine, DWORD **slot, const std::vector<DWORD> &list) {
-  if (*slot != nullptr) return Fail(driver, kMsgInternal, routine);
+  if (*slot != nullptr) return XpFail(driver, kMsgInternal, routine);
   auto *copy = static_cast<DWORD *>(std::calloc(list.size() + 1, sizeof(DWORD)));
-  if (copy == nullptr) return Fail(driver, kMsgNoMemory, routine);
+  if (copy == nullptr) return XpFail(driver, kMsgNoMemory, routine);
   if (!list.empty()) std::memcpy(copy, list.data(), list.size() * sizeof(DWORD));
   *slot = copy;
   return kXpDone;
@@ -185,7 +169,7 @@ WORD Store(XpDriver *driver, WORD routine, DWORD **slot, const std::vector<DWORD
 WORD Args(XpDriver *driver, WORD routine, const CategoryRec *record, const DWORD *ids, WORD size, const WORD *count) {
   if (driver == nullptr) return kXpFailed;
   if (record == nullptr || ids == nullptr || size == 0 || count == nullptr)
-    return Fail(driver, kMsgBadParameter, routine);
+    return XpFail(driver, kMsgBadParameter, routine);
   return kXpDone;
 }
 
@@ -217,14 +201,14 @@ const char *Name(const CategoryRec *r) { return r->code != nullptr ? r->code : "
 
 WORD zrdsxpCalcCategoryCounts(XpDriver *driver, CategoryRec *record) {
   if (driver == nullptr) return kXpFailed;
-  if (record == nullptr) return Fail(driver, kMsgBadParameter, kRtCalcCounts);
+  if (record == nullptr) return XpFail(driver, kMsgBadParameter, kRtCalcCounts);
   if (record->kind == 1) return kXpDone;
   if ((record->flags & kCatCountsKnown) == kCatCountsKnown) {
     XpLog("\t\t\t*I* already known\n");
     return kXpDone;
   }
   DatabaseEntry *db = XpCurrentDatabase(driver);
-  if (db == nullptr) return Fail(driver, kMsgInternal, kRtCalcCounts);
+  if (db == nullptr) return XpFail(driver, kMsgInternal, kRtCalcCounts);
   ZRDS_CATEGORY &c = record->category;
   WORD children = 0, step = 0, parents = 0, stepParents = 0;
   if (record->kind == kCatRoot && record->node == db->measureZrDim) {
@@ -236,7 +220,7 @@ WORD zrdsxpCalcCategoryCounts(XpDriver *driver, CategoryRec *record) {
     if (Split(driver, kRtCalcCounts, Name(record), &code) != kXpDone) return kXpFailed;
     XpLog("\t\t-- CalcCategoryCounts #%u \"%s\":\n", c.id, Name(record));
     const XpDimNodeEntry *own = XpNode(db, record->node);
-    if (own == nullptr) return Fail(driver, kMsgInternal, kRtCalcCounts);
+    if (own == nullptr) return XpFail(driver, kMsgInternal, kRtCalcCounts);
     const std::string value = Q(code.value);
     if (Pseudo(record)) {
       if (FetchCount(driver, kRtCalcCounts,
@@ -248,7 +232,7 @@ WORD zrdsxpCalcCategoryCounts(XpDriver *driver, CategoryRec *record) {
       for (const XpEdge *e = own->firstEdge; e != nullptr; e = e->next) {
         if (!KindOneOrTwo(e)) continue;
         const XpDimNodeEntry *other = XpNode(db, e->adjacent);
-        if (other == nullptr) return Fail(driver, kMsgInternal, kRtCalcCounts);
+        if (other == nullptr) return XpFail(driver, kMsgInternal, kRtCalcCounts);
         WORD status = kXpDone;
         if (!Reverse(e) && Kind(e) == kEdgeZrToXp) {
           // A root lists the values of the Express dimensions below it, on
@@ -294,7 +278,7 @@ WORD zrdsxpFetchChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD
   if (Args(driver, kRtFetchChildren, record, ids, size, count) != kXpDone) return kXpFailed;
   DatabaseEntry *db = XpCurrentDatabase(driver);
   const XpDimNodeEntry *own = XpNode(db, record->node);
-  if (own == nullptr || record->kind == kCatMeasure) return Fail(driver, kMsgInternal, kRtFetchChildren);
+  if (own == nullptr || record->kind == kCatMeasure) return XpFail(driver, kMsgInternal, kRtFetchChildren);
   Code code;
   if (Split(driver, kRtFetchChildren, Name(record), &code) != kXpDone) return kXpFailed;
   std::vector<DWORD> list;
@@ -303,7 +287,7 @@ WORD zrdsxpFetchChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD
     if (Reverse(e) || e->noRollup != 0 || !KindOneOrTwo(e) || Pseudo(record)) continue;
     const WORD childNode = e->adjacent;
     const XpDimNodeEntry *child = XpNode(db, childNode);
-    if (child == nullptr) return Fail(driver, kMsgInternal, kRtFetchChildren);
+    if (child == nullptr) return XpFail(driver, kMsgInternal, kRtFetchChildren);
     const std::string c = child->name;
     std::string command;
     DWORD creation = 0;
@@ -335,7 +319,7 @@ WORD zrdsxpFetchStepChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, 
   if (Args(driver, kRtFetchStepChildren, record, ids, size, count) != kXpDone) return kXpFailed;
   DatabaseEntry *db = XpCurrentDatabase(driver);
   const XpDimNodeEntry *own = XpNode(db, record->node);
-  if (own == nullptr || record->kind == kCatMeasure) return Fail(driver, kMsgInternal, kRtFetchStepChildren);
+  if (own == nullptr || record->kind == kCatMeasure) return XpFail(driver, kMsgInternal, kRtFetchStepChildren);
   Code code;
   if (Split(driver, kRtFetchStepChildren, Name(record), &code) != kXpDone) return kXpFailed;
   std::vector<DWORD> list;
@@ -350,7 +334,7 @@ WORD zrdsxpFetchStepChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, 
     keep = true;
     WORD a = 0;
     if (zrdsxpFindXpDimByName(driver, code.prefix.c_str(), &a) != kXpDone)
-      return Fail(driver, kMsgInternal, kRtFetchStepChildren);
+      return XpFail(driver, kMsgInternal, kRtFetchStepChildren);
     for (const XpEdge *e = own->firstEdge; status == kXpDone && e != nullptr; e = e->next) {
       if (!Reverse(e) || e->noRollup == 0 || !KindOneOrTwo(e) || e->adjacent != a) continue;
       status = collect(record->node,
@@ -362,7 +346,7 @@ WORD zrdsxpFetchStepChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, 
     for (const XpEdge *e = own->firstEdge; status == kXpDone && e != nullptr; e = e->next) {
       if (Reverse(e) || e->noRollup == 0 || !KindOneOrTwo(e) || ReflexiveEdge(e)) continue;
       const XpDimNodeEntry *child = XpNode(db, e->adjacent);
-      if (child == nullptr) return Fail(driver, kMsgInternal, kRtFetchStepChildren);
+      if (child == nullptr) return XpFail(driver, kMsgInternal, kRtFetchStepChildren);
       const std::string c = child->name;
       if (Kind(e) == kEdgeZrToXp) {
         keep = true;
@@ -398,7 +382,7 @@ WORD zrdsxpFetchParents(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD 
   if (Args(driver, kRtFetchParents, record, ids, size, count) != kXpDone) return kXpFailed;
   DatabaseEntry *db = XpCurrentDatabase(driver);
   const XpDimNodeEntry *own = XpNode(db, record->node);
-  if (own == nullptr || record->kind == kCatMeasure) return Fail(driver, kMsgInternal, kRtFetchParents);
+  if (own == nullptr || record->kind == kCatMeasure) return XpFail(driver, kMsgInternal, kRtFetchParents);
   Code code;
   if (Split(driver, kRtFetchParents, Name(record), &code) != kXpDone) return kXpFailed;
   std::vector<DWORD> list;
@@ -421,12 +405,12 @@ WORD zrdsxpFetchParents(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD 
     for (const XpEdge *e = own->firstEdge; status == kXpDone && e != nullptr; e = e->next) {
       if (!Reverse(e) || e->noRollup != 0 || !KindOneOrTwo(e)) continue;
       const XpDimNodeEntry *parent = XpNode(db, e->adjacent);
-      if (parent == nullptr) return Fail(driver, kMsgInternal, kRtFetchParents);
+      if (parent == nullptr) return XpFail(driver, kMsgInternal, kRtFetchParents);
       const std::string p = parent->name;
       if (Kind(e) == kEdgeZrToXp) {
         DWORD id = 0;
         if (XpFindCategoryId(db, parent->name, &id) != kXpDone) {
-          status = Fail(driver, kMsgInternal, kRtFetchParents);
+          status = XpFail(driver, kMsgInternal, kRtFetchParents);
           break;
         }
         list.push_back(id);
@@ -452,7 +436,7 @@ WORD zrdsxpFetchStepParents(XpDriver *driver, CategoryRec *record, DWORD *ids, W
   if (Args(driver, kRtFetchStepParents, record, ids, size, count) != kXpDone) return kXpFailed;
   DatabaseEntry *db = XpCurrentDatabase(driver);
   const XpDimNodeEntry *own = XpNode(db, record->node);
-  if (own == nullptr || record->kind == kCatMeasure) return Fail(driver, kMsgInternal, kRtFetchStepParents);
+  if (own == nullptr || record->kind == kCatMeasure) return XpFail(driver, kMsgInternal, kRtFetchStepParents);
   Code code;
   if (Split(driver, kRtFetchStepParents, Name(record), &code) != kXpDone) return kXpFailed;
   std::vector<DWORD> list;
@@ -461,14 +445,14 @@ WORD zrdsxpFetchStepParents(XpDriver *driver, CategoryRec *record, DWORD *ids, W
     // The value the pseudo-category groups under.
     DWORD id = 0;
     if (XpFindCategoryId(db, (code.prefix + ":" + code.value).c_str(), &id) != kXpDone)
-      status = Fail(driver, kMsgInternal, kRtFetchStepParents);
+      status = XpFail(driver, kMsgInternal, kRtFetchStepParents);
     else
       list.push_back(id);
   } else {
     for (const XpEdge *e = own->firstEdge; status == kXpDone && e != nullptr; e = e->next) {
       if (!Reverse(e) || e->noRollup == 0 || !KindOneOrTwo(e)) continue;
       const XpDimNodeEntry *parent = XpNode(db, e->adjacent);
-      if (parent == nullptr) return Fail(driver, kMsgInternal, kRtFetchStepParents);
+      if (parent == nullptr) return XpFail(driver, kMsgInternal, kRtFetchStepParents);
       if (Kind(e) == kEdgeZrToXp) {
         DWORD id = 0;
         status = RootOf(driver, record->category.dimensionId, &id);
@@ -486,7 +470,7 @@ WORD zrdsxpFetchStepParents(XpDriver *driver, CategoryRec *record, DWORD *ids, W
       if (status != kXpDone || found.empty()) continue;
       if (found.size() > 1 || found[0].find_first_of("\r\n") != std::string::npos) {
         XpLogLine("\t\t*E* multiple parents detected while generating pseudocategory");
-        status = Fail(driver, kMsgInternal, kRtFetchStepParents);
+        status = XpFail(driver, kMsgInternal, kRtFetchStepParents);
         break;
       }
       DWORD id = 0;
@@ -511,7 +495,7 @@ WORD zrdsxpLoadCategories(XpDriver *driver, DWORD dimensionId, const char *text)
   Code code;
   WORD status = kXpDone;
   if (db == nullptr || text == nullptr) {
-    status = Fail(driver, kMsgBadParameter, kRtLoadCategories);
+    status = XpFail(driver, kMsgBadParameter, kRtLoadCategories);
   } else if (zrdsxpGetDimensionRec(driver, dimensionId, &row) != kXpDone ||
              Split(driver, kRtLoadCategories, text, &code) != kXpDone) {
     status = kXpFailed;
@@ -538,7 +522,7 @@ WORD zrdsxpLoadCategories(XpDriver *driver, DWORD dimensionId, const char *text)
                             "fetch convert(isvalue(" + code.prefix + " " + Q(code.value) + ") integer)", &isValue);
         if (status == kXpDone && isValue == 0) {
           XpLog("\t\t*E* LoadCategories: invalid pseudo-category\n");
-          status = Fail(driver, kMsgBadParameter, kRtLoadCategories);
+          status = XpFail(driver, kMsgBadParameter, kRtLoadCategories);
         } else if (status == kXpDone) {
           DWORD id = 0;
           status = CategoryFor(driver, db, dimensionId, node, kCreatePseudo, text, &id);
@@ -573,12 +557,12 @@ WORD zrdsxpGetCategoryP(XpDriver *driver, DWORD connection, DWORD id, ZRDS_CATEG
   if (zrdsxpSelectConnection(driver, connection) != kXpDone) return kXpFailed;
   XpLog("\n===== GetCategory #%u\n", id);
   if (record == nullptr || id == 0) {
-    Fail(driver, kMsgBadParameter, kRtGetCategory);
+    XpFail(driver, kMsgBadParameter, kRtGetCategory);
     return FailureLine("GetCategory");
   }
   CategoryRec *r = nullptr;
   if (id < kFirstMeasureId || zrdsxpGetXpCategory(driver, id, &r) != kXpDone) {
-    Fail(driver, kMsgInternal, kRtGetCategory);
+    XpFail(driver, kMsgInternal, kRtGetCategory);
     return FailureLine("GetCategory");
   }
   if ((r->flags & kCatCountsKnown) != kCatCountsKnown && zrdsxpCalcCategoryCounts(driver, r) != kXpDone)
@@ -593,7 +577,7 @@ WORD zrdsxpFindCategoryP(XpDriver *driver, DWORD connection, DWORD dimensionId, 
   if (zrdsxpSelectConnection(driver, connection) != kXpDone) return kXpFailed;
   XpLog("===== FindCategory \"%s\" (in dimension %u)\n", name != nullptr ? name : "", dimensionId);
   if (record == nullptr || name == nullptr) {
-    Fail(driver, kMsgBadParameter, kRtFindCategory);
+    XpFail(driver, kMsgBadParameter, kRtFindCategory);
     return FailureLine("FindCategory");
   }
   DatabaseEntry *db = XpCurrentDatabase(driver);
@@ -613,7 +597,7 @@ WORD zrdsxpFindCategoryP(XpDriver *driver, DWORD connection, DWORD dimensionId, 
   }
   CategoryRec *r = nullptr;
   if (zrdsxpGetXpCategory(driver, id, &r) != kXpDone || r->category.dimensionId != dimensionId) {
-    Fail(driver, kMsgInternal, kRtFindCategory);
+    XpFail(driver, kMsgInternal, kRtFindCategory);
     return FailureLine("FindCategory");
   }
   if ((r->flags & kCatCountsKnown) != kCatCountsKnown && zrdsxpCalcCategoryCounts(driver, r) != kXpDone)
@@ -632,13 +616,13 @@ WORD Relatives(XpDriver *driver, DWORD connection, DWORD id, DWORD *ids, WORD ma
   const char *operation = children ? "GetChildren" : "GetParents";
   if (zrdsxpSelectConnection(driver, connection) != kXpDone) return kXpFailed;
   if (count == nullptr || id < kFirstMeasureId) {
-    Fail(driver, kMsgBadParameter, routine);
+    XpFail(driver, kMsgBadParameter, routine);
     return FailureLine(operation);
   }
   DatabaseEntry *db = XpCurrentDatabase(driver);
   CategoryRec *r = nullptr;
   if (db == nullptr || !db->loaded || db->categoryRecords == nullptr || zrdsxpGetXpCategory(driver, id, &r) != kXpDone) {
-    Fail(driver, kMsgInternal, routine);
+    XpFail(driver, kMsgInternal, routine);
     return FailureLine(operation);
   }
   XpLog("\n===== %s #%u \"%s\" %s\n", operation, id, Name(r), rollup != 0 ? "ROLLUP" : "NOROLLUP");
@@ -665,7 +649,7 @@ WORD Relatives(XpDriver *driver, DWORD connection, DWORD id, DWORD *ids, WORD ma
         const char *all = XpStringText(kStrMeasureDimension);
         DWORD allId = 0;
         if (all == nullptr || XpFindCategoryId(db, all, &allId) != kXpDone) {
-          Fail(driver, kMsgInternal, routine);
+          XpFail(driver, kMsgInternal, routine);
           return FailureLine(operation);
         }
         list.push_back(allId);

@@ -15,11 +15,6 @@
 namespace xp {
 namespace {
 
-WORD Fail(XpDriver *driver, WORD message, WORD routine) {
-  zrdsxpSetXpError(driver, message, routine);
-  return kXpFailed;
-}
-
 WORD Kind(const XpEdge *e) { return static_cast<WORD>(e->flags & kEdgeKindMask); }
 bool Reverse(const XpEdge *e) { return (e->flags & kEdgeReverse) != 0; }
 
@@ -76,13 +71,13 @@ WORD GenerateLimits(XpDriver *driver, const DWORD *const *axes) {
   ConnectEntry *c = driver->current;
   DatabaseEntry *db = XpCurrentDatabase(driver);
   const XpVarNodeEntry *measure = XpVar(db, c->queryMeasure);
-  if (measure == nullptr) return Fail(driver, kMsgInternal, kRtGenerateLimits);
+  if (measure == nullptr) return XpFail(driver, kMsgInternal, kRtGenerateLimits);
   Command text{driver};
   text += "allstat; ";
   // The context fixes the dimensions that are on no axis.
   for (const DWORD *id = c->queryContext; id != nullptr && *id != 0; ++id) {
     CategoryRec *r = Record(driver, *id);
-    if (r == nullptr) return Fail(driver, kMsgInternal, kRtGenerateLimits);
+    if (r == nullptr) return XpFail(driver, kMsgInternal, kRtGenerateLimits);
     const XpDimNodeEntry *node = XpNode(db, r->node);
     if (r->kind == kCatRoot && node != nullptr) {
       // A reflexive Express dimension totals at its top value; the limit
@@ -97,7 +92,7 @@ WORD GenerateLimits(XpDriver *driver, const DWORD *const *axes) {
       Parts p;
       if (zrdsxpParseCategoryCode(driver, kRtGenerateLimits, r->code, &p.prefix, &p.dimension, &p.value) != kXpDone)
         return kXpFailed;
-      if (p.value == nullptr) return Fail(driver, kMsgInternal, kRtGenerateLimits);
+      if (p.value == nullptr) return XpFail(driver, kMsgInternal, kRtGenerateLimits);
       const bool pseudo = (r->flags & kCatPseudo) != 0 && p.prefix != nullptr;
       text += std::string("limit ") + (pseudo ? p.prefix : p.dimension) + " to " + XpQuoted(p.value) + kNextLine;
       WORD kind = 0, target = 0;
@@ -113,7 +108,7 @@ WORD GenerateLimits(XpDriver *driver, const DWORD *const *axes) {
   // values of the axis.
   for (const DWORD *const *axis = axes; *axis != nullptr; ++axis) {
     CategoryRec *first = Record(driver, (*axis)[0]);
-    if (first == nullptr) return Fail(driver, kMsgInternal, kRtGenerateLimits);
+    if (first == nullptr) return XpFail(driver, kMsgInternal, kRtGenerateLimits);
     const XpDimNodeEntry *node = XpNode(db, first->node);
     if (first->kind == kCatMeasure || first->node == 0 || node == nullptr || node->type != kNodeXpDim) continue;
     WORD kind = 0, target = 0;
@@ -127,11 +122,11 @@ WORD GenerateLimits(XpDriver *driver, const DWORD *const *axes) {
     size_t count = text.Length();
     for (const DWORD *id = *axis; *id != 0; ++id) {
       CategoryRec *r = Record(driver, *id);
-      if (r == nullptr) return Fail(driver, kMsgInternal, kRtGenerateLimits);
+      if (r == nullptr) return XpFail(driver, kMsgInternal, kRtGenerateLimits);
       Parts p;
       if (zrdsxpParseCategoryCode(driver, kRtGenerateLimits, r->code, nullptr, nullptr, &p.value) != kXpDone)
         return kXpFailed;
-      if (p.value == nullptr) return Fail(driver, kMsgInternal, kRtGenerateLimits);
+      if (p.value == nullptr) return XpFail(driver, kMsgInternal, kRtGenerateLimits);
       const std::string quoted = XpQuoted(p.value);
       count += quoted.size() + 2;
       if (count > kMaxLimitLine) {
@@ -193,18 +188,18 @@ WORD InitControl(XpDriver *driver, const DWORD *const *axes) {
   }
   if (cells > kXpMaxQueryCells) {
     XpLog("\t\t*E* zrdsxpVQuery: more than %u cells\n", kXpMaxQueryCells);
-    return Fail(driver, kMsgBadParameter, kRtVQueryInitControl);
+    return XpFail(driver, kMsgBadParameter, kRtVQueryInitControl);
   }
   c->queryCellCount = cells;
   for (size_t a = count; a-- > 0;) {
     const DWORD *axis = axes[a];
     CategoryRec *r = axis[0] != 0 ? Record(driver, axis[0]) : nullptr;
-    if (r == nullptr) return Fail(driver, axis[0] != 0 ? kMsgInternal : kMsgBadParameter, kRtVQueryInitControl);
+    if (r == nullptr) return XpFail(driver, axis[0] != 0 ? kMsgInternal : kMsgBadParameter, kRtVQueryInitControl);
     if ((r->category.status & kStatusMeasure) != 0 && r->kind == kCatMeasure) {
       // One FETCH reads one measure: an axis of measures holds one.
       if (axis[1] != 0) {
         XpLog("\t\t*E* zrdsxpVQuery: an axis holds more than one measure\n");
-        return Fail(driver, kMsgBadParameter, kRtVQueryInitControl);
+        return XpFail(driver, kMsgBadParameter, kRtVQueryInitControl);
       }
       c->queryMeasure = r->node;
     } else if (axis[1] != 0) {
@@ -218,7 +213,7 @@ WORD InitControl(XpDriver *driver, const DWORD *const *axes) {
   }
   if (c->queryMeasure == 0) {
     XpLog("\t\t*E* zrdsxpVQuery: no measure in the context or the axes\n");
-    return Fail(driver, kMsgBadParameter, kRtVQueryInitControl);
+    return XpFail(driver, kMsgBadParameter, kRtVQueryInitControl);
   }
   return kXpDone;
 }
@@ -227,7 +222,7 @@ WORD FetchCellData(XpDriver *driver, ZRDS_RESULT *results) {
   XpLogLine("===== FetchCellData");
   ConnectEntry *c = driver->current;
   const XpVarNodeEntry *measure = XpVar(XpCurrentDatabase(driver), c->queryMeasure);
-  if (measure == nullptr) return Fail(driver, kMsgInternal, kRtFetchCellData);
+  if (measure == nullptr) return XpFail(driver, kMsgInternal, kRtFetchCellData);
   char op[9];
   if (zrdsxpRollupTypeToXpOpStr(driver, kRtFetchCellData, measure->rollup, sizeof op, op) != kXpDone)
     return kXpFailed;
@@ -241,49 +236,40 @@ WORD FetchCellData(XpDriver *driver, ZRDS_RESULT *results) {
     std::free(command);
     return kXpFailed;
   }
-  WORD response = 0, block = 0;
-  char *output = nullptr;
-  LONG blocks = 0;
-  WORD status = zrdsxpDoFetch(driver, command, &response, &output, &blocks);
-  const auto &sn = XpSnapi();
-  if (status == kXpDone && blocks != 1) {
-    XpLog("\t\tDoFetch return %d data blocks\n", static_cast<int>(blocks));
-    status = Fail(driver, kMsgInternal, kRtFetchCellData);
-  }
-  DWORD cells = 1;
-  if (status == kXpDone) {
-    block = static_cast<WORD>(sn.SnResponseData(response, 1));
-    const int32_t fields = block != 0 ? sn.SnDataNumFields(block) : 0;
-    const int32_t edges = block != 0 ? sn.SnDataNumEdges(block) : -1;
-    if (fields < 1 || edges < 0) status = Fail(driver, kMsgSnapiError, kRtFetchCellData);
-    else if (fields > 1) status = Fail(driver, kMsgInternal, kRtFetchCellData);
+  const WORD status = zrdsxpFetchOneBlock(driver, kRtFetchCellData, command, false, [&](WORD block) -> WORD {
+    const auto &sn = XpSnapi();
+    WORD status = kXpDone;
+    DWORD cells = 1;
+    const int32_t fields = sn.SnDataNumFields(block);
+    const int32_t edges = sn.SnDataNumEdges(block);
+    if (fields < 1 || edges < 0) status = XpFail(driver, kMsgSnapiError, kRtFetchCellData);
+    else if (fields > 1) status = XpFail(driver, kMsgInternal, kRtFetchCellData);
     for (int32_t e = 1; status == kXpDone && e <= edges; ++e) {
       const int32_t n = sn.SnDataEdgeNumValues(block, e);
-      if (n < 1) status = Fail(driver, kMsgSnapiError, kRtFetchCellData);
+      if (n < 1) status = XpFail(driver, kMsgSnapiError, kRtFetchCellData);
       else cells = cells > kXpMaxQueryCells ? cells : cells * static_cast<DWORD>(n);
     }
     // The block must answer every cell of the query, no more and no fewer:
     // a shorter block would shift the cells out of their places.
     if (status == kXpDone && cells != c->queryCellCount) {
       XpLog("\t\t*E* FetchCellData: %u cells fetched for %u asked\n", cells, c->queryCellCount);
-      status = Fail(driver, kMsgInternal, kRtFetchCellData);
+      status = XpFail(driver, kMsgInternal, kRtFetchCellData);
     }
-  }
-  for (DWORD i = 0; status == kXpDone && i < c->queryCellCount; ++i) {
-    if (i > 0) {
-      const int32_t r = sn.SnDataNext(block, 0);
-      driver->error.snResult = static_cast<DWORD>(r);
-      if (r == SNAPI_FAILURE) status = Fail(driver, kMsgSnResult, kRtFetchCellData);
-      else if (r == SNAPI_ENDOFCELLS) status = Fail(driver, kMsgInternal, kRtFetchCellData);
-      if (status != kXpDone) break;
-      driver->error.snResult = 0;
+    for (DWORD i = 0; status == kXpDone && i < c->queryCellCount; ++i) {
+      if (i > 0) {
+        const int32_t r = sn.SnDataNext(block, 0);
+        driver->error.snResult = static_cast<DWORD>(r);
+        if (r == SNAPI_FAILURE) status = XpFail(driver, kMsgSnResult, kRtFetchCellData);
+        else if (r == SNAPI_ENDOFCELLS) status = XpFail(driver, kMsgInternal, kRtFetchCellData);
+        if (status != kXpDone) break;
+        driver->error.snResult = 0;
+      }
+      status = zrdsxpStoreResult(driver, block, 1, i + 1, &results[i]);
     }
-    status = zrdsxpStoreResult(driver, block, 1, i + 1, &results[i]);
-  }
+    return status;
+  });
   XpLog("\n");
-  std::free(output);
   std::free(command);
-  if (zrdsxpSnFree(driver, kRtFetchCellData, &block, &response) != kXpDone) status = kXpFailed;
   return status;
 }
 
@@ -317,13 +303,13 @@ WORD zrdsxpInitQueryControl(XpDriver *driver, const DWORD *ids) {
   size_t n = 0;
   while (ids[n] != 0) ++n;
   c->queryContext = static_cast<DWORD *>(std::calloc(n + 1, sizeof(DWORD)));
-  if (c->queryContext == nullptr) return Fail(driver, kMsgNoMemory, kRtInitQueryControl);
+  if (c->queryContext == nullptr) return XpFail(driver, kMsgNoMemory, kRtInitQueryControl);
   std::memcpy(c->queryContext, ids, n * sizeof(DWORD));
   for (size_t i = 0; i < n; ++i) {
     CategoryRec *r = Record(driver, ids[i]);
     if (r == nullptr) {
       XpClearQueryState(c);
-      return Fail(driver, kMsgBadParameter, kRtInitQueryControl);
+      return XpFail(driver, kMsgBadParameter, kRtInitQueryControl);
     }
     if ((r->category.status & kStatusMeasure) != 0 && r->kind == kCatMeasure) {
       c->queryMeasureCategory = ids[i];
@@ -358,7 +344,7 @@ WORD zrdsxpIsAncestor(XpDriver *driver, WORD a, WORD b) {
   if (driver == nullptr) return kXpFailed;
   DatabaseEntry *db = XpCurrentDatabase(driver);
   if (db == nullptr || XpNode(db, a) == nullptr || XpNode(db, b) == nullptr)
-    return Fail(driver, kMsgBadParameter, kRtIsAncestor);
+    return XpFail(driver, kMsgBadParameter, kRtIsAncestor);
   std::set<WORD> walked;
   return Ancestor(driver, db, a, b, walked);
 }
@@ -369,7 +355,7 @@ WORD zrdsxpEvaluateMeasurability(XpDriver *driver, WORD measure, WORD node, WORD
   const XpVarNodeEntry *v = XpVar(db, measure);
   const XpDimNodeEntry *n = XpNode(db, node);
   if (measure == 0 || node == 0 || kind == nullptr || target == nullptr || v == nullptr || n == nullptr)
-    return Fail(driver, kMsgBadParameter, kRtEvaluateMeasurability);
+    return XpFail(driver, kMsgBadParameter, kRtEvaluateMeasurability);
   *kind = 0;
   *target = 0;
   for (const XpEdge *e = v->firstEdge; e != nullptr; e = e->next) {
@@ -382,7 +368,7 @@ WORD zrdsxpEvaluateMeasurability(XpDriver *driver, WORD measure, WORD node, WORD
     }
     if (n->type == kNodeXpDim && dn->zrDimNode != 0 && dn->zrDimNode == n->zrDimNode) {
       const WORD r = zrdsxpIsAncestor(driver, node, d);
-      if (r == kXpFailed) return Fail(driver, kMsgInternal, kRtEvaluateMeasurability);
+      if (r == kXpFailed) return XpFail(driver, kMsgInternal, kRtEvaluateMeasurability);
       *kind = r == kXpDone ? 2 : 3;
       *target = d;
       return kXpDone;
@@ -398,7 +384,7 @@ WORD zrdsxpEvaluateMeasurability(XpDriver *driver, WORD measure, WORD node, WORD
 
 WORD zrdsxpRollupTypeToXpOpStr(XpDriver *driver, WORD routine, WORD type, WORD length, char *buffer) {
   if (driver == nullptr) return kXpFailed;
-  if (buffer == nullptr) return Fail(driver, kMsgBadParameter, routine);
+  if (buffer == nullptr) return XpFail(driver, kMsgBadParameter, routine);
   const char *op = "TOTAL";
   switch (type) {
     case 2: op = "COUNT"; break;
@@ -411,14 +397,14 @@ WORD zrdsxpRollupTypeToXpOpStr(XpDriver *driver, WORD routine, WORD type, WORD l
     case 15: op = "STDDEV"; break;
     default: break;
   }
-  if (std::strlen(op) >= length) return Fail(driver, kMsgBufferTooSmall, routine);
+  if (std::strlen(op) >= length) return XpFail(driver, kMsgBufferTooSmall, routine);
   std::strcpy(buffer, op);
   return kXpDone;
 }
 
 WORD zrdsxpStoreResult(XpDriver *driver, WORD block, WORD field, DWORD cell, ZRDS_RESULT *result) {
   if (driver == nullptr) return kXpFailed;
-  if (result == nullptr) return Fail(driver, kMsgBadParameter, kRtStoreResult);
+  if (result == nullptr) return XpFail(driver, kMsgBadParameter, kRtStoreResult);
   if (cell != 0) XpLog("#%u: ", cell);
   const auto &sn = XpSnapi();
   result->reserved = 0;
