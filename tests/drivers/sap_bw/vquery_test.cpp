@@ -62,6 +62,18 @@ class VQuery : public QueryFixture {
     *hr = q.m_GenerateQuery();
     return q.m_command;
   }
+  // MSOLAP registered again, its provider made with the settings given.
+  static std::string &ProviderSettings() {
+    static std::string settings;
+    return settings;
+  }
+  void RegisterAxes(const std::string &settings) {
+    ProviderSettings() = settings;
+    UnregisterProvider(u"MSOLAP.2");
+    RegisterProvider({"MSOLAP", u"MSOLAP.2", "cubes", DBSOURCETYPE_DATASOURCE_MDP, [](REFIID iid, void **object) {
+                        return olapprov::CreateDataSource(ProviderSettings().c_str(), iid, object);
+                      }});
+  }
   static double Number(const ZRDS_RESULT &r) {
     return r.valueType == ZRDS_VALUE_INT32 ? static_cast<double>(r.value.intValue) : double{r.value.doubleValue};
   }
@@ -187,7 +199,7 @@ TEST_F(VQuery, EmptyCellsReadAsTheSettingsSay) {
 
 TEST_F(VQuery, RefusedAndFailedQueries) {
   WORD c = OpenInfo();
-  ZRDS_ID road = Id(c, "[Products].[Road]"), city = Id(c, "[Products].[City]"), japan = Id(c, "[Regions].[Japan]");
+  ZRDS_ID road = Id(c, "[Products].[Road]"), city = Id(c, "[Products].[City]");
   ZRDS_ID cost = Id(c, "[Measures].[Cost]");
   // Arguments missing, or a connection that is not open: nothing is written.
   ZRDS_RESULT r{};
@@ -237,24 +249,35 @@ TEST_F(VQuery, RefusedAndFailedQueries) {
   EXPECT_EQ(FetchCellValue(Model(c), ds.Get(), two, 2), E_FAIL);
   EXPECT_EQ(two[0].status, 0xEE);
 
-  // A provider of two MDX axes: every cell fails with 183.
-  Model(c)->m_nMaxAxes = 2;
-  cells = Query(c, {{road, city}, {japan}}, 2);
+  // A provider registered with two MDX axes: every cell fails with 183.
+  RegisterAxes("axes=2");
+  WORD narrow = OpenInfo();
+  EXPECT_EQ(Model(narrow)->m_nMaxAxes, 2);
+  cells = Query(narrow, {{Id(narrow, "[Products].[Road]"), Id(narrow, "[Products].[City]")},
+                         {Id(narrow, "[Regions].[Japan]")}},
+                2);
   for (const auto &cell : cells) EXPECT_EQ(cell.status, ZRDS_CELL_ERROR);
   EXPECT_EQ(Error(), 183);
 }
 
 TEST_F(VQuery, ThreeAxesFoldTheFirstListsIntoACrossjoin) {
-  WORD c = OpenInfo();
-  ZRDS_ID y2024 = Id(c, "[Years].[2024]"), y2025 = Id(c, "[Years].[2025]"), retail = Id(c, "[Channels].[Retail]"),
-          online = Id(c, "[Channels].[Online]"), japan = Id(c, "[Regions].[Japan]"),
-          france = Id(c, "[Regions].[France]"), road = Id(c, "[Products].[Road]"), city = Id(c, "[Products].[City]");
-  ZRDS_ID revenue = Id(c, "[Measures].[Revenue]");
-  std::vector<std::vector<ZRDS_ID>> lists = {{y2024, y2025}, {retail, online}, {japan, france}, {road, city}};
-  Model(c)->m_nMaxAxes = 3;
-  auto folded = Query(c, lists, 16);
-  Model(c)->m_nMaxAxes = 64;
-  auto plain = Query(c, lists, 16);
+  // The same lists through a provider of three axes and one of 64.
+  std::vector<std::vector<ZRDS_RESULT>> answers;
+  ZRDS_ID revenue = 0;
+  std::vector<std::vector<ZRDS_ID>> lists;
+  WORD c = 0;
+  for (const char *settings : {"axes=3", "axes=64"}) {
+    RegisterAxes(settings);
+    c = OpenInfo();
+    lists = {{Id(c, "[Years].[2024]"), Id(c, "[Years].[2025]")},
+             {Id(c, "[Channels].[Retail]"), Id(c, "[Channels].[Online]")},
+             {Id(c, "[Regions].[Japan]"), Id(c, "[Regions].[France]")},
+             {Id(c, "[Products].[Road]"), Id(c, "[Products].[City]")}};
+    revenue = Id(c, "[Measures].[Revenue]");
+    answers.push_back(Query(c, lists, 16));
+  }
+  EXPECT_NE(Log().find("\nSELECT \n CROSSJOIN ( {\n[Years].[2024]"), std::string::npos);
+  const auto &folded = answers[0], &plain = answers[1];
   for (size_t i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(folded[i].status, ZRDS_CELL_VALUE);
