@@ -12,6 +12,7 @@
 
 #include "ZrdsDriver.h"
 #include "drvhost_meta.h"
+#include "drvhost_query.h"
 
 typedef ZRDS_HDRV (*InitialFn)(const char *);
 typedef ZRDS_STATUS (*FinalFn)(ZRDS_HDRV);
@@ -27,15 +28,20 @@ static void Usage(FILE *out) {
   fprintf(out,
           "usage: drvhost LIBRARY OPENNAME [-u USER -p PASSWORD] [COMMAND ...]\n"
           "Commands: info, dims, levels, measures, tree DEPTH, text ID TYPE, find DIMID NAME,\n"
+          "query LISTS, zerocheck AXES OPTIONS CONTEXT ROWS COLUMNS (see drvhost_query.c).\n"
           "xpquery CONTEXT AXES (Express codes: TAB between codes, a line a axis).\n"
           "Loads a data-server driver, opens OPENNAME through it, prints the\n"
           "connection number (or the driver's error number and text) and closes it.\n");
 }
 
+/* Arguments of a command, -1 for no command. */
+static int Arity(const char *command) {
+  int arity = DrvhostMetaArity(command);
+  return arity >= 0 ? arity : DrvhostQueryArity(command);
+}
+
 static void *Resolve(void *lib, const char *prefix, const char *operation) {
-  char name[64];
-  snprintf(name, sizeof name, "%s%s", prefix, operation);
-  return dlsym(lib, name);
+  return DrvhostResolve(lib, prefix, operation);
 }
 
 /* Overwrites a secret argument once it has served. */
@@ -63,7 +69,7 @@ int main(int argc, char **argv) {
   }
   int firstCommand = i;
   for (; i < argc; ++i) {
-    int arity = DrvhostMetaArity(argv[i]);
+    int arity = Arity(argv[i]);
     if (arity < 0 || i + arity >= argc) {
       fprintf(stderr, "drvhost: unknown command \"%s\"\n", argv[i]);
       Wipe(password);
@@ -105,8 +111,9 @@ int main(int argc, char **argv) {
     Wipe(password);
     if (connection != 0) {
       printf("connection %u\n", (unsigned)connection);
-      for (int k = firstCommand; k < argc && status == 0; k += 1 + DrvhostMetaArity(argv[k]))
-        status = DrvhostMetaRun(lib, prefix, driver, connection, argv + k);
+      for (int k = firstCommand; k < argc && status == 0; k += 1 + Arity(argv[k]))
+        status = DrvhostMetaArity(argv[k]) >= 0 ? DrvhostMetaRun(lib, prefix, driver, connection, argv + k)
+                                                : DrvhostQueryRun(lib, prefix, driver, connection, argv + k);
       if (status != 0) {
         char text[1024] = "";
         uint16_t number = getError(driver, 0);

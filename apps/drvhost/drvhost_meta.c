@@ -29,10 +29,14 @@ struct Meta {
   uint16_t connection;
 };
 
-static void *MetaResolve(const struct Meta *m, const char *operation) {
+void *DrvhostResolve(void *lib, const char *prefix, const char *operation) {
   char name[64];
-  snprintf(name, sizeof name, "%s%s", m->prefix, operation);
-  return dlsym(m->lib, name);
+  snprintf(name, sizeof name, "%s%s", prefix, operation);
+  return dlsym(lib, name);
+}
+
+static void *MetaResolve(const struct Meta *m, const char *operation) {
+  return DrvhostResolve(m->lib, m->prefix, operation);
 }
 
 static void PrintText(const struct Meta *m, ZRDS_ID id, uint16_t type) {

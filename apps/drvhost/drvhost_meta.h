@@ -6,6 +6,8 @@
 
 #include "ZrdsDriver.h"
 
+/* The entry point named by the driver's prefix and the operation, or NULL. */
+void *DrvhostResolve(void *lib, const char *prefix, const char *operation);
 /* The number of arguments a metadata command takes, or -1 for a name that
  * is not one of them. */
 int DrvhostMetaArity(const char *command);

@@ -42,6 +42,14 @@ struct ZRDSC_INFO {
   char serverType[16];
   struct ZRDSC_DATABASE_HEADER header;
 };
+struct ZRDSC_RESULT {
+  unsigned char status, reserved;
+  uint16_t valueType, scale;
+  union {
+    int32_t intValue;
+    double doubleValue;
+  } value;
+};
 #pragma pack(pop)
 
 #endif /* ZRDS_RECORDS_C_H */

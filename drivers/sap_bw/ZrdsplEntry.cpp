@@ -260,19 +260,10 @@ ZRDS_STATUS zrdsplGetDBMSList(ZRDS_HDRV handle, ZRDS_HWND, const char *, const c
   return Unavailable(handle, ZRDSPL_ROW_GET_DBMS_LIST, "zrdsplGetDBMSList");
 }
 
-ZRDS_STATUS zrdsplVQuery(ZRDS_HDRV handle, uint16_t, const ZRDS_ID *const *, struct ZRDS_RESULT *) {
-  return Unavailable(handle, ZRDSPL_ROW_VQUERY, "zrdsplVQuery");
-}
-
 ZRDS_STATUS zrdsplExtractSubcubeEx(ZRDS_HDRV handle, uint16_t, const ZRDS_ID *, const char *, uint32_t) {
   return Unavailable(handle, ZRDSPL_ROW_EXTRACT_SUBCUBE_EX, "zrdsplExtractSubcubeEx");
 }
 
 ZRDS_STATUS zrdsplGetDBMSListEx(ZRDS_HDRV handle, ZRDS_HWND, const char *, const char *, uint32_t, void **) {
   return Unavailable(handle, ZRDSPL_ROW_GET_DBMS_LIST_EX, "zrdsplGetDBMSListEx");
-}
-
-ZRDS_STATUS zrdsplZeroCheck(uint16_t, ZRDS_HDRV handle, const uint32_t *, uint32_t, uint32_t, const ZRDS_ID *,
-                            uint32_t *, const ZRDS_ID *, uint32_t *, const ZRDS_ID *, struct ZRDS_ZERO_RESULT *) {
-  return Unavailable(handle, ZRDSPL_ROW_ZERO_CHECK, "zrdsplZeroCheck");
 }

@@ -120,7 +120,7 @@ class Parser {
   MdxAxis Axis() {
     MdxAxis a;
     a.offset = Peek().offset;
-    if (IsWord("NON")) throw MdxSyntaxError("NON EMPTY is not answered yet", Peek().offset);
+    a.nonEmpty = NonEmpty();
     a.set = Set(0);
     if (IsWord("DIMENSION") || IsWord("PROPERTIES"))
       throw MdxSyntaxError("member PROPERTIES are not answered yet", Peek().offset);
@@ -157,6 +157,7 @@ class Parser {
     MdxSet s;
     s.offset = Peek().offset;
     if (TakePunct("{")) {
+      if (Peek().kind == Token::kPunct && Peek().text == "(") return TupleSet(std::move(s));
       if (!TakePunct("}")) {
         for (;;) {
           s.members.push_back(Name());
@@ -182,6 +183,29 @@ class Parser {
     }
     s.members.push_back(Name());
     return s;
+  }
+
+  bool NonEmpty() {
+    if (!TakeWord("NON")) return false;
+    Expect("EMPTY");
+    return true;
+  }
+
+  // The rest of "{(a, b), (c, d)}" after its brace.
+  MdxSet TupleSet(MdxSet s) {
+    s.kind = MdxSet::kTuples;
+    for (;;) {
+      ExpectPunct("(");
+      std::vector<MdxName> tuple;
+      for (;;) {
+        tuple.push_back(Name());
+        if (TakePunct(")")) break;
+        if (!TakePunct(",")) throw MdxSyntaxError("',' or ')' is expected", Peek().offset);
+      }
+      s.tuples.push_back(std::move(tuple));
+      if (TakePunct("}")) return s;
+      if (!TakePunct(",")) throw MdxSyntaxError("',' or '}' is expected", Peek().offset);
+    }
   }
 
   std::vector<MdxName> Slicer() {

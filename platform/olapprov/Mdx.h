@@ -1,5 +1,6 @@
 // The MDX the provider answers: a tokenizer and a recursive-descent parser
-// for SELECT statements of member sets (braced lists, nested CROSSJOIN) on
+// for SELECT statements of member sets (braced lists, sets of tuples, nested
+// CROSSJOIN, NON EMPTY) on
 // AXIS(n) or the named axes, FROM a cube, an optional WHERE tuple and CELL
 // PROPERTIES. Names are parsed, never pasted into anything: a bracketed part
 // keeps its text exactly, "]]" standing for one "]".
@@ -35,15 +36,17 @@ struct MdxName {
 };
 
 struct MdxSet {
-  enum Kind { kList, kCrossJoin } kind = kList;
+  enum Kind { kList, kCrossJoin, kTuples } kind = kList;
   std::vector<MdxName> members;  // kList
   std::vector<MdxSet> operands;  // kCrossJoin: two sets
+  std::vector<std::vector<MdxName>> tuples;  // kTuples: "{(a, b), (c, d)}"
   size_t offset = 0;
 };
 
 struct MdxAxis {
   MdxSet set;
   int number = 0;
+  bool nonEmpty = false;  // NON EMPTY: tuples whose cells are all empty are dropped
   size_t offset = 0;
 };
 

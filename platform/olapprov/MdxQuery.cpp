@@ -56,7 +56,72 @@ int ResolveMember(const CubeModel &model, const MdxName &name) {
   return member;
 }
 
+// A set of tuples: every tuple names one member of each of the same
+// dimensions, in the same order.
+QueryAxis EvaluateTuples(const MdxSet &set, const CubeModel &model) {
+  QueryAxis out;
+  for (const auto &names : set.tuples) {
+    std::vector<int> tuple, dims;
+    for (const MdxName &n : names) {
+      int m = ResolveMember(model, n);
+      int d = model.DimensionOf(m);
+      for (int e : dims)
+        if (e == d) Refuse("a tuple names dimension " + model.dimensions[d].uniqueName + " twice");
+      dims.push_back(d);
+      tuple.push_back(m);
+    }
+    if (out.tuples.empty()) out.dimensions = dims;
+    else if (dims != out.dimensions) Refuse("the tuples of a set differ in their dimensions");
+    if (out.tuples.size() >= kMaxCells) Refuse("a set of more than " + std::to_string(kMaxCells) + " tuples");
+    out.tuples.push_back(std::move(tuple));
+  }
+  return out;
+}
+
+// NON EMPTY: the tuples of a marked axis whose cells, over every other axis
+// and the slicer, are all empty leave the result; the others keep their order.
+void DropEmptyTuples(QueryResult &r, const std::vector<bool> &nonEmpty) {
+  size_t n = r.axes.size();
+  std::vector<size_t> size(n), stride(n);
+  size_t s = 1;
+  for (size_t a = 0; a < n; ++a) {
+    size[a] = r.axes[a].tuples.size();
+    stride[a] = s;
+    s *= size[a];
+  }
+  std::vector<std::vector<size_t>> keep(n);
+  bool dropped = false;
+  for (size_t a = 0; a < n; ++a) {
+    std::vector<bool> held(size[a], !nonEmpty[a]);
+    if (nonEmpty[a])
+      for (size_t c = 0; c < r.cells.size(); ++c)
+        if (r.cells[c].status != ZRDS_CELL_NOT_AVAILABLE) held[(c / stride[a]) % size[a]] = true;
+    for (size_t t = 0; t < size[a]; ++t)
+      if (held[t]) keep[a].push_back(t);
+    dropped = dropped || keep[a].size() != size[a];
+  }
+  if (!dropped) return;
+  size_t total = 1;
+  for (const auto &k : keep) total *= k.size();
+  std::vector<Cell> cells(total);
+  for (size_t c = 0; c < total; ++c) {
+    size_t rest = c, old = 0;
+    for (size_t a = 0; a < n; ++a) {
+      old += keep[a][rest % keep[a].size()] * stride[a];
+      rest /= keep[a].size();
+    }
+    cells[c] = r.cells[old];
+  }
+  r.cells = std::move(cells);
+  for (size_t a = 0; a < n; ++a) {
+    std::vector<std::vector<int>> tuples;
+    for (size_t t : keep[a]) tuples.push_back(std::move(r.axes[a].tuples[t]));
+    r.axes[a].tuples = std::move(tuples);
+  }
+}
+
 QueryAxis EvaluateSet(const MdxSet &set, const CubeModel &model) {
+  if (set.kind == MdxSet::kTuples) return EvaluateTuples(set, model);
   QueryAxis out;
   if (set.kind == MdxSet::kCrossJoin) {
     QueryAxis a = EvaluateSet(set.operands[0], model), b = EvaluateSet(set.operands[1], model);
@@ -286,6 +351,9 @@ QueryResult RunMdx(const MdxStatement &st, const CubeModel &model, zrds::CubeSou
                      v.value == std::floor(v.value);
     }
   }
+  std::vector<bool> nonEmpty(st.axes.size(), false);
+  for (const MdxAxis &a : st.axes) nonEmpty[a.number] = a.nonEmpty;
+  DropEmptyTuples(r, nonEmpty);
   return r;
 }
 

@@ -240,7 +240,7 @@ class Dataset final : public IMDDataset, public IAccessor, public IColumnsInfo, 
         return E_OUTOFMEMORY;
       }
       for (size_t d = 0; d < axis.dimensions.size(); ++d) {
-        i.rgcColumns[d] = 2;  // MEMBER_UNIQUE_NAME and MEMBER_CAPTION in the axis rowset
+        i.rgcColumns[d] = kMemberColumns;  // of the dimension in the axis rowset
         std::u16string name = AnsiToWide(Model().dimensions[axis.dimensions[d]].uniqueName.c_str());
         auto *w = static_cast<OLECHAR *>(CoTaskMemAlloc((name.size() + 1) * sizeof(OLECHAR)));
         if (w) std::memcpy(w, name.c_str(), (name.size() + 1) * sizeof(OLECHAR));
@@ -252,8 +252,7 @@ class Dataset final : public IMDDataset, public IAccessor, public IColumnsInfo, 
     return S_OK;
   }
 
-  // TUPLE_ORDINAL, then per dimension of the axis its member's unique name
-  // and caption.
+  // TUPLE_ORDINAL, then per dimension of the axis its member's columns.
   HRESULT GetAxisRowset(IUnknown *outer, DBCOUNTITEM axis, REFIID iid, ULONG, DBPROPSET *, IUnknown **rowset) override {
     if (!rowset) return E_INVALIDARG;
     *rowset = nullptr;
@@ -262,22 +261,38 @@ class Dataset final : public IMDDataset, public IAccessor, public IColumnsInfo, 
     return Guarded([&] {
       const QueryAxis &a = axis == MDAXIS_SLICERS ? r_.slicer : r_.axes[axis];
       std::vector<ColumnDescription> cols{{"TUPLE_ORDINAL", DBTYPE_UI4, 4}};
-      for (int d : a.dimensions) {
-        cols.push_back({Model().dimensions[d].uniqueName + ".[MEMBER_UNIQUE_NAME]", DBTYPE_WSTR, kUnknownColumnSize});
-        cols.push_back({Model().dimensions[d].uniqueName + ".[MEMBER_CAPTION]", DBTYPE_WSTR, kUnknownColumnSize});
-      }
+      for (int d : a.dimensions) AddMemberColumns(Model().dimensions[d].uniqueName, cols);
       auto *rs = new MemoryRowset(cols);
       auto holder = ComPtr<IRowset>::Adopt(rs);
       for (size_t t = 0; t < a.tuples.size(); ++t) {
         std::vector<CellValue> row{int64_t(t)};
-        for (int m : a.tuples[t]) {
-          row.push_back(Model().members[m].uniqueName);
-          row.push_back(Model().members[m].caption);
-        }
+        for (int m : a.tuples[t]) AddMemberValues(m, row);
         rs->AddRow(std::move(row));
       }
       return rs->QueryInterface(iid, reinterpret_cast<void **>(rowset));
     });
+  }
+
+  // The columns of one dimension of an axis rowset, and a member's values.
+  static constexpr DBORDINAL kMemberColumns = 5;
+  static void AddMemberColumns(const std::string &dimension, std::vector<ColumnDescription> &cols) {
+    cols.push_back({dimension + ".[MEMBER_UNIQUE_NAME]", DBTYPE_WSTR, kUnknownColumnSize});
+    cols.push_back({dimension + ".[MEMBER_CAPTION]", DBTYPE_WSTR, kUnknownColumnSize});
+    cols.push_back({dimension + ".[LEVEL_UNIQUE_NAME]", DBTYPE_WSTR, kUnknownColumnSize});
+    cols.push_back({dimension + ".[LEVEL_NUMBER]", DBTYPE_UI4, 4});
+    cols.push_back({dimension + ".[DISPLAY_INFO]", DBTYPE_UI4, 4});
+  }
+  void AddMemberValues(int m, std::vector<CellValue> &row) const {
+    const Member &member = Model().members[m];
+    const Hierarchy &h = Model().hierarchies[member.hierarchy];
+    row.push_back(member.uniqueName);
+    row.push_back(member.caption);
+    row.push_back(member.level >= 0 && static_cast<size_t>(member.level) < h.levels.size()
+                      ? h.levels[member.level].uniqueName
+                      : std::string());
+    row.push_back(int64_t{member.level});
+    // The low word of DISPLAY_INFO: the member's children, at most 65535.
+    row.push_back(static_cast<int64_t>(std::min<size_t>(member.children.size(), 0xFFFF)));
   }
 
   HRESULT GetCellData(HACCESSOR accessor, DBORDINAL first, DBORDINAL last, void *data) override {

@@ -47,6 +47,14 @@ TEST(CellValues, ConvertedByTypeAndSettings) {
       {"ui1", var(VT_UI1, [](VARIANT &v) { v.bVal = 200; }), {0, 0}, 1, 3, 200},
       {"error", var(VT_ERROR, [](VARIANT &v) { v.scode = 1; }), {1, 0}, 5, 0, 0},
       {"error, suppressed", var(VT_ERROR, [](VARIANT &v) { v.scode = 1; }), {0, 1}, 1, 1, 0},
+      {"null", var(VT_NULL, [](VARIANT &) {}), {0, 1}, 1, 1, 0},
+      {"int", var(VT_INT, [](VARIANT &v) { v.intVal = -3; }), {0, 0}, 1, 1, -3},
+      {"uint keeps its bits", var(VT_UINT, [](VARIANT &v) { v.uintVal = 0x80000000u; }), {0, 0}, 1, 1, -2147483648.0},
+      {"i1", var(VT_I1, [](VARIANT &v) { v.cVal = -7; }), {0, 0}, 1, 3, -7},
+      {"ui8", var(VT_UI8, [](VARIANT &v) { v.ullVal = 1ULL << 40; }), {0, 0}, 1, 3, 1099511627776.0},
+      {"decimal", var(VT_DECIMAL, [](VARIANT &v) { SetVariantDecimal(&v, DECIMAL{0, 2, 0, 0, 1234}); }), {0, 0}, 1, 3,
+       12.34},
+      {"bstr", var(VT_BSTR, [](VARIANT &v) { v.bstrVal = SysAllocString(u"#DIV/0!"); }), {1, 1}, 8, 0, 0},
       {"bool", var(VT_BOOL, [](VARIANT &v) { v.boolVal = -1; }), {0, 0}, 8, 0, 0},
       {"date", var(VT_DATE, [](VARIANT &v) { v.date = 1; }), {0, 0}, 8, 0, 0},
   };
@@ -65,6 +73,7 @@ TEST(CellValues, ConvertedByTypeAndSettings) {
     if (c.type == ZRDS_VALUE_DOUBLE) {
       EXPECT_DOUBLE_EQ(double{r.value.doubleValue}, c.value);
     }
+    VariantClear(&values[1]);  // frees the case's text
   }
   ZRDS_RESULT r{};
   VARIANT v;

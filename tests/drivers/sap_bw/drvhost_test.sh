@@ -33,4 +33,16 @@ expect "${tab}2[Products]" 0 "$sales" dims text 12 0
 expect "dimension #12 children 3" 0 "$sales" dims find 12 "[Products].[Bikes]"
 expect "error 43" 1 "$sales" dims find 12 "[Products].[Nothing]"
 expect "unknown command \"tree\"" 2 "$sales" tree
+# Cell queries and the zero check.
+expect "cells 2
+#0${tab}status 1${tab}type 3${tab}" 0 "$sales" query "[Products].[Bikes],[Products].[Parts];[Regions].[Japan]"
+expect "cells 1
+#0${tab}status 8${tab}type 0${tab}-
+error 0" 0 "$sales" query "[Products].[GL-300];[Measures].[Margin %]"
+expect "cells 0
+error 92" 0 "$sales" query "[Products].[Bikes];-"
+expect "\"[Products].[Nothing]\" names no category" 1 "$sales" query "[Products].[Nothing]"
+expect "rows 1 0 1
+columns" 0 "$sales" zerocheck 1 empty+zero "[Measures].[Revenue]" "[Products].[GL-300];[Products].[GL-200];[Regions].[Brazil],[Channels].[Online]" -
+expect "error 92" 1 "$sales" zerocheck 1 none - "[Products].[GL-300]" -
 exit $fail

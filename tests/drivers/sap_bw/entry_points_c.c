@@ -211,6 +211,60 @@ static void CheckInfo(void *lib, ZRDS_HDRV drv, const char *provider, uint32_t f
   CHECK(((CloseFn)Resolve(lib, "Close"))(drv, connection) == ZRDS_OK);
 }
 
+typedef ZRDS_STATUS (*FindDimensionFn)(ZRDS_HDRV, uint16_t, const char *, struct ZRDSC_DIMENSION *);
+typedef ZRDS_STATUS (*FindCategoryFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, const char *, struct ZRDSC_CATEGORY *);
+typedef ZRDS_STATUS (*VQueryFn)(ZRDS_HDRV, uint16_t, const ZRDS_ID *const *, struct ZRDSC_RESULT *);
+
+static double CellNumber(const struct ZRDSC_RESULT *r) {
+  return r->valueType == 1 ? (double)r->value.intValue : r->value.doubleValue;
+}
+
+/* A cell query read through the C layout of the result records: the three
+ * product lines add up to all products, quantities as integers exactly and
+ * revenues as doubles to the cent, in cross-product order. */
+static void CheckQuery(void *lib, ZRDS_HDRV drv) {
+  static const char *const kLines[] = {"[Products].[Bikes]", "[Products].[Parts]", "[Products].[Apparel]"};
+  struct ZRDSC_INFO info;
+  struct ZRDSC_DIMENSION products, measures;
+  struct ZRDSC_CATEGORY c;
+  struct ZRDSC_RESULT cells[9];
+  ZRDS_ID lines[5] = {0}, values[3] = {0};
+  const ZRDS_ID *axes[3] = {lines, values, NULL};
+  int k;
+  uint16_t connection = ((OpenFn)Resolve(lib, "Open"))(
+      drv, NULL, 1, "OLE DB for OLAP;localhost;MSOLAP;CATALOG=sales;CUBE=Sales", NULL, NULL, NULL, NULL, 0, 0, 0);
+  CHECK(connection != 0);
+  if (connection == 0) return;
+  CHECK(((InfoFn)Resolve(lib, "GetInfo"))(drv, connection, &info) == ZRDS_OK);
+  CHECK(((FindDimensionFn)Resolve(lib, "FindDimension"))(drv, connection, "[Products]", &products) == ZRDS_OK);
+  CHECK(((FindDimensionFn)Resolve(lib, "FindDimension"))(drv, connection, "[Measures]", &measures) == ZRDS_OK);
+  for (k = 0; k < 3; ++k) {
+    CHECK(((FindCategoryFn)Resolve(lib, "FindCategory"))(drv, connection, products.id, kLines[k], &c) == ZRDS_OK);
+    lines[k] = c.id;
+  }
+  lines[3] = products.id; /* the root: all products */
+  CHECK(((FindCategoryFn)Resolve(lib, "FindCategory"))(drv, connection, measures.id, "[Measures].[Quantity]", &c) ==
+        ZRDS_OK);
+  values[0] = c.id;
+  CHECK(((FindCategoryFn)Resolve(lib, "FindCategory"))(drv, connection, measures.id, "[Measures].[Revenue]", &c) ==
+        ZRDS_OK);
+  values[1] = c.id;
+  memset(cells, 0xEE, sizeof cells);
+  CHECK(((VQueryFn)Resolve(lib, "VQuery"))(drv, connection, axes, cells) == ZRDS_OK);
+  for (k = 0; k < 8; ++k) {
+    CHECK(cells[k].status == 1 && cells[k].scale == 0);
+    CHECK(cells[k].valueType == (k % 2 == 0 ? 1 : 3));
+  }
+  CHECK(cells[8].status == 0xEE); /* nothing past the query's cells */
+  CHECK(CellNumber(&cells[0]) + CellNumber(&cells[2]) + CellNumber(&cells[4]) == CellNumber(&cells[6]));
+  CHECK(CellNumber(&cells[6]) > 0);
+  {
+    double revenue = CellNumber(&cells[1]) + CellNumber(&cells[3]) + CellNumber(&cells[5]) - CellNumber(&cells[7]);
+    CHECK(revenue < 0.005 && revenue > -0.005);
+  }
+  CHECK(((CloseFn)Resolve(lib, "Close"))(drv, connection) == ZRDS_OK);
+}
+
 /* The trace log and the call statistics the driver left in the scratch folder. */
 static void CheckLogFiles(const char *dir) {
   char *log = ReadFileStartingWith(dir, "capi_");
@@ -277,6 +331,7 @@ int main(int argc, char **argv) {
     CHECK(((SetOptionsFn)Resolve(lib, "SetOptions"))(drv, 0, 0) == ZRDS_OK);
     CheckInfo(lib, drv, "MSOLAP", 0x582);
     CheckInfo(lib, drv, "MDRMSAP", 0x580);
+    CheckQuery(lib, drv);
   }
   CHECK(((FinalFn)Resolve(lib, "Final"))(drv) == ZRDS_OK);
   CHECK(((FinalFn)Resolve(lib, "Final"))(NULL) == ZRDS_FAILED);

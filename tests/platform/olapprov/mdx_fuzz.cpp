@@ -21,7 +21,12 @@ void Check(bool ok) {
 
 void CheckNames(const olapprov::MdxSet &set, size_t size) {
   for (const auto &n : set.members) Check(!n.parts.empty() && n.offset < size);
-  Check(set.kind == olapprov::MdxSet::kList || set.operands.size() == 2);
+  Check(set.kind != olapprov::MdxSet::kCrossJoin || set.operands.size() == 2);
+  Check(set.kind == olapprov::MdxSet::kTuples || set.tuples.empty());
+  for (const auto &tuple : set.tuples) {
+    Check(!tuple.empty());
+    for (const auto &n : tuple) Check(!n.parts.empty() && n.offset < size);
+  }
   for (const auto &s : set.operands) CheckNames(s, size);
 }
 

@@ -101,6 +101,10 @@ class Provider : public ::testing::Test {
                                reinterpret_cast<IUnknown **>(rows.Put()));
     for (VARIANT &v : r) VariantClear(&v);
     if (FAILED(hr)) return hr;
+    ReadRows(rows.Get(), out);
+    return S_OK;
+  }
+  static void ReadRows(IRowset *rows, Rows &out) {
     ComPtr<IColumnsInfo> ci;
     rows->QueryInterface(IID_IColumnsInfo, ci.PutVoid());
     DBORDINAL n = 0;
@@ -142,7 +146,6 @@ class Provider : public ::testing::Test {
       if (!got) break;
     }
     acc->ReleaseAccessor(h, nullptr);
-    return S_OK;
   }
 
   static VARIANT Text(const std::string &s) {
@@ -399,7 +402,10 @@ TEST_F(Provider, StatementsThatCannotBeAnsweredFailExecuteSayingWhy) {
       {"SELECT {[Regions].[France]} ON 0 FROM [Sales] extra", "after the statement"},
       {"SELECT {[Regions].[France]} ON AXIS(x) FROM [Sales]", "axis number"},
       {"SELECT {[Regions].[France]} ON 0 FROM [Sales] WHERE", "a name is expected"},
-      {"SELECT NON EMPTY {[Regions].[France]} ON 0 FROM [Sales]", "NON EMPTY"},
+      {"SELECT NON {[Regions].[France]} ON 0 FROM [Sales]", "EMPTY is expected"},
+      {"SELECT {([Regions].[France], [Regions].[Spain])} ON 0 FROM [Sales]", "names dimension [Regions] twice"},
+      {"SELECT {([Regions].[France]), ([Years].[2024])} ON 0 FROM [Sales]", "differ in their dimensions"},
+      {"SELECT {([Regions].[France] ([Years].[2024])} ON 0 FROM [Sales]", "',' or ')' is expected"},
       {"SELECT {[Regions].[France]} DIMENSION PROPERTIES X ON 0 FROM [Sales]", "PROPERTIES"},
       {"SELECT {[Regions].[Atlantis]} ON 0 FROM [Sales]", "unknown member [Regions].[Atlantis]"},
       {"SELECT {[Nowhere].[France]} ON 0 FROM [Sales]", "no hierarchy [Nowhere]"},
@@ -481,6 +487,95 @@ TEST_F(Provider, CellValuesCarryTheirTypeTheirFormatAndTheirState) {
   // An empty set: no cells.
   ASSERT_EQ(Mdx("SELECT {} ON 0 FROM [Sales]", cells), S_OK);
   EXPECT_TRUE(cells.empty());
+}
+
+TEST_F(Provider, SetsOfTuplesAndNonEmptyAxesKeepTheOrderOfWhatHasCells) {
+  ASSERT_EQ(Open({"localhost", "sales"}), S_OK);
+  // Brazil sells nothing online; GL-300 sells for zeros, which are cells.
+  const std::string tuples =
+      "{([Regions].[Brazil], [Channels].[Online]), ([Regions].[France], [Channels].[Online]),"
+      " ([Regions].[Brazil], [Channels].[Retail])}";
+  const struct {
+    std::string statement;
+    std::vector<std::string> axis0;  // unique names of each tuple, joined
+    size_t cells;
+  } cases[] = {
+      {"SELECT " + tuples + " ON 0 FROM [Sales]",
+       {"[Regions].[Brazil] [Channels].[Online]", "[Regions].[France] [Channels].[Online]",
+        "[Regions].[Brazil] [Channels].[Retail]"},
+       3},
+      {"SELECT NON EMPTY " + tuples + " ON 0 FROM [Sales]",
+       {"[Regions].[France] [Channels].[Online]", "[Regions].[Brazil] [Channels].[Retail]"},
+       2},
+      {"SELECT NON EMPTY " + tuples + " ON 0, {[Measures].[Quantity], [Measures].[Cost]} ON 1 FROM [Sales]",
+       {"[Regions].[France] [Channels].[Online]", "[Regions].[Brazil] [Channels].[Retail]"},
+       4},
+      {"SELECT NON EMPTY {[Products].[GL-300], [Products].[GL-200]} ON 0 FROM [Sales]",
+       {"[Products].[GL-300]", "[Products].[GL-200]"},
+       2},
+      {"SELECT NON EMPTY {[Regions].[Brazil]} ON 0 FROM [Sales] WHERE ([Channels].[Online])", {}, 0},
+      {"SELECT NON EMPTY {([Regions].[Brazil])} ON 0, NON EMPTY {[Channels].[Online], [Channels].[Retail]} ON 1"
+       " FROM [Sales]",
+       {"[Regions].[Brazil]"},
+       1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.statement);
+    std::vector<CellRow> cells;
+    ASSERT_EQ(Mdx(c.statement, cells), S_OK);
+    EXPECT_EQ(cells.size(), c.cells);
+    bool nonEmpty = c.statement.find("NON EMPTY") != std::string::npos;
+    for (const CellRow &cell : cells) EXPECT_TRUE(!nonEmpty || cell.value.vt != VT_EMPTY);
+    Clear(cells);
+    ComPtr<IMDDataset> ds;
+    ASSERT_EQ(Execute(c.statement, ds), S_OK);
+    ComPtr<IRowset> axis;
+    ASSERT_EQ(ds->GetAxisRowset(nullptr, 0, IID_IRowset, 0, nullptr, reinterpret_cast<IUnknown **>(axis.Put())), S_OK);
+    Rows rows;
+    ReadRows(axis.Get(), rows);
+    std::vector<std::string> got;
+    for (auto &row : rows) {
+      std::string names;
+      for (auto &[column, value] : row)
+        if (column.find("MEMBER_UNIQUE_NAME") != std::string::npos) names = value + (names.empty() ? "" : " " + names);
+      got.push_back(names);
+    }
+    // Columns come sorted by name here: Regions before Channels is undone.
+    for (auto &g : got)
+      if (g.rfind("[Channels]", 0) == 0) g = g.substr(g.find(' ') + 1) + " " + g.substr(0, g.find(' '));
+    EXPECT_EQ(got, c.axis0);
+  }
+  // Each dimension of an axis tells its member, caption, level, level
+  // number and, in the low word of DISPLAY_INFO, the member's children.
+  ComPtr<IMDDataset> ds;
+  ASSERT_EQ(Execute("SELECT {([Regions].[Europe], [Channels].[Online]), ([Regions].[Japan], [Channels].[All channels])}"
+                    " ON 0 FROM [Sales]",
+                    ds),
+            S_OK);
+  ComPtr<IRowset> axis;
+  ASSERT_EQ(ds->GetAxisRowset(nullptr, 0, IID_IRowset, 0, nullptr, reinterpret_cast<IUnknown **>(axis.Put())), S_OK);
+  Rows rows;
+  ReadRows(axis.Get(), rows);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::map<std::string, std::string>{{"TUPLE_ORDINAL", "0"},
+                                                          {"[Regions].[MEMBER_UNIQUE_NAME]", "[Regions].[Europe]"},
+                                                          {"[Regions].[MEMBER_CAPTION]", "Europe"},
+                                                          {"[Regions].[LEVEL_UNIQUE_NAME]", "[Regions].[Region]"},
+                                                          {"[Regions].[LEVEL_NUMBER]", "1"},
+                                                          {"[Regions].[DISPLAY_INFO]", "5"},
+                                                          {"[Channels].[MEMBER_UNIQUE_NAME]", "[Channels].[Online]"},
+                                                          {"[Channels].[MEMBER_CAPTION]", "Online shop"},
+                                                          {"[Channels].[LEVEL_UNIQUE_NAME]", "[Channels].[Channel]"},
+                                                          {"[Channels].[LEVEL_NUMBER]", "1"},
+                                                          {"[Channels].[DISPLAY_INFO]", "0"}}));
+  EXPECT_EQ(rows[1]["[Regions].[LEVEL_NUMBER]"], "2");
+  EXPECT_EQ(rows[1]["[Channels].[LEVEL_UNIQUE_NAME]"], "[Channels].[(All)]");
+  EXPECT_EQ(rows[1]["[Channels].[DISPLAY_INFO]"], "3");
+  DBCOUNTITEM n = 0;
+  MDAXISINFO *info = nullptr;
+  ASSERT_EQ(ds->GetAxisInfo(&n, &info), S_OK);
+  EXPECT_EQ(info[0].rgcColumns[0], 5u);
+  ds->FreeAxisInfo(n, info);
 }
 
 TEST_F(Provider, NamesWithQuotesBracketsAndSemicolonsAnswerThroughTheirEscapedForm) {
