@@ -1,6 +1,6 @@
 // The MDX the provider answers: a tokenizer and a recursive-descent parser
 // for SELECT statements of member sets (braced lists, nested CROSSJOIN) on
-// AXIS(n) or the named axes, FROM a cube, an optional WHERE tuple and CELL
+// AXIS(n) or the named axes (with member PROPERTIES), FROM a cube, an optional WHERE tuple and CELL
 // PROPERTIES. Names are parsed, never pasted into anything: a bracketed part
 // keeps its text exactly, "]]" standing for one "]".
 #pragma once
@@ -45,6 +45,7 @@ struct MdxAxis {
   MdxSet set;
   int number = 0;
   size_t offset = 0;
+  std::vector<MdxName> properties;  // [DIMENSION] PROPERTIES, as written
 };
 
 struct MdxStatement {
