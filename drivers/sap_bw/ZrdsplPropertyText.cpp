@@ -258,7 +258,9 @@ WORD CZRDSPLPropertyText::Bind(const ZRDSPL_DIALECT &dialect, const char *server
     ZRDSPL_PROPERTY_SHARED &shared = zrdsplSharedProperties();
     if (!shared.cubes) shared.cubes = std::make_shared<ZRDSPL_PROPERTY_CUBES>();
     std::string server8 = server ? server : "";
-    std::string key = server8 + "." + dim.CATALOG_NAME + "." + dim.CUBE_NAME;
+    // Each dialect reads sections of its own, so the entries are kept apart
+    // even for one server, catalog and cube.
+    std::string key = std::string(dialect.name) + " - " + server8 + "." + dim.CATALOG_NAME + "." + dim.CUBE_NAME;
     std::shared_ptr<CZRDSPLPropertyCube> &entry = (*shared.cubes)[key];
     if (!entry) {
       auto cube = std::make_shared<CZRDSPLPropertyCube>();
