@@ -345,7 +345,7 @@ TEST_F(Provider, OtherCatalogsWithUsersStayClosed) {
   ASSERT_EQ(Rowset(DBSCHEMA_CATALOGS, {}, rows), S_OK);
   std::vector<std::string> names;
   for (auto &r : rows) names.push_back(r["CATALOG_NAME"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"escaped", "guarded", "sales"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"bare", "escaped", "guarded", "sales"}));
 }
 
 TEST_F(Provider, SchemaRequestsThatCannotBeAnsweredFailWithAnErrorRecord) {
