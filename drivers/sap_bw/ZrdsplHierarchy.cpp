@@ -260,7 +260,7 @@ WORD CZRDSPLDatabase::m_GetHierarchyList(DWORD dimensionId, WORD maximum, WORD *
       else status &= ~kStatusNoAllMember;
       root->m_rec.status = status;
 
-      CZRDSPLPropertyText *text = zrdsplNewPropertyText(m_strProvider);
+      CZRDSPLPropertyText *text = zrdsplCreatePropertyText(m_strProvider);
       if (!text) throw std::bad_alloc();
       CZRDSPLPropertyTextRef ref(text);
       text->m_SetCommandSource(m_pIDBCreateCommand);

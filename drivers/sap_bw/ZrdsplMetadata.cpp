@@ -82,12 +82,37 @@ CZRDSPLHierarchy *HierarchyOf(CZRDSPLDimension &dim, const CZRDSPLObject &object
 // Resolves the member-property flags of a category from its hierarchy's
 // property texts; the description may then be fetched.
 void ResolvePropertyFlags(CZRDSPLDimension &dim, CZRDSPLObject &object) {
-  if (!HierarchyOf(dim, object)) return;
-  // The property-text objects of this version name no label properties.
-  object.m_bHasShortText = 0;
-  object.m_bHasLongText = 0;
+  CZRDSPLHierarchy *hierarchy = HierarchyOf(dim, object);
+  if (!hierarchy) return;
+  CZRDSPLPropertyText *text = hierarchy->m_pPropertyText.Get();
+  object.m_bHasShortText = text && text->m_HasShortText(object.m_nLevelNumber);
+  object.m_bHasLongText = text && text->m_HasLongText(object.m_nLevelNumber);
   object.m_bHasDescription = 1;
   object.m_rec.status |= kStatusResolved;
+}
+
+// A member's property text of a slot, fetched the first time it is asked
+// for through its hierarchy's property-text object and kept.
+const std::optional<std::string> &MemberText(CZRDSPLDriver *driver, CZRDSPLDatabase *model, CZRDSPLObject &object,
+                                             int slot) {
+  std::optional<std::string> *kept = slot == ZRDSPL_SLOT_SHORT  ? &object.m_pShortText
+                                     : slot == ZRDSPL_SLOT_LONG ? &object.m_pLongText
+                                                                : &object.m_pDescription;
+  BYTE wanted = slot == ZRDSPL_SLOT_SHORT  ? object.m_bHasShortText
+                : slot == ZRDSPL_SLOT_LONG ? object.m_bHasLongText
+                                           : object.m_bHasDescription;
+  if (object.m_nKind != ZRDSPL_KIND_MEMBER || !wanted || kept->has_value()) return *kept;
+  CZRDSPLDimension *dim = DimensionOf(model, object.m_rec.dimensionId);
+  CZRDSPLHierarchy *hierarchy = dim ? HierarchyOf(*dim, object) : nullptr;
+  CZRDSPLPropertyText *text = hierarchy ? hierarchy->m_pPropertyText.Get() : nullptr;
+  if (!text) return *kept;
+  if (slot == ZRDSPL_SLOT_SHORT)
+    text->m_GetShortText(object.m_nLevelNumber, object.m_strUniqueName, hierarchy->HIERARCHY_NAME, kept, driver);
+  else if (slot == ZRDSPL_SLOT_LONG)
+    text->m_GetLongText(object.m_nLevelNumber, object.m_strUniqueName, hierarchy->HIERARCHY_NAME, kept, driver);
+  else
+    text->m_GetDescText(object.m_nLevelNumber, object.m_strUniqueName, hierarchy->HIERARCHY_NAME, kept, driver);
+  return *kept;
 }
 
 void WriteIds(const std::vector<DWORD> &ids, ZRDS_ID *buffer, WORD maximum) {
@@ -388,11 +413,15 @@ ZRDS_STATUS TextOf(CZRDSPLDriver *driver, CZRDSPLDatabase *model, ZRDS_ID id, WO
   }
   switch (type) {
     case ZRDS_TEXT_NAME: *text = std::to_string(object->m_nKind) + object->m_strUniqueName; return ZRDS_OK;
-    case ZRDS_TEXT_SHORT_LABEL: *text = object->m_pShortText.value_or(object->m_strCaption); return ZRDS_OK;
-    case ZRDS_TEXT_LONG_LABEL: *text = object->m_pLongText.value_or(object->m_strCaption); return ZRDS_OK;
+    case ZRDS_TEXT_SHORT_LABEL:
+      *text = MemberText(driver, model, *object, ZRDSPL_SLOT_SHORT).value_or(object->m_strCaption);
+      return ZRDS_OK;
+    case ZRDS_TEXT_LONG_LABEL:
+      *text = MemberText(driver, model, *object, ZRDSPL_SLOT_LONG).value_or(object->m_strCaption);
+      return ZRDS_OK;
     case ZRDS_TEXT_DESCRIPTION:
       // A lookup that finds no description answers with the empty text.
-      *text = object->m_pDescription.value_or(std::string());
+      *text = MemberText(driver, model, *object, ZRDSPL_SLOT_DESC).value_or(std::string());
       return ZRDS_OK;
     case ZRDS_TEXT_FORMAT: {
       if (!(object->m_rec.status & kStatusMeasure)) return ZRDS_FAILED;

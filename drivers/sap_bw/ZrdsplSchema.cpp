@@ -226,15 +226,6 @@ DBLENGTH zrdsplLayoutColumns(const DBCOLUMNINFO *columns, DBORDINAL count, std::
   return start;
 }
 
-void zrdsplAppendBracketed(std::string &mdx, const char *name) {
-  mdx += '[';
-  for (const char *p = name; p && *p; ++p) {
-    mdx += *p;
-    if (*p == ']') mdx += ']';  // so that a name cannot end the bracket early
-  }
-  mdx += ']';
-}
-
 // ---------------------------------------------------------------- reader
 
 WORD CZRDSPLDatabase::LogConnection() const {

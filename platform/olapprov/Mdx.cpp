@@ -122,8 +122,7 @@ class Parser {
     a.offset = Peek().offset;
     a.nonEmpty = NonEmpty();
     a.set = Set(0);
-    if (IsWord("DIMENSION") || IsWord("PROPERTIES"))
-      throw MdxSyntaxError("member PROPERTIES are not answered yet", Peek().offset);
+    a.properties = AxisProperties();
     Expect("ON");
     static const char *kNamed[] = {"COLUMNS", "ROWS", "PAGES", "SECTIONS", "CHAPTERS"};
     for (int i = 0; i < 5; ++i)
@@ -142,6 +141,19 @@ class Parser {
       return a;
     }
     throw MdxSyntaxError("an axis name is expected", Peek().offset);
+  }
+
+  // "[DIMENSION] PROPERTIES name, ..." of an axis; none when absent.
+  std::vector<MdxName> AxisProperties() {
+    std::vector<MdxName> names;
+    bool dimension = TakeWord("DIMENSION");
+    if (!TakeWord("PROPERTIES")) {
+      if (dimension) throw MdxSyntaxError("PROPERTIES is expected", Peek().offset);
+      return names;
+    }
+    do names.push_back(Name());
+    while (TakePunct(","));
+    return names;
   }
 
   int Number() {

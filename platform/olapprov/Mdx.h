@@ -1,7 +1,7 @@
 // The MDX the provider answers: a tokenizer and a recursive-descent parser
 // for SELECT statements of member sets (braced lists, sets of tuples, nested
-// CROSSJOIN, NON EMPTY) on
-// AXIS(n) or the named axes, FROM a cube, an optional WHERE tuple and CELL
+// CROSSJOIN, NON EMPTY) on AXIS(n) or the named axes (with member
+// PROPERTIES), FROM a cube, an optional WHERE tuple and CELL
 // PROPERTIES. Names are parsed, never pasted into anything: a bracketed part
 // keeps its text exactly, "]]" standing for one "]".
 #pragma once
@@ -48,6 +48,7 @@ struct MdxAxis {
   int number = 0;
   bool nonEmpty = false;  // NON EMPTY: tuples whose cells are all empty are dropped
   size_t offset = 0;
+  std::vector<MdxName> properties;  // [DIMENSION] PROPERTIES, as written
 };
 
 struct MdxStatement {

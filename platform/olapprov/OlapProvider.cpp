@@ -10,6 +10,7 @@
 #include <set>
 
 #include "MdxQuery.h"
+#include "MemberProperties.h"
 #include "MemoryRowset.h"
 #include "OlapModel.h"
 #include "SchemaRowsets.h"
@@ -66,6 +67,7 @@ struct Settings {
   LONG axes = 64;
   bool catalogs = true;
   std::string name = "Vorquay OLAP provider";
+  bool sapBw = false;  // the SAP BW flavour: its member property names and MDSCHEMA_PROPERTIES
 };
 
 Settings ReadSettings(const char *text) {
@@ -82,6 +84,7 @@ Settings ReadSettings(const char *text) {
       if (SameName(key, "axes")) s.axes = static_cast<LONG>(std::clamp(std::atol(value.c_str()), 0L, 64L));
       else if (SameName(key, "catalogs")) s.catalogs = value != "0";
       else if (SameName(key, "name") && !value.empty()) s.name = value;
+      else if (SameName(key, "flavour")) s.sapBw = SameName(value, "sapbw");
     }
     at = end + 1;
   }
@@ -166,7 +169,8 @@ HRESULT Answer(Self *self, REFIID iid, void **object, std::initializer_list<std:
 
 class Dataset final : public IMDDataset, public IAccessor, public IColumnsInfo, private RefCounted {
  public:
-  Dataset(std::shared_ptr<OpenCube> cube, QueryResult result) : cube_(std::move(cube)), r_(std::move(result)) {}
+  Dataset(std::shared_ptr<OpenCube> cube, QueryResult result, AxisProperties properties)
+      : cube_(std::move(cube)), r_(std::move(result)), properties_(std::move(properties)) {}
 
   HRESULT QueryInterface(REFIID iid, void **object) override {
     return Answer(this, iid, object,
@@ -240,7 +244,7 @@ class Dataset final : public IMDDataset, public IAccessor, public IColumnsInfo, 
         return E_OUTOFMEMORY;
       }
       for (size_t d = 0; d < axis.dimensions.size(); ++d) {
-        i.rgcColumns[d] = kMemberColumns;  // of the dimension in the axis rowset
+        i.rgcColumns[d] = static_cast<DBORDINAL>(kMemberColumns + PropertiesOf(a, axis.dimensions[d]).size());
         std::u16string name = AnsiToWide(Model().dimensions[axis.dimensions[d]].uniqueName.c_str());
         auto *w = static_cast<OLECHAR *>(CoTaskMemAlloc((name.size() + 1) * sizeof(OLECHAR)));
         if (w) std::memcpy(w, name.c_str(), (name.size() + 1) * sizeof(OLECHAR));
@@ -252,7 +256,8 @@ class Dataset final : public IMDDataset, public IAccessor, public IColumnsInfo, 
     return S_OK;
   }
 
-  // TUPLE_ORDINAL, then per dimension of the axis its member's columns.
+  // TUPLE_ORDINAL, then per dimension of the axis its member's columns and
+  // the properties asked of that dimension.
   HRESULT GetAxisRowset(IUnknown *outer, DBCOUNTITEM axis, REFIID iid, ULONG, DBPROPSET *, IUnknown **rowset) override {
     if (!rowset) return E_INVALIDARG;
     *rowset = nullptr;
@@ -261,38 +266,17 @@ class Dataset final : public IMDDataset, public IAccessor, public IColumnsInfo, 
     return Guarded([&] {
       const QueryAxis &a = axis == MDAXIS_SLICERS ? r_.slicer : r_.axes[axis];
       std::vector<ColumnDescription> cols{{"TUPLE_ORDINAL", DBTYPE_UI4, 4}};
-      for (int d : a.dimensions) AddMemberColumns(Model().dimensions[d].uniqueName, cols);
+      for (int d : a.dimensions) AxisColumns(d, PropertiesOf(axis, d), cols);
       auto *rs = new MemoryRowset(cols);
       auto holder = ComPtr<IRowset>::Adopt(rs);
       for (size_t t = 0; t < a.tuples.size(); ++t) {
         std::vector<CellValue> row{int64_t(t)};
-        for (int m : a.tuples[t]) AddMemberValues(m, row);
+        for (size_t d = 0; d < a.tuples[t].size(); ++d)
+          AxisValues(a.tuples[t][d], PropertiesOf(axis, a.dimensions[d]), row);
         rs->AddRow(std::move(row));
       }
       return rs->QueryInterface(iid, reinterpret_cast<void **>(rowset));
     });
-  }
-
-  // The columns of one dimension of an axis rowset, and a member's values.
-  static constexpr DBORDINAL kMemberColumns = 5;
-  static void AddMemberColumns(const std::string &dimension, std::vector<ColumnDescription> &cols) {
-    cols.push_back({dimension + ".[MEMBER_UNIQUE_NAME]", DBTYPE_WSTR, kUnknownColumnSize});
-    cols.push_back({dimension + ".[MEMBER_CAPTION]", DBTYPE_WSTR, kUnknownColumnSize});
-    cols.push_back({dimension + ".[LEVEL_UNIQUE_NAME]", DBTYPE_WSTR, kUnknownColumnSize});
-    cols.push_back({dimension + ".[LEVEL_NUMBER]", DBTYPE_UI4, 4});
-    cols.push_back({dimension + ".[DISPLAY_INFO]", DBTYPE_UI4, 4});
-  }
-  void AddMemberValues(int m, std::vector<CellValue> &row) const {
-    const Member &member = Model().members[m];
-    const Hierarchy &h = Model().hierarchies[member.hierarchy];
-    row.push_back(member.uniqueName);
-    row.push_back(member.caption);
-    row.push_back(member.level >= 0 && static_cast<size_t>(member.level) < h.levels.size()
-                      ? h.levels[member.level].uniqueName
-                      : std::string());
-    row.push_back(int64_t{member.level});
-    // The low word of DISPLAY_INFO: the member's children, at most 65535.
-    row.push_back(static_cast<int64_t>(std::min<size_t>(member.children.size(), 0xFFFF)));
   }
 
   HRESULT GetCellData(HACCESSOR accessor, DBORDINAL first, DBORDINAL last, void *data) override {
@@ -315,6 +299,39 @@ class Dataset final : public IMDDataset, public IAccessor, public IColumnsInfo, 
  private:
   ~Dataset() override = default;
   const CubeModel &Model() const { return *cube_->model; }
+
+  // Columns of each member of a tuple before its properties.
+  static constexpr size_t kMemberColumns = 5;
+  // The properties an axis asks of one of its dimensions.
+  std::vector<const AxisProperty *> PropertiesOf(DBCOUNTITEM axis, int dimension) const {
+    std::vector<const AxisProperty *> out;
+    if (axis < properties_.size())
+      for (const AxisProperty &p : properties_[axis])
+        if (p.dimension == dimension) out.push_back(&p);
+    return out;
+  }
+  void AxisColumns(int dimension, const std::vector<const AxisProperty *> &properties,
+                   std::vector<ColumnDescription> &cols) const {
+    const std::string &dim = Model().dimensions[dimension].uniqueName;
+    cols.push_back({dim + ".[MEMBER_UNIQUE_NAME]", DBTYPE_WSTR, kUnknownColumnSize});
+    cols.push_back({dim + ".[MEMBER_CAPTION]", DBTYPE_WSTR, kUnknownColumnSize});
+    cols.push_back({dim + ".[LEVEL_UNIQUE_NAME]", DBTYPE_WSTR, kUnknownColumnSize});
+    cols.push_back({dim + ".[LEVEL_NUMBER]", DBTYPE_UI4, 4});
+    cols.push_back({dim + ".[DISPLAY_INFO]", DBTYPE_UI4, 4});
+    for (const AxisProperty *p : properties) cols.push_back({p->column, DBTYPE_WSTR, kUnknownColumnSize});
+  }
+  void AxisValues(int member, const std::vector<const AxisProperty *> &properties, std::vector<CellValue> &row) const {
+    const Member &m = Model().members[member];
+    const Hierarchy &h = Model().hierarchies[m.hierarchy];
+    row.push_back(m.uniqueName);
+    row.push_back(m.caption);
+    row.push_back(m.level >= 0 && static_cast<size_t>(m.level) < h.levels.size() ? h.levels[m.level].uniqueName
+                                                                                 : std::string());
+    row.push_back(int64_t{m.level});
+    // The low word counts the member's children.
+    row.push_back(static_cast<int64_t>(std::min<size_t>(m.children.size(), 0xFFFF)));
+    for (const AxisProperty *p : properties) row.push_back(PropertyValue(*p, Model(), member));
+  }
 
   std::vector<ColumnDescription> Columns() const {
     std::vector<ColumnDescription> out;
@@ -356,6 +373,7 @@ class Dataset final : public IMDDataset, public IAccessor, public IColumnsInfo, 
   };
   std::shared_ptr<OpenCube> cube_;
   QueryResult r_;
+  AxisProperties properties_;
   std::map<HACCESSOR, Accessor> accessors_;
   HACCESSOR next_ = 1;
 };
@@ -414,8 +432,11 @@ class Command final : public ICommandText, private RefCounted {
         throw ProviderError(DB_E_ERRORSINCOMMAND, "no catalog is current: name one with CATALOG");
       std::shared_ptr<OpenCube> cube = state_->Catalog(state_->current);
       QueryResult r = RunMdx(st, *cube->model, *cube->source, state_->settings.axes);
+      std::vector<std::vector<int>> dimensions;
+      for (const QueryAxis &axis : r.axes) dimensions.push_back(axis.dimensions);
+      AxisProperties properties = ResolveAxisProperties(st, *cube->model, state_->settings.sapBw, dimensions);
       if (!result) return S_OK;
-      auto *ds = new Dataset(cube, std::move(r));
+      auto *ds = new Dataset(cube, std::move(r), std::move(properties));
       HRESULT hr = ds->QueryInterface(iid, reinterpret_cast<void **>(result));
       ds->Release();
       return hr;
@@ -499,6 +520,7 @@ class Session final : public IDBSchemaRowset, public IDBCreateCommand, private R
   ~Session() override { --state_->sessions; }
   const SchemaInfo *Listed(const GUID &schema) const {
     if (schema == DBSCHEMA_CATALOGS && !state_->settings.catalogs) return nullptr;
+    if (schema == MDSCHEMA_PROPERTIES && !state_->settings.sapBw) return nullptr;
     return FindSchema(schema);
   }
   std::shared_ptr<ProviderState> state_;

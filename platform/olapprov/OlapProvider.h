@@ -10,7 +10,9 @@
 //
 // Settings of a registration ("key=value;..."): axes=N, the MDX axes the
 // provider reports and answers (default 64); catalogs=0 leaves
-// DBSCHEMA_CATALOGS out of the schemas; name=..., the friendly name.
+// DBSCHEMA_CATALOGS out of the schemas; name=..., the friendly name;
+// flavour=sapbw, the SAP BW flavour (its member property names, and
+// MDSCHEMA_PROPERTIES among the schemas).
 #pragma once
 
 #include "oledb.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "MemberProperties.h"
+
 namespace olapprov {
 namespace {
 
@@ -66,6 +68,9 @@ std::vector<SchemaInfo> MakeSchemas() {
                {"CATALOG_NAME", "SCHEMA_NAME", "CUBE_NAME", "DIMENSION_UNIQUE_NAME", "HIERARCHY_UNIQUE_NAME",
                 "LEVEL_UNIQUE_NAME", "LEVEL_NUMBER", "MEMBER_NAME", "MEMBER_UNIQUE_NAME", "MEMBER_CAPTION",
                 "MEMBER_TYPE", "TREE_OP"}});
+  s.push_back({&MDSCHEMA_PROPERTIES, PropertyColumns(),
+               {"CATALOG_NAME", "SCHEMA_NAME", "CUBE_NAME", "DIMENSION_UNIQUE_NAME", "HIERARCHY_UNIQUE_NAME",
+                "LEVEL_UNIQUE_NAME", "MEMBER_UNIQUE_NAME", "PROPERTY_TYPE", "PROPERTY_NAME"}});
   return s;
 }
 
@@ -91,7 +96,10 @@ std::string MemberName(const CubeModel &m, int member) { return member < 0 ? std
 void HierarchyRows(const CubeModel &m, std::vector<Row> &out) {
   for (const Hierarchy &h : m.hierarchies) {
     const Dimension &d = m.dimensions[h.dimension];
-    out.push_back({m.catalog, {}, m.cube, d.uniqueName, h.name, h.uniqueName, {}, h.caption, N(d.type),
+    // A dimension's own hierarchy has no name of its own; another is named
+    // after its head.
+    std::string name = h.name.size() > d.name.size() ? h.name.substr(d.name.size() + 1) : std::string();
+    out.push_back({m.catalog, {}, m.cube, d.uniqueName, Opt(name), h.uniqueName, {}, h.caption, N(d.type),
                    N(static_cast<int64_t>(h.members.size())), Opt(MemberName(m, h.defaultMember)),
                    Opt(MemberName(m, h.allMember)), {}});
   }
@@ -217,6 +225,7 @@ std::vector<Row> SchemaRows(const SchemaInfo &schema, const std::vector<Restrict
     else if (schema.guid == &vqole::MDSCHEMA_HIERARCHIES) HierarchyRows(m, rows);
     else if (schema.guid == &vqole::MDSCHEMA_LEVELS) LevelRows(m, rows);
     else if (schema.guid == &vqole::MDSCHEMA_MEASURES) MeasureRows(m, rows);
+    else if (schema.guid == &vqole::MDSCHEMA_PROPERTIES) PropertyRows(m, rows);
     else if (schema.guid == &vqole::MDSCHEMA_MEMBERS) {
       const Restriction &tree = r[11], &unique = r[8];
       if (tree.kind == Restriction::kText) throw ProviderError(vqole::E_INVALIDARG, "TREE_OP is a number");

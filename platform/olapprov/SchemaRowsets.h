@@ -1,5 +1,5 @@
 // The schema rowsets of the provider: CATALOGS, CUBES, DIMENSIONS,
-// HIERARCHIES, LEVELS, MEASURES and MEMBERS, in their standard column order,
+// HIERARCHIES, LEVELS, MEASURES, MEMBERS and PROPERTIES, in their standard column order,
 // honouring every restriction of each (MEMBERS with its tree operations).
 #pragma once
 

@@ -79,6 +79,15 @@ DBSTATUS PutVariant(void *row, const DBBINDING &b, const MemoryRowset::Value &v,
 DBSTATUS PutValue(void *row, const DBBINDING &b, const MemoryRowset::Value &v, DBLENGTH &length) {
   length = 0;
   if (b.wType == DBTYPE_VARIANT) return PutVariant(row, b, v, length);
+  if (b.wType == (DBTYPE_WSTR | DBTYPE_BYREF)) {
+    // Only a wide text the rowset holds can be pointed at.
+    const char16_t *at = nullptr;
+    if (auto *w = std::get_if<std::u16string>(&v)) at = w->c_str();
+    else if (!std::holds_alternative<std::monostate>(v)) return DBSTATUS_E_CANTCONVERTVALUE;
+    Put(row, b.obValue, at);
+    length = at ? static_cast<DBLENGTH>(std::get<std::u16string>(v).size() * sizeof(char16_t)) : 0;
+    return at ? DBSTATUS_S_OK : DBSTATUS_S_ISNULL;
+  }
   if (std::holds_alternative<std::monostate>(v)) return DBSTATUS_S_ISNULL;
   switch (b.wType) {
     case DBTYPE_STR: return PutText(row, b, AsText(v), length);
@@ -110,6 +119,7 @@ bool BindableType(DBTYPE t) {
   switch (t) {
     case DBTYPE_STR: case DBTYPE_WSTR: case DBTYPE_I2: case DBTYPE_UI2: case DBTYPE_BOOL:
     case DBTYPE_I4: case DBTYPE_UI4: case DBTYPE_I8: case DBTYPE_R8: case DBTYPE_VARIANT:
+    case DBTYPE_WSTR | DBTYPE_BYREF:
       return true;
     default:
       return false;
@@ -212,7 +222,12 @@ HRESULT MemoryRowset::GetData(HROW row, HACCESSOR accessor, void *data) {
   auto acc = accessors_.find(accessor);
   if (acc == accessors_.end()) return DB_E_BADACCESSORHANDLE;
   if (!data) return E_INVALIDARG;
-  const auto &values = rows_[row - 1];
+  auto &values = rows_[row - 1];
+  // A provider-owned wide text points into the row: its value is held wide
+  // from then on, which every other binding reads alike.
+  for (const DBBINDING &b : acc->second)
+    if (b.wType == (DBTYPE_WSTR | DBTYPE_BYREF))
+      if (auto *s = std::get_if<std::string>(&values[b.iOrdinal - 1])) values[b.iOrdinal - 1] = AnsiToWide(s->c_str());
   bool failed = false;
   for (const DBBINDING &b : acc->second)
     failed = WriteBoundValue(data, b, values[b.iOrdinal - 1]) == DBSTATUS_E_CANTCONVERTVALUE || failed;

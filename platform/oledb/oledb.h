@@ -264,6 +264,10 @@ enum : DBTYPE {
   DBTYPE_UI4 = 19, DBTYPE_I8 = 20, DBTYPE_UI8 = 21, DBTYPE_GUID = 72, DBTYPE_BYTES = 128,
   DBTYPE_STR = 129, DBTYPE_WSTR = 130, DBTYPE_NUMERIC = 131, DBTYPE_DBDATE = 133,
   DBTYPE_DBTIMESTAMP = 135,
+  // Or-ed with DBTYPE_WSTR in a provider-owned binding: the value part
+  // receives a pointer to the provider's own wide text, valid while the
+  // rowset lives.
+  DBTYPE_BYREF = 0x4000,
 };
 enum : DBPART { DBPART_VALUE = 1, DBPART_LENGTH = 2, DBPART_STATUS = 4 };
 enum : DBSTATUS {
@@ -272,7 +276,7 @@ enum : DBSTATUS {
 };
 enum : DBACCESSORFLAGS { DBACCESSOR_ROWDATA = 2 };
 enum : DBBINDSTATUS { DBBINDSTATUS_OK = 0, DBBINDSTATUS_BADORDINAL = 1, DBBINDSTATUS_UNSUPPORTEDCONVERSION = 2 };
-enum : DWORD { DBMEMOWNER_CLIENTOWNED = 0 };
+enum : DWORD { DBMEMOWNER_CLIENTOWNED = 0, DBMEMOWNER_PROVIDEROWNED = 1 };
 
 struct DBBINDING {
   // Each part is written at its offset in the caller's row only when dwPart
@@ -475,6 +479,7 @@ struct IColumnsInfo : IUnknown {
 };
 
 // Multidimensional datasets.
+constexpr DBCOUNTITEM MDAXIS_COLUMNS = 0;
 constexpr DBCOUNTITEM MDAXIS_SLICERS = 0xFFFFFFFFu;
 struct MDAXISINFO {
   DBLENGTH cbSize;

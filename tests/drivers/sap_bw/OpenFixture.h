@@ -1,5 +1,5 @@
 // A driver instance over the OLAP provider registered in process as MSOLAP
-// and MDRMSAP, with the sample and test cubes on the search path and a trace
+// and (in its SAP BW flavour) MDRMSAP, with the sample and test cubes on the search path and a trace
 // log in a scratch folder that is also the program directory.
 #pragma once
 
@@ -31,6 +31,10 @@ inline HRESULT MakeProvider(REFIID iid, void **object) {
   IdentityAtCreate() = vqwin::ThreadIdentity();
   return olapprov::CreateDataSource("", iid, object);
 }
+inline HRESULT MakeSapProvider(REFIID iid, void **object) {
+  IdentityAtCreate() = vqwin::ThreadIdentity();
+  return olapprov::CreateDataSource("flavour=sapbw", iid, object);
+}
 
 // A driver instance over the provider registered as MSOLAP and MDRMSAP, the
 // cubes on the search path, and a trace log in the scratch folder.
@@ -39,7 +43,7 @@ class OpenClose : public ::testing::Test {
   void SetUp() override {
     setenv("ZRDS_CUBE_PATH", (std::string(SAMPLE_CUBES) + ":" + TEST_CUBES).c_str(), 1);
     RegisterProvider({"MSOLAP", u"MSOLAP.2", "cubes", DBSOURCETYPE_DATASOURCE_MDP, MakeProvider});
-    RegisterProvider({"MDRMSAP", u"MDRMSAP.1", "cubes", DBSOURCETYPE_DATASOURCE_MDP, MakeProvider});
+    RegisterProvider({"MDRMSAP", u"MDRMSAP.1", "cubes", DBSOURCETYPE_DATASOURCE_MDP, MakeSapProvider});
     dir_.WriteIni("[Vorquay Server - oc]\nLogfile=" + dir_.File("bw.log") + "\nLogtiming=1\n");
     handle_ = zrdsplInitial("oc");
     ASSERT_NE(handle_, nullptr);

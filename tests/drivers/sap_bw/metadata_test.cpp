@@ -129,6 +129,20 @@ TEST_F(Metadata, InfoCountsFlagsAndTheFlavours) {
   }
 }
 
+TEST_F(Metadata, InfoOfACubeWithoutMeasuresFailsAfterLoadingDimensionsAndLevels) {
+  WORD c = Open("OLE DB for OLAP;localhost;MSOLAP;CATALOG=bare;CUBE=Bare");
+  ASSERT_NE(c, 0) << Error();
+  EXPECT_EQ(zrdsplGetInfo(handle_, c, &info_), ZRDS_FAILED);
+  EXPECT_EQ(Error(), 138);
+  EXPECT_NE(Log().find("*E* No measures has been found in specified database"), std::string::npos);
+  CZRDSPLDatabase *model = Model(c);
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->m_nDimensions, 1u);
+  EXPECT_EQ(model->m_nLevels, 2);  // (All) and Place
+  EXPECT_EQ(model->m_nMeasures, 0);
+  EXPECT_EQ(zrdsplClose(handle_, c), ZRDS_OK);
+}
+
 TEST_F(Metadata, InfoReadsTheCellSettingsAndLogsTheSapDestination) {
   dir_.WriteIni("[Vorquay Server - oc]\nLogfile=" + dir_.File("bw.log") +
                 "\n[Vorquay Server - MS SSOS ODBO]\nHALVORN_MISSING=1\n"

@@ -1,7 +1,8 @@
 // libFuzzer target: statements given to the provider's MDX parser, and the
 // ones that parse run over the sample cube. A statement parses or is refused
 // with an offset inside it; a parsed one either gives one cell per position
-// of its axes, within the cell limit, or is refused with a provider error.
+// of its axes, within the cell limit, or is refused with a provider error;
+// the member properties its axes ask for resolve or are refused alike.
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "Mdx.h"
 #include "MdxQuery.h"
+#include "MemberProperties.h"
 
 namespace {
 
@@ -74,6 +76,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const auto &axis : r.axes) cells *= axis.tuples.size();
     Check(r.cells.size() == cells && cells <= olapprov::kMaxCells);
     for (const auto &c : r.cells) Check(c.status == 1 || c.status == 2 || c.status == 3 || c.status == 4);
+    // The axes' member properties, in both flavours: each names a dimension
+    // of its axis and gives a text or nothing for every member there.
+    std::vector<std::vector<int>> dimensions;
+    for (const auto &axis : r.axes) dimensions.push_back(axis.dimensions);
+    for (bool sapBw : {false, true}) {
+      try {
+        olapprov::AxisProperties properties = olapprov::ResolveAxisProperties(st, *cube.model, sapBw, dimensions);
+        Check(properties.size() == r.axes.size());
+        for (size_t a = 0; a < properties.size(); ++a)
+          for (const auto &p : properties[a])
+            for (const auto &tuple : r.axes[a].tuples)
+              for (size_t d = 0; d < tuple.size(); ++d)
+                if (r.axes[a].dimensions[d] == p.dimension) olapprov::PropertyValue(p, *cube.model, tuple[d]);
+      } catch (const olapprov::ProviderError &) {
+      }
+    }
   } catch (const olapprov::ProviderError &) {
   }
   return 0;

@@ -104,6 +104,7 @@ class Provider : public ::testing::Test {
     ReadRows(rows.Get(), out);
     return S_OK;
   }
+  // Every row of a rowset, each column as text ("<null>" for no value).
   static void ReadRows(IRowset *rows, Rows &out) {
     ComPtr<IColumnsInfo> ci;
     rows->QueryInterface(IID_IColumnsInfo, ci.PutVoid());
@@ -344,7 +345,7 @@ TEST_F(Provider, OtherCatalogsWithUsersStayClosed) {
   ASSERT_EQ(Rowset(DBSCHEMA_CATALOGS, {}, rows), S_OK);
   std::vector<std::string> names;
   for (auto &r : rows) names.push_back(r["CATALOG_NAME"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"escaped", "guarded", "sales"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"bare", "escaped", "guarded", "sales"}));
 }
 
 TEST_F(Provider, SchemaRequestsThatCannotBeAnsweredFailWithAnErrorRecord) {
@@ -406,7 +407,14 @@ TEST_F(Provider, StatementsThatCannotBeAnsweredFailExecuteSayingWhy) {
       {"SELECT {([Regions].[France], [Regions].[Spain])} ON 0 FROM [Sales]", "names dimension [Regions] twice"},
       {"SELECT {([Regions].[France]), ([Years].[2024])} ON 0 FROM [Sales]", "differ in their dimensions"},
       {"SELECT {([Regions].[France] ([Years].[2024])} ON 0 FROM [Sales]", "',' or ')' is expected"},
-      {"SELECT {[Regions].[France]} DIMENSION PROPERTIES X ON 0 FROM [Sales]", "PROPERTIES"},
+      {"SELECT {[Regions].[France]} DIMENSION PROPERTIES X ON 0 FROM [Sales]", "not of the forms answered"},
+      {"SELECT {[Regions].[France]} DIMENSION ON 0 FROM [Sales]", "PROPERTIES is expected"},
+      {"SELECT {[Regions].[France]} PROPERTIES [Regions].[Country].[COLOUR] ON 0 FROM [Sales]",
+       "[Regions].[Country].[COLOUR] is not a member property"},
+      {"SELECT {[Regions].[France]} PROPERTIES [Regions].[1SHORT_LABEL] ON 0 FROM [Sales]", "not a member property"},
+      {"SELECT {[Regions].[France]} PROPERTIES [Regions].[Town].[SHORT_LABEL] ON 0 FROM [Sales]", "names no level"},
+      {"SELECT {[Regions].[France]} PROPERTIES [Years].[SHORT_LABEL] ON 0 FROM [Sales]", "not on its axis"},
+      {"SELECT {[Regions].[France]} PROPERTIES [Nowhere].[SHORT_LABEL] ON 0 FROM [Sales]", "no hierarchy or dimension"},
       {"SELECT {[Regions].[Atlantis]} ON 0 FROM [Sales]", "unknown member [Regions].[Atlantis]"},
       {"SELECT {[Nowhere].[France]} ON 0 FROM [Sales]", "no hierarchy [Nowhere]"},
       {"SELECT {[Regions].[France]} ON 1 FROM [Sales]", "leaves a gap"},
@@ -428,6 +436,85 @@ TEST_F(Provider, StatementsThatCannotBeAnsweredFailExecuteSayingWhy) {
     std::string error = ErrorText();
     EXPECT_NE(error.find(c.error), std::string::npos) << c.statement.substr(0, 80) << ": " << error;
   }
+}
+
+TEST_F(Provider, AxisPropertiesFollowTheMembersColumns) {
+  struct Case {
+    const char *settings, *statement;
+    std::vector<std::string> columns;  // from the seventh
+    std::vector<std::vector<std::string>> values;
+  } cases[] = {
+      {"", "SELECT {[Regions].[France], [Regions].[Europe]} PROPERTIES [Regions].[Country].[SHORT_LABEL], "
+           "[Regions].[DESCRIPTION_TEXT] ON COLUMNS FROM [Sales]",
+       {"[Regions].[Country].[SHORT_LABEL]", "[Regions].[DESCRIPTION_TEXT]"},
+       {{"FR", "<null>"}, {"<null>", "<null>"}}},
+      {"", "SELECT {[Products.Brands].[Ostra], [Products.Brands].[MB-300]} DIMENSION PROPERTIES "
+           "[Products.Brands].[Brand].[short_label], [Products].[SHORT_LABEL] ON AXIS(0) FROM [Sales]",
+       {"[Products.Brands].[Brand].[short_label]", "[Products].[SHORT_LABEL]"},
+       {{"Ostra", "Ostra"}, {"<null>", "MB-300"}}},
+      {"flavour=sapbw", "SELECT {[Regions].[France]} PROPERTIES [Regions].[2SHORT_LABEL], [Regions].[1SHORT_LABEL], "
+                        "[Regions].[1DESCRIPTION] ON AXIS(0) FROM [Sales]",
+       {"[Regions].[2SHORT_LABEL]", "[Regions].[1SHORT_LABEL]", "[Regions].[1DESCRIPTION]"},
+       {{"France", "FR", "<null>"}}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(Open({"localhost", "sales"}, c.settings), S_OK);
+    ComPtr<IMDDataset> ds;
+    ASSERT_EQ(Execute(c.statement, ds), S_OK) << c.statement << ": " << ErrorText();
+    DBCOUNTITEM axes = 0;
+    MDAXISINFO *info = nullptr;
+    ASSERT_EQ(ds->GetAxisInfo(&axes, &info), S_OK);
+    EXPECT_EQ(info[0].rgcColumns[0], 5 + c.columns.size());
+    ds->FreeAxisInfo(axes, info);
+    ComPtr<IRowset> rows;
+    ASSERT_EQ(ds->GetAxisRowset(nullptr, MDAXIS_COLUMNS, IID_IRowset, 0, nullptr,
+                                reinterpret_cast<IUnknown **>(rows.Put())),
+              S_OK);
+    // The column names in their order: the caption third, properties from the seventh.
+    ComPtr<IColumnsInfo> ci;
+    rows->QueryInterface(IID_IColumnsInfo, ci.PutVoid());
+    DBORDINAL n = 0;
+    DBCOLUMNINFO *cols = nullptr;
+    OLECHAR *names = nullptr;
+    ASSERT_EQ(ci->GetColumnInfo(&n, &cols, &names), S_OK);
+    std::vector<std::string> columns;
+    for (DBORDINAL i = 0; i < n; ++i) columns.push_back(WideToAnsi(cols[i].pwszName, std::u16string(cols[i].pwszName).size()));
+    CoTaskMemFree(cols);
+    CoTaskMemFree(names);
+    ASSERT_EQ(columns.size(), 6 + c.columns.size());
+    EXPECT_NE(columns[2].find("[MEMBER_CAPTION]"), std::string::npos);
+    EXPECT_EQ(std::vector<std::string>(columns.begin() + 6, columns.end()), c.columns) << c.statement;
+    Rows got;
+    ReadRows(rows.Get(), got);
+    ASSERT_EQ(got.size(), c.values.size());
+    for (size_t t = 0; t < got.size(); ++t)
+      for (size_t p = 0; p < c.columns.size(); ++p) EXPECT_EQ(got[t][c.columns[p]], c.values[t][p]) << c.statement;
+  }
+}
+
+TEST_F(Provider, TheSapBwFlavourListsPrefixedMemberProperties) {
+  Rows rows;
+  ASSERT_EQ(Open({"localhost", "sales"}), S_OK);
+  EXPECT_EQ(Rowset(MDSCHEMA_PROPERTIES, {}, rows), E_INVALIDARG);
+  ASSERT_EQ(Open({"localhost", "sales"}, "flavour=sapbw"), S_OK);
+  ASSERT_EQ(Rowset(MDSCHEMA_PROPERTIES, {Text("sales"), Text(""), Text("Sales"), Text("[Regions]"), Text("[Regions]")}, rows),
+            S_OK);
+  std::vector<std::string> got;
+  for (auto &r : rows) {
+    EXPECT_EQ(r["PROPERTY_TYPE"], "1");
+    got.push_back(r["LEVEL_UNIQUE_NAME"] + " " + r["PROPERTY_NAME"] + " " + r["PROPERTY_CAPTION"]);
+  }
+  std::vector<std::string> want;
+  for (const char *level : {"[Regions].[Region]", "[Regions].[Country]"})
+    for (const char *p : {"[2SHORT_LABEL] Short label (Key)", "[1SHORT_LABEL] Short label (Text)",
+                          "[1DESCRIPTION] Description (Text)"})
+      want.push_back(std::string(level) + " " + p);
+  EXPECT_EQ(got, want);
+  // A dimension's own hierarchy has no name; another is named after its head.
+  ASSERT_EQ(Rowset(MDSCHEMA_HIERARCHIES, {Text(""), Text(""), Text("Sales"), Text("[Products]")}, rows), S_OK);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["HIERARCHY_NAME"], "<null>");
+  EXPECT_EQ(rows[1]["HIERARCHY_NAME"], "Brands");
 }
 
 TEST_F(Provider, CellValuesCarryTheirTypeTheirFormatAndTheirState) {
