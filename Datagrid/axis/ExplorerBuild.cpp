@@ -31,14 +31,16 @@ BOOL FirstParent(CCategoryInterface &category, CCategoryInterface &out) {
   return parents.GetCount() > 0 && parents.GetAtInterface(0, out);
 }
 
-// The number of levels of the category's dimension: how far a rebuild may
-// climb before the hierarchy must be looping.
-int DimensionLevelCount(CCategoryInterface &category) {
+// How far a rebuild may climb before the hierarchy must be looping: the
+// levels of the category's dimension. A sound cube needs one climb (the
+// parent has the category as its child); a dimension that lists no levels
+// still allows that one.
+int ClimbLimit(CCategoryInterface &category) {
   CDimensionProxy dimension;
   category.GetDimension(dimension);
   CLevelCollectionProxy levels;
   if (dimension.HasEntity()) dimension.GetLevels(levels);
-  return levels.GetCount();
+  return levels.GetCount() > 1 ? levels.GetCount() : 1;
 }
 
 }  // namespace
@@ -102,7 +104,7 @@ int CNestingGroup::Populate(CCategoryInterface &category, int32_t bRollup, BOOL 
       // A group category without children shows its parent's, focused on
       // itself; a looping hierarchy stops after as many climbs as the
       // dimension has levels.
-      if (m_nClimbs >= DimensionLevelCount(c)) return 0;
+      if (m_nClimbs >= ClimbLimit(c)) return 0;
       ++m_nClimbs;
       int result = Rebuild(parent, c.HasParents(), 0, 0, 0, 0);
       --m_nClimbs;

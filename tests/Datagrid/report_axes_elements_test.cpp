@@ -378,6 +378,23 @@ TEST(ReportAxesElements, SwitchingGroupsToExplorerMode) {
   }
 }
 
+TEST(ReportAxesElements, RebuildingOnALeafShowsItsParentFocusedOnIt) {
+  Switching c;
+  CNestingGroup *g = c.Roots({"Bikes"});
+  c.Axis(0).CreateNestFor(g);
+  CCategoryProxy leaf;
+  c.CubeCategory(leaf, "RB-100");
+  ASSERT_EQ(g->Rebuild(leaf, 1, 1, 0, 0, 0), 0);
+  EXPECT_TRUE(g->IsFocused());
+  EXPECT_EQ(g->GetFocusedMember()->GetCubeId(), CategoryId("Products", "RB-100"));
+  CCategoryProxy category;
+  int32_t rollup = 0;
+  ASSERT_TRUE(g->GetGroupCategory(category, rollup));
+  EXPECT_EQ(category.GetId(), CategoryId("Products", "Road")) << "the full tree stands under the parent";
+  g->Unfocus(0, 0, 1);
+  EXPECT_EQ(RootIds(g), WithSummary(Children(CategoryId("Products", "Road")), CategoryId("Products", "Road")));
+}
+
 int CountElements(const std::string &text, const std::string &what) {
   int n = 0;
   for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
