@@ -721,3 +721,8 @@ void CReportAxes::RestoreDimensionLine(int nAxis) {
   if (state.bPushed && state.dwSavedEntry && pLine) pLine->SetContextAt(state.dwSavedEntry, 0, state.nPosition);
   state = LineState();
 }
+
+int CReportAxes::ReadXml(CXMLElement *pSpecification) {
+  for (CReportAxis *pAxis : m_pAxes) pAxis->ReadXml(pSpecification);
+  return 0;
+}

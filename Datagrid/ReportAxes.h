@@ -6,6 +6,8 @@
 // range.
 #pragma once
 
+class CXMLElement;
+
 #include "CString.h"
 #include "ObjectRoot.h"
 #include "ReportAxis.h"
@@ -86,6 +88,8 @@ public:
   void GetMemberLevelLabel(CString &out, int nAxis, int nIndex, int nLevel, int nList);
   void GetIndentedMemberLabel(CString &out, int nAxis, int nIndex, int nLevel, int nKind);
   int GetMemberDepth(int nAxis, int nIndex, int nList);
+  // Each axis reads its ReportAxis element of ReportSpecification; 0.
+  int ReadXml(CXMLElement *pSpecification);
   CNestingLevel *GetMemberNestingLevel(int nAxis, int nIndex, int nLevel, int nList);
   int GetNestLevelValue(int nAxis, int nIndex, int nLevel, int nList);
   void SetNestLevelValue(int nAxis, int nIndex, int nLevel, int nValue, int nList);

@@ -9,6 +9,7 @@
 #include "MainDoc.h"
 #include "ReportAxes.h"
 #include "Selections.h"
+#include "Suppression.h"
 #include "XMLDocument.h"
 #include "CategoryExpression.h"
 #include "ZRCategoryPool.h"
@@ -165,18 +166,6 @@ void CZRDatagrid::PrefetchRootCategories() {
   proxy.PrefetchCategories(QUERY_CODE_PREFETCH);
 }
 
-int CZRDatagrid::ReadReportSettings(CXMLElement *pReport) {
-  BindCube();
-  CCurrentHeapScope scope(m_pHeap);
-  m_pDimensionLine->Build(m_pSession, m_pDataManager, m_pDocument);
-  m_pDataManager->Attach(this, m_pSession, m_pDimensionLine);
-  m_pDataManager->SetGridSize(0, 0, 0, 1);
-  m_pDataManager->SetFetchCapacity(300);
-  m_pNamePool->ResolveLevels();
-  ReadDimensionLineFilter(pReport);
-  return 0;
-}
-
 // Each saved context goes to the line entry of its own dimension, so a cube
 // rebuilt with its dimensions in another order keeps them. Categories of the
 // measures dimension fill the measure slots: the first the first slot,
@@ -249,7 +238,10 @@ int CZRDatagrid::GetDisplayMemberCount(int nAxis) const {
   return pAxis ? pAxis->GetMemberCount(AXIS_LIST_DISPLAYED) : -1;
 }
 
-int CZRDatagrid::Get8020Mode() const { return m_pDocument && !m_pDocument->m_bExplorer ? 0 : m_n8020Mode; }
+int CZRDatagrid::Get8020Mode() const {
+  CZRSuppression *pSuppression = GetSuppression();
+  return pSuppression ? pSuppression->GetThresholdInfo()->GetMode() : 0;
+}
 
 BOOL CZRDatagrid::AxisHasMeasures(int nAxis) const { return m_pAxes ? m_pAxes->AxisHasMeasures(nAxis) : 0; }
 

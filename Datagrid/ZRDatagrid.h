@@ -13,6 +13,7 @@
 #include "ObjectRoot.h"
 #include "MemberValueMap.h"
 #include "PrivateHeap.h"
+#include "XMLDocument.h"
 #include "wintypes.h"
 
 class CMainDoc;
@@ -34,6 +35,9 @@ class CFilterFactory;
 class CContextList;
 class CMainView;
 class CReportAxes;
+class CRankInfo;
+class CZRSuppression;
+class CZRValue;
 
 class CZRDatagrid : public CCmdTarget {
 public:
@@ -92,9 +96,39 @@ public:
   // A cube without dimensions throws CMDCException 10.
   int BindCube();
   // Binds the model, starts the dimension line and the data manager,
-  // resolves the saved levels and reads the dimension-line filter saved
-  // under ZRDSConnection. The settings and the axes are not read yet: 0.
+  // resolves the saved levels, reads the dimension-line filter saved under
+  // ZRDSConnection, then ReportSettings and the ReportAxis elements of
+  // ReportSpecification: the axes' result, 0 without ReportSpecification.
   int ReadReportSettings(CXMLElement *pReport);
+  // The ReportAxis elements, then ReportSettings, into ReportSpecification.
+  void WriteReportSettings(CXMLElement *pSpecification);
+
+  // ---- refresh ------------------------------------------------------------------
+  // Argument bits of Refresh.
+  enum : int {
+    REFRESH_ARG_NO_RERANK = 0x01,
+    REFRESH_ARG_NO_POSITION_CHECK = 0x02,
+    REFRESH_ARG_NO_ZERO = 0x04,
+    REFRESH_ARG_NO_EXCEPTION_RANGES = 0x08,
+    REFRESH_ARG_FILTER_EXTRA = 0x10,
+    REFRESH_ARG_NO_SORT = 0x20,
+  };
+  // Re-lists dirty axes, clears and applies suppression, clamps the current
+  // positions; the result of the document's frame update.
+  int Refresh(int nArguments);
+  int Recalculate(int, int, int, int nArguments) { return Refresh(nArguments); }
+  // The cell at (row, column) of the current layer.
+  int GetCellValue(int nRow, int nColumn, CZRValue *pValue, int nFlags);
+
+  // ---- rank state ---------------------------------------------------------------
+  int SetRankIndex(int nAxis, int nIndex, int nList, BOOL bFirst);
+  void SelectRankMember(int nAxis, int nIndex, int nList, BOOL bPassive);
+  void RestoreRankIndexes();
+  CRankInfo *GetGoverningRankInfo(int nAxis);
+  // The actual-list index of the member the key copy names; -1 none.
+  int FindGoverningIndex(int nAxis);
+
+  CZRSuppression *GetSuppression() const;
   // Enters every dimension of the line into the name pool, and the context
   // of every measure slot and of every dimension whose context is not its
   // root.
@@ -111,10 +145,9 @@ public:
   // The member count of an axis's display list; -1 without axes or for an
   // axis outside 0..2.
   int GetDisplayMemberCount(int nAxis) const;
-  // The 80/20 mode in force: 0 in reporter mode. The suppression settings
-  // will hold it; until they exist the datagrid keeps the mode it is given.
+  // The mode of suppression by exception ranges (saved as 8020Suppression)
+  // in force: 0 in reporter mode.
   int Get8020Mode() const;
-  void Set8020Mode(int nMode) { m_n8020Mode = nMode; }
   // Both through the first nest of the axis.
   BOOL AxisHasMeasures(int nAxis) const;
   BOOL AxisHasFlaggedDimension(int nAxis) const;
@@ -126,6 +159,13 @@ public:
   CZRServerAPI *GetSession() const { return m_pSession; }
   CZRDimensionList *GetDimensionLine() const { return m_pDimensionLine; }
   CZRDataManager *GetDataManager() const { return m_pDataManager; }
+  // Puts another data manager in place (made on the datagrid's heap, owned
+  // from now on) and answers the one it replaces, which the caller deletes.
+  CZRDataManager *ReplaceDataManager(CZRDataManager *pData) {
+    CZRDataManager *pOld = m_pDataManager;
+    m_pDataManager = pData;
+    return pOld;
+  }
   CDGNamePool *GetNamePool() const { return m_pNamePool; }
   CExpressionProxyPool *GetExpressionPool() const { return m_pExpressionPool; }
   CZRCategoryPool *GetCategoryPool() const { return m_pCategoryPool; }
@@ -162,6 +202,9 @@ private:
   void FreeCurrencyFormatters();
   void PrefetchRootCategories();
   void ReadDimensionLineFilter(CXMLElement *pReport);
+  void ReadSettingsElement(CXMLElement *pSettings);
+  BOOL IsPassiveRank(int nAxis, int nIndex);
+  void ClearRankState(int nAxis);
 
   CHeapHolder m_heapHolder;
   DWORD m_dwRefreshFlags = 0;
@@ -184,7 +227,8 @@ private:
   CZRDimensionList *m_pDimensionLine = nullptr;
   CReportAxes *m_pAxes = nullptr;
   CViewContext *m_pViewContext = nullptr;
-  int32_t m_n8020Mode = 0;
+  // What other owners keep inside ReportSettings, carried as read.
+  CXMLDocument m_carriedSettings;
   CPrivateHeap *m_pHeap = nullptr;
   CPoolAllocator *m_pTreeMemberPool = nullptr;
   CArray<SubsetLocation, SubsetLocation> m_subsetLocations;

@@ -1,14 +1,18 @@
 #include "MainDoc.h"
 
 #include "DataManager.h"
+#include "ReportAxes.h"
+#include "Suppression.h"
 #include "ZRByteStream.h"
 #include "ZRDatagrid.h"
 
 CMainDoc::CMainDoc() {
   m_pDatagrid = new CZRDatagrid(this);
   try {
+    m_pSuppression = new CZRSuppression(this);
     m_pView = new CMainView;
   } catch (...) {
+    delete m_pSuppression;
     delete m_pDatagrid;
     throw;
   }
@@ -20,6 +24,7 @@ CMainDoc::~CMainDoc() {
     pKey = nullptr;
   }
   delete m_pDatagrid;
+  delete m_pSuppression;
   delete m_pView;
 }
 
@@ -44,3 +49,21 @@ void CMainDoc::SetCurrentPosition(int nAxis, int nIndex, int nValue, int, int) {
 }
 
 int CMainDoc::UpdateViewFrames() { return m_pView ? 1 : 0; }
+
+int CMainDoc::Refresh(int nFlags) { return m_pDatagrid ? m_pDatagrid->Refresh(nFlags) : 0; }
+
+int CMainDoc::ToggleReportMode() {
+  CReportAxes *pAxes = m_pDatagrid ? m_pDatagrid->GetAxes() : nullptr;
+  if (!pAxes) return 0;
+  if (m_bExplorer) {
+    m_bExplorer = 0;
+    m_nValueMode = 0;
+  } else {
+    m_bExplorer = 1;
+    if (pAxes->RebuildAll()) return 0;
+  }
+  pAxes->SetExplorerMode();
+  m_pDatagrid->AddRefreshFlags(CZRDatagrid::REFRESH_CLEAR_ALL_SUPPRESSION);
+  m_pDatagrid->Recalculate(0, 0, 0, 0);
+  return 1;
+}

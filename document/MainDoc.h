@@ -14,6 +14,7 @@
 
 class CZRDatagrid;
 class CZRRawBuffer;
+class CZRSuppression;
 
 class CZRDoc : public CDocument {};
 
@@ -27,6 +28,14 @@ public:
   ~CMainDoc() override;
 
   CZRDatagrid *GetDatagrid() const { return m_pDatagrid; }
+  CZRSuppression *GetSuppression() const { return m_pSuppression; }
+
+  // Explorer to reporter (value mode 0) or back (the axes rebuilt from the
+  // cube first: 0, nothing else changed but the flag, when that fails); the
+  // axes take the new mode and the model is refreshed. 1 switched.
+  int ToggleReportMode();
+  // The datagrid's refresh with these argument bits.
+  int Refresh(int nFlags);
 
   int GetValueMode() const { return m_nValueMode; }
   void SetValueMode(int nMode) { m_nValueMode = nMode; }
@@ -60,6 +69,7 @@ public:
 
 private:
   CZRDatagrid *m_pDatagrid = nullptr;
+  CZRSuppression *m_pSuppression = nullptr;
   int32_t m_nAutoExceptSensitivity = 5;
   int32_t m_bAutoExcept = 0;
   int32_t m_nValueMode = 0;

@@ -17,8 +17,10 @@ class CZRByteStream;
 class CZRCategory;
 class CZRRawBuffer;
 
-// Hide codes with a meaning of their own (others leave a member suppressible).
-enum : int32_t { HIDE_ZERO_SUPPRESSED = 4, HIDE_8020_SUPPRESSED = 8 };
+// Hide codes with a meaning of their own (others leave a member suppressible):
+// 4 zero suppression; 8 suppression by the exception ranges of the hiding
+// style, which the local suppression also asks for with flag 8.
+enum : int32_t { HIDE_ZERO_SUPPRESSED = 4, HIDE_EXCEPTION_SUPPRESSED = 8 };
 
 // Member kinds.
 enum : int { MEMBER_KIND_BLANK = 0, MEMBER_KIND_TREE = 1, MEMBER_KIND_LIST = 2, MEMBER_KIND_BIN = 3 };

@@ -1,5 +1,7 @@
 #include "AxisNest.h"
 
+#include "XMLDocument.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -300,14 +302,6 @@ int CAxisNest::GetCrossStride(CAxisMember *pMember, CAxisMember *const *members,
   return pCurrent == pOwn ? 0 : product;
 }
 
-int CAxisNest::SwitchToExplorer() {
-  for (CNestingGroup *p = m_pInnermost; p; p = p->m_pNextGroup)
-    if (int result = p->SwitchToExplorer()) return result;
-  // Dropping the groups that repeat an outer group's dimension comes with
-  // the explorer rebuild; no group switches before it.
-  return 0;
-}
-
 int CAxisNest::PruneEmptyLevels(LONG nArgument) {
   for (CNestingGroup *p = m_pInnermost; p; p = p->m_pNextGroup)
     if (int result = p->PruneEmptyInnerLevels(nArgument)) return result;
@@ -387,3 +381,29 @@ void CAxisNest::DestroyCache() {
   FlushCache();
   m_pCache.reset();
 }
+
+// ---- the NestGroup elements ------------------------------------------------------------------
+
+void CAxisNest::WriteXml(CXMLElement *pElement) {
+  CNestingGroup *pOutermost = m_pInnermost;
+  while (pOutermost && pOutermost->m_pNextGroup) pOutermost = pOutermost->m_pNextGroup;
+  for (CNestingGroup *p = pOutermost; p; p = p->m_pPrevGroup) p->WriteXml(pElement);
+}
+
+int CAxisNest::ReadXml(CXMLElement *pElement) {
+  // The file lists the groups from the outermost inward: each one read goes
+  // inside the ones before it.
+  for (CXMLElement *p = pElement->GetFirstChild(); p; p = p->GetNextSibling()) {
+    if (std::strcmp(p->GetName(), "NestGroup") != 0) continue;
+    if (m_nGroups >= kMaxGroups) throw CString("ZRX Load Error : too many NestGroup elements");
+    CNestingGroup *pGroup = m_pAxis ? m_pAxis->NewNestingGroup(this) : NewGroup();
+    if (!pGroup) throw std::bad_alloc();
+    pGroup->m_pNest = this;
+    InsertGroup(nullptr, pGroup, TRUE);
+    pGroup->ReadXml(p);
+  }
+  Invalidate(TRUE);
+  return m_nGroups;
+}
+
+void CAxisNest::FinishLoading() { FlushRemovals(); }

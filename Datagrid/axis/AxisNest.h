@@ -13,6 +13,7 @@
 #include "wintypes.h"
 
 class CAxisMember;
+class CXMLElement;
 class CDGCache;
 class CListMember;
 class CListMemberPool;
@@ -84,8 +85,21 @@ public:
   // last group met is the member's own.
   int GetCrossStride(CAxisMember *pMember, CAxisMember *const *members, int nCount);
   // Each group turns explorer, up to the first nonzero result, which is
-  // answered.
+  // answered; then the groups that repeat a dimension go.
   int SwitchToExplorer();
+  // In explorer mode: empty groups and groups whose dimension an outer group
+  // shows are taken out and destroyed; a nest left without any gets one
+  // group under the first dimension of the dimension line.
+  int DropRepeatedDimensions();
+
+  // ---- the NestGroup elements ------------------------------------------------------
+  // Each group from the outermost inward.
+  void WriteXml(CXMLElement *pElement);
+  // A group for each NestGroup child, in front of the ones read before; the
+  // number of groups.
+  int ReadXml(CXMLElement *pElement);
+  // Members that did not load go.
+  void FinishLoading();
   // Each group's empty inner levels go, up to the first failure.
   int PruneEmptyLevels(LONG nArgument);
 

@@ -253,7 +253,7 @@ CZRCategory *CNestingGroup::GetCategoryFor(CCategoryInterface &cubeCategory, CTr
 }
 
 // What a member with only default settings holds needs no keeping.
-static BOOL HasDefaultSettings(const CZRCategory &category) {
+BOOL CNestingGroup::HasDefaultSettings(const CZRCategory &category) {
   return category.m_bPlain && category.m_nRowExtent == -1 && category.m_nColExtent == -1 &&
          !category.HasBlankRows() && category.m_nHidden != 1 && category.m_nFormatId == -1;
 }
@@ -429,17 +429,6 @@ BOOL CNestingGroup::GetGroupCategory(CCategoryInterface &out, int32_t &rollup) {
   out.Assign(IsFocused() ? m_savedGroupCategory : m_groupCategory);
   rollup = m_bRollup;
   return out.HasEntity();
-}
-
-// ---- explorer mode ----------------------------------------------------------------------------------
-
-int CNestingGroup::SwitchToExplorer() {
-  if (m_bExplorer) return 18;
-  // An explorer group shows the cube's hierarchy below its group category;
-  // until members are rebuilt from the cube, a reporter group cannot become
-  // one without losing what it shows, so it is refused unchanged.
-  DebugTrace("Nesting group: switching to explorer mode is not available yet; the group stays in reporter mode.\n");
-  return kExplorerSwitchUnavailable;
 }
 
 // ---- merging ----------------------------------------------------------------------------------------

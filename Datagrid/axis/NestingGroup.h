@@ -18,6 +18,7 @@ class CTreeMember;
 class CZRCategory;
 class CZRCategoryPool;
 class CZRDatagrid;
+class CXMLElement;
 
 class CNestingGroup : public CPrivateHeapObject {
 public:
@@ -110,11 +111,37 @@ public:
   // (the member not linked) when an operand is in none.
   BOOL PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParent);
 
-  // Answered by SwitchToExplorer while groups cannot be rebuilt from the
-  // cube: the group is left as it was.
-  static constexpr int kExplorerSwitchUnavailable = 9;
-  // 18 when the group is in explorer mode already.
+  // 18 when the group is in explorer mode already; else the group turns
+  // explorer and is rebuilt from the cube (the result of the rebuild).
   int SwitchToExplorer();
+
+  // ---- building from the cube ----------------------------------------------------------------
+  // Members go, the group category becomes the category (unless a keep flag
+  // is set), then Populate. 0 done, 1 a member could not be made.
+  int Rebuild(CCategoryInterface &category, int32_t bRollup, BOOL bNotify, int nExpandMode, BOOL bKeepA, BOOL bKeepB);
+  int Populate(CCategoryInterface &category, int32_t bRollup, BOOL bNotify, int nExpandMode, BOOL bKeepA,
+               BOOL bKeepB);
+  // One root per category, in order, each expanded through the levels.
+  int AddRootsFromCollection(CCategoryCollectionProxy &categories, BOOL bExpand, BOOL bSummaryWanted, BOOL bMapLevels,
+                             BOOL bByDistance);
+  void SetDistanceFor(CTreeMember *pMember, CCategoryInterface &category);
+  void SetLevelFromCategory(CTreeMember *pMember, CCategoryInterface &category);
+  // True when the levels' distances do not step one by one, or a level
+  // outside the innermost already has its cube level.
+  BOOL LevelsSkipHierarchy() const;
+  // Whether new members get summary members: the axis's choice (1).
+  BOOL WantsSummaries() const { return 1; }
+
+  // ---- the NestGroup element ------------------------------------------------------------------
+  void WriteXml(CXMLElement *pParent);
+  // Raises a "ZRX Load Error : " text for malformed numbers; entries that
+  // cannot be read only drop their member.
+  void ReadXml(CXMLElement *pElement);
+  // The axis number of the group's nest, -1 off an axis.
+  int GetAxisNumber() const;
+  // Nothing of the category differs from what a member made from the cube
+  // would have.
+  static BOOL HasDefaultSettings(const CZRCategory &category);
 
   // New categories are made on the datagrid's heap; its pool keeps the
   // changed categories of disposed explorer-mode members.
@@ -149,4 +176,14 @@ public:
   std::vector<CTreeMember *> m_removals;
   CZRDatagrid *m_pDatagrid = nullptr;
   CZRCategoryPool *m_pPool = nullptr;  // the datagrid's
+  // Steps climbed to a parent by the rebuild now running.
+  int32_t m_nClimbs = 0;
+
+private:
+  CTreeMember *NewRootFrom(CXMLElement *pElement);
+  void ReadPoolEntries(CXMLElement *pSpec, BOOL bCalculated);
+  void ReadLevels(CXMLElement *pElement);
+  // A member for the cube category, appended as a root or as the parent's
+  // last child; null when no category or member could be had.
+  CTreeMember *AddMemberFor(CCategoryInterface &category, CTreeMember *pParent, int32_t bSummary);
 };

@@ -1,5 +1,6 @@
 #include "NestingLevel.h"
 
+#include "ElementNumbers.h"
 #include "EntityCollection.h"
 #include "LevelMemberIterator.h"
 #include "TreeMember.h"
@@ -15,21 +16,10 @@ void CNestingLevel::WriteXml(CXMLElement *pParent, BOOL bExplorerMode) const {
   if (m_nDistance != 1 && bExplorerMode) pElement->SetAttribute("Distance", int(m_nDistance));
 }
 
-static BOOL ReadInteger(const CXMLElement *pElement, const char *pszName, int32_t &value) {
-  const char *pszText = pElement->GetAttribute(pszName, nullptr);
-  if (!pszText) return 0;
-  char *pEnd = nullptr;
-  long long parsed = std::strtoll(pszText, &pEnd, 10);
-  if (pEnd == pszText || *pEnd || parsed < INT32_MIN || parsed > INT32_MAX)
-    throw CString("ZRX Load Error : NestLevel ") + pszName;
-  value = int32_t(parsed);
-  return 1;
-}
-
 void CNestingLevel::ReadXml(CXMLElement *pElement) {
   m_bSummaryHidden = CBool::FromText(pElement->GetAttribute("SummaryHidden", nullptr)).GetValue();
-  ReadInteger(pElement, "Extent", m_nExtent);
-  if (!ReadInteger(pElement, "Distance", m_nDistance)) m_nDistance = 1;
+  ReadLongAttribute(pElement, "NestLevel", "Extent", m_nExtent);
+  if (!ReadLongAttribute(pElement, "NestLevel", "Distance", m_nDistance)) m_nDistance = 1;
 }
 
 int CNestingLevel::GetIndexFromOutermost() const {

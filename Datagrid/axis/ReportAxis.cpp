@@ -1,5 +1,17 @@
 #include "ReportAxis.h"
 
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "CatExp.h"
+#include "ElementNumbers.h"
+#include "RankInfo.h"
+#include "XMLDocument.h"
+#include "ZRDimensionList.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -411,8 +423,19 @@ void CReportAxis::Invalidate(BOOL bAll) {
 
 int CReportAxis::Rebuild() {
   if (m_nAxis == 2 && !m_pFirstNest) return 0;
-  for (CAxisNest *p = m_pFirstNest; p; p = p->m_pNextNest) p->Invalidate(TRUE);
-  return 0;
+  CMainDoc *pDocument = m_pAxes ? m_pAxes->GetDocument() : nullptr;
+  int nFirst = 0;
+  for (CAxisNest *p = m_pFirstNest; p;) {
+    CAxisNest *pNext = p->m_pNextNest;
+    p->Invalidate(TRUE);
+    // In explorer mode the reporter groups are rebuilt from the cube; a nest
+    // already in explorer mode has nothing to switch (18).
+    int n = pDocument && pDocument->m_bExplorer ? p->SwitchToExplorer() : 0;
+    if (n && n != 18 && !nFirst) nFirst = n;
+    p = pNext;
+  }
+  Invalidate(TRUE);
+  return nFirst;
 }
 
 void CReportAxis::RebuildLists(BOOL bWith8020) {
@@ -495,4 +518,93 @@ void CReportAxis::Build8020List(C8020ActualList *pOld) {
   pNew->CopyGenerated(*pOld);
   SetActualList(pNew);
   pOld->Invalidate(0, 0);
+}
+
+// ---- the ReportAxis element -----------------------------------------------------------------
+
+void CReportAxis::WriteXml(CXMLElement *pSpecification) {
+  if (!m_pFirstNest || !pSpecification) return;
+  CXMLElement *pAxis = pSpecification->AddChild("ReportAxis");
+  if (!pAxis) return;
+  if (m_nExtent != -1) pAxis->SetAttribute("Extent", int(m_nExtent));
+  if (CXMLElement *pCust = pAxis->AddChild("CustSuppressionCat")) {
+    if (m_nCustSuppressionFormat != -1)
+      pCust->SetAttribute("Format", unsigned(DWORD(m_nCustSuppressionFormat) & 0x7FFFFFFFu));
+    if (m_bCustSuppressionHidden) pCust->SetAttribute("Hidden", "true");
+    if (pCust->GetAttributeCount() == 0) {
+      pAxis->RemoveChild(pCust);
+    }
+  }
+  pAxis->SetAttribute("Identifier", AxisIdentifier(m_nAxis));
+  CMainDoc *pDocument = m_pAxes ? m_pAxes->GetDocument() : nullptr;
+  int position = pDocument ? pDocument->GetCurrentPosition(m_nAxis) : -1;
+  if (position != -1) pAxis->SetAttribute("CurPos", position);
+  for (CAxisNest *p = m_pFirstNest; p; p = p->m_pNextNest) p->WriteXml(pAxis);
+  if (m_nSortState != 0) pAxis->SetAttribute("RankOrSort", m_nSortState == 1 ? "Sort" : "Rank");
+}
+
+int CReportAxis::ReadXml(CXMLElement *pSpecification) {
+  CXMLElement *pAxis = pSpecification ? pSpecification->FindChild("ReportAxis") : nullptr;
+  for (; pAxis; pAxis = pAxis->FindNextSibling("ReportAxis")) {
+    const char *pszId = pAxis->GetAttribute("Identifier", nullptr);
+    if (!pszId) throw CString("Invalid Report Axis.");
+    if (strcasecmp(pszId, AxisIdentifier(m_nAxis)) == 0) break;
+  }
+  if (!pAxis) return 0;
+  ReadLongAttribute(pAxis, "ReportAxis", "Extent", m_nExtent);
+  if (CXMLElement *pCust = pAxis->FindChild("CustSuppressionCat")) {
+    if (const char *pszFormat = pCust->GetAttribute("Format", nullptr)) {
+      DWORD id = 0;
+      if (!ParseDecimalId(pszFormat, id) || id >= 0x7FFFFFFFu)
+        throw CString("ZRX Load Error : CustSuppressionCat Format");
+      m_nCustSuppressionFormat = LONG(id | 0x80000000u);
+    }
+    m_bCustSuppressionHidden = CBool::FromText(pCust->GetAttribute("Hidden", nullptr)).GetValue();
+  }
+  CAxisNest *pNest = NewNest();
+  if (!pNest) throw std::bad_alloc();
+  AppendNest(pNest);
+  pNest->ReadXml(pAxis);
+  if (pNest->GetCrossCount() <= 0) {
+    RemoveNest(pNest);
+  }
+  if (const char *pszSort = pAxis->GetAttribute("RankOrSort", nullptr))
+    m_nSortState = std::strcmp(pszSort, "Sort") == 0 ? 1 : 2;
+  else if (pAxis->FindChild("SortController"))
+    m_nSortState = 1;
+  CMainDoc *pDocument = m_pAxes ? m_pAxes->GetDocument() : nullptr;
+  int32_t position = -1;
+  if (ReadLongAttribute(pAxis, "ReportAxis", "CurPos", position) && pDocument)
+    pDocument->SetCurrentPosition(m_nAxis, position, 0, 1, 1);
+  for (CAxisNest *p = m_pFirstNest; p; p = p->m_pNextNest) p->FinishLoading();
+  if (pDocument && pDocument->m_bExplorer && m_pFirstNest) {
+    // The measures shown on the axis set the measure context of the line.
+    for (CNestingGroup *p = m_pFirstNest->m_pInnermost; p; p = p->m_pNextGroup) {
+      CDimensionProxy dimension;
+      p->m_groupCategory.GetDimension(dimension);
+      if (FindGroupSummary(p) || !dimension.HasEntity() || !dimension.IsMeasureDimension()) continue;
+      CZRDatagrid *pGrid = GetDatagrid();
+      CZRDimensionList *pLine = pGrid ? pGrid->GetDimensionLine() : nullptr;
+      CCategoryProxy root;
+      dimension.GetRootCategory(root);
+      if (pLine && root.HasEntity()) pLine->SetContextCategory(root.GetId(), pLine->GetMeasurePosition(), 1);
+      break;
+    }
+  }
+  return m_nNests;
+}
+
+void CReportAxis::RemoveNest(CAxisNest *pNest) {
+  CAxisNest **pp = &m_pFirstNest;
+  while (*pp && *pp != pNest) pp = &(*pp)->m_pNextNest;
+  if (!*pp) return;
+  if (m_nPositionCount < 0) m_nPositionCount = 0;
+  Invalidate(1);
+  *pp = pNest->m_pNextNest;
+  --m_nNests;
+  pNest->m_bHeld = 1;
+  pNest->m_pAxis = nullptr;
+  CCurrentHeapScope scope(m_pNestHeap);
+  delete pNest;
+  m_nPositionCount = -1;
 }

@@ -10,6 +10,7 @@
 #include "wintypes.h"
 
 class CAxisList;
+class CXMLElement;
 class CAxisMember;
 class CAxisNest;
 class CActualList;
@@ -36,6 +37,9 @@ int ToMemberLevel(CAxisMember *pMember, int nLevel);
 // hide code leaves on it: the visible list resolves again.
 CReportAxis *AxisOfMember(CAxisMember *pMember);
 void MarkHiddenChanged(CAxisMember *pMember);
+
+// "row", "col" or "layer"; empty outside 0..2.
+const char *AxisIdentifier(int nAxis);
 
 // List numbers of the `list` argument.
 enum : int { AXIS_LIST_DISPLAYED = 0, AXIS_LIST_ACTUAL = 1, AXIS_LIST_VISIBLE = 2 };
@@ -99,6 +103,8 @@ public:
   // A new group for the nest in the document's mode; null when memory runs out.
   CNestingGroup *NewNestingGroup(CAxisNest *pNest);
   void RemoveAllNests();
+  // Takes the nest out of the chain and destroys it.
+  void RemoveNest(CAxisNest *pNest);
   int GetPositionCount();
 
   // ---- building ---------------------------------------------------------------------
@@ -134,7 +140,17 @@ public:
   CZRDatagrid *GetDatagrid() const;
   CPrivateHeap *GetNestHeap() const { return m_pNestHeap; }
 
+  // ---- the ReportAxis element ----------------------------------------------------
+  // Nothing for an axis without nests.
+  void WriteXml(CXMLElement *pSpecification);
+  // The first ReportAxis child whose Identifier names this axis (any letter
+  // case); an element without Identifier raises "Invalid Report Axis.".
+  // The number of nests read.
+  int ReadXml(CXMLElement *pSpecification);
+
   int32_t m_nExtent = -1;
+  LONG m_nCustSuppressionFormat = -1;  // bit 31 set
+  int32_t m_bCustSuppressionHidden = 0;
   int32_t m_bNestedPositions = 1;
   int32_t m_nFirstBlankPosition = 0;
 

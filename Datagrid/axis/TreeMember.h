@@ -10,6 +10,8 @@
 #include "PrivateHeap.h"
 
 class CZRBlank;
+class CCategoryCollectionProxy;
+class CCategoryInterface;
 
 class CTreeMember : public CAxisMember, public CPoolMember {
 public:
@@ -67,6 +69,27 @@ public:
   void SetExtent(int nAxis, int nValue) override;
   CAxisMember *FindAncestorByCategoryId(DWORD id) override;
   BOOL HasSummaryAncestor(BOOL bSkipSelf) override;
+  // The nested Category element of the member and its subtree.
+  void WriteXml(CXMLElement *pParent) override;
+  // Reads a nested Category element into this member, just created and
+  // linked: a category that cannot be read puts the member on its group's
+  // removal list.
+  void ReadXml(CXMLElement *pElement) override;
+
+  // ---- the CategoryPool entries of explorer-mode members -------------------------
+  // For the run from pFirst: descendants first, then each member whose
+  // settings differ from a member made from the cube.
+  static void WritePoolEntries(CTreeMember *pFirst, CXMLElement *pPool);
+  void WritePoolEntry(CXMLElement *pPool, BOOL bWithSummary);
+  BOOL HasDefaultEntry();
+
+  // ---- building from the cube ------------------------------------------------------
+  // The members below this one, `nLevels` levels deep: 0, or 1 when a member
+  // could not be made.
+  int ExpandFromCube(CNestingGroup *pGroup, int nLevels, BOOL bSummaryWanted, BOOL bByDistance);
+  // One child per category, then a summary child when wanted; the last
+  // member made, null for none.
+  CTreeMember *AddChildrenFromCube(CCategoryCollectionProxy &categories, BOOL bSummaryWanted, CNestingGroup *pGroup);
 
   // `members` holds one tree member per group of the nest, innermost first.
   virtual int GetStartLevelsInNest(int n, int nGroupIndex, CTreeMember **members);

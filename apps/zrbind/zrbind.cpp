@@ -10,6 +10,9 @@
 //   <name> "<label>" <id>            (rollup children)
 //   <name> "<label>" <id> alternate  (children of another drill path)
 // --tree needs no report when --cube names the cube.
+// With --axes it prints, after binding, every axis's actual list, one member
+// a line: <axis> <index> <depth> <qualified label> <cube id> <hide code>;
+// --mode reporter|explorer switches the report to that mode first.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,7 +24,10 @@
 
 #include "DGNamePool.h"
 #include "EntityStore.h"
+#include "AxisMember.h"
 #include "MainDoc.h"
+#include "ReportAxes.h"
+#include "ReportAxis.h"
 #include "ParamBlock.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
@@ -31,14 +37,17 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zrbind [--cube NAME] [--tree DIMENSION] REPORT.zrx\n"
+    "usage: zrbind [--cube NAME] [--tree DIMENSION] [--axes [--mode reporter|explorer]] REPORT.zrx\n"
     "       zrbind --cube NAME --tree DIMENSION\n"
     "Binds the names a saved report refers to to the cube and prints, one line\n"
     "each, what every saved category and level is bound to, then the context of\n"
     "every entry of the dimension line. --cube opens NAME instead of the report's cube.\n"
     "--tree prints the hierarchy of the dimension named DIMENSION, one category a\n"
     "line (name, label, id), indented by depth; children of another drill path\n"
-    "are marked \"alternate\".\n";
+    "are marked \"alternate\".\n"
+    "--axes prints each axis's members after binding: axis, index, depth,\n"
+    "qualified label, cube id and hide code; --mode switches the report to\n"
+    "reporter or explorer mode first.\n";
 
 int Fail(const std::string &text) {
   std::string line = text;
@@ -125,7 +134,25 @@ int Tree(const char *pszCube, const char *pszDimension) {
   return PrintDimensionTree(*pGrid, pszDimension);
 }
 
-int Bind(const char *pszCube, const char *pszPath, const char *pszTree) {
+void PrintAxes(CMainDoc &doc) {
+  static const char *const kAxes[] = {"row", "col", "layer"};
+  CReportAxes &axes = *doc.GetDatagrid()->GetAxes();
+  std::printf("mode %s\n", doc.m_bExplorer ? "explorer" : "reporter");
+  for (int axis = 0; axis < 3; ++axis) {
+    CReportAxis *pAxis = axes.GetAxis(axis);
+    int count = pAxis->GetMemberCount(AXIS_LIST_ACTUAL);
+    for (int i = 0; i < count; ++i) {
+      CString label;
+      pAxis->GetMemberLabelText(label, i, nullptr, AXIS_LIST_ACTUAL);
+      CAxisMember *pMember = pAxis->GetMember(i, AXIS_LIST_ACTUAL);
+      std::printf("%s %d %d \"%s\" %u %d\n", kAxes[axis], i, pAxis->GetMemberDepth(i, AXIS_LIST_ACTUAL),
+                  static_cast<const char *>(label), pAxis->GetMemberCategoryId(i, -1, AXIS_LIST_ACTUAL),
+                  pMember ? int(pMember->GetHidden()) : 0);
+    }
+  }
+}
+
+int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAxes, const char *pszMode) {
   std::ifstream in(pszPath, std::ios::binary);
   if (!in) return Fail(std::string(pszPath) + ": the file cannot be opened");
   std::stringstream text;
@@ -144,6 +171,15 @@ int Bind(const char *pszCube, const char *pszPath, const char *pszTree) {
   pGrid->GetNamePool()->ReadXml(pReport);
   pGrid->ReadReportSettings(pReport);
   doc->m_bLoadingOrSaving = 0;
+  if (bAxes) {
+    if (pszMode && (std::strcmp(pszMode, "explorer") == 0) != (doc->m_bExplorer != 0)) {
+      if (!doc->ToggleReportMode()) return Fail(std::string("the report cannot be switched to ") + pszMode + " mode");
+    } else {
+      pGrid->Refresh(0);
+    }
+    PrintAxes(*doc);
+    return 0;
+  }
   PrintSavedNames(pReport->FindChild("ZRDSConnection.DataPool"), *pGrid->GetNamePool());
   PrintDimensionLine(*pGrid->GetDimensionLine());
   return pszTree ? PrintDimensionTree(*pGrid, pszTree) : 0;
@@ -152,7 +188,8 @@ int Bind(const char *pszCube, const char *pszPath, const char *pszTree) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *pszCube = nullptr, *pszPath = nullptr, *pszTree = nullptr;
+  const char *pszCube = nullptr, *pszPath = nullptr, *pszTree = nullptr, *pszMode = nullptr;
+  BOOL bAxes = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
@@ -170,6 +207,14 @@ int main(int argc, char **argv) {
         return Fail("--tree needs a dimension name");
       }
       pszTree = argv[i];
+    } else if (std::strcmp(argv[i], "--axes") == 0) {
+      bAxes = 1;
+    } else if (std::strcmp(argv[i], "--mode") == 0) {
+      if (++i == argc || (std::strcmp(argv[i], "reporter") != 0 && std::strcmp(argv[i], "explorer") != 0)) {
+        std::fputs(kUsage, stderr);
+        return Fail("--mode needs reporter or explorer");
+      }
+      pszMode = argv[i];
     } else if (!pszPath && argv[i][0] != '-') {
       pszPath = argv[i];
     } else {
@@ -177,12 +222,20 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
+  if (pszMode && !bAxes) {
+    std::fputs(kUsage, stderr);
+    return Fail("--mode goes with --axes");
+  }
+  if (bAxes && !pszPath) {
+    std::fputs(kUsage, stderr);
+    return Fail("--axes needs a report");
+  }
   if (!pszPath && !(pszTree && pszCube)) {
     std::fputs(kUsage, stderr);
     return pszTree ? Fail("--tree needs --cube NAME or a report") : 1;
   }
   try {
-    return pszPath ? Bind(pszCube, pszPath, pszTree) : Tree(pszCube, pszTree);
+    return pszPath ? Bind(pszCube, pszPath, pszTree, bAxes, pszMode) : Tree(pszCube, pszTree);
   } catch (const CString &text) {
     return Fail(static_cast<const char *>(text));
   } catch (CMDCException *e) {

@@ -2,6 +2,8 @@
 // the view's selections.
 #include <gtest/gtest.h>
 
+#include "Suppression.h"
+
 #include <string>
 #include <vector>
 
@@ -106,7 +108,7 @@ TEST(AxisWalks, GeneratedMembersReachEveryHandlerButTheSortHandler) {
   list->Append(other, 1, 0);
   list->Append(nullptr, -1, -1);
   rows.SetActualList(list);
-  c.Grid().Set8020Mode(2);  // rows only
+  c.doc->GetSuppression()->GetThresholdInfo()->m_nMode = 2;  // rows only
 
   Recorder plain, sort;
   sort.sort = true;
@@ -125,11 +127,11 @@ TEST(AxisWalks, GeneratedMembersReachEveryHandlerButTheSortHandler) {
   leaves.Iterate(&leafSort);
   EXPECT_EQ(leafSort.seen.size(), 3u);
   // Not covered by the mode (columns only, or reporter mode): none.
-  c.Grid().Set8020Mode(3);
+  c.doc->GetSuppression()->GetThresholdInfo()->m_nMode = 3;
   Recorder columnsOnly;
   walk.Iterate(&columnsOnly);
   EXPECT_EQ(columnsOnly.seen.size(), 3u);
-  c.Grid().Set8020Mode(1);
+  c.doc->GetSuppression()->GetThresholdInfo()->m_nMode = 1;
   c.doc->m_bExplorer = 0;
   Recorder reporter;
   walk.Iterate(&reporter);

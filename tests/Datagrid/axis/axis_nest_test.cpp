@@ -275,23 +275,6 @@ TEST(AxisNest, GroupsMadeForTheNest) {
   EXPECT_EQ(nest.GetGroupCount(), CAxisNest::kMaxGroups);
 }
 
-TEST(AxisNest, SwitchingToExplorerIsRefusedUntilGroupsCanBeRebuilt) {
-  Cube c;
-  CAxisNest nest;
-  nest.m_bHeld = 1;
-  CNestingGroup *inner = AddGroup(c, nest, {"Road"}, 1);
-  CNestingGroup *outer = AddGroup(c, nest, {"Bikes"}, 0);
-  EXPECT_EQ(inner->SwitchToExplorer(), 18) << "explorer already";
-  EXPECT_EQ(nest.SwitchToExplorer(), 18) << "stops at the first group";
-  EXPECT_EQ(outer->SwitchToExplorer(), CNestingGroup::kExplorerSwitchUnavailable);
-  EXPECT_FALSE(outer->IsExplorer());
-  EXPECT_EQ(outer->m_pFirstRoot->GetCubeId(), CategoryId("Products", "Bikes")) << "left as it was";
-  nest.RemoveGroup(inner);
-  delete inner;
-  EXPECT_EQ(nest.SwitchToExplorer(), CNestingGroup::kExplorerSwitchUnavailable);
-  EXPECT_EQ(nest.GetGroupCount(), 1);
-}
-
 TEST(AxisNest, RankedInnermostMembersGiveRankKeys) {
   Cube c;
   using expression_test::Bytes;

@@ -39,6 +39,9 @@ expect_failure("two reports", ["a.zrx", "b.zrx"], "unexpected argument b.zrx")
 expect_failure("--tree without a cube", ["--tree", "Products"], "--tree needs --cube NAME or a report")
 expect_failure("--tree without a name", ["--cube", "sales", "--tree"], "--tree needs a dimension name")
 expect_failure("--tree of no dimension", ["--cube", "sales", "--tree", "Nowhere"], "no dimension named Nowhere")
+expect_failure("--mode without --axes", ["--mode", "explorer", "a.zrx"], "--mode goes with --axes")
+expect_failure("--mode of no mode", ["--axes", "--mode", "viewer", "a.zrx"], "--mode needs reporter or explorer")
+expect_failure("--axes without a report", ["--cube", "sales", "--axes"], "--axes needs a report")
 with tempfile.NamedTemporaryFile("w", suffix=".zrx", delete=False) as f:
     f.write("this is not a report")
 expect_failure("not a report", [f.name], "not a valid zrx report")
@@ -67,7 +70,7 @@ def bound_id(kind, dimension, name):
 dimensions = [r[0] for r in db.execute(
     "SELECT t.text FROM dimensions d JOIN texts t ON t.object = d.id AND t.kind = 0 ORDER BY d.seq")]
 
-for report, saved in (("reporter", 7), ("explorer", 6)):
+for report, saved in (("reporter", 14), ("explorer", 10)):
     rc, out, err = run(os.path.join(DATA, "reports", report + ".zrx"))
     check(report, rc == 0 and err == "", "exit %d, %r" % (rc, err))
     lines = out.splitlines()
@@ -85,6 +88,53 @@ for report, saved in (("reporter", 7), ("explorer", 6)):
     # One context per dimension and one more measure slot.
     check(report + " contexts", [c.split()[2] for c in contexts] == dimensions + [dimensions[-1]], out)
 
+
+
+def check_axes(what, out, mode):
+    """Every member line names a cube category whose long label ends the
+    qualified label; rows, columns and layers come in that order."""
+    lines = out.splitlines()
+    check(what, lines and lines[0] == "mode " + mode, out[:200])
+    order = {"row": 0, "col": 1, "layer": 2}
+    last, counts = 0, {}
+    for line in lines[1:]:
+        m = re.fullmatch(r'(row|col|layer) (\d+) (\d+) "(.*)" (\d+) (-?\d+)', line)
+        check(what, m is not None, line)
+        if not m:
+            continue
+        axis, index, depth, label, ident, hidden = m.groups()
+        check(what, order[axis] >= last and int(index) == counts.get(axis, 0), line)
+        last, counts[axis] = order[axis], counts.get(axis, 0) + 1
+        row = db.execute("SELECT text FROM texts WHERE object = ? AND kind = 2", (int(ident),)).fetchone()
+        check(what, row is not None and label.endswith(row[0]), "%s (cube: %s)" % (line, row))
+    return counts
+
+
+rc, out, err = run("--axes", os.path.join(DATA, "reports", "reporter.zrx"))
+check("reporter --axes", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+counts = check_axes("reporter --axes", out, "reporter")
+# Two products with two and one children crossed with two regions; three
+# measures; two years. The unknown Tandems is dropped.
+check("reporter --axes counts", counts == {"row": 6, "col": 3, "layer": 2}, counts)
+check("reporter --axes Tandems", "Tandems" not in out, out)
+rc, out, err = run("--axes", "--mode", "explorer", os.path.join(DATA, "reports", "reporter.zrx"))
+check("reporter to explorer", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+counts = check_axes("reporter to explorer", out, "explorer")
+rc, out, err = run("--axes", os.path.join(DATA, "reports", "explorer.zrx"))
+check("explorer --axes", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+counts = check_axes("explorer --axes", out, "explorer")
+# Rows: each line's types closed by the line, then All products.
+all_products = bound_id("category", "Products", "All products")
+expect_rows = []
+for (line,) in db.execute("SELECT child FROM relations WHERE parent = ? AND rollup = 1 ORDER BY seq", (all_products,)).fetchall():
+    expect_rows += [r[0] for r in db.execute(
+        "SELECT child FROM relations WHERE parent = ? AND rollup = 1 ORDER BY seq", (line,))] + [line]
+expect_rows.append(all_products)
+got_rows = [int(l.split()[-2]) for l in out.splitlines() if l.startswith("row ")]
+check("explorer rows", got_rows == expect_rows, "%s != %s" % (got_rows, expect_rows))
+rc, out, err = run("--axes", "--mode", "reporter", os.path.join(DATA, "reports", "explorer.zrx"))
+check("explorer to reporter", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+check_axes("explorer to reporter", out, "reporter")
 
 
 def check_tree(dimension, out):

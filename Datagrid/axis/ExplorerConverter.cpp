@@ -1,0 +1,215 @@
+// Turning reporter-mode groups into explorer-mode ones: a reporter group may
+// mix dimensions at any level, an explorer group shows one dimension below
+// one group category. Each group keeps the dimension that dominates it,
+// dimensions that fill whole inner levels get groups of their own, and a
+// nest drops groups that are empty or repeat an outer group's dimension.
+#include <algorithm>
+#include <vector>
+
+#include "AxisNest.h"
+#include "EntityCollection.h"
+#include "EntityStore.h"
+#include "LevelMemberIterator.h"
+#include "MainDoc.h"
+#include "NestingGroup.h"
+#include "NestingLevel.h"
+#include "TreeMember.h"
+#include "ZRCategory.h"
+#include "ZRDatagrid.h"
+#include "ZRDimensionList.h"
+
+namespace {
+
+// The cube id of the root of the member's dimension; 0 for none.
+DWORD DimensionIdOf(CTreeMember *pMember) {
+  if (!pMember || !pMember->m_pCategory) return 0;
+  CCategoryProxy &category = pMember->m_pCategory->GetCubeCategory();
+  if (!category.HasEntity()) return 0;
+  CDimensionProxy dimension;
+  category.GetDimension(dimension);
+  CCategoryProxy root;
+  if (dimension.HasEntity()) dimension.GetRootCategory(root);
+  return root.HasEntity() ? root.GetId() : 0;
+}
+
+std::vector<CTreeMember *> MembersAt(CNestingLevel *pLevel) {
+  std::vector<CTreeMember *> members;
+  CLevelMemberIterator it;
+  it.Init(pLevel);
+  for (CTreeMember *p = it.First(); p; p = it.Next()) members.push_back(p);
+  return members;
+}
+
+int ChildLevelCount(CCategoryInterface &category) {
+  CLevelCollectionProxy levels;
+  category.GetChildLevels(levels);
+  return levels.GetCount();
+}
+
+// The category, or its first parent when it has rollup parents.
+void BaseCategory(CCategoryInterface &category, CCategoryProxy &out) {
+  out.Assign(category);
+  if (!category.HasParents()) return;
+  CCategoryCollectionProxy parents;
+  category.GetParents(parents);
+  CCategoryProxy parent;
+  if (parents.GetCount() > 0 && parents.GetAtInterface(0, parent)) out.Assign(parent);
+}
+
+class CExplorerConverter {
+public:
+  explicit CExplorerConverter(CNestingGroup *pGroup) : m_pGroup(pGroup) {
+    // A group ends with the levels that hold members.
+    for (int i = m_pGroup->GetLevelCount() - 1; i >= 0; --i) {
+      if (!MembersAt(m_pGroup->GetLevel(i)).empty()) continue;
+      while (m_pGroup->GetLevelCount() > 1 && i >= 0) m_pGroup->RemoveLevelAt(i--);
+      break;
+    }
+  }
+
+  int Run() {
+    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder())
+      while (p->m_pCategory && p->m_pCategory->HasBlankRows()) p->RemoveBlank(1);
+    int levels = m_pGroup->GetLevelCount();
+    m_levelIds.assign(levels, {});
+    for (int i = 0; i < levels; ++i)
+      for (CTreeMember *p : MembersAt(m_pGroup->GetLevel(i))) m_levelIds[i].push_back(DimensionIdOf(p));
+
+    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->m_pNext) Count(DimensionIdOf(p), TRUE);
+    for (int i = 0; i < levels - 1; ++i)
+      for (DWORD id : m_levelIds[i]) Count(id, FALSE);
+    DWORD chosen = 0;
+    int best = 0;
+    for (size_t k = 0; k < m_candidates.size(); ++k)
+      if (m_candidates[k] && (!chosen || m_counts[k] > best)) chosen = m_candidates[k], best = m_counts[k];
+    CTreeMember *pChosen = m_pGroup->m_pFirstRoot;
+    while (pChosen && DimensionIdOf(pChosen) != chosen) pChosen = pChosen->m_pNext;
+
+    std::vector<DWORD> handled;
+    for (int i = levels - 2; i >= 0; --i) {
+      const std::vector<DWORD> &ids = m_levelIds[i];
+      if (ids.empty()) continue;
+      DWORD id = ids[0];
+      BOOL same = 1;
+      for (DWORD other : ids) same = same && other == id;
+      if (!same || id == chosen || std::find(handled.begin(), handled.end(), id) != handled.end()) continue;
+      handled.push_back(id);
+      int innermost = i;
+      for (int k = i; k >= 0; --k)
+        if (std::find(m_levelIds[k].begin(), m_levelIds[k].end(), id) != m_levelIds[k].end()) innermost = k;
+      CTreeMember *pFirst = MembersAt(m_pGroup->GetLevel(i)).front();
+      if (int result = CreateGroupFor(pFirst->m_pCategory->GetCubeCategory(), i - innermost + 1)) return result;
+    }
+
+    CCategoryProxy base;
+    if (pChosen && pChosen->m_pCategory) BaseCategory(pChosen->m_pCategory->GetCubeCategory(), base);
+    int keep = 1;
+    for (int i = 0; i < levels; ++i)
+      if (std::find(m_levelIds[i].begin(), m_levelIds[i].end(), chosen) != m_levelIds[i].end()) {
+        keep = levels - i;
+        break;
+      }
+    if (base.HasEntity()) keep = std::min(keep, std::max(1, ChildLevelCount(base)));
+    while (m_pGroup->GetLevelCount() > std::max(keep, 1)) m_pGroup->RemoveInnerLevel();
+    if (!base.HasEntity()) {
+      m_pGroup->RemoveAllMembers();
+      return 0;
+    }
+    return m_pGroup->Rebuild(base, 1, 1, 0, 0, 0);
+  }
+
+private:
+  void Count(DWORD id, BOOL bAdd) {
+    for (size_t k = 0; k < m_candidates.size(); ++k)
+      if (m_candidates[k] == id) {
+        ++m_counts[k];
+        return;
+      }
+    if (bAdd) {
+      m_candidates.push_back(id);
+      m_counts.push_back(1);
+    }
+  }
+
+  int CreateGroupFor(CCategoryInterface &category, int nLevels) {
+    CCategoryProxy base;
+    BaseCategory(category, base);
+    nLevels = std::max(1, std::min(nLevels, ChildLevelCount(base)));
+    CAxisNest *pNest = m_pGroup->m_pNest;
+    CNestingGroup *pNew = pNest ? pNest->NewGroup() : nullptr;
+    if (!pNew) return 1;
+    pNew->m_bExplorer = 1;
+    pNew->m_pNest = pNest;
+    for (int i = 1; i < nLevels; ++i) pNew->AddInnerLevel();
+    int result = pNew->Rebuild(base, 1, 1, 0, 0, 0);
+    if (pNest->InsertGroup(m_pGroup, pNew, TRUE)) {
+      pNew->m_pNest = nullptr;
+      delete pNew;
+      return 1;
+    }
+    return result;
+  }
+
+  CNestingGroup *m_pGroup;
+  std::vector<std::vector<DWORD>> m_levelIds;
+  std::vector<DWORD> m_candidates;
+  std::vector<int> m_counts;
+};
+
+}  // namespace
+
+int CNestingGroup::SwitchToExplorer() {
+  if (m_bExplorer) return 18;
+  m_bExplorer = 1;
+  CCurrentHeapScope scope(m_pDatagrid ? m_pDatagrid->GetHeap() : CPrivateHeap::GetCurrent());
+  Unfocus(0, 0, 1);
+  CExplorerConverter converter(this);
+  return converter.Run();
+}
+
+int CAxisNest::SwitchToExplorer() {
+  for (CNestingGroup *p = m_pInnermost; p; p = p->m_pNextGroup)
+    if (int result = p->SwitchToExplorer()) return result;
+  DropRepeatedDimensions();
+  return 0;
+}
+
+int CAxisNest::DropRepeatedDimensions() {
+  CZRDatagrid *pGrid = GetCategoryContext();
+  CMainDoc *pDocument = pGrid ? pGrid->GetDocument() : nullptr;
+  if (!pDocument || !pDocument->m_bExplorer) return 0;
+  std::vector<CNestingGroup *> outward;
+  for (CNestingGroup *p = m_pInnermost; p; p = p->m_pNextGroup) outward.push_back(p);
+  if (outward.empty()) return 0;
+  std::vector<CNestingGroup *> marked;
+  for (size_t k = outward.size(); k-- > 0;) {
+    CNestingGroup *pGroup = outward[k];
+    DWORD id = DimensionIdOf(pGroup->m_pFirstRoot);
+    BOOL bMark = !pGroup->m_pFirstRoot;
+    for (size_t j = k + 1; !bMark && j < outward.size(); ++j) bMark = DimensionIdOf(outward[j]->m_pFirstRoot) == id;
+    if (bMark) marked.push_back(pGroup);
+  }
+  BOOL bAll = marked.size() == outward.size();
+  int32_t bHeld = m_bHeld;
+  if (bAll) m_bHeld = 1;
+  // The groups taken out are ours to destroy: nothing else holds them.
+  for (CNestingGroup *pGroup : marked) {
+    RemoveGroup(pGroup);
+    delete pGroup;
+  }
+  if (bAll) {
+    CZRDimensionList *pLine = pGrid->GetDimensionLine();
+    CZRDimensionObject *pFirst = pLine && pLine->GetObjectCount() > 0 ? pLine->GetObject(0) : nullptr;
+    CNestingGroup *pNew = pFirst ? NewGroup() : nullptr;
+    if (pNew) {
+      pNew->m_bExplorer = 1;
+      pNew->m_pNest = this;
+      CCategoryProxy root;
+      root.SetEntity(pGrid->GetLoader()->GetCategory(pFirst->GetRootId(), TRUE));
+      pNew->Rebuild(root, 1, 1, 0, 0, 0);
+      InsertGroup(nullptr, pNew, TRUE);
+    }
+    m_bHeld = bHeld;
+  }
+  return 0;
+}

@@ -1,0 +1,35 @@
+// A report loaded from text as the reader does it (names bound, then the
+// settings and the axes), and its ReportSpecification as the datagrid
+// writes it.
+#pragma once
+
+#include <string>
+
+#include "cube/ReportFixture.h"
+
+namespace report_test {
+
+struct LoadedReport : Report {
+  explicit LoadedReport(const std::string &text) {
+    report = Parse(text);
+    EXPECT_NE(report, nullptr);
+    doc->m_bLoadingOrSaving = 1;
+    failure = BindFailure(report);
+    doc->m_bLoadingOrSaving = 0;
+  }
+  // Serialised, with the declaration node.
+  std::string Save() {
+    CXMLDocument out;
+    CXMLElement *spec = out.GetRoot()->AddChild("ReportSpecification");
+    doc->m_bLoadingOrSaving = 1;
+    Grid().WriteReportSettings(spec);
+    doc->m_bLoadingOrSaving = 0;
+    CXMLString text;
+    out.Write(text);
+    return static_cast<const char *>(text);
+  }
+  CXMLElement *report = nullptr;
+  std::string failure;  // empty when the load went through
+};
+
+}  // namespace report_test

@@ -1,0 +1,439 @@
+// The report's axes as its elements give them: loaded, bound to the sample
+// cube, written back; explorer-mode groups rebuilt from the cube as sqlite3
+// reads it; the switch between the modes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <vector>
+
+#include "AxisNest.h"
+#include "Datagrid/axis/report_axes_fixture.h"
+#include "Datagrid/loaded_report.h"
+#include "LayoutServices.h"
+#include "RankInfo.h"
+#include "Suppression.h"
+#include "scratch.h"
+
+namespace report_axes_elements_test {
+namespace {
+
+using report_test::CategoryId;
+using report_test::ReadFixture;
+using report_test::Report;
+using report_test::RootId;
+using report_test::SqliteValue;
+
+struct Loaded : report_test::LoadedReport {
+  using LoadedReport::LoadedReport;
+  CReportAxes &Axes() { return *Grid().GetAxes(); }
+  CReportAxis &Axis(int n) { return *Axes().GetAxis(n); }
+  std::vector<DWORD> Ids(int axis) {
+    std::vector<DWORD> ids;
+    for (int i = 0; i < Axis(axis).GetMemberCount(AXIS_LIST_ACTUAL); ++i)
+      ids.push_back(Axis(axis).GetMemberCategoryId(i, -1, AXIS_LIST_ACTUAL));
+    return ids;
+  }
+};
+
+std::string SqliteTextOf(DWORD id) {
+  sqlite3 *db = nullptr;
+  std::string path = (entity_test::ProgramDir() / "data/cubes/sales.mdc").string();
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt *st = nullptr;
+  sqlite3_prepare_v2(db, ("SELECT text FROM texts WHERE kind = 0 AND object = " + std::to_string(id)).c_str(), -1, &st,
+                     nullptr);
+  std::string text = st && sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char *>(sqlite3_column_text(st, 0)) : "";
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return text;
+}
+
+std::string WriteScratch(const std::string &name, const std::string &text) {
+  std::string path = vqtest::ScratchPath(name);
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+// The Python comparison of two ReportSpecification subtrees: "" when equal.
+std::string CompareSpecifications(const std::string &expected, const std::string &actual, const std::string &name) {
+  std::string out = vqtest::ScratchPath(name + ".diff");
+  std::string command = std::string(VQ_PYTHON) + " " + VQ_TEST_SOURCE_DIR + "/compare_subtree.py " +
+                        WriteScratch(name + ".expected.xml", expected) + " " +
+                        WriteScratch(name + ".actual.xml", actual) + " ReportSpecification > " + out;
+  int rc = std::system(command.c_str());
+  std::ifstream in(out);
+  std::string diff((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return rc == 0 ? "" : diff.empty() ? "comparison failed" : diff;
+}
+
+// A DataPool naming the cube's own ids, so that saved ids are the cube's.
+std::string DataPool(const std::vector<std::pair<std::string, std::string>> &names) {
+  static const char *const kDimensions[] = {"Years", "Products", "Regions", "Channels", "Measures"};
+  std::string pool = "<DataPool>";
+  for (int i = 0; i < 5; ++i)
+    pool += "<Dimension DimIdx=\"" + std::to_string(i) + "\" Code=\"" + kDimensions[i] + "\"/>";
+  for (auto &[dimension, name] : names) {
+    int index = 0;
+    while (dimension != kDimensions[index]) ++index;
+    DWORD id = dimension == name ? RootId(dimension) : CategoryId(dimension, name);
+    pool += "<ZRDSID CatId=\"" + std::to_string(id) + "\" DimIdx=\"" + std::to_string(index) + "\" Code=\"" +
+            (dimension == name ? SqliteTextOf(id) : name) + "\"/>";
+  }
+  return pool + "</DataPool>";
+}
+
+// Children of a parent in cube order.
+std::vector<DWORD> Children(DWORD parent) {
+  std::vector<DWORD> ids;
+  for (int i = 1;; ++i) {
+    DWORD id = SqliteValue("SELECT child FROM relations WHERE parent = " + std::to_string(parent) +
+                           " AND rollup = 1 ORDER BY seq LIMIT 1 OFFSET " + std::to_string(i - 1));
+    if (!id) return ids;
+    ids.push_back(id);
+  }
+}
+
+TEST(ReportAxesElements, ReporterReportLoadsBindsAndWritesBackEqual) {
+  std::string text = ReadFixture("axes_reporter.zrx");
+  Loaded r(text);
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.doc->m_bExplorer, 0);
+  // Rows: (Bikes > Road, Mountain; Parts > Wheels) crossed with (Europe,
+  // Americas); columns the measures; the layer the years.
+  DWORD eu = CategoryId("Regions", "Europe"), am = CategoryId("Regions", "Americas");
+  EXPECT_EQ(r.Ids(0), (std::vector<DWORD>{eu, am, eu, am, eu, am}));
+  EXPECT_EQ(r.Axis(0).GetMemberDepth(0, AXIS_LIST_ACTUAL), 3);
+  EXPECT_EQ(r.Ids(1), (std::vector<DWORD>{CategoryId("Measures", "Revenue"), CategoryId("Measures", "Cost"),
+                                          CategoryId("Measures", "Margin")}));
+  EXPECT_EQ(r.Ids(2), (std::vector<DWORD>{CategoryId("Years", "2024"), CategoryId("Years", "2025")}));
+  EXPECT_EQ(r.Axis(0).m_nCustSuppressionFormat, LONG(5 | 0x80000000u));
+  EXPECT_EQ(r.Axis(0).m_bCustSuppressionHidden, 1);
+  EXPECT_EQ(r.Axis(1).GetSortState(), 1);
+  EXPECT_EQ(r.doc->GetCurrentPosition(0), 2);
+  EXPECT_EQ(r.doc->GetCurrentPosition(2), 1);
+  EXPECT_EQ(r.Grid().m_nColRankIndex, 1);
+  EXPECT_EQ(r.doc->GetSuppression()->m_nZeroMode, 2);
+
+  // Written back: the same subtree with every saved id turned into the
+  // cube's id.
+  std::string first = r.Save();
+  std::string mapped;
+  std::smatch m;
+  std::string rest = text;
+  while (std::regex_search(rest, m, std::regex("RefId=\"([0-9]+)\""))) {
+    DWORD id = DWORD(std::stoul(m[1]));
+    EXPECT_TRUE(r.Pool().MapRefId(id)) << m[1];
+    mapped += m.prefix().str() + "RefId=\"" + std::to_string(id) + "\"";
+    rest = m.suffix().str();
+  }
+  mapped += rest;
+  EXPECT_EQ(CompareSpecifications(mapped, first, "reporter"), "");
+  EXPECT_NE(first.find("RefId=\"" + std::to_string(CategoryId("Products", "Bikes")) + "\""), std::string::npos);
+  EXPECT_EQ(r.Save(), first) << "a second save is byte-identical";
+}
+
+// The element cases of the axis, its groups and members, one report each.
+TEST(ReportAxesElements, AxisElementCases) {
+  auto report = [](const std::string &axes, const std::string &pool = "") {
+    return "<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" +
+           DataPool({{"Products", "Bikes"}, {"Products", "Parts"}, {"Years", "2024"}}) +
+           "</ZRDSConnection><ReportSpecification>" + axes + pool + "</ReportSpecification></VorquayReport></Document>";
+  };
+  std::string bikes = std::to_string(CategoryId("Products", "Bikes"));
+  std::string parts = std::to_string(CategoryId("Products", "Parts"));
+  std::string y2024 = std::to_string(CategoryId("Years", "2024"));
+  std::string cat = [&] { return "<NestGroup><Category RefId=\"" + bikes + "\"/></NestGroup>"; }();
+  {
+    // Layer, col, row in that order, "ROW" for the rows.
+    Loaded r(report("<ReportAxis Identifier=\"layer\"><NestGroup><Category RefId=\"" + y2024 +
+                    "\"/></NestGroup></ReportAxis><ReportAxis Identifier=\"col\"><NestGroup><Category RefId=\"" +
+                    parts + "\"/></NestGroup></ReportAxis><ReportAxis Identifier=\"ROW\" RankOrSort=\"sort\">" +
+                    cat + "</ReportAxis>"));
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.Ids(0), std::vector<DWORD>{CategoryId("Products", "Bikes")});
+    EXPECT_EQ(r.Ids(1), std::vector<DWORD>{CategoryId("Products", "Parts")});
+    EXPECT_EQ(r.Ids(2), std::vector<DWORD>{CategoryId("Years", "2024")});
+    EXPECT_EQ(r.Axis(0).GetSortState(), 2) << "\"sort\" is not \"Sort\"";
+    std::string saved = r.Save();
+    EXPECT_LT(saved.find("Identifier=\"row\""), saved.find("Identifier=\"col\""));
+    EXPECT_LT(saved.find("Identifier=\"col\""), saved.find("Identifier=\"layer\""));
+  }
+  {
+    // An empty axis writes nothing; a reporter group writes neither RefId
+    // nor Rollup.
+    Loaded r(report("<ReportAxis Identifier=\"row\">" + cat + "</ReportAxis>"));
+    std::string saved = r.Save();
+    EXPECT_EQ(saved.find("Identifier=\"col\""), std::string::npos);
+    EXPECT_EQ(saved.find("<NestGroup RefId"), std::string::npos);
+    EXPECT_EQ(saved.find("Rollup"), std::string::npos);
+  }
+  {
+    Loaded r(report("<ReportAxis>" + cat + "</ReportAxis>"));
+    EXPECT_EQ(r.failure, "Invalid Report Axis.");
+  }
+  {
+    // QueryKey 0 queues 1, -1 stays -1; the element's children are not read.
+    Loaded r(report("<ReportAxis Identifier=\"row\"><NestGroup><Category QueryKey=\"0\"><Category RefId=\"" + bikes +
+                    "\"/></Category><Category QueryKey=\"-1\"/></NestGroup></ReportAxis>"));
+    ASSERT_EQ(r.failure, "");
+    auto &locations = r.Grid().GetSubsetLocations();
+    ASSERT_EQ(locations.GetSize(), 2);
+    EXPECT_EQ(locations[0].nQueryKey, 1);
+    EXPECT_EQ(locations[0].nWord2, 16);
+    EXPECT_EQ(locations[1].nQueryKey, -1);
+    EXPECT_EQ(locations[0].pMember->m_pFirstChild, nullptr);
+  }
+  for (const char *bad : {"<ReportAxis Identifier=\"row\" Extent=\"4294967296\">", "<ReportAxis Identifier=\"row\" CurPos=\"x\">"}) {
+    Loaded r(report(std::string(bad) + cat + "</ReportAxis>"));
+    EXPECT_EQ(r.failure.rfind("ZRX Load Error : ", 0), 0u) << bad;
+  }
+}
+
+const char kExplorer[] = R"(<?xml version="1.0"?><Document><VorquayReport><ZRDSConnection Cube="sales">%POOL%</ZRDSConnection>
+<ReportSpecification>
+  <ReportAxis Identifier="row"><NestGroup RefId="%ALL%"><NestLevel/><NestLevel/></NestGroup></ReportAxis>
+  <ReportAxis Identifier="col"><NestGroup RefId="%MEASURES%"><NestLevel/></NestGroup></ReportAxis>
+  <ReportAxis Identifier="layer"><NestGroup RefId="%RB100%"><NestLevel/></NestGroup></ReportAxis>
+  <CategoryPool>
+    <Category RefId="%BIKES%" RowExtent="24" Axis="row"/>
+    <Category RefId="%ROAD%" RowExtent="30" Axis="layer"/>
+    <Category RefId="%PARTS%" Summary="true" ColExtent="7" Axis="row"/>
+  </CategoryPool>
+</ReportSpecification></VorquayReport></Document>)";
+
+std::string ExplorerText() {
+  std::string text = kExplorer;
+  auto put = [&](const std::string &key, DWORD id) {
+    for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), std::to_string(id));
+  };
+  size_t at = text.find("%POOL%");
+  text.replace(at, 6,
+               DataPool({{"Products", "Products"}, {"Measures", "Measures"}, {"Products", "RB-100"},
+                         {"Products", "Bikes"}, {"Products", "Road"}, {"Products", "Parts"}}));
+  put("%ALL%", RootId("Products"));
+  put("%MEASURES%", RootId("Measures"));
+  put("%RB100%", CategoryId("Products", "RB-100"));
+  put("%BIKES%", CategoryId("Products", "Bikes"));
+  put("%ROAD%", CategoryId("Products", "Road"));
+  put("%PARTS%", CategoryId("Products", "Parts"));
+  return text;
+}
+
+TEST(ReportAxesElements, ExplorerGroupsAreRebuiltFromTheCube) {
+  Loaded r(ExplorerText());
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.doc->m_bExplorer, 1);
+  // Rows: every line's children in cube order, each run closed by the
+  // line's summary, the roots by the group category's.
+  std::vector<DWORD> expected;
+  for (DWORD line : Children(RootId("Products"))) {
+    for (DWORD type : Children(line)) expected.push_back(type);
+    expected.push_back(line);
+  }
+  expected.push_back(RootId("Products"));
+  EXPECT_EQ(r.Ids(0), expected);
+  CTreeMember *bikes = r.Axis(0).GetFirstNest()->m_pInnermost->FindMemberByCategoryId(CategoryId("Products", "Bikes"));
+  ASSERT_NE(bikes, nullptr);
+  EXPECT_EQ(bikes->m_pCategory->m_nRowExtent, 24) << "the pool's settings come back";
+  // Parts' entry says Summary: it came back on the summary closing its run.
+  CTreeMember *parts = r.Axis(0).GetFirstNest()->m_pInnermost->FindMemberByCategoryId(CategoryId("Products", "Parts"));
+  ASSERT_NE(parts, nullptr);
+  EXPECT_EQ(parts->m_pCategory->m_nColExtent, -1);
+  CTreeMember *partsSummary = parts->m_pFirstChild;
+  while (partsSummary && !partsSummary->IsSummary()) partsSummary = partsSummary->m_pNext;
+  ASSERT_NE(partsSummary, nullptr);
+  EXPECT_EQ(partsSummary->m_pCategory->m_nColExtent, 7);
+
+  // Columns: the measures, with no summary root (the measures' root has no
+  // parents).
+  EXPECT_EQ(r.Ids(1), Children(RootId("Measures")));
+
+  // Layer: a leaf under rollup parents: the group shows its parent's
+  // children, focused on the leaf; the Road entry of the layer axis does not
+  // reach the row axis's Road.
+  CNestingGroup *layer = r.Axis(2).GetFirstNest()->m_pInnermost;
+  EXPECT_TRUE(layer->IsFocused());
+  EXPECT_EQ(r.Ids(2), std::vector<DWORD>{CategoryId("Products", "RB-100")});
+  CTreeMember *road = r.Axis(0).GetFirstNest()->m_pInnermost->FindMemberByCategoryId(CategoryId("Products", "Road"));
+  ASSERT_NE(road, nullptr);
+  EXPECT_EQ(road->m_pCategory->m_nRowExtent, -1);
+
+  // Written back: only members with changed settings go to the pool; the
+  // focused group keeps its whole tree inside.
+  std::string saved = r.Save();
+  Report check;
+  CXMLElement *root = check.Parse("<?xml version=\"1.0\"?><Document><VorquayReport>" +
+                                  saved.substr(saved.find("<ReportSpecification")) + "</VorquayReport></Document>");
+  ASSERT_NE(root, nullptr);
+  CXMLElement *pool = root->FindChild("ReportSpecification.CategoryPool");
+  ASSERT_NE(pool, nullptr);
+  std::set<std::string> entries;
+  for (CXMLElement *e = pool->GetFirstChild(); e; e = e->GetNextSibling())
+    entries.insert(std::string(e->GetAttribute("RefId", "")) + "/" + e->GetAttribute("Axis", "") + "/" +
+                   e->GetAttribute("Summary", "-"));
+  // The layer's Road entry went to the summary closing the layer's roots
+  // (the group category is Road); a root's entry carries no Summary.
+  EXPECT_EQ(entries, (std::set<std::string>{std::to_string(CategoryId("Products", "Bikes")) + "/row/-",
+                                            std::to_string(CategoryId("Products", "Parts")) + "/row/true",
+                                            std::to_string(CategoryId("Products", "Road")) + "/layer/-"}));
+  EXPECT_NE(saved.find("<NestGroup RefId=\"" + std::to_string(CategoryId("Products", "RB-100")) + "\">"),
+            std::string::npos);
+  EXPECT_NE(saved.find("<NestGroup RefId=\"" + std::to_string(CategoryId("Products", "Road")) + "\">"),
+            std::string::npos);
+
+  // Loaded again from what was written: the same members, the same focus.
+  Loaded again(ExplorerText().substr(0, ExplorerText().find("<ReportSpecification")) +
+               saved.substr(saved.find("<ReportSpecification")) + "</VorquayReport></Document>");
+  ASSERT_EQ(again.failure, "");
+  EXPECT_EQ(again.Ids(0), r.Ids(0));
+  EXPECT_EQ(again.Ids(2), r.Ids(2));
+  EXPECT_TRUE(again.Axis(2).GetFirstNest()->m_pInnermost->IsFocused());
+}
+
+// ---- switching ---------------------------------------------------------------------------------
+
+class Switching : public axes_test::Axes {};
+
+DWORD GroupDimension(CNestingGroup *group) {
+  CCategoryProxy category(group->m_groupCategory);
+  CDimensionProxy dimension;
+  category.GetDimension(dimension);
+  CCategoryProxy root;
+  dimension.GetRootCategory(root);
+  return root.GetId();
+}
+
+std::vector<DWORD> RootIds(CNestingGroup *group) {
+  std::vector<DWORD> ids;
+  for (CTreeMember *p = group->m_pFirstRoot; p; p = p->m_pNext) ids.push_back(p->GetCubeId());
+  return ids;
+}
+
+std::vector<DWORD> WithSummary(std::vector<DWORD> ids, DWORD summary) {
+  ids.push_back(summary);
+  return ids;
+}
+
+TEST(ReportAxesElements, SwitchingGroupsToExplorerMode) {
+  {
+    // Two products and a year as roots, products at both levels: products
+    // win, and the years get no group of their own.
+    Switching c;
+    CNestingGroup *g = c.Roots({"Bikes", "Parts"});
+    g->AddInnerLevel();
+    g->AppendRoot(NewTreeMember(c.Category("2024", "Years"), 0));
+    c.Child(g->m_pFirstRoot, "Road");
+    c.Child(g->m_pFirstRoot->m_pNext, "Wheels");
+    CAxisNest *nest = c.Axis(0).CreateNestFor(g);
+    c.doc->m_bExplorer = 1;
+    EXPECT_EQ(nest->SwitchToExplorer(), 0);
+    ASSERT_EQ(nest->GetGroupCount(), 1);
+    CNestingGroup *only = nest->m_pInnermost;
+    EXPECT_TRUE(only->IsExplorer());
+    EXPECT_EQ(only->m_groupCategory.GetId(), RootId("Products"));
+    EXPECT_EQ(only->GetLevelCount(), 2);
+    EXPECT_EQ(RootIds(only), WithSummary(Children(RootId("Products")), RootId("Products")));
+  }
+  {
+    // Products on the outer level, regions alone on the inner one: the
+    // regions get a group of their own, directly inside.
+    Switching c;
+    CNestingGroup *g = c.Roots({"Bikes", "Parts"});
+    g->AddInnerLevel();
+    g->m_pFirstRoot->AppendChild(NewTreeMember(c.Category("Europe", "Regions"), 0));
+    g->m_pFirstRoot->m_pNext->AppendChild(NewTreeMember(c.Category("Americas", "Regions"), 0));
+    CAxisNest *nest = c.Axis(0).CreateNestFor(g);
+    c.doc->m_bExplorer = 1;
+    EXPECT_EQ(nest->SwitchToExplorer(), 0);
+    ASSERT_EQ(nest->GetGroupCount(), 2);
+    CNestingGroup *inner = nest->m_pInnermost, *outer = inner->m_pNextGroup;
+    EXPECT_EQ(outer, g);
+    EXPECT_EQ(GroupDimension(outer), RootId("Products"));
+    EXPECT_EQ(outer->GetLevelCount(), 1);
+    EXPECT_EQ(GroupDimension(inner), RootId("Regions"));
+    EXPECT_EQ(inner->GetLevelCount(), 1);
+    EXPECT_EQ(RootIds(inner), WithSummary(Children(RootId("Regions")), RootId("Regions")));
+  }
+  {
+    // A group already in explorer mode gives 18 and the nest stops there;
+    // two groups of one dimension end as one.
+    Switching c;
+    CNestingGroup *inner = c.Roots({"Road"});
+    CAxisNest *nest = c.Axis(0).CreateNestFor(inner);
+    CNestingGroup *outer = c.Roots({"Bikes"});
+    outer->m_pNest = nest;
+    nest->InsertGroup(inner, outer, FALSE);
+    c.doc->m_bExplorer = 1;
+    inner->m_bExplorer = 1;
+    EXPECT_EQ(inner->SwitchToExplorer(), 18);
+    EXPECT_EQ(nest->SwitchToExplorer(), 18);
+    EXPECT_FALSE(outer->IsExplorer());
+    inner->m_bExplorer = 0;
+    EXPECT_EQ(nest->SwitchToExplorer(), 0);
+    ASSERT_EQ(nest->GetGroupCount(), 1);
+    EXPECT_EQ(nest->m_pInnermost, outer) << "the inner one repeats the outer one's dimension";
+  }
+}
+
+TEST(ReportAxesElements, RebuildingOnALeafShowsItsParentFocusedOnIt) {
+  Switching c;
+  CNestingGroup *g = c.Roots({"Bikes"});
+  c.Axis(0).CreateNestFor(g);
+  CCategoryProxy leaf;
+  c.CubeCategory(leaf, "RB-100");
+  ASSERT_EQ(g->Rebuild(leaf, 1, 1, 0, 0, 0), 0);
+  EXPECT_TRUE(g->IsFocused());
+  EXPECT_EQ(g->GetFocusedMember()->GetCubeId(), CategoryId("Products", "RB-100"));
+  CCategoryProxy category;
+  int32_t rollup = 0;
+  ASSERT_TRUE(g->GetGroupCategory(category, rollup));
+  EXPECT_EQ(category.GetId(), CategoryId("Products", "Road")) << "the full tree stands under the parent";
+  g->Unfocus(0, 0, 1);
+  EXPECT_EQ(RootIds(g), WithSummary(Children(CategoryId("Products", "Road")), CategoryId("Products", "Road")));
+}
+
+int CountElements(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+TEST(ReportAxesElements, ToggleReportModeBothWays) {
+  Loaded r(ReadFixture("axes_reporter.zrx"));
+  ASSERT_EQ(r.failure, "");
+  r.doc->SetValueMode(1);
+  ASSERT_EQ(r.doc->ToggleReportMode(), 1);
+  EXPECT_EQ(r.doc->m_bExplorer, 1);
+  // Rows keep products crossed with regions, now from the cube.
+  CAxisNest *rows = r.Axis(0).GetFirstNest();
+  ASSERT_EQ(rows->GetGroupCount(), 2);
+  EXPECT_EQ(rows->m_pInnermost->m_groupCategory.GetId(), RootId("Regions"));
+  EXPECT_EQ(rows->m_pInnermost->m_pNextGroup->m_groupCategory.GetId(), RootId("Products"));
+  std::string explorer = r.Save();
+  EXPECT_NE(explorer.find("<NestGroup RefId=\"" + std::to_string(RootId("Products")) + "\""), std::string::npos);
+  EXPECT_EQ(CountElements(explorer, "<NestGroup RefId="), 4);
+
+  ASSERT_EQ(r.doc->ToggleReportMode(), 1);
+  EXPECT_EQ(r.doc->m_bExplorer, 0);
+  EXPECT_EQ(r.doc->GetValueMode(), 0);
+  std::string reporter = r.Save();
+  EXPECT_EQ(CountElements(reporter, "RefId=\"" + std::to_string(CategoryId("Products", "City")) + "\""), 1)
+      << "the rebuilt members are saved as nested Category elements";
+  EXPECT_EQ(CountElements(reporter, "<NestGroup RefId"), 0);
+
+  // The explorer fixture to reporter: every rebuilt row member written.
+  Loaded e(ExplorerText());
+  ASSERT_EQ(e.failure, "");
+  ASSERT_EQ(e.doc->ToggleReportMode(), 1);
+  std::string saved = e.Save();
+  size_t rowEnd = saved.find("</ReportAxis>");
+  int members = 0;
+  for (CTreeMember *p = e.Axis(0).GetFirstNest()->m_pInnermost->m_pFirstRoot; p; p = p->NextInPreOrder()) ++members;
+  EXPECT_EQ(CountElements(saved.substr(0, rowEnd), "<Category "), members);
+}
+
+}  // namespace
+}  // namespace report_axes_elements_test
