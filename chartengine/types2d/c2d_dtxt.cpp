@@ -42,13 +42,6 @@ bool Stacked(const Graph *graph) { return graph->opt2D.nRiserLayout == 1 || grap
 
 INT16 FormatOf(const AxisSpace *space) { return space->pValueSettings ? space->pValueSettings->nFormat : 1; }
 
-void Measure(DrawEnvironment *env, const char *text, FontInst *font, INT16 *w, INT16 *h) {
-    *w = *h = 0;
-    if (env->bMeasureText)
-        Get1LabelDimensions(env, text, font, w, h);
-    else
-        Fast1DimEstimate(text, font, w, h);
-}
 
 // Appends `tail` to the text in a 256-byte buffer, cut at 255 characters.
 void Append(char *text, const char *tail) {
@@ -142,7 +135,7 @@ void FitFont(Graph *graph, DrawEnvironment *env, DataAccess *access, DTXTPosProc
             Box16 box{};
             if (!Compose(access, space, proc, s, g, options, mine, stringItem, &box, text)) continue;
             INT16 w = 0, h = 0;
-            Measure(env, text, font, &w, &h);
+            vztypes2d::MeasureLabel(env, text, font, &w, &h);
             if (w > widestText) {
                 widestText = w;
                 std::memcpy(widest, text, kText);
@@ -168,7 +161,7 @@ INT16 DrawTotal(Graph *graph, DrawEnvironment *env, DataAccess *access, DTXTPosP
     graph->opt2D.nOptions = static_cast<INT16>(graph->opt2D.nOptions & ~kTotalText);
     if (!placed) return 0;
     INT16 w = 0, h = 0;
-    Measure(env, text, font, &w, &h);
+    vztypes2d::MeasureLabel(env, text, font, &w, &h);
     Box16 b{};
     if (GetGraphOrientation(graph) == 1) {
         const INT32 bottom = std::max(label.top, box.top) + kTotalGap;
@@ -213,7 +206,7 @@ INT16 LabelPass(Graph *graph, DrawEnvironment *env, DataAccess *access, DTXTPosP
             Box16 box{};
             if (!Compose(access, space, proc, s, g, options, barSlot, stringItem, &box, text)) continue;
             INT16 w = 0, h = 0;
-            Measure(env, text, font, &w, &h);
+            vztypes2d::MeasureLabel(env, text, font, &w, &h);
             Box16 b = Place(space, box, w, h);
             if (space->nVDataLabelPlace == 0 && b.bottom <= graph->opt2D.nLabelFloor) {
                 const INT32 floor = graph->opt2D.nLabelFloor + (depth ? dy : 0);
@@ -237,6 +230,17 @@ INT16 LabelPass(Graph *graph, DrawEnvironment *env, DataAccess *access, DTXTPosP
 }  // namespace
 
 namespace vztypes2d {
+
+void MeasureLabel(DrawEnvironment *env, const char *text, FontInst *font, INT16 *w, INT16 *h) {
+    *w = *h = 0;
+    if (env->bMeasureText)
+        Get1LabelDimensions(env, text, font, w, h);
+    else
+        Fast1DimEstimate(text, font, w, h);
+    // A text wider than the virtual space measures past the 16-bit range.
+    if (*w < 0) *w = 32767;
+    if (*h < 0) *h = 32767;
+}
 
 Span PlaceLabelSpan(INT16 code, INT16 low, INT16 high, INT16 size) {
     switch (code) {
@@ -303,7 +307,7 @@ INT16 DoDataLabelsSpecial(Graph *graph, DrawEnvironment *env, DataAccess *access
         Box16 box{};
         if (!Compose(access, space, proc, s, 0, options, s, 1, &box, text)) continue;
         INT16 w = 0, h = 0;
-        Measure(env, text, font, &w, &h);
+        vztypes2d::MeasureLabel(env, text, font, &w, &h);
         const Box16 b = Place(space, box, w, h);
         status = DrawLabel(env, font, &b, text, kLabelObject, s, 0, nullptr, 0);
     }
@@ -347,7 +351,7 @@ INT16 DoGroupDataLabels(Graph *graph, DrawEnvironment *env, DataAccess *access, 
             char text[kText] = {};
             vzlayout::FormatLabel(info, 0.0, 60, kLabelObject, -3, absGroup, text);
             INT16 w = 0, h = 0;
-            Measure(env, text, font, &w, &h);
+            vztypes2d::MeasureLabel(env, text, font, &w, &h);
             Box16 b{};
             if (vertical) {
                 const Span x = vztypes2d::PlaceLabelSpan(0, span.left, span.right, w);

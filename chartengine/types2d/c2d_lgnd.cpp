@@ -49,10 +49,7 @@ T *Entry(const VarArray<HandlePtr<T>> &a, INT32 i) {
 void MeasureText(DrawEnvironment *env, FontInst *font, const char *text, INT32 limit, bool wrap, INT32 *w,
                  INT32 *h) {
     INT16 tw = 0, th = 0;
-    if (env->bMeasureText)
-        Get1LabelDimensions(env, text, font, &tw, &th);
-    else
-        Fast1DimEstimate(text, font, &tw, &th);
+    vztypes2d::MeasureLabel(env, text, font, &tw, &th);
     *w = tw;
     *h = th;
     if (wrap && env->bMeasureText && tw > limit && limit > 0) {
@@ -60,7 +57,7 @@ void MeasureText(DrawEnvironment *env, FontInst *font, const char *text, INT32 l
         CalcMultiLineLabelInfo(env, font, text, I16(limit), 100, &lines, &used);
         *w = std::min<INT32>(used, limit);
         *h = static_cast<INT32>(th) * std::max<INT16>(lines, 1);
-    } else if (limit > 0) {
+    } else if (limit > 0 && wrap) {
         *w = std::min<INT32>(tw, limit);
     }
 }

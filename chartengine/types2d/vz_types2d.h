@@ -57,6 +57,9 @@ struct LabelSpan {
     INT16 low, high;
 };
 LabelSpan PlaceLabelSpan(INT16 code, INT16 low, INT16 high, INT16 size);
+// A label's size in virtual units, measured on the device when the
+// environment measures text, else estimated.
+void MeasureLabel(DrawEnvironment *env, const char *text, FontInst *font, INT16 *w, INT16 *h);
 INT16 Bars3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16);
 // The dispatch-table entry of bars (argument: the orientation).
 INT16 BarsEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);

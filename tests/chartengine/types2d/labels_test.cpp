@@ -10,20 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "../core/acc_fixture.h"
-#include "drawenv.h"
+#include "chart_fixture.h"
 #include "vz_types2d.h"
-#include "../core/test_draw_env.h"
 
 namespace {
 
-using acctest::AccTest;
 using acctest::Bound;
 using acctest::HostSheet;
-using acctest::Mode;
 
 constexpr INT16 kBar = 286, kLabel = 260, kErrorBar = 262;
-constexpr Box16 kFrame = {-12000, 12000, 12000, -12000};
 
 struct HookCall {
     INT16 format, objectId, first, second;
@@ -51,28 +46,15 @@ INT16 RecordLines(DrawEnvironment *, INT16 kind, INT16 id, INT16 series, INT16 g
     return 1;
 }
 
-class Labels : public AccTest {
+class Labels : public charttest::ChartTest {
 protected:
-    DrawEnvironment *env = nullptr;
-
     void SetUp() override {
-        AccTest::SetUp();
-        env = NewTestDrawEnv();
-        ASSERT_NE(env, nullptr);
+        ChartTest::SetUp();
         gHook.clear();
-    }
-    void TearDown() override {
-        FreeDrawEnvPtr(env);
-        GloResetDetNodeStats();
-        AccTest::TearDown();
     }
     void Make(const char *type, INT16 layout, INT16 options, HostSheet s = HostSheet::Grid(2, 3)) {
         Renew();
-        sheet = std::move(s);
-        SetType(type);
-        Install(Mode::kHost);
-        graph->LObj.rcFrame = kFrame;
-        graph->opt2D.nRiserLayout = layout;
+        ChartTest::Make(type, layout, std::move(s));
         graph->opt2D.nOptions = options;
     }
     void WithHook() {
@@ -81,7 +63,6 @@ protected:
         info.pfnNumFormat = Hook;
         SetGraphDataInfo(graph, &info);
     }
-    INT16 DryRun() { return DryRunTheGraph(env, graph, 1, 1, 1); }
     // A label's box: the dry run records its node 100 wider and 80 taller
     // on every side.
     Rect32 LabelBox(INT16 series, INT16 group) {
@@ -89,19 +70,6 @@ protected:
         if (!n) return {0, 0, 0, 0};
         Rect32 r = n->bounds;
         return {r.left + 100, r.top - 80, r.right - 100, r.bottom + 80};
-    }
-    const DetNode *Node(INT16 id, INT16 series, INT16 group) {
-        DetNodeRef ref{};
-        if (GetDetNode(graph, id, series, group, 0, &ref) != 1) return nullptr;
-        return LockDetNodeRef(&ref);
-    }
-    INT16 Count(INT16 id, INT16 series = -3, INT16 group = -3) {
-        INT16 n = 0;
-        DetNodeRef ref{};
-        for (INT16 found = GetDetNode(graph, id, series, group, 0, &ref); found == 1;
-             found = GetNextDetNode(graph, id, series, group, 0, &ref))
-            ++n;
-        return n;
     }
 };
 
