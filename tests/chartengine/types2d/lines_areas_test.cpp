@@ -347,3 +347,27 @@ TEST_F(LinesAreas, TheDepthLookIsNotAvailableYet) {
 }
 
 }  // namespace
+
+namespace {
+
+class AreaColours : public charttest::ChartTest {};
+
+// An area fills with its series' colour whether the chart colours by
+// series or by group (group colours do not apply to a whole series).
+TEST_F(AreaColours, EachAreaTakesItsSeriesColour) {
+    for (INT16 bySeries : {1, 0}) {
+        SCOPED_TRACE(bySeries);
+        Renew();
+        Make("Area", 0, acctest::HostSheet::Grid(3, 4));
+        graph->LObj.bColorBySeries = bySeries;
+        ASSERT_EQ(BindColors(graph, 4), 0);
+        ASSERT_EQ(DryRun(), 1);
+        for (INT16 s = 0; s < 3; ++s) {
+            const DetNode *area = Node(256, s, -3);
+            ASSERT_NE(area, nullptr) << s;
+            EXPECT_EQ(area->pArea, static_cast<AreaInst *>(graph->LObj.colors.items[s])) << s;
+        }
+    }
+}
+
+}  // namespace
