@@ -488,7 +488,7 @@ INT16 PlaceDefaultLegend(DrawEnvironment *env, Graph *graph, DataAccess *access,
     const INT16 n = legend.nEntries;
     if (status == 0 && n > 0 && (position == 0 || position == 1)) {
         font.nSize = I16(std::max<INT32>(350, std::min<INT32>(std::abs(static_cast<INT32>(font.nSize)), 20000 / n)));
-        vztypes2d::MeasureLegendEntries(env, graph, &legend, 8400);
+        // An entry too wide for a side legend shrinks the font.
         if (WidestText(env, &legend) > 8000) {
             FontInst fitted = font;
             INT16 w = 8000, h = 2000;

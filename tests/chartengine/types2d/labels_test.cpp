@@ -248,8 +248,9 @@ TEST_F(Labels, LongNamesAndStringItemsStayInsideTheLabelBuffer) {
         graph->LObj.fonts[kFontDataLabel].nSize = 0;
         ASSERT_EQ(DryRun(), 1);
     }
-    for (const char *type : {"Lines", "Area", "HArea", "HLines"}) {
-        Make(type, 1, 0x1 | 0x4 | 0x8, HostSheet::Grid(2, 1));
+    for (const char *type : {"Bars", "HBars", "Lines", "Area", "HArea", "HLines"}) {
+        Make(type, 1, 0x1 | 0x4 | 0x8 | 0x40, HostSheet::Grid(2, 1));
+        WithHook();
         const INT16 status = DryRun();
         EXPECT_TRUE(status == 1 || status == 14) << type << " " << status;
     }

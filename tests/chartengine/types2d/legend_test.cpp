@@ -304,13 +304,19 @@ TEST_F(Legend, OddInputDrawsWithoutFaults) {
         INT16 series, groups, fontSize;
         const char *longText;
         INT16 colourBySeries;
+        bool emptyNames;
     } cases[] = {
-        {1, 2, 0, "", 1}, {1, 1, 0, "x", 1}, {3, 2, -400, "x", 0}, {2, 3, 400, "", 0},
+        {1, 2, 0, "", 1, false}, {1, 1, 0, "x", 1, false}, {3, 2, -400, "x", 0, false},
+        {2, 3, 400, "", 0, false}, {3, 2, 0, "", 1, true},   {2, 2, 0, "", 0, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.series);
         HostSheet s = HostSheet::Grid(c.series, c.groups);
         s.longText = c.longText;
+        if (c.emptyNames) {
+            for (std::string &n : s.rowLabels) n.clear();
+            for (std::string &n : s.columnLabels) n.clear();
+        }
         for (const char *type : {"Bars", "Lines", "Pie"}) {
             Make(type, 0, s);
             graph->LObj.bColorBySeries = c.colourBySeries;
