@@ -1774,6 +1774,35 @@ KXAPI INT16 DrawAreaSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point
                            AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
 KXAPI INT16 DrawAreaShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
                                  AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
+/* Data labels (object 260) and error bars (object 262). The placement code
+ * of each axis (0..4) is copied into an axis space, mirrored on a
+ * descending axis; the horizontal code is returned. */
+typedef INT16 (*VzErrorBarProc)(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x1,
+                                INT16 *y1, INT16 *x2, INT16 *y2);
+KXAPI INT16 BindDTXTPlace(NumAxis *vertical, NumAxis *horizontal, AxisSpace *space);
+KXAPI INT16 DoDataLabels(Graph *graph, DrawEnvironment *env, DataAccess *access, DTXTPosProc position,
+                         AxisSpace **spaces, INT16 stringItem);
+KXAPI INT16 DoDataLabelsSpecial(Graph *graph, DrawEnvironment *env, DataAccess *access, DTXTPosProc position,
+                                AxisSpace **spaces, INT16 unused, INT16 seriesCount);
+KXAPI INT16 DoGroupDataLabels(Graph *graph, DrawEnvironment *env, DataAccess *access, DTXTPosProc position,
+                              AxisSpace **spaces, INT16 unused);
+KXAPI INT16 DoErrorBars(Graph *graph, DrawEnvironment *env, DataAccess *access, VzErrorBarProc position,
+                        AxisSpace **spaces, INT16 orientation);
+
+/* The colour legend (objects 6 frame, 7 sample line, 8 marker, 9 text, 402
+ * title). Positions of PlaceDefaultLegend: 0 right edge, 1 left edge, 2
+ * bottom. GetLegendLayoutInformation answers 1 when the box holds the grid,
+ * 0 when it was grown, 8 (outputs untouched) when no legend can be built;
+ * the origin is two INT32. */
+typedef struct LegendClass LegendClass;
+KXAPI INT16 DoColorLegend(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 kind);
+KXAPI INT16 PlaceDefaultLegend(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 position);
+KXAPI INT16 RecalcLegend(DrawEnvironment *env, Graph *graph);
+KXAPI INT16 GetLegendLayoutInformation(DrawEnvironment *env, Graph *graph, Box16 *box, INT16 *cellWidth,
+                                       INT16 *cellHeight, INT16 *xOffset, INT16 *yOffset, INT32 *origin);
+KXAPI INT16 InitLegendClass(Graph *graph, DataAccess *access, LegendClass *legend, INT16 kind);
+KXAPI void FreeLegendClass(Graph *graph, LegendClass *legend);
+
 /* Pads a rectangle by the effect offsets of a detection node's three
  * instruments; nothing for a null or stale reference. */
 KXAPI void SFX_PadRect(Rect32 *rect, const DetNodeRef *ref);

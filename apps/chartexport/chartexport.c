@@ -2,7 +2,8 @@
  * a BMP through the chart engine's C interface.
  *
  * The table's first line holds the group labels after one empty cell; each
- * further line a series label and one value per group. */
+ * further line a series label and one value per group, an empty cell for a
+ * missing value. */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -21,15 +22,19 @@ typedef struct Table {
     char seriesLabels[MAX_SERIES][MAX_LABEL + 1];
     char groupLabels[MAX_GROUPS][MAX_LABEL + 1];
     REAL values[MAX_SERIES][MAX_GROUPS];
+    char present[MAX_SERIES][MAX_GROUPS];
     const char *title;
 } Table;
 
 static void usage(FILE *out) {
     fprintf(out,
-            "usage: chartexport [--type NAME] [--title TEXT] [--size WIDTHxHEIGHT] TABLE.tsv OUTPUT\n"
+            "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels]\n"
+            "                   [--title TEXT] [--size WIDTHxHEIGHT] TABLE.tsv OUTPUT\n"
             "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
             "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
-            "series: its label and one value per group, separated by tabs.\n");
+            "series: its label and one value per group, separated by tabs; an empty cell is\n"
+            "a missing value. --layout stacks bars, lines or areas, or sets bars side by side;\n"
+            "--labels writes each point's value beside it.\n");
 }
 
 /* Copies a cell into a label; 0 when it is too long. */
@@ -96,6 +101,8 @@ static int read_table(const char *path, Table *t) {
         if (!take_label(t->seriesLabels[t->series], cells[0])) goto long_label;
         for (i = 1; i < n; ++i) {
             char *end = NULL;
+            t->present[t->series][i - 1] = cells[i][0] != '\0';
+            if (!t->present[t->series][i - 1]) continue;
             errno = 0;
             t->values[t->series][i - 1] = strtod(cells[i], &end);
             if (end == cells[i] || *end != '\0' || errno == ERANGE) {
@@ -121,7 +128,7 @@ fail:
 /* Host callbacks: rows are series, columns groups. */
 static INT16 value_cb(INT16 row, INT16 column, REAL *value, void *context) {
     const Table *t = (const Table *)context;
-    if (row < 0 || column < 0 || row >= t->series || column >= t->groups) return 0;
+    if (row < 0 || column < 0 || row >= t->series || column >= t->groups || !t->present[row][column]) return 0;
     *value = t->values[row][column];
     return 1;
 }
@@ -144,6 +151,27 @@ static INT16 summary_cb(INT16 index, char *text, INT16 size, void *context) {
     return index == 0 ? copy_text(t->title, text, size) : 0;
 }
 
+/* The preset family of a bar, line or area type; -1 for the others. */
+static int preset_family(const char *type) {
+    if (type[0] == 'H') ++type;
+    if (strcmp(type, "Area") == 0) return 1;
+    if (strcmp(type, "Bars") == 0) return 2;
+    if (strcmp(type, "Lines") == 0) return 3;
+    return -1;
+}
+
+/* Lays the risers out (0 plain, 1 stacked, 2 side by side, 3 percent):
+ * the preset of the type's family with that sub type, turned horizontal
+ * again for the H types. */
+static INT16 set_layout(Graph *graph, const char *type, int layout) {
+    INT16 preset[2], vertical = 0;
+    preset[0] = (INT16)preset_family(type);
+    preset[1] = (INT16)(4 * layout);
+    if (preset[0] < 0) return 0;
+    if (SetGraphAttrSL(graph, NULL, 484, preset) != 1) return 0;
+    return type[0] == 'H' ? (INT16)(SetGraphAttrSL(graph, NULL, 62, &vertical) == 1) : 1;
+}
+
 static long file_size(const char *path) {
     long size = -1;
     FILE *f = fopen(path, "rb");
@@ -156,7 +184,8 @@ int main(int argc, char **argv) {
     static Table table;
     const char *type = "Bars";
     const char *input = NULL, *output = NULL;
-    int width = 640, height = 480, i, failed = 0;
+    static const char *const layouts[] = {"plain", "stacked", "side", "percent"};
+    int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0;
     char gif[4096], bmp[4096];
     GraphDataInfo info;
     Graph *graph;
@@ -169,6 +198,16 @@ int main(int argc, char **argv) {
             return 0;
         } else if (strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
             type = argv[++i];
+        } else if (strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
+            ++i;
+            for (layout = 0; layout < 4 && strcmp(argv[i], layouts[layout]) != 0; ++layout) {
+            }
+            if (layout == 4) {
+                fprintf(stderr, "chartexport: unknown layout '%s'\n", argv[i]);
+                return 2;
+            }
+        } else if (strcmp(argv[i], "--labels") == 0) {
+            labels = 1;
         } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
             table.title = argv[++i];
         } else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
@@ -226,6 +265,21 @@ int main(int argc, char **argv) {
         fprintf(stderr, "chartexport: the chart cannot take the table (status %d)\n", status);
         FreeGraphPtr(graph);
         return 1;
+    }
+    if (layout >= 0 && !set_layout(graph, type, layout)) {
+        fprintf(stderr, "chartexport: a %s chart has no %s layout\n", type, layouts[layout]);
+        FreeGraphPtr(graph);
+        return 2;
+    }
+    if (labels) {
+        INT16 values = 1, size = 500;
+        UINT16 black[3] = {0, 0, 0};
+        if (SetGraphAttrSL(graph, NULL, 113, &values) != 1 || SetObjectAttr(graph, 260, -3, -3, 482, &size) != 1 ||
+            SetObjectAttr(graph, 260, -3, -3, 474, black) != 1) {
+            fprintf(stderr, "chartexport: the chart takes no value labels\n");
+            FreeGraphPtr(graph);
+            return 1;
+        }
     }
     status = ExportGIF(graph, gif, (INT16)width, (INT16)height, 0, 0, NULL, 1);
     if (status != 0) {

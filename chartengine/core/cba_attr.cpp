@@ -379,8 +379,6 @@ INT16 IsVarArrayLookupLegal(Graph *graph, INT16 index) {
     return graph && index >= 0 && index < SeriesCount(graph) ? 1 : 0;
 }
 
-INT16 CheckDTXTValue(INT16 value) { return value >= 0 && value <= 4 ? 0 : 10; }
-
 INT16 GetBarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value) {
     return BarAttr(graph, series, group, objectId, code, value, false);
 }

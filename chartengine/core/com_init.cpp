@@ -202,6 +202,9 @@ Graph *InitLook(Graph *graph, INT16 withDataLook) {
     SetGraphType(graph, GetGraphTypeIndexFromName("Bars"), "Bars");
     SetLookBoxes(look);
     SetLookFonts(look);
+    graph->attr.legend.titleFont = look.fonts[kFontLegend];
+    // Until the layout sets one, no label floor lies inside the virtual space.
+    graph->opt2D.nLabelFloor = -16383;
     for (INT16 &flag : look.lookFlags) flag = 1;
     Set3DDefaults(look);
     AllocLookArrays(look);

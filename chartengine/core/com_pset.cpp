@@ -103,6 +103,9 @@ INT16 SetGraphPresetType(Graph *graph, INT16 family, INT16 entry) {
     look.nEngineClass = f.kind;
     SetGraphType(graph, newType, e.name);
     look.nSubType = e.subType;
+    // The sub type of a preset is the riser layout the drawers read (the
+    // report charts choose stacked bars as Bars with sub type 1).
+    graph->opt2D.nRiserLayout = e.subType;
     look.bDualY = e.dual;
     look.bBipolar = e.bipolar;
     StoreTypeInSeries(graph, newType);

@@ -487,6 +487,7 @@ FontInst *ObjectFont(Graph *graph, INT16 id, INT16 series) {
         case 4: return &l.fonts[kFontSubTitle];
         case 5: return &l.fonts[kFontTitle];
         case 9: return &l.fonts[kFontLegend];
+        case 402: return &graph->attr.legend.titleFont;
         case 260: case 334: case 338: case 518: return &l.fonts[kFontDataLabel];
         case 276: case 281: case 293: return &l.fonts[kFontX1Title];
         case 278: case 302: return &l.fonts[kFont278];

@@ -52,7 +52,11 @@
 //   flags of the binding. AccSetCurGroups does not report 1538. StdcInit
 //   takes the end series exclusive (a count when the first series is 0).
 //   GetSGCount's second argument is withHidden; callers that pass a
-//   "layout" pass that flag. Summary item 5 is the groups title in
+//   "layout" pass that flag. The drawers read summary item 10 as "the
+//   points carry string items" and 11 as "the data carries error-bar
+//   values", and series item 3 (the text-look word) as "this series has
+//   error bars". Label numbers below format 60 go through StdFormat, from
+//   60 on through the host's hook with a 256-byte buffer. Summary item 5 is the groups title in
 //   cell-store mode; the pipeline draws it as the X1 axis title. A selected
 //   series or group lies where its absolute index puts it, hidden ones
 //   being skipped, in both directions.
@@ -861,6 +865,22 @@ struct VZ_IN_HANDLE AreaFill {
     BYTE record[144];
 };
 
+// The colour legend (objects 6-9 and 402). Its font is the look's legend
+// font and its frame the instruments of object 6; entries are series when
+// the look colours by series, else groups.
+struct LegendLook {
+    BYTE flags;              // bit 0: shown
+    Box16 box;               // legendBox, kept within -16000..16000
+    INT16 nKind;             // legendKind 0..4: where marker and text sit in a cell
+    INT16 nColumns, nRows;   // the stored grid, 0 free
+    INT16 bLayoutValid;      // the stored grid is reused
+    INT16 nPosition;         // 0 right, 1 bottom, 2 left
+    INT16 bTitle;            // the series title above the entries
+    FontInst titleFont;      // object 402
+    INT16 nMode;             // above 2 in a Pie chart: one column, unwrapped
+    INT16 nSizeCap;
+};
+
 struct AttrLook {
     INT16 g1051;             // 499
     INT16 g1056;             // 252
@@ -897,6 +917,7 @@ struct AttrLook {
     FontInst text3DFonts[8]; // the fonts of the eight 3D text records
     AreaInst *areas3D[18];   // the nine 3D faces, and the second set
     LineInst *line3D;        // their shared outline
+    LegendLook legend;
 };
 
 // ---- Graph -------------------------------------------------------------

@@ -6,13 +6,9 @@ namespace vztypes2d {
 
 INT16 DoSeriesLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16) { return 0; }
 INT16 DoLinRLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16) { return 0; }
-INT16 DoDataLabels(Graph *, DrawEnvironment *, DataAccess *, DTXTPosProc, AxisSpace **, INT16) { return 0; }
-INT16 DoGroupDataLabels(Graph *, DrawEnvironment *, DataAccess *, DTXTPosProc, AxisSpace **, INT16) { return 0; }
 INT16 DoUserLines(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16) { return 0; }
-INT16 DoColorLegend(DrawEnvironment *, Graph *, DataAccess *, INT16) { return 0; }
 INT16 DrawStackedCurves(Graph *, DrawEnvironment *, DataAccess *, INT16, INT16, AxisSpace *, INT16) { return 0; }
 INT16 ImageFrameCube(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16) { return 0; }
-void BindDTXTPlace(AxisSpace *, const NumAxis *, const NumAxis *) {}
 
 // The depth look of bars is not drawn yet: "not available", never a flat
 // picture passed off as it.

@@ -130,12 +130,17 @@ INT16 PlaceNegAreaPointHorz(Graph *, DrawEnvironment *, RiserPoint *point, AxisS
     return PlaceNegArea(point, space, group, false);
 }
 
-// The series' own area instance: highlights and group colours do not apply.
+// The series' own area instance: highlights and group colours do not apply,
+// so a chart coloured by group still fills each area with its series' colour.
 INT16 DrawAreaSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *, AxisSpace *space, INT16,
                      INT16, INT16, INT16) {
-    const VarArray<HandlePtr<AreaInst>> &areas = graph->seriesAreas;
+    const VarArray<HandlePtr<AreaInst>> &areas = graph->seriesAreas, &colours = graph->LObj.colors;
     const INT16 s = point->nAbsSeries;
-    AreaInst *area = s >= 0 && s < VarCount(areas) ? areas.items[s] : GetQDRColor(graph, s, -3);
+    AreaInst *area = nullptr;
+    if (s >= 0 && s < VarCount(areas))
+        area = areas.items[s];
+    else if (s >= 0 && s < VarCount(colours))
+        area = colours.items[s];
     return DrawArea(graph, env, point, space, area, GetQDRBorder(graph, s));
 }
 

@@ -293,9 +293,9 @@ INT16 DrawSeriesRisers(DrawEnvironment *env, Graph *graph, const AxisSpace *tmpl
     for (int i = 0; i < 2; ++i) {
         NumAxis *value = &look.axes[i == 0 ? kAxisY1 : kAxisY2];
         if (orientation == 1)
-            vztypes2d::BindDTXTPlace(spaces[i], value, cat);
+            BindDTXTPlace(value, cat, spaces[i]);
         else
-            vztypes2d::BindDTXTPlace(spaces[i], cat, value);
+            BindDTXTPlace(cat, value, spaces[i]);
     }
     const bool stacked = graph->opt2D.nRiserLayout == 1 || graph->opt2D.nRiserLayout == 3;
     const INT32 mirrored = orientation == 0 ? 1 : 0;
@@ -325,7 +325,7 @@ INT16 DrawSeriesRisers(DrawEnvironment *env, Graph *graph, const AxisSpace *tmpl
                      : DrawRiserPasses(graph, env, access, spaces, procs, orientation);
     UnlockSums(access, graph->ahGroupTotals, graph->ahGroupNegTotals, graph->ahGroupSums, graph->ahGroupNegSums,
                graph->ahSerQDR);
-    if (status == 0) return vztypes2d::DoColorLegend(env, graph, access, 1);
+    if (status == 0) return DoColorLegend(env, graph, access, 1);
     return status;
 }
 

@@ -41,19 +41,25 @@ struct RiserProcs {
 
 namespace vztypes2d {
 
-// What later chart-type modules draw: data labels,
-// group data labels and the legend, series and user lines, the stacked
+// What later chart-type modules draw: series and user lines, the stacked
 // curves and the depth-look frame. Until their modules join, each draws
 // nothing and answers 0.
 INT16 DoSeriesLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16);
 INT16 DoLinRLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16);
-INT16 DoDataLabels(Graph *, DrawEnvironment *, DataAccess *, DTXTPosProc, AxisSpace **, INT16);
-INT16 DoGroupDataLabels(Graph *, DrawEnvironment *, DataAccess *, DTXTPosProc, AxisSpace **, INT16);
 INT16 DoUserLines(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16);
-INT16 DoColorLegend(DrawEnvironment *, Graph *, DataAccess *, INT16);
 INT16 DrawStackedCurves(Graph *, DrawEnvironment *, DataAccess *, INT16 count, INT16 absSeries, AxisSpace *, INT16);
 INT16 ImageFrameCube(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16);
-void BindDTXTPlace(AxisSpace *, const NumAxis *up, const NumAxis *across);
+
+// A data label's span along one direction of its point's box by a
+// placement code (0 centred, 1 before the low end, 2 inside from it, 3
+// inside up to the high end, 4 past it).
+struct LabelSpan {
+    INT16 low, high;
+};
+LabelSpan PlaceLabelSpan(INT16 code, INT16 low, INT16 high, INT16 size);
+// A label's size in virtual units, measured on the device when the
+// environment measures text, else estimated.
+void MeasureLabel(DrawEnvironment *env, const char *text, FontInst *font, INT16 *w, INT16 *h);
 INT16 Bars3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16);
 // The dispatch-table entry of bars (argument: the orientation).
 INT16 BarsEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
@@ -72,5 +78,63 @@ RiserProcs ChartProcs(Graph *graph, INT16 orientation, const Riser (&records)[3]
 // in use), runs the series driver over the plot box and frees them.
 INT16 RunRiserChart(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 &box, INT16 orientation,
                     const RiserProcs &procs, INT16 bufferGroups);
+
+}  // namespace vztypes2d
+
+// The colour legend: one entry per series (or group) and the steps of its
+// layout. The class lives for one call; the graph keeps the box and grid.
+struct LegendEntry {
+    INT16 nShape;
+    INT16 nStyle;            // 1 box only, 0 line and marker, 2 line only
+    AreaInst *pFill;
+    FontInst *pSymbolFont;
+    LineInst *pBorder;
+    LineInst *pSample;       // when the style is not 1
+    INT16 series;            // -3 when the entries are groups
+    INT16 group;             // -3 when the entries are series
+};
+
+struct LegendClass {
+    Box16 *pBox;
+    char **ppTexts;
+    INT16 nEntries;
+    FontInst *pFont;
+    INT16 nStoredColumns;
+    INT16 nMode;
+    LegendLook *pLook;
+    LegendEntry *pEntries;
+    ScaleLabelSet *pLabels;
+    INT16 nMarkerSize;
+    INT16 nMarkerWidth;
+};
+
+namespace vztypes2d {
+
+struct LegendCell {
+    INT16 width, height;
+};
+
+struct LegendGrid {
+    INT16 columns, rows;
+    INT16 width, height;
+};
+
+struct LegendBoxLayout {
+    INT16 result;            // 1 the box held the grid, 0 it was grown
+    INT16 rows, columns;
+    INT16 rowGap, columnGap;
+    LegendCell cell;
+    INT32 origin[2];
+};
+
+INT16 BuildLegendEntries(Graph *graph, DataAccess *access, LegendClass *legend);
+bool LegendEntryIsBoxOnly(Graph *graph, DataAccess *access, INT16 absSeries);
+// The cell size; a width above 0 measures the texts for a column that wide.
+LegendCell MeasureLegendEntries(DrawEnvironment *env, Graph *graph, LegendClass *legend, INT16 width = 0);
+LegendGrid LayoutLegendGrid(DrawEnvironment *env, Graph *graph, DataAccess *access, LegendClass *legend,
+                            INT16 widthLimit, INT16 heightLimit, INT16 columns, INT16 rows);
+LegendBoxLayout LayoutLegendInBox(DrawEnvironment *env, Graph *graph, DataAccess *access, LegendClass *legend,
+                                  Box16 *box);
+INT16 DrawLegend(DrawEnvironment *env, Graph *graph, DataAccess *access, LegendClass *legend);
 
 }  // namespace vztypes2d

@@ -3,12 +3,16 @@
 // riser layout (bits 1-2), bars, lines or areas (bits 3-4), series of mixed
 // riser kinds (bit 5) and mixed line styles (bit 6); byte 1 the series and byte 2 the group count (1 to 16 each), bytes
 // 3 and 4 flags (drop shadow, dual axes, split, logarithmic axis, picture
-// pile, colour by series) and wild axis words; the rest are values, eight
-// little-endian bytes each (NaN, infinities and huge values included).
+// pile, colour by series) and wild axis words; the high half of byte 1 the
+// data labels (value, name, stack totals, group labels), of byte 2 the
+// legend (shown, its cell kind) and error bars, drawn over items 2 and 3;
+// the rest are values, eight little-endian bytes each (NaN, infinities and
+// huge values included). Names are runs of input bytes up to 255 long.
 // Every drawing must end with a status, never a crash, overrun or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 
 #include "drawenv.h"
 #include "graph.h"
@@ -30,7 +34,43 @@ INT16 Value(INT16 row, INT16 column, REAL *value, void *context) {
   return 1;
 }
 
+// Names and texts: a run of input bytes as long as the host's buffer allows.
+INT16 Name(INT16, INT16 row, char *text, INT16 size, void *context) {
+  const auto *in = static_cast<const Input *>(context);
+  if (size < 1) return 0;
+  const size_t n = std::min<size_t>({in->size, static_cast<size_t>(size - 1), static_cast<size_t>(in->data[4])});
+  for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>(in->data[(i + static_cast<size_t>(row + 3)) % in->size] | 1);
+  text[n] = '\0';
+  return 1;
+}
+
+INT16 Hook(REAL, char *text, INT16 size, INT16, INT16, INT16, INT16, void *context) {
+  return Name(0, 0, text, size, context);
+}
+
 INT16 Word(const uint8_t *p) { return static_cast<INT16>(p[0] | p[1] << 8); }
+
+// Error bars over the plot the drawing laid out, at the values' items 2 and 3.
+void ErrorBars(Graph *graph, DrawEnvironment *env, INT16 orientation) {
+  DataAccess access{};
+  if (AccBindPath(graph->LObj.nTypeIndex, &graph->LObj, &graph->DLObj, &access, &graph->data.storage) == 0) {
+    AxisSpace space{};
+    space.plotBox = graph->LObj.rcFrame;
+    space.pValueAxis = &graph->LObj.axes[kAxisY1];
+    space.pValueSettings = &graph->DLObj.scales[1];
+    space.pCatAxis = &graph->LObj.axes[kAxisCategory];
+    const Box16 &b = space.plotBox;
+    space.nValueLength = static_cast<INT16>(orientation ? b.top - b.bottom : b.right - b.left);
+    space.nCatLength = static_cast<INT16>(orientation ? b.right - b.left : b.top - b.bottom);
+    SetOrdSpacing(graph, &space.ord, AccSeriesCount(&access), AccGroupsCount(&access), space.nCatLength,
+                  orientation ? 0 : 1);
+    BindSpaceToLoc(graph, &space);
+    AxisSpace *spaces[2] = {&space, &space};
+    access.bZItem = 1;
+    DoErrorBars(graph, env, &access, orientation ? GetERRBPosVert : GetERRBPosHorz, spaces, orientation);
+  }
+  AccUnBindPath(&graph->LObj, &graph->DLObj, &access, &graph->data.storage);
+}
 
 }  // namespace
 
@@ -43,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *type = kTypes[((data[0] >> 3) & 3) % 3][data[0] & 1];
   GraphDataInfo info{};
   info.pfnValue = Value;
+  info.pfnString = Name;
+  info.pfnSummary = [](INT16, char *text, INT16 size, void *context) { return Name(0, 0, text, size, context); };
+  info.pfnNumFormat = Hook;
   info.pContext = &in;
   info.nPages = 1;
   info.nRows = in.series;
@@ -71,12 +114,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   cat.minorTick.bPresent = (flags >> 6) & 1;
   graph->DLObj.scales[1].bFixedMinor = (flags >> 7) & 1;
   graph->DLObj.scales[1].nMinorCount = Word(data + 6);
+  const uint8_t labels = data[1] >> 4, extras = data[2] >> 4;
+  graph->opt2D.nOptions = static_cast<INT16>((labels & 1) | (labels & 2) | ((labels & 4) ? 0xC : 0) |
+                                             ((labels & 8) ? 0x40 : 0));
+  graph->DLObj.scales[1].nFormat = static_cast<INT16>(data[5] % 64);
+  graph->LObj.fonts[kFontDataLabel].nSize = Word(data + 4);
+  graph->attr.legend.flags = extras & 1;
+  graph->attr.legend.nKind = static_cast<INT16>((extras >> 1) & 3);
+  graph->attr.legend.bTitle = 1;
+  graph->attr.legend.box = {static_cast<INT16>(Word(data + 4) % 16000), 16000, 16000, static_cast<INT16>(Word(data + 6) % 16000)};
+  graph->LObj.fonts[kFontLegend].nSize = Word(data + 6);
+  graph->opt2D.nErrorBarTick = static_cast<INT16>(data[7]);
+  if (extras & 8) {
+    graph->DLObj.nFormatVariant = 3;
+    for (INT32 k = 0; k < VarCount(graph->LObj.serTextLooks); ++k) graph->LObj.serTextLooks.items[k].nSeriesItem3 = 1;
+  }
 
   DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
   if (env) {
     const Rect32 dest{0, 0, 199, 149};
     DESetDestRect(env, &dest);
     DryRunTheGraph(env, graph, 1, 1, 1);
+    if (extras & 8) ErrorBars(graph, env, static_cast<INT16>(GetGraphOrientation(graph)));
     FreeDrawEnvPtr(env);
   }
   void *block = nullptr;

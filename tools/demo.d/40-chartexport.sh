@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
-# A chart of the sample cube's 2025 revenue by product line and quarter,
+# Charts of the sample cube's 2025 revenue by product line and quarter,
 # exported as GIF and BMP by the chart engine's C host.
 set -euo pipefail
 bin=$1/bin
 if [ ! -x "$bin/chartexport" ] || [ ! -f "$bin/data/sales_2025.tsv" ]; then exit 0; fi
 out=$1/demo/chartexport
 mkdir -p "$out"
+table=$bin/data/sales_2025.tsv
 echo
-echo "== Chart export (chartexport) of $bin/data/sales_2025.tsv"
-cat "$bin/data/sales_2025.tsv"
+echo "== Chart export (chartexport) of $table"
+cat "$table"
 for type in Bars HBars Lines Area; do
-  "$bin/chartexport" --type "$type" --title "Revenue 2025 by product line" "$bin/data/sales_2025.tsv" \
-    "$out/sales_2025_$type"
+  "$bin/chartexport" --type "$type" --title "Revenue 2025 by product line" "$table" "$out/sales_2025_$type"
 done
-echo "(bars, lines, areas and axes are drawn; background, frame, text and the series' colours come with the attributes,"
-echo " so the colours are the look's own and the riser layout is the default one)"
+# The same table with the second line's third quarter missing: the line
+# breaks at it.
+gap=$out/sales_2025_gap.tsv
+awk -F'\t' 'BEGIN { OFS = "\t" } NR == 3 { $4 = "" } { print }' "$table" > "$gap"
+"$bin/chartexport" --type Lines "$gap" "$out/sales_2025_Lines_gap"
+"$bin/chartexport" --type Area --layout stacked "$table" "$out/sales_2025_Area_stacked"
+"$bin/chartexport" --type Bars --layout side --labels "$table" "$out/sales_2025_Bars_side_labels"
+echo "(a line broken at a missing value, stacked areas, and bars side by side with value labels;"
+echo " background, frame, text and the series' colours come with the attributes, so the colours are the"
+echo " look's own; a legend and series of mixed riser kinds have no attribute code of the C interface yet)"
+# The engine's own pictures of a mixed chart and of a bar chart with its
+# legend, drawn through the internal interface by the image checks.
+for dump in line_image_dump bar_image_dump; do
+  if [ -x "$bin/$dump" ]; then
+    mkdir -p "$out/$dump"
+    "$bin/$dump" "$out/$dump"
+    echo "$dump: $(cd "$out/$dump" && ls *.gif | tr '\n' ' ')in $out/$dump"
+  fi
+done

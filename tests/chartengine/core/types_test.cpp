@@ -96,6 +96,7 @@ TEST_F(GraphTest, EveryPresetRoundTrips) {
             const GraphLook &l = graph->LObj;
             EXPECT_EQ(l.nEngineClass, f.kind);
             EXPECT_EQ(l.nTypeIndex, GetGraphTypeIndexFromName(l.szTypeName));
+            EXPECT_EQ(graph->opt2D.nRiserLayout, l.nSubType) << "the drawers' riser layout";
             auto key = std::make_tuple(std::string(l.szTypeName), l.nSubType, l.bBipolar, l.bDualY);
             const auto first = std::find(seen.begin(), seen.end(), key);
             const INT16 expected =

@@ -1,7 +1,8 @@
-// Exports a 640 x 480 side-by-side bar chart of 3 series by 4 groups as a
-// GIF and writes beside it where each bar and major grid line must lie in
-// device pixels, from the detection nodes of a dry run of the same graph;
-// check_bar_image.py decodes the GIF with PIL and compares.
+// Exports a 640 x 480 side-by-side bar chart of 3 series by 4 groups with
+// a legend as a GIF and writes beside it where each bar, major grid line
+// and the legend's frame must lie in device pixels, from the detection
+// nodes of a dry run of the same graph; check_bar_image.py decodes the GIF
+// with PIL and compares.
 #include <cstdio>
 #include <string>
 
@@ -42,7 +43,16 @@ int main(int argc, char **argv) {
         return 1;
     graph->opt2D.nRiserLayout = 2;
     graph->LObj.bColorBySeries = 1;
-    graph->LObj.rcFrame = {-13000, 14000, 15000, -13000};
+    graph->LObj.rcFrame = {-13000, 14000, 8000, -13000};
+    // The legend right of the plot, framed in magenta on white.
+    graph->attr.legend.flags = 1;
+    graph->attr.legend.box = {9500, 9000, 15800, 1000};
+    graph->LObj.fonts[kFontLegend].nSize = 500;
+    graph->objAreas[6] = AllocAreaInst();
+    graph->objLines[6] = AllocLineInst();
+    Paint(graph->objAreas[6]->color, 0xFFFF, 0xFFFF, 0xFFFF);
+    graph->objAreas[6]->nHatch = 0;
+    Paint(graph->objLines[6]->color, 0xFFFF, 0, 0xFFFF, true);
     graph->objAreas[1] = AllocAreaInst();
     Paint(graph->objAreas[1]->color, 0xFFFF, 0xFFFF, 0xFFFF);
     graph->objAreas[1]->nHatch = 0;
@@ -74,6 +84,15 @@ int main(int argc, char **argv) {
     Rect32 frame{};
     if (!DeviceBounds(env, graph, 2, -3, -3, &frame)) return 1;
     std::fprintf(f, "frame %d %d %d %d\n", frame.left, frame.top, frame.right, frame.bottom);
+    Rect32 legend{};
+    if (!DeviceBounds(env, graph, 6, -3, -3, &legend)) return 1;
+    std::fprintf(f, "legend %d %d %d %d\n", legend.left, legend.top, legend.right, legend.bottom);
+    for (INT16 s = 0; s < kSeries; ++s) {
+        Rect32 r{};
+        if (!DeviceBounds(env, graph, 8, s, -3, &r)) return 1;
+        std::fprintf(f, "marker %d %d %d %d %d %d %d\n", kColours[s][0] >> 8, kColours[s][1] >> 8,
+                     kColours[s][2] >> 8, r.left, r.top, r.right, r.bottom);
+    }
     // The major grid lines between the ends (the frame's border has none).
     for (INT16 k = 1; k < 32; ++k) {
         Rect32 r{};

@@ -8,55 +8,25 @@
 #include <limits>
 #include <vector>
 
-#include "../core/acc_fixture.h"
+#include "chart_fixture.h"
 #include "drawenv.h"
 #include "vz_axes.h"
-#include "../core/test_draw_env.h"
 
 namespace {
 
-using acctest::AccTest;
 using acctest::HostSheet;
 using acctest::Mode;
 
 constexpr INT16 kBarObject = 286;
-constexpr Box16 kFrame = {-12000, 12000, 12000, -12000};
+using charttest::kFrame;
 
-class Bars : public AccTest {
+class Bars : public charttest::ChartTest {
 protected:
-    DrawEnvironment *env = nullptr;
-
-    void SetUp() override {
-        AccTest::SetUp();
-        env = NewTestDrawEnv();
-        ASSERT_NE(env, nullptr);
-    }
-    void TearDown() override {
-        FreeDrawEnvPtr(env);
-        GloResetDetNodeStats();
-        AccTest::TearDown();
-    }
     void Make(const char *type, INT16 layout, HostSheet s = HostSheet::Grid(3, 4)) {
-        sheet = std::move(s);
-        SetType(type);
-        Install(Mode::kHost);
-        graph->LObj.rcFrame = kFrame;
-        graph->opt2D.nRiserLayout = layout;
+        ChartTest::Make(type, layout, std::move(s));
     }
-    INT16 DryRun() { return DryRunTheGraph(env, graph, 1, 1, 1); }
-    const DetNode *Bar(INT16 series, INT16 group) {
-        DetNodeRef ref{};
-        if (GetDetNode(graph, kBarObject, series, group, 0, &ref) != 1) return nullptr;
-        return LockDetNodeRef(&ref);
-    }
-    INT16 BarCount(INT16 id = kBarObject, INT16 series = -3, INT16 group = -3) {
-        INT16 n = 0;
-        DetNodeRef ref{};
-        for (INT16 found = GetDetNode(graph, id, series, group, 0, &ref); found == 1;
-             found = GetNextDetNode(graph, id, series, group, 0, &ref))
-            ++n;
-        return n;
-    }
+    const DetNode *Bar(INT16 series, INT16 group) { return Node(kBarObject, series, group); }
+    INT16 BarCount(INT16 id = kBarObject, INT16 series = -3, INT16 group = -3) { return Count(id, series, group); }
 };
 
 // The position of a value on the value axis the drawing laid out.

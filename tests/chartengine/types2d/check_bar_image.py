@@ -1,6 +1,8 @@
 """Decodes the bar chart bar_image_dump exports with PIL: each bar's colour
 fills the device box the dry run predicts (its bounding box within one
-pixel of it), and the major grid lines lie on their predicted rows."""
+pixel of it), the major grid lines lie on their predicted rows, the
+legend's magenta frame lies at the device box of its detection rectangle
+and each legend marker shows its series' colour."""
 import os
 import subprocess
 import sys
@@ -32,6 +34,16 @@ def main(program):
                 failures.append(f"size {gif.size}")
             image = gif.convert("RGB")
         bars = [l for l in lines if l[0] == "bar"]
+        legend = next(tuple(map(int, l[1:])) for l in lines if l[0] == "legend")
+        magenta = bounding_box(image, (0xFF, 0, 0xFF), (0, 0, image.width - 1, image.height - 1))
+        if magenta is None or any(abs(g - w) > 1 for g, w in zip(magenta, legend)):
+            failures.append(f"legend frame {magenta}, want {legend}")
+        for m in (l for l in lines if l[0] == "marker"):
+            colour = tuple(map(int, m[1:4]))
+            box = tuple(map(int, m[4:8]))
+            got = bounding_box(image, colour, box)
+            if got is None or not (legend[0] < got[0] and got[2] < legend[2] and legend[1] < got[1] and got[3] < legend[3]):
+                failures.append(f"legend marker {colour}: {got} not inside {legend}")
         grids = [int(l[1]) for l in lines if l[0] == "grid"]
         frame = next(list(map(int, l[1:])) for l in lines if l[0] == "frame")
         if len(bars) != 12 or not grids:

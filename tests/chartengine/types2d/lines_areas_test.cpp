@@ -9,19 +9,17 @@
 #include <utility>
 #include <vector>
 
-#include "../core/acc_fixture.h"
+#include "chart_fixture.h"
 #include "drawenv.h"
 #include "vz_types2d.h"
-#include "../core/test_draw_env.h"
 
 namespace {
 
-using acctest::AccTest;
 using acctest::HostSheet;
 using acctest::Mode;
 
 constexpr INT16 kArea = 256, kLine = 258, kMarker = 259, kBar = 286, kShadow = 287;
-constexpr Box16 kFrame = {-12000, 12000, 12000, -12000};
+using charttest::kFrame;
 constexpr INT16 kPolyKinds[] = {6, 18};
 
 using Pt = std::pair<INT32, INT32>;
@@ -53,33 +51,13 @@ INT32 ValuePos(const NumAxis &axis, REAL v, INT32 length) {
     return static_cast<INT32>((v - axis.fDrawStart) / (axis.fDrawEnd - axis.fDrawStart) * length);
 }
 
-class LinesAreas : public AccTest {
+class LinesAreas : public charttest::ChartTest {
 protected:
-    DrawEnvironment *env = nullptr;
     std::vector<Drawn> drawn;
 
-    void SetUp() override {
-        AccTest::SetUp();
-        env = NewTestDrawEnv();
-        ASSERT_NE(env, nullptr);
-    }
     void TearDown() override {
         gDrawn = nullptr;
-        FreeDrawEnvPtr(env);
-        GloResetDetNodeStats();
-        AccTest::TearDown();
-    }
-    void Make(const char *type, INT16 layout, HostSheet s) {
-        sheet = std::move(s);
-        SetType(type);
-        Install(Mode::kHost);
-        graph->LObj.rcFrame = kFrame;
-        graph->opt2D.nRiserLayout = layout;
-    }
-    void Kinds(std::initializer_list<INT16> kinds) {
-        ASSERT_TRUE(VarResize(graph->DLObj.serDepLook, static_cast<INT32>(kinds.size())));
-        INT16 s = 0;
-        for (INT16 k : kinds) graph->DLObj.serDepLook.items[s++].nRiserKind = k;
+        ChartTest::TearDown();
     }
     void Styles(std::initializer_list<INT16> styles) {
         ASSERT_TRUE(VarResize(graph->LObj.seriesStyles, static_cast<INT32>(styles.size())));
@@ -365,6 +343,30 @@ TEST_F(LinesAreas, TheDepthLookIsNotAvailableYet) {
         Make(type, 0, HostSheet::Grid(2, 3));
         graph->opt2D.bDepthLook = 1;
         EXPECT_EQ(DryRun(), 9) << type;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class AreaColours : public charttest::ChartTest {};
+
+// An area fills with its series' colour whether the chart colours by
+// series or by group (group colours do not apply to a whole series).
+TEST_F(AreaColours, EachAreaTakesItsSeriesColour) {
+    for (INT16 bySeries : {1, 0}) {
+        SCOPED_TRACE(bySeries);
+        Renew();
+        Make("Area", 0, acctest::HostSheet::Grid(3, 4));
+        graph->LObj.bColorBySeries = bySeries;
+        ASSERT_EQ(BindColors(graph, 4), 0);
+        ASSERT_EQ(DryRun(), 1);
+        for (INT16 s = 0; s < 3; ++s) {
+            const DetNode *area = Node(256, s, -3);
+            ASSERT_NE(area, nullptr) << s;
+            EXPECT_EQ(area->pArea, static_cast<AreaInst *>(graph->LObj.colors.items[s])) << s;
+        }
     }
 }
 

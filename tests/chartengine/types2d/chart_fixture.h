@@ -1,0 +1,68 @@
+// A graph over a host sheet drawn by dry runs into the 640 x 480 test
+// environment, and the detection nodes the runs leave.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "../core/acc_fixture.h"
+#include "../core/test_draw_env.h"
+#include "drawenv.h"
+
+namespace charttest {
+
+constexpr Box16 kFrame = {-12000, 12000, 12000, -12000};
+
+class ChartTest : public acctest::AccTest {
+protected:
+    DrawEnvironment *env = nullptr;
+
+    void SetUp() override {
+        AccTest::SetUp();
+        env = NewTestDrawEnv();
+        ASSERT_NE(env, nullptr);
+    }
+    void TearDown() override {
+        FreeDrawEnvPtr(env);
+        GloResetDetNodeStats();
+        AccTest::TearDown();
+    }
+    // The graph takes the type and the sheet, in the test frame.
+    void Make(const char *type, INT16 layout, acctest::HostSheet s) {
+        sheet = std::move(s);
+        SetType(type);
+        Install(acctest::Mode::kHost);
+        graph->LObj.rcFrame = kFrame;
+        graph->opt2D.nRiserLayout = layout;
+    }
+    void Kinds(std::initializer_list<INT16> kinds) {
+        ASSERT_TRUE(VarResize(graph->DLObj.serDepLook, static_cast<INT16>(kinds.size())));
+        INT16 s = 0;
+        for (INT16 k : kinds) graph->DLObj.serDepLook.items[s++].nRiserKind = k;
+    }
+    INT16 DryRun() { return DryRunTheGraph(env, graph, 1, 1, 1); }
+    const DetNode *Node(INT16 id, INT16 series, INT16 group) {
+        DetNodeRef ref{};
+        if (GetDetNode(graph, id, series, group, 0, &ref) != 1) return nullptr;
+        return LockDetNodeRef(&ref);
+    }
+    // Nodes of an object; series or group -3 match any.
+    INT16 Count(INT16 id, INT16 series = -3, INT16 group = -3) {
+        INT16 n = 0;
+        DetNodeRef ref{};
+        for (INT16 found = GetDetNode(graph, id, series, group, 0, &ref); found == 1;
+             found = GetNextDetNode(graph, id, series, group, 0, &ref))
+            ++n;
+        return n;
+    }
+    template <typename Visit>
+    void EachNode(INT16 id, Visit visit) {
+        DetNodeRef ref{};
+        for (INT16 found = GetDetNode(graph, id, -3, -3, 0, &ref); found == 1;
+             found = GetNextDetNode(graph, id, -3, -3, 0, &ref))
+            visit(*LockDetNodeRef(&ref));
+    }
+};
+
+}  // namespace charttest
