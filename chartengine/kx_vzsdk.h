@@ -1117,6 +1117,124 @@ KXAPI SelItem *Select_HandleHitTest(const SelList *list, const Point32 *point, I
 KXAPI Point32 *CreateSelItemOutline(DrawEnvironment *env, const SelItem *item, INT16 *count);
 KXAPI void DestroySelItemOutline(Point32 *points);
 
+/* ---- Annotations, arrangement and update regions ----------------------
+ * Annotation nodes are handles (MEMHDL) kept by the graph in z-order; ids
+ * 1..32766; object ids 1024..1279. A text handle's block holds a
+ * NUL-terminated text. */
+
+/* The record of FunctionAna. Draw commands (9, 10) take the environment
+ * and the node from the first two fields; command 13 removes every
+ * annotation when the first field's nRemoveAll is negative. */
+typedef struct AnaParams {
+    union {
+        MEMHDL hNode;            /* created node (out) */
+        DrawEnvironment *pEnv;
+        INT16 nRemoveAll;
+    } first;
+    union {
+        Rect32 *pRect;
+        MEMHDL hNode;
+    } second;
+    INT16 nObjectId;             /* in; the new annotation id on success */
+    INT32 x1, y1, x2, y2;
+    void *pBlock;                /* 52-byte slice or arc block */
+    void *hData;                 /* PolyHandle or text MEMHDL */
+} AnaParams;
+
+KXAPI INT16 InsertAnode(Graph *graph, MEMHDL node);
+KXAPI INT16 AppendAnode(Graph *graph, MEMHDL node);
+KXAPI INT16 UnlinkAnode(Graph *graph, MEMHDL node);
+KXAPI INT16 FreeAnode(Graph *graph, MEMHDL node);
+KXAPI INT16 FreeAllAnodes(Graph *graph);
+KXAPI INT16 DrawAnodeList(DrawEnvironment *env, Graph *graph);
+KXAPI MEMHDL NextAnnotation(Graph *graph, MEMHDL node);
+KXAPI INT16 AnodeToMessageNum(MEMHDL node);
+KXAPI MEMHDL MessageNumToAnode(Graph *graph, INT16 n);
+KXAPI MEMHDL DetNode2Anode(const DetNode *node);
+KXAPI INT16 GetAnnotationText(Graph *graph, INT16 id, char *buffer, INT32 *size);
+KXAPI INT16 SetAnnotationText(Graph *graph, DrawEnvironment *env, INT16 id, const char *text);
+KXAPI MEMHDL NewTextAnode(Graph *graph, const Rect32 *rect, MEMHDL text);
+
+KXAPI INT16 FunctionAna(Graph *graph, void *list, INT16 command, AnaParams *params);
+KXAPI INT16 BringForward(Graph *graph, SelList *list);
+KXAPI INT16 Bring2Front(Graph *graph, SelList *list);
+KXAPI INT16 SendBackward(Graph *graph, SelList *list);
+KXAPI INT16 Send2Back(Graph *graph, SelList *list);
+KXAPI INT16 Remove(Graph *graph, SelList *list, INT16 all);
+KXAPI INT16 RemoveItem(Graph *graph, SelItem *item);
+/* The new annotation id, or 0. */
+KXAPI INT16 CreateAnode(Graph *graph, INT16 objectId, Rect32 *rect, MEMHDL text, PolyHandle poly,
+                        void *block, INT32 x1, INT32 y1, INT32 x2, INT32 y2);
+KXAPI INT16 DrawAnAnode(DrawEnvironment *env, Graph *graph, INT16 id);
+KXAPI INT16 DrawAllAnodes(DrawEnvironment *env, Graph *graph);
+KXAPI INT16 Duplicate(DrawEnvironment *env, Graph *graph, SelList *list);
+
+/* Codes 352..415. */
+KXAPI INT16 SetAttrAna(Graph *graph, SelList *list, INT16 code, void *value);
+KXAPI INT16 GetAttrAna(Graph *graph, SelList *list, INT16 code, void *value);
+KXAPI INT16 SetItemAttrAna(Graph *graph, SelItem *item, INT16 code, void *value);
+KXAPI INT16 GetItemAttrAna(Graph *graph, SelItem *item, INT16 code, void *value);
+KXAPI INT16 SetAnodeAttr(Graph *graph, MEMHDL node, INT16 code, void *value);
+KXAPI INT16 GetAnodeAttr(Graph *graph, MEMHDL node, INT16 code, void *value);
+KXAPI INT16 GetObjectMobilityAna(Graph *graph, INT16 objectId);
+
+KXAPI INT16 IsAnode(const DetNode *node);
+KXAPI INT16 GetRectAnodeInfo(Graph *graph, INT16 id, Rect32 *rect);
+KXAPI INT16 SetRectAnodeInfo(Graph *graph, SelList *list, Rect32 *rect);
+KXAPI INT16 AnodeID2ZLayer(Graph *graph, INT16 id);
+KXAPI INT16 ZLayer2AnodeID(Graph *graph, INT16 n);
+KXAPI INT16 DetRef2AnodeID(const DetNodeRef *ref);
+KXAPI INT16 AnodeID2DetRef(Graph *graph, INT16 id, DetNodeRef *ref);
+KXAPI INT16 AnodeHdl2ID(MEMHDL node);
+KXAPI MEMHDL ID2AnodeHdl(Graph *graph, INT16 id);
+KXAPI SelItem *SelectAnode_AddItem(Graph *graph, SelList *list, INT16 id);
+KXAPI INT16 SelectAnode_All(Graph *graph, SelList *list);
+/* 1 for a line or arrow item (bounds, when given, receive the new bounds). */
+KXAPI INT16 SetLineItemPoints(Graph *graph, SelItem *item, Rect32 *bounds);
+KXAPI INT16 ChangeXanTextboxID(Graph *graph, INT16 oldId, INT16 newId);
+KXAPI MEMHDL GetAnodeFromTextboxID(Graph *graph, INT16 id);
+KXAPI INT16 NodeType2Union(INT16 type);
+
+/* The clipboard block of the selected annotations, or NULL. */
+KXAPI MEMHDL PackSelectedAnodes(Graph *graph, SelList *list);
+/* 1 when the block made its annotations; 0 (nothing made) otherwise. */
+KXAPI INT16 UnpackAndSelectAnodes(DrawEnvironment *env, Graph *graph, SelList *list, MEMHDL block,
+                                  INT16 placement);
+
+/* Update regions, undo state and arrangement of selected items. */
+typedef struct UpdateEntry UpdateEntry;
+KXAPI UpdateEntry *Update_AddRect2List(Graph *graph, INT16 objectId, INT16 series, INT16 group,
+                                       const Rect32 *rect);
+KXAPI UpdateEntry *Update_GetFirstItem(Graph *graph);
+KXAPI UpdateEntry *Update_GetNextItem(const UpdateEntry *entry);
+KXAPI INT16 Update_GetInvalRect(const UpdateEntry *entry, Rect32 *rect);
+KXAPI INT16 Update_ClearList(Graph *graph);
+KXAPI INT16 GetUndoStatus(Graph *graph);
+KXAPI INT16 SetUndoStatus(Graph *graph, INT16 status);
+KXAPI INT16 SetUndoMode(INT16 mode);
+KXAPI INT16 IsUndoListEmpty(Graph *graph);
+/* The node's first field is its next pointer. */
+KXAPI void PrependToLL(void *node, void **head);
+/* 0 moved, 8 out of memory, 10 target outside the virtual space, 1 not
+ * movable (detection-node and annotation items). */
+KXAPI INT16 MoveSelectedItem(DrawEnvironment *env, Graph *graph, SelItem *item, const Rect32 *rect);
+KXAPI INT16 UndoSelListMove(DrawEnvironment *env, Graph *graph, SelList *list);
+KXAPI INT16 EncompassLineThickness(const SelItem *item, Rect32 *rect);
+KXAPI INT16 SetBoundsFromSelItem(const SelItem *item, Rect32 *rect);
+KXAPI INT16 AlignSelList_Top(DrawEnvironment *env, Graph *graph, SelList *list, INT16 toFirst);
+KXAPI INT16 AlignSelList_Bottom(DrawEnvironment *env, Graph *graph, SelList *list, INT16 toFirst);
+KXAPI INT16 AlignSelList_Left(DrawEnvironment *env, Graph *graph, SelList *list, INT16 toFirst);
+KXAPI INT16 AlignSelList_Right(DrawEnvironment *env, Graph *graph, SelList *list, INT16 toFirst);
+KXAPI INT16 AlignSelList_Center(DrawEnvironment *env, Graph *graph, SelList *list, INT16 horizontal,
+                                INT16 vertical);
+KXAPI INT16 CenterOnPage(DrawEnvironment *env, Graph *graph, SelList *list, INT16 horizontal, INT16 vertical);
+KXAPI INT16 MakeSameSize(DrawEnvironment *env, Graph *graph, SelList *list, INT16 sameWidth, INT16 sameHeight);
+KXAPI INT16 JoinToFirst(DrawEnvironment *env, Graph *graph, SelList *list);
+KXAPI INT16 JoinHoriz(DrawEnvironment *env, Graph *graph, SelList *list, INT16 sameHeight);
+KXAPI INT16 JoinVert(DrawEnvironment *env, Graph *graph, SelList *list, INT16 sameWidth);
+KXAPI INT16 AlignInsideEdges(DrawEnvironment *env, Graph *graph, SelList *list, INT16 horizontal,
+                             INT16 vertical);
+
 /* ---- Attributes ---------------------------------------------------------
  * A look setting is read and written by code through a value record whose
  * size GetAttrSize gives. Handlers answer 1 done, 0 not theirs, -1 failed,
@@ -1803,6 +1921,43 @@ KXAPI INT16 GetLegendLayoutInformation(DrawEnvironment *env, Graph *graph, Box16
 KXAPI INT16 InitLegendClass(Graph *graph, DataAccess *access, LegendClass *legend, INT16 kind);
 KXAPI void FreeLegendClass(Graph *graph, LegendClass *legend);
 
+/* Annotation shapes (virtual coordinates, y up); each ends with the
+ * detection tail. The two ignored arguments are the font size and style. */
+KXAPI INT16 DrawAnArrow(DrawEnvironment *env, AreaInst *area, LineInst *line, INT16 tailX, INT16 tailY,
+                        INT16 tipX, INT16 tipY, REAL headLength, INT16 headHalfWidth, INT16 neckLength,
+                        INT16 neckHalfWidth, INT16 notch, INT16 tailHalfWidth, INT16 objectId, INT16 series,
+                        INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 DrawArrowHead(DrawEnvironment *env, LineInst *line, INT16 farX, INT16 farY, INT16 tipX, INT16 tipY,
+                          INT16 length, INT16 objectId, INT16 series, INT16 group, void *extra,
+                          INT16 extraLength);
+KXAPI INT16 DrawTxt(DrawEnvironment *env, AreaInst *area, LineInst *line, FontInst *font, INT16 left, INT16 top,
+                    INT16 right, INT16 bottom, INT16 size, INT16 style, const char *text, INT16 objectId,
+                    INT16 series, INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 DrawTBox(DrawEnvironment *env, AreaInst *area, LineInst *line, FontInst *font, INT16 left, INT16 top,
+                     INT16 right, INT16 bottom, INT16 size, INT16 style, const char *text, INT16 insetLeft,
+                     INT16 insetTop, INT16 insetRight, INT16 insetBottom, INT16 objectId, INT16 series,
+                     INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 DrawBalloon(DrawEnvironment *env, AreaInst *area, LineInst *line, FontInst *font, INT16 left,
+                        INT16 top, INT16 pointerX, INT16 pointerY, INT16 size, INT16 style, const char *text,
+                        INT16 insetLeft, INT16 insetTop, INT16 insetRight, INT16 insetBottom,
+                        INT16 widthPct, INT16 heightPct, INT16 pointerBase, INT16 objectId, INT16 series,
+                        INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 DrawDblTBox(DrawEnvironment *env, AreaInst *area, LineInst *line, FontInst *font,
+                        AreaInst *outerArea, LineInst *outerLine, INT16 left, INT16 top, INT16 right,
+                        INT16 bottom, INT16 size, INT16 style, const char *text, INT16 insetLeft,
+                        INT16 insetTop, INT16 insetRight, INT16 insetBottom, INT16 gap, INT16 objectId,
+                        INT16 series, INT16 group, void *extra, INT16 extraLength);
+KXAPI INT16 Draw3DTBox(DrawEnvironment *env, AreaInst *area, LineInst *line, FontInst *font, AreaInst *sideArea,
+                       LineInst *sideLine, INT16 left, INT16 top, INT16 right, INT16 bottom, INT16 size,
+                       INT16 style, const char *text, INT16 insetLeft, INT16 insetTop, INT16 insetRight,
+                       INT16 insetBottom, INT16 depth, INT16 objectId, INT16 series, INT16 group, void *extra,
+                       INT16 extraLength);
+/* The text's '/' separate the entries; the caller's text is not changed. */
+KXAPI INT16 DrawTChart(DrawEnvironment *env, Graph *graph, AreaInst *area, LineInst *line, FontInst *font,
+                       AreaInst *markerArea, LineInst *markerLine, INT16 left, INT16 top, INT16 right,
+                       INT16 bottom, INT16 size, INT16 style, const char *text, INT16 inset, INT16 unused,
+                       INT16 markerShare, INT16 gap, INT16 markerShape, INT16 objectId, INT16 series,
+                       INT16 group, void *extra, INT16 extraLength);
 /* Pads a rectangle by the effect offsets of a detection node's three
  * instruments; nothing for a null or stale reference. */
 KXAPI void SFX_PadRect(Rect32 *rect, const DetNodeRef *ref);

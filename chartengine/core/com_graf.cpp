@@ -124,6 +124,7 @@ void FreeGraphPtr(Graph *graph) {
     vzcore::FreeAttrLook(graph);
     VarFree(graph->extraArray);
     FreeGroupSums(graph);
+    FreeAllAnodes(graph);
     FreeAllDetNodes(graph);
     FreeDataBinding(graph);
     vzcore::FreeFontMaster(graph->pFontMaster);

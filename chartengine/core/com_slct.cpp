@@ -65,7 +65,7 @@ void TakeAnnotation(SelItem *item, MEMHDL h) {
     item->bounds = anode->bounds;
     if (anode->type == 0 || anode->type == 5) {
         item->nHandles = 2;
-        std::memcpy(item->lineEnds, anode->typeBlock, sizeof item->lineEnds);
+        std::memcpy(item->lineEnds, &anode->typeBlock, sizeof item->lineEnds);
     }
 }
 

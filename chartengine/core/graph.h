@@ -543,6 +543,15 @@ struct SelItem {
     MEMHDL handle;           // kind 2 the geode (owned), kind 1 the annotation node
 };
 
+// An entry of the graph's update list: an area to redraw after a move.
+struct UpdateEntry {
+    UpdateEntry *pNext;
+    INT16 objectId;
+    INT16 series;
+    INT16 group;
+    Rect32 area;             // virtual
+};
+
 struct DetLayer {
     MEMHDL hDetList;
 };
@@ -551,6 +560,64 @@ enum { kLayerAnnotation = 0, kLayerGraph = 1, kLayerBackground = 2, kLayerCount 
 
 // ---- Annotation nodes --------------------------------------------------
 
+// The type block by type, in natural layout. Its 52-byte image is packed
+// in 32-bit field order: the line and arrow views keep their offsets (the
+// arrow's REAL at 16); the polygon is its flag and a handle slot at 2; the
+// text view is handle slot 0, margins 4, percentages 12, tail 16, box fill
+// slot 18, box frame slot 22, text-chart settings 26; slices are thirteen
+// INT32.
+struct AnodeLineBlock {      // type 5
+    INT32 x1, y1, x2, y2;
+    INT16 nThickness;
+    INT16 bFirstHead;
+    INT16 bSecondHead;
+    INT16 nHeadSize;
+};
+struct AnodeArrowBlock {     // type 0
+    INT32 x1, y1, x2, y2;
+    REAL rHeadLength;
+    INT16 nHeadHalfWidth;
+    INT16 nNotch;
+    INT16 nShaftAtHead;
+    INT16 nTailExtension;
+    INT16 nShaftAtTail;
+};
+struct AnodePolyBlock {      // types 3, 6, 18
+    INT16 bClosed;
+    PolyHandle hPoly;        // owned by the node
+};
+struct AnodeTextBlock {      // types 1, 9, 10, 11, 15, 16
+    MEMHDL hText;            // owned by the node, NUL-terminated
+    INT16 margins[4];        // left, top, right, bottom
+    INT16 balloonPct[2];     // width, height
+    INT16 nTail;             // balloon tail; also the text-box id
+    AreaInst *pBoxArea;      // owned by the node
+    LineInst *pBoxLine;      // owned by the node
+    INT16 tcSettings[5];     // text chart: spare, marker share, gap, marker shape; frame gap last
+};
+struct AnodeSliceBlock {     // types 12, 17: the host's 52 bytes
+    Rect32 rect;
+    Point32 start;
+    Point32 end;
+    INT32 rest[5];
+};
+union AnodeTypeBlock {
+    AnodeLineBlock line;
+    AnodeArrowBlock arrow;
+    AnodePolyBlock poly;
+    AnodeTextBlock text;
+    AnodeSliceBlock slice;
+};
+static_assert(sizeof(AnodeSliceBlock) == 52);
+
+// The node's image (clipboard, chart files) is 112 bytes, packed, in the
+// 32-bit field order of this record: type, next (hBehind), previous
+// (hInFront), value, bounds, three instrument slots, rounding, id, second
+// rectangle, then the 52-byte type part; pointer and handle slots are 4
+// bytes and written as 0. The instrument images are packed too: 34 (area),
+// 24 (line) and 52 (font) bytes, the colour record being kind, 4-byte
+// effects slot, state, pattern, red, green, blue (16 bytes), then the
+// instrument's INT16 fields in order.
 struct Anode {
     INT16 type;
     MEMHDL hBehind;
@@ -562,8 +629,10 @@ struct Anode {
     FontInst *pFont;
     INT16 nRounding;
     INT16 id;                // 1..32766
-    BYTE typeBlock[52];      // read through the type's own view
+    Rect32 bounds2;          // carried as given; 0 in new nodes
+    AnodeTypeBlock typeBlock;
 };
+
 
 // ---- Text charts -------------------------------------------------------
 
@@ -1015,7 +1084,9 @@ struct Graph {
     REAL docX, docY;
 
     INT16 nUpdate;                     // -1: redraw everything
-    MEMHDL hUpdateList;                // update regions
+    MEMHDL hUpdateList;                // update regions: the first UpdateEntry
+    INT16 nUndoStatus;
+    void *pUndoList;                   // head of the undo list
 
     // Look settings reached by attribute codes only (attribute module).
     AttrLook attr;

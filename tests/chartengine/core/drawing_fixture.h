@@ -32,3 +32,19 @@ protected:
     LineInst line{};
     FontInst font{};
 };
+
+// The same with a selection list of the test's own.
+class ListedGraphTest : public DrawnGraphTest {
+protected:
+    void SetUp() override {
+        DrawnGraphTest::SetUp();
+        list = Select_AllocList();
+        ASSERT_NE(list, nullptr);
+    }
+    void TearDown() override {
+        Select_FreeList(list);
+        DrawnGraphTest::TearDown();
+    }
+
+    SelList *list = nullptr;
+};

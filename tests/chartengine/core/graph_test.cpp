@@ -214,7 +214,9 @@ TEST_F(GraphTest, FreeReleasesEverythingTheGraphOwns) {
     LL_AllocItem(graph->annotationLists[0], 40);
     graph->layers[kLayerGraph].hDetList = _AllocHandleClear(4096, "test", 4);
     graph->ahGroupSums[1] = _AllocHandle(80, "test", 5);
-    graph->hUpdateList = _AllocHandle(8, "test", 6);
+    const Rect32 area{0, 10, 10, 0};
+    Update_AddRect2List(graph, 5, -3, -3, &area);
+    Update_AddRect2List(graph, 2, -3, -3, &area);
     ASSERT_TRUE(VarInit(graph->levelFonts, 1));
     graph->levelFonts.items[0] = AllocFontInst();
     // Freed in the teardown; LeakSanitizer checks that nothing stays.

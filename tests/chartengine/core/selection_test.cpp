@@ -9,17 +9,8 @@
 
 namespace {
 
-class Selection : public DrawnGraphTest {
+class Selection : public ListedGraphTest {
 protected:
-    void SetUp() override {
-        DrawnGraphTest::SetUp();
-        list = Select_AllocList();
-        ASSERT_NE(list, nullptr);
-    }
-    void TearDown() override {
-        Select_FreeList(list);
-        DrawnGraphTest::TearDown();
-    }
     void Bar(INT16 series, INT16 group, INT16 left, INT16 top, INT16 right, INT16 bottom, INT16 id = 286,
              void *extra = nullptr, INT16 extraLength = 0) {
         ASSERT_EQ(DrawRect(env, &area, &line, left, top, right, bottom, id, series, group, extra, extraLength), 0);
@@ -37,8 +28,6 @@ protected:
         for (SelItem *i = Select_GetFirstItem(list); i; i = Select_GetNextItem(i)) out.push_back(i->series);
         return out;
     }
-
-    SelList *list = nullptr;
 };
 
 TEST_F(Selection, ItemsKeepTheirOrderWhenOneIsRemoved) {
@@ -192,7 +181,7 @@ TEST_F(Selection, AnnotationLineItemsHaveTwoHandlesAtTheirEnds) {
     anode->id = 4;
     anode->bounds = {-105, 1005, 2005, -5};
     const INT32 ends[4] = {-100, 1000, 2000, 0};
-    std::memcpy(anode->typeBlock, ends, sizeof ends);
+    std::memcpy(&anode->typeBlock, ends, sizeof ends);
     graph->hFirstAnode = graph->hLastAnode = h;
     Into(kLayerAnnotation);
     ASSERT_EQ(DrawLine(env, &line, -100, 1000, 2000, 0, 1033, 4, -3, nullptr, 0), 0);
