@@ -945,7 +945,7 @@ struct FileCarry {
     VarArray<OldFontNameInfo> oldNames;      // 9010
     INT16 block1035[12];                     // 6030 words 0-3 and 8-11, 9006 words 4-7
     char texts1035[2][256];
-    MEMHDL h1035Text;                        // 6037
+    VarArray<BYTE> text1035;                 // 6037
     INT16 l2004, l2005, l2006, l2010;
     INT16 b2031[5], b2032[5], b2083[5], b2141[5], b2142[5];
     INT16 r2033[4], r2038[4], r2039[4], r2040[7][4];
@@ -1074,7 +1074,7 @@ struct Graph {
 // Frees what the chart-file values and the 3D text fonts own.
 inline void FreeFileCarry(Graph *graph) {
     VarFree(graph->file.oldNames);
-    FreeHandleField(graph->file.h1035Text);
+    VarFree(graph->file.text1035);
     for (FontInst &f : graph->attr.text3DFonts) FreeColorInstSFX(&f.color);
 }
 

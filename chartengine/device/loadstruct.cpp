@@ -915,16 +915,15 @@ INT16 ReadShortArray(TIFFGraphStream *st, Graph *graph, INT16 owner, INT16 byteC
 
 // 6037 of owner 1035: the graph's text of n bytes.
 INT16 ReadText1035(TIFFGraphStream *st, Graph *graph, INT16 byteCount) {
-    const INT32 n = byteCount - 4;
-    MEMHDL h = _AllocHandleClear(n + 1, kModule, __LINE__);
-    if (!h) return kNoMemory;
-    const INT16 status = Read_ASCII(st, static_cast<INT16>(n), h);
+    VarArray<BYTE> text;
+    if (!VarInit(text, static_cast<INT16>(byteCount - 4))) return kNoMemory;
+    const INT16 status = Read_ASCII(st, static_cast<INT16>(byteCount - 4), text.items);
     if (status) {
-        _FreeHandle(h, kModule, __LINE__);
+        VarFree(text);
         return status;
     }
-    FreeHandleField(graph->file.h1035Text);
-    graph->file.h1035Text = h;
+    VarFree(graph->file.text1035);
+    graph->file.text1035 = text;
     return 0;
 }
 
@@ -1137,10 +1136,10 @@ INT16 Write_TIFFGraphRecords(TIFFGraphStream *st, Graph *graph) {
     for (INT16 i = 0; i < fonts && status == 0; ++i) status = WriteStruct(st, graph, 9008, 1021, i);
     if (status == 0) status = WriteStruct(st, graph, 6030, 1035);
     if (status == 0) status = WriteStruct(st, graph, 9006, 1035);
-    if (status == 0 && graph->file.h1035Text) {
-        const INT32 n = std::min<INT32>(SizeOfHandle(graph->file.h1035Text) - 1, 32763);
-        status = WriteHead(st, 6037, std::max<INT32>(n, 0), -1, 1035);
-        if (status == 0 && n > 0) status = Write_ASCII(st, static_cast<INT16>(n), graph->file.h1035Text);
+    if (status == 0 && graph->file.text1035.handle) {
+        const INT16 n = static_cast<INT16>(std::min<INT32>(VarCount(graph->file.text1035), 32763));
+        status = WriteHead(st, 6037, n, -1, 1035);
+        if (status == 0) status = Write_ASCII(st, n, graph->file.text1035.items);
     }
     if (status == 0) status = WriteValue(st, graph, 1038);
     if (status == 0) status = WriteValues(st, graph, 1045, 1048);
