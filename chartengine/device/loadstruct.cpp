@@ -579,7 +579,7 @@ const Seg k6000[] = {
     {kI16, 7, NA(nDisplayMode)},     {kR64, 3, NA(fStep)},         {kI16, 3, NA(nAxisLine)},
     {kR64, 2, NA(fMin)},             {kI16, 2, NA(nLabelObjectId)}, {kI16, 1, NA(bAutoFit)},
     {kR64, 2, NA(fDrawStart)},       {kI16, 1, NA(nDataLabelPlace)}, {kI16, 4, NA(nEndLabelMode)},
-    {kBytes, 6, NA(szShortName)},    {kI16, 6, NA(bLabelsHidden)},
+    {kText, 6, NA(szShortName)},     {kI16, 6, NA(bLabelsHidden)},
 };
 #undef NA
 #define SS(field) static_cast<INT32>(offsetof(ScaleSettings, field))
@@ -1004,7 +1004,7 @@ INT16 ReadGraphRecords(TIFFGraphStream *st, Graph *graph) {
 
 INT16 Write_TIFFGraphLookRecords(TIFFGraphStream *st, Graph *graph) {
     GraphLook &look = graph->LObj;
-    FileCarry &file = graph->file;
+    const FileCarry &file = graph->file;
     INT16 status = WriteValues(st, graph, 2000, 2005);
     // The counts cover every instrument present.
     auto highest = [](auto present) {
@@ -1021,14 +1021,14 @@ INT16 Write_TIFFGraphLookRecords(TIFFGraphStream *st, Graph *graph) {
         INT16 s;
         return FindLineInstSlot(2011, i, graph, false, &s) != nullptr;
     }));
-    file.l2006 = fills;
-    file.l2010 = lines;
-    if (status == 0) status = WriteValue(st, graph, 2006);
+    if (status == 0) status = Write_TIFF(st, 2006, 2);
+    if (status == 0) status = Write_INT16(st, 1, &fills);
     for (INT16 i = 0; i < fills && status == 0; ++i) {
         INT16 s;
         status = WriteArea(st, 2007, i, FindAreaInstSlot(2007, i, graph, false, &s));
     }
-    if (status == 0) status = WriteValue(st, graph, 2010);
+    if (status == 0) status = Write_TIFF(st, 2010, 2);
+    if (status == 0) status = Write_INT16(st, 1, &lines);
     for (INT16 i = 0; i < lines && status == 0; ++i) {
         INT16 s;
         status = WriteLine(st, 2011, i, FindLineInstSlot(2011, i, graph, false, &s));

@@ -450,3 +450,61 @@ TEST_F(ChartRecordsTest, AttributeCodesSurviveASaveAndLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChartFileArrays, GrowOnlyWithinTheSixteenBitIndexRange) {
+    MEMHDL h = nullptr;
+    EXPECT_EQ(vzfile::GetVarArrayCount(h), 0);
+    ASSERT_EQ(vzfile::GrowVarArray(&h, 2, 3), 0);
+    EXPECT_EQ(vzfile::GetVarArrayCount(h), 4);
+    static_cast<INT16 *>(vzfile::LockVarArray(h))[3] = 9;
+    EXPECT_EQ(vzfile::GrowVarArray(&h, 2, 1), 0);    // already long enough
+    EXPECT_EQ(vzfile::GetVarArrayCount(h), 4);
+    ASSERT_EQ(vzfile::GrowVarArray(&h, 2, 32766), 0);
+    EXPECT_EQ(vzfile::GetVarArrayCount(h), 32767);
+    const INT16 *items = static_cast<INT16 *>(vzfile::LockVarArray(h));
+    EXPECT_EQ(items[3], 9);
+    EXPECT_EQ(items[32766], 0);
+    EXPECT_EQ(vzfile::GrowVarArray(&h, 2, 32767), vzfile::kShortRead);
+    EXPECT_EQ(vzfile::GrowVarArray(&h, 2, -1), vzfile::kShortRead);
+    EXPECT_EQ(vzfile::SetVarArrayCount(&h, 2, 2), 0);
+    EXPECT_EQ(vzfile::GetVarArrayCount(h), 2);
+    _FreeHandle(h, "test", __LINE__);
+
+    void *block = nullptr;
+    INT32 count = 0;
+    ASSERT_EQ(vzfile::GrowPtrBlock(&block, &count, 6, 2), 0);
+    EXPECT_EQ(count, 3);
+    static_cast<BYTE *>(block)[12] = 7;
+    ASSERT_EQ(vzfile::GrowPtrBlock(&block, &count, 6, 5), 0);
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(static_cast<BYTE *>(block)[12], 7);
+    EXPECT_EQ(static_cast<BYTE *>(block)[35], 0);
+    _FreePtr(block, "test", __LINE__);
+
+    VTAB_Table *table = nullptr;
+    auto *entry = static_cast<INT16 *>(vzfile::GetTableEntry(&table, 32, 4));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(VTAB_GetEntryCount(table), 5);
+    EXPECT_EQ(entry[15], 0);
+    EXPECT_EQ(vzfile::GetTableEntry(&table, 32, -1), nullptr);
+    VTAB_FreeTable(&table);
+
+    AreaInst **areas = vzfile::NewAreaInstArray(3);
+    ASSERT_NE(areas, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(areas[i]->color.red, 0);
+        FreeAreaInst(areas[i]);
+    }
+    _FreePtr(areas, "test", __LINE__);
+    EXPECT_EQ(vzfile::NewFontInstArray(0), nullptr);
+
+    MEMHDL effects = nullptr;
+    ASSERT_NE(vzfile::GetSFXHandleOf(&effects), nullptr);
+    const MEMHDL first = effects;
+    EXPECT_EQ(vzfile::GetSFXHandleOf(&effects), first);
+    DisposeSFXHandle(effects);
+}
+
+}  // namespace

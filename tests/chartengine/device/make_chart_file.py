@@ -116,7 +116,7 @@ def graph_look(w):
              values=[1, 2, 0x1234, 0x5678, -0x6544] if i == 0 else None)
     w.value(2010, values=[44])
     for i in range(44):
-        line(w, 2011, i, effects=(8, 11, 12, 13, 0, 7) if i == 1 else ())
+        line(w, 2011, i, effects=(8, 11, 12, 13, 9, 10) if i == 1 else ())
     for owner in (2012, 2013, 2014):
         w.keyed(9006, -1, owner, w.shorts(w.vs(4)))
     for owner in range(2015, 2028):
@@ -167,7 +167,7 @@ def graph_look(w):
         w.value(tag, n)
     for i in range(8):
         w.keyed(6015, i, 2107, w.shorts(w.vs(15)))
-        font(w, 2107, i, effects=(2,) if i == 3 else ())
+        font(w, 2107, i, effects=(2, 0, 7) if i == 3 else ())
     w.value(2109)
     w.keyed(6016, -1, 2110, w.shorts(w.vs(7)))
     w.keyed(6012, -1, 2110, w.pack("3i", *w.vs(3)))
