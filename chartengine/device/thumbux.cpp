@@ -11,6 +11,7 @@ namespace {
 constexpr char kModule[] = "thumbux";
 constexpr INT16 kTagDescription = 270;
 constexpr INT16 kTagMasterName = static_cast<INT16>(49153);
+constexpr INT16 kNotReadYet = 1111;
 
 INT16 KindOf(const char (&head)[8]) {
     // The seven bytes compare as a text: a NUL among them ends it.
@@ -88,12 +89,13 @@ INT16 ThumbWIN_GetFileDescriptionFromGraph(Graph *graph, char *text) {
     return 0;
 }
 
-// Chart files (kind 3) have their description read by the loader, which
-// comes with the chart-file loading; until then they answer as the kinds
-// that hold no description.
+// A chart file's (kind 3) description is read by the loader, which comes
+// with chart-file loading; until then such a file answers 1111, recognised
+// and not read, with the buffer untouched.
 INT16 ThumbWIN_LoadDescription(const char *path, char *text, INT16 size) {
     INT16 kind = vzfile::kKindNone;
     const INT16 status = vzfile::GetChartFileKindFromPath(path, &kind);
+    if (kind == vzfile::kKindChart) return kNotReadYet;
     if (kind != vzfile::kKindTiff) return status;
     IOStream stream;
     if (IOopen(&stream, path, nullptr, 0) != 0) return vzfile::kShortRead;
