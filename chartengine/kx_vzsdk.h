@@ -174,6 +174,81 @@ KXAPI INT32 IOseek(IOStream *stream, INT32 offset, INT16 origin);
 KXAPI INT32 IOtell(IOStream *stream);
 KXAPI INT16 IOdelete(const char *path);
 
+/* ---- Chart files: TIFF container and record primitives ----------------- */
+
+/* One TIFF directory entry, 12 bytes as in the file: the values themselves
+ * when they fit in 4 bytes (shorts already in host order), else the file
+ * offset of the values. */
+#pragma pack(push, 1)
+typedef struct TiffDirEntry {
+    UINT16 tag;
+    UINT16 type;           /* 1 byte, 2 ASCII, 3 short, 4 long, 5 double */
+    UINT32 count;
+    BYTE value[4];
+} TiffDirEntry;
+#pragma pack(pop)
+
+typedef struct TiffInputInfo TiffInputInfo;
+typedef struct TiffOutputInfo TiffOutputInfo;
+
+KXAPI TiffInputInfo *Tiff_AllocInputInfo(IOStream *stream);
+KXAPI void Tiff_FreeInputInfo(TiffInputInfo *info);
+KXAPI INT16 Tiff_ReadHeader(TiffInputInfo *info);
+KXAPI INT16 Tiff_ReadDirEntry(TiffInputInfo *info, TiffDirEntry *entry);
+KXAPI TiffDirEntry *Tiff_FindEntry(TiffInputInfo *info, INT16 tag);
+KXAPI INT16 Tiff_ReadScalarTag(TiffInputInfo *info, INT16 tag, INT32 *value);
+/* With *buffer NULL the block is allocated (_AllocPtr) and handed over. */
+KXAPI INT16 Tiff_ReadArrayTag(TiffInputInfo *info, INT16 tag, void **buffer, UINT32 *size);
+KXAPI INT16 Tiff_ReadData(TiffInputInfo *info, INT16 type, UINT16 count, void *buffer);
+KXAPI INT16 Tiff_ReadHugeData(TiffInputInfo *info, INT16 type, UINT32 count, void *buffer);
+KXAPI INT16 Tiff_GetTypeSize(INT16 type);
+KXAPI INT16 Tiff_GetByteOrder(void);
+KXAPI void Tiff_SwapBytes(void *destination, const void *source, UINT16 byteCount);
+KXAPI void Tiff_SwapWords(void *destination, const void *source, UINT16 byteCount);
+KXAPI void Tiff_SwapDoubles(void *destination, const void *source, UINT16 byteCount);
+KXAPI TiffOutputInfo *Tiff_AllocOutputInfo(IOStream *stream);
+KXAPI void Tiff_FreeOutputInfo(TiffOutputInfo *info);
+KXAPI INT16 Tiff_WriteData(TiffOutputInfo *info, const void *data, INT32 byteCount, INT32 *offset);
+KXAPI INT16 Tiff_WriteEntry(TiffOutputInfo *info, INT16 tag, INT16 type, INT32 count, const void *values);
+KXAPI INT16 Tiff_WriteImageData(TiffOutputInfo *info, const void *image, INT16 a, INT16 b);
+KXAPI INT16 Tiff_WriteDir(TiffOutputInfo *info);
+
+/* Descriptions, cut to the buffer and terminated inside it. */
+KXAPI INT16 FVZF_ReadDescription(TiffInputInfo *info, char *text, INT16 size);
+KXAPI INT16 FVZF_ReadMasterName(TiffInputInfo *info, char *text, INT16 size);
+KXAPI INT16 ThumbWIN_LoadDescription(const char *path, char *text, INT16 size);
+KXAPI INT16 ThumbWIN_SetFileDescriptionIntoGraph(Graph *graph, const char *text);
+KXAPI INT16 ThumbWIN_GetFileDescriptionFromGraph(Graph *graph, char *text);
+
+/* The reader's and writer's state of a chart file. */
+typedef struct TIFFGraphStream {
+    char signature[10];
+    INT16 number1;
+    INT16 number2;
+    INT16 byteOrder;
+    INT16 bSwap;
+    INT16 version;
+    INT16 bRecordTerm;
+    INT32 flags;
+    IOStream *stream;
+} TIFFGraphStream;
+
+KXAPI INT16 Read_ASCII(TIFFGraphStream *state, INT16 n, void *buffer);
+KXAPI INT16 Read_INT16(TIFFGraphStream *state, INT16 n, INT16 *buffer);
+KXAPI INT16 Read_INT16Swap(TIFFGraphStream *state, INT16 n, INT16 *buffer);
+KXAPI INT16 Read_INT32(TIFFGraphStream *state, INT16 n, INT32 *buffer);
+KXAPI INT16 Read_INT32Swap(TIFFGraphStream *state, INT16 n, INT32 *buffer);
+KXAPI INT16 Read_REAL64(TIFFGraphStream *state, INT16 n, REAL *buffer);
+KXAPI INT16 Read_REAL64Swap(TIFFGraphStream *state, INT16 n, REAL *buffer);
+KXAPI INT16 Read_RecordTerm(TIFFGraphStream *state, INT16 *ok);
+KXAPI INT16 Read_TIFF(TIFFGraphStream *state, INT16 *tag, INT16 *byteCount, INT16 *ok);
+KXAPI INT16 Write_ASCII(TIFFGraphStream *state, INT16 n, const void *data);
+KXAPI INT16 Write_INT16(TIFFGraphStream *state, INT16 n, const INT16 *data);
+KXAPI INT16 Write_INT32(TIFFGraphStream *state, INT16 n, const INT32 *data);
+KXAPI INT16 Write_REAL64(TIFFGraphStream *state, INT16 n, const REAL *data);
+KXAPI INT16 Write_RecordTerm(TIFFGraphStream *state);
+KXAPI INT16 Write_TIFF(TIFFGraphStream *state, INT16 tag, INT16 byteCount);
+
 /* ---- Host data binding ------------------------------------------------ */
 
 /* One nested-category level as the host describes the current group: the

@@ -64,7 +64,7 @@ const AttrField kRows[] = {
     {205, 1, AT(LObj.pie.bPieGroupTitles), 2, kStore, 6004, 8},
     {206, 1, AT(LObj.pie.bPieGroupTotals), 2, kStore, 6004, 9},
     {210, 1, AT(LObj.pie.nPieTilt), 2, kStore, 6004, 1},
-    {211, 1, AT(LObj.pie.pieMargins[0]), 2, kStore, 6004, 10},
+    {211, 1, AT(LObj.pie.bPieRound), 2, kStore, 6004, 10},
     {212, 1, AT(LObj.pie.bPieClockwise), 2, kStore, 6004, 6},
     {213, 1, AT(LObj.settings2D[0]), 2, kWriteOnly, 0, 0},
     {214, 1, AT(LObj.settings2D[1]), 2, kWriteOnly, 0, 0},

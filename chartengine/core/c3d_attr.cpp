@@ -83,7 +83,7 @@ INT16 SetPreset(Graph *graph, INT16 n) {
 
 // ---- Riser effects ----------------------------------------------------
 
-const VisualizeRec kDefaultEffect = {0, 0, 0, 0, 0, 100, 100, 100, 0, nullptr, 0, 0, 0};
+const VisualizeRec kDefaultEffect = {0, 0, 0, 0, 0, 100, 100, 100, 0, nullptr, 0, 0, 0, 0, 0};
 
 bool Covers(const VisualizeRec &e, INT16 series, INT16 group, INT16 type) {
     if (!e.bSeriesWide && !e.bGroupWide) return (type == 0 || type == 3) && e.series == series && e.group == group;

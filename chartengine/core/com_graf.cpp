@@ -122,6 +122,7 @@ void FreeGraphPtr(Graph *graph) {
     FreeTextChart(graph);
     vzcore::FreeVisualizeTable(graph);
     vzcore::FreeAttrLook(graph);
+    FreeFileCarry(graph);
     VarFree(graph->extraArray);
     FreeGroupSums(graph);
     FreeAllAnodes(graph);

@@ -210,6 +210,8 @@ struct VisualizeRec {
     INT16 glowRed;
     INT16 glowGreen;
     INT16 glowBlue;
+    INT16 nGlowState;        // the colour's state and pattern words, carried by chart files
+    INT16 nGlowPattern;
 };
 
 // Request record of codes 338 (glow), 340 (suppression) and 341
@@ -989,6 +991,73 @@ struct AttrLook {
     LegendLook legend;
 };
 
+// ---- Chart-file values -------------------------------------------------
+// What chart-file records carry and no other field of the graph holds: kept
+// as read, so that a load followed by a save gives the same bytes. Named
+// after the record or owner code that carries them. Settled homes of the
+// records elsewhere in the graph:
+// - Look fills 2007: index 0 pShadowArea, 1..42 objAreas[index], 43
+//   objAreas[0] (the slot no object id uses). Look lines 2011: index 0
+//   pShadowLine, 1..43 objLines[index].
+// - 1050 LObj.seriesFonts, 2132 LObj.colors, 2133 LObj.borders, 2134
+//   LObj.riserShapes, 2135 LObj.seriesStyles, 2139 LObj.serTextLooks (1039:
+//   nFlag and nSettings, 6021: the last two words), 2148 pVisualize (9001:
+//   bEffects, nGlowState, nGlowPattern, the glow colour).
+// - Axis records 2061-2066: 1039 majorTick; 6011 pairs: 2061+k secondGrid,
+//   2149+k minorTick words 0-1, 2155+k minorTick words 2-3, 2201+k and
+//   2207+k (read only) the first two words of keptTicks[0] and [1].
+// - 2086 opt2D.bDividerLine and nDividerLine; 2088 opt2D.shadowOffset; 2107
+//   LObj.text3D with attr.text3DFonts; 3003 DLObj firstRow..lastColumn;
+//   3004-3021 DLObj.title..groupLabelStart; 3034 DLObj.vaHighLight.
+constexpr int kTable1029Entries = 32;
+
+struct FileBlock2069 {
+    REAL reals[4];
+    INT16 words1[2];
+    INT32 value;
+    INT16 words2[6];
+};
+
+struct FileBlock2110 {
+    INT16 first[5];
+    INT16 sixth;             // after two words no record carries
+    INT32 triple[3];
+    INT16 last;
+};
+
+struct FileCarry {
+    REAL r1011;
+    INT16 g1005, g1012, g1013, g1015, g1038, g1047, g1048, g1052, g1057, g1060;
+    INT32 n1049;
+    INT16 table1029[kTable1029Entries][5];   // the first three words of an entry are carried
+    INT16 legacyFont[3];                     // 9009: two words, the 32-byte face, one word
+    char legacyFace[32];
+    VarArray<OldFontNameInfo> oldNames;      // 9010
+    INT16 block1035[12];                     // 6030 words 0-3 and 8-11, 9006 words 4-7
+    char texts1035[2][256];
+    VarArray<BYTE> text1035;                 // 6037
+    INT16 l2004, l2005, l2006, l2010;
+    INT16 b2031[5], b2032[5], b2083[5], b2141[5], b2142[5];
+    INT16 r2033[4], r2038[4], r2039[4], r2040[7][4];
+    INT16 l2068[11];
+    FileBlock2069 b2069;
+    INT16 l2072[2];
+    INT16 l2073[5];                          // after the depth-look word
+    INT32 n2073[2];
+    INT16 l2073Last;
+    INT16 l2074[3];
+    INT16 l2081[12];                         // the last: polar start angle, degrees
+    INT16 l2084, l2085, l2096, l2128, l2136;
+    INT16 l2103[9];
+    INT16 l2106[3];
+    FileBlock2110 b2110;
+    INT32 n2112;
+    INT16 d3026;
+    INT16 a4001, a4002, a4006[4], a4028, a4029;
+    INT16 a4003[3][5], a4030[3][5];
+    INT16 a4012[16][2];
+};
+
 // ---- Graph -------------------------------------------------------------
 
 struct Graph {
@@ -1090,7 +1159,16 @@ struct Graph {
 
     // Look settings reached by attribute codes only (attribute module).
     AttrLook attr;
+    // Values only chart files carry.
+    FileCarry file;
 };
+
+// Frees what the chart-file values and the 3D text fonts own.
+inline void FreeFileCarry(Graph *graph) {
+    VarFree(graph->file.oldNames);
+    VarFree(graph->file.text1035);
+    for (FontInst &f : graph->attr.text3DFonts) FreeColorInstSFX(&f.color);
+}
 
 static_assert(offsetof(Graph, nErrorID) == 0 && offsetof(Graph, nErrorClass) == 2);
 static_assert(offsetof(Graph, washBand) == 4);

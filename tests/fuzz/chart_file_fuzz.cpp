@@ -1,0 +1,76 @@
+// libFuzzer target: bytes read as a TIFF container (header, directory
+// chain, every tag's values and the description) and as a chart file
+// (header and records into a fresh graph, which is then saved again).
+// Every read must end with a status, never a crash, overrun, leak or hang.
+#include <cstddef>
+#include <cstdint>
+
+#include "chartfile.h"
+
+namespace {
+
+void ReadTiff(IOStream *stream) {
+  TiffInputInfo *info = Tiff_AllocInputInfo(stream);
+  if (!info) return;
+  if (Tiff_ReadHeader(info) == 0) {
+    const INT32 n = VTAB_GetEntryCount(info->table);
+    for (INT32 i = 0; i < n && i < 64; ++i) {
+      const INT16 tag = static_cast<INT16>(static_cast<TiffDirEntry *>(VTAB_GetEntryPtr(info->table, i))->tag);
+      void *block = nullptr;
+      UINT32 size = 0;
+      if (Tiff_ReadArrayTag(info, tag, &block, &size) == 0 && block) _FreePtr(block, "fuzz", __LINE__);
+      INT32 value = 0;
+      Tiff_ReadScalarTag(info, tag, &value);
+      BYTE small[6];
+      void *into = small;
+      UINT32 room = sizeof small;
+      Tiff_ReadArrayTag(info, tag, &into, &room);
+    }
+  }
+  char text[24];
+  FVZF_ReadDescription(info, text, sizeof text);
+  FVZF_ReadMasterName(info, text, sizeof text);
+  Tiff_FreeInputInfo(info);
+}
+
+void ReadChart(IOStream *stream) {
+  Graph *graph = AllocGraphPtr();
+  if (!graph) return;
+  TIFFGraphStream state{};
+  state.stream = stream;
+  if (vzfile::Read_TIFFGraphHeader(&state) == 0) {
+    state.bSwap = vzfile::TIFFGraphNeedsSwap(state.byteOrder);
+    vzfile::ReadGraphRecords(&state, graph);
+    // What was read is written again through the savers' groups.
+    RamFile *out = AllocRamFile(4096);
+    IOStream o{};
+    if (out && IOopen(&o, GetRamFileName(out), nullptr, 1) == 0) {
+      TIFFGraphStream w;
+      vzfile::Init_TIFFGraphStream(1, state.bRecordTerm, &o, &w);
+      vzfile::Write_TIFFGraphLookRecords(&w, graph);
+      vzfile::Write_TIFFDataLookRecords(&w, graph);
+      vzfile::Write_TIFFGraphRecords(&w, graph);
+      vzfile::Write_TIFFAuxLookRecords(&w, graph);
+      IOclose(&o);
+    }
+    if (out) FreeRamFile(out);
+  }
+  FreeGraphPtr(graph);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  RamFile *file = AllocRamFile(static_cast<INT32>(size) + 16);
+  if (!file) return 0;
+  if (size > 0) RFwrite(file, data, static_cast<INT32>(size));
+  IOStream stream{};
+  if (IOopen(&stream, GetRamFileName(file), nullptr, 0) == 0) {
+    ReadTiff(&stream);
+    IOseek(&stream, 0, 0);
+    ReadChart(&stream);
+    IOclose(&stream);
+  }
+  FreeRamFile(file);
+  return 0;
+}
