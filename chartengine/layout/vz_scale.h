@@ -16,6 +16,9 @@ INT16 TruncPos(REAL x);
 // The same, rounded half away from zero.
 INT16 RoundPos(REAL x);
 
+// A 32-bit length or position held within the 16-bit range.
+inline INT16 Saturate16(INT32 v) { return static_cast<INT16>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
 // The host's data record behind a bound access, or null.
 const GraphDataInfo *InfoOf(const DataAccess *access);
 

@@ -19,7 +19,7 @@ constexpr INT16 kTotalGap = 70, kTotalGapAcross = 200, kGroupLabelShift = 1000;
 constexpr INT16 kLowest = -16383;
 constexpr size_t kText = 256;
 
-INT16 I16(INT32 v) { return static_cast<INT16>(std::clamp<INT32>(v, -32768, 32767)); }
+using vzlayout::Saturate16;
 
 using Span = vztypes2d::LabelSpan;
 
@@ -113,10 +113,10 @@ Box16 Place(const AxisSpace *space, const Box16 &at, INT16 w, INT16 h) {
 }
 
 void Shift(Box16 *b, INT32 dx, INT32 dy) {
-    b->left = I16(b->left + dx);
-    b->right = I16(b->right + dx);
-    b->top = I16(b->top + dy);
-    b->bottom = I16(b->bottom + dy);
+    b->left = Saturate16(b->left + dx);
+    b->right = Saturate16(b->right + dx);
+    b->top = Saturate16(b->top + dy);
+    b->bottom = Saturate16(b->bottom + dy);
 }
 
 // Fits the label font to the widest label of the chart (auto-fit).
@@ -140,7 +140,7 @@ void FitFont(Graph *graph, DrawEnvironment *env, DataAccess *access, DTXTPosProc
                 widestText = w;
                 std::memcpy(widest, text, kText);
             }
-            widestBox = std::max<INT16>(widestBox, I16(box.right - box.left));
+            widestBox = std::max<INT16>(widestBox, Saturate16(box.right - box.left));
         }
     }
     INT16 w = widestBox, h = 5000;
@@ -165,13 +165,13 @@ INT16 DrawTotal(Graph *graph, DrawEnvironment *env, DataAccess *access, DTXTPosP
     Box16 b{};
     if (GetGraphOrientation(graph) == 1) {
         const INT32 bottom = std::max(label.top, box.top) + kTotalGap;
-        const Span y = vztypes2d::PlaceLabelSpan(space->nVDataLabelPlace == 4 ? 4 : 0, I16(bottom),
-                                                 I16(bottom + h), h);
+        const Span y = vztypes2d::PlaceLabelSpan(space->nVDataLabelPlace == 4 ? 4 : 0, Saturate16(bottom),
+                                                 Saturate16(bottom + h), h);
         const Span x = vztypes2d::PlaceLabelSpan(space->nHDataLabelPlace, box.left, box.right, w);
         b = {x.low, y.high, x.high, y.low};
     } else {
         const INT32 left = std::max(label.right, box.right) + kTotalGapAcross;
-        const Span x = vztypes2d::PlaceLabelSpan(space->nHDataLabelPlace == 4 ? 4 : 0, I16(left), I16(left + w), w);
+        const Span x = vztypes2d::PlaceLabelSpan(space->nHDataLabelPlace == 4 ? 4 : 0, Saturate16(left), Saturate16(left + w), w);
         const Span y = vztypes2d::PlaceLabelSpan(space->nVDataLabelPlace, box.bottom, box.top, h);
         b = {x.low, y.high, x.high, y.low};
     }
@@ -244,13 +244,13 @@ void MeasureLabel(DrawEnvironment *env, const char *text, FontInst *font, INT16 
 
 Span PlaceLabelSpan(INT16 code, INT16 low, INT16 high, INT16 size) {
     switch (code) {
-        case 1: return {I16(low - size), low};
-        case 2: return {low, I16(low + size)};
-        case 3: return {I16(high - size), high};
-        case 4: return {high, I16(high + size)};
+        case 1: return {Saturate16(low - size), low};
+        case 2: return {low, Saturate16(low + size)};
+        case 3: return {Saturate16(high - size), high};
+        case 4: return {high, Saturate16(high + size)};
         default: {
             const INT32 middle = (static_cast<INT32>(low) + high) / 2;
-            return {I16(middle - size / 2), I16(middle + size / 2)};
+            return {Saturate16(middle - size / 2), Saturate16(middle + size / 2)};
         }
     }
 }
@@ -356,11 +356,11 @@ INT16 DoGroupDataLabels(Graph *graph, DrawEnvironment *env, DataAccess *access, 
             if (vertical) {
                 const Span x = vztypes2d::PlaceLabelSpan(0, span.left, span.right, w);
                 const Span y = vztypes2d::PlaceLabelSpan(4, span.bottom, span.top, h);
-                b = {x.low, I16(y.high + h), x.high, I16(y.low + h)};
+                b = {x.low, Saturate16(y.high + h), x.high, Saturate16(y.low + h)};
             } else {
                 const Span x = vztypes2d::PlaceLabelSpan(4, span.left, span.right, w);
                 const Span y = vztypes2d::PlaceLabelSpan(0, span.bottom, span.top, h);
-                b = {I16(x.low + kGroupLabelShift), y.high, I16(x.high + kGroupLabelShift), y.low};
+                b = {Saturate16(x.low + kGroupLabelShift), y.high, Saturate16(x.high + kGroupLabelShift), y.low};
             }
             status = DrawLabel(env, font, &b, text, kLabelObject, -3, absGroup, nullptr, 0);
         }
@@ -390,7 +390,7 @@ INT16 DoErrorBars(Graph *graph, DrawEnvironment *env, DataAccess *access, VzErro
             const INT16 group = AccGroupsCon2Abs(access, g);
             auto draw = [&](INT32 a, INT32 b, INT32 c, INT32 d) {
                 if (status == 0)
-                    status = DrawLine(env, line, I16(a), I16(b), I16(c), I16(d), kErrorBarObject, abs, group,
+                    status = DrawLine(env, line, Saturate16(a), Saturate16(b), Saturate16(c), Saturate16(d), kErrorBarObject, abs, group,
                                       nullptr, 0);
             };
             draw(x1, y1, x2, y2);

@@ -20,7 +20,7 @@ constexpr INT32 kEdge = 16000, kGridLimit = 30000;
 constexpr INT32 kBarLike = 0x10, kPointLike = 0x20, kLineLike = 0x40;
 constexpr REAL kGrow98 = 1.0204081632653061, kGrow99 = 1.0101010101010102;
 
-INT16 I16(INT32 v) { return static_cast<INT16>(std::clamp<INT32>(v, -32768, 32767)); }
+using vzlayout::Saturate16;
 INT16 T16(REAL v) { return vzlayout::TruncPos(v); }
 
 // A cell dimension below 1 counts as 1, so that the grid limits never
@@ -54,7 +54,7 @@ void MeasureText(DrawEnvironment *env, FontInst *font, const char *text, INT32 l
     *h = th;
     if (wrap && env->bMeasureText && tw > limit && limit > 0) {
         INT16 lines = 1, used = 0;
-        CalcMultiLineLabelInfo(env, font, text, I16(limit), 100, &lines, &used);
+        CalcMultiLineLabelInfo(env, font, text, Saturate16(limit), 100, &lines, &used);
         *w = std::min<INT32>(used, limit);
         *h = static_cast<INT32>(th) * std::max<INT16>(lines, 1);
     } else if (limit > 0 && wrap) {
@@ -101,11 +101,11 @@ Relayout RelayoutStoredLegend(DrawEnvironment *env, Graph *graph, DataAccess *ac
     const INT32 aspect200 = Aspect200(env, 200);
     const INT32 spareW = box.right - box.left - 200 - columns * cw;
     const INT32 spareH = box.top - box.bottom - aspect200 - th - rows * ch;
-    r.rows = I16(rows);
-    r.columns = I16(columns);
+    r.rows = Saturate16(rows);
+    r.columns = Saturate16(columns);
     if (spareW >= 0 && spareH >= 0) {
-        r.columnGap = I16(spareW / (2 * columns));
-        r.rowGap = I16(spareH / (2 * rows));
+        r.columnGap = Saturate16(spareW / (2 * columns));
+        r.rowGap = Saturate16(spareH / (2 * rows));
         return r;
     }
     const INT32 width = std::max(columns * cw, tw) + 200, height = rows * ch + th + aspect200;
@@ -119,7 +119,7 @@ Relayout RelayoutStoredLegend(DrawEnvironment *env, Graph *graph, DataAccess *ac
         bottom = -kEdge;
         top = std::min(kEdge, bottom + height);
     }
-    box = {I16(left), I16(top), I16(right), I16(bottom)};
+    box = {Saturate16(left), Saturate16(top), Saturate16(right), Saturate16(bottom)};
     return r;
 }
 
@@ -129,7 +129,7 @@ struct CellBoxes {
 };
 
 CellBoxes CellLayout(INT16 kind, INT32 x, INT32 y, INT32 cw, INT32 ch, INT32 ms, INT32 mw) {
-    auto box = [&](INT32 l, INT32 b, INT32 r, INT32 t) { return Box16{I16(x + l), I16(y + t), I16(x + r), I16(y + b)}; };
+    auto box = [&](INT32 l, INT32 b, INT32 r, INT32 t) { return Box16{Saturate16(x + l), Saturate16(y + t), Saturate16(x + r), Saturate16(y + b)}; };
     const INT32 ty0 = T16(0.01 * ch), ty1 = T16(0.99 * ch);
     const INT32 mid = (ty0 + ty1) / 2;
     switch (kind) {
@@ -154,7 +154,7 @@ CellBoxes CellLayout(INT16 kind, INT32 x, INT32 y, INT32 cw, INT32 ch, INT32 ms,
 
 INT16 ColumnOffset(INT16 kind, INT16 columnGap) {
     if (kind == 0) return 0;
-    if (kind == 1) return I16(2 * columnGap);
+    if (kind == 1) return Saturate16(2 * columnGap);
     return columnGap;
 }
 
@@ -168,8 +168,8 @@ INT16 DrawEntry(DrawEnvironment *env, Graph *graph, LegendClass *legend, const L
     INT16 status = 0;
     const Box16 &m = boxes.marker;
     if (e.nStyle != 1) {
-        const INT16 y = I16((static_cast<INT32>(m.top) + m.bottom) / 2);
-        status = DrawLine(env, e.pSample, I16(m.left - 200), y, I16(m.right + 200), y, kSampleObject,
+        const INT16 y = Saturate16((static_cast<INT32>(m.top) + m.bottom) / 2);
+        status = DrawLine(env, e.pSample, Saturate16(m.left - 200), y, Saturate16(m.right + 200), y, kSampleObject,
                           graph->LObj.bColorBySeries ? e.series : e.group, -3, nullptr, 0);
     }
     if (status == 0 && e.nStyle != 2) {
@@ -298,9 +298,9 @@ LegendCell MeasureLegendEntries(DrawEnvironment *env, Graph *graph, LegendClass 
         default:
             break;
     }
-    legend->nMarkerSize = I16(ms);
-    legend->nMarkerWidth = I16(mw);
-    return {I16(cw), I16(ch)};
+    legend->nMarkerSize = Saturate16(ms);
+    legend->nMarkerWidth = Saturate16(mw);
+    return {Saturate16(cw), Saturate16(ch)};
 }
 
 LegendGrid LayoutLegendGrid(DrawEnvironment *env, Graph *graph, DataAccess *access, LegendClass *legend,
@@ -326,7 +326,7 @@ LegendGrid LayoutLegendGrid(DrawEnvironment *env, Graph *graph, DataAccess *acce
     }
     const INT32 width = std::max(columns * cw, tw) + 200 + 85 * columns + 75;
     const INT32 height = rows * ch + th + aspect200 + 30 * rows + 100;
-    return {I16(columns), I16(rows), I16(width), I16(height)};
+    return {Saturate16(columns), Saturate16(rows), Saturate16(width), Saturate16(height)};
 }
 
 LegendBoxLayout LayoutLegendInBox(DrawEnvironment *env, Graph *graph, DataAccess *access, LegendClass *legend,
@@ -341,7 +341,7 @@ LegendBoxLayout LayoutLegendInBox(DrawEnvironment *env, Graph *graph, DataAccess
     INT32 columns = w / AtLeast1(cell.width);
     const INT16 stored = legend->nStoredColumns;
     if (stored > 0) {
-        const LegendCell narrow = MeasureLegendEntries(env, graph, legend, I16(w / stored));
+        const LegendCell narrow = MeasureLegendEntries(env, graph, legend, Saturate16(w / stored));
         const INT32 fit = std::min<INT32>(w / AtLeast1(narrow.width), n);
         if (fit >= columns) cell = narrow;
         else MeasureLegendEntries(env, graph, legend);
@@ -356,9 +356,9 @@ LegendBoxLayout LayoutLegendInBox(DrawEnvironment *env, Graph *graph, DataAccess
         INT32 right = box->left + cw + 200;
         if (right > kEdge) {
             right = kEdge;
-            box->left = I16(kEdge - (cw + 200));
+            box->left = Saturate16(kEdge - (cw + 200));
         }
-        box->right = I16(right);
+        box->right = Saturate16(right);
     }
     char text[256];
     INT32 tw = 0, th = 0;
@@ -372,15 +372,15 @@ LegendBoxLayout LayoutLegendInBox(DrawEnvironment *env, Graph *graph, DataAccess
         INT32 bottom = box->top - height;
         if (bottom < -kEdge) {
             bottom = -kEdge;
-            box->top = I16(-kEdge + height);
+            box->top = Saturate16(-kEdge + height);
         }
-        box->bottom = I16(bottom);
+        box->bottom = Saturate16(bottom);
     }
-    out.rows = I16(rows);
-    out.columns = I16(columns);
-    out.columnGap = I16((w - columns * cw) / (2 * columns));
-    out.rowGap = I16((h - rows * ch) / (2 * rows));
-    out.cell = {I16(cw), I16(ch)};
+    out.rows = Saturate16(rows);
+    out.columns = Saturate16(columns);
+    out.columnGap = Saturate16((w - columns * cw) / (2 * columns));
+    out.rowGap = Saturate16((h - rows * ch) / (2 * rows));
+    out.cell = {Saturate16(cw), Saturate16(ch)};
     out.origin[0] = box->left + 100;
     out.origin[1] = box->top - Aspect200(env, 100) - th;
     return out;
@@ -407,10 +407,10 @@ INT16 DrawLegend(DrawEnvironment *env, Graph *graph, DataAccess *access, LegendC
     char title[256];
     INT32 tw = 0, th = 0;
     if (MeasureTitle(env, graph, access, inner.right - inner.left, title, &tw, &th) && th <= inner.top - inner.bottom) {
-        const Box16 at{inner.left, inner.top, inner.right, I16(inner.top - th)};
+        const Box16 at{inner.left, inner.top, inner.right, Saturate16(inner.top - th)};
         status = DrawLabel(env, &look.titleFont, &at, title, kTitleObject, -3, -3, nullptr, 0);
         if (status) return status;
-        inner.top = I16(inner.top - th);
+        inner.top = Saturate16(inner.top - th);
     }
     const INT32 cw = AtLeast1(r.cell.width), ch = AtLeast1(r.cell.height);
     const INT16 kind = look.nKind;
@@ -487,7 +487,7 @@ INT16 PlaceDefaultLegend(DrawEnvironment *env, Graph *graph, DataAccess *access,
     FontInst &font = graph->LObj.fonts[kFontLegend];
     const INT16 n = legend.nEntries;
     if (status == 0 && n > 0 && (position == 0 || position == 1)) {
-        font.nSize = I16(std::max<INT32>(350, std::min<INT32>(std::abs(static_cast<INT32>(font.nSize)), 20000 / n)));
+        font.nSize = Saturate16(std::max<INT32>(350, std::min<INT32>(std::abs(static_cast<INT32>(font.nSize)), 20000 / n)));
         // An entry too wide for a side legend shrinks the font.
         if (WidestText(env, &legend) > 8000) {
             FontInst fitted = font;
@@ -505,8 +505,8 @@ INT16 PlaceDefaultLegend(DrawEnvironment *env, Graph *graph, DataAccess *access,
         Box16 &box = look.box;
         auto centreVertically = [&](INT32 height) {
             const INT32 top = std::min(kEdge, frame.top - (frameH - height) / 2);
-            box.top = I16(top);
-            box.bottom = I16(std::max(-kEdge, top - height));
+            box.top = Saturate16(top);
+            box.bottom = Saturate16(std::max(-kEdge, top - height));
         };
         if (n > 0 && (position == 0 || position == 1)) {
             look.nKind = position == 0 ? 0 : 1;
@@ -515,11 +515,11 @@ INT16 PlaceDefaultLegend(DrawEnvironment *env, Graph *graph, DataAccess *access,
             const vztypes2d::LegendGrid g = vztypes2d::LayoutLegendGrid(env, graph, access, &legend,
                                                                         position == 0 ? 8500 : 7500, 20000, 1, 0);
             if (position == 0) {
-                box.right = I16(kEdge);
-                box.left = I16(std::max(-kEdge, kEdge - g.width));
+                box.right = Saturate16(kEdge);
+                box.left = Saturate16(std::max(-kEdge, kEdge - g.width));
             } else {
-                box.left = I16(-kEdge);
-                box.right = I16(std::min(kEdge, -kEdge + g.width));
+                box.left = Saturate16(-kEdge);
+                box.right = Saturate16(std::min(kEdge, -kEdge + g.width));
             }
             centreVertically(g.height);
             look.nColumns = g.columns;
@@ -528,11 +528,11 @@ INT16 PlaceDefaultLegend(DrawEnvironment *env, Graph *graph, DataAccess *access,
             look.nKind = 3;
             look.nPosition = 1;
             const vztypes2d::LegendGrid g = vztypes2d::LayoutLegendGrid(env, graph, access, &legend, 31000, 8000, n, 0);
-            box.bottom = I16(-kEdge);
+            box.bottom = Saturate16(-kEdge);
             const INT32 left = std::max(-kEdge, frame.left + (frameW - g.width) / 2);
-            box.left = I16(left);
-            box.right = I16(std::min(kEdge, left + g.width));
-            box.top = I16(std::min(kEdge, -kEdge + g.height));
+            box.left = Saturate16(left);
+            box.right = Saturate16(std::min(kEdge, left + g.width));
+            box.top = Saturate16(std::min(kEdge, -kEdge + g.height));
             look.nColumns = g.columns;
             look.nRows = g.rows;
         }
@@ -551,20 +551,20 @@ INT16 RecalcLegend(DrawEnvironment *env, Graph *graph) {
     if (status == 0 && legend.nEntries > 0) {
         Box16 &box = look.box;
         const vztypes2d::LegendGrid g = vztypes2d::LayoutLegendGrid(
-            env, graph, &bound.access, &legend, I16(box.right - box.left + 500), I16(box.top + 16000), look.nColumns,
+            env, graph, &bound.access, &legend, Saturate16(box.right - box.left + 500), Saturate16(box.top + 16000), look.nColumns,
             look.nRows);
         INT32 right = box.left + g.width;
         if (right > kEdge) {
             right = kEdge;
-            box.left = I16(kEdge - g.width);
+            box.left = Saturate16(kEdge - g.width);
         }
-        box.right = I16(right);
+        box.right = Saturate16(right);
         INT32 bottom = box.top - g.height;
         if (bottom < -kEdge) {
             bottom = -kEdge;
-            box.top = I16(g.height - kEdge);
+            box.top = Saturate16(g.height - kEdge);
         }
-        box.bottom = I16(bottom);
+        box.bottom = Saturate16(bottom);
         look.nColumns = g.columns;
         look.nRows = g.rows;
         look.bLayoutValid = 1;
@@ -581,8 +581,8 @@ INT16 GetLegendLayoutInformation(DrawEnvironment *env, Graph *graph, Box16 *box,
     // Without a legend class the outputs stay as they were.
     if (InitLegendClass(graph, &bound.access, &legend, 1) != 0) return 8;
     const vztypes2d::LegendBoxLayout l = vztypes2d::LayoutLegendInBox(env, graph, &bound.access, &legend, box);
-    if (cellWidth) *cellWidth = I16(l.cell.width + 2 * l.columnGap);
-    if (cellHeight) *cellHeight = I16(l.cell.height + 2 * l.rowGap);
+    if (cellWidth) *cellWidth = Saturate16(l.cell.width + 2 * l.columnGap);
+    if (cellHeight) *cellHeight = Saturate16(l.cell.height + 2 * l.rowGap);
     if (xOffset) *xOffset = 0;
     if (yOffset) *yOffset = 0;
     if (origin) {

@@ -274,13 +274,26 @@ WORD zrdsxpCalcCategoryCounts(XpDriver *driver, CategoryRec *record) {
   return kXpDone;
 }
 
+namespace {
+
+// What every fetch of a category's relatives starts from: checked arguments,
+// the current database, the category's own Express dimension and its code.
+WORD BeginRelatives(XpDriver *driver, WORD routine, CategoryRec *record, DWORD *ids, WORD size, WORD *count,
+                    DatabaseEntry **db, const XpDimNodeEntry **own, Code *code) {
+  if (Args(driver, routine, record, ids, size, count) != kXpDone) return kXpFailed;
+  *db = XpCurrentDatabase(driver);
+  *own = XpNode(*db, record->node);
+  if (*own == nullptr || record->kind == kCatMeasure) return XpFail(driver, kMsgInternal, routine);
+  return Split(driver, routine, Name(record), code) == kXpDone ? WORD{kXpDone} : WORD{kXpFailed};
+}
+
+}  // namespace
+
 WORD zrdsxpFetchChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD size, WORD *count) {
-  if (Args(driver, kRtFetchChildren, record, ids, size, count) != kXpDone) return kXpFailed;
-  DatabaseEntry *db = XpCurrentDatabase(driver);
-  const XpDimNodeEntry *own = XpNode(db, record->node);
-  if (own == nullptr || record->kind == kCatMeasure) return XpFail(driver, kMsgInternal, kRtFetchChildren);
+  DatabaseEntry *db = nullptr;
+  const XpDimNodeEntry *own = nullptr;
   Code code;
-  if (Split(driver, kRtFetchChildren, Name(record), &code) != kXpDone) return kXpFailed;
+  if (BeginRelatives(driver, kRtFetchChildren, record, ids, size, count, &db, &own, &code) != kXpDone) return kXpFailed;
   std::vector<DWORD> list;
   WORD status = kXpDone;
   for (const XpEdge *e = own->firstEdge; status == kXpDone && e != nullptr; e = e->next) {
@@ -316,12 +329,10 @@ WORD zrdsxpFetchChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD
 }
 
 WORD zrdsxpFetchStepChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD size, WORD *count) {
-  if (Args(driver, kRtFetchStepChildren, record, ids, size, count) != kXpDone) return kXpFailed;
-  DatabaseEntry *db = XpCurrentDatabase(driver);
-  const XpDimNodeEntry *own = XpNode(db, record->node);
-  if (own == nullptr || record->kind == kCatMeasure) return XpFail(driver, kMsgInternal, kRtFetchStepChildren);
+  DatabaseEntry *db = nullptr;
+  const XpDimNodeEntry *own = nullptr;
   Code code;
-  if (Split(driver, kRtFetchStepChildren, Name(record), &code) != kXpDone) return kXpFailed;
+  if (BeginRelatives(driver, kRtFetchStepChildren, record, ids, size, count, &db, &own, &code) != kXpDone) return kXpFailed;
   std::vector<DWORD> list;
   bool keep = false;  // fetched values are kept on the record
   WORD status = kXpDone;
@@ -379,12 +390,10 @@ WORD zrdsxpFetchStepChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, 
 }
 
 WORD zrdsxpFetchParents(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD size, WORD *count) {
-  if (Args(driver, kRtFetchParents, record, ids, size, count) != kXpDone) return kXpFailed;
-  DatabaseEntry *db = XpCurrentDatabase(driver);
-  const XpDimNodeEntry *own = XpNode(db, record->node);
-  if (own == nullptr || record->kind == kCatMeasure) return XpFail(driver, kMsgInternal, kRtFetchParents);
+  DatabaseEntry *db = nullptr;
+  const XpDimNodeEntry *own = nullptr;
   Code code;
-  if (Split(driver, kRtFetchParents, Name(record), &code) != kXpDone) return kXpFailed;
+  if (BeginRelatives(driver, kRtFetchParents, record, ids, size, count, &db, &own, &code) != kXpDone) return kXpFailed;
   std::vector<DWORD> list;
   WORD status = kXpDone;
   if ((record->flags & kCatTopValue) != 0) {
@@ -433,12 +442,10 @@ WORD zrdsxpFetchParents(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD 
 }
 
 WORD zrdsxpFetchStepParents(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD size, WORD *count) {
-  if (Args(driver, kRtFetchStepParents, record, ids, size, count) != kXpDone) return kXpFailed;
-  DatabaseEntry *db = XpCurrentDatabase(driver);
-  const XpDimNodeEntry *own = XpNode(db, record->node);
-  if (own == nullptr || record->kind == kCatMeasure) return XpFail(driver, kMsgInternal, kRtFetchStepParents);
+  DatabaseEntry *db = nullptr;
+  const XpDimNodeEntry *own = nullptr;
   Code code;
-  if (Split(driver, kRtFetchStepParents, Name(record), &code) != kXpDone) return kXpFailed;
+  if (BeginRelatives(driver, kRtFetchStepParents, record, ids, size, count, &db, &own, &code) != kXpDone) return kXpFailed;
   std::vector<DWORD> list;
   WORD status = kXpDone;
   if (Pseudo(record)) {

@@ -38,25 +38,18 @@ struct PROPERTYDATA {
 };
 static_assert(sizeof(PROPERTYDATA) == 16);
 
+// Value and status parts only: the provider keeps the text, a number has
+// its fixed width.
 DBBINDING ProviderText(DBORDINAL ordinal, DBBYTEOFFSET value, DBBYTEOFFSET status) {
-  DBBINDING b{};
-  b.iOrdinal = ordinal;
-  b.obValue = value;
-  b.obStatus = status;
+  DBBINDING b = MakeBinding(ordinal, DBTYPE_WSTR | DBTYPE_BYREF, 0, value, 0, status);
   b.dwPart = DBPART_VALUE | DBPART_STATUS;
   b.dwMemOwner = DBMEMOWNER_PROVIDEROWNED;
-  b.wType = DBTYPE_WSTR | DBTYPE_BYREF;
   return b;
 }
 
 DBBINDING Number(DBORDINAL ordinal, DBTYPE type, DBBYTEOFFSET value, DBBYTEOFFSET status) {
-  DBBINDING b{};
-  b.iOrdinal = ordinal;
-  b.obValue = value;
-  b.obStatus = status;
+  DBBINDING b = MakeBinding(ordinal, type, type == DBTYPE_I2 ? 2 : 4, value, 0, status);
   b.dwPart = DBPART_VALUE | DBPART_STATUS;
-  b.wType = type;
-  b.cbMaxLen = type == DBTYPE_I2 ? 2 : 4;
   return b;
 }
 
