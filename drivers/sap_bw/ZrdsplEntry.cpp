@@ -256,14 +256,7 @@ ZRDS_STATUS zrdsplClose(ZRDS_HDRV handle, uint16_t connection) {
   return zrdsplCloseConnection(frame.driver, connection);
 }
 
-ZRDS_STATUS zrdsplGetDBMSList(ZRDS_HDRV handle, ZRDS_HWND, const char *, const char *, char *, uint16_t) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_DBMS_LIST, "zrdsplGetDBMSList");
-}
-
 ZRDS_STATUS zrdsplExtractSubcubeEx(ZRDS_HDRV handle, uint16_t, const ZRDS_ID *, const char *, uint32_t) {
   return Unavailable(handle, ZRDSPL_ROW_EXTRACT_SUBCUBE_EX, "zrdsplExtractSubcubeEx");
 }
 
-ZRDS_STATUS zrdsplGetDBMSListEx(ZRDS_HDRV handle, ZRDS_HWND, const char *, const char *, uint32_t, void **) {
-  return Unavailable(handle, ZRDSPL_ROW_GET_DBMS_LIST_EX, "zrdsplGetDBMSListEx");
-}

@@ -143,6 +143,18 @@ bool DecodeItem(const uint8_t *base, uint32_t offset, uint32_t limit, KST_ITEM *
       *size = 3 + length;
       return true;
     }
+    case KST_ITEM_UNSIGNED:
+      if (room < 5) return false;
+      item->kind = KST_ITEM_UNSIGNED;
+      item->value = Get32(p + 1);
+      *size = 5;
+      return true;
+    case KST_ITEM_FLAG:
+      if (room < 2 || p[1] > 1) return false;
+      item->kind = KST_ITEM_FLAG;
+      item->value = p[1];
+      *size = 2;
+      return true;
     default:
       return false;
   }
@@ -222,6 +234,22 @@ int16_t kstWriteMark(KSTSTREAM stream, uint16_t mark) {
   return stream->bytes.Append(item, 3) ? KST_OK : KST_E_NO_MEMORY;
 }
 
+int16_t kstWriteUserMark(KSTSTREAM stream, uint16_t mark) { return kstWriteMark(stream, mark); }
+
+int16_t kstWriteUnsigned(KSTSTREAM stream, uint32_t number) {
+  if (int16_t rc = Writable(stream)) return rc;
+  uint8_t item[5] = {KST_ITEM_UNSIGNED};
+  Put32(item + 1, number);
+  return stream->bytes.Append(item, 5) ? KST_OK : KST_E_NO_MEMORY;
+}
+
+int16_t kstWriteFlag(KSTSTREAM stream, uint16_t flag) {
+  if (int16_t rc = Writable(stream)) return rc;
+  if (flag > 1) return KST_E_ARGUMENT;
+  uint8_t item[2] = {KST_ITEM_FLAG, static_cast<uint8_t>(flag)};
+  return stream->bytes.Append(item, 2) ? KST_OK : KST_E_NO_MEMORY;
+}
+
 int16_t kstWriteString(KSTSTREAM stream, const char *text) {
   if (!text) return KST_E_ARGUMENT;
   size_t length = std::strlen(text);
@@ -263,6 +291,15 @@ int16_t kstGetBytes(KSTSTREAM stream, const uint8_t **bytes, uint32_t *length) {
   *length = stream->bytes.Size();
   return KST_OK;
 }
+
+void *kstGetData(KSTSTREAM stream) {
+  if (Readable(stream) != KST_OK) return nullptr;
+  void *copy = std::malloc(stream->bytes.Size());
+  if (copy) std::memcpy(copy, stream->bytes.Data(), stream->bytes.Size());
+  return copy;
+}
+
+void kstFreeData(void *data) { std::free(data); }
 
 int16_t kstLoadStream(KSTSTREAM *stream, const void *bytes, uint32_t length) {
   if (!stream) return KST_E_ARGUMENT;
@@ -345,6 +382,10 @@ int16_t kstFormatStream(KSTSTREAM stream, char *buffer, uint32_t capacity) {
       break;
     if (item.kind == KST_ITEM_MARK) {
       out.AddNumber(" #%u", item.mark);
+    } else if (item.kind == KST_ITEM_UNSIGNED) {
+      out.AddNumber(" %u", item.value);
+    } else if (item.kind == KST_ITEM_FLAG) {
+      out.AddNumber(" ?%u", item.value);
     } else if (item.kind == KST_ITEM_SAFE_STRING) {
       out.Add(" \"********\"");
     } else {

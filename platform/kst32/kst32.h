@@ -16,7 +16,14 @@
  *   offset 4  2 bytes  stream version
  *   offset 6  4 bytes  total length of the stream, header and end item included
  *   offset 10 items:   1 = mark (2 bytes), 2 = string (2-byte length, bytes),
- *                      3 = safe string (2-byte length, bytes), 0 = end (last byte)
+ *                      3 = safe string (2-byte length, bytes), 4 = unsigned
+ *                      (4 bytes), 5 = flag (1 byte, 0 or 1), 0 = end (last byte)
+ *
+ * kstGetData hands the bytes of a closed stream over to its caller as one
+ * block of its own (the header's length field tells its size). The stream
+ * keeps its own copy: the writer still destroys the stream, and whoever ends
+ * up holding the block (the data server, for a driver's list) releases it
+ * with kstFreeData.
  */
 #ifndef KST32_H
 #define KST32_H
@@ -52,13 +59,21 @@ enum {
 enum { KST_MAX_STRING = 65535 };
 
 /* Item kinds, as kstNextItem reports them. */
-enum { KST_ITEM_END = 0, KST_ITEM_MARK = 1, KST_ITEM_STRING = 2, KST_ITEM_SAFE_STRING = 3 };
+enum {
+  KST_ITEM_END = 0,
+  KST_ITEM_MARK = 1,
+  KST_ITEM_STRING = 2,
+  KST_ITEM_SAFE_STRING = 3,
+  KST_ITEM_UNSIGNED = 4,
+  KST_ITEM_FLAG = 5
+};
 
 typedef struct {
   uint16_t kind;       /* KST_ITEM_... */
   uint16_t mark;       /* the mark, for KST_ITEM_MARK */
   uint32_t length;     /* string length in bytes, for the two string kinds */
   const char *data;    /* string bytes (not NUL-ended), valid until the stream is destroyed */
+  uint32_t value;      /* the number, for KST_ITEM_UNSIGNED and KST_ITEM_FLAG */
 } KST_ITEM;
 
 /* Writing */
@@ -67,11 +82,20 @@ KST_API int16_t kstWriteMark(KSTSTREAM stream, uint16_t mark);
 KST_API int16_t kstWriteString(KSTSTREAM stream, const char *text);
 KST_API int16_t kstWriteStringN(KSTSTREAM stream, const char *bytes, uint32_t length);
 KST_API int16_t kstWriteSafeString(KSTSTREAM stream, const char *text);
+/* The same as kstWriteMark, under the name list writers use. */
+KST_API int16_t kstWriteUserMark(KSTSTREAM stream, uint16_t mark);
+KST_API int16_t kstWriteUnsigned(KSTSTREAM stream, uint32_t number);
+/* flag must be 0 or 1 (KST_E_ARGUMENT otherwise). */
+KST_API int16_t kstWriteFlag(KSTSTREAM stream, uint16_t flag);
 KST_API int16_t kstCloseStream(KSTSTREAM stream);
 KST_API int16_t kstDestroyStream(KSTSTREAM stream);
 
 /* The bytes of a closed stream. */
 KST_API int16_t kstGetBytes(KSTSTREAM stream, const uint8_t **bytes, uint32_t *length);
+/* A copy of the bytes of a closed stream, owned by the caller (null for a
+ * stream that is not closed or out of memory); released with kstFreeData. */
+KST_API void *kstGetData(KSTSTREAM stream);
+KST_API void kstFreeData(void *data);
 /* A closed stream rebuilt from bytes; the bytes are copied and checked whole. */
 KST_API int16_t kstLoadStream(KSTSTREAM *stream, const void *bytes, uint32_t length);
 

@@ -115,14 +115,14 @@ TEST(TraceLog, LogLevelSelectsClassesButErrorsAlwaysShow) {
     ZRDS_HDRV d = zrdsplInitial("lvl");
     ASSERT_NE(d, nullptr);
     zrdsplSetError(d, 0, 83);
-    zrdsplGetDBMSListEx(d, nullptr, nullptr, nullptr, 0, nullptr);
+    zrdsplExtractSubcubeEx(d, 0, nullptr, nullptr, 0);
     zrdsplFinal(d);
     auto names = dir.FilesStartingWith("bw_");
     ASSERT_EQ(names.size(), 1u) << c.level;
     std::string log = ReadFile(dir.File(names[0]));
     EXPECT_EQ(log.find("==== zrdsplInitial") != std::string::npos, c.startup) << c.level;
     EXPECT_EQ(log.find("==== zrdsplSetError") != std::string::npos, c.lists) << c.level;
-    EXPECT_NE(log.find("*E* zrdsplGetDBMSListEx is not available"), std::string::npos) << c.level;
+    EXPECT_NE(log.find("*E* zrdsplExtractSubcubeEx is not available"), std::string::npos) << c.level;
     EXPECT_TRUE(dir.FilesStartingWith("logtime").empty()) << "no statistics without Logtiming";
   }
 }
