@@ -13,6 +13,7 @@
 #include "MessageTables.h"
 #include "ReportFile.h"
 #include "XMLDocument.h"
+#include "winprint.h"
 #include "ReportAxes.h"
 #include "Suppression.h"
 #include "ZRByteStream.h"
@@ -22,7 +23,10 @@ CMainDoc::CMainDoc() {
   m_pDeployment = new CDeployment(this);
   try {
     m_pDatagrid = new CZRDatagrid(this);
+    m_pPageLayout = new CPageLayout;
+    m_pPageLayout->m_pDoc = this;
   } catch (...) {
+    delete m_pDatagrid;
     delete m_pDeployment;
     throw;
   }
@@ -31,6 +35,7 @@ CMainDoc::CMainDoc() {
     m_pView = new CMainView;
   } catch (...) {
     delete m_pSuppression;
+    delete m_pPageLayout;
     delete m_pDatagrid;
     delete m_pDeployment;
     throw;
@@ -42,6 +47,7 @@ CMainDoc::~CMainDoc() {
     delete pKey;
     pKey = nullptr;
   }
+  delete m_pPageLayout;
   delete m_pDeployment;
   delete m_pDatagrid;
   delete m_pSuppression;
@@ -66,6 +72,14 @@ void CMainDoc::SetCurrentPosition(int nAxis, int nIndex, int nValue, int, int) {
   if (!bLayerChanged) return;
   m_pDatagrid->AddRefreshFlags(CZRDatagrid::REFRESH_CLEAR_ALL_SUPPRESSION);
   if (CZRDataManager *pData = m_pDatagrid->GetDataManager()) pData->SetLayer(nIndex, TRUE);
+}
+
+void CMainDoc::UpdatePageSize() {
+  int width = 0, height = 0;
+  m_pPageLayout->GetPrintableSize(width, height);
+  if (width == m_nPageExtent[0] && height == m_nPageExtent[1]) return;
+  m_nPageExtent[0] = width;
+  m_nPageExtent[1] = height;
 }
 
 int CMainDoc::UpdateViewFrames() { return m_pView ? 1 : 0; }
@@ -180,6 +194,29 @@ void CMainDoc::LoadReport(const char *path) {
   LoadingOrSavingScope scope(*this);
   m_carried.clear();
 
+  // Page defaults a report does not state come from the default printer.
+  CXMLElement *pPageInfo = pReport->FindChild("ChartLayout.PageLayout.PageInfo");
+  DeviceMode printer;
+  bool bPrinter = (!pPageInfo || !pPageInfo->FindAttribute("PageOrientation") ||
+                   !pPageInfo->FindAttribute("PageTypeID")) &&
+                  GetDefaultPrinterDeviceMode(printer);
+  m_pPageLayout->ReadXml(pReport);
+  if (bPrinter) {
+    CPageLayout &page = *m_pPageLayout;
+    if (printer.fields & DM_ORIENTATION) page.m_nOrientation = printer.orientation;
+    if (printer.fields & DM_PAPERSIZE) {
+      page.m_nPaperType = printer.paperSize;
+      if (const PaperSize *pSize = FindPaperSize(printer.paperSize)) {
+        page.m_nPageWidth = static_cast<int16_t>(pSize->width * 254 / 100);
+        page.m_nPageHeight = static_cast<int16_t>(pSize->height * 254 / 100);
+      }
+    }
+    if (printer.fields & DM_PAPERLENGTH) page.m_nPageHeight = printer.paperLength;
+    if (printer.fields & DM_PAPERWIDTH) page.m_nPageWidth = printer.paperWidth;
+    if (printer.fields & DM_DEFAULTSOURCE) page.m_nPaperSource = printer.defaultSource;
+  }
+  UpdatePageSize();
+
   m_pDatagrid->GetNamePool()->ReadXml(pReport);
 
   CXMLElement *pGroup = pRoot->FindChild("Document.VorquayReport.ReportSpecification.ReportAxis.NestGroup");
@@ -201,6 +238,9 @@ void CMainDoc::LoadReport(const char *path) {
     if (p->GetType() != XML_NODE_ELEMENT || IsModelledChild(p->GetName().GetString())) continue;
     auto copy = std::make_unique<CXMLElement>();
     if (!copy->CopyFrom(*p)) ThrowMemoryException();
+    // The page layout writes its own element back into ChartLayout.
+    if (std::strcmp(p->GetName().GetString(), "ChartLayout") == 0)
+      while (CXMLElement *pPage = copy->FindChild("PageLayout")) copy->RemoveChild(pPage);
     m_carried.push_back(std::move(copy));
   }
 
@@ -261,6 +301,7 @@ int CMainDoc::WriteXml(CXMLDocument &xml) {
     CXMLElement *pCopy = CXMLElement::CreateNode(pReport, XML_NODE_ELEMENT, nullptr);
     if (!pCopy || !pCopy->CopyFrom(*carried)) ThrowMemoryException();
   }
+  if (CXMLElement *pChartLayout = pReport->FindChild("ChartLayout")) m_pPageLayout->WriteXml(pChartLayout);
 
   m_pDeployment->WriteXml(pReport);
 

@@ -15,6 +15,7 @@
 #include "Deployment.h"
 #include "LayoutServices.h"
 #include "ObjectRoot.h"
+#include "PageLayout.h"
 #include "wintypes.h"
 
 class CZRDatagrid;
@@ -42,6 +43,14 @@ public:
 
   CZRDatagrid *GetDatagrid() const { return m_pDatagrid; }
   CDeployment *GetDeployment() const { return m_pDeployment; }
+  CPageLayout *GetPageLayout() const { return m_pPageLayout; }
+  // The printable size in hundredths of an inch; (0, 0) until a load.
+  void GetPageExtent(int &width, int &height) const {
+    width = m_nPageExtent[0];
+    height = m_nPageExtent[1];
+  }
+  // Takes the page layout's printable size as the page extent.
+  void UpdatePageSize();
 
   // ---- the ZRX report ----------------------------------------------------------
   // Loads a saved report: raises the load texts above, or whatever an owner
@@ -104,6 +113,8 @@ private:
   void ComposeDisplayTitle();
 
   CString m_strFilePath;
+  CPageLayout *m_pPageLayout = nullptr;
+  int32_t m_nPageExtent[2] = {0, 0};
   CDeployment *m_pDeployment = nullptr;
   CZRDatagrid *m_pDatagrid = nullptr;
   CZRSuppression *m_pSuppression = nullptr;

@@ -15,6 +15,7 @@
 #include "Deployment.h"
 #include "MainDoc.h"
 #include "ReportFile.h"
+#include "winprint.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
 #include "ZRServerAPI.h"
@@ -156,7 +157,13 @@ TEST_F(Zrx, AWholeReportSurvivesASaveAndASecondLoad) {
   for (CXMLElement *p = report->GetFirstChild(); p; p = p->GetNextSibling())
     order += std::string(p->GetName().GetString()) + " ";
   EXPECT_EQ(order, "ZRDSConnection ReportSpecification ChartLayout TextFrame TextFrame Deployment Lumaport ");
-  EXPECT_STREQ(report->FindChild("ChartLayout.PageLayout.PageInfo")->GetAttribute("TopMargin", ""), "0.5");
+  EXPECT_STREQ(report->FindChild("ChartLayout.PageLayout.PageInfo")->GetAttribute("PageOrientation", ""), "2");
+  EXPECT_STREQ(report->FindChild("ChartLayout.PageLayout.MarginInfo")->GetAttribute("T", ""), "300");
+  EXPECT_EQ(report->CountChildren("ChartLayout.PageLayout"), 1);
+  int width = 0, height = 0;
+  doc->GetPageExtent(width, height);
+  EXPECT_EQ(width, 1000) << "landscape letter: 11 - 1.0 inches (the paper id alone sizes nothing)";
+  EXPECT_EQ(height, 632) << "8.5 - (30.05 + 25.4) mm";
   EXPECT_EQ(std::string(report->FindChild("TextFrame.Line")->GetAttribute("Text", "")), "Sales & margin");
   CXMLElement *connection = report->FindChild("ZRDSConnection");
   EXPECT_STREQ(connection->GetAttribute("Cube", "?"), "sales");
@@ -205,6 +212,48 @@ TEST_F(Zrx, ASaveThatFailsLeavesTheDestinationAsItWas) {
   EXPECT_EQ(doc->m_bLoadingOrSaving, 0);
   ASSERT_EQ(doc->SaveReport(dest.c_str()), 1);
   EXPECT_NE(ReadAll(dest).find("<TITLE>dest.zrx</TITLE>"), std::string::npos);
+}
+
+TEST_F(Zrx, ThePrinterFillsInWhatPageInfoLacks) {
+  struct Case {
+    const char *pageInfo;  // replaces the fixture's PageInfo
+    DeviceMode printer;
+    int orientation, paperType, width, height, source;
+  } cases[] = {
+      {"<PageInfo PageOrientation=\"2\" PageTypeID=\"5\"/>", {0x20F, 1, 9, 1, 1, 4}, 2, 5, 2159, 2794, 0},
+      {"<PageInfo PageTypeID=\"5\"/>", {0x203, 2, 9, 0, 0, 4}, 2, 9, 2100, 2969, 4},
+      {"<PageInfo PageOrientation=\"1\"/>", {0x2, 0, 99, 0, 0, 0}, 1, 99, 2159, 2794, 0},
+      {"", {0xE, 0, 99, 1500, 1000, 0}, 1, 99, 1000, 1500, 0},
+      {"<PageInfo PageTypeID=\"5\" PageWidth=\"2000\"/>", {0x1, 2, 0, 0, 0, 0}, 2, 5, 2000, 2794, 0},
+  };
+  std::string text = ReadAll(Fixture("full.zrx"));
+  size_t from = text.find("<PageInfo");
+  size_t to = text.find("/>", from) + 2;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pageInfo);
+    std::string variant = text;
+    variant.replace(from, to - from, c.pageInfo);
+    WriteAll(Path("page.zrx"), variant);
+    SetDefaultPrinterDeviceMode(&c.printer);
+    auto doc = NewDoc();
+    std::string error = LoadError(*doc, Path("page.zrx"));
+    SetDefaultPrinterDeviceMode(nullptr);
+    ASSERT_EQ(error, "");
+    CPageLayout &page = *doc->GetPageLayout();
+    EXPECT_EQ(page.m_nOrientation, c.orientation);
+    EXPECT_EQ(page.m_nPaperType, c.paperType);
+    EXPECT_EQ(page.m_nPageWidth, c.width);
+    EXPECT_EQ(page.m_nPageHeight, c.height);
+    EXPECT_EQ(page.m_nPaperSource, c.source);
+  }
+  // Without a printer the report's own values and the defaults stand.
+  std::string variant = text;
+  variant.replace(from, to - from, "<PageInfo PageTypeID=\"5\"/>");
+  WriteAll(Path("page.zrx"), variant);
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, Path("page.zrx")), "");
+  EXPECT_EQ(doc->GetPageLayout()->m_nOrientation, 1);
+  EXPECT_EQ(doc->GetPageLayout()->m_nPaperType, 5);
 }
 
 TEST(ReportPaths, TheConnectionElementSplitsLocalPathsAndParsesRemoteOnes) {
