@@ -165,6 +165,18 @@ TEST_F(Zrx, AWholeReportSurvivesASaveAndASecondLoad) {
   EXPECT_EQ(width, 1000) << "landscape letter: 11 - 1.0 inches (the paper id alone sizes nothing)";
   EXPECT_EQ(height, 632) << "8.5 - (30.05 + 25.4) mm";
   EXPECT_EQ(std::string(report->FindChild("TextFrame.Line")->GetAttribute("Text", "")), "Sales & margin");
+  // Deployment flags read as booleans ("false" stays off), a DimFilter
+  // without Code skipped, the page list carried.
+  CXMLElement *deployment = report->FindChild("Deployment");
+  std::string written;
+  for (CXMLAttribute *a = deployment->GetFirstAttribute(); a; a = a->GetNext())
+    written += std::string(a->GetName()) + "=" + a->GetValueText() + " ";
+  for (CXMLElement *p = deployment->GetFirstChild(); p; p = p->GetNextSibling())
+    written += std::string(p->GetName().GetString()) + ":" + p->GetAttribute("Code", "") + " ";
+  EXPECT_EQ(written, "Suppression=true SwapRowColumn=true DimFilter:Regions DimFilter:Products DimFilter:Channels PageList: ");
+  CXMLElement *lumaport = report->FindChild("Lumaport");
+  EXPECT_STREQ(lumaport->GetAttribute("NewsItemId", ""), "N-17");
+  EXPECT_STREQ(lumaport->GetAttribute("LumaportServer", ""), "portal.example");
   CXMLElement *connection = report->FindChild("ZRDSConnection");
   EXPECT_STREQ(connection->GetAttribute("Cube", "?"), "sales");
   EXPECT_NE(connection->FindChild("DataPool"), nullptr) << "the name pool writes last, inside the connection";
@@ -254,6 +266,30 @@ TEST_F(Zrx, ThePrinterFillsInWhatPageInfoLacks) {
   ASSERT_EQ(LoadError(*doc, Path("page.zrx")), "");
   EXPECT_EQ(doc->GetPageLayout()->m_nOrientation, 1);
   EXPECT_EQ(doc->GetPageLayout()->m_nPaperType, 5);
+}
+
+TEST_F(Zrx, ANewDocumentHasItsDefaults) {
+  CMainDoc doc;
+  EXPECT_EQ(doc.IsExplorerMode(), 1);
+  EXPECT_EQ(doc.GetValueMode(), 0);
+  EXPECT_EQ(doc.GetAutoExceptSensitivity(), 5);
+  EXPECT_EQ(doc.IsAutoExcept(), 0);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(doc.GetCurrentPosition(axis), -1);
+  int width = -1, height = -1;
+  doc.GetPageExtent(width, height);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+  EXPECT_EQ(doc.GetDeployment()->m_bCurrency, 0);
+  // A new document writes its tree with an empty title and no Deployment,
+  // Lumaport, ChartLayout or TextFrame.
+  doc.GetSession().SetConnectString("/cubes/sales.mdc");
+  CString text;
+  ASSERT_EQ(doc.SaveToString(text), 1);
+  std::string saved = static_cast<const char *>(text);
+  EXPECT_NE(saved.find("<ZRDSConnection Path=\"/cubes/\" Cube=\"sales.mdc\""), std::string::npos) << saved;
+  for (const char *absent : {"Deployment", "Lumaport", "ChartLayout", "TextFrame"})
+    EXPECT_EQ(saved.find(absent), std::string::npos) << absent;
+  EXPECT_EQ(doc.m_bLoadingOrSaving, 0);
 }
 
 TEST(ReportPaths, TheConnectionElementSplitsLocalPathsAndParsesRemoteOnes) {
