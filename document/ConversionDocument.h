@@ -28,9 +28,7 @@ public:
 // Makes a new document; null when it cannot be allocated.
 using ConversionDocumentMaker = CConversionDocument *(*)();
 
-// Installs a maker (null: the default) and answers the previous one. The
-// default raises the text kNoReportDocuments.
+// Installs a maker (null: the default, which makes the report document) and
+// answers the previous one.
 ConversionDocumentMaker SetConversionDocumentMaker(ConversionDocumentMaker maker);
 CConversionDocument *MakeConversionDocument();
-
-extern const char kNoReportDocuments[];

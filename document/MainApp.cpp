@@ -1,5 +1,7 @@
 #include "MainApp.h"
 
+#include "MainDoc.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -236,19 +238,17 @@ int CMainApp::ConvertDocument(char *source, char *destination, CString cube, CSt
 
 // ---- the document seam ----------------------------------------------------------
 
-const char kNoReportDocuments[] = "Report documents are not available yet: this converter cannot load reports.";
-
 namespace {
 
-CConversionDocument *NoDocument() { throw kNoReportDocuments; }
+CConversionDocument *NewReportDocument() { return new CMainDoc; }
 
-ConversionDocumentMaker g_documentMaker = &NoDocument;
+ConversionDocumentMaker g_documentMaker = &NewReportDocument;
 
 }  // namespace
 
 ConversionDocumentMaker SetConversionDocumentMaker(ConversionDocumentMaker maker) {
   ConversionDocumentMaker previous = g_documentMaker;
-  g_documentMaker = maker ? maker : &NoDocument;
+  g_documentMaker = maker ? maker : &NewReportDocument;
   return previous;
 }
 

@@ -1,19 +1,43 @@
 #include "MainDoc.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "DGNamePool.h"
 #include "DataManager.h"
+#include "MemoryException.h"
+#include "MessageFormat.h"
+#include "MessageTables.h"
+#include "ReportFile.h"
+#include "XMLDocument.h"
+#include "winprint.h"
 #include "ReportAxes.h"
 #include "Suppression.h"
 #include "ZRByteStream.h"
 #include "ZRDatagrid.h"
 
 CMainDoc::CMainDoc() {
-  m_pDatagrid = new CZRDatagrid(this);
+  m_pDeployment = new CDeployment(this);
+  try {
+    m_pDatagrid = new CZRDatagrid(this);
+    m_pPageLayout = new CPageLayout;
+    m_pPageLayout->m_pDoc = this;
+  } catch (...) {
+    delete m_pDatagrid;
+    delete m_pDeployment;
+    throw;
+  }
   try {
     m_pSuppression = new CZRSuppression(this);
     m_pView = new CMainView;
   } catch (...) {
     delete m_pSuppression;
+    delete m_pPageLayout;
     delete m_pDatagrid;
+    delete m_pDeployment;
     throw;
   }
 }
@@ -23,6 +47,8 @@ CMainDoc::~CMainDoc() {
     delete pKey;
     pKey = nullptr;
   }
+  delete m_pPageLayout;
+  delete m_pDeployment;
   delete m_pDatagrid;
   delete m_pSuppression;
   delete m_pView;
@@ -48,6 +74,14 @@ void CMainDoc::SetCurrentPosition(int nAxis, int nIndex, int nValue, int, int) {
   if (CZRDataManager *pData = m_pDatagrid->GetDataManager()) pData->SetLayer(nIndex, TRUE);
 }
 
+void CMainDoc::UpdatePageSize() {
+  int width = 0, height = 0;
+  m_pPageLayout->GetPrintableSize(width, height);
+  if (width == m_nPageExtent[0] && height == m_nPageExtent[1]) return;
+  m_nPageExtent[0] = width;
+  m_nPageExtent[1] = height;
+}
+
 int CMainDoc::UpdateViewFrames() { return m_pView ? 1 : 0; }
 
 int CMainDoc::Refresh(int nFlags) { return m_pDatagrid ? m_pDatagrid->Refresh(nFlags) : 0; }
@@ -67,3 +101,241 @@ int CMainDoc::ToggleReportMode() {
   m_pDatagrid->Recalculate(0, 0, 0, 0);
   return 1;
 }
+
+// ---- the ZRX report ------------------------------------------------------------
+
+const char kZrxOpenError[] = "ZRX Load Error : The file failed to open.\n";
+const char kZrxInvalidError[] = "ZRX Load Error : The file %s is not a valid zrx report.\n";
+const char kZrxSectionError[] =
+    "ZRX Load Error : The file %s is not a valid zrx report. The section %s could not be located.\n";
+const char kZrxSaveError[] = "ZRX Save Error : The file creation/open failed.\n";
+
+namespace {
+
+const char kDocumentNamespace[] = "http://www.vorquay.example/zrx";
+const char kHtmlNamespace[] = "http://www.w3.org/TR/REC-html40";
+const char kReportNamespace[] = "http://www.vorquay.example/vorquay/report";
+
+constexpr int kTitleOfMessage = 30099;
+constexpr int kTitleFormatMessage = 30100;
+constexpr int kExplorerTitleMessage = 30101;
+constexpr int kReporterTitleMessage = 30102;
+constexpr int kReadOnlyTitleMessage = 30103;
+
+[[noreturn]] void ThrowFormatted(const char *format, const char *a, const char *b = "") {
+  CString text;
+  text.Format(format, a, b);
+  ThrowErrorText(text);
+}
+
+// Sets the loading-or-saving flag for a scope; on every exit clears it and
+// empties the name pool's working tables.
+class LoadingOrSavingScope {
+public:
+  explicit LoadingOrSavingScope(CMainDoc &doc) : m_doc(doc) { m_doc.m_bLoadingOrSaving = 1; }
+  ~LoadingOrSavingScope() {
+    m_doc.m_bLoadingOrSaving = 0;
+    if (CZRDatagrid *pGrid = m_doc.GetDatagrid())
+      if (CDGNamePool *pPool = pGrid->GetNamePool()) pPool->Clear();
+  }
+  LoadingOrSavingScope(const LoadingOrSavingScope &) = delete;
+  LoadingOrSavingScope &operator=(const LoadingOrSavingScope &) = delete;
+
+private:
+  CMainDoc &m_doc;
+};
+
+bool IsModelledChild(const char *name) {
+  static const char *const kModelled[] = {"ZRDSConnection", "ReportSpecification", "Deployment", "Lumaport"};
+  for (const char *m : kModelled)
+    if (std::strcmp(name, m) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+CZRServerAPI &CMainDoc::GetSession() {
+  CZRServerAPI *pSession = m_pDatagrid ? m_pDatagrid->GetSession() : nullptr;
+  if (!pSession) ThrowMemoryException();
+  return *pSession;
+}
+
+void CMainDoc::LoadReport(const char *path) {
+  m_strFilePath = path ? path : "";
+  std::string text;
+  if (!ReadRegularFile(path, text)) ThrowErrorText(kZrxOpenError);
+  SetPathName(m_strFilePath);
+
+  // The parser works on a NUL-terminated text: a NUL inside the file would
+  // cut it short, so such a file is not a report.
+  if (text.find('\0') != std::string::npos) ThrowFormatted(kZrxInvalidError, m_strFilePath);
+  CXMLDocument xml;
+  xml.SetOwner(this);
+  BOOL parsed = FALSE;
+  try {
+    CXMLTextSource source;
+    if (!source.SetText(text.c_str())) ThrowMemoryException();
+    std::string().swap(text);
+    parsed = xml.Parse(source);
+  } catch (const CString &) {
+    throw;
+  } catch (...) {
+    ThrowFormatted(kZrxInvalidError, m_strFilePath);
+  }
+  if (!parsed || xml.HasError()) ThrowFormatted(kZrxInvalidError, m_strFilePath);
+
+  CXMLElement *pRoot = xml.GetRoot();
+  if (!pRoot || pRoot->GetType() != XML_NODE_DECLARATION) ThrowFormatted(kZrxSectionError, m_strFilePath, "<?xml>");
+  CXMLElement *pDocument = pRoot->FindChild("Document");
+  if (!pDocument) ThrowFormatted(kZrxSectionError, m_strFilePath, "Document");
+  CXMLElement *pReport = pDocument->FindChild("VorquayReport");
+  if (!pReport) ThrowFormatted(kZrxSectionError, m_strFilePath, "VorquayReport");
+
+  LoadingOrSavingScope scope(*this);
+  m_carried.clear();
+
+  // Page defaults a report does not state come from the default printer.
+  CXMLElement *pPageInfo = pReport->FindChild("ChartLayout.PageLayout.PageInfo");
+  DeviceMode printer;
+  bool bPrinter = (!pPageInfo || !pPageInfo->FindAttribute("PageOrientation") ||
+                   !pPageInfo->FindAttribute("PageTypeID")) &&
+                  GetDefaultPrinterDeviceMode(printer);
+  m_pPageLayout->ReadXml(pReport);
+  if (bPrinter) {
+    CPageLayout &page = *m_pPageLayout;
+    if (printer.fields & DM_ORIENTATION) page.m_nOrientation = printer.orientation;
+    if (printer.fields & DM_PAPERSIZE) {
+      page.m_nPaperType = printer.paperSize;
+      if (const PaperSize *pSize = FindPaperSize(printer.paperSize)) {
+        page.m_nPageWidth = static_cast<int16_t>(pSize->width * 254 / 100);
+        page.m_nPageHeight = static_cast<int16_t>(pSize->height * 254 / 100);
+      }
+    }
+    if (printer.fields & DM_PAPERLENGTH) page.m_nPageHeight = printer.paperLength;
+    if (printer.fields & DM_PAPERWIDTH) page.m_nPageWidth = printer.paperWidth;
+    if (printer.fields & DM_DEFAULTSOURCE) page.m_nPaperSource = printer.defaultSource;
+  }
+  UpdatePageSize();
+
+  m_pDatagrid->GetNamePool()->ReadXml(pReport);
+
+  CXMLElement *pGroup = pRoot->FindChild("Document.VorquayReport.ReportSpecification.ReportAxis.NestGroup");
+  m_bExplorer = pGroup && pGroup->FindAttribute("RefId") ? 1 : 0;
+
+  m_pDatagrid->ReadReportSettings(pReport);
+
+  CXMLElement *pTitle = pRoot->FindChild("Document.HEAD.TITLE");
+  if (pTitle) {
+    CXMLString title;
+    pTitle->GetText(title);
+    if (!title.IsEmpty()) {
+      SetTitle(static_cast<const char *>(title));
+      ComposeDisplayTitle();
+    }
+  }
+
+  for (CXMLElement *p = pReport->GetFirstChild(); p; p = p->GetNextSibling()) {
+    if (p->GetType() != XML_NODE_ELEMENT || IsModelledChild(p->GetName().GetString())) continue;
+    auto copy = std::make_unique<CXMLElement>();
+    if (!copy->CopyFrom(*p)) ThrowMemoryException();
+    // The page layout writes its own element back into ChartLayout.
+    if (std::strcmp(p->GetName().GetString(), "ChartLayout") == 0)
+      while (CXMLElement *pPage = copy->FindChild("PageLayout")) copy->RemoveChild(pPage);
+    m_carried.push_back(std::move(copy));
+  }
+
+  if (CXMLElement *pDeployment = pReport->FindChild("Deployment")) m_pDeployment->ReadXml(pDeployment);
+
+  if (CXMLElement *pLumaport = pReport->FindChild("Lumaport")) {
+    if (const CXMLAttribute *pId = pLumaport->FindAttribute("NewsItemId")) m_strNewsItemId = pId->GetValueText();
+    if (const CXMLAttribute *pServer = pLumaport->FindAttribute("LumaportServer"))
+      m_strPortalServer = pServer->GetValueText();
+  }
+}
+
+void CMainDoc::ComposeDisplayTitle() {
+  std::string cube = ConnectionTitleText(GetSession().GetConnectString());
+
+  std::string title = static_cast<const char *>(GetTitle());
+  CString of;
+  LoadMessageText(of, kTitleOfMessage);
+  size_t at = title.find(std::string(static_cast<const char *>(of)) + cube);
+  if (at != std::string::npos) title.erase(at);
+
+  CString composed;
+  FormatMessageById2(composed, kTitleFormatMessage, title.c_str(), cube.c_str());
+
+  CString suffix;
+  LoadMessageText(suffix, m_bExplorer ? kExplorerTitleMessage : kReporterTitleMessage);
+  composed += suffix;
+  struct stat st {};
+  if (!GetPathName().IsEmpty() && ::stat(GetPathName(), &st) == 0 && (st.st_mode & 0222) == 0) {
+    LoadMessageText(suffix, kReadOnlyTitleMessage);
+    composed += suffix;
+  }
+  SetTitle(composed);
+}
+
+int CMainDoc::WriteXml(CXMLDocument &xml) {
+  CXMLElement *pRoot = xml.GetRoot();
+  CXMLElement *pDocument = pRoot ? pRoot->AddChild("Document") : nullptr;
+  if (!pDocument || !pDocument->AddNamespace(kDocumentNamespace)) ThrowMemoryException();
+  CXMLElement *pHead = pDocument->AddChild("HEAD");
+  if (!pHead || !pHead->AddNamespace(kHtmlNamespace)) ThrowMemoryException();
+  CXMLElement *pTitle = pHead->AddChild("TITLE");
+  if (!pTitle) ThrowMemoryException();
+  pTitle->SetText(SplitReportPath(m_strFilePath).name.c_str(), TRUE);
+
+  CXMLElement *pReport = pDocument->AddChild("VorquayReport");
+  if (!pReport || !pReport->AddNamespace(kReportNamespace) || !pReport->SetAttribute("Version", "1.0") ||
+      !pReport->SetAttribute("Author", "ZRWIN"))
+    ThrowMemoryException();
+
+  m_pDatagrid->RegisterDimensionLineNames();
+  WriteConnectionElement(pReport, GetSession().GetConnectString());
+  CXMLElement *pSpecification = pReport->AddChild("ReportSpecification");
+  if (!pSpecification) ThrowMemoryException();
+  m_pDatagrid->WriteReportSettings(pSpecification);
+
+  for (const auto &carried : m_carried) {
+    CXMLElement *pCopy = CXMLElement::CreateNode(pReport, XML_NODE_ELEMENT, nullptr);
+    if (!pCopy || !pCopy->CopyFrom(*carried)) ThrowMemoryException();
+  }
+  if (CXMLElement *pChartLayout = pReport->FindChild("ChartLayout")) m_pPageLayout->WriteXml(pChartLayout);
+
+  m_pDeployment->WriteXml(pReport);
+
+  if (!m_strNewsItemId.IsEmpty()) {
+    CXMLElement *pLumaport = pReport->AddChild("Lumaport");
+    if (!pLumaport || !pLumaport->SetAttribute("NewsItemId", m_strNewsItemId)) ThrowMemoryException();
+    if (!m_strPortalServer.IsEmpty() && !pLumaport->SetAttribute("LumaportServer", m_strPortalServer))
+      ThrowMemoryException();
+  }
+
+  m_pDatagrid->GetNamePool()->WriteXml(pReport->FindChild("ZRDSConnection"));
+  return 1;
+}
+
+int CMainDoc::SaveToString(CString &out) {
+  LoadingOrSavingScope scope(*this);
+  CXMLDocument xml;
+  xml.SetOwner(this);
+  WriteXml(xml);
+  CXMLString text;
+  xml.Write(text);
+  out = static_cast<const char *>(text);
+  return 1;
+}
+
+int CMainDoc::SaveReport(const char *path) {
+  CString remembered = m_strFilePath;
+  if (path) m_strFilePath = path;
+  CString text;
+  if (!SaveToString(text)) {
+    m_strFilePath = remembered;
+    return 0;
+  }
+  if (!ReplaceFile(m_strFilePath, std::string(text, text.GetLength()))) ThrowErrorText(kZrxSaveError);
+  return 1;
+}
+

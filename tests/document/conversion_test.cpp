@@ -289,11 +289,13 @@ TEST_F(Conversion, MemberModeGivesTheModeText) {
   EXPECT_TRUE(fs::exists(m_dest)) << "no mode: switched to the other one";
 }
 
-TEST_F(Conversion, WithoutReportDocumentsTheConversionFailsClearly) {
+TEST_F(Conversion, TheDefaultDocumentIsTheReportDocument) {
   SetConversionDocumentMaker(nullptr);
   std::ofstream(m_dest) << "old";
   EXPECT_EQ(Convert("explorer"), 6u);
-  EXPECT_EQ(m_stderr, std::string("Unable to Convert File. ") + kNoReportDocuments + "\n");
+  EXPECT_EQ(m_stderr, "Unable to Convert File. ZRX Load Error : The file " + m_source +
+                          " is not a valid zrx report.\n\n"
+                          "Quadrel specified : sales\n");
   std::ifstream in(m_dest);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "old");

@@ -1,5 +1,5 @@
 // zrconvert as a user meets it: help, usage errors, missing operands and a
-// real report while the converter cannot load reports yet.
+// the sample reports converted both ways and back, and bad sources.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -106,7 +106,7 @@ TEST_F(Zrconvert, MissingOperandsAnswerTheConvertersCodes) {
   EXPECT_NE(one.err.find("no destination"), std::string::npos) << one.err;
 }
 
-TEST_F(Zrconvert, ReportsCannotBeLoadedYetAndTheDestinationStaysAsItWas) {
+TEST_F(Zrconvert, AFailedLoadLeavesTheDestinationAsItWas) {
   std::ofstream(m_dest) << "previous";
   std::ofstream(m_dir / "pw") << "s3cret pass\r\n";
   const std::vector<std::vector<std::string>> cases = {
@@ -118,11 +118,84 @@ TEST_F(Zrconvert, ReportsCannotBeLoadedYetAndTheDestinationStaysAsItWas) {
   for (const auto &args : cases) {
     Outcome r = Exec(args, "s3cret pass\n");
     EXPECT_EQ(r.status, 6) << args[0];
-    EXPECT_EQ(r.err.rfind("Unable to Convert File. Report documents are not available yet", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("Unable to Convert File. ZRX Load Error : The file " + m_source +
+                              " is not a valid zrx report. The section VorquayReport could not be located.\n",
+                          0),
+              0u)
+        << r.err;
     EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << "the password is never shown";
     EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
     EXPECT_EQ(Slurp(m_dest), "previous") << args[0];
   }
+}
+
+// The text between <TITLE> and </TITLE> replaced by a mark.
+std::string WithoutTitle(std::string text) {
+  size_t from = text.find("<TITLE>"), to = text.find("</TITLE>");
+  if (from != std::string::npos && to != std::string::npos) text.replace(from + 7, to - from - 7, "*");
+  return text;
+}
+
+TEST_F(Zrconvert, SampleReportsConvertBothWaysAndSettle) {
+  const std::string samples = vqwin::ProgramDirectory() + "/data/reports/";
+  for (const char *name : {"explorer", "reporter", "deployment", "pageinfo"}) {
+    SCOPED_TRACE(name);
+    std::string files[5] = {samples + name + ".zrx"};
+    for (int i = 1; i < 5; ++i) {
+      files[i] = (m_dir / (std::string(name) + std::to_string(i) + ".zrx")).string();
+      Outcome r = Exec({files[i - 1], files[i]});
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::string text = Slurp(files[i]);
+      EXPECT_NE(text.find("<TITLE>" + fs::path(files[i]).filename().string() + "</TITLE>"), std::string::npos);
+      EXPECT_EQ(std::system(("xmllint --noout " + files[i] + " 2>/dev/null").c_str()), 0) << files[i];
+    }
+    // A round trip from a written report changes nothing but TITLE.
+    EXPECT_EQ(WithoutTitle(Slurp(files[4])), WithoutTitle(Slurp(files[2])));
+    // Asking for the mode the report is in leaves the destination alone.
+    std::ofstream(m_dest) << "previous";
+    bool explorer = Slurp(files[4]).find("NestGroup RefId") != std::string::npos;
+    Outcome same = Exec({"--mode", explorer ? "explorer" : "reporter", files[4], m_dest});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(Slurp(m_dest), "previous");
+  }
+}
+
+TEST_F(Zrconvert, BadSourcesExitSixWithTheirTexts) {
+  const std::string good = Slurp(vqwin::ProgramDirectory() + "/data/reports/explorer.zrx");
+  std::string garbage(2 << 20, 'x');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 2654435761u) >> 13);
+  const std::string invalid = " is not a valid zrx report.\n";
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string expected;  // after "The file <path>"; empty: the open error
+  } cases[] = {
+      {"empty", "", invalid},
+      {"truncated", good.substr(0, good.size() - 40), invalid},
+      {"text", "plain words", invalid},
+      {"garbage", garbage, invalid},
+      {"nodoc", "<?xml version=\"1.0\"?><Other/>", " is not a valid zrx report. The section Document could not be located.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string src = (m_dir / c.name).string();
+    std::ofstream(src, std::ios::binary) << c.text;
+    std::ofstream(m_dest) << "previous";
+    Outcome r = Exec({"--mode", "reporter", src, m_dest});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.err.rfind("Unable to Convert File. ZRX Load Error : The file " + src + c.expected, 0), 0u) << r.err;
+    EXPECT_EQ(Slurp(m_dest), "previous");
+  }
+  for (const std::string &src : {m_dir.string(), (m_dir / "missing.zrx").string()}) {
+    Outcome r = Exec({"--mode", "reporter", src, m_dest});
+    EXPECT_EQ(r.status, 6) << src;
+    EXPECT_EQ(r.err.rfind("Unable to Convert File. ZRX Load Error : The file failed to open.\n", 0), 0u) << r.err;
+  }
+  // A destination in a missing folder: the save error.
+  Outcome r = Exec({"--mode", "reporter", vqwin::ProgramDirectory() + "/data/reports/explorer.zrx",
+                    (m_dir / "no folder" / "out.zrx").string()});
+  EXPECT_EQ(r.status, 6);
+  EXPECT_EQ(r.err.rfind("Unable to Convert File. ZRX Save Error : The file creation/open failed.\n", 0), 0u) << r.err;
 }
 
 TEST_F(Zrconvert, UnreadablePasswordFileIsRefusedBeforeAnyConversion) {

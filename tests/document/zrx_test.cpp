@@ -1,0 +1,367 @@
+// The report document's ZRX reader and writer over the sample cube: the
+// load and save errors, a whole report through a save and a second load,
+// the replacing write, the connection element and the deployment options.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "DGNamePool.h"
+#include "Deployment.h"
+#include "MainDoc.h"
+#include "ReportFile.h"
+#include "winprint.h"
+#include "XMLDocument.h"
+#include "ZRDatagrid.h"
+#include "ZRServerAPI.h"
+#include "scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const std::string &path, const std::string &text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Fixture(const std::string &name) { return std::string(VQ_TEST_DATA_DIR) + "/zrx/" + name; }
+
+std::string Format(const char *format, const std::string &a, const std::string &b = "") {
+  CString text;
+  text.Format(format, a.c_str(), b.c_str());
+  return static_cast<const char *>(text);
+}
+
+class Zrx : public testing::Test {
+ protected:
+  void SetUp() override {
+    CZRServerAPI::StartClient();
+    m_dir = vqtest::ScratchPath("zrx");
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+  }
+  void TearDown() override {
+    SetReplaceFileFailureAfter(-1);
+    fs::remove_all(m_dir);
+  }
+
+  // A new document bound to the sample cube as the road binds it with a
+  // cube given.
+  std::unique_ptr<CMainDoc> NewDoc() {
+    auto doc = std::make_unique<CMainDoc>();
+    doc->GetSession().SetConnectString("sales");
+    return doc;
+  }
+
+  // The text a load raises, empty when it loads.
+  static std::string LoadError(CMainDoc &doc, const std::string &path) {
+    try {
+      doc.LoadReport(path.c_str());
+    } catch (const CString &text) {
+      return static_cast<const char *>(text);
+    }
+    return "";
+  }
+
+  std::string Path(const std::string &name) const { return m_dir + "/" + name; }
+
+  std::string m_dir;
+};
+
+const char kHead[] = "<?xml version=\"1.0\" standalone=\"yes\"?>\n";
+
+TEST_F(Zrx, BadSourcesRaiseTheirLoadTexts) {
+  std::string garbage(3 << 20, '\0');
+  std::mt19937 random(7);
+  for (char &c : garbage) c = static_cast<char>(random());
+  std::string good = ReadAll(Fixture("full.zrx"));
+  struct Case {
+    const char *name;
+    std::string text;  // written to the file unless it is the missing one
+    std::string expected;
+  } cases[] = {
+      {"missing", "", "open"},
+      {"empty", "", "invalid"},
+      {"truncated", good.substr(0, good.size() / 2), "invalid"},
+      {"not xml", "this is not a report\n", "invalid"},
+      {"garbage", garbage, "invalid"},
+      {"no declaration", good.substr(good.find("<Document")), "invalid"},
+      {"no Document", std::string(kHead) + "<Other/>\n", "Document"},
+      {"no VorquayReport", std::string(kHead) + "<Document><HEAD/></Document>\n", "VorquayReport"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = Path(c.name);
+    if (std::string(c.name) != "missing") WriteAll(path, c.text);
+    auto doc = NewDoc();
+    std::string expected = c.expected == "open"      ? std::string(kZrxOpenError)
+                           : c.expected == "invalid" ? Format(kZrxInvalidError, path)
+                                                     : Format(kZrxSectionError, path, c.expected);
+    EXPECT_EQ(LoadError(*doc, path), expected);
+    EXPECT_EQ(doc->m_bLoadingOrSaving, 0);
+  }
+  // Not a regular file: a directory and a FIFO never block or read.
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  for (const std::string &path : {m_dir, Path("fifo")}) {
+    auto doc = NewDoc();
+    EXPECT_EQ(LoadError(*doc, path), kZrxOpenError) << path;
+  }
+}
+
+TEST_F(Zrx, AnOwnersFailureResetsTheFlagAndPassesOn) {
+  std::string text = ReadAll(Fixture("full.zrx"));
+  text.replace(text.find(" Cube=\"sales\""), 13, "");
+  WriteAll(Path("unresolved.zrx"), text);
+  auto doc = NewDoc();
+  EXPECT_EQ(LoadError(*doc, Path("unresolved.zrx")), kNamePoolConnectionError);
+  EXPECT_EQ(doc->m_bLoadingOrSaving, 0);
+  EXPECT_EQ(doc->GetDatagrid()->GetNamePool()->GetDimensionCount(), 0) << "working tables emptied";
+}
+
+TEST_F(Zrx, AWholeReportSurvivesASaveAndASecondLoad) {
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, Fixture("full.zrx")), "");
+  EXPECT_EQ(doc->m_bExplorer, 1) << "the first NestGroup has RefId";
+  EXPECT_EQ(doc->GetTitle(), "saved elsewhere.zrx of sales (Explorer)");
+  EXPECT_EQ(doc->m_strNewsItemId, "N-17");
+  EXPECT_EQ(doc->m_strPortalServer, "portal.example");
+
+  std::string first = Path("first.zrx");
+  ASSERT_EQ(doc->SaveReport(first.c_str()), 1);
+  std::string saved = ReadAll(first);
+  CXMLDocument xml;
+  CXMLTextSource source(saved.c_str());
+  ASSERT_TRUE(xml.Parse(source)) << saved;
+  CXMLString title;
+  xml.FindElement("Document.HEAD.TITLE")->GetText(title);
+  EXPECT_STREQ(title, "first.zrx");
+  CXMLElement *report = xml.FindElement("Document.VorquayReport");
+  ASSERT_NE(report, nullptr);
+  EXPECT_STREQ(report->GetAttribute("xmlns", ""), "http://www.vorquay.example/vorquay/report");
+  EXPECT_STREQ(report->GetAttribute("Version", ""), "1.0");
+  EXPECT_STREQ(report->GetAttribute("Author", ""), "ZRWIN");
+  // The children in the written order; the unmodelled ones carried as read.
+  std::string order;
+  for (CXMLElement *p = report->GetFirstChild(); p; p = p->GetNextSibling())
+    order += std::string(p->GetName().GetString()) + " ";
+  EXPECT_EQ(order, "ZRDSConnection ReportSpecification ChartLayout TextFrame TextFrame Deployment Lumaport ");
+  EXPECT_STREQ(report->FindChild("ChartLayout.PageLayout.PageInfo")->GetAttribute("PageOrientation", ""), "2");
+  EXPECT_STREQ(report->FindChild("ChartLayout.PageLayout.MarginInfo")->GetAttribute("T", ""), "300");
+  EXPECT_EQ(report->CountChildren("ChartLayout.PageLayout"), 1);
+  int width = 0, height = 0;
+  doc->GetPageExtent(width, height);
+  EXPECT_EQ(width, 1000) << "landscape letter: 11 - 1.0 inches (the paper id alone sizes nothing)";
+  EXPECT_EQ(height, 632) << "8.5 - (30.05 + 25.4) mm";
+  EXPECT_EQ(std::string(report->FindChild("TextFrame.Line")->GetAttribute("Text", "")), "Sales & margin");
+  // Deployment flags read as booleans ("false" stays off), a DimFilter
+  // without Code skipped, the page list carried.
+  CXMLElement *deployment = report->FindChild("Deployment");
+  std::string written;
+  for (CXMLAttribute *a = deployment->GetFirstAttribute(); a; a = a->GetNext())
+    written += std::string(a->GetName()) + "=" + a->GetValueText() + " ";
+  for (CXMLElement *p = deployment->GetFirstChild(); p; p = p->GetNextSibling())
+    written += std::string(p->GetName().GetString()) + ":" + p->GetAttribute("Code", "") + " ";
+  EXPECT_EQ(written, "Suppression=true SwapRowColumn=true DimFilter:Regions DimFilter:Products DimFilter:Channels PageList: ");
+  CXMLElement *lumaport = report->FindChild("Lumaport");
+  EXPECT_STREQ(lumaport->GetAttribute("NewsItemId", ""), "N-17");
+  EXPECT_STREQ(lumaport->GetAttribute("LumaportServer", ""), "portal.example");
+  CXMLElement *connection = report->FindChild("ZRDSConnection");
+  EXPECT_STREQ(connection->GetAttribute("Cube", "?"), "sales");
+  EXPECT_NE(connection->FindChild("DataPool"), nullptr) << "the name pool writes last, inside the connection";
+
+  // Loading the saved report and saving it again changes nothing but TITLE.
+  auto again = NewDoc();
+  ASSERT_EQ(LoadError(*again, first), "");
+  std::string second = Path("second.zrx");
+  ASSERT_EQ(again->SaveReport(second.c_str()), 1);
+  std::string twice = ReadAll(second);
+  size_t at = saved.find("first.zrx");
+  ASSERT_NE(at, std::string::npos);
+  saved.replace(at, 9, "second.zrx");
+  EXPECT_EQ(twice, saved);
+  EXPECT_EQ(again->GetFilePath(), second.c_str());
+}
+
+TEST_F(Zrx, ASaveThatFailsLeavesTheDestinationAsItWas) {
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, Fixture("full.zrx")), "");
+  std::string dest = Path("dest.zrx");
+  WriteAll(dest, "old report");
+  for (long long failAfter : {0LL, 100LL}) {
+    SetReplaceFileFailureAfter(failAfter);
+    try {
+      doc->SaveReport(dest.c_str());
+      ADD_FAILURE() << "no save error after " << failAfter;
+    } catch (const CString &text) {
+      EXPECT_STREQ(text, kZrxSaveError);
+    }
+    EXPECT_EQ(ReadAll(dest), "old report");
+    int files = 0;
+    for (auto &entry : fs::directory_iterator(m_dir)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1) << "the new file is removed";
+  }
+  SetReplaceFileFailureAfter(-1);
+  std::string missing = Path("no such folder/dest.zrx");
+  try {
+    doc->SaveReport(missing.c_str());
+    ADD_FAILURE() << "saved into a missing folder";
+  } catch (const CString &text) {
+    EXPECT_STREQ(text, kZrxSaveError);
+  }
+  EXPECT_EQ(doc->GetFilePath(), missing.c_str()) << "the file path stays the destination's";
+  EXPECT_EQ(doc->m_bLoadingOrSaving, 0);
+  ASSERT_EQ(doc->SaveReport(dest.c_str()), 1);
+  EXPECT_NE(ReadAll(dest).find("<TITLE>dest.zrx</TITLE>"), std::string::npos);
+}
+
+TEST_F(Zrx, ThePrinterFillsInWhatPageInfoLacks) {
+  struct Case {
+    const char *pageInfo;  // replaces the fixture's PageInfo
+    DeviceMode printer;
+    int orientation, paperType, width, height, source;
+  } cases[] = {
+      {"<PageInfo PageOrientation=\"2\" PageTypeID=\"5\"/>", {0x20F, 1, 9, 1, 1, 4}, 2, 5, 2159, 2794, 0},
+      {"<PageInfo PageTypeID=\"5\"/>", {0x203, 2, 9, 0, 0, 4}, 2, 9, 2100, 2969, 4},
+      {"<PageInfo PageOrientation=\"1\"/>", {0x2, 0, 99, 0, 0, 0}, 1, 99, 2159, 2794, 0},
+      {"", {0xE, 0, 99, 1500, 1000, 0}, 1, 99, 1000, 1500, 0},
+      {"<PageInfo PageTypeID=\"5\" PageWidth=\"2000\"/>", {0x1, 2, 0, 0, 0, 0}, 2, 5, 2000, 2794, 0},
+  };
+  std::string text = ReadAll(Fixture("full.zrx"));
+  size_t from = text.find("<PageInfo");
+  size_t to = text.find("/>", from) + 2;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pageInfo);
+    std::string variant = text;
+    variant.replace(from, to - from, c.pageInfo);
+    WriteAll(Path("page.zrx"), variant);
+    SetDefaultPrinterDeviceMode(&c.printer);
+    auto doc = NewDoc();
+    std::string error = LoadError(*doc, Path("page.zrx"));
+    SetDefaultPrinterDeviceMode(nullptr);
+    ASSERT_EQ(error, "");
+    CPageLayout &page = *doc->GetPageLayout();
+    EXPECT_EQ(page.m_nOrientation, c.orientation);
+    EXPECT_EQ(page.m_nPaperType, c.paperType);
+    EXPECT_EQ(page.m_nPageWidth, c.width);
+    EXPECT_EQ(page.m_nPageHeight, c.height);
+    EXPECT_EQ(page.m_nPaperSource, c.source);
+  }
+  // Without a printer the report's own values and the defaults stand.
+  std::string variant = text;
+  variant.replace(from, to - from, "<PageInfo PageTypeID=\"5\"/>");
+  WriteAll(Path("page.zrx"), variant);
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, Path("page.zrx")), "");
+  EXPECT_EQ(doc->GetPageLayout()->m_nOrientation, 1);
+  EXPECT_EQ(doc->GetPageLayout()->m_nPaperType, 5);
+}
+
+TEST_F(Zrx, ANewDocumentHasItsDefaults) {
+  CMainDoc doc;
+  EXPECT_EQ(doc.IsExplorerMode(), 1);
+  EXPECT_EQ(doc.GetValueMode(), 0);
+  EXPECT_EQ(doc.GetAutoExceptSensitivity(), 5);
+  EXPECT_EQ(doc.IsAutoExcept(), 0);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(doc.GetCurrentPosition(axis), -1);
+  int width = -1, height = -1;
+  doc.GetPageExtent(width, height);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+  EXPECT_EQ(doc.GetDeployment()->m_bCurrency, 0);
+  // A new document writes its tree with an empty title and no Deployment,
+  // Lumaport, ChartLayout or TextFrame.
+  doc.GetSession().SetConnectString("/cubes/sales.mdc");
+  CString text;
+  ASSERT_EQ(doc.SaveToString(text), 1);
+  std::string saved = static_cast<const char *>(text);
+  EXPECT_NE(saved.find("<ZRDSConnection Path=\"/cubes/\" Cube=\"sales.mdc\""), std::string::npos) << saved;
+  for (const char *absent : {"Deployment", "Lumaport", "ChartLayout", "TextFrame"})
+    EXPECT_EQ(saved.find(absent), std::string::npos) << absent;
+  EXPECT_EQ(doc.m_bLoadingOrSaving, 0);
+}
+
+TEST(ReportPaths, TheConnectionElementSplitsLocalPathsAndParsesRemoteOnes) {
+  struct Case {
+    const char *connect;
+    const char *expected;  // the attributes in order
+  } cases[] = {
+      {"sales", "Path= Cube=sales "},
+      {"/data/cubes/sales.mdc", "Path=/data/cubes/ Cube=sales.mdc "},
+      {"C:\\cubes\\sales.mdc", "Path=C:\\cubes\\ Cube=sales.mdc "},
+      {"C:sales.mdc", "Path=C: Cube=sales.mdc "},
+      {"data\\eu/sales", "Path=data\\eu/ Cube=sales "},
+      {"ZRDSRemote;host.example;sales;30", "Server=host.example Cube=sales TimeOut=30 "},
+      {"ZRDSRemote;host.example;sales", "Server=host.example Cube=sales "},
+  };
+  for (const Case &c : cases) {
+    CXMLElement report;
+    CXMLElement *connection = WriteConnectionElement(&report, c.connect);
+    std::string attributes;
+    for (CXMLAttribute *a = connection->GetFirstAttribute(); a; a = a->GetNext())
+      attributes += std::string(a->GetName()) + "=" + a->GetValueText() + " ";
+    EXPECT_EQ(attributes, c.expected) << c.connect;
+  }
+  EXPECT_EQ(ConnectionTitleText("C:\\cubes\\sales.mdc"), "sales");
+  EXPECT_EQ(ConnectionTitleText("/data/cubes/sales"), "sales");
+  EXPECT_EQ(ConnectionTitleText("ZRDSRemote;host;sales"), "ZRDSRemote;host;sales");
+}
+
+// Deployment, read from text and written back as its own element.
+std::string DeploymentRoundTrip(const std::string &element, CDeployment &deployment) {
+  std::string text = std::string(kHead) + element;
+  CXMLDocument in;
+  CXMLTextSource source(text.c_str());
+  EXPECT_TRUE(in.Parse(source)) << element;
+  deployment.ReadXml(in.FindElement("Deployment"));
+  CXMLDocument out;
+  deployment.WriteXml(out.GetRoot());
+  CXMLElement *written = out.FindElement("Deployment");
+  if (!written) return "";
+  std::string result;
+  for (CXMLAttribute *a = written->GetFirstAttribute(); a; a = a->GetNext())
+    result += std::string(a->GetName()) + "=" + a->GetValueText() + " ";
+  for (CXMLElement *p = written->GetFirstChild(); p; p = p->GetNextSibling())
+    result += std::string(p->GetName().GetString()) + ":" + p->GetAttribute("Code", "") + " ";
+  return result;
+}
+
+TEST(Deployment, FlagsReadAsBooleansAndFiltersKeepTheirOrder) {
+  struct Case {
+    const char *element;
+    const char *written;
+  } cases[] = {
+      {"<Deployment Currency=\"false\" LongShortNames=\"0\"/>", ""},
+      {"<Deployment SwapRowColumn=\"1\" Currency=\"TRUE\" Suppression=\"yes\"/>", "Currency=true SwapRowColumn=true "},
+      {"<Deployment><DimFilter Code=\"b\"/><DimFilter/><DimFilter Code=\"a\"/><DimFilter Code=\"c\"/></Deployment>",
+       "DimFilter:b DimFilter:a DimFilter:c "},
+      {"<Deployment LongShortNames=\"true\"><PageList Pages=\"1\"/></Deployment>", "LongShortNames=true PageList: "},
+  };
+  for (const Case &c : cases) {
+    CDeployment deployment(nullptr);
+    EXPECT_EQ(DeploymentRoundTrip(c.element, deployment), c.written) << c.element;
+  }
+  // A missing attribute leaves its flag as it was; the filters are replaced.
+  CDeployment deployment(nullptr);
+  DeploymentRoundTrip("<Deployment Currency=\"true\"><DimFilter Code=\"x\"/></Deployment>", deployment);
+  EXPECT_EQ(DeploymentRoundTrip("<Deployment Suppression=\"1\"/>", deployment), "Currency=true Suppression=true ");
+  EXPECT_EQ(deployment.m_bDimFilter, 1);
+  // A new document writes no Deployment element.
+  CDeployment empty(nullptr);
+  CXMLDocument out;
+  empty.WriteXml(out.GetRoot());
+  EXPECT_EQ(out.FindElement("Deployment"), nullptr);
+}
+
+}  // namespace
