@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "anode.h"
 #include "chartfile.h"
 #include "scratch.h"
 
@@ -70,6 +71,13 @@ std::vector<Record> Walk(const Bytes &file) {
 std::vector<Record> WithoutDataSettings(std::vector<Record> r) {
     std::erase_if(r, [](const Record &x) { return x.tag >= 3004 && x.tag <= 3021; });
     return r;
+}
+
+// The tag of the first record where two walks differ, for messages.
+INT16 FirstDifference(const std::vector<Record> &a, const std::vector<Record> &b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (!(a[i] == b[i])) return a[i].tag;
+    return a.size() == b.size() ? 0 : -1;
 }
 
 size_t CountTags(const std::vector<Record> &records, INT16 lo, INT16 hi) {
@@ -154,7 +162,65 @@ protected:
         info.pLevelPositions = positions;
         info.pLevelCounts = counts;
         SetGraphDataInfo(g, &info);
+        AddAnnotations(g);
         return g;
+    }
+
+    // One annotation of every type 0..18 with distinct values; text types
+    // carry a text and box instruments; the first polygon has no points.
+    static void AddAnnotations(Graph *g) {
+        for (INT16 type = 0; type <= 18; ++type) {
+            MEMHDL h = _AllocHandleClear(static_cast<INT32>(sizeof(Anode)), "test", __LINE__);
+            Anode *a = vzanno::Node(h);
+            a->type = type;
+            a->spare = static_cast<INT16>(type * 3);
+            a->bounds = {type, -type, 100 + type, 200 + type};
+            a->nRounding = static_cast<INT16>(type + 40);
+            a->id = static_cast<INT16>(type + 1);
+            a->bounds2 = {1, 2, 3, type};
+            a->pLine = AllocLineInst();
+            a->pLine->nWidth = static_cast<INT16>(type + 2);
+            a->pLine->color.red = static_cast<UINT16>(1000 + type);
+            if (type % 2) {
+                a->pArea = AllocAreaInst();
+                a->pArea->color.green = static_cast<UINT16>(2000 + type);
+            }
+            if (type % 3 == 0) {
+                a->pFont = AllocFontInst();
+                a->pFont->nFontIndex = type;
+            }
+            AnodeTypeBlock &b = a->typeBlock;
+            if (vzanno::IsTextType(type)) {
+                const std::string text = "note " + std::to_string(type);
+                b.text.hText = _AllocHandleClear(static_cast<INT32>(text.size() + 1), "test", __LINE__);
+                std::memcpy(LockHandle(b.text.hText), text.c_str(), text.size());
+                b.text.margins[2] = type;
+                b.text.tcSettings[4] = static_cast<INT16>(-type);
+                b.text.pBoxArea = AllocAreaInst();
+                b.text.pBoxArea->color.blue = static_cast<UINT16>(3000 + type);
+                b.text.pBoxLine = AllocLineInst();
+                b.text.pBoxLine->color.blue = static_cast<UINT16>(4000 + type);
+            } else if (vzanno::IsPolyType(type)) {
+                b.poly.bClosed = type == 6;
+                if (type != 3) {
+                    b.poly.hPoly = AllocPolyHandle(3);
+                    for (INT16 i = 0; i < 3; ++i) AddPolyPoint(&b.poly.hPoly, static_cast<INT16>(i * 10 + type), static_cast<INT16>(i * 7), i == 0);
+                }
+            } else if (type == 0) {
+                b.arrow = {1, 2, 3, 4, 2.75, 5, 6, 7, 8, 9};
+            } else if (type == 5) {
+                b.line = {10, 20, 30, 40, 1, 1, 0, 12};
+            } else if (type == 12) {
+                b.slice.rect = {5, 6, 7, 8};
+                b.slice.start = {9, 10};
+                const REAL angles[2] = {0.5, 1.25};
+                std::memcpy(b.slice.rest, angles, sizeof angles);
+                b.slice.rest[4] = 0x00070006;
+            } else if (type == 4) {
+                b.poly.bClosed = 33;
+            }
+            AppendAnode(g, h);
+        }
     }
 };
 
@@ -181,10 +247,11 @@ TEST_F(ChartFileTest, SavedLoadedAndSavedAgainGivesTheSameBytes) {
         if (c.flags == 223) {
             // The loading graph keeps its own data settings 3004-3021.
             EXPECT_EQ(sheet, 0u);
-            EXPECT_TRUE(WithoutDataSettings(ra) == WithoutDataSettings(rb)) << c.flags << "/" << c.term;
+            EXPECT_TRUE(WithoutDataSettings(ra) == WithoutDataSettings(rb))
+                << c.flags << "/" << c.term << " at " << FirstDifference(WithoutDataSettings(ra), WithoutDataSettings(rb));
         } else {
             EXPECT_GT(sheet, 10u);
-            EXPECT_TRUE(fa == fb) << c.flags << "/" << c.term << " sizes " << fa.size() << " " << fb.size();
+            EXPECT_TRUE(fa == fb) << c.flags << "/" << c.term << " at " << FirstDifference(ra, rb);
         }
         EXPECT_GT(ra.size(), 300u);
         if (c.term) {
@@ -427,6 +494,84 @@ TEST_F(ChartFileTest, CloneCopiesLookAndTheSheetOnlyWithTransfer) {
     Save_TIFFGraph(g, 255, 1, 0, a.c_str());
     Save_TIFFGraph(full, 255, 1, 0, b.c_str());
     EXPECT_TRUE(FileBytes(a) == FileBytes(b));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChartFileTest, AnnotationsOfEveryTypeTravel) {
+    Graph *g = NewGraph();
+    AddAnnotations(g);
+    PostInitLook(g);   // as every load finishes
+    const std::string a = Path("anno.tgf");
+    ASSERT_EQ(Save_TIFFGraph(g, 223, 1, 1, a.c_str()), 0);
+    const std::vector<Record> r = Walk(FileBytes(a));
+    EXPECT_EQ(CountTags(r, 6031, 6031), 19u);
+    EXPECT_EQ(CountTags(r, 6033, 6033), CountTags(r, 6035, 6035));
+    EXPECT_EQ(CountTags(r, 6037, 6037), 6u);   // one per text type
+    Graph *h = NewGraph();
+    ASSERT_EQ(Load_TIFFGraph(h, 223, a.c_str()), 0);
+    INT16 n = 0;
+    for (MEMHDL x = h->hFirstAnode; x; x = vzanno::Node(x)->hBehind, ++n) {
+        const Anode *b = vzanno::Node(x);
+        EXPECT_EQ(b->type, n);
+        EXPECT_EQ(b->bounds.bottom, 200 + n);
+        EXPECT_EQ(b->bounds2.bottom, n);
+        ASSERT_NE(b->pLine, nullptr);
+        EXPECT_EQ(b->pLine->color.red, 1000 + n);
+        EXPECT_EQ(b->pArea != nullptr, n % 2 == 1);
+        if (vzanno::IsTextType(n)) {
+            EXPECT_STREQ(vzanno::TextOfHandle(b->typeBlock.text.hText), ("note " + std::to_string(n)).c_str());
+            ASSERT_NE(b->typeBlock.text.pBoxArea, nullptr);
+            EXPECT_EQ(b->typeBlock.text.pBoxArea->color.blue, 3000 + n);
+            ASSERT_NE(b->typeBlock.text.pBoxLine, nullptr);
+            EXPECT_EQ(b->typeBlock.text.pBoxLine->color.blue, 4000 + n);
+        }
+        if (n == 3) {
+            EXPECT_EQ(b->typeBlock.poly.hPoly, nullptr);
+        }
+        if (n == 6) {
+            EXPECT_EQ(GetPolyPtrPointCount(b->typeBlock.poly.hPoly), 3);
+        }
+    }
+    EXPECT_EQ(n, 19);
+    EXPECT_EQ(vzanno::Node(h->hLastAnode)->type, 18);
+    const std::string b = Path("anno2.tgf");
+    ASSERT_EQ(Save_TIFFGraph(h, 223, 1, 1, b.c_str()), 0);
+    EXPECT_TRUE(WithoutDataSettings(r) == WithoutDataSettings(Walk(FileBytes(b))))
+        << FirstDifference(WithoutDataSettings(r), WithoutDataSettings(Walk(FileBytes(b))));
+}
+
+TEST_F(ChartFileTest, AnnotationChainGrowsOneBlockAtATime) {
+    const std::string a = Path("chain.tgf");
+    Craft file;
+    for (int i : {0, 1, 2, 5}) file.W({6031, 28, i, 1014, 7, 0, 0, 0, 0, 0, 0, i, 0, 0, 0, 0});
+    // A polygon whose 6033 is followed by another record keeps no list.
+    file.W({6031, 28, 4, 1014, 6, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0});
+    file.W({6033, 6, 4, 1014, 1, 1000, 2, 55});
+    PutBytes(a, file.out);
+    Graph *g = NewGraph();
+    ASSERT_EQ(Load_TIFFGraph(g, 255, a.c_str()), 0);
+    INT16 n = 0;
+    for (MEMHDL x = g->hFirstAnode; x; x = vzanno::Node(x)->hBehind) ++n;
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(vzanno::Node(g->hLastAnode)->type, 6);
+    EXPECT_EQ(vzanno::Node(g->hLastAnode)->typeBlock.poly.hPoly, nullptr);
+    EXPECT_EQ(g->nErrorID, 55);
+
+    struct Case {
+        const char *name;
+        Craft file;
+    } bad[] = {
+        {"another owner", Craft().W({6031, 28, 0, 1015, 7, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0})},
+        {"short 6035", Craft().W({6031, 28, 0, 1014, 6, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6033, 6, 0, 1014, 1, 6035, 8, 0, 1014, 1, 2})},
+        {"lying 6035 count", Craft().W({6031, 28, 0, 1014, 6, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6033, 6, 0, 1014, 1, 6035, 400, 0, 1014, 1, 2})},
+    };
+    for (const Case &c : bad) {
+        PutBytes(a, c.file.out);
+        EXPECT_EQ(Load_TIFFGraph(NewGraph(), 255, a.c_str()), 5) << c.name;
+    }
 }
 
 }  // namespace
