@@ -249,6 +249,21 @@ KXAPI INT16 Write_REAL64(TIFFGraphStream *state, INT16 n, const REAL *data);
 KXAPI INT16 Write_RecordTerm(TIFFGraphStream *state);
 KXAPI INT16 Write_TIFF(TIFFGraphStream *state, INT16 tag, INT16 byteCount);
 
+/* Whole chart files. Load flags 223 (a template) and 95 leave the data
+ * sheet and the data settings 3004-3021 alone; 512 and 256 read only the
+ * description (and thumbnail); 255 and 511 also move the loaded data into
+ * the standard sheet layout. Statuses: 0 loaded, 5 a record too short or
+ * malformed, 8 no graph or memory, 28 not a known kind, 1111 an older chart
+ * file or a TIFF file (not read); Load_TIFFGraph answers IOopen's -1 for a
+ * path it cannot open. Saving writes the data sheet unless the flags are
+ * 223; a failed save to a disk path leaves the old file as it was. */
+KXAPI INT16 Load_TIFFGraph(Graph *graph, INT32 flags, const char *path);
+KXAPI INT16 Load_TIFFGraphPath(IOStream *stream, Graph *graph, INT32 flags);
+KXAPI Graph *Clone_TIFFGraph(Graph *graph);
+KXAPI INT16 Save_TIFFGraph(Graph *graph, INT32 flags, INT16 version, INT16 recordTerm, const char *path);
+KXAPI INT16 Save_TIFFGraphPath(IOStream *stream, Graph *graph, INT32 flags, INT16 version,
+                               INT16 recordTerm);
+
 /* ---- Host data binding ------------------------------------------------ */
 
 /* One nested-category level as the host describes the current group: the

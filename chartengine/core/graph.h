@@ -1036,6 +1036,10 @@ struct FileCarry {
     INT16 block1035[12];                     // 6030 words 0-3 and 8-11, 9006 words 4-7
     char texts1035[2][256];
     VarArray<BYTE> text1035;                 // 6037
+    // The description's thumbnail (11002-11005), read only.
+    INT16 thumbWidth, thumbHeight;
+    INT16 thumbColors[256][3];
+    VarArray<BYTE> thumbPixels;
     INT16 l2004, l2005, l2006, l2010;
     INT16 b2031[5], b2032[5], b2083[5], b2141[5], b2142[5];
     INT16 r2033[4], r2038[4], r2039[4], r2040[7][4];
@@ -1167,6 +1171,7 @@ struct Graph {
 inline void FreeFileCarry(Graph *graph) {
     VarFree(graph->file.oldNames);
     VarFree(graph->file.text1035);
+    VarFree(graph->file.thumbPixels);
     for (FontInst &f : graph->attr.text3DFonts) FreeColorInstSFX(&f.color);
 }
 

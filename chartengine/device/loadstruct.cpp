@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "anode.h"
 #include "attr.h"
 #include "chartfile.h"
 #include "vz_sfx.h"
@@ -306,8 +307,64 @@ bool Between(INT16 v, INT16 lo, INT16 hi) { return v >= lo && v <= hi; }
 // annotation records.
 bool AnnotationOwner(INT16 owner) { return Between(owner, 1041, 1044); }
 
+// ---- Annotation chain --------------------------------------------------
+
+constexpr INT16 kMaxAnnotations = 32000;
+
+// Annotation n of the chain. When the chain is shorter, reading appends one
+// cleared block after the last, so annotations arrive in chain order.
+Anode *FindChainBlock(Graph *graph, INT16 index, bool create, INT16 *status) {
+    if (!Between(index, 0, kMaxAnnotations - 1)) {
+        *status = kShortRead;
+        return nullptr;
+    }
+    MEMHDL h = graph->hFirstAnode;
+    for (INT16 i = 0; h && i < index; ++i) h = vzanno::Node(h)->hBehind;
+    if (h) return vzanno::Node(h);
+    if (!create) {
+        *status = kShortRead;
+        return nullptr;
+    }
+    h = _AllocHandleClear(static_cast<INT32>(sizeof(Anode)), kModule, __LINE__);
+    if (!h) {
+        *status = kNoMemory;
+        return nullptr;
+    }
+    Anode *a = vzanno::Node(h);
+    a->hInFront = graph->hLastAnode;
+    if (graph->hLastAnode) vzanno::Node(graph->hLastAnode)->hBehind = h;
+    else graph->hFirstAnode = h;
+    graph->hLastAnode = h;
+    return a;
+}
+
+// The text block of a text annotation; other types have no box instruments.
+AnodeTextBlock *TextBlockOf(Graph *graph, INT16 index, bool create, INT16 *status) {
+    Anode *a = FindChainBlock(graph, index, create, status);
+    if (!a) return nullptr;
+    if (!vzanno::IsTextType(a->type)) {
+        *status = kShortRead;
+        return nullptr;
+    }
+    return &vzanno::TextOf(a);
+}
+
+AreaInst *AnnotationArea(INT16 owner, INT16 index, Graph *graph, bool create, INT16 *status) {
+    if (owner == 1042) {
+        Anode *a = FindChainBlock(graph, index, create, status);
+        return a ? Held(a->pArea, create, status) : nullptr;
+    }
+    if (owner == 1041) {
+        AnodeTextBlock *t = TextBlockOf(graph, index, create, status);
+        return t ? Held(t->pBoxArea, create, status) : nullptr;
+    }
+    *status = kShortRead;
+    return nullptr;
+}
+
 AreaInst *FindAreaInstSlot(INT16 owner, INT16 index, Graph *graph, bool create, INT16 *status) {
     *status = 0;
+    if (AnnotationOwner(owner)) return AnnotationArea(owner, index, graph, create, status);
     switch (owner) {
         case 1017: return Held(graph->pDefaultArea, create, status);
         case 2007:
@@ -319,12 +376,7 @@ AreaInst *FindAreaInstSlot(INT16 owner, INT16 index, Graph *graph, bool create, 
             HighLightEntry *e = ElementAt(graph->DLObj.vaHighLight, index, create, status);
             return e ? HeldAt<AreaInst>(Bytes(e) + offsetof(HighLightEntry, pArea), create, status) : nullptr;
         }
-        default:
-            if (AnnotationOwner(owner)) {
-                *status = kNoReader;
-                return nullptr;
-            }
-            break;
+        default: break;
     }
     if (*status == 0) *status = kShortRead;
     return nullptr;
@@ -332,6 +384,18 @@ AreaInst *FindAreaInstSlot(INT16 owner, INT16 index, Graph *graph, bool create, 
 
 LineInst *FindLineInstSlot(INT16 owner, INT16 index, Graph *graph, bool create, INT16 *status) {
     *status = 0;
+    if (owner == 1043) {
+        Anode *a = FindChainBlock(graph, index, create, status);
+        return a ? Held(a->pLine, create, status) : nullptr;
+    }
+    if (owner == 1041) {
+        AnodeTextBlock *t = TextBlockOf(graph, index, create, status);
+        return t ? Held(t->pBoxLine, create, status) : nullptr;
+    }
+    if (AnnotationOwner(owner)) {
+        *status = kShortRead;
+        return nullptr;
+    }
     switch (owner) {
         case 1018: return Held(graph->pDefaultLine, create, status);
         case 2011:
@@ -342,12 +406,7 @@ LineInst *FindLineInstSlot(INT16 owner, INT16 index, Graph *graph, bool create, 
             SerTextLook *e = ElementAt(graph->LObj.serTextLooks, index, create, status);
             return e ? HeldAt<LineInst>(Bytes(e) + offsetof(SerTextLook, pLine), create, status) : nullptr;
         }
-        default:
-            if (AnnotationOwner(owner)) {
-                *status = kNoReader;
-                return nullptr;
-            }
-            break;
+        default: break;
     }
     if (*status == 0) *status = kShortRead;
     return nullptr;
@@ -356,6 +415,14 @@ LineInst *FindLineInstSlot(INT16 owner, INT16 index, Graph *graph, bool create, 
 FontInst *FindFontInstSlot(INT16 owner, INT16 index, Graph *graph, bool create, INT16 *status) {
     *status = 0;
     if (Between(owner, 2015, 2027)) return &graph->LObj.fonts[owner - 2015];
+    if (owner == 1044) {
+        Anode *a = FindChainBlock(graph, index, create, status);
+        return a ? Held(a->pFont, create, status) : nullptr;
+    }
+    if (AnnotationOwner(owner)) {
+        *status = kShortRead;
+        return nullptr;
+    }
     switch (owner) {
         case 1019: return Held(graph->pDefaultFont, create, status);
         case 1050: return HeldAt(graph->LObj.seriesFonts, index, create, status);
@@ -366,12 +433,7 @@ FontInst *FindFontInstSlot(INT16 owner, INT16 index, Graph *graph, bool create, 
             SerTextLook *e = ElementAt(graph->LObj.serTextLooks, index, create, status);
             return e ? HeldAt<FontInst>(Bytes(e) + offsetof(SerTextLook, pFont), create, status) : nullptr;
         }
-        default:
-            if (AnnotationOwner(owner)) {
-                *status = kNoReader;
-                return nullptr;
-            }
-            break;
+        default: break;
     }
     if (*status == 0) *status = kShortRead;
     return nullptr;
@@ -436,10 +498,13 @@ INT16 FindColour(INT16 owner, INT16 index, Graph *graph, bool create, ColourView
         return 0;
     }
     if (status != kShortRead) return status ? status : kShortRead;
-    if (LineInst *l = FindLineInstSlot(owner, index, graph, create, &status)) {
+    // A text annotation's box fill comes before its frame: its colour goes
+    // to the frame only once the frame's record has made it.
+    if (LineInst *l = FindLineInstSlot(owner, index, graph, create && owner != 1041, &status)) {
         *view = ViewOf(&l->color);
         return 0;
     }
+    if (owner == 1041 && status == 0) status = kShortRead;
     if (status != kShortRead) return status ? status : kShortRead;
     if (AreaInst *a = FindAreaInstSlot(owner, index, graph, create, &status)) {
         *view = ViewOf(&a->color);
@@ -828,6 +893,285 @@ void FixUp(INT16 tag, const Slot &slot) {
     }
 }
 
+
+// ---- Annotation records ------------------------------------------------
+
+// Rectangles travel as INT16 top, left, bottom, right; points as y, x.
+void RectToWords(const Rect32 &r, INT16 *w) {
+    w[0] = static_cast<INT16>(r.top);
+    w[1] = static_cast<INT16>(r.left);
+    w[2] = static_cast<INT16>(r.bottom);
+    w[3] = static_cast<INT16>(r.right);
+}
+
+Rect32 WordsToRect(const INT16 *w) { return Rect32{w[1], w[0], w[3], w[2]}; }
+
+// The type-specific record of a type; 0 for none.
+INT16 TypeRecordOf(INT16 type) {
+    switch (type) {
+        case 0: return 6039;
+        case 3: case 6: case 18: return 6033;
+        case 4: return 6040;
+        case 5: return 6032;
+        case 12: return 6034;
+        default: return vzanno::IsTextType(type) ? 6038 : 0;
+    }
+}
+
+// 6035 after its keys: the size value, bounds and n points; n from the
+// byte count, never from the stored size value.
+INT16 ReadPointList(TIFFGraphStream *st, Anode *a, INT16 byteCount) {
+    if (byteCount < 14 || (byteCount - 14) % 4) return kShortRead;
+    INT16 head[5];
+    INT16 status = Read_INT16(st, 5, head);
+    if (status) return status;
+    const INT16 n = static_cast<INT16>((byteCount - 14) / 4);
+    AnodePolyBlock &p = vzanno::PolyOf(a);
+    // Size value 0 without points: the annotation has no list (a real list,
+    // even an empty one, counts its 20-byte head).
+    if (n == 0 && head[0] == 0) {
+        if (p.hPoly) FreePolyHandle(p.hPoly);
+        p.hPoly = nullptr;
+        return 0;
+    }
+    PolyHandle poly = AllocPolyHandle(n);
+    if (!poly) return kNoMemory;
+    for (INT16 i = 0; i < n && status == 0; ++i) {
+        INT16 yx[2];
+        status = Read_INT16(st, 2, yx);
+        if (status == 0 && !AddPolyPoint(&poly, yx[1], yx[0], i == 0)) status = kNoMemory;
+    }
+    if (status) {
+        FreePolyHandle(poly);
+        return status;
+    }
+    poly->bounds = WordsToRect(head + 1);
+    if (p.hPoly) FreePolyHandle(p.hPoly);
+    p.hPoly = poly;
+    return 0;
+}
+
+INT16 ReadAnnotationText(TIFFGraphStream *st, Anode *a, INT16 byteCount) {
+    if (!vzanno::IsTextType(a->type)) return kShortRead;
+    const INT32 n = byteCount - 4;
+    MEMHDL text = _AllocHandleClear(n + 1, kModule, __LINE__);
+    if (!text) return kNoMemory;
+    const INT16 status = Read_ASCII(st, static_cast<INT16>(n), LockHandle(text));
+    if (status) {
+        _FreeHandle(text, kModule, __LINE__);
+        return status;
+    }
+    AnodeTextBlock &t = vzanno::TextOf(a);
+    if (t.hText) _FreeHandle(t.hText, kModule, __LINE__);
+    t.hText = text;
+    return 0;
+}
+
+INT16 ReadAnnotationRecord(TIFFGraphStream *st, Graph *graph, INT16 tag, INT16 index, INT16 owner, INT16 byteCount) {
+    if (owner != 1014) return kShortRead;
+    INT16 status = 0;
+    Anode *a = FindChainBlock(graph, index, true, &status);
+    if (!a) return status;
+    static constexpr struct { INT16 tag, count; } kFixed[] = {
+        {6031, 28}, {6032, 20}, {6033, 6}, {6034, 40}, {6038, 28}, {6039, 30}, {6040, 6}};
+    for (const auto &f : kFixed)
+        if (f.tag == tag && f.count != byteCount) return kShortRead;
+    INT16 w[16];
+    AnodeTypeBlock &b = a->typeBlock;
+    switch (tag) {
+        case 6031: {
+            if ((status = Read_INT16(st, 12, w))) return status;
+            // The file's annotation replaces what the block held.
+            vzanno::FreeAnodeContents(a);
+            std::memset(&b, 0, sizeof b);
+            a->type = w[0];
+            a->spare = w[1];
+            a->bounds = WordsToRect(w + 2);
+            a->nRounding = w[6];
+            a->id = w[7];
+            a->bounds2 = WordsToRect(w + 8);
+            return 0;
+        }
+        case 6032:
+            if (a->type != 5) return kShortRead;
+            if ((status = Read_INT16(st, 8, w))) return status;
+            {
+                const Rect32 r = WordsToRect(w);
+                b.line.x1 = r.left;
+                b.line.y1 = r.top;
+                b.line.x2 = r.right;
+                b.line.y2 = r.bottom;
+            }
+            b.line.nThickness = w[4];
+            b.line.bFirstHead = w[5];
+            b.line.bSecondHead = w[6];
+            b.line.nHeadSize = w[7];
+            return 0;
+        case 6039:
+            if (a->type != 0) return kShortRead;
+            if ((status = Read_INT16(st, 4, w))) return status;
+            {
+                const Rect32 r = WordsToRect(w);
+                b.arrow.x1 = r.left;
+                b.arrow.y1 = r.top;
+                b.arrow.x2 = r.right;
+                b.arrow.y2 = r.bottom;
+            }
+            if ((status = Read_REAL64(st, 1, &b.arrow.rHeadLength))) return status;
+            if ((status = Read_INT16(st, 5, w))) return status;
+            b.arrow.nHeadHalfWidth = w[0];
+            b.arrow.nNotch = w[1];
+            b.arrow.nShaftAtHead = w[2];
+            b.arrow.nTailExtension = w[3];
+            b.arrow.nShaftAtTail = w[4];
+            return 0;
+        case 6034: {
+            if (a->type != 12) return kShortRead;
+            if ((status = Read_INT16(st, 8, w))) return status;
+            REAL reals[2];
+            INT16 tail[2];
+            if ((status = Read_REAL64(st, 2, reals)) || (status = Read_INT16(st, 2, tail))) return status;
+            b.slice.rect = WordsToRect(w);
+            b.slice.start = {w[5], w[4]};
+            b.slice.end = {w[7], w[6]};
+            std::memcpy(b.slice.rest, reals, sizeof reals);
+            std::memcpy(&b.slice.rest[4], tail, sizeof tail);
+            return 0;
+        }
+        case 6040: {
+            if (a->type != 4) return kShortRead;
+            return Read_INT16(st, 1, reinterpret_cast<INT16 *>(&b));
+        }
+        case 6038: {
+            if (!vzanno::IsTextType(a->type)) return kShortRead;
+            if ((status = Read_INT16(st, 12, w))) return status;
+            AnodeTextBlock &t = b.text;
+            std::memcpy(t.margins, w, 8);
+            std::memcpy(t.balloonPct, w + 4, 4);
+            t.nTail = w[6];
+            std::memcpy(t.tcSettings, w + 7, 10);
+            return 0;
+        }
+        case 6037: return ReadAnnotationText(st, a, byteCount);
+        case 6033: {
+            if (!vzanno::IsPolyType(a->type)) return kShortRead;
+            if ((status = Read_INT16(st, 1, &b.poly.bClosed))) return status;
+            // The point list follows at once; any other record is read as
+            // usual and the annotation keeps no list.
+            const INT32 mark = IOtell(st->stream);
+            INT16 next = 0, count = 0, ok = 1;
+            if (Read_TIFF(st, &next, &count, &ok) != 0 || !ok || next != 6035) {
+                IOseek(st->stream, mark, 0);
+                return 0;
+            }
+            if (count < 4) return kShortRead;
+            INT16 keys[2];
+            if ((status = Read_INT16(st, 2, keys))) return status;
+            if (keys[1] != 1014 || keys[0] != index) return kShortRead;
+            return ReadPointList(st, a, count);
+        }
+        default: return kShortRead;
+    }
+}
+
+INT16 WriteAnnotation(TIFFGraphStream *st, INT16 n, Anode *a) {
+    INT16 w[16];
+    w[0] = a->type;
+    w[1] = a->spare;
+    RectToWords(a->bounds, w + 2);
+    w[6] = a->nRounding;
+    w[7] = a->id;
+    RectToWords(a->bounds2, w + 8);
+    INT16 status = WriteHead(st, 6031, 24, n, 1014);
+    if (status == 0) status = Write_INT16(st, 12, w);
+    if (status == 0) status = WriteArea(st, 1042, n, a->pArea);
+    if (status == 0) status = WriteFont(st, 1044, n, a->pFont);
+    if (status == 0) status = WriteLine(st, 1043, n, a->pLine);
+    if (status) return status;
+    const AnodeTypeBlock &b = a->typeBlock;
+    switch (TypeRecordOf(a->type)) {
+        case 6039: {
+            RectToWords(Rect32{b.arrow.x1, b.arrow.y1, b.arrow.x2, b.arrow.y2}, w);
+            const INT16 tail[5] = {b.arrow.nHeadHalfWidth, b.arrow.nNotch, b.arrow.nShaftAtHead,
+                                   b.arrow.nTailExtension, b.arrow.nShaftAtTail};
+            if ((status = WriteHead(st, 6039, 26, n, 1014)) || (status = Write_INT16(st, 4, w))) return status;
+            if ((status = Write_REAL64(st, 1, &b.arrow.rHeadLength))) return status;
+            return Write_INT16(st, 5, tail);
+        }
+        case 6032: {
+            RectToWords(Rect32{b.line.x1, b.line.y1, b.line.x2, b.line.y2}, w);
+            w[4] = b.line.nThickness;
+            w[5] = b.line.bFirstHead;
+            w[6] = b.line.bSecondHead;
+            w[7] = b.line.nHeadSize;
+            if ((status = WriteHead(st, 6032, 16, n, 1014))) return status;
+            return Write_INT16(st, 8, w);
+        }
+        case 6034: {
+            RectToWords(b.slice.rect, w);
+            w[4] = static_cast<INT16>(b.slice.start.y);
+            w[5] = static_cast<INT16>(b.slice.start.x);
+            w[6] = static_cast<INT16>(b.slice.end.y);
+            w[7] = static_cast<INT16>(b.slice.end.x);
+            REAL reals[2];
+            INT16 tail[2];
+            std::memcpy(reals, b.slice.rest, sizeof reals);
+            std::memcpy(tail, &b.slice.rest[4], sizeof tail);
+            if ((status = WriteHead(st, 6034, 36, n, 1014)) || (status = Write_INT16(st, 8, w))) return status;
+            if ((status = Write_REAL64(st, 2, reals))) return status;
+            return Write_INT16(st, 2, tail);
+        }
+        case 6040: {
+            INT16 v;
+            std::memcpy(&v, &b, sizeof v);
+            if ((status = WriteHead(st, 6040, 2, n, 1014))) return status;
+            return Write_INT16(st, 1, &v);
+        }
+        case 6033: {
+            // Always followed by its point list, empty when the annotation
+            // has none, so that the reader never takes another record.
+            if ((status = WriteHead(st, 6033, 2, n, 1014)) || (status = Write_INT16(st, 1, &b.poly.bClosed))) return status;
+            PolyHandle poly = b.poly.hPoly;
+            const INT16 points = poly ? std::min<INT16>(GetPolyPtrPointCount(poly), (32767 - 14) / 4) : 0;
+            INT16 head[5] = {static_cast<INT16>(poly ? std::min<INT32>(poly->nByteSize, 32767) : 0)};
+            if (poly) RectToWords(poly->bounds, head + 1);
+            if ((status = WriteHead(st, 6035, 10 + 4 * points, n, 1014)) || (status = Write_INT16(st, 5, head))) return status;
+            for (INT16 i = 0; i < points && status == 0; ++i) {
+                INT16 x = 0, y = 0;
+                GetPolyPoint(&poly, i, &x, &y);
+                const INT16 yx[2] = {y, x};
+                status = Write_INT16(st, 2, yx);
+            }
+            return status;
+        }
+        case 6038: {
+            // Every text type keeps its text and box instruments.
+            const AnodeTextBlock &t = b.text;
+            std::memcpy(w, t.margins, 8);
+            std::memcpy(w + 4, t.balloonPct, 4);
+            w[6] = t.nTail;
+            std::memcpy(w + 7, t.tcSettings, 10);
+            if ((status = WriteHead(st, 6038, 24, n, 1014)) || (status = Write_INT16(st, 12, w))) return status;
+            if (t.hText) {
+                const char *text = static_cast<const char *>(LockHandle(t.hText));
+                const INT16 len = static_cast<INT16>(strnlen(text, 32763));
+                if ((status = WriteHead(st, 6037, len, n, 1014)) || (status = Write_ASCII(st, len, text))) return status;
+            }
+            if ((status = WriteArea(st, 1041, n, t.pBoxArea))) return status;
+            return WriteLine(st, 1041, n, t.pBoxLine);
+        }
+        default: return 0;
+    }
+}
+
+INT16 WriteAnnotations(TIFFGraphStream *st, Graph *graph) {
+    if (!graph->hFirstAnode || !graph->hLastAnode) return 0;
+    INT16 status = 0, n = 0;
+    for (MEMHDL h = graph->hFirstAnode; h && n < kMaxAnnotations && status == 0; h = vzanno::Node(h)->hBehind, ++n)
+        status = WriteAnnotation(st, n, vzanno::Node(h));
+    return status;
+}
+
 // ---- Reading -----------------------------------------------------------
 
 INT16 ReadKeys(TIFFGraphStream *st, INT16 *index, INT16 *owner) {
@@ -948,16 +1292,15 @@ INT16 ReadGraphRecord(TIFFGraphStream *st, Graph *graph, INT16 tag, INT16 byteCo
     if (byteCount < 0) return kShortRead;
     if (const ValueRecord *r = FindValueRecord(tag)) return ReadValueRecord(st, graph, *r, byteCount);
     const bool instrument = Between(tag, 9001, 9005) || Between(tag, 10000, 10010);
+    const bool annotation = Between(tag, 6031, 6040) && tag != 6035;
     const bool structure = tag == 1039 || Between(tag, 6000, 6030) || Between(tag, 6044, 6045) ||
-                           Between(tag, 9006, 9011) || tag == 6037;
+                           Between(tag, 9006, 9011) || annotation;
     if (!instrument && !structure) return kNoReader;
     if (byteCount < 4) return kShortRead;
     INT16 index = 0, owner = 0;
     INT16 status = ReadKeys(st, &index, &owner);
     if (status) return status;
     if (instrument) {
-        // Annotation instruments come with the annotation records.
-        if (AnnotationOwner(owner)) return kNoReader;
         if (tag == 9001 || tag >= 10000) {
             if (tag == 9001 && byteCount != 16) return kShortRead;
             if (tag == 10000 && byteCount != 8) return kShortRead;
@@ -969,10 +1312,9 @@ INT16 ReadGraphRecord(TIFFGraphStream *st, Graph *graph, INT16 tag, INT16 byteCo
         return ReadInstrument(st, graph, tag, index, owner);
     }
     if (tag == 6020) return ReadShortArray(st, graph, owner, byteCount);
-    if (tag == 6037) {
-        if (owner == 1035) return ReadText1035(st, graph, byteCount);
-        return owner == 1014 || owner == 11001 ? kNoReader : kShortRead;
-    }
+    if (tag == 6037 && owner == 1035) return ReadText1035(st, graph, byteCount);
+    if (tag == 6037 && owner == 11001) return kNoReader;
+    if (annotation) return ReadAnnotationRecord(st, graph, tag, index, owner, byteCount);
     Slot slot;
     status = FindStructSlot(graph, tag, owner, index, true, &slot);
     if (status) return status == kNoReader ? kShortRead : status;
@@ -1128,6 +1470,7 @@ INT16 Write_TIFFGraphRecords(TIFFGraphStream *st, Graph *graph) {
     for (INT16 i = 0; i < 3 && status == 0; ++i) status = WriteStruct(st, graph, 9007, 1002, i);
     if (status == 0) status = WriteValue(st, graph, 1003);
     if (status == 0) status = WriteValues(st, graph, 1011, 1013);
+    if (status == 0) status = WriteAnnotations(st, graph);
     if (status == 0) status = WriteValue(st, graph, 1015);
     if (status == 0) status = WriteArea(st, 1017, -1, graph->pDefaultArea);
     if (status == 0) status = WriteLine(st, 1018, -1, graph->pDefaultLine);

@@ -322,9 +322,10 @@ TEST_F(ChartRecordsTest, MalformedRecordsAreRefused) {
 
 TEST_F(ChartRecordsTest, RecordsWithoutAReaderArePassedOverAndTermsEndTheLoop) {
     Records r;
-    r.Head(7004, 16).Words({0, 1, 1, 0, 0, 0, 0, 0});      // data sheet: a later reader
-    r.Head(6031, 6).Words({0, 1014, 5});                   // annotation
-    r.Head(9004, 12).Words({0, 1042, 1, 2, 3, 4});         // annotation fill
+    r.Head(7004, 16).Words({0, 1, 1, 0, 0, 0, 0, 0});      // data sheet: the whole-file loader's
+    r.Head(11002, 2).Words({5});                           // description: the whole-file loader's
+    r.Head(6035, 6).Words({0, 1014, 5});                   // point list not after its 6033
+    r.Head(5000, 4).Words({1, 2});                         // unknown tag
     r.Head(1000, 2).Words({77});
     r.Words({1001});                                       // ends inside the head: the load ends
     ASSERT_EQ(LoadRecords(graph, r.out), 0);
