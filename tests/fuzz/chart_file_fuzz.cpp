@@ -1,6 +1,7 @@
 // libFuzzer target: bytes read as a TIFF container (header, directory
 // chain, every tag's values and the description) and as a chart file
-// (header and records into a fresh graph, which is then saved again).
+// (header and records into a fresh graph, which is then saved again), and
+// through the whole loader and saver.
 // Every read must end with a status, never a crash, overrun, leak or hang.
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,22 @@ void ReadChart(IOStream *stream) {
   FreeGraphPtr(graph);
 }
 
+// The whole loader, as a host calls it, then the whole saver.
+void LoadAndSave(IOStream *stream) {
+  Graph *graph = AllocGraphPtr();
+  if (!graph) return;
+  if (Load_TIFFGraphPath(stream, graph, 255) == 0) {
+    RamFile *out = AllocRamFile(4096);
+    IOStream o{};
+    if (out && IOopen(&o, GetRamFileName(out), nullptr, 1) == 0) {
+      Save_TIFFGraphPath(&o, graph, 255, 1, 1);
+      IOclose(&o);
+    }
+    if (out) FreeRamFile(out);
+  }
+  FreeGraphPtr(graph);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -69,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ReadTiff(&stream);
     IOseek(&stream, 0, 0);
     ReadChart(&stream);
+    IOseek(&stream, 0, 0);
+    LoadAndSave(&stream);
     IOclose(&stream);
   }
   FreeRamFile(file);
