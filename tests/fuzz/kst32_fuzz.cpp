@@ -65,6 +65,12 @@ void Rewrite(KSTSTREAM loaded) {
       kstWriteMark(copy, item.mark);
     } else if (item.kind == KST_ITEM_STRING) {
       kstWriteStringN(copy, item.data, item.length);
+    } else if (item.kind == KST_ITEM_UNSIGNED) {
+      kstWriteUnsigned(copy, item.value);
+    } else if (item.kind == KST_ITEM_FLAG) {
+      // A loaded flag is 0 or 1: anything else would have failed the load.
+      if (kstWriteFlag(copy, static_cast<uint16_t>(item.value)) != KST_OK)
+        std::abort();
     } else {
       std::string text(item.data, item.length);
       whole = whole && text.find('\0') == std::string::npos;
