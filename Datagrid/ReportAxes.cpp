@@ -722,7 +722,7 @@ void CReportAxes::RestoreDimensionLine(int nAxis) {
   state = LineState();
 }
 
-int CReportAxes::ReadXml(CXMLElement *pSpecification) {
-  for (CReportAxis *pAxis : m_pAxes) pAxis->ReadXml(pSpecification);
+int CReportAxes::ReadXml(CXMLElement *pLayout) {
+  for (CReportAxis *pAxis : m_pAxes) pAxis->ReadXml(pLayout);
   return 0;
 }

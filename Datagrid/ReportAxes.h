@@ -88,8 +88,8 @@ public:
   void GetMemberLevelLabel(CString &out, int nAxis, int nIndex, int nLevel, int nList);
   void GetIndentedMemberLabel(CString &out, int nAxis, int nIndex, int nLevel, int nKind);
   int GetMemberDepth(int nAxis, int nIndex, int nList);
-  // Each axis reads its ReportAxis element of ReportSpecification; 0.
-  int ReadXml(CXMLElement *pSpecification);
+  // Each axis reads its ReportAxis element of the report's layout element; 0.
+  int ReadXml(CXMLElement *pLayout);
   CNestingLevel *GetMemberNestingLevel(int nAxis, int nIndex, int nLevel, int nList);
   int GetNestLevelValue(int nAxis, int nIndex, int nLevel, int nList);
   void SetNestLevelValue(int nAxis, int nIndex, int nLevel, int nValue, int nList);

@@ -16,6 +16,7 @@
 #include "RankInfo.h"
 #include "ReportAxes.h"
 #include "ReportAxis.h"
+#include "ReportElements.h"
 #include "Suppression.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
@@ -69,10 +70,10 @@ int CZRDatagrid::ReadReportSettings(CXMLElement *pReport) {
   m_pNamePool->ResolveLevels();
   ReadDimensionLineFilter(pReport);
 
-  CXMLElement *pSpec = pReport ? pReport->FindChild("ReportSpecification") : nullptr;
-  if (!pSpec) return 0;
-  if (CXMLElement *pSettings = pSpec->FindChild("ReportSettings")) ReadSettingsElement(pSettings);
-  return m_pAxes->ReadXml(pSpec);
+  CXMLElement *pLayout = pReport ? pReport->FindChild(kReportLayoutElement) : nullptr;
+  if (!pLayout) return 0;
+  if (CXMLElement *pSettings = pLayout->FindChild("ReportSettings")) ReadSettingsElement(pSettings);
+  return m_pAxes->ReadXml(pLayout);
 }
 
 void CZRDatagrid::ReadSettingsElement(CXMLElement *pSettings) {
@@ -120,12 +121,12 @@ void CZRDatagrid::ReadSettingsElement(CXMLElement *pSettings) {
   }
 }
 
-void CZRDatagrid::WriteReportSettings(CXMLElement *pSpec) {
-  if (!pSpec) return;
+void CZRDatagrid::WriteReportSettings(CXMLElement *pLayout) {
+  if (!pLayout) return;
   CCurrentHeapScope scope(m_pHeap);
   for (int axis = 0; axis < 3; ++axis)
-    if (CReportAxis *pAxis = m_pAxes->GetAxis(axis)) pAxis->WriteXml(pSpec);
-  CXMLElement *pSettings = pSpec->AddChild("ReportSettings");
+    if (CReportAxis *pAxis = m_pAxes->GetAxis(axis)) pAxis->WriteXml(pLayout);
+  CXMLElement *pSettings = pLayout->AddChild("ReportSettings");
   if (!pSettings) return;
   CMainView *pView = m_pDocument ? m_pDocument->GetMainView() : nullptr;
   CXMLElement *pCarriedLegend = m_carriedSettings.GetRoot()->FindChild("GlobalLegendSettings");

@@ -97,11 +97,12 @@ public:
   int BindCube();
   // Binds the model, starts the dimension line and the data manager,
   // resolves the saved levels, reads the dimension-line filter saved under
-  // ZRDSConnection, then ReportSettings and the ReportAxis elements of
-  // ReportSpecification: the axes' result, 0 without ReportSpecification.
+  // ZRDSConnection, then ReportSettings and the ReportAxis elements of the
+  // report's layout element: the axes' result, 0 without that element.
   int ReadReportSettings(CXMLElement *pReport);
-  // The ReportAxis elements, then ReportSettings, into ReportSpecification.
-  void WriteReportSettings(CXMLElement *pSpecification);
+  // The ReportAxis elements, then ReportSettings, into the report's layout
+  // element.
+  void WriteReportSettings(CXMLElement *pLayout);
 
   // ---- refresh ------------------------------------------------------------------
   // Argument bits of Refresh.

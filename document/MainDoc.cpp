@@ -15,6 +15,7 @@
 #include "XMLDocument.h"
 #include "winprint.h"
 #include "ReportAxes.h"
+#include "ReportElements.h"
 #include "Suppression.h"
 #include "ZRByteStream.h"
 #include "ZRDatagrid.h"
@@ -146,7 +147,7 @@ private:
 };
 
 bool IsModelledChild(const char *name) {
-  static const char *const kModelled[] = {"ZRDSConnection", "ReportSpecification", "Deployment", "Lumaport"};
+  static const char *const kModelled[] = {"ZRDSConnection", kReportLayoutElement, "Deployment", "Lumaport"};
   for (const char *m : kModelled)
     if (std::strcmp(name, m) == 0) return true;
   return false;
@@ -219,7 +220,8 @@ void CMainDoc::LoadReport(const char *path) {
 
   m_pDatagrid->GetNamePool()->ReadXml(pReport);
 
-  CXMLElement *pGroup = pRoot->FindChild("Document.VorquayReport.ReportSpecification.ReportAxis.NestGroup");
+  CXMLElement *pLayout = pReport->FindChild(kReportLayoutElement);
+  CXMLElement *pGroup = pLayout ? pLayout->FindChild("ReportAxis.NestGroup") : nullptr;
   m_bExplorer = pGroup && pGroup->FindAttribute("RefId") ? 1 : 0;
 
   m_pDatagrid->ReadReportSettings(pReport);
@@ -293,9 +295,9 @@ int CMainDoc::WriteXml(CXMLDocument &xml) {
 
   m_pDatagrid->RegisterDimensionLineNames();
   WriteConnectionElement(pReport, GetSession().GetConnectString());
-  CXMLElement *pSpecification = pReport->AddChild("ReportSpecification");
-  if (!pSpecification) ThrowMemoryException();
-  m_pDatagrid->WriteReportSettings(pSpecification);
+  CXMLElement *pLayout = pReport->AddChild(kReportLayoutElement);
+  if (!pLayout) ThrowMemoryException();
+  m_pDatagrid->WriteReportSettings(pLayout);
 
   for (const auto &carried : m_carried) {
     CXMLElement *pCopy = CXMLElement::CreateNode(pReport, XML_NODE_ELEMENT, nullptr);

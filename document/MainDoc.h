@@ -126,6 +126,6 @@ private:
   CMainView *m_pView = nullptr;
   // Children of VorquayReport that no owner reads yet (ChartLayout with the
   // page layout, the header and footer TextFrame elements, ...): written
-  // back as read, in their order, after ReportSpecification.
+  // back as read, in their order, after the report's layout element.
   std::vector<std::unique_ptr<CXMLElement>> m_carried;
 };

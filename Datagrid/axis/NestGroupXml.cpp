@@ -1,7 +1,7 @@
 // The NestGroup element and the Category elements of its members: nested
 // inside the group in reporter mode; in explorer mode the group names its
 // group category and only members with changed settings travel, as entries
-// of ReportSpecification/CategoryPool.
+// of the layout element's CategoryPool.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,6 +17,7 @@
 #include "NestingLevel.h"
 #include "RankInfo.h"
 #include "ReportAxis.h"
+#include "ReportElements.h"
 #include "TreeMember.h"
 #include "XMLDocument.h"
 #include "ZRByteStream.h"
@@ -117,9 +118,9 @@ int CNestingGroup::GetAxisNumber() const {
   return m_pNest && m_pNest->m_pAxis ? m_pNest->m_pAxis->GetAxisNumber() : -1;
 }
 
-static CXMLElement *FindSpecification(CXMLElement *pElement) {
+static CXMLElement *FindLayout(CXMLElement *pElement) {
   for (CXMLElement *p = pElement; p; p = p->GetParent())
-    if (std::strcmp(p->GetName(), "ReportSpecification") == 0) return p;
+    if (std::strcmp(p->GetName(), kReportLayoutElement) == 0) return p;
   return nullptr;
 }
 
@@ -140,9 +141,9 @@ void CNestingGroup::WriteXml(CXMLElement *pParent) {
     return;
   }
   CDGNamePool &names = *m_pDatagrid->GetNamePool();
-  CXMLElement *pSpec = FindSpecification(pParent);
-  CXMLElement *pPool = pSpec ? pSpec->FindChild("CategoryPool") : nullptr;
-  if (!pPool && pSpec) pPool = pSpec->AddChild("CategoryPool");
+  CXMLElement *pLayout = FindLayout(pParent);
+  CXMLElement *pPool = pLayout ? pLayout->FindChild("CategoryPool") : nullptr;
+  if (!pPool && pLayout) pPool = pLayout->AddChild("CategoryPool");
   BOOL bMeasureGroup = IsMeasureCategory(m_groupCategory);
 
   CString refId;
@@ -183,8 +184,8 @@ void CNestingGroup::WriteXml(CXMLElement *pParent) {
         p->WritePoolEntry(pPool, FALSE);
       }
   }
-  if (pPool && !pPool->HasChildren() && pPool->GetAttributeCount() == 0 && pSpec) {
-    pSpec->RemoveChild(pPool);
+  if (pPool && !pPool->HasChildren() && pPool->GetAttributeCount() == 0 && pLayout) {
+    pLayout->RemoveChild(pPool);
   }
 }
 
@@ -208,8 +209,8 @@ static void TellRankAxis(CTreeMember *pMember, int nAxis) {
     pRank->axis = nAxis < 0 ? 0 : nAxis;
 }
 
-void CNestingGroup::ReadPoolEntries(CXMLElement *pSpec, BOOL bCalculated) {
-  CXMLElement *pPool = pSpec ? pSpec->FindChild("CategoryPool") : nullptr;
+void CNestingGroup::ReadPoolEntries(CXMLElement *pLayout, BOOL bCalculated) {
+  CXMLElement *pPool = pLayout ? pLayout->FindChild("CategoryPool") : nullptr;
   const char *pszAxis = AxisIdentifier(GetAxisNumber());
   for (CXMLElement *p = pPool ? pPool->GetFirstChild() : nullptr; p; p = p->GetNextSibling()) {
     if (std::strcmp(p->GetName(), "Category") != 0) continue;
@@ -292,7 +293,7 @@ void CNestingGroup::ReadXml(CXMLElement *pElement) {
   }
 
   ReadLevels(pElement);
-  CXMLElement *pSpec = FindSpecification(pElement);
+  CXMLElement *pLayout = FindLayout(pElement);
   const char *pszRef = pElement->GetAttribute("RefId", nullptr);
   if (!pszRef) {
     m_bExplorer = 0;
@@ -303,7 +304,7 @@ void CNestingGroup::ReadXml(CXMLElement *pElement) {
     return;
   }
 
-  ReadPoolEntries(pSpec, FALSE);
+  ReadPoolEntries(pLayout, FALSE);
   const char *pszRollup = pElement->GetAttribute("Rollup", nullptr);
   m_bRollup = pszRollup ? CBool::FromText(pszRollup).GetValue() : 1;
   m_bExplorer = 1;
@@ -341,7 +342,7 @@ void CNestingGroup::ReadXml(CXMLElement *pElement) {
     Populate(groupCategory, m_bRollup, 1, 0, 0, 0);
   }
   if (m_pPool) m_pPool->RemoveAll();
-  ReadPoolEntries(pSpec, TRUE);
+  ReadPoolEntries(pLayout, TRUE);
 
   if (focusLeaf) {
     // The innermost level that holds the leaf wins.

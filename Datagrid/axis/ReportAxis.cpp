@@ -522,9 +522,9 @@ void CReportAxis::Build8020List(C8020ActualList *pOld) {
 
 // ---- the ReportAxis element -----------------------------------------------------------------
 
-void CReportAxis::WriteXml(CXMLElement *pSpecification) {
-  if (!m_pFirstNest || !pSpecification) return;
-  CXMLElement *pAxis = pSpecification->AddChild("ReportAxis");
+void CReportAxis::WriteXml(CXMLElement *pLayout) {
+  if (!m_pFirstNest || !pLayout) return;
+  CXMLElement *pAxis = pLayout->AddChild("ReportAxis");
   if (!pAxis) return;
   if (m_nExtent != -1) pAxis->SetAttribute("Extent", int(m_nExtent));
   if (CXMLElement *pCust = pAxis->AddChild("CustSuppressionCat")) {
@@ -543,8 +543,8 @@ void CReportAxis::WriteXml(CXMLElement *pSpecification) {
   if (m_nSortState != 0) pAxis->SetAttribute("RankOrSort", m_nSortState == 1 ? "Sort" : "Rank");
 }
 
-int CReportAxis::ReadXml(CXMLElement *pSpecification) {
-  CXMLElement *pAxis = pSpecification ? pSpecification->FindChild("ReportAxis") : nullptr;
+int CReportAxis::ReadXml(CXMLElement *pLayout) {
+  CXMLElement *pAxis = pLayout ? pLayout->FindChild("ReportAxis") : nullptr;
   for (; pAxis; pAxis = pAxis->FindNextSibling("ReportAxis")) {
     const char *pszId = pAxis->GetAttribute("Identifier", nullptr);
     if (!pszId) throw CString("Invalid Report Axis.");

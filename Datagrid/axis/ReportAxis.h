@@ -142,11 +142,11 @@ public:
 
   // ---- the ReportAxis element ----------------------------------------------------
   // Nothing for an axis without nests.
-  void WriteXml(CXMLElement *pSpecification);
+  void WriteXml(CXMLElement *pLayout);
   // The first ReportAxis child whose Identifier names this axis (any letter
   // case); an element without Identifier raises "Invalid Report Axis.".
   // The number of nests read.
-  int ReadXml(CXMLElement *pSpecification);
+  int ReadXml(CXMLElement *pLayout);
 
   int32_t m_nExtent = -1;
   LONG m_nCustSuppressionFormat = -1;  // bit 31 set

@@ -1,10 +1,11 @@
 // A report loaded from text as the reader does it (names bound, then the
-// settings and the axes), and its ReportSpecification as the datagrid
-// writes it.
+// settings and the axes), and its layout element as the datagrid writes
+// it.
 #pragma once
 
 #include <string>
 
+#include "ReportElements.h"
 #include "cube/ReportFixture.h"
 
 namespace report_test {
@@ -20,9 +21,9 @@ struct LoadedReport : Report {
   // Serialised, with the declaration node.
   std::string Save() {
     CXMLDocument out;
-    CXMLElement *spec = out.GetRoot()->AddChild("ReportSpecification");
+    CXMLElement *layout = out.GetRoot()->AddChild(kReportLayoutElement);
     doc->m_bLoadingOrSaving = 1;
-    Grid().WriteReportSettings(spec);
+    Grid().WriteReportSettings(layout);
     doc->m_bLoadingOrSaving = 0;
     CXMLString text;
     out.Write(text);

@@ -57,12 +57,12 @@ std::string WriteScratch(const std::string &name, const std::string &text) {
   return path;
 }
 
-// The Python comparison of two ReportSpecification subtrees: "" when equal.
-std::string CompareSpecifications(const std::string &expected, const std::string &actual, const std::string &name) {
+// The Python comparison of two layout-element subtrees: "" when equal.
+std::string CompareLayouts(const std::string &expected, const std::string &actual, const std::string &name) {
   std::string out = vqtest::ScratchPath(name + ".diff");
   std::string command = std::string(VQ_PYTHON) + " " + VQ_TEST_SOURCE_DIR + "/compare_subtree.py " +
                         WriteScratch(name + ".expected.xml", expected) + " " +
-                        WriteScratch(name + ".actual.xml", actual) + " ReportSpecification > " + out;
+                        WriteScratch(name + ".actual.xml", actual) + " " + kReportLayoutElement + " > " + out;
   int rc = std::system(command.c_str());
   std::ifstream in(out);
   std::string diff((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -130,7 +130,7 @@ TEST(ReportAxesElements, ReporterReportLoadsBindsAndWritesBackEqual) {
     rest = m.suffix().str();
   }
   mapped += rest;
-  EXPECT_EQ(CompareSpecifications(mapped, first, "reporter"), "");
+  EXPECT_EQ(CompareLayouts(mapped, first, "reporter"), "");
   EXPECT_NE(first.find("RefId=\"" + std::to_string(CategoryId("Products", "Bikes")) + "\""), std::string::npos);
   EXPECT_EQ(r.Save(), first) << "a second save is byte-identical";
 }
@@ -266,9 +266,9 @@ TEST(ReportAxesElements, ExplorerGroupsAreRebuiltFromTheCube) {
   std::string saved = r.Save();
   Report check;
   CXMLElement *root = check.Parse("<?xml version=\"1.0\"?><Document><VorquayReport>" +
-                                  saved.substr(saved.find("<ReportSpecification")) + "</VorquayReport></Document>");
+                                  saved.substr(saved.find(std::string("<") + kReportLayoutElement)) + "</VorquayReport></Document>");
   ASSERT_NE(root, nullptr);
-  CXMLElement *pool = root->FindChild("ReportSpecification.CategoryPool");
+  CXMLElement *pool = root->FindChild((std::string(kReportLayoutElement) + ".CategoryPool").c_str());
   ASSERT_NE(pool, nullptr);
   std::set<std::string> entries;
   for (CXMLElement *e = pool->GetFirstChild(); e; e = e->GetNextSibling())
@@ -285,8 +285,8 @@ TEST(ReportAxesElements, ExplorerGroupsAreRebuiltFromTheCube) {
             std::string::npos);
 
   // Loaded again from what was written: the same members, the same focus.
-  Loaded again(ExplorerText().substr(0, ExplorerText().find("<ReportSpecification")) +
-               saved.substr(saved.find("<ReportSpecification")) + "</VorquayReport></Document>");
+  Loaded again(ExplorerText().substr(0, ExplorerText().find(std::string("<") + kReportLayoutElement)) +
+               saved.substr(saved.find(std::string("<") + kReportLayoutElement)) + "</VorquayReport></Document>");
   ASSERT_EQ(again.failure, "");
   EXPECT_EQ(again.Ids(0), r.Ids(0));
   EXPECT_EQ(again.Ids(2), r.Ids(2));
