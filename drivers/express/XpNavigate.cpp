@@ -287,6 +287,25 @@ WORD BeginRelatives(XpDriver *driver, WORD routine, CategoryRec *record, DWORD *
   return Split(driver, routine, Name(record), code) == kXpDone ? WORD{kXpDone} : WORD{kXpFailed};
 }
 
+// What every fetch of a category's relatives ends with: on success the list
+// kept on the record when `slot` is given (with its count and known flag),
+// and the ids handed to the caller; on failure the routine's log line.
+WORD FinishRelatives(XpDriver *driver, WORD routine, WORD status, const char *failure, CategoryRec *record,
+                     DWORD **slot, WORD *kept, DWORD known, const std::vector<DWORD> &list, DWORD *ids, WORD size,
+                     WORD *count) {
+  if (status == kXpDone && slot != nullptr) status = Store(driver, routine, slot, list);
+  if (status != kXpDone) {
+    XpLogLine(failure);
+    return kXpFailed;
+  }
+  if (slot != nullptr) {
+    *kept = static_cast<WORD>(list.size());
+    record->flags |= known;
+  }
+  GiveIds(list, ids, size, count);
+  return kXpDone;
+}
+
 }  // namespace
 
 WORD zrdsxpFetchChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD size, WORD *count) {
@@ -317,15 +336,8 @@ WORD zrdsxpFetchChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD
     status = FetchValues(driver, kRtFetchChildren, "FetchChildren", command,
                          Collect(driver, db, record, childNode, creation, list));
   }
-  if (status == kXpDone) status = Store(driver, kRtFetchChildren, &record->children, list);
-  if (status != kXpDone) {
-    XpLogLine("\t\t*E* FetchChildren failure");
-    return kXpFailed;
-  }
-  record->category.childCount = static_cast<WORD>(list.size());
-  record->flags |= kCatChildrenKnown;
-  GiveIds(list, ids, size, count);
-  return kXpDone;
+  return FinishRelatives(driver, kRtFetchChildren, status, "\t\t*E* FetchChildren failure", record, &record->children,
+                         &record->category.childCount, kCatChildrenKnown, list, ids, size, count);
 }
 
 WORD zrdsxpFetchStepChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD size, WORD *count) {
@@ -376,17 +388,9 @@ WORD zrdsxpFetchStepChildren(XpDriver *driver, CategoryRec *record, DWORD *ids, 
       }
     }
   }
-  if (status == kXpDone && keep) status = Store(driver, kRtFetchStepChildren, &record->stepChildren, list);
-  if (status != kXpDone) {
-    XpLogLine("\t\t*E* FetchStepchildren failure");
-    return kXpFailed;
-  }
-  if (keep) {
-    record->category.stepchildCount = static_cast<WORD>(list.size());
-    record->flags |= kCatStepChildrenKnown;
-  }
-  GiveIds(list, ids, size, count);
-  return kXpDone;
+  return FinishRelatives(driver, kRtFetchStepChildren, status, "\t\t*E* FetchStepchildren failure", record,
+                         keep ? &record->stepChildren : nullptr, &record->category.stepchildCount,
+                         kCatStepChildrenKnown, list, ids, size, count);
 }
 
 WORD zrdsxpFetchParents(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD size, WORD *count) {
@@ -430,15 +434,8 @@ WORD zrdsxpFetchParents(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD 
                            Collect(driver, db, record, e->adjacent, 0, list));
     }
   }
-  if (status == kXpDone) status = Store(driver, kRtFetchParents, &record->parents, list);
-  if (status != kXpDone) {
-    XpLogLine("\t\t*E* FetchCategoryList failure");
-    return kXpFailed;
-  }
-  record->category.parentCount = static_cast<WORD>(list.size());
-  record->flags |= kCatParentsKnown;
-  GiveIds(list, ids, size, count);
-  return kXpDone;
+  return FinishRelatives(driver, kRtFetchParents, status, "\t\t*E* FetchCategoryList failure", record,
+                         &record->parents, &record->category.parentCount, kCatParentsKnown, list, ids, size, count);
 }
 
 WORD zrdsxpFetchStepParents(XpDriver *driver, CategoryRec *record, DWORD *ids, WORD size, WORD *count) {
@@ -486,12 +483,8 @@ WORD zrdsxpFetchStepParents(XpDriver *driver, CategoryRec *record, DWORD *ids, W
       if (status == kXpDone) list.push_back(id);
     }
   }
-  if (status != kXpDone) {
-    XpLogLine("\t\t*E* FetchStepParents failure");
-    return kXpFailed;
-  }
-  GiveIds(list, ids, size, count);
-  return kXpDone;
+  return FinishRelatives(driver, kRtFetchStepParents, status, "\t\t*E* FetchStepParents failure", record, nullptr,
+                         nullptr, 0, list, ids, size, count);
 }
 
 WORD zrdsxpLoadCategories(XpDriver *driver, DWORD dimensionId, const char *text) {
