@@ -111,7 +111,8 @@ INT16 CrustShape(DrawEnvironment *env, INT16 outer, AreaInst *area, LineInst *li
 
 // The point of a device slice's ellipse at its start angle: by the sine
 // table for large ellipses, else by the ellipse equation around the centre.
-Point32 StartPoint(bool large, INT16 angle, INT32 centerX, INT32 centerY, INT16 rx, INT16 ry, const Rect32 &r) {
+// The rectangle comes by value: it lives in a packed slice record.
+Point32 StartPoint(bool large, INT16 angle, INT32 centerX, INT32 centerY, INT16 rx, INT16 ry, Rect32 r) {
     if (large) return vzfixed::PointAtAngle(centerX, centerY, rx, ry, angle);
     Point32 offset{}, p{};
     FindPtFromAngle(angle, rx, ry, &offset);

@@ -187,6 +187,22 @@ TEST_F(Raster, DashedOutlineEllipseFillsWithoutLeaking) {
     }
 }
 
+// The cut face of a ring slice reads the ring's inner rectangle out of a
+// packed slice record; the address checker stops a misaligned read there.
+TEST_F(Raster, RingSliceFacePaintsItsFace) {
+    AreaInst area = Area(kRed);
+    LineInst line = Line(kBlack);
+    const Rect32 pie{50, 150, 150, 50};
+    const Point32 edge{150, 100};
+    for (INT16 ring : {0, 50}) {
+        gdImageFilledRectangle(image, 0, 0, kSize - 1, kSize - 1, 0);
+        DrawBegin(env);
+        EXPECT_EQ(SDM_DrawSliceFace(env, &area, &line, &pie, &edge, 20, ring, 1, 0, 0, nullptr, 0), 0) << ring;
+        const Ink ink = InkBox();
+        EXPECT_GT(ink.right, ink.left) << ring;
+    }
+}
+
 TEST_F(Raster, ArcRunsCounterclockwiseBetweenItsPoints) {
     LineInst line = Line(kBlack);
     const Rect32 box{50, 150, 150, 50};
