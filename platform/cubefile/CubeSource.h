@@ -55,7 +55,9 @@ struct Tuple {
   std::vector<DWORD> measures;
 };
 
-enum class CellState : uint8_t { kValue, kNoFacts, kDivideByZero };
+// kError: a cell the source cannot answer soundly (a driver's failed or
+// refused query); cube files never give it.
+enum class CellState : uint8_t { kValue, kNoFacts, kDivideByZero, kError };
 
 struct TupleValue {
   CellState state = CellState::kNoFacts;

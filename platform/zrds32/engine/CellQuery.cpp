@@ -325,6 +325,7 @@ Cell TupleCell(const TupleValue &v, BYTE flags) {
   switch (v.state) {
     case CellState::kNoFacts: return {ZRDS_CELL_NOT_AVAILABLE, 0.0, flags};
     case CellState::kDivideByZero: return {ZRDS_CELL_DIVIDE_BY_ZERO, 0.0, flags};
+    case CellState::kError: return {ZRDS_CELL_ERROR, 0.0, flags};
     default: return Finite(v.value, flags);
   }
 }

@@ -10,6 +10,7 @@
 
 #include "Client.h"
 #include "CubePath.h"
+#include "DriverSource.h"
 #include "OpenRequest.h"
 #include "Queries.h"
 #ifdef ZRDS32_TESTING
@@ -225,11 +226,24 @@ void RequireClient(ClientState &st, DWORD client) {
   if (!st.client || client != st.client) throw CallError{ZRDS_E_NOT_STARTED, {}};
 }
 
-std::unique_ptr<CubeSource> OpenSource(const std::string &connection, std::string *path = nullptr) {
+// The cube a connection names on the search path: a cube file, else a
+// driver cube file of that name.
+std::string LocateSource(const std::string &connection) {
   CubeLocation where = LocateCube(connection);
+  if (where.error == ZRDS_E_CUBE_NOT_FOUND) {
+    CubeLocation driverFile = LocateCube(connection + kDriverCubeExtension);
+    if (driverFile.error == 0) where = driverFile;
+  }
   if (where.error) throw CallError{where.error, connection};
-  if (path) *path = where.path;
-  return OpenCubeFile(where.path);
+  return where.path;
+}
+
+// Opens a located cube. A driver cube takes the request's logon at its
+// open and wipes the password there; a cube file checks it later.
+std::unique_ptr<CubeSource> OpenSource(ClientState &st, const std::string &path, OpenRequest *req = nullptr) {
+  if (!IsDriverCubeFile(path)) return OpenCubeFile(path);
+  std::string none;
+  return OpenDriverCube(path, st.client, req ? req->user : none, req ? req->password : none);
 }
 
 }  // namespace
@@ -294,7 +308,8 @@ ZRDS_API WORD zrdsOpenEx2(DWORD client, KSTSTREAM request, KSTSTREAM *reply) {
     CaptureRequest(request);
     if (WORD rc = ReadOpenRequest(request, req)) return rc;
     cube = std::make_unique<OpenCube>();
-    cube->source = OpenSource(req.connection, &cube->path);
+    cube->path = LocateSource(req.connection);
+    cube->source = OpenSource(st, cube->path, &req);
     logon = LogonRecord(*cube->source, req, reply);
     return logon ? WORD{0} : enter(st);
   });
@@ -361,10 +376,15 @@ ZRDS_API WORD zrdsGetHeader(const char *cubePath, char *title, char *description
     if (!st.client) throw CallError{ZRDS_E_NOT_STARTED, {}};
     // A cube that names users tells nothing of itself before a logon: only
     // a cube of the client that is open (and so logged on) is answered.
-    std::string path;
-    auto source = OpenSource(cubePath, &path);
-    bool loggedOn = std::any_of(st.cubes.begin(), st.cubes.end(), [&](const auto &c) { return c.second->path == path; });
-    if (source->RequiresUser() && !loggedOn) throw CallError{ZRDS_E_USER_REQUIRED, cubePath};
+    std::string path = LocateSource(cubePath);
+    auto open = std::find_if(st.cubes.begin(), st.cubes.end(), [&](const auto &c) { return c.second->path == path; });
+    std::unique_ptr<CubeSource> opened;
+    CubeSource *source = open != st.cubes.end() ? open->second->source.get() : nullptr;
+    if (!source) {
+      opened = OpenSource(st, path);
+      if (opened->RequiresUser()) throw CallError{ZRDS_E_USER_REQUIRED, cubePath};
+      source = opened.get();
+    }
     if (title) CopyText(title, 256, source->Meta().title);
     CopyText(description, 256, source->Meta().description);
     return WORD{0};

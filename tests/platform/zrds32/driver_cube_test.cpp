@@ -1,0 +1,621 @@
+// Cubes answered through the two data-server drivers, loaded as the data
+// server loads them, against the same cube read directly: the lists, the
+// trees, the values of a table of queries, the logon and the refusals.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "DriverSource.h"
+#include "ZrdsFixture.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zrdstest::Logon;
+
+struct Driver {
+  const char *file;         // the driver cube file of the sample cube
+  const char *productsName; // the name (text kind 0) the driver gives the products dimension
+  const char *library;
+  const char *lockedOpenName;
+  // The text of the direct cube that the driver's label of a category is:
+  // the provider's captions are the long labels, the Express server labels
+  // categories by their names (measures by their long labels, and the time
+  // dimension is its own "Time").
+  WORD categoryLabelKind;
+};
+const Driver kOdbo{"sales-odbo", "2[Products]", "zrdsbw32",
+                   "OLE DB for OLAP;localhost;MSOLAP;CATALOG=locked;CUBE=Locked", ZRDS_TEXT_LONG_LABEL};
+const Driver kExpress{"sales-express", "PRODUCTS", "zrdsxp32", "Express;Personal Express (local);locked",
+                      ZRDS_TEXT_NAME};
+
+std::string ReadFile(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string ZdcText(const std::string &library, const std::string &openName) {
+  return "; a cube answered by a driver\n[Driver]\nLibrary=" + library + "\nOpenName=" + openName + "\n";
+}
+
+// A program directory of its own: the drivers and what they load, linked
+// from the build; settings that give each driver a trace log; a cube search
+// path holding the sample cube, the locked cube and their driver cube files.
+class DriverHome {
+ public:
+  explicit DriverHome(const std::string &name) : dir_(vqtest::ScratchPath(name)) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "cubes");
+    const fs::path bin = VQ_BIN_DIR;
+    for (const char *lib : {"libzrdsbw32.so", "libzrdsxp32.so", "libolapprov.so", "libxwsnlr32.so"})
+      fs::create_symlink(bin / lib, dir_ / lib);
+    fs::copy_file(bin / "data/cubes/sales.mdc", dir_ / "cubes/sales.mdc");
+    fs::copy_file(bin / "data/cubes/sales-odbo.zdc", dir_ / "cubes/sales-odbo.zdc");
+    fs::copy_file(bin / "data/cubes/sales-express.zdc", dir_ / "cubes/sales-express.zdc");
+    fs::copy_file(LOCKED_CUBE, dir_ / "cubes/locked.mdc");
+    WriteFile(dir_ / "cubes/locked-odbo.zdc", ZdcText(kOdbo.library, kOdbo.lockedOpenName));
+    WriteFile(dir_ / "cubes/locked-express.zdc", ZdcText(kExpress.library, kExpress.lockedOpenName));
+    WriteFile(dir_ / "vorquay.ini", "[Vorquay Server - Express]\nLogfile=" + (dir_ / "xp.log").string() +
+                                        "\nPCXWIN=" + bin.string() + "\n[Vorquay Server - zrds32]\nLogfile=" +
+                                        (dir_ / "bw.log").string() +
+                                        "\n[Vorquay Server - MS SSOS ODBO]\nHALVORN_MISSING=1\n");
+    Set("VQ_HOME", dir_.string());
+    Set("VQ_REGISTRY", (bin / "registry.ini").string());
+    Set("ZRDS_CUBE_PATH", (dir_ / "cubes").string());
+  }
+  ~DriverHome() {
+    for (auto &[name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  const fs::path &Dir() const { return dir_; }
+
+  // Everything the drivers wrote to their trace logs.
+  std::string Logs() const {
+    std::string all;
+    for (const auto &e : fs::directory_iterator(dir_))
+      if (e.path().extension() == ".log") all += ReadFile(e.path());
+    return all;
+  }
+
+ private:
+  void Set(const std::string &name, const std::string &value) {
+    const char *old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  fs::path dir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// One cube through the client calls: lists, texts and children.
+struct ClientView {
+  WORD cube;
+
+  std::vector<DWORD> Ids(WORD (*call)(WORD, DWORD *, WORD, WORD *)) const {
+    DWORD ids[256];
+    WORD n = 0;
+    EXPECT_EQ(call(cube, ids, 256, &n), 0);
+    return std::vector<DWORD>(ids, ids + std::min<WORD>(n, 256));
+  }
+  std::vector<DWORD> Children(DWORD id, BYTE rollup = 1) const {
+    DWORD ids[512];
+    WORD n = 0;
+    EXPECT_EQ(zrdsGetChildren(cube, id, ids, 512, rollup, &n), 0) << id;
+    return std::vector<DWORD>(ids, ids + std::min<WORD>(n, 512));
+  }
+  std::string Text(DWORD id, WORD kind) const {
+    char buf[512] = "";
+    WORD n = 0;
+    if (zrdsGetTextLength(cube, id, kind, &n) != 0 || zrdsGetText(cube, id, kind, buf, sizeof buf - 1) != 0)
+      return "<none>";
+    return buf;
+  }
+  std::vector<std::string> Labels(const std::vector<DWORD> &ids, WORD kind = ZRDS_TEXT_LONG_LABEL) const {
+    std::vector<std::string> out;
+    for (DWORD id : ids) out.push_back(Text(id, kind));
+    return out;
+  }
+  ZRDS_DIMENSION Dimension(DWORD id) const {
+    ZRDS_DIMENSION d{};
+    EXPECT_EQ(zrdsGetDimension(cube, id, &d), 0);
+    return d;
+  }
+};
+
+class DriverCube : public zrdstest::ZrdsTest, public ::testing::WithParamInterface<Driver> {
+ protected:
+  DriverHome home_{std::string("drvcube_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+};
+
+// What cubeinfo shows of a cube: the dimensions, the measures and the
+// children of every root, by label and count, the same through each driver
+// as directly; names stay each driver's own.
+TEST_P(DriverCube, ListsAndRootsAsTheDirectCube) {
+  WORD direct = Open("sales"), driven = Open(GetParam().file);
+  ASSERT_NE(direct, 0);
+  ASSERT_NE(driven, 0) << zrdstest::Explain(0);
+  ClientView a{direct}, b{driven};
+
+  std::vector<DWORD> dimsA = a.Ids(zrdsGetDimensionList), dimsB = b.Ids(zrdsGetDimensionList);
+  ASSERT_EQ(dimsA.size(), dimsB.size());
+  const WORD kind = GetParam().categoryLabelKind;
+  for (size_t d = 0; d < dimsA.size(); ++d) {
+    SCOPED_TRACE(a.Text(dimsA[d], ZRDS_TEXT_LONG_LABEL));
+    bool time = (a.Dimension(dimsA[d]).status & ZRDS_STATUS_TIME) != 0;
+    bool measures = (a.Dimension(dimsA[d]).status & ZRDS_STATUS_MEASURE) != 0;
+    EXPECT_EQ((b.Dimension(dimsB[d]).status & ZRDS_STATUS_TIME) != 0, time);
+    if (!time || kind == ZRDS_TEXT_LONG_LABEL) {
+      EXPECT_EQ(a.Text(dimsA[d], kind), b.Text(dimsB[d], ZRDS_TEXT_LONG_LABEL));
+    }
+    std::vector<DWORD> childrenA = a.Children(a.Dimension(dimsA[d]).rootCategoryId);
+    std::vector<DWORD> childrenB = b.Children(b.Dimension(dimsB[d]).rootCategoryId);
+    EXPECT_EQ(childrenA.size(), childrenB.size());
+    EXPECT_EQ(a.Labels(childrenA, measures ? WORD{ZRDS_TEXT_LONG_LABEL} : kind), b.Labels(childrenB));
+  }
+  EXPECT_EQ(a.Labels(a.Ids(zrdsGetMeasureList)), b.Labels(b.Ids(zrdsGetMeasureList)));
+  EXPECT_EQ(b.Text(dimsB[1], ZRDS_TEXT_NAME), GetParam().productsName);
+
+  // The open record counts what the lists hold.
+  ZRDS_INFO info{};
+  ZRDS_OPEN_RESULT result{};
+  ASSERT_EQ(zrdsGetOpenInfo(driven, 0, &info, &result), 0) << zrdstest::Explain(driven);
+  EXPECT_EQ(info.header.dimensionCount, dimsB.size());
+  EXPECT_EQ(info.header.measureCount, b.Ids(zrdsGetMeasureList).size());
+  EXPECT_EQ(info.header.levelCount, b.Ids(zrdsGetLevelList).size());
+  EXPECT_GT(info.header.levelCount, 0);
+  EXPECT_EQ(zrdsDestroyAllocatedObject(driven, ZRDS_OBJECT_OPEN_RESULT, &result), 0);
+}
+
+// A dimension is found by the driver's name for it; levels have names and
+// the levels below a root come nearest first, above a leaf level nearest
+// first too.
+TEST_P(DriverCube, DimensionsByNameAndLevelsInOrder) {
+  WORD cube = Open(GetParam().file);
+  ASSERT_NE(cube, 0) << zrdstest::Explain(0);
+  ClientView v{cube};
+  ZRDS_DIMENSION products{};
+  ASSERT_EQ(zrdsFindDimension(cube, GetParam().productsName, &products), 0) << zrdstest::Explain(cube);
+  EXPECT_EQ(v.Text(products.id, ZRDS_TEXT_LONG_LABEL), "Products");
+  EXPECT_EQ(products.id, v.Ids(zrdsGetDimensionList)[1]);
+  EXPECT_NE(zrdsFindDimension(cube, "no such dimension", &products), 0);
+
+  ZRDS_DIMENSION years = v.Dimension(v.Ids(zrdsGetDimensionList)[0]);
+  DWORD root = years.rootCategoryId;
+  DWORD below[16];
+  WORD n = 0;
+  ASSERT_EQ(zrdsGetChildLevels(cube, &root, 1, below, 16, &n), 0) << zrdstest::Explain(cube);
+  ASSERT_EQ(n, 3);  // years, quarters, months
+  std::set<DWORD> levels;
+  for (DWORD id : v.Ids(zrdsGetLevelList)) levels.insert(id);
+  DWORD month = v.Children(v.Children(v.Children(root)[0])[0])[0];
+  ZRDS_CATEGORY monthRecord{};
+  ASSERT_EQ(zrdsGetCategory(cube, month, &monthRecord), 0);
+  EXPECT_EQ(monthRecord.levelId, below[2]);
+  for (WORD i = 0; i < n; ++i) {
+    EXPECT_TRUE(levels.count(below[i])) << below[i];
+    EXPECT_NE(v.Text(below[i], ZRDS_TEXT_NAME), "<none>");
+  }
+  DWORD above[16];
+  WORD m = 0;
+  ASSERT_EQ(zrdsGetParentLevels(cube, &below[2], 1, above, 16, &m), 0) << zrdstest::Explain(cube);
+  ASSERT_GE(m, 2);
+  EXPECT_EQ(above[0], below[1]);
+  EXPECT_EQ(above[1], below[0]);
+}
+
+// Every category of a cube by its long label, walked from the roots along
+// both kinds of children through the client calls; the first path found
+// names a category seen on two paths.
+std::map<std::string, DWORD> ByLabel(const ClientView &v) {
+  std::map<std::string, DWORD> out;
+  for (DWORD dim : v.Ids(zrdsGetDimensionList)) {
+    DWORD root = v.Dimension(dim).rootCategoryId;
+    std::deque<DWORD> next{root};
+    std::set<DWORD> seen{root};
+    while (!next.empty()) {
+      DWORD id = next.front();
+      next.pop_front();
+      out.emplace(v.Text(id, ZRDS_TEXT_LONG_LABEL), id);
+      for (BYTE rollup : {BYTE{1}, BYTE{0}})
+        for (DWORD c : v.Children(id, rollup))
+          if (seen.insert(c).second) next.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Cell programs naming one category per dimension (and a measure or not)
+// answer through the driver what they answer directly.
+TEST_P(DriverCube, CellProgramsAsTheDirectCube) {
+  WORD direct = Open("sales"), driven = Open(GetParam().file);
+  ASSERT_NE(driven, 0) << zrdstest::Explain(0);
+  const std::vector<std::vector<std::string>> programs = {
+      {},
+      {"Year 2024"},
+      {"Bicycles", "Germany"},
+      {"Norvik Cycles", "Year 2025", "Retail stores"},
+      {"Ostra Mitts", "Brazil", "Online shop"},
+      {"Quantity sold", "Road bikes", "Quarter 2, 2024"},
+      {"Gross margin percentage", "Ostra Mitts"},
+      {"Gross margin", "Asia Pacific", "Wholesale to dealers", "Cycling apparel"},
+  };
+  ClientView viewA{direct}, viewB{driven};
+  const std::map<std::string, DWORD> idsA = ByLabel(viewA), idsB = ByLabel(viewB);
+  std::set<DWORD> measuresA;
+  for (DWORD id : viewA.Ids(zrdsGetMeasureList)) measuresA.insert(id);
+  // A category of the direct cube by its long label, and the same category
+  // of the driver's cube by the label the driver gives it.
+  auto idA = [&](const std::string &label) { return idsA.at(label); };
+  auto idB = [&](const std::string &label) {
+    DWORD a = idA(label);
+    return idsB.at(viewA.Text(a, measuresA.count(a) ? WORD{ZRDS_TEXT_LONG_LABEL} : GetParam().categoryLabelKind));
+  };
+  auto run = [&](const ClientView &v, const std::function<DWORD(const std::string &)> &id) {
+    std::vector<DWORD> context;
+    for (DWORD dim : v.Ids(zrdsGetDimensionList))
+      if (!(v.Dimension(dim).status & ZRDS_STATUS_MEASURE)) context.push_back(v.Dimension(dim).rootCategoryId);
+    context.push_back(id("Revenue"));
+    context.push_back(0);
+    std::vector<BYTE> request;
+    for (const auto &program : programs) {
+      for (const std::string &label : program) {
+        request.push_back(28);
+        DWORD category = id(label);
+        for (int i = 0; i < 4; ++i) request.push_back(BYTE(category >> (8 * i)));
+      }
+      request.push_back(27);
+      request.push_back(1);
+    }
+    std::vector<ZRDS_RESULT> results(programs.size());
+    EXPECT_EQ(zrdsXQuery(v.cube, context.data(), request.data(), DWORD(request.size()), DWORD(programs.size()), 0,
+                         results.data(), 0, 0),
+              0)
+        << zrdstest::Explain(v.cube);
+    return results;
+  };
+  std::vector<ZRDS_RESULT> a = run(viewA, idA), b = run(viewB, idB);
+  bool sawEmpty = false;
+  for (size_t i = 0; i < programs.size(); ++i) {
+    SCOPED_TRACE("program " + std::to_string(i));
+    EXPECT_EQ(a[i].status, b[i].status);
+    sawEmpty = sawEmpty || a[i].status == ZRDS_CELL_NOT_AVAILABLE;
+    auto value = [](const ZRDS_RESULT &r) {
+      return r.valueType == ZRDS_VALUE_INT32 ? double(r.value.intValue) : r.value.doubleValue;
+    };
+    if (a[i].status == ZRDS_CELL_VALUE) {
+      EXPECT_NEAR(value(a[i]), value(b[i]), 1e-6 * std::max(1.0, std::fabs(value(a[i]))));
+    }
+  }
+  EXPECT_TRUE(sawEmpty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverCube, ::testing::Values(kOdbo, kExpress),
+                         [](const auto &info) { return std::string(info.param.library); });
+
+// The locked cube opens through each driver with the right password only,
+// refusals carry the data server's codes, and the password is in no log and
+// no explanation.
+TEST_P(DriverCube, LogonThroughTheDriver) {
+  const std::string driverFile =
+      std::string("locked-") + (std::string(GetParam().library) == kOdbo.library ? "odbo" : "express");
+  struct Case {
+    Logon logon;
+    WORD error;
+  };
+  const std::string secretWrong = "Wr0ngHorseBattery";
+  for (const Case &c : {Case{{}, ZRDS_E_USER_REQUIRED}, Case{{21, "analyst", secretWrong}, ZRDS_E_LOGON_FAILED},
+                        Case{{31, "analyst", secretWrong}, ZRDS_E_LOGON_FAILED}}) {
+    WORD error = 0;
+    EXPECT_EQ(Open(driverFile, c.logon, &error), 0);
+    EXPECT_EQ(error, c.error) << zrdstest::Explain(0);
+    EXPECT_EQ(zrdstest::Explain(0).find(secretWrong), std::string::npos);
+  }
+  WORD cube = Open(driverFile, {21, "analyst", "open sesame"});
+  ASSERT_NE(cube, 0) << zrdstest::Explain(0);
+  ClientView v{cube};
+  EXPECT_EQ(v.Ids(zrdsGetDimensionList).size(), 3u);
+  zrdsClose(cube);
+  opened_.clear();
+  std::string logs = home_.Logs();
+  EXPECT_EQ(logs.find(secretWrong), std::string::npos);
+  EXPECT_EQ(logs.find("open sesame"), std::string::npos);
+}
+
+// A driver cube file is a cube path like any other, and names one of the
+// two drivers only.
+TEST(DriverCubeFiles, RefusedFiles) {
+  DriverHome home("drvcube_refused");
+  const fs::path outside = home.Dir() / "outside.zdc";
+  WriteFile(outside, ZdcText("zrdsbw32", "OLE DB for OLAP;localhost;MSOLAP;CATALOG=sales;CUBE=Sales"));
+  WriteFile(home.Dir() / "cubes/other-lib.zdc", ZdcText("olapprov", "anything"));
+  WriteFile(home.Dir() / "cubes/path-lib.zdc", ZdcText("../libzrdsbw32", "anything"));
+  WriteFile(home.Dir() / "cubes/no-open-name.zdc", ZdcText("zrdsxp32", ""));
+  struct Case {
+    std::string connection;
+    WORD error;
+  } cases[] = {
+      {outside.string(), ZRDS_E_PATH_REFUSED},
+      {"../outside.zdc", ZRDS_E_PATH_REFUSED},
+      {"other-lib", ZRDS_E_CUBE_UNREADABLE},
+      {"path-lib.zdc", ZRDS_E_CUBE_UNREADABLE},
+      {"no-open-name", ZRDS_E_CUBE_UNREADABLE},
+      {"missing-driver-cube", ZRDS_E_CUBE_NOT_FOUND},
+  };
+  zrdsTestReset();
+  DWORD client = zrdsInitialEx(0, nullptr);
+  for (const Case &c : cases) {
+    KSTSTREAM request = zrdstest::BuildRequest(c.connection);
+    EXPECT_EQ(zrdsOpenEx2(client, request, nullptr), 0) << c.connection;
+    EXPECT_EQ(zrdsGetError(0), c.error) << c.connection << ": " << zrdstest::Explain(0);
+    kstDestroyStream(request);
+  }
+  zrdsFinal(client);
+}
+
+// The driver-hosting source against the cube file's source, table by table.
+class DriverSourceValues : public ::testing::TestWithParam<Driver> {
+ protected:
+  void SetUp() override {
+    direct_ = zrds::OpenCubeFile((home_.Dir() / "cubes/sales.mdc").string());
+    std::string none;
+    driven_ = zrds::OpenDriverCube((home_.Dir() / "cubes" / (std::string(GetParam().file) + ".zdc")).string(),
+                                   0x5A0000F0, "", none);
+    byLabelA_ = LabelMap(*direct_);
+    byLabelB_ = LabelMap(*driven_);
+  }
+
+  using Labels = std::vector<std::map<std::string, DWORD>>;  // per dimension (measures last)
+
+  // Every category of every dimension by its long label, walked from the
+  // root breadth first along both kinds of children: the first path found
+  // names a category seen on two paths.
+  static Labels LabelMap(zrds::CubeSource &s) {
+    Labels out;
+    for (const ZRDS_DIMENSION &d : s.Meta().dimensions) {
+      std::map<std::string, DWORD> labels;
+      std::deque<DWORD> next{d.rootCategoryId};
+      std::set<DWORD> seen{d.rootCategoryId};
+      while (!next.empty()) {
+        DWORD id = next.front();
+        next.pop_front();
+        labels.emplace(s.Text(id, ZRDS_TEXT_LONG_LABEL).value_or("?"), id);
+        for (bool rollup : {true, false})
+          for (DWORD c : s.Children(id, rollup, 0))
+            if (seen.insert(c).second) next.push_back(c);
+      }
+      out.push_back(labels);
+    }
+    return out;
+  }
+
+  // A category by the long label it has in the direct cube: in the direct
+  // cube (b false) or in the driver's, by the label the driver gives it.
+  DWORD Id(bool b, size_t dim, const std::string &label) {
+    auto it = byLabelA_.at(dim).find(label);
+    EXPECT_NE(it, byLabelA_.at(dim).end()) << label;
+    if (it == byLabelA_.at(dim).end()) return 0;
+    if (!b) return it->second;
+    bool measures = dim + 1 == byLabelA_.size();
+    std::string driverLabel =
+        direct_->Text(it->second, measures ? WORD{ZRDS_TEXT_LONG_LABEL} : GetParam().categoryLabelKind).value_or("?");
+    auto found = byLabelB_.at(dim).find(driverLabel);
+    EXPECT_NE(found, byLabelB_.at(dim).end()) << driverLabel;
+    return found == byLabelB_.at(dim).end() ? 0 : found->second;
+  }
+
+  zrds::AxisRequest Request(bool b, const std::vector<std::vector<std::string>> &axes, size_t measureDim,
+                            const std::string &measure, const std::vector<bool> &onAxis) {
+    zrds::AxisRequest r;
+    r.measure = Id(b, measureDim, measure);
+    for (size_t d = 0; d < axes.size(); ++d) {
+      zrds::AxisDimension dim;
+      dim.axis = onAxis[d];
+      for (const std::string &label : axes[d]) dim.categories.push_back(Id(b, d, label));
+      r.dimensions.push_back(dim);
+    }
+    return r;
+  }
+
+  static void ExpectSameCells(const std::vector<zrds::TupleValue> &a, const std::vector<zrds::TupleValue> &b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(int(a[i].state), int(b[i].state)) << "cell " << i;
+      if (a[i].state == zrds::CellState::kValue) {
+        EXPECT_NEAR(a[i].value, b[i].value, 1e-6 * std::max(1.0, std::fabs(a[i].value))) << "cell " << i;
+      }
+    }
+  }
+
+  DriverHome home_{std::string("drvvalues_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  std::unique_ptr<zrds::CubeSource> direct_, driven_;
+  Labels byLabelA_, byLabelB_;
+};
+
+// Dimensions in cube order: years, products, regions, channels; measures last.
+struct Query {
+  const char *what;
+  std::vector<std::vector<std::string>> members;  // per dimension; empty: every fact
+  std::vector<bool> onAxis;
+};
+
+const Query kQueries[] = {
+    {"lines by regions", {{}, {"Bicycles", "Parts and components", "Cycling apparel"}, {"Europe", "Americas"}, {}},
+     {false, true, true, false}},
+    {"months of a quarter by channel in one year",
+     {{"January 2024", "February 2024", "March 2024"}, {}, {}, {"Online shop", "Retail stores", "Wholesale to dealers"}},
+     {true, false, false, true}},
+    {"brands by years", {{"Year 2024", "Year 2025"}, {"Norvik Cycles", "Tallis Bicycle Works", "Ostra Outdoor"}, {}, {}},
+     {true, true, false, false}},
+    {"one product by countries and channels, with empty cells",
+     {{}, {"Ostra Mitts"}, {"Brazil", "Germany", "Japan"}, {"Online shop", "Retail stores", "Wholesale to dealers"}},
+     {false, false, true, true}},
+    {"types of one line in one country",
+     {{"Year 2025"}, {"Road bikes", "Mountain bikes", "City bikes"}, {"Germany"}, {}}, {false, true, false, false}},
+};
+
+TEST_P(DriverSourceValues, AxisQueriesForEveryMeasureAsTheDirectCube) {
+  const size_t measures = direct_->Meta().dimensions.size() - 1;
+  bool sawEmpty = false;
+  for (const Query &q : kQueries) {
+    for (const ZRDS_MEASURE &m : direct_->Meta().measures) {
+      std::string label = direct_->Text(m.id, ZRDS_TEXT_LONG_LABEL).value_or("?");
+      SCOPED_TRACE(std::string(q.what) + ", " + label);
+      auto a = direct_->AxisValues(Request(false, q.members, measures, label, q.onAxis), {});
+      auto b = driven_->AxisValues(Request(true, q.members, measures, label, q.onAxis), {});
+      ExpectSameCells(a, b);
+      for (const auto &v : a) sawEmpty = sawEmpty || v.state == zrds::CellState::kNoFacts;
+    }
+  }
+  EXPECT_TRUE(sawEmpty) << "the table has no empty cell";
+}
+
+// The tuple form: one category (or none) per dimension and one or more
+// measures; a filter of several categories of one dimension answers an
+// error cell, never a sum that may count facts twice.
+TEST_P(DriverSourceValues, TuplesAsTheDirectCubeAndUnionsAsErrors) {
+  const size_t measures = direct_->Meta().dimensions.size() - 1;
+  auto tuple = [&](bool b, const std::vector<std::string> &one, const std::vector<std::string> &ms) {
+    zrds::Tuple t;
+    for (size_t d = 0; d < one.size(); ++d)
+      t.members.push_back(one[d].empty() ? std::vector<DWORD>{} : std::vector<DWORD>{Id(b, d, one[d])});
+    for (const std::string &m : ms) t.measures.push_back(Id(b, measures, m));
+    return t;
+  };
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> table = {
+      {{"", "", "", ""}, {"Revenue"}},
+      {{"Year 2024", "Bicycles", "Europe", "Online shop"}, {"Quantity sold"}},
+      {{"", "Norvik Cycles", "", ""}, {"Revenue", "Cost of sales"}},
+      {{"March 2025", "Ostra Mitts", "Brazil", "Online shop"}, {"Revenue"}},
+      {{"", "Road bikes", "Germany", ""}, {"Gross margin percentage"}},
+  };
+  std::vector<zrds::Tuple> ta, tb;
+  for (const auto &[one, ms] : table) {
+    ta.push_back(tuple(false, one, ms));
+    tb.push_back(tuple(true, one, ms));
+  }
+  ExpectSameCells(direct_->Values(ta, {}), driven_->Values(tb, {}));
+
+  zrds::Tuple both = tuple(true, {"", "", "", ""}, {"Revenue"});
+  both.members[2] = {Id(true, 2, "Germany"), Id(true, 2, "France")};
+  auto cells = driven_->Values({both}, {});
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].state, zrds::CellState::kError);
+
+  zrds::AxisRequest axisUnion = Request(true, {{}, {"Bicycles", "Parts and components"}, {"Germany", "France"}, {}},
+                                        measures, "Revenue", {false, true, false, false});
+  for (const auto &v : driven_->AxisValues(axisUnion, {})) EXPECT_EQ(v.state, zrds::CellState::kError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverSourceValues, ::testing::Values(kOdbo, kExpress),
+                         [](const auto &info) { return std::string(info.param.library); });
+
+}  // namespace
+
+namespace {
+
+// A driver that answers more than it is asked, installed as zrdsbw32 in a
+// program directory of its own; it notes how it is started and ended.
+class MisbehavingDriver : public zrdstest::ZrdsTest {
+ protected:
+  void SetUp() override {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "cubes");
+    fs::create_symlink(FAKE_DRIVER, dir_ / "libzrdsbw32.so");
+    for (const char *name : {"fake", "refuse", "broken"})
+      WriteFile(dir_ / "cubes" / (std::string(name) + ".zdc"), ZdcText("zrdsbw32", name));
+    setenv("VQ_HOME", dir_.c_str(), 1);
+    setenv("ZRDS_CUBE_PATH", (dir_ / "cubes").c_str(), 1);
+    setenv("ZRDS_FAKE_DRIVER_LOG", (dir_ / "calls.txt").c_str(), 1);
+    ZrdsTest::SetUp();
+  }
+  void TearDown() override {
+    ZrdsTest::TearDown();
+    for (const char *name : {"VQ_HOME", "ZRDS_CUBE_PATH", "ZRDS_FAKE_DRIVER_LOG"}) unsetenv(name);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // The calls noted since the last look.
+  std::string Calls() {
+    std::string calls = ReadFile(dir_ / "calls.txt");
+    fs::remove(dir_ / "calls.txt");
+    return calls;
+  }
+
+  fs::path dir_ = vqtest::ScratchPath("fake_driver_home");
+};
+
+TEST_F(MisbehavingDriver, AnswersAreCutToWhatWasAsked) {
+  WORD cube = Open("fake");
+  ASSERT_NE(cube, 0) << zrdstest::Explain(0);
+  DWORD ids[9];
+  ids[8] = 0xDEADBEEF;
+  WORD count = 0;
+  ASSERT_EQ(zrdsGetChildren(cube, 20, ids, 8, 1, &count), 0) << zrdstest::Explain(cube);
+  EXPECT_EQ(count, 60000);
+  EXPECT_EQ(ids[0], 100u);
+  EXPECT_EQ(ids[7], 107u);
+  EXPECT_EQ(ids[8], 0xDEADBEEF);
+  ASSERT_EQ(zrdsGetParents(cube, 100, ids, 3, 1, &count), 0);
+  EXPECT_EQ(ids[2], 22u);
+
+  char text[16];
+  std::memset(text, '#', sizeof text);
+  ASSERT_EQ(zrdsGetText(cube, 20, ZRDS_TEXT_NAME, text, 15), 0) << zrdstest::Explain(cube);
+  EXPECT_STREQ(text, "xxxx");
+  ZRDS_INFO info{};
+  ZRDS_OPEN_RESULT result{};
+  ASSERT_EQ(zrdsGetOpenInfo(cube, 0, &info, &result), 0);
+  EXPECT_EQ(std::string(info.cubeTitle, strnlen(info.cubeTitle, 31)), std::string(31, 'D'));
+  zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_OPEN_RESULT, &result);
+
+  // A query the driver fails answers error cells.
+  const DWORD context[] = {20, 31, 0};
+  const BYTE program[] = {27, 1};
+  ZRDS_RESULT cell{};
+  ASSERT_EQ(zrdsXQuery(cube, context, program, sizeof program, 1, 0, &cell, 0, 0), 0) << zrdstest::Explain(cube);
+  EXPECT_EQ(cell.status, ZRDS_CELL_ERROR);
+}
+
+// The driver is ended in order when its last cube closes, also after a
+// failed open; a driver failure is the data server's error with the
+// driver's explanation.
+TEST_F(MisbehavingDriver, EndedInOrderAlsoAfterFailures) {
+  WORD first = Open("fake"), second = Open("fake");
+  ASSERT_NE(first, 0);
+  ASSERT_NE(second, 0);
+  EXPECT_EQ(Calls(), "Initial\nOpen\nOpen\n");
+  zrdsClose(first);
+  EXPECT_EQ(Calls(), "Close\n");
+  zrdsClose(second);
+  EXPECT_EQ(Calls(), "Close\nTerminateClient\nFinal\n");
+  opened_.clear();
+
+  for (const char *name : {"refuse", "broken"}) {
+    WORD error = 0;
+    EXPECT_EQ(Open(name, {}, &error), 0);
+    EXPECT_EQ(error, ZRDS_E_CUBE_UNREADABLE);
+    EXPECT_NE(zrdstest::Explain(0).find("fake driver error"), std::string::npos) << zrdstest::Explain(0);
+  }
+  EXPECT_EQ(Calls(), "Initial\nOpen\nTerminateClient\nFinal\nInitial\nOpen\nClose\nTerminateClient\nFinal\n");
+}
+
+}  // namespace
