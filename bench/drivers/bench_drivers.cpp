@@ -44,7 +44,9 @@ constexpr int kCountriesPerRegion = 34; // three regions: 102 countries
 // directory of links to the build's drivers with the settings they need.
 struct Setup {
   fs::path bin, home, cubes;
-  std::vector<std::string> productLabels, countryLabels;  // in the cube file's order
+  // Labels in the cube file's order. A driver shows a category by its long
+  // label or by its name (the Express server: "PRODUCT:<name>").
+  std::vector<std::string> productLabels, countryLabels;
   std::vector<DWORD> products, countries;                 // the cube file's ids
   DWORD revenue = 0;
   std::vector<double> anchor;                             // NAN: no fact
@@ -74,8 +76,8 @@ struct Setup {
     auto file = zrds::OpenCubeFile((cubes / "big.mdc").string());
     products = Leaves(*file, 1);
     countries = Leaves(*file, 2);
-    for (DWORD id : products) productLabels.push_back(*file->Text(id, ZRDS_TEXT_LONG_LABEL));
-    for (DWORD id : countries) countryLabels.push_back(*file->Text(id, ZRDS_TEXT_LONG_LABEL));
+    for (DWORD id : products) productLabels.push_back(*file->Text(id, ZRDS_TEXT_NAME));
+    for (DWORD id : countries) countryLabels.push_back(*file->Text(id, ZRDS_TEXT_NAME));
     for (const ZRDS_MEASURE &m : file->Meta().measures)
       if (file->Text(m.id, ZRDS_TEXT_NAME) == "Revenue") revenue = m.id;
     if (products.size() < 100 || countries.size() < 100 || !revenue) Die("the generated cube is too small");
@@ -124,6 +126,16 @@ struct Setup {
   }
 };
 
+// The cube file's name of a category from a driver's text of it: the
+// generated long labels are the name and " (label)", an Express name is
+// "<dimension>:<name>".
+std::string Key(std::string text) {
+  const std::string suffix = " (label)";
+  if (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
+    text.resize(text.size() - suffix.size());
+  return text.substr(text.find(':') + 1);
+}
+
 Setup &TheSetup() {
   static Setup setup;
   return setup;
@@ -170,9 +182,11 @@ class RawDriver {
     ids.resize(std::min<uint16_t>(n, 1023));
     return ids;
   }
-  std::string Label(ZRDS_ID id) {
+  std::string Label(ZRDS_ID id) { return Text(id, ZRDS_TEXT_LONG_LABEL); }
+  std::string Name(ZRDS_ID id) { return Text(id, ZRDS_TEXT_NAME); }
+  std::string Text(ZRDS_ID id, uint16_t kind) {
     char buf[256] = "";
-    text_(driver_, connection_, id, ZRDS_TEXT_LONG_LABEL, buf, sizeof buf - 1);
+    text_(driver_, connection_, id, kind, buf, sizeof buf - 2);
     return buf;
   }
   // The ids of the labels, found among the leaves below the root of the
@@ -183,7 +197,10 @@ class RawDriver {
     std::map<std::string, ZRDS_ID> byLabel;
     std::function<void(ZRDS_ID)> walk = [&](ZRDS_ID id) {
       auto children = List([&](ZRDS_ID *b, uint16_t m, uint16_t *n) { return children_(driver_, connection_, id, b, m, 1, n); });
-      if (children.empty()) byLabel.emplace(Label(id), id);
+      if (children.empty()) {
+        byLabel.emplace(Key(Label(id)), id);
+        byLabel.emplace(Key(Name(id)), id);
+      }
       for (ZRDS_ID c : children) walk(c);
     };
     walk(d.rootCategoryId);
@@ -198,7 +215,7 @@ class RawDriver {
   }
   ZRDS_ID Measure(const std::string &label) {
     for (ZRDS_ID id : List([&](ZRDS_ID *b, uint16_t m, uint16_t *n) { return measures_(driver_, connection_, b, m, n); }))
-      if (Label(id) == label) return id;
+      if (Key(Label(id)) == label) return id;
     Die("the driver has no measure " + label);
   }
 
@@ -273,11 +290,12 @@ void RawDriverQuery(benchmark::State &state, const char *library, const char *pr
 // on two axes, the other dimensions whole.
 zrds::AxisRequest RequestOn(zrds::CubeSource &source, const Setup &s) {
   std::map<std::string, DWORD> products, countries;
-  for (DWORD id : Setup::Leaves(source, 1)) products[*source.Text(id, ZRDS_TEXT_LONG_LABEL)] = id;
-  for (DWORD id : Setup::Leaves(source, 2)) countries[*source.Text(id, ZRDS_TEXT_LONG_LABEL)] = id;
+  for (auto [dimension, map] : {std::pair{size_t{1}, &products}, std::pair{size_t{2}, &countries}})
+    for (DWORD id : Setup::Leaves(source, dimension))
+      for (WORD kind : {ZRDS_TEXT_LONG_LABEL, ZRDS_TEXT_NAME}) map->emplace(Key(source.Text(id, kind).value_or("")), id);
   zrds::AxisRequest r;
   for (const ZRDS_MEASURE &m : source.Meta().measures)
-    if (source.Text(m.id, ZRDS_TEXT_LONG_LABEL) == "Revenue") r.measure = m.id;
+    if (Key(source.Text(m.id, ZRDS_TEXT_LONG_LABEL).value_or("")) == "Revenue") r.measure = m.id;
   r.dimensions.resize(4);
   r.dimensions[1].axis = r.dimensions[2].axis = true;
   for (const std::string &l : s.productLabels) r.dimensions[1].categories.push_back(products.at(l));

@@ -4,7 +4,7 @@
 # when a driver cube file on the cube search path names it
 # (data/cubes/sales-odbo.zdc, data/cubes/sales-express.zdc).
 set -euo pipefail
-bin=$1/bin
+bin=$(cd "$1/bin" && pwd)
 if [ ! -x "$bin/cubeinfo" ] || [ ! -f "$bin/libzrdsbw32.so" ] || [ ! -f "$bin/libzrdsxp32.so" ]; then exit 0; fi
 out=$1/demo/cubeinfo-drivers
 rm -rf "$out"
@@ -13,7 +13,7 @@ mkdir -p "$out"
 # from the build, and settings naming the Personal Express folder and the
 # drivers' trace logs.
 for lib in libzrdsbw32.so libzrdsxp32.so libolapprov.so libxwsnlr32.so; do ln -s "$bin/$lib" "$out/$lib"; done
-printf '[Vorquay Server - Express]\nLogfile=%s/zrdsxp.log\nPCXWIN=%s\n[Vorquay Server - zrds32]\nLogfile=%s/zrdsbw.log\n' \
+printf '[Vorquay Server - Express]\nLogfile=%s/zrdsxp.log\nPCXWIN=%s\n[Vorquay Server - zrds32]\nLogfile=%s/zrdsbw.log\n[Vorquay Server - MS SSOS ODBO]\nHALVORN_MISSING=1\n' \
   "$out" "$bin" "$out" > "$out/vorquay.ini"
 for cube in sales sales-odbo sales-express; do
   echo
