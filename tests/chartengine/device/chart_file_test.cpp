@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +138,15 @@ protected:
     }
     static std::string Path(const std::string &name) { return dir + "/" + name; }
 
+    // The independent reader walks the file to its end and finds the
+    // header's flags and term flag.
+    static bool ReaderWalks(const std::string &path, INT32 flags, INT16 term) {
+        const std::string command = std::string(VQ_CASES_PYTHON) + " " + VQ_CHART_READER + " --flags " +
+                                    std::to_string(flags) + " --term " + std::to_string(term) + " " + path +
+                                    " > /dev/null";
+        return std::system(command.c_str()) == 0;
+    }
+
     // A graph with every look record of the independent writer, a two-page
     // data sheet of every cell type and nested-level tables.
     Graph *RichGraph() {
@@ -164,6 +174,20 @@ protected:
         SetGraphDataInfo(g, &info);
         AddAnnotations(g);
         return g;
+    }
+
+    // A rectangle list block: its value, then each rectangle's four INT32.
+    static MEMHDL RectList(INT16 value, std::initializer_list<Rect32> rects) {
+        MEMHDL h = _AllocHandleClear(static_cast<INT32>(2 + 16 * rects.size()), "test", __LINE__);
+        auto *bytes = static_cast<BYTE *>(LockHandle(h));
+        std::memcpy(bytes, &value, 2);
+        size_t at = 2;
+        for (const Rect32 &r : rects) {
+            const INT32 v[4] = {r.left, r.top, r.right, r.bottom};
+            std::memcpy(bytes + at, v, sizeof v);
+            at += sizeof v;
+        }
+        return h;
     }
 
     // One annotation of every type 0..18 with distinct values; text types
@@ -218,6 +242,8 @@ protected:
                 b.slice.rest[4] = 0x00070006;
             } else if (type == 4) {
                 b.poly.bClosed = 33;
+            } else if (type == 8) {
+                b.rects.hRects = RectList(77, {{-5, 10, 300, -400}, {1, 2, 3, 4}});
             }
             AppendAnode(g, h);
         }
@@ -241,6 +267,8 @@ TEST_F(ChartFileTest, SavedLoadedAndSavedAgainGivesTheSameBytes) {
         Graph *second = NewGraph();
         ASSERT_EQ(Load_TIFFGraph(second, c.flags, a.c_str()), 0) << c.flags;
         ASSERT_EQ(Save_TIFFGraph(second, c.flags, 1, c.term, b.c_str()), 0) << c.flags;
+        EXPECT_TRUE(ReaderWalks(a, c.flags, c.term)) << c.flags << "/" << c.term;
+        EXPECT_TRUE(ReaderWalks(b, c.flags, c.term)) << c.flags << "/" << c.term;
         const Bytes fa = FileBytes(a), fb = FileBytes(b);
         std::vector<Record> ra = Walk(fa), rb = Walk(fb);
         const size_t sheet = CountTags(ra, 7000, 7017);
@@ -355,6 +383,43 @@ TEST_F(ChartFileTest, LoadFlagsAndFinishingSteps) {
     EXPECT_STREQ(GetFontInfoFromIndex(g->pFontMaster, 0)->szFaceName, "Times");
     EXPECT_EQ(g->docWidth, 10160.0);
     EXPECT_EQ(g->docHeight, 5000.0);
+}
+
+TEST_F(ChartFileTest, DescriptionByPathReadsOnlyTheDescriptionRecord) {
+    const std::string a = Path("described.tgf"), plain = Path("plain.tgf");
+    Craft file;
+    file.W({1000, 2, 77});
+    file.W({11000, 27, 0, 11001}).Raw("Revenue by product line");
+    file.W({1000, 2, 88});
+    PutBytes(a, file.out);
+    ASSERT_EQ(Save_TIFFGraph(RichGraph(), 255, 1, 0, plain.c_str()), 0);
+    PutBytes(Path("cut_head.tgf"), Bytes(file.out.begin(), file.out.begin() + 100));
+    struct Case {
+        const char *name;
+        std::string path;
+        INT16 size;
+        INT16 status;
+        const char *text;
+    } cases[] = {
+        {"whole", a, 64, 0, "Revenue by product line"},
+        {"cut to the buffer", a, 8, 0, "Revenue"},
+        {"one byte", a, 1, 0, ""},
+        {"saved without one", plain, 64, 0, ""},
+        {"header cut short", Path("cut_head.tgf"), 64, 5, ""},
+    };
+    for (const Case &c : cases) {
+        char text[64];
+        std::strcpy(text, "untouched");
+        EXPECT_EQ(ThumbWIN_LoadDescription(c.path.c_str(), text, c.size), c.status) << c.name;
+        EXPECT_STREQ(text, c.text) << c.name;
+    }
+    // Reading the description twice in a row answers the same: nothing
+    // stays behind from the first call.
+    char text[64] = "";
+    EXPECT_EQ(ThumbWIN_LoadDescription(plain.c_str(), text, 64), 0);
+    EXPECT_EQ(ThumbWIN_LoadDescription(a.c_str(), text, 64), 0);
+    EXPECT_EQ(ThumbWIN_LoadDescription(plain.c_str(), text, 64), 0);
+    EXPECT_STREQ(text, "");
 }
 
 TEST_F(ChartFileTest, KindsOpenFailuresAndStreamPosition) {
@@ -506,10 +571,12 @@ TEST_F(ChartFileTest, AnnotationsOfEveryTypeTravel) {
     PostInitLook(g);   // as every load finishes
     const std::string a = Path("anno.tgf");
     ASSERT_EQ(Save_TIFFGraph(g, 223, 1, 1, a.c_str()), 0);
+    EXPECT_TRUE(ReaderWalks(a, 223, 1));
     const std::vector<Record> r = Walk(FileBytes(a));
     EXPECT_EQ(CountTags(r, 6031, 6031), 19u);
     EXPECT_EQ(CountTags(r, 6033, 6033), CountTags(r, 6035, 6035));
     EXPECT_EQ(CountTags(r, 6037, 6037), 6u);   // one per text type
+    EXPECT_EQ(CountTags(r, 6036, 6036), 1u);
     Graph *h = NewGraph();
     ASSERT_EQ(Load_TIFFGraph(h, 223, a.c_str()), 0);
     INT16 n = 0;
@@ -533,6 +600,18 @@ TEST_F(ChartFileTest, AnnotationsOfEveryTypeTravel) {
         }
         if (n == 6) {
             EXPECT_EQ(GetPolyPtrPointCount(b->typeBlock.poly.hPoly), 3);
+        }
+        if (n == 8) {
+            // The value and both rectangles, widened back to INT32.
+            ASSERT_NE(b->typeBlock.rects.hRects, nullptr);
+            const auto *bytes = static_cast<const BYTE *>(LockHandle(b->typeBlock.rects.hRects));
+            INT16 value;
+            INT32 rects[8];
+            std::memcpy(&value, bytes, 2);
+            std::memcpy(rects, bytes + 2, sizeof rects);
+            EXPECT_EQ(value, 77);
+            const INT32 want[8] = {-5, 10, 300, -400, 1, 2, 3, 4};
+            EXPECT_TRUE(std::equal(rects, rects + 8, want));
         }
     }
     EXPECT_EQ(n, 19);
@@ -567,6 +646,9 @@ TEST_F(ChartFileTest, AnnotationChainGrowsOneBlockAtATime) {
         {"another owner", Craft().W({6031, 28, 0, 1015, 7, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0})},
         {"short 6035", Craft().W({6031, 28, 0, 1014, 6, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6033, 6, 0, 1014, 1, 6035, 8, 0, 1014, 1, 2})},
         {"lying 6035 count", Craft().W({6031, 28, 0, 1014, 6, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6033, 6, 0, 1014, 1, 6035, 400, 0, 1014, 1, 2})},
+        {"6036 between rectangles", Craft().W({6031, 28, 0, 1014, 8, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6036, 10, 0, 1014, 1, 2, 3, 4})},
+        {"6036 shorter than its value", Craft().W({6031, 28, 0, 1014, 8, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6036, 4, 0, 1014})},
+        {"6036 of a rectangle", Craft().W({6031, 28, 0, 1014, 7, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6036, 6, 0, 1014, 1})},
     };
     for (const Case &c : bad) {
         PutBytes(a, c.file.out);
