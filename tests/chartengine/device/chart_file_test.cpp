@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "anode.h"
+#include "chart_fixture.h"
 #include "chartfile.h"
 #include "scratch.h"
 
@@ -152,102 +153,11 @@ protected:
     Graph *RichGraph() {
         Graph *g = NewGraph();
         EXPECT_EQ(Load_TIFFGraph(g, 254, Path("look.tgf").c_str()), 0);
-        DataStorage &storage = g->data.storage;
-        FreeStoragePages(&storage);
-        const INT16 p1 = AddPage2Storage(&storage), p2 = AddPage2Storage(&storage);
-        EXPECT_TRUE(p1 && p2);
-        AssignLong(p1, 1, 1, 42, 3, 1);
-        AssignReal(p1, 1, 2, -2.5, 4, 2);
-        AssignString(p1, 2, 1, "North", 0, 0);
-        AssignString(p1, 3, 3, "", 0, 0);
-        AssignReal(p2, 4, 2, 1e300, 0, 0);
-        AssignColData(p2, 2, 7);
-        AssignString(p2, 1, 1, "\xe9t\xe9", 1, 1);
-        INT16 sizes[32] = {3, 2}, positions[32] = {1, 1}, counts[32] = {4, 5, 6};
-        GraphDataInfo info;
-        GetGraphDataInfo(g, &info);
-        info.nNestedLevels = 2;
-        info.nNestedLevelFlag = 9;
-        info.pLevelSizes = sizes;
-        info.pLevelPositions = positions;
-        info.pLevelCounts = counts;
-        SetGraphDataInfo(g, &info);
-        AddAnnotations(g);
+        EXPECT_TRUE(chartfixture::AddSheetAndLevels(g));
+        chartfixture::AddAnnotations(g);
         return g;
     }
 
-    // A rectangle list block: its value, then each rectangle's four INT32.
-    static MEMHDL RectList(INT16 value, std::initializer_list<Rect32> rects) {
-        MEMHDL h = _AllocHandleClear(static_cast<INT32>(2 + 16 * rects.size()), "test", __LINE__);
-        auto *bytes = static_cast<BYTE *>(LockHandle(h));
-        std::memcpy(bytes, &value, 2);
-        size_t at = 2;
-        for (const Rect32 &r : rects) {
-            const INT32 v[4] = {r.left, r.top, r.right, r.bottom};
-            std::memcpy(bytes + at, v, sizeof v);
-            at += sizeof v;
-        }
-        return h;
-    }
-
-    // One annotation of every type 0..18 with distinct values; text types
-    // carry a text and box instruments; the first polygon has no points.
-    static void AddAnnotations(Graph *g) {
-        for (INT16 type = 0; type <= 18; ++type) {
-            MEMHDL h = _AllocHandleClear(static_cast<INT32>(sizeof(Anode)), "test", __LINE__);
-            Anode *a = vzanno::Node(h);
-            a->type = type;
-            a->spare = static_cast<INT16>(type * 3);
-            a->bounds = {type, -type, 100 + type, 200 + type};
-            a->nRounding = static_cast<INT16>(type + 40);
-            a->id = static_cast<INT16>(type + 1);
-            a->bounds2 = {1, 2, 3, type};
-            a->pLine = AllocLineInst();
-            a->pLine->nWidth = static_cast<INT16>(type + 2);
-            a->pLine->color.red = static_cast<UINT16>(1000 + type);
-            if (type % 2) {
-                a->pArea = AllocAreaInst();
-                a->pArea->color.green = static_cast<UINT16>(2000 + type);
-            }
-            if (type % 3 == 0) {
-                a->pFont = AllocFontInst();
-                a->pFont->nFontIndex = type;
-            }
-            AnodeTypeBlock &b = a->typeBlock;
-            if (vzanno::IsTextType(type)) {
-                const std::string text = "note " + std::to_string(type);
-                b.text.hText = _AllocHandleClear(static_cast<INT32>(text.size() + 1), "test", __LINE__);
-                std::memcpy(LockHandle(b.text.hText), text.c_str(), text.size());
-                b.text.margins[2] = type;
-                b.text.tcSettings[4] = static_cast<INT16>(-type);
-                b.text.pBoxArea = AllocAreaInst();
-                b.text.pBoxArea->color.blue = static_cast<UINT16>(3000 + type);
-                b.text.pBoxLine = AllocLineInst();
-                b.text.pBoxLine->color.blue = static_cast<UINT16>(4000 + type);
-            } else if (vzanno::IsPolyType(type)) {
-                b.poly.bClosed = type == 6;
-                if (type != 3) {
-                    b.poly.hPoly = AllocPolyHandle(3);
-                    for (INT16 i = 0; i < 3; ++i) AddPolyPoint(&b.poly.hPoly, static_cast<INT16>(i * 10 + type), static_cast<INT16>(i * 7), i == 0);
-                }
-            } else if (type == 0) {
-                b.arrow = {1, 2, 3, 4, 2.75, 5, 6, 7, 8, 9};
-            } else if (type == 5) {
-                b.line = {10, 20, 30, 40, 1, 1, 0, 12};
-            } else if (type == 12) {
-                b.slice.rect = {5, 6, 7, 8};
-                b.slice.start = {9, 10};
-                const REAL angles[2] = {0.5, 1.25};
-                std::memcpy(b.slice.rest, angles, sizeof angles);
-                b.slice.rest[4] = 0x00070006;
-            } else if (type == 4) {
-                b.poly.bClosed = 33;
-            } else if (type == 8) {
-                b.rects.hRects = RectList(77, {{-5, 10, 300, -400}, {1, 2, 3, 4}});
-            }
-            AppendAnode(g, h);
-        }
-    }
 };
 
 std::string ChartFileTest::dir;
@@ -567,7 +477,7 @@ namespace {
 
 TEST_F(ChartFileTest, AnnotationsOfEveryTypeTravel) {
     Graph *g = NewGraph();
-    AddAnnotations(g);
+    chartfixture::AddAnnotations(g);
     PostInitLook(g);   // as every load finishes
     const std::string a = Path("anno.tgf");
     ASSERT_EQ(Save_TIFFGraph(g, 223, 1, 1, a.c_str()), 0);

@@ -2,10 +2,16 @@
 // a host lays over its own data: a line chart whose first series is drawn
 // as an area and whose second as bars, on a white background, with its own
 // series colours. chartexport --template shows it; the chart-file checks
-// read it.
+// read it. With --rich DIRECTORY it writes instead the saved files that
+// seed the chart-file fuzzer: a chart with a two-page data sheet and one
+// annotation of every type, with and without record terms, and as a
+// template.
 #include <cstdio>
 #include <initializer_list>
 
+#include <string>
+
+#include "chart_fixture.h"
 #include "graph.h"
 #include "image_dump.h"
 
@@ -38,11 +44,33 @@ Graph *MakeTemplate() {
     return graph;
 }
 
+int SaveRich(const std::string &dir) {
+    Graph *graph = MakeTemplate();
+    if (!graph || !chartfixture::AddSheetAndLevels(graph)) {
+        FreeGraphPtr(graph);
+        return 1;
+    }
+    chartfixture::AddAnnotations(graph);
+    PostInitLook(graph);
+    const struct {
+        const char *name;
+        INT32 flags;
+        INT16 term;
+    } files[] = {{"rich.tgf", 255, 0}, {"rich_terms.tgf", 255, 1}, {"rich_template.tgf", 223, 1}};
+    INT16 status = 0;
+    for (const auto &f : files)
+        if (status == 0) status = Save_TIFFGraph(graph, f.flags, 1, f.term, (dir + "/" + f.name).c_str());
+    FreeGraphPtr(graph);
+    if (status != 0) std::fprintf(stderr, "chart_template_dump: %s: not saved (status %d)\n", dir.c_str(), status);
+    return status != 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 3 && std::string(argv[1]) == "--rich") return SaveRich(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: chart_template_dump OUTPUT.tgf\n");
+        std::fprintf(stderr, "usage: chart_template_dump OUTPUT.tgf | --rich DIRECTORY\n");
         return 2;
     }
     Graph *graph = MakeTemplate();

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Chart files as the engine's hosts save them, walked by the independent
-reader: a template with mixed riser kinds (no data sheet, record terms),
+reader: a template with mixed riser kinds (no data sheet, record terms), a
+chart with a data sheet and every annotation type (with and without terms),
 chartexport's save and reload (data sheet, record terms), and the C host's
 files (no record terms). The template laid over a table through chartexport
 shows its own series colours; a file that is not a chart is refused.
@@ -111,6 +112,14 @@ with tempfile.TemporaryDirectory() as tmp:
         check("template " + name + " writes nothing", not os.path.exists(out + ".gif"))
     rc, _, err = run(CHARTEXPORT, "--save-chart", os.path.join(tmp, "no", "dir.tgf"), TABLE, os.path.join(tmp, "x"))
     check("save into a missing folder", rc == 1 and "not saved" in err, "exit %d: %s" % (rc, err))
+
+    rc, _, err = run(DUMP, "--rich", tmp)
+    check("rich files", rc == 0, err)
+    for name, flags, term, sheet in (("rich.tgf", 255, 0, True), ("rich_terms.tgf", 255, 1, True),
+                                     ("rich_template.tgf", 223, 1, False)):
+        recs = walked(os.path.join(tmp, name), flags, term)
+        check(name + " annotations", len(reader.tags(recs, 6031)) == 19, len(reader.tags(recs, 6031)))
+        check(name + " data sheet", bool(reader.tags(recs, 7002, 7006)) == sheet)
 
     capi = os.path.join(tmp, "capi")
     os.mkdir(capi)
