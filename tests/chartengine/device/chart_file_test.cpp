@@ -342,6 +342,7 @@ TEST_F(ChartFileTest, KindsOpenFailuresAndStreamPosition) {
         {"short", "TIFF", 28},
         {"unknown", "hello, world", 28},
         {"tiff", std::string("II*\0\x08\0\0\0", 8) + std::string(16, '\0'), 1111},
+        {"older chart file", "VZKGRAPH" + std::string(300, '\0'), 1111},
     };
     for (const Case &c : cases) {
         PutBytes(a, Bytes(c.bytes.begin(), c.bytes.end()));
