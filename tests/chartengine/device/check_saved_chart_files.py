@@ -61,6 +61,9 @@ with tempfile.TemporaryDirectory() as tmp:
     saved = os.path.join(tmp, "saved.tgf")
     rc, out, err = run(CHARTEXPORT, "--save-chart", saved, TABLE, os.path.join(tmp, "plain"))
     check("save and reload", rc == 0 and "identical" in out and "DIFFERENT" not in out, out + err)
+    rc, _, err = run(CHARTEXPORT, TABLE, os.path.join(tmp, "unsaved"))
+    check("saving leaves the chart as drawn", rc == 0 and open(os.path.join(tmp, "plain.gif"), "rb").read() ==
+          open(os.path.join(tmp, "unsaved.gif"), "rb").read(), err)
     recs = walked(saved, 255, 1)
     check("saved data sheet", [r[1] for r in reader.tags(recs, 7000, 7001)] == [7000, 7001], recs[:3])
 
