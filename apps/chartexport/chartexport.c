@@ -36,8 +36,8 @@ static void usage(FILE *out) {
             "series: its label and one value per group, separated by tabs; an empty cell is\n"
             "a missing value. --layout stacks bars, lines or areas, or sets bars side by side;\n"
             "--labels writes each point's value beside it.\n"
-            "--template CHART.tgf lays a saved chart's look (chart kind, legend, colours,\n"
-            "riser kinds...) over the chart before it is drawn; the table keeps its data.\n"
+            "--template CHART.tgf lays a saved chart's look (chart kind, colours, riser kinds,\n"
+            "annotations...) over the chart before it is drawn; the table keeps its data.\n"
             "--save-chart CHART.tgf saves the chart as a chart file, reloads that into a\n"
             "new chart, saves it again and reports whether both saves are identical.\n");
 }
