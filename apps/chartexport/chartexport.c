@@ -29,12 +29,17 @@ typedef struct Table {
 static void usage(FILE *out) {
     fprintf(out,
             "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels]\n"
-            "                   [--title TEXT] [--size WIDTHxHEIGHT] TABLE.tsv OUTPUT\n"
+            "                   [--title TEXT] [--size WIDTHxHEIGHT] [--template CHART.tgf]\n"
+            "                   [--save-chart CHART.tgf] TABLE.tsv OUTPUT\n"
             "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
             "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
             "series: its label and one value per group, separated by tabs; an empty cell is\n"
             "a missing value. --layout stacks bars, lines or areas, or sets bars side by side;\n"
-            "--labels writes each point's value beside it.\n");
+            "--labels writes each point's value beside it.\n"
+            "--template CHART.tgf lays a saved chart's look (chart kind, colours, riser kinds,\n"
+            "annotations...) over the chart before it is drawn; the table keeps its data.\n"
+            "--save-chart CHART.tgf saves the chart as a chart file, reloads that into a\n"
+            "new chart, saves it again and reports whether both saves are identical.\n");
 }
 
 /* Copies a cell into a label; 0 when it is too long. */
@@ -180,10 +185,96 @@ static long file_size(const char *path) {
     return size;
 }
 
+/* ---- Chart files ---------------------------------------------------- */
+
+/* A saved chart's look laid over the graph, as a template: flags 223 keep
+ * the graph's own data binding and data settings. */
+static int apply_template(Graph *graph, const char *path) {
+    const INT16 status = Load_TIFFGraph(graph, 223, path);
+    if (status != 0) {
+        fprintf(stderr, "chartexport: %s: not a chart file that loads (status %d)\n", path, status);
+        return 0;
+    }
+    return 1;
+}
+
+/* The bytes of a file, or NULL; *size set. */
+static unsigned char *read_whole(const char *path, long *size) {
+    unsigned char *bytes = NULL;
+    FILE *f = fopen(path, "rb");
+    *size = -1;
+    if (!f) return NULL;
+    if (fseek(f, 0, SEEK_END) == 0 && (*size = ftell(f)) >= 0 && fseek(f, 0, SEEK_SET) == 0) {
+        bytes = (unsigned char *)malloc((size_t)*size + 1);
+        if (bytes && fread(bytes, 1, (size_t)*size, f) != (size_t)*size) {
+            free(bytes);
+            bytes = NULL;
+        }
+    }
+    fclose(f);
+    return bytes;
+}
+
+/* Saves the graph as a chart file, loads that into a new graph bound to
+ * the same data, saves the new graph into a RAM file and compares the two
+ * saves byte for byte. 1 when both saves are identical. */
+static int save_and_reload(Graph *graph, const GraphDataInfo *info, const char *path) {
+    const INT32 flags = 255;
+    long size = -1;
+    unsigned char *first;
+    Graph *again;
+    RamFile *ram;
+    IOStream stream;
+    INT32 againSize = 0;
+    INT16 status;
+    int same;
+    /* Every load ends with PostInitLook: the chart made here gets it once,
+     * so that it is what its own file loads as. */
+    PostInitLook(graph);
+    status = Save_TIFFGraph(graph, flags, 1, 1, path);
+    if (status != 0) {
+        fprintf(stderr, "chartexport: %s: the chart file was not saved (status %d)\n", path, status);
+        return 0;
+    }
+    again = AllocGraphPtr();
+    if (!again) {
+        fprintf(stderr, "chartexport: out of memory\n");
+        return 0;
+    }
+    status = SetGraphDataInfo(again, info);
+    if (status == 0) status = Load_TIFFGraph(again, flags, path);
+    if (status != 0) {
+        fprintf(stderr, "chartexport: %s: the saved chart does not load again (status %d)\n", path, status);
+        FreeGraphPtr(again);
+        return 0;
+    }
+    ram = AllocRamFile(0);
+    status = ram ? IOopen(&stream, GetRamFileName(ram), NULL, 1) : 8;
+    if (status == 0) {
+        status = Save_TIFFGraphPath(&stream, again, flags, 1, 1);
+        againSize = IOtell(&stream);
+        IOclose(&stream);
+    }
+    FreeGraphPtr(again);
+    first = status == 0 ? read_whole(path, &size) : NULL;
+    if (status != 0 || !first) {
+        fprintf(stderr, "chartexport: %s: the reloaded chart was not saved again (status %d)\n", path, status);
+        free(first);
+        if (ram) FreeRamFile(ram);
+        return 0;
+    }
+    same = size == againSize && memcmp(first, GetRamFileBuffer(ram), (size_t)size) == 0;
+    printf("%s: %ld bytes; reloaded into a new chart and saved again: %ld bytes, %s\n", path, size,
+           (long)againSize, same ? "identical" : "DIFFERENT");
+    free(first);
+    FreeRamFile(ram);
+    return same;
+}
+
 int main(int argc, char **argv) {
     static Table table;
     const char *type = "Bars";
-    const char *input = NULL, *output = NULL;
+    const char *input = NULL, *output = NULL, *templatePath = NULL, *chartPath = NULL;
     static const char *const layouts[] = {"plain", "stacked", "side", "percent"};
     int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0;
     char gif[4096], bmp[4096];
@@ -206,6 +297,10 @@ int main(int argc, char **argv) {
                 fprintf(stderr, "chartexport: unknown layout '%s'\n", argv[i]);
                 return 2;
             }
+        } else if (strcmp(argv[i], "--template") == 0 && i + 1 < argc) {
+            templatePath = argv[++i];
+        } else if (strcmp(argv[i], "--save-chart") == 0 && i + 1 < argc) {
+            chartPath = argv[++i];
         } else if (strcmp(argv[i], "--labels") == 0) {
             labels = 1;
         } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
@@ -280,6 +375,11 @@ int main(int argc, char **argv) {
             FreeGraphPtr(graph);
             return 1;
         }
+    }
+    if ((templatePath && !apply_template(graph, templatePath)) ||
+        (chartPath && !save_and_reload(graph, &info, chartPath))) {
+        FreeGraphPtr(graph);
+        return 1;
     }
     status = ExportGIF(graph, gif, (INT16)width, (INT16)height, 0, 0, NULL, 1);
     if (status != 0) {

@@ -377,6 +377,10 @@ void FreeAnodeContents(Anode *a) {
         FreePolyHandle(PolyOf(a).hPoly);
         PolyOf(a).hPoly = nullptr;
     }
+    if (a->type == kRectList && RectListOf(a).hRects) {
+        _FreeHandle(RectListOf(a).hRects, kModule, __LINE__);
+        RectListOf(a).hRects = nullptr;
+    }
     if (IsTextType(a->type)) {
         AnodeTextBlock &w = TextOf(a);
         if (w.hText) _FreeHandle(w.hText, kModule, __LINE__);

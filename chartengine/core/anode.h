@@ -12,7 +12,7 @@ constexpr INT16 kTextBoxItem = 779;
 constexpr INT16 kMaxId = 32766;
 
 enum AnodeType : INT16 {
-    kArrow = 0, kBalloon = 1, kEllipse = 2, kOpenPolygon = 3, kLine = 5, kPolygon = 6, kRect = 7,
+    kArrow = 0, kBalloon = 1, kEllipse = 2, kOpenPolygon = 3, kLine = 5, kPolygon = 6, kRect = 7, kRectList = 8,
     kText = 9, kTextBox = 10, kTextChart = 11, kSlice = 12, kDoubleBox = 15, kBox3D = 16, kArc = 17,
     kPolyline = 18, kRoundRect = 23,
 };
@@ -24,6 +24,7 @@ inline AnodeArrowBlock &ArrowOf(Anode *a) { return a->typeBlock.arrow; }
 inline AnodePolyBlock &PolyOf(Anode *a) { return a->typeBlock.poly; }
 inline AnodeTextBlock &TextOf(Anode *a) { return a->typeBlock.text; }
 inline AnodeSliceBlock &SliceOf(Anode *a) { return a->typeBlock.slice; }
+inline AnodeRectListBlock &RectListOf(Anode *a) { return a->typeBlock.rects; }
 
 bool IsTextType(INT16 type);
 bool IsPolyType(INT16 type);
@@ -57,8 +58,8 @@ MEMHDL NewPolylineAnode(Graph *graph, PolyHandle poly);
 // A cleared node with a fresh id and no instruments, not linked; null when
 // memory runs out or no id is free.
 MEMHDL AllocBareAnode(Graph *graph);
-// Frees what a node owns (polygon, text, instruments, box fill and frame)
-// and clears those fields.
+// Frees what a node owns (polygon, rectangle list, text, instruments, box fill
+// and frame) and clears those fields.
 void FreeAnodeContents(Anode *a);
 
 // The node with this id, from the back; null when none.

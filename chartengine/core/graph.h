@@ -566,8 +566,8 @@ enum { kLayerAnnotation = 0, kLayerGraph = 1, kLayerBackground = 2, kLayerCount 
 // in 32-bit field order: the line and arrow views keep their offsets (the
 // arrow's REAL at 16); the polygon is its flag and a handle slot at 2; the
 // text view is handle slot 0, margins 4, percentages 12, tail 16, box fill
-// slot 18, box frame slot 22, text-chart settings 26; slices are thirteen
-// INT32.
+// slot 18, box frame slot 22, text-chart settings 26; the rectangle list
+// is handle slot 0; slices are thirteen INT32.
 struct AnodeLineBlock {      // type 5
     INT32 x1, y1, x2, y2;
     INT16 nThickness;
@@ -597,6 +597,10 @@ struct AnodeTextBlock {      // types 1, 9, 10, 11, 15, 16
     LineInst *pBoxLine;      // owned by the node
     INT16 tcSettings[5];     // text chart: spare, marker share, gap, marker shape; frame gap last
 };
+struct AnodeRectListBlock {  // type 8: kept as a chart file holds it, not drawn
+    MEMHDL hRects;           // owned by the node: an INT16 value, then INT32 left,
+                             // top, right, bottom per rectangle
+};
 struct AnodeSliceBlock {     // types 12, 17: the host's 52 bytes
     Rect32 rect;
     Point32 start;
@@ -608,6 +612,7 @@ union AnodeTypeBlock {
     AnodeArrowBlock arrow;
     AnodePolyBlock poly;
     AnodeTextBlock text;
+    AnodeRectListBlock rects;
     AnodeSliceBlock slice;
 };
 static_assert(sizeof(AnodeSliceBlock) == 52);

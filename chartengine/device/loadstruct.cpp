@@ -913,6 +913,7 @@ INT16 TypeRecordOf(INT16 type) {
         case 3: case 6: case 18: return 6033;
         case 4: return 6040;
         case 5: return 6032;
+        case 8: return 6036;
         case 12: return 6034;
         default: return vzanno::IsTextType(type) ? 6038 : 0;
     }
@@ -949,6 +950,57 @@ INT16 ReadPointList(TIFFGraphStream *st, Anode *a, INT16 byteCount) {
     if (p.hPoly) FreePolyHandle(p.hPoly);
     p.hPoly = poly;
     return 0;
+}
+
+// A rectangle list: its INT16 value, then INT32 left, top, right, bottom
+// per rectangle, unaligned after the value.
+constexpr INT32 kRectListHead = 2, kRectListItem = 16;
+
+INT32 RectListCount(MEMHDL h) { return h ? (SizeOfHandle(h) - kRectListHead) / kRectListItem : 0; }
+
+// 6036 after its keys: the value and k rectangles; k from the byte count.
+INT16 ReadRectList(TIFFGraphStream *st, Anode *a, INT16 byteCount) {
+    if (a->type != vzanno::kRectList || byteCount < 6 || (byteCount - 6) % 8) return kShortRead;
+    const INT32 k = (byteCount - 6) / 8;
+    MEMHDL h = _AllocHandleClear(kRectListHead + k * kRectListItem, kModule, __LINE__);
+    if (!h) return kNoMemory;
+    auto *bytes = static_cast<BYTE *>(LockHandle(h));
+    INT16 value = 0;
+    INT16 status = Read_INT16(st, 1, &value);
+    std::memcpy(bytes, &value, sizeof value);
+    for (INT32 i = 0; i < k && status == 0; ++i) {
+        INT16 w[4];
+        if ((status = Read_INT16(st, 4, w))) break;
+        const Rect32 r = WordsToRect(w);
+        const INT32 v[4] = {r.left, r.top, r.right, r.bottom};
+        std::memcpy(bytes + kRectListHead + i * kRectListItem, v, sizeof v);
+    }
+    if (status) {
+        _FreeHandle(h, kModule, __LINE__);
+        return status;
+    }
+    MEMHDL &own = vzanno::RectListOf(a).hRects;
+    if (own) _FreeHandle(own, kModule, __LINE__);
+    own = h;
+    return 0;
+}
+
+INT16 WriteRectList(TIFFGraphStream *st, INT16 n, MEMHDL h) {
+    if (!h) return 0;
+    const INT32 k = std::min<INT32>(RectListCount(h), (32767 - 6) / 8);
+    const auto *bytes = static_cast<const BYTE *>(LockHandle(h));
+    INT16 value;
+    std::memcpy(&value, bytes, sizeof value);
+    INT16 status = WriteHead(st, 6036, static_cast<INT16>(2 + 8 * k), n, 1014);
+    if (status == 0) status = Write_INT16(st, 1, &value);
+    for (INT32 i = 0; i < k && status == 0; ++i) {
+        INT32 v[4];
+        std::memcpy(v, bytes + kRectListHead + i * kRectListItem, sizeof v);
+        INT16 w[4];
+        RectToWords(Rect32{v[0], v[1], v[2], v[3]}, w);
+        status = Write_INT16(st, 4, w);
+    }
+    return status;
 }
 
 INT16 ReadAnnotationText(TIFFGraphStream *st, Anode *a, INT16 byteCount) {
@@ -1053,6 +1105,7 @@ INT16 ReadAnnotationRecord(TIFFGraphStream *st, Graph *graph, INT16 tag, INT16 i
             return 0;
         }
         case 6037: return ReadAnnotationText(st, a, byteCount);
+        case 6036: return ReadRectList(st, a, byteCount);
         case 6033: {
             if (!vzanno::IsPolyType(a->type)) return kShortRead;
             if ((status = Read_INT16(st, 1, &b.poly.bClosed))) return status;
@@ -1121,6 +1174,7 @@ INT16 WriteAnnotation(TIFFGraphStream *st, INT16 n, Anode *a) {
             if ((status = Write_REAL64(st, 2, reals))) return status;
             return Write_INT16(st, 2, tail);
         }
+        case 6036: return WriteRectList(st, n, b.rects.hRects);
         case 6040: {
             INT16 v;
             std::memcpy(&v, &b, sizeof v);

@@ -11,7 +11,6 @@ namespace {
 constexpr char kModule[] = "thumbux";
 constexpr INT16 kTagDescription = 270;
 constexpr INT16 kTagMasterName = static_cast<INT16>(49153);
-constexpr INT16 kNotReadYet = 1111;
 
 INT16 KindOf(const char (&head)[8]) {
     // The seven bytes compare as a text: a NUL among them ends it.
@@ -89,13 +88,26 @@ INT16 ThumbWIN_GetFileDescriptionFromGraph(Graph *graph, char *text) {
     return 0;
 }
 
-// A chart file's (kind 3) description is read by the loader, which comes
-// with chart-file loading; until then such a file answers 1111, recognised
-// and not read, with the buffer untouched.
+// A chart file's (kind 3) description comes from its description record,
+// read by the loader into a scratch graph of this call alone, so that calls
+// never share one.
+static INT16 LoadChartDescription(const char *path, char *text, INT16 size) {
+    if (text && size > 0) text[0] = '\0';
+    Graph *scratch = AllocGraphPtr();
+    if (!scratch) return vzfile::kNoMemory;
+    const INT16 status = Load_TIFFGraph(scratch, 512, path);
+    if (text && size > 0 && scratch->pFileDescription) {
+        std::strncpy(text, scratch->pFileDescription, static_cast<size_t>(size - 1));
+        text[size - 1] = '\0';
+    }
+    FreeGraphPtr(scratch);
+    return status;
+}
+
 INT16 ThumbWIN_LoadDescription(const char *path, char *text, INT16 size) {
     INT16 kind = vzfile::kKindNone;
     const INT16 status = vzfile::GetChartFileKindFromPath(path, &kind);
-    if (kind == vzfile::kKindChart) return kNotReadYet;
+    if (kind == vzfile::kKindChart) return LoadChartDescription(path, text, size);
     if (kind != vzfile::kKindTiff) return status;
     IOStream stream;
     if (IOopen(&stream, path, nullptr, 0) != 0) return vzfile::kShortRead;

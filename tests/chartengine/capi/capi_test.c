@@ -272,6 +272,22 @@ static INT16 export_value(INT16 row, INT16 column, REAL *value, void *context) {
     return 1;
 }
 
+/* A graph of the given type bound to the export data; NULL when it cannot
+ * be made. */
+static Graph *export_graph(const char *type, GraphDataInfo *info) {
+    Graph *graph = AllocGraphPtr();
+    CHECK(graph != NULL);
+    if (!graph) return NULL;
+    memset(info, 0, sizeof *info);
+    info->pfnValue = export_value;
+    info->nPages = 1;
+    info->nRows = 2;
+    info->nColumns = 3;
+    CHECK(SetGraphType(graph, GetGraphTypeIndexFromName(type), type) == 0);
+    CHECK(SetGraphDataInfo(graph, info) == 0);
+    return graph;
+}
+
 static int save(const char *dir, const char *name, const void *bytes, INT32 n) {
     char path[1024];
     FILE *f;
@@ -291,16 +307,8 @@ static void test_exports(const char *dir) {
     RamFile *ram = NULL;
     INT32 count = 0;
     void *block = NULL;
-    Graph *graph = AllocGraphPtr();
-    CHECK(graph != NULL);
+    Graph *graph = export_graph("Bars", &info);
     if (!graph) return;
-    memset(&info, 0, sizeof info);
-    info.pfnValue = export_value;
-    info.nPages = 1;
-    info.nRows = 2;
-    info.nColumns = 3;
-    CHECK(SetGraphType(graph, GetGraphTypeIndexFromName("Bars"), "Bars") == 0);
-    CHECK(SetGraphDataInfo(graph, &info) == 0);
     snprintf(gif, sizeof gif, "%s/capi.gif", dir);
     snprintf(bmp, sizeof bmp, "%s/capi.bmp", dir);
     snprintf(missing, sizeof missing, "%s/no/such/dir.gif", dir);
@@ -324,6 +332,67 @@ static void test_exports(const char *dir) {
     CHECK(ExportGIF(graph, gif, 0, 90, 0, 0, NULL, 1) == 10);
     CHECK(ExportGIF(graph, missing, 10, 10, 0, 0, NULL, 1) == 21);
     CHECK(access(missing, F_OK) != 0);
+    FreeGraphPtr(graph);
+}
+
+static long read_file(const char *path, unsigned char *buffer, long size) {
+    FILE *f = fopen(path, "rb");
+    long n;
+    if (!f) return -1;
+    n = (long)fread(buffer, 1, (size_t)size, f);
+    fclose(f);
+    return n;
+}
+
+/* A host's chart file: a line chart fed with data is exported, saved, reloaded into a new
+ * graph bound to the same data and saved again; both saves are the same
+ * bytes, and so is a clone's. */
+static void test_chart_file(const char *dir) {
+    static unsigned char first[1 << 16], second[1 << 16];
+    char path[1024], again[1024], cloned[1024], text[32];
+    GraphDataInfo info;
+    Graph *graph = export_graph("Lines", &info), *reloaded = AllocGraphPtr(), *clone = NULL;
+    long n1, n2;
+    CHECK(reloaded != NULL);
+    if (!graph || !reloaded) {
+        FreeGraphPtr(graph);
+        FreeGraphPtr(reloaded);
+        return;
+    }
+    snprintf(path, sizeof path, "%s/capi_lines.gif", dir);
+    CHECK(ExportGIF(graph, path, 120, 90, 0, 1, NULL, 1) == 0);
+    snprintf(path, sizeof path, "%s/capi_lines.bmp", dir);
+    CHECK(ExportBMP(graph, path, 120, 90) == 0);
+    snprintf(path, sizeof path, "%s/capi.tgf", dir);
+    snprintf(again, sizeof again, "%s/capi_again.tgf", dir);
+    snprintf(cloned, sizeof cloned, "%s/capi_clone.tgf", dir);
+    /* A load ends with PostInitLook; a graph made here gets it once so that
+     * it is what its own file loads as. */
+    CHECK(PostInitLook(graph) == 0);
+    CHECK(Save_TIFFGraph(graph, 255, 1, 0, path) == 0);
+    CHECK(SetGraphDataInfo(reloaded, &info) == 0);
+    CHECK(Load_TIFFGraph(reloaded, 255, path) == 0);
+    CHECK(strcmp(GetGraphTypeName(reloaded), "Lines") == 0);
+    CHECK(Save_TIFFGraph(reloaded, 255, 1, 0, again) == 0);
+    n1 = read_file(path, first, sizeof first);
+    n2 = read_file(again, second, sizeof second);
+    CHECK(n1 > 256 && n1 < (long)sizeof first);
+    CHECK(n1 == n2 && memcmp(first, second, (size_t)n1) == 0);
+
+    clone = Clone_TIFFGraph(graph);
+    CHECK(clone != NULL);
+    if (clone) {
+        CHECK(Save_TIFFGraph(clone, 255, 1, 0, cloned) == 0);
+        CHECK(read_file(cloned, second, sizeof second) == n1 && memcmp(first, second, (size_t)n1) == 0);
+        FreeGraphPtr(clone);
+    }
+    /* Saved without a description: an empty one, read by path. */
+    strcpy(text, "untouched");
+    CHECK(ThumbWIN_LoadDescription(path, text, sizeof text) == 0 && text[0] == '\0');
+    snprintf(again, sizeof again, "%s/no/such/dir.tgf", dir);
+    CHECK(Save_TIFFGraph(graph, 255, 1, 0, again) != 0 && access(again, F_OK) != 0);
+    CHECK(Load_TIFFGraph(reloaded, 255, again) == -1);
+    FreeGraphPtr(reloaded);
     FreeGraphPtr(graph);
 }
 
@@ -368,14 +437,18 @@ int main(int argc, char **argv) {
     test_empty_operations();
     if (argc > 1) {
         test_exports(argv[1]);
+        test_chart_file(argv[1]);
     } else {
         char dir[] = "/tmp/capi_exportXXXXXX";
-        const char *names[] = {"capi.gif", "capi.bmp", "capi_ram.bmp", "capi_mem.gif"};
+        const char *names[] = {"capi.gif", "capi.bmp", "capi_ram.bmp", "capi_mem.gif",
+                               "capi.tgf", "capi_again.tgf", "capi_clone.tgf", "capi_lines.gif",
+                               "capi_lines.bmp"};
         char path[64];
         int n;
         CHECK(mkdtemp(dir) != NULL);
         test_exports(dir);
-        for (n = 0; n < 4; ++n) {
+        test_chart_file(dir);
+        for (n = 0; n < 9; ++n) {
             snprintf(path, sizeof path, "%s/%s", dir, names[n]);
             remove(path);
         }

@@ -15,6 +15,8 @@ EXPECTED = {
     "capi.bmp": (128, 90),
     "capi_ram.bmp": (64, 48),
     "capi_mem.gif": (50, 40),
+    "capi_lines.gif": (120, 90),
+    "capi_lines.bmp": (120, 90),
 }
 
 
@@ -45,9 +47,9 @@ def main(program):
                 rgb = image.convert("RGB").getpixel((size[0] - 1, size[1] - 1))
                 if rgb != colour:
                     failures.append(f"{name}: background {rgb}, want {colour}")
-                # The graph is a bar chart with data: its bars and axis lines
-                # paint more than the background.
-                if name == "capi.gif" and len(image.convert("RGB").getcolors(256) or []) < 2:
+                # The graphs are a bar and a line chart with data: their
+                # risers and axis lines paint more than the background.
+                if name in ("capi.gif", "capi_lines.gif") and len(image.convert("RGB").getcolors(256) or []) < 2:
                     failures.append(f"{name}: one colour only, no bars drawn")
     for f in failures:
         print(f)

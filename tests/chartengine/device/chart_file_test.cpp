@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "anode.h"
+#include "chart_fixture.h"
 #include "chartfile.h"
 #include "scratch.h"
 
@@ -137,91 +139,25 @@ protected:
     }
     static std::string Path(const std::string &name) { return dir + "/" + name; }
 
+    // The independent reader walks the file to its end and finds the
+    // header's flags and term flag.
+    static bool ReaderWalks(const std::string &path, INT32 flags, INT16 term) {
+        const std::string command = std::string(VQ_CASES_PYTHON) + " " + VQ_CHART_READER + " --flags " +
+                                    std::to_string(flags) + " --term " + std::to_string(term) + " " + path +
+                                    " > /dev/null";
+        return std::system(command.c_str()) == 0;
+    }
+
     // A graph with every look record of the independent writer, a two-page
     // data sheet of every cell type and nested-level tables.
     Graph *RichGraph() {
         Graph *g = NewGraph();
         EXPECT_EQ(Load_TIFFGraph(g, 254, Path("look.tgf").c_str()), 0);
-        DataStorage &storage = g->data.storage;
-        FreeStoragePages(&storage);
-        const INT16 p1 = AddPage2Storage(&storage), p2 = AddPage2Storage(&storage);
-        EXPECT_TRUE(p1 && p2);
-        AssignLong(p1, 1, 1, 42, 3, 1);
-        AssignReal(p1, 1, 2, -2.5, 4, 2);
-        AssignString(p1, 2, 1, "North", 0, 0);
-        AssignString(p1, 3, 3, "", 0, 0);
-        AssignReal(p2, 4, 2, 1e300, 0, 0);
-        AssignColData(p2, 2, 7);
-        AssignString(p2, 1, 1, "\xe9t\xe9", 1, 1);
-        INT16 sizes[32] = {3, 2}, positions[32] = {1, 1}, counts[32] = {4, 5, 6};
-        GraphDataInfo info;
-        GetGraphDataInfo(g, &info);
-        info.nNestedLevels = 2;
-        info.nNestedLevelFlag = 9;
-        info.pLevelSizes = sizes;
-        info.pLevelPositions = positions;
-        info.pLevelCounts = counts;
-        SetGraphDataInfo(g, &info);
-        AddAnnotations(g);
+        EXPECT_TRUE(chartfixture::AddSheetAndLevels(g));
+        chartfixture::AddAnnotations(g);
         return g;
     }
 
-    // One annotation of every type 0..18 with distinct values; text types
-    // carry a text and box instruments; the first polygon has no points.
-    static void AddAnnotations(Graph *g) {
-        for (INT16 type = 0; type <= 18; ++type) {
-            MEMHDL h = _AllocHandleClear(static_cast<INT32>(sizeof(Anode)), "test", __LINE__);
-            Anode *a = vzanno::Node(h);
-            a->type = type;
-            a->spare = static_cast<INT16>(type * 3);
-            a->bounds = {type, -type, 100 + type, 200 + type};
-            a->nRounding = static_cast<INT16>(type + 40);
-            a->id = static_cast<INT16>(type + 1);
-            a->bounds2 = {1, 2, 3, type};
-            a->pLine = AllocLineInst();
-            a->pLine->nWidth = static_cast<INT16>(type + 2);
-            a->pLine->color.red = static_cast<UINT16>(1000 + type);
-            if (type % 2) {
-                a->pArea = AllocAreaInst();
-                a->pArea->color.green = static_cast<UINT16>(2000 + type);
-            }
-            if (type % 3 == 0) {
-                a->pFont = AllocFontInst();
-                a->pFont->nFontIndex = type;
-            }
-            AnodeTypeBlock &b = a->typeBlock;
-            if (vzanno::IsTextType(type)) {
-                const std::string text = "note " + std::to_string(type);
-                b.text.hText = _AllocHandleClear(static_cast<INT32>(text.size() + 1), "test", __LINE__);
-                std::memcpy(LockHandle(b.text.hText), text.c_str(), text.size());
-                b.text.margins[2] = type;
-                b.text.tcSettings[4] = static_cast<INT16>(-type);
-                b.text.pBoxArea = AllocAreaInst();
-                b.text.pBoxArea->color.blue = static_cast<UINT16>(3000 + type);
-                b.text.pBoxLine = AllocLineInst();
-                b.text.pBoxLine->color.blue = static_cast<UINT16>(4000 + type);
-            } else if (vzanno::IsPolyType(type)) {
-                b.poly.bClosed = type == 6;
-                if (type != 3) {
-                    b.poly.hPoly = AllocPolyHandle(3);
-                    for (INT16 i = 0; i < 3; ++i) AddPolyPoint(&b.poly.hPoly, static_cast<INT16>(i * 10 + type), static_cast<INT16>(i * 7), i == 0);
-                }
-            } else if (type == 0) {
-                b.arrow = {1, 2, 3, 4, 2.75, 5, 6, 7, 8, 9};
-            } else if (type == 5) {
-                b.line = {10, 20, 30, 40, 1, 1, 0, 12};
-            } else if (type == 12) {
-                b.slice.rect = {5, 6, 7, 8};
-                b.slice.start = {9, 10};
-                const REAL angles[2] = {0.5, 1.25};
-                std::memcpy(b.slice.rest, angles, sizeof angles);
-                b.slice.rest[4] = 0x00070006;
-            } else if (type == 4) {
-                b.poly.bClosed = 33;
-            }
-            AppendAnode(g, h);
-        }
-    }
 };
 
 std::string ChartFileTest::dir;
@@ -241,6 +177,8 @@ TEST_F(ChartFileTest, SavedLoadedAndSavedAgainGivesTheSameBytes) {
         Graph *second = NewGraph();
         ASSERT_EQ(Load_TIFFGraph(second, c.flags, a.c_str()), 0) << c.flags;
         ASSERT_EQ(Save_TIFFGraph(second, c.flags, 1, c.term, b.c_str()), 0) << c.flags;
+        EXPECT_TRUE(ReaderWalks(a, c.flags, c.term)) << c.flags << "/" << c.term;
+        EXPECT_TRUE(ReaderWalks(b, c.flags, c.term)) << c.flags << "/" << c.term;
         const Bytes fa = FileBytes(a), fb = FileBytes(b);
         std::vector<Record> ra = Walk(fa), rb = Walk(fb);
         const size_t sheet = CountTags(ra, 7000, 7017);
@@ -357,6 +295,43 @@ TEST_F(ChartFileTest, LoadFlagsAndFinishingSteps) {
     EXPECT_EQ(g->docHeight, 5000.0);
 }
 
+TEST_F(ChartFileTest, DescriptionByPathReadsOnlyTheDescriptionRecord) {
+    const std::string a = Path("described.tgf"), plain = Path("plain.tgf");
+    Craft file;
+    file.W({1000, 2, 77});
+    file.W({11000, 27, 0, 11001}).Raw("Revenue by product line");
+    file.W({1000, 2, 88});
+    PutBytes(a, file.out);
+    ASSERT_EQ(Save_TIFFGraph(RichGraph(), 255, 1, 0, plain.c_str()), 0);
+    PutBytes(Path("cut_head.tgf"), Bytes(file.out.begin(), file.out.begin() + 100));
+    struct Case {
+        const char *name;
+        std::string path;
+        INT16 size;
+        INT16 status;
+        const char *text;
+    } cases[] = {
+        {"whole", a, 64, 0, "Revenue by product line"},
+        {"cut to the buffer", a, 8, 0, "Revenue"},
+        {"one byte", a, 1, 0, ""},
+        {"saved without one", plain, 64, 0, ""},
+        {"header cut short", Path("cut_head.tgf"), 64, 5, ""},
+    };
+    for (const Case &c : cases) {
+        char text[64];
+        std::strcpy(text, "untouched");
+        EXPECT_EQ(ThumbWIN_LoadDescription(c.path.c_str(), text, c.size), c.status) << c.name;
+        EXPECT_STREQ(text, c.text) << c.name;
+    }
+    // Reading the description twice in a row answers the same: nothing
+    // stays behind from the first call.
+    char text[64] = "";
+    EXPECT_EQ(ThumbWIN_LoadDescription(plain.c_str(), text, 64), 0);
+    EXPECT_EQ(ThumbWIN_LoadDescription(a.c_str(), text, 64), 0);
+    EXPECT_EQ(ThumbWIN_LoadDescription(plain.c_str(), text, 64), 0);
+    EXPECT_STREQ(text, "");
+}
+
 TEST_F(ChartFileTest, KindsOpenFailuresAndStreamPosition) {
     const std::string a = Path("kind.tgf");
     struct Case {
@@ -367,6 +342,7 @@ TEST_F(ChartFileTest, KindsOpenFailuresAndStreamPosition) {
         {"short", "TIFF", 28},
         {"unknown", "hello, world", 28},
         {"tiff", std::string("II*\0\x08\0\0\0", 8) + std::string(16, '\0'), 1111},
+        {"older chart file", "VZKGRAPH" + std::string(300, '\0'), 1111},
     };
     for (const Case &c : cases) {
         PutBytes(a, Bytes(c.bytes.begin(), c.bytes.end()));
@@ -502,14 +478,16 @@ namespace {
 
 TEST_F(ChartFileTest, AnnotationsOfEveryTypeTravel) {
     Graph *g = NewGraph();
-    AddAnnotations(g);
+    chartfixture::AddAnnotations(g);
     PostInitLook(g);   // as every load finishes
     const std::string a = Path("anno.tgf");
     ASSERT_EQ(Save_TIFFGraph(g, 223, 1, 1, a.c_str()), 0);
+    EXPECT_TRUE(ReaderWalks(a, 223, 1));
     const std::vector<Record> r = Walk(FileBytes(a));
     EXPECT_EQ(CountTags(r, 6031, 6031), 19u);
     EXPECT_EQ(CountTags(r, 6033, 6033), CountTags(r, 6035, 6035));
     EXPECT_EQ(CountTags(r, 6037, 6037), 6u);   // one per text type
+    EXPECT_EQ(CountTags(r, 6036, 6036), 1u);
     Graph *h = NewGraph();
     ASSERT_EQ(Load_TIFFGraph(h, 223, a.c_str()), 0);
     INT16 n = 0;
@@ -533,6 +511,18 @@ TEST_F(ChartFileTest, AnnotationsOfEveryTypeTravel) {
         }
         if (n == 6) {
             EXPECT_EQ(GetPolyPtrPointCount(b->typeBlock.poly.hPoly), 3);
+        }
+        if (n == 8) {
+            // The value and both rectangles, widened back to INT32.
+            ASSERT_NE(b->typeBlock.rects.hRects, nullptr);
+            const auto *bytes = static_cast<const BYTE *>(LockHandle(b->typeBlock.rects.hRects));
+            INT16 value;
+            INT32 rects[8];
+            std::memcpy(&value, bytes, 2);
+            std::memcpy(rects, bytes + 2, sizeof rects);
+            EXPECT_EQ(value, 77);
+            const INT32 want[8] = {-5, 10, 300, -400, 1, 2, 3, 4};
+            EXPECT_TRUE(std::equal(rects, rects + 8, want));
         }
     }
     EXPECT_EQ(n, 19);
@@ -567,6 +557,9 @@ TEST_F(ChartFileTest, AnnotationChainGrowsOneBlockAtATime) {
         {"another owner", Craft().W({6031, 28, 0, 1015, 7, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0})},
         {"short 6035", Craft().W({6031, 28, 0, 1014, 6, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6033, 6, 0, 1014, 1, 6035, 8, 0, 1014, 1, 2})},
         {"lying 6035 count", Craft().W({6031, 28, 0, 1014, 6, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6033, 6, 0, 1014, 1, 6035, 400, 0, 1014, 1, 2})},
+        {"6036 between rectangles", Craft().W({6031, 28, 0, 1014, 8, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6036, 10, 0, 1014, 1, 2, 3, 4})},
+        {"6036 shorter than its value", Craft().W({6031, 28, 0, 1014, 8, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6036, 4, 0, 1014})},
+        {"6036 of a rectangle", Craft().W({6031, 28, 0, 1014, 7, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 6036, 6, 0, 1014, 1})},
     };
     for (const Case &c : bad) {
         PutBytes(a, c.file.out);

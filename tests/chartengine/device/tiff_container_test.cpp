@@ -148,7 +148,7 @@ TEST_F(TiffTest, DescriptionsByPathAreCutToTheBuffer) {
         {"kind_old", 16, 0, "untouched"},         // older chart file: nothing read
         {"kind_other", 16, 0, "untouched"},
         {"kind_six", 16, 5, "untouched"},
-        {"kind_chart7", 16, 1111, "untouched"},   // chart files: read by the loader
+        {"kind_chart7", 16, 5, ""},               // a chart file's header cut short
     };
     for (const auto &c : cases) {
         char text[64];
