@@ -1,0 +1,48 @@
+// The three-dimensional view, transform and projection: records shared by
+// the 3D modules and the one place that holds their module state.
+#pragma once
+
+#include "graph.h"
+#include "kx_vzsdk.h"
+
+// What the auto-fit pass of the 3D driver measures and the scales it
+// settles on; the fixed-point matrix multiplies its x and y columns by them.
+struct AutoFit3D {
+    INT32 minX;
+    INT32 maxY;
+    INT32 maxX;
+    INT32 minY;
+    INT16 bFitted;
+    INT16 bMeasuring;
+    REAL xScale;             // 1.0 at allocation
+    REAL yScale;
+};
+
+namespace vz3d {
+
+inline constexpr INT16 kWirePoints = 17;
+inline constexpr INT16 kWireEdges = 21;
+inline constexpr INT32 kNearestEye = -23169;
+inline constexpr INT32 kFarthestEye = -65535;
+
+// Module state of the 3D modules, one for the library. The engine is
+// single-threaded: no two graphs' views are edited, previewed or drawn at
+// the same time. The wireframe belongs to whichever graph built it last;
+// each graph's bWireframeValid says whether that is still its own.
+struct ModuleState {
+    REAL *rotationTable;                   // 91 sines, InitRotation to FreeRotation
+    Point3D32 wireModel[kWirePoints];      // model points of the last wireframe built
+    Point2D wireProjected[kWirePoints];    // and where they were last drawn
+    LineInst wireLine;                     // the wireframe's pen
+    INT16 modelAxisMode;                   // 1: view edits along the model's axes
+};
+
+ModuleState &State();
+// Back to the state at library start; the rotation table is kept, since
+// only InitRotation and FreeRotation own it.
+void ResetState();
+
+// The transform of Transform3DPointExact, the exported names taking points.
+void TransformExact(const Graph *graph, Point3D32 &point);
+
+}  // namespace vz3d
