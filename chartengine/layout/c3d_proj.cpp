@@ -174,16 +174,22 @@ INT16 RestoreVisualizeGraph(Graph *graph) {
 }
 
 INT16 Is3DFitMeasuring(Graph *graph) {
-    return graph && graph->view3D.pAutoFit && graph->view3D.pAutoFit->bMeasuring ? 1 : 0;
+    return graph && graph->view3D.pAutoFit && graph->view3D.bAutoFit && graph->view3D.pAutoFit->bMeasuring ? 1 : 0;
 }
 
+// Each coordinate moves one bound only: a first point after the bounds were
+// opened out raises the maxima and leaves the minima for later points.
 void Widen3DFitBounds(Graph *graph, INT32 x, INT32 y) {
     if (!graph || !graph->view3D.pAutoFit) return;
     AutoFit3D &f = *graph->view3D.pAutoFit;
-    if (x < f.minX) f.minX = x;
-    if (x > f.maxX) f.maxX = x;
-    if (y > f.maxY) f.maxY = y;
-    if (y < f.minY) f.minY = y;
+    if (x > f.maxX)
+        f.maxX = x;
+    else if (x < f.minX)
+        f.minX = x;
+    if (y > f.maxY)
+        f.maxY = y;
+    else if (y < f.minY)
+        f.minY = y;
 }
 
 }  // extern "C"
