@@ -631,6 +631,64 @@ KXAPI INT16 RestoreVisualizeGraph(Graph *graph);
 KXAPI INT16 Is3DFitMeasuring(Graph *graph);
 KXAPI void Widen3DFitBounds(Graph *graph, INT32 x, INT32 y);
 
+/* ---- Three-dimensional objects ----------------------------------------- */
+/* One grid or edge line across a face: virtual coordinates and object id.
+ * A list of them ends with an entry whose x1 is EdgeListEnd. */
+#define EdgeListEnd (-10015)
+typedef struct EdgeLine3D {
+    INT16 x1;
+    INT16 y1;
+    INT16 x2;
+    INT16 y2;
+    INT16 objectId;
+} EdgeLine3D;
+
+typedef struct Face3D {
+    INT16 FirstIndex;        /* into Indices */
+    INT16 IndexCount;
+    EdgeLine3D *EdgeLines;   /* null until the face is drawn */
+} Face3D;
+
+/* A solid of one of 25 shape types, from Create3DObject to the end of
+ * Draw3DObject (or Free3DObject). */
+typedef struct Object3D {
+    INT16 Type;
+    INT16 ObjectId;
+    INT16 Series;            /* contiguous; -1 for parts of the cube */
+    INT16 Group;
+    INT32 Height;
+    INT32 OriginX;
+    INT32 OriginY;
+    INT32 OriginZ;
+    INT16 NumFaces;
+    INT16 NumVertices;
+    INT16 NumIndices;
+    INT16 *Indices;
+    Point3D32 *Vertices;     /* relative to the origin */
+    Point3D32 *ViewVertices; /* once Transformed is 1 */
+    INT16 Transformed;
+    Face3D *Faces;
+    INT16 Negative;          /* an extent given was negative */
+    INT16 TwoSided;
+    INT16 ColorIndex;
+} Object3D;
+
+KXAPI Object3D *Create3DObject(INT16 type, INT32 originX, INT32 originY, INT32 originZ, INT32 a, INT32 b,
+                               INT32 c, INT16 series, INT16 group, INT16 objectId);
+KXAPI INT16 Free3DObject(Object3D *object);
+KXAPI void Transform3DObject(Graph *graph, Object3D *object);
+/* 0 with the outline's projected points (at most 8), or 9 when the shape
+ * and its drawn faces have none. */
+KXAPI INT16 Get3DObjectOutline(Graph *graph, Object3D *object, const INT32 *faceDrawn, INT16 *count,
+                               Point2D *points);
+KXAPI INT16 Get3DValueLabelRect(DrawEnvironment *env, Graph *graph, Object3D *object, Rect32 *rect);
+KXAPI INT16 Has3DValueLabels(Graph *graph);
+KXAPI void RotatePoint(Point2D *point, const Point2D *centre, REAL sine, REAL cosine);
+KXAPI void RotatePoly(Point2D *points, const Point2D *centre, REAL sine, REAL cosine);
+/* The grid lines of the scale divisions across one face: 0, 8 out of
+ * memory, 768 too many crossings, 769 crossings that do not pair. */
+KXAPI INT16 Build3DFaceGridLines(Graph *graph, Object3D *object, INT16 face);
+
 /* ---- Draw environment (the part the core reads) ----------------------- */
 
 KXAPI INT16 DEGetVirtRect(DrawEnvironment *env, Rect32 *rect);

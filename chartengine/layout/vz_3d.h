@@ -18,6 +18,22 @@ struct AutoFit3D {
     REAL yScale;
 };
 
+// The frame cube as the 3D driver lays it out for a drawing; kept by the
+// graph between drawings, its label sets made and destroyed within each.
+struct Cube3D {
+    INT32 size[3];
+    INT32 axisLength[3];     // inner lengths less the margins
+    INT32 axisMargin[3];
+    INT32 floorSlab[3];
+    INT32 leftWallSlab[3];
+    INT32 backWallSlab[3];
+    INT32 cell[3];
+    INT32 riser[3];
+    REAL scale[3];           // data units to cube units
+    INT16 divisions[3];
+    ScaleLabelSet *labels[3];  // series, values, groups; positions in thousandths
+};
+
 namespace vz3d {
 
 inline constexpr INT16 kWirePoints = 17;

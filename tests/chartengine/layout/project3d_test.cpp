@@ -216,8 +216,7 @@ TEST_F(Project3DTest, SmallQueries) {
 TEST_F(Project3DTest, RestoringTheVisualizeSettingEmptiesTheTable) {
     INT16 on = 1;
     SetGraphAttrSL(graph, nullptr, 339, &on);
-    graph->pVisualize = xVTAB_AllocTable(static_cast<INT32>(sizeof(VisualizeRec)), 2, 2, "test", __LINE__);
-    ASSERT_NE(graph->pVisualize, nullptr);
+    ASSERT_NE(graph->pVisualize, nullptr);  // every graph has its table
     auto *entries = static_cast<VisualizeRec *>(VTAB_AppendEntries(&graph->pVisualize, 3));
     ASSERT_NE(entries, nullptr);
     // The effects an entry owns go with it (ASan reports a leak otherwise).
