@@ -688,6 +688,10 @@ KXAPI void RotatePoly(Point2D *points, const Point2D *centre, REAL sine, REAL co
 /* The grid lines of the scale divisions across one face: 0, 8 out of
  * memory, 768 too many crossings, 769 crossings that do not pair. */
 KXAPI INT16 Build3DFaceGridLines(Graph *graph, Object3D *object, INT16 face);
+/* Area and line slots of a 3D object id in the graph's instrument tables;
+ * -1 for an id without one (and any id outside 512..567). */
+KXAPI INT16 GetObjAreaAttr(INT16 objectId);
+KXAPI INT16 GetObjLineAttr(INT16 objectId);
 
 /* ---- Draw environment (the part the core reads) ----------------------- */
 

@@ -61,4 +61,21 @@ void ResetState();
 // The transform of Transform3DPointExact, the exported names taking points.
 void TransformExact(const Graph *graph, Point3D32 &point);
 
+// ---- Face services of the 3D driver for the object drawer ----
+// Positive when the face turns towards the viewer: 1, or in colour-by mode 3
+// 256 for a face seen head-on; 0 for a face without three distinct corners.
+INT32 Get3DFaceFacing(Graph *graph, Object3D *object, INT16 face);
+// 0 for the inner risers of a chart of more than 665 cells.
+INT16 Is3DObjectDetectable(DataAccess *access, const Object3D *object);
+INT16 Get3DShadeClass(Graph *graph, INT16 series, INT16 group);
+// The shade table: percent of a face of a shading class.
+INT16 ShadePercent(INT16 shadeClass, INT16 face);
+struct SavedShade {
+    UINT16 red, green, blue;
+    INT16 colorState, pattern;
+};
+void Shade3DArea(Graph *graph, INT16 objectId, INT16 series, INT16 group, INT16 face, AreaInst *area,
+                 SavedShade &saved);
+void Restore3DArea(AreaInst *area, const SavedShade &saved, INT16 flag);
+
 }  // namespace vz3d
