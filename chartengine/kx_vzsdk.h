@@ -557,6 +557,142 @@ KXAPI INT16 FreeRotation(void);
 KXAPI void AddUpdate(Graph *graph);
 KXAPI void SetUpdate(Graph *graph);
 
+/* ---- Three-dimensional view ------------------------------------------- */
+
+/* The view exchanged with hosts and the preset table: 136 bytes, packed.
+ * Matrix rows 0-2 are the linear part (a point maps to x M00 + y M10 +
+ * z M20 + M30 ...), row 3 the translation. Compared byte by byte, so
+ * build it from a zeroed record. */
+#pragma pack(push, 1)
+typedef struct View3D {
+    REAL TransformMatrix[12];  /* offset 0 */
+    INT32 EyePoint[3];         /* 96; z negative, -65535 a parallel view */
+    INT32 CubeSize[3];         /* 108; outer size, walls included */
+    INT32 WallThickness[3];    /* 120; left wall, floor, back wall */
+    INT16 XPan;                /* 132 */
+    INT16 YPan;                /* 134 */
+} View3D;
+#pragma pack(pop)
+
+/* Three INT32 coordinates of a model or view point. */
+typedef struct Point3D32 {
+    INT32 x;
+    INT32 y;
+    INT32 z;
+} Point3D32;
+
+KXAPI void SaveMatrix(Graph *graph, View3D *view);
+KXAPI void RestoreMatrix(Graph *graph, const View3D *view);
+/* Presets 0..15; any other number leaves the record unchanged. */
+KXAPI void GetViewAngle3D(View3D *view, INT16 preset);
+KXAPI INT16 MatchViewAngles(const View3D *view);
+KXAPI INT16 MatchXPan(INT16 xPan);
+/* Operations 0..35 on the graph's view; 0 when the result would overflow
+ * the projection and the change was undone. */
+KXAPI INT16 Customize3DView(Graph *graph, INT16 operation, INT16 amount);
+KXAPI void ResizeCube(Graph *graph, INT16 axis, INT32 delta);
+KXAPI void ResizeWall(Graph *graph, INT16 axis, INT32 delta);
+KXAPI void ScaleEyeDistance(Graph *graph, REAL factor);
+KXAPI REAL SinDegrees(REAL degrees);
+KXAPI REAL CosDegrees(REAL degrees);
+KXAPI void RotateMatrixX(REAL *matrix, REAL degrees);
+KXAPI void RotateMatrixY(REAL *matrix, REAL degrees);
+KXAPI void RotateMatrixZ(REAL *matrix, REAL degrees);
+KXAPI void RotateViewAboutAxis(Graph *graph, const Point3D32 *through, const Point3D32 *direction,
+                               REAL degrees);
+KXAPI void ResetViewRotation(Graph *graph);
+KXAPI void InitWireframe(Graph *graph);
+KXAPI INT16 DrawWireframe(DrawEnvironment *env, Graph *graph, INT16 keep);
+KXAPI INT16 CheckWireframe(Graph *graph);
+KXAPI void ClearWireframe(Graph *graph);
+KXAPI INT16 GetWireFrameBounds(Graph *graph, Rect32 *bounds);
+
+/* ---- Three-dimensional transform and projection ------------------------ */
+/* The 16.15 matrix of a drawing from the view's matrix and the auto-fit
+ * scales: three rows of three, then the translation. */
+KXAPI void Build3DFixedMatrix(Graph *graph, const REAL *matrix, INT32 *fixedMatrix);
+/* Model to view space in place: the fixed matrix, or the REAL one (Exact). */
+KXAPI void Transform3DPoint(Graph *graph, Point3D32 *point);
+KXAPI void Transform3DPointExact(Graph *graph, Point3D32 *point);
+/* 1 when the point transforms and projects within 32 bits (the point is
+ * then replaced by its transform), else 0. */
+KXAPI INT16 Check3DPointRange(Graph *graph, Point3D32 *point);
+KXAPI void Project3DPoint(Graph *graph, INT32 x, INT32 y, INT32 z, Point2D *out);
+KXAPI void AddPoint3D(Point3D32 *out, const Point3D32 *a, const Point3D32 *b);
+KXAPI void SubPoint3D(Point3D32 *out, const Point3D32 *a, const Point3D32 *b);
+KXAPI REAL Length3D(REAL x, REAL y, REAL z);
+KXAPI INT32 Get3DDepthDivisor(Graph *graph);
+KXAPI INT16 PerformUndo(Graph *graph, INT16 what);
+KXAPI INT16 IsScatterGraph(Graph *graph);
+KXAPI INT16 IsStacked3DGraph(Graph *graph);
+/* 1 a part of the cube, 2 a data object, else 0. */
+KXAPI INT16 Categorize3DObject(INT16 objectId);
+KXAPI INT16 RestoreVisualizeGraph(Graph *graph);
+KXAPI INT16 Is3DFitMeasuring(Graph *graph);
+KXAPI void Widen3DFitBounds(Graph *graph, INT32 x, INT32 y);
+
+/* ---- Three-dimensional objects ----------------------------------------- */
+/* One grid or edge line across a face: virtual coordinates and object id.
+ * A list of them ends with an entry whose x1 is EdgeListEnd. */
+#define EdgeListEnd (-10015)
+typedef struct EdgeLine3D {
+    INT16 x1;
+    INT16 y1;
+    INT16 x2;
+    INT16 y2;
+    INT16 objectId;
+} EdgeLine3D;
+
+typedef struct Face3D {
+    INT16 FirstIndex;        /* into Indices */
+    INT16 IndexCount;
+    EdgeLine3D *EdgeLines;   /* null until the face is drawn */
+} Face3D;
+
+/* A solid of one of 25 shape types, from Create3DObject to the end of
+ * Draw3DObject (or Free3DObject). */
+typedef struct Object3D {
+    INT16 Type;
+    INT16 ObjectId;
+    INT16 Series;            /* contiguous; -1 for parts of the cube */
+    INT16 Group;
+    INT32 Height;
+    INT32 OriginX;
+    INT32 OriginY;
+    INT32 OriginZ;
+    INT16 NumFaces;
+    INT16 NumVertices;
+    INT16 NumIndices;
+    INT16 *Indices;
+    Point3D32 *Vertices;     /* relative to the origin */
+    Point3D32 *ViewVertices; /* once Transformed is 1 */
+    INT16 Transformed;
+    Face3D *Faces;
+    INT16 Negative;          /* an extent given was negative */
+    INT16 TwoSided;
+    INT16 ColorIndex;
+} Object3D;
+
+KXAPI Object3D *Create3DObject(INT16 type, INT32 originX, INT32 originY, INT32 originZ, INT32 a, INT32 b,
+                               INT32 c, INT16 series, INT16 group, INT16 objectId);
+KXAPI INT16 Free3DObject(Object3D *object);
+KXAPI void Transform3DObject(Graph *graph, Object3D *object);
+/* 0 with the outline's projected points (at most 8), or 9 when the shape
+ * and its drawn faces have none. */
+KXAPI INT16 Get3DObjectOutline(Graph *graph, Object3D *object, const INT32 *faceDrawn, INT16 *count,
+                               Point2D *points);
+KXAPI INT16 Get3DValueLabelRect(DrawEnvironment *env, Graph *graph, Object3D *object, Rect32 *rect);
+KXAPI INT16 Has3DValueLabels(Graph *graph);
+KXAPI void RotatePoint(Point2D *point, const Point2D *centre, REAL sine, REAL cosine);
+KXAPI void RotatePoly(Point2D *points, const Point2D *centre, REAL sine, REAL cosine);
+/* The grid lines of the scale divisions across one face: 0, 8 out of
+ * memory, 768 too many crossings, 769 crossings that do not pair. */
+KXAPI INT16 Build3DFaceGridLines(Graph *graph, Object3D *object, INT16 face);
+/* Area and line slots of a 3D object id in the graph's instrument tables;
+ * -1 for an id without one (and any id outside 512..567). */
+KXAPI INT16 GetObjAreaAttr(INT16 objectId);
+KXAPI INT16 GetObjLineAttr(INT16 objectId);
+
 /* ---- Draw environment (the part the core reads) ----------------------- */
 
 KXAPI INT16 DEGetVirtRect(DrawEnvironment *env, Rect32 *rect);

@@ -177,15 +177,13 @@ std::vector<AttrField> BuildTable() {
 BYTE *FieldAt(Graph *graph, const AttrField &f) { return reinterpret_cast<BYTE *>(graph) + f.offset; }
 
 INT16 gNoPie(Graph *, INT16, INT16, INT16, void *) { return 0; }
-INT16 gNoPreset(void *, INT16) { return 0; }
-INT16 gNoPan(INT16) { return -1; }
 
-AttrSeams gSeams = {gNoPie, gNoPie, gNoPreset, gNoPan};
+AttrSeams gSeams = {gNoPie, gNoPie};
 
 }  // namespace
 
 AttrSeams &Seams() { return gSeams; }
-void ResetSeams() { gSeams = {gNoPie, gNoPie, gNoPreset, gNoPan}; }
+void ResetSeams() { gSeams = {gNoPie, gNoPie}; }
 
 std::span<const AttrField> FieldTable() {
     static const std::vector<AttrField> table = BuildTable();

@@ -72,11 +72,14 @@ void UnpackView(View3DState &v, const BYTE *b) {
     std::memcpy(&v.yPan, b + 134, 2);
 }
 
+// Presets are numbered from 1 here, from 0 by the view module.
 INT16 SetPreset(Graph *graph, INT16 n) {
-    BYTE record[kViewBytes];
-    PackView(graph->view3D, record);
-    if (!Seams().getViewAngle3D(record, static_cast<INT16>(n - 1))) return kBadValue;
-    UnpackView(graph->view3D, record);
+    if (n < 1 || n > 16) return kBadValue;
+    View3D view;
+    static_assert(sizeof view == kViewBytes);
+    PackView(graph->view3D, reinterpret_cast<BYTE *>(&view));
+    GetViewAngle3D(&view, static_cast<INT16>(n - 1));
+    UnpackView(graph->view3D, reinterpret_cast<const BYTE *>(&view));
     AddUpdate(graph);
     return kDone;
 }
@@ -255,7 +258,7 @@ INT16 GraphAttr3D(Graph *graph, INT16 code, void *value, bool set) {
             return kDone;
         case 336:
             if (set) return SetPreset(graph, Word(value));
-            PutWord(value, static_cast<INT16>(Seams().matchXPan(graph->view3D.xPan) + 1));
+            PutWord(value, static_cast<INT16>(MatchXPan(graph->view3D.xPan) + 1));
             return kDone;
         case 337:
             if (set) {

@@ -130,6 +130,8 @@ void FreeGraphPtr(Graph *graph) {
     FreeDataBinding(graph);
     vzcore::FreeFontMaster(graph->pFontMaster);
     if (graph->pAuxLook) _FreePtr(graph->pAuxLook, kModule, __LINE__);
+    if (graph->view3D.pCube) _FreePtr(graph->view3D.pCube, kModule, __LINE__);
+    if (graph->view3D.pAutoFit) _FreePtr(graph->view3D.pAutoFit, kModule, __LINE__);
     vzcore::ClearUpdateList(graph);
     _FreePtr(graph, kModule, __LINE__);
 }

@@ -892,6 +892,14 @@ struct View3DState {
     INT16 bAutoFit;          // (256)
     INT16 bStandardView;
     INT16 nOutputMode;       // (334)
+    // The 16.15 matrix of the drawing in progress and the projection factor
+    // kept for parallel views (the 3D transform module's).
+    INT32 fixedMatrix[12];
+    INT32 nProjFactor;
+    // The cube and auto-fit records of the 3D driver, kept between drawings
+    // and freed with the graph; null until the first 3D drawing.
+    struct Cube3D *pCube;
+    struct AutoFit3D *pAutoFit;
 };
 
 // Polar settings of the graph: the rings and spokes of DoPolarAxis. The

@@ -547,31 +547,29 @@ TEST_F(AttrTest, EffectsSetFromTheValueCallbackDuringADryRun) {
     }
 }
 
-TEST_F(AttrTest, ViewPresetsThroughTheSeam) {
+TEST_F(AttrTest, ViewPresetsAreNumberedFromOne) {
     MakeBars();
-    INT16 one = 1;
-    EXPECT_EQ(SetAttr3D(graph, nullptr, 336, &one), 10);
-    vzattr::Seams().getViewAngle3D = [](void *record, INT16 preset) -> INT16 {
-        if (preset < 0 || preset > 15) return 0;
-        const INT16 pan = static_cast<INT16>(100 + preset);
-        std::memcpy(static_cast<BYTE *>(record) + 132, &pan, 2);
-        const REAL m = preset;
-        std::memcpy(record, &m, sizeof m);
-        return 1;
-    };
-    vzattr::Seams().matchXPan = [](INT16 pan) -> INT16 { return pan >= 100 && pan <= 115 ? pan - 100 : -1; };
+    View3D preset3;
+    std::memset(&preset3, 0, sizeof preset3);
+    GetViewAngle3D(&preset3, 3);
     INT16 four = 4;
     ASSERT_EQ(SetGraphAttr(graph, 1, 2, -3, -3, 336, &four), 1);
-    EXPECT_EQ(graph->view3D.xPan, 103);
-    EXPECT_EQ(graph->view3D.transformMatrix[0], 3.0);
+    EXPECT_EQ(graph->view3D.xPan, preset3.XPan);
+    EXPECT_EQ(graph->view3D.transformMatrix[0], preset3.TransformMatrix[0]);
+    EXPECT_EQ(graph->view3D.cubeSize[1], preset3.CubeSize[1]);
     EXPECT_EQ(Get1(graph, 336), 4);
     std::vector<BYTE> view(136);
     ASSERT_EQ(GetGraphAttr(graph, 1, 2, -3, -3, 337, view.data()), 1);
+    EXPECT_EQ(std::memcmp(view.data(), &preset3, 136), 0);
     view[134] = 9;
+    view[135] = 0;
     ASSERT_EQ(SetGraphAttr(graph, 1, 2, -3, -3, 337, view.data()), 1);
     EXPECT_EQ(graph->view3D.yPan, 9);
-    INT16 seventeen = 17;
-    EXPECT_EQ(SetAttr3D(graph, nullptr, 336, &seventeen), 10);
+    for (INT16 bad : {INT16(0), INT16(17), INT16(-1)}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(SetAttr3D(graph, nullptr, 336, &bad), 10);
+        EXPECT_EQ(graph->view3D.yPan, 9);
+    }
 }
 
 // ---- The codes of the report charts --------------------------------------

@@ -1,0 +1,81 @@
+// The three-dimensional view, transform and projection: records shared by
+// the 3D modules and the one place that holds their module state.
+#pragma once
+
+#include "graph.h"
+#include "kx_vzsdk.h"
+
+// What the auto-fit pass of the 3D driver measures and the scales it
+// settles on; the fixed-point matrix multiplies its x and y columns by them.
+struct AutoFit3D {
+    INT32 minX;
+    INT32 maxY;
+    INT32 maxX;
+    INT32 minY;
+    INT16 bFitted;
+    INT16 bMeasuring;
+    REAL xScale;             // 1.0 at allocation
+    REAL yScale;
+};
+
+// The frame cube as the 3D driver lays it out for a drawing; kept by the
+// graph between drawings, its label sets made and destroyed within each.
+struct Cube3D {
+    INT32 size[3];
+    INT32 axisLength[3];     // inner lengths less the margins
+    INT32 axisMargin[3];
+    INT32 floorSlab[3];
+    INT32 leftWallSlab[3];
+    INT32 backWallSlab[3];
+    INT32 cell[3];
+    INT32 riser[3];
+    REAL scale[3];           // data units to cube units
+    INT16 divisions[3];
+    ScaleLabelSet *labels[3];  // series, values, groups; positions in thousandths
+};
+
+namespace vz3d {
+
+inline constexpr INT16 kWirePoints = 17;
+inline constexpr INT16 kWireEdges = 21;
+inline constexpr INT32 kNearestEye = -23169;
+inline constexpr INT32 kFarthestEye = -65535;
+
+// Module state of the 3D modules, one for the library. The engine is
+// single-threaded: no two graphs' views are edited, previewed or drawn at
+// the same time. The wireframe belongs to whichever graph built it last;
+// each graph's bWireframeValid says whether that is still its own.
+struct ModuleState {
+    REAL *rotationTable;                   // 91 sines, InitRotation to FreeRotation
+    Point3D32 wireModel[kWirePoints];      // model points of the last wireframe built
+    Point2D wireProjected[kWirePoints];    // and where they were last drawn
+    LineInst wireLine;                     // the wireframe's pen
+    INT16 modelAxisMode;                   // 1: view edits along the model's axes
+};
+
+ModuleState &State();
+// Back to the state at library start; the rotation table is kept, since
+// only InitRotation and FreeRotation own it.
+void ResetState();
+
+// The transform of Transform3DPointExact, the exported names taking points.
+void TransformExact(const Graph *graph, Point3D32 &point);
+
+// ---- Face services of the 3D driver for the object drawer ----
+// Positive when the face turns towards the viewer: 1, or in colour-by mode 3
+// 256 for a face seen head-on; 0 for a face without three distinct corners.
+INT32 Get3DFaceFacing(Graph *graph, Object3D *object, INT16 face);
+// 0 for the inner risers of a chart of more than 665 cells.
+INT16 Is3DObjectDetectable(DataAccess *access, const Object3D *object);
+INT16 Get3DShadeClass(Graph *graph, INT16 series, INT16 group);
+// The shade table: percent of a face of a shading class.
+INT16 ShadePercent(INT16 shadeClass, INT16 face);
+struct SavedShade {
+    UINT16 red, green, blue;
+    INT16 colorState, pattern;
+};
+void Shade3DArea(Graph *graph, INT16 objectId, INT16 series, INT16 group, INT16 face, AreaInst *area,
+                 SavedShade &saved);
+void Restore3DArea(AreaInst *area, const SavedShade &saved, INT16 flag);
+
+}  // namespace vz3d
