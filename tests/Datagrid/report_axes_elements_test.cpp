@@ -396,6 +396,44 @@ TEST(ReportAxesElements, RebuildingOnALeafShowsItsParentFocusedOnIt) {
   EXPECT_EQ(RootIds(g), WithSummary(Children(CategoryId("Products", "Road")), CategoryId("Products", "Road")));
 }
 
+bool PoolNames(CDGNamePool &pool, const std::string &name) {
+  for (int d = 0; d < pool.GetDimensionCount(); ++d)
+    for (int i = 0; i < pool.GetNameCount(d); ++i)
+      if (name == static_cast<const char *>(pool.GetName(d, i)->name)) return true;
+  return false;
+}
+
+// An explorer root with only default settings is still written when its key
+// is more than its category (here the category then share-of); its entry
+// then names the cube category in the name pool as well. A plain root
+// writes no entry and names nothing.
+TEST(ReportAxesElements, ARootEntryWrittenForItsKeyNamesItsCategory) {
+  Switching c;
+  CNestingGroup *g = c.Roots({"Apparel", "Parts"});
+  c.Axis(0).CreateNestFor(g);
+  g->m_bExplorer = 1;
+  c.CubeCategory(g->m_groupCategory, "Bikes");
+  CZRRawBuffer *key = g->m_pFirstRoot->m_pCategory->GetExpression().GetStream();
+  ASSERT_NE(key, nullptr);
+  int end = key->GetLength() - 1;
+  key->PutByte(end, 25);  // share-of before the end mark
+  key->PutByte(end, 255);
+  ASSERT_TRUE(CNestingGroup::HasDefaultSettings(*g->m_pFirstRoot->m_pCategory));
+  ASSERT_FALSE(PoolNames(c.Pool(), "Apparel"));
+
+  CXMLDocument out;
+  CXMLElement *layout = out.GetRoot()->AddChild(kReportLayoutElement);
+  c.doc->m_bLoadingOrSaving = 1;
+  g->WriteXml(layout);
+  c.doc->m_bLoadingOrSaving = 0;
+  CXMLElement *pool = layout->FindChild("CategoryPool");
+  ASSERT_NE(pool, nullptr);
+  int entries = 0;
+  for (CXMLElement *p = pool->GetFirstChild(); p; p = p->GetNextSibling()) ++entries;
+  EXPECT_EQ(entries, 1) << "Parts is plain";
+  EXPECT_TRUE(PoolNames(c.Pool(), "Apparel"));
+}
+
 // A group category the cube cannot give: a name the cube lacks stands for
 // its dimension's root, an id the report does not name binds nothing.
 TEST(ReportAxesElements, AnExplorerGroupOfAnUnknownCategory) {
