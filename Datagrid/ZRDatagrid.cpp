@@ -6,6 +6,8 @@
 #include "DGNamePool.h"
 #include "DataManager.h"
 #include "EntityStore.h"
+#include "FormatAtoms.h"
+#include "FormatPalette.h"
 #include "MainDoc.h"
 #include "ReportAxes.h"
 #include "Selections.h"
@@ -46,6 +48,8 @@ CZRDatagrid::CZRDatagrid(CMainDoc *pDocument) : m_pDocument(pDocument) {
     m_pFactory = new CEntityCollectionFactory(m_pStore, m_pLoader);
     m_pFilterFactory = new CFilterFactory(m_pEntityHeap, m_pLoader, m_pFactory, m_pSession);
     m_pLoader->SetFilterFactory(m_pFilterFactory);
+    m_pAtomFactory = new CAtomFactory(m_pEntityHeap);
+    m_pAtomCollectionFactory = new CAtomCollectionFactory(m_pEntityHeap);
     m_pDimensions = new CDimensionList;
     m_pContextList = new CContextList;
 
@@ -117,6 +121,10 @@ void CZRDatagrid::Teardown() {
   m_entityContext = CEntityContext{};
   delete m_pFilterFactory;
   m_pFilterFactory = nullptr;
+  delete m_pAtomFactory;
+  m_pAtomFactory = nullptr;
+  delete m_pAtomCollectionFactory;
+  m_pAtomCollectionFactory = nullptr;
   delete m_pEntityHeap;
   m_pEntityHeap = nullptr;
   delete m_pNamePool;

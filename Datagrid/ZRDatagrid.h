@@ -32,6 +32,8 @@ class CZRCategoryPool;
 class CXMLElement;
 class CTreeMember;
 class CFilterFactory;
+class CAtomFactory;
+class CAtomCollectionFactory;
 class CContextList;
 class CMainView;
 class CReportAxes;
@@ -180,6 +182,9 @@ public:
   CEntityCollectionFactory *GetCollectionFactory() const { return m_pFactory; }
   CDimensionList *GetDimensionList() const { return m_pDimensions; }
   CFilterFactory *GetFilterFactory() const { return m_pFilterFactory; }
+  // The cell formats' atoms and formats are made on the entity heap.
+  CAtomFactory *GetAtomFactory() const { return m_pAtomFactory; }
+  CAtomCollectionFactory *GetAtomCollectionFactory() const { return m_pAtomCollectionFactory; }
   CContextList *GetContextList() const { return m_pContextList; }
   CCurrencyCollection *GetCurrencies() const { return m_pCurrencies; }
   CPrivateHeap *GetHeap() const { return m_pHeap; }
@@ -217,6 +222,8 @@ private:
   CDimensionList *m_pDimensions = nullptr;
   CContextList *m_pContextList = nullptr;
   CFilterFactory *m_pFilterFactory = nullptr;
+  CAtomFactory *m_pAtomFactory = nullptr;
+  CAtomCollectionFactory *m_pAtomCollectionFactory = nullptr;
   CCurrencyCollection *m_pCurrencies = nullptr;  // the loader's, not owned
   CDGNamePool *m_pNamePool = nullptr;
   CExpressionProxyPool *m_pExpressionPool = nullptr;

@@ -4,6 +4,8 @@
 // dimensions that fill whole inner levels get groups of their own, and a
 // nest drops groups that are empty or repeat an outer group's dimension.
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "AxisNest.h"
@@ -115,10 +117,57 @@ public:
       m_pGroup->RemoveAllMembers();
       return 0;
     }
-    return m_pGroup->Rebuild(base, 1, 1, 0, 0, 0);
+    if (IsInMeasureDimension(base)) return KeepMeasureRoots(base);
+    // The pool hands back the settings of the members it rebuilds, but clears
+    // their hide codes outside a load (a member drilled to again shows
+    // again): the switch keeps them.
+    std::map<std::pair<DWORD, bool>, int32_t> hidden;
+    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder())
+      if (p->m_pCategory && p->m_pCategory->m_nHidden) hidden[PlaceOf(p)] = p->m_pCategory->m_nHidden;
+    int result = m_pGroup->Rebuild(base, 1, 1, 0, 0, 0);
+    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p && !hidden.empty(); p = p->NextInPreOrder()) {
+      auto found = p->m_pCategory ? hidden.find(PlaceOf(p)) : hidden.end();
+      if (found != hidden.end()) p->m_pCategory->m_nHidden = found->second;
+    }
+    return result;
   }
 
 private:
+  // A member's cube id and whether it repeats its parent (a summary): the
+  // pool's key for it.
+  static std::pair<DWORD, bool> PlaceOf(CTreeMember *pMember) {
+    DWORD id = pMember->GetCubeId();
+    return {id, pMember->m_pParent && pMember->m_pParent->GetCubeId() == id};
+  }
+
+  // An explorer group of the measures shows the measures chosen for it, and
+  // saves them as its roots: rebuilding it from the cube would show every
+  // measure, so a report switched to reporter and back would not keep its
+  // choice. The group keeps its measure roots (and calculations), in order,
+  // with their settings.
+  int KeepMeasureRoots(CCategoryProxy &base) {
+    m_pGroup->ClearHistory();
+    m_pGroup->Invalidate(TRUE);
+    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p;) {
+      CTreeMember *pNext = p->m_pNext;
+      while (p->m_pFirstChild) p->m_pFirstChild->RemoveSubtree();
+      CCategoryProxy *pCube = p->m_pCategory ? &p->m_pCategory->GetCubeCategory() : nullptr;
+      if (!pCube || (pCube->HasEntity() && !pCube->IsMeasure())) p->RemoveSubtree();
+      p = pNext;
+    }
+    while (m_pGroup->GetLevelCount() > 1) m_pGroup->RemoveInnerLevel();
+    m_pGroup->m_groupCategory.Assign(base);
+    m_pGroup->m_bRollup = 1;
+    CTreeMember *pLast = m_pGroup->LastRoot();
+    if (pLast && pLast->m_pCategory) {
+      CCategoryProxy category(pLast->m_pCategory->GetCubeCategory());
+      m_pGroup->SetDistanceFor(pLast, category);
+      m_pGroup->SetLevelFromCategory(pLast, category);
+    }
+    if (m_pGroup->m_pNest) m_pGroup->NotifyContext();
+    return 0;
+  }
+
   void Count(DWORD id, BOOL bAdd) {
     for (size_t k = 0; k < m_candidates.size(); ++k)
       if (m_candidates[k] == id) {

@@ -124,7 +124,7 @@ static CXMLElement *FindLayout(CXMLElement *pElement) {
   return nullptr;
 }
 
-static BOOL IsMeasureCategory(CCategoryInterface &category) {
+BOOL IsInMeasureDimension(CCategoryInterface &category) {
   CDimensionProxy dimension;
   category.GetDimension(dimension);
   return dimension.HasEntity() && dimension.IsMeasureDimension();
@@ -144,7 +144,7 @@ void CNestingGroup::WriteXml(CXMLElement *pParent) {
   CXMLElement *pLayout = FindLayout(pParent);
   CXMLElement *pPool = pLayout ? pLayout->FindChild("CategoryPool") : nullptr;
   if (!pPool && pLayout) pPool = pLayout->AddChild("CategoryPool");
-  BOOL bMeasureGroup = IsMeasureCategory(m_groupCategory);
+  BOOL bMeasureGroup = IsInMeasureDimension(m_groupCategory);
 
   CString refId;
   if (IsFocused() && !bMeasureGroup && m_pFirstRoot && m_pFirstRoot->GetCubeId()) {
@@ -182,6 +182,10 @@ void CNestingGroup::WriteXml(CXMLElement *pParent) {
       for (CTreeMember *p = m_pFirstRoot; p; p = p->m_pNext) {
         if (p->m_pFirstChild) CTreeMember::WritePoolEntries(p->m_pFirstChild, pPool);
         p->WritePoolEntry(pPool, FALSE);
+        // An entry written for its key alone still names its cube category.
+        if (!p->HasDefaultEntry() && p->m_pCategory && HasDefaultSettings(*p->m_pCategory) &&
+            p->m_pCategory->GetCubeCategory().IsValid())
+          names.AddCategory(p->m_pCategory->GetCubeCategory());
       }
   }
   if (pPool && !pPool->HasChildren() && pPool->GetAttributeCount() == 0 && pLayout) {
@@ -241,6 +245,7 @@ void CNestingGroup::ReadPoolEntries(CXMLElement *pLayout, BOOL bCalculated) {
       m_pPool->SetAt(CCategoryKey::Make(pCategory->GetCubeCategory().GetId(), summary), pCategory);
       continue;
     }
+    if (pCategory->m_nFormatId == -1) AssignDefaultFormat(pCategory, nullptr, 0);
     CTreeMember *pMember = NewTreeMember(pCategory, 0);
     if (!pMember) throw std::bad_alloc();
     pMember->m_pGroup = this;
@@ -337,9 +342,17 @@ void CNestingGroup::ReadXml(CXMLElement *pElement) {
       NewRootFrom(p);
       bNested = 1;
     }
-  if (!bNested && m_groupCategory.IsValid()) {
-    CCategoryProxy groupCategory(m_groupCategory);
-    Populate(groupCategory, m_bRollup, 1, 0, 0, 0);
+  if (!bNested) {
+    // A group category the cube does not hold shows its dimension's root.
+    CCategoryProxy from(m_groupCategory);
+    if (!from.IsValid()) {
+      CDimensionProxy dimension;
+      if (from.HasEntity()) from.GetDimension(dimension);
+      CCategoryProxy root;
+      if (dimension.HasEntity() && dimension.IsValid()) dimension.GetRootCategory(root);
+      from.Assign(root);
+    }
+    if (from.IsValid()) Populate(from, m_bRollup, 1, 0, 0, 0);
   }
   if (m_pPool) m_pPool->RemoveAll();
   ReadPoolEntries(pLayout, TRUE);

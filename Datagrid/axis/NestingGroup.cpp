@@ -1,8 +1,13 @@
 #include "NestingGroup.h"
 
+#include <algorithm>
 #include <new>
 
+#include "AxisIterators.h"
 #include "EntityCollection.h"
+#include "FormatRef.h"
+#include "NumFormatAtom.h"
+#include "Selections.h"
 #include "ExprByteCode.h"
 #include "RankInfo.h"
 
@@ -545,4 +550,40 @@ BOOL CNestingGroup::PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParen
   else
     pAnchor->InsertAfter(pMember);
   return TRUE;
+}
+
+void CNestingGroup::AssignDefaultFormat(CZRCategory *pCategory, const WORD *pKind, int nMinDecimals) {
+  if (!pCategory || !m_pDatagrid) return;
+  CMainDoc *pDocument = m_pDatagrid->GetDocument();
+  CZRRawBuffer *pKey = pCategory->GetExpression().GetStream();
+  DWORD flags = pKind ? *pKind : pKey ? pKey->GetFirstByte() : 0;
+  LONG base = -1;
+  int decimals = 0;
+  BOOL bSelected = 0;
+  CDGSelections *pSelections = pDocument ? CDGSelections::OfView(pDocument->GetMainView()) : nullptr;
+  if (pSelections && GetAxisNumber() >= 0) {
+    CAxisSelectionIterator it(pSelections, GetAxisNumber());
+    CReportMemberInterface handle;
+    for (int more = it.First(handle); more && handle.m_pMember; more = it.Next(handle)) {
+      bSelected = 1;
+      base = handle.m_pMember->GetFormatId();
+      CFormatRef selected(pDocument, base);
+      if (auto *pNumber = dynamic_cast<CNumFormatAtom *>(selected.GetAtom(2, selected.GetMeasureId())))
+        decimals = std::max(decimals, pNumber->GetDecimals());
+    }
+  }
+  if (!bSelected) {
+    base = -1;
+    decimals = GetStreamDecimals(pKey, TRUE);
+  }
+  CFormatRef format(pDocument, -1);
+  if (flags & 0x9820)
+    base = format.NewPercentFormat(-1);
+  else if (flags & 8)
+    base = format.NewMeasureFormat(-1, 3);
+  else if (flags & 0x1D7)
+    base = format.NewMeasureFormat(-1, std::max(nMinDecimals, decimals));
+  LONG id = format.NewAlternateFontFormat(base);
+  pCategory->m_nFormatId = id;
+  if (id != -1) pCategory->m_bPlain = 0;
 }

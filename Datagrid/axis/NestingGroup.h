@@ -20,6 +20,9 @@ class CZRCategoryPool;
 class CZRDatagrid;
 class CXMLElement;
 
+// The category belongs to the cube's measure dimension.
+BOOL IsInMeasureDimension(CCategoryInterface &category);
+
 class CNestingGroup : public CPrivateHeapObject {
 public:
   // One level, no roots; explorer mode as given.
@@ -110,6 +113,12 @@ public:
   // Links a calculated member beside the members holding its operands; false
   // (the member not linked) when an operand is in none.
   BOOL PlaceCalculatedMember(CTreeMember *pMember, BOOL &bSameParent);
+  // A new calculation gets a format of its own in the alternate font, of a
+  // kind its calculation flags (the given kind word, else its key's class
+  // byte) ask for: percentage, three decimals, or the measure's with as many
+  // decimals as the selected members show (else its own numbers want), at
+  // least the minimum.
+  void AssignDefaultFormat(CZRCategory *pCategory, const WORD *pKind, int nMinDecimals);
 
   // 18 when the group is in explorer mode already; else the group turns
   // explorer and is rebuilt from the cube (the result of the rebuild).

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "AtomCollection.h"
 #include "CategoryExpression.h"
+#include "FormatAtoms.h"
+#include "FormatPalette.h"
 #include "MainDoc.h"
 #include "ZRDatagrid.h"
 
@@ -82,6 +85,31 @@ TEST(DatagridConstruction, ExpressionPoolAndValueMapsLiveWithTheDatagrid) {
     EXPECT_EQ(value, DWORD(axis));
   }
   held.SetProxy(nullptr);
+  delete grid;
+  CPrivateHeap::SetCurrent(nullptr);
+}
+
+// The cell formats' atoms and formats are made on the model's heap (the
+// entity heap object shares its heap) and go with the datagrid.
+TEST(DatagridConstruction, FormatFactoriesMakeOnTheModelsHeap) {
+  auto *grid = new CZRDatagrid(nullptr);
+  ASSERT_NE(grid->GetAtomFactory(), nullptr);
+  ASSERT_NE(grid->GetAtomCollectionFactory(), nullptr);
+  for (Datagrid::CPrivateHeapMemberFactory *factory :
+       {static_cast<Datagrid::CPrivateHeapMemberFactory *>(grid->GetAtomFactory()),
+        static_cast<Datagrid::CPrivateHeapMemberFactory *>(grid->GetAtomCollectionFactory())}) {
+    ASSERT_NE(factory->GetHeap(), nullptr);
+    EXPECT_NE(factory->GetHeap(), grid->GetHeap()) << "an object of its own";
+    EXPECT_EQ(factory->GetHeap()->GetHandle(), grid->GetHeap()->GetHandle());
+  }
+  CFontAtom *font = grid->GetAtomFactory()->NewFontAtom();
+  CFormat *format = grid->GetAtomCollectionFactory()->NewFormat();
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(font->GetOwningHeap(), grid->GetAtomFactory()->GetHeap());
+  EXPECT_EQ(format->GetOwningHeap(), grid->GetAtomCollectionFactory()->GetHeap());
+  EXPECT_EQ(font->Release(), 1);
+  EXPECT_EQ(format->Release(), 1);
   delete grid;
   CPrivateHeap::SetCurrent(nullptr);
 }

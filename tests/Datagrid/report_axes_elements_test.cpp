@@ -15,6 +15,7 @@
 #include "LayoutServices.h"
 #include "RankInfo.h"
 #include "Suppression.h"
+#include "ZRServerAPI.h"
 #include "scratch.h"
 
 namespace report_axes_elements_test {
@@ -395,6 +396,89 @@ TEST(ReportAxesElements, RebuildingOnALeafShowsItsParentFocusedOnIt) {
   EXPECT_EQ(RootIds(g), WithSummary(Children(CategoryId("Products", "Road")), CategoryId("Products", "Road")));
 }
 
+bool PoolNames(CDGNamePool &pool, const std::string &name) {
+  for (int d = 0; d < pool.GetDimensionCount(); ++d)
+    for (int i = 0; i < pool.GetNameCount(d); ++i)
+      if (name == static_cast<const char *>(pool.GetName(d, i)->name)) return true;
+  return false;
+}
+
+// An explorer root with only default settings is still written when its key
+// is more than its category (here the category then share-of); its entry
+// then names the cube category in the name pool as well. A plain root
+// writes no entry and names nothing.
+TEST(ReportAxesElements, ARootEntryWrittenForItsKeyNamesItsCategory) {
+  Switching c;
+  CNestingGroup *g = c.Roots({"Apparel", "Parts"});
+  c.Axis(0).CreateNestFor(g);
+  g->m_bExplorer = 1;
+  c.CubeCategory(g->m_groupCategory, "Bikes");
+  CZRRawBuffer *key = g->m_pFirstRoot->m_pCategory->GetExpression().GetStream();
+  ASSERT_NE(key, nullptr);
+  int end = key->GetLength() - 1;
+  key->PutByte(end, 25);  // share-of before the end mark
+  key->PutByte(end, 255);
+  ASSERT_TRUE(CNestingGroup::HasDefaultSettings(*g->m_pFirstRoot->m_pCategory));
+  ASSERT_FALSE(PoolNames(c.Pool(), "Apparel"));
+
+  CXMLDocument out;
+  CXMLElement *layout = out.GetRoot()->AddChild(kReportLayoutElement);
+  c.doc->m_bLoadingOrSaving = 1;
+  g->WriteXml(layout);
+  c.doc->m_bLoadingOrSaving = 0;
+  CXMLElement *pool = layout->FindChild("CategoryPool");
+  ASSERT_NE(pool, nullptr);
+  int entries = 0;
+  for (CXMLElement *p = pool->GetFirstChild(); p; p = p->GetNextSibling()) ++entries;
+  EXPECT_EQ(entries, 1) << "Parts is plain";
+  EXPECT_TRUE(PoolNames(c.Pool(), "Apparel"));
+}
+
+// A group category the cube cannot give: a name the cube lacks stands for
+// its dimension's root, an id the report does not name binds nothing.
+TEST(ReportAxesElements, AnExplorerGroupOfAnUnknownCategory) {
+  struct Case {
+    const char *name;
+    const char *refId;
+    std::vector<DWORD> expected;
+  } cases[] = {
+      {"name gone from the cube", "8001", WithSummary(Children(RootId("Products")), RootId("Products"))},
+      {"id the data pool does not hold", "8002", {}},
+  };
+  for (const Case &c : cases) {
+    std::string text =
+        "<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\"><DataPool>"
+        "<Dimension DimIdx=\"0\" Code=\"Products\"/><ZRDSID CatId=\"8001\" DimIdx=\"0\" Code=\"Unicycles\"/>"
+        "<ZRDSID CatId=\"8003\" DimIdx=\"0\" Code=\"Bikes\"/>"
+        "</DataPool></ZRDSConnection><ReportSpecification><ReportAxis Identifier=\"row\"><NestGroup RefId=\"" +
+        std::string(c.refId) + "\"><NestLevel/></NestGroup></ReportAxis></ReportSpecification></VorquayReport></Document>";
+    Loaded r(text);
+    ASSERT_EQ(r.failure, "") << c.name;
+    EXPECT_EQ(r.Ids(0), c.expected) << c.name;
+    EXPECT_EQ(r.doc->m_bExplorer, 1) << c.name;
+  }
+}
+
+// Two product types each listed as the other's parent, and nothing at two
+// steps below either: a group that wants members two levels down climbs
+// from one to the other. The climb ends after as many steps as the
+// dimension has levels, and the load goes on.
+TEST(ReportAxesElements, ALoopingHierarchyEndsTheClimb) {
+  entity_test::CubeVariant cube(
+      "INSERT INTO categories (id, dimension, level, status) VALUES (99001, 11, 111, 0), (99002, 11, 111, 0);"
+      "INSERT INTO relations VALUES (99002, 99001, 1, 0), (99001, 99002, 1, 1);"
+      "INSERT INTO texts VALUES (99001, 0, 'Loop A'), (99002, 0, 'Loop B');");
+  std::string text =
+      "<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"variant\"><DataPool>"
+      "<Dimension DimIdx=\"0\" Code=\"Products\"/><ZRDSID CatId=\"99001\" DimIdx=\"0\" Code=\"Loop A\"/>"
+      "</DataPool></ZRDSConnection><ReportSpecification><ReportAxis Identifier=\"row\">"
+      "<NestGroup RefId=\"99001\"><NestLevel Distance=\"2\"/></NestGroup></ReportAxis>"
+      "</ReportSpecification></VorquayReport></Document>";
+  Loaded r(text);
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.Axis(0).GetMemberCount(AXIS_LIST_ACTUAL), 0) << "neither type has members two levels down";
+}
+
 int CountElements(const std::string &text, const std::string &what) {
   int n = 0;
   for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
@@ -433,6 +517,68 @@ TEST(ReportAxesElements, ToggleReportModeBothWays) {
   int members = 0;
   for (CTreeMember *p = e.Axis(0).GetFirstNest()->m_pInnermost->m_pFirstRoot; p; p = p->NextInPreOrder()) ++members;
   EXPECT_EQ(CountElements(saved.substr(0, rowEnd), "<Category "), members);
+}
+
+// ---- the mode switch there and back -------------------------------------------------------
+
+// The load, refresh, switch and save of a conversion, on one document.
+struct Converted {
+  explicit Converted(const std::string &path) {
+    CZRServerAPI::StartClient();
+    doc = std::make_unique<CMainDoc>();
+    doc->GetSession().SetConnectString("sales");
+    try {
+      doc->LoadReport(path.c_str());
+    } catch (const CString &text) {
+      failure = static_cast<const char *>(text);
+    }
+  }
+  std::string Switch() {
+    doc->Refresh(0);
+    EXPECT_EQ(doc->ToggleReportMode(), 1);
+    return Save();
+  }
+  std::string Save() {
+    CString text;
+    EXPECT_EQ(doc->SaveToString(text), 1);
+    return static_cast<const char *>(text);
+  }
+  std::unique_ptr<CMainDoc> doc;
+  std::string failure;
+};
+
+// An explorer report switched to reporter and back writes the layout it
+// wrote before: the measures chosen for the columns (in their order, with
+// their settings), the layer's hidden member, the pool's extents.
+TEST(ReportAxesElements, ExplorerToReporterAndBackKeepsTheLayout) {
+  std::string fixture = std::string(VQ_TEST_DATA_DIR) + "/reports/axes_roundtrip.zrx";
+  Converted explorer(fixture);
+  ASSERT_EQ(explorer.failure, "");
+  ASSERT_EQ(explorer.doc->m_bExplorer, 1);
+  // Refreshed as a conversion refreshes before it switches.
+  explorer.doc->Refresh(0);
+  std::string before = explorer.Save();
+  DWORD quantity = CategoryId("Measures", "Quantity"), revenue = CategoryId("Measures", "Revenue");
+  CReportAxes &axes = *explorer.doc->GetDatagrid()->GetAxes();
+  ASSERT_EQ(axes.GetAxis(1)->GetMemberCount(AXIS_LIST_ACTUAL), 2);
+  EXPECT_EQ(axes.GetAxis(1)->GetMemberCategoryId(0, -1, AXIS_LIST_ACTUAL), quantity);
+  EXPECT_EQ(axes.GetAxis(1)->GetMemberCategoryId(1, -1, AXIS_LIST_ACTUAL), revenue);
+  EXPECT_NE(before.find("Hidden=\"1\""), std::string::npos);
+
+  std::string reporter = explorer.Switch();
+  EXPECT_EQ(explorer.doc->m_bExplorer, 0);
+  EXPECT_EQ(CountElements(reporter, "<NestGroup RefId"), 0);
+  // In one document, switched straight back.
+  EXPECT_EQ(CompareLayouts(before, explorer.Switch(), "back_in_place"), "");
+
+  // Through the saved reporter report, as two conversions do it.
+  std::string saved = WriteScratch("roundtrip_reporter.zrx", reporter);
+  Converted again(saved);
+  ASSERT_EQ(again.failure, "");
+  ASSERT_EQ(again.doc->m_bExplorer, 0);
+  std::string after = again.Switch();
+  EXPECT_EQ(CompareLayouts(before, after, "back_through_reporter"), "");
+  EXPECT_EQ(again.doc->GetDatagrid()->GetAxes()->GetAxis(1)->GetMemberCategoryId(0, -1, AXIS_LIST_ACTUAL), quantity);
 }
 
 }  // namespace

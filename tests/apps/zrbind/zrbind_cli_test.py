@@ -119,7 +119,11 @@ check("reporter --axes counts", counts == {"row": 6, "col": 3, "layer": 2}, coun
 check("reporter --axes Tandems", "Tandems" not in out, out)
 rc, out, err = run("--axes", "--mode", "explorer", os.path.join(DATA, "reports", "reporter.zrx"))
 check("reporter to explorer", rc == 0 and err == "", "exit %d, %r" % (rc, err))
-counts = check_axes("reporter to explorer", out, "explorer")
+switched = check_axes("reporter to explorer", out, "explorer")
+# The columns keep the measures the report chose, in its order.
+cols = lambda text: [l.split()[-2] for l in text.splitlines() if l.startswith("col ")]
+rc, before, err = run("--axes", os.path.join(DATA, "reports", "reporter.zrx"))
+check("reporter to explorer keeps the measures", cols(out) == cols(before), "%s != %s" % (cols(out), cols(before)))
 rc, out, err = run("--axes", os.path.join(DATA, "reports", "explorer.zrx"))
 check("explorer --axes", rc == 0 and err == "", "exit %d, %r" % (rc, err))
 counts = check_axes("explorer --axes", out, "explorer")
