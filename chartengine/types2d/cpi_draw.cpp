@@ -97,6 +97,14 @@ SliceGeometry Geometry(const Pie &pie, const PieSlice &s, bool moveOut) {
     return g;
 }
 
+// Keeps the first failing status of a run of drawing calls.
+struct FirstStatus {
+    INT16 st = 0;
+    void operator()(INT16 r) {
+        if (st == 0) st = r;
+    }
+};
+
 bool In(REAL v, REAL lo, REAL hi) { return v > lo && v < hi; }
 bool InClosed(REAL v, REAL lo, REAL hi) { return v >= lo && v <= hi; }
 
@@ -150,10 +158,7 @@ public:
     INT16 Draw(INT16 type) {
         const REAL a = g_.start, b = g_.end;
         const SliceGeometry &g = g_;
-        INT16 st = 0;
-        auto run = [&st](INT16 r) {
-            if (st == 0) st = r;
-        };
+        FirstStatus run;
         switch (type) {
             case 6:
                 run(Ring(g.right, g.left));
@@ -183,8 +188,8 @@ public:
             case 5: run(FrontPass()); break;
             default: break;
         }
-        if (st == 0) st = Top();
-        return st;
+        if (run.st == 0) run.st = Top();
+        return run.st;
     }
 
 private:
@@ -196,10 +201,7 @@ private:
     INT16 BackPass() {
         const REAL a = g_.start, b = g_.end;
         const SliceGeometry &g = g_;
-        INT16 st = 0;
-        auto run = [&st](INT16 r) {
-            if (st == 0) st = r;
-        };
+        FirstStatus run;
         if ((g.fullTurn && InClosed(a, kPi, kTwoPi)) || (InClosed(a, kPi / 2, kPi) && InClosed(b, 2.5 * kPi, 3 * kPi)))
             run(Ring(g.right, g.p2));
         else
@@ -218,16 +220,13 @@ private:
             run(Outer(ps, pe));
         }
         if (InClosed(a, 1.5 * kPi, kTwoPi) && InClosed(b, 3 * kPi, 3.5 * kPi)) run(Outer(g.left, g.p2));
-        return st;
+        return run.st;
     }
 
     INT16 FrontPass() {
         const REAL a = g_.start, b = g_.end;
         const SliceGeometry &g = g_;
-        INT16 st = 0;
-        auto run = [&st](INT16 r) {
-            if (st == 0) st = r;
-        };
+        FirstStatus run;
         Point32 ps = g.p1, pe = g.p2;
         if (StartOnFront(a)) {
             if (OnLowerHalf(a)) ps = g.left;
@@ -240,7 +239,7 @@ private:
             run(Outer(g.left, pe));
         else
             run(Outer(ps, pe));
-        return st;
+        return run.st;
     }
 
     Pie &pie_;
