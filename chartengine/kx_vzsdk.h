@@ -2004,6 +2004,14 @@ KXAPI INT16 DoErrorBars(Graph *graph, DrawEnvironment *env, DataAccess *access, 
  * the origin is two INT32. */
 typedef struct LegendClass LegendClass;
 KXAPI INT16 DoColorLegend(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 kind);
+
+/* Pie charts: one pie of the first group, or a grid of every group's pie. */
+KXAPI INT16 PieDraw(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                    INT16 bottom);
+KXAPI INT16 MPieDraw(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                     INT16 bottom);
+/* A series' sample slice label (the value 1000) into 512 bytes; 0. */
+KXAPI INT16 GetFeelerLabel(Graph *graph, DataAccess *access, INT16 series, INT16 group, char *text);
 KXAPI INT16 PlaceDefaultLegend(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 position);
 KXAPI INT16 RecalcLegend(DrawEnvironment *env, Graph *graph);
 KXAPI INT16 GetLegendLayoutInformation(DrawEnvironment *env, Graph *graph, Box16 *box, INT16 *cellWidth,

@@ -28,13 +28,14 @@ typedef struct Table {
 
 static void usage(FILE *out) {
     fprintf(out,
-            "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels]\n"
+            "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels] [--ring]\n"
             "                   [--title TEXT] [--size WIDTHxHEIGHT] TABLE.tsv OUTPUT\n"
             "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
             "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
             "series: its label and one value per group, separated by tabs; an empty cell is\n"
             "a missing value. --layout stacks bars, lines or areas, or sets bars side by side;\n"
-            "--labels writes each point's value beside it.\n");
+            "--labels writes each point's value beside it; --ring draws Pie or MultPie\n"
+            "charts as ring pies with each pie's total in its hole.\n");
 }
 
 /* Copies a cell into a label; 0 when it is too long. */
@@ -151,6 +152,16 @@ static INT16 summary_cb(INT16 index, char *text, INT16 size, void *context) {
     return index == 0 ? copy_text(t->title, text, size) : 0;
 }
 
+/* A Pie or MultPie chart as ring pies (the pie family's presets 1 and 4)
+ * showing their totals. */
+static INT16 set_ring(Graph *graph, const char *type) {
+    INT16 preset[2] = {4, 0}, totals = 1;
+    if (strcmp(type, "Pie") == 0) preset[1] = 1;
+    else if (strcmp(type, "MultPie") == 0) preset[1] = 4;
+    else return 0;
+    return (INT16)(SetGraphAttrSL(graph, NULL, 484, preset) == 1 && SetGraphAttrSL(graph, NULL, 206, &totals) == 1);
+}
+
 /* The preset family of a bar, line or area type; -1 for the others. */
 static int preset_family(const char *type) {
     if (type[0] == 'H') ++type;
@@ -185,7 +196,7 @@ int main(int argc, char **argv) {
     const char *type = "Bars";
     const char *input = NULL, *output = NULL;
     static const char *const layouts[] = {"plain", "stacked", "side", "percent"};
-    int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0;
+    int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0, ring = 0;
     char gif[4096], bmp[4096];
     GraphDataInfo info;
     Graph *graph;
@@ -208,6 +219,8 @@ int main(int argc, char **argv) {
             }
         } else if (strcmp(argv[i], "--labels") == 0) {
             labels = 1;
+        } else if (strcmp(argv[i], "--ring") == 0) {
+            ring = 1;
         } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
             table.title = argv[++i];
         } else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
@@ -268,6 +281,11 @@ int main(int argc, char **argv) {
     }
     if (layout >= 0 && !set_layout(graph, type, layout)) {
         fprintf(stderr, "chartexport: a %s chart has no %s layout\n", type, layouts[layout]);
+        FreeGraphPtr(graph);
+        return 2;
+    }
+    if (ring && !set_ring(graph, type)) {
+        fprintf(stderr, "chartexport: a %s chart has no ring layout\n", type);
         FreeGraphPtr(graph);
         return 2;
     }

@@ -7,6 +7,7 @@
 
 #include "attr.h"
 #include "attr_seams.h"
+#include "vz_core.h"
 
 namespace vzattr {
 
@@ -176,16 +177,15 @@ std::vector<AttrField> BuildTable() {
 
 BYTE *FieldAt(Graph *graph, const AttrField &f) { return reinterpret_cast<BYTE *>(graph) + f.offset; }
 
-INT16 gNoPie(Graph *, INT16, INT16, INT16, void *) { return 0; }
 INT16 gNoPreset(void *, INT16) { return 0; }
 INT16 gNoPan(INT16) { return -1; }
 
-AttrSeams gSeams = {gNoPie, gNoPie, gNoPreset, gNoPan};
+AttrSeams gSeams = {GetPieAttr, SetPieAttr, gNoPreset, gNoPan};
 
 }  // namespace
 
 AttrSeams &Seams() { return gSeams; }
-void ResetSeams() { gSeams = {gNoPie, gNoPie, gNoPreset, gNoPan}; }
+void ResetSeams() { gSeams = {GetPieAttr, SetPieAttr, gNoPreset, gNoPan}; }
 
 std::span<const AttrField> FieldTable() {
     static const std::vector<AttrField> table = BuildTable();

@@ -1,6 +1,6 @@
-// Calls of the attribute module into modules that have not joined the
-// engine yet: the pie look's own attributes and the 3D view presets. Each
-// answers as a module that does not handle the call until its module takes
+// Calls of the attribute module into other modules: the pie look's own
+// attributes (the pie module's procedures) and the 3D view presets, which
+// answer as a module that does not handle the call until their module takes
 // the name over; tests may install a stand-in.
 #pragma once
 
