@@ -29,13 +29,15 @@ typedef struct Table {
 static void usage(FILE *out) {
     fprintf(out,
             "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels] [--ring]\n"
-            "                   [--title TEXT] [--size WIDTHxHEIGHT] TABLE.tsv OUTPUT\n"
+            "                   [--place FLAGS] [--title TEXT] [--size WIDTHxHEIGHT] TABLE.tsv OUTPUT\n"
             "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
             "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
             "series: its label and one value per group, separated by tabs; an empty cell is\n"
             "a missing value. --layout stacks bars, lines or areas, or sets bars side by side;\n"
             "--labels writes each point's value beside it; --ring draws Pie or MultPie\n"
-            "charts as ring pies with each pie's total in its hole.\n");
+            "charts as ring pies with each pie's total in its hole; --place lays the\n"
+            "title, legend, axis titles and frame out by measuring (FLAGS as the engine's\n"
+            "default placement takes them, e.g. 0x1852).\n");
 }
 
 /* Copies a cell into a label; 0 when it is too long. */
@@ -197,6 +199,7 @@ int main(int argc, char **argv) {
     const char *input = NULL, *output = NULL;
     static const char *const layouts[] = {"plain", "stacked", "side", "percent"};
     int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0, ring = 0;
+    long place = -1;
     char gif[4096], bmp[4096];
     GraphDataInfo info;
     Graph *graph;
@@ -221,6 +224,13 @@ int main(int argc, char **argv) {
             labels = 1;
         } else if (strcmp(argv[i], "--ring") == 0) {
             ring = 1;
+        } else if (strcmp(argv[i], "--place") == 0 && i + 1 < argc) {
+            char *end = NULL;
+            place = strtol(argv[++i], &end, 0);
+            if (!end || *end || place < 0 || place > 0xFFFF) {
+                fprintf(stderr, "chartexport: bad --place flags: %s\n", argv[i]);
+                return 2;
+            }
         } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
             table.title = argv[++i];
         } else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
@@ -295,6 +305,14 @@ int main(int argc, char **argv) {
         if (SetGraphAttrSL(graph, NULL, 113, &values) != 1 || SetObjectAttr(graph, 260, -3, -3, 482, &size) != 1 ||
             SetObjectAttr(graph, 260, -3, -3, 474, black) != 1) {
             fprintf(stderr, "chartexport: the chart takes no value labels\n");
+            FreeGraphPtr(graph);
+            return 1;
+        }
+    }
+    if (place >= 0) {
+        status = KX_PlaceDefaultElements(graph, (INT16)(unsigned short)place, 0, (INT16)width, (INT16)height);
+        if (status != 0) {
+            fprintf(stderr, "chartexport: the default placement failed (status %d)\n", status);
             FreeGraphPtr(graph);
             return 1;
         }

@@ -23,7 +23,7 @@ using vztypes2d::PieSlice;
 constexpr REAL kPi = std::numbers::pi;
 constexpr REAL kTwoPi = 2 * kPi;
 constexpr INT16 kFeeler = 337, kSliceLabel = 338, kGroupTitle = 339, kRingTotal = 340, kTop = 341, kWall = 342,
-                kFace = 343, kRingWall = 344, kNoDetect = 9999;
+                kFace = 343, kRingWall = 344, kConnector = 345, kNoDetect = 9999;
 
 struct Pie {
     DrawEnvironment *env;
@@ -35,6 +35,7 @@ struct Pie {
     bool ring, shadow;
     REAL total;
     std::vector<PieSlice> slices;
+    vztypes2d::BrokenSlice *broken;
 };
 
 INT16 Layout(const Graph *graph) { return graph->opt2D.nRiserLayout; }
@@ -259,7 +260,13 @@ INT16 DrawOneSlice(Pie &pie, const PieSlice &s, INT16 type) {
     if (look.bSliceHidden) return 0;
     const SliceGeometry g = Geometry(pie, s, Detached(look, s));
     SliceDrawer drawer(pie, s, g);
-    return drawer.Draw(type);
+    const INT16 status = drawer.Draw(type);
+    if (status == 0 && pie.broken && !pie.shadow && s.absSeries == pie.broken->absSeries) {
+        pie.broken->found = true;
+        pie.broken->edge[0] = {g.p1.x + 50, g.p1.y};
+        pie.broken->edge[1] = {g.p2.x + 50, g.p2.y};
+    }
+    return status;
 }
 
 // 1 when the slice holds the angle (or the angle a turn later).
@@ -430,6 +437,10 @@ INT16 DrawPieBody(Pie &pie) {
     return 0;
 }
 
+FontInst *TitleFont(Graph *graph) { return &graph->LObj.fonts[kFont272]; }
+
+using LabelSetPtr = std::unique_ptr<ScaleLabelSet, void (*)(ScaleLabelSet *)>;
+
 char *GroupName(DataAccess *access, INT16 group, char *out) {
     out[0] = '\0';
     std::unique_ptr<ScaleLabelSet, void (*)(ScaleLabelSet *)> names(
@@ -490,7 +501,7 @@ INT32 PlaceSliceLabel(Box16 *placed, INT32 y, INT32 h, bool right) {
 }
 
 INT16 DrawPieInBox(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 group, Box16 box, REAL share,
-                   bool single) {
+                   bool single, BrokenSlice *broken) {
     const PieLook &look = graph->LObj.pie;
     BoxInsets margins;
     std::memcpy(&margins, look.pieMargins, sizeof margins);
@@ -505,7 +516,7 @@ INT16 DrawPieInBox(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16
         ConstrainBox(&box, &margins);
     }
     Pie pie{env, graph, access, group, AccGroupsCon2Abs(access, group), 0, 0, 0, 0, 100, RingLayout(graph), false,
-            0, {}};
+            0, {}, broken};
     pie.cx = (INT32{box.left} + box.right) / 2;
     pie.cy = (INT32{box.top} + box.bottom) / 2 + RoundPos(look.nPieDepth10 * 2.5);
     pie.rx = (INT32{box.right} - box.left) / 2;
@@ -549,11 +560,29 @@ INT16 DrawPieInBox(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16
         std::memcpy(&insets, look.pieTitleFit, sizeof insets);
         Box16 titleBox = outer;
         ConstrainBox(&titleBox, &insets);
-        if (INT16 r = DrawLabel(env, &graph->LObj.fonts[kFont272], &titleBox, name, kGroupTitle, -3, pie.absGroup,
+        if (INT16 r = DrawLabel(env, TitleFont(graph), &titleBox, name, kGroupTitle, -3, pie.absGroup,
                                 nullptr, 0))
             return r;
     }
     return 0;
+}
+
+INT16 FitGroupTitleFont(DrawEnvironment *env, Graph *graph, DataAccess *access, INT32 width, INT32 height) {
+    const PieLook &look = graph->LObj.pie;
+    if (!look.pieTitleFit[0] || !env->bMeasureText) return 0;
+    BoxInsets insets;
+    std::memcpy(&insets, look.pieTitleFit, sizeof insets);
+    INT16 w = vzlayout::Saturate16(width), h = vzlayout::Saturate16(height);
+    ConstrainSizes(&w, &h, &insets, 0);
+    const INT16 groups = AccGroupsCount(access);
+    if (groups < 1) return 0;
+    // The names come as one label set ending in a null text; a group
+    // without a name leaves the font as it is.
+    LabelSetPtr names(BuildOrdScaleLabelsExact(access, 0, 100.0, 0, 0, 0, 0, 0, 1), DestroyScaleLabels);
+    if (!names || names->nCount != groups + 1) return 0;
+    for (INT16 g = 0; g < groups; ++g)
+        if (!names->ppTexts[g] || !names->ppTexts[g][0]) return 0;
+    return FindLabelBestFit(env, names->ppTexts, TitleFont(graph), &w, &h, 0, 2500);
 }
 
 INT16 PieEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16) {
@@ -587,6 +616,7 @@ INT16 PieDraw(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left
               INT16 bottom) {
     if (!env || !graph || !access) return 7;
     graph->highlightHint = 0;
+    if (INT16 r = vztypes2d::FitGroupTitleFont(env, graph, access, INT32{right} - left, INT32{top} - bottom)) return r;
     const INT16 status = vztypes2d::DrawPieInBox(env, graph, access, 0, Box16{left, top, right, bottom}, 1.0, true);
     if (status) return status;
     return DoColorLegend(env, graph, access, 1);
@@ -611,6 +641,7 @@ INT16 MPieDraw(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 lef
     const INT32 columns = std::min<INT32>(stored, n);
     const INT32 rows = (n + columns - 1) / columns;
     const INT32 cellW = (INT32{right} - left) / columns, cellH = (INT32{bottom} - top) / rows;
+    if (INT16 r = vztypes2d::FitGroupTitleFont(env, graph, access, cellW, -cellH)) return r;
     const REAL largest = GetSums(access, n, sums.data(), nullptr);
     if (largest > 0) {
         for (INT16 g = 0; g < n; ++g) {
@@ -622,6 +653,128 @@ INT16 MPieDraw(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 lef
         }
     }
     return DoColorLegend(env, graph, access, 1);
+}
+
+}  // extern "C"
+
+namespace {
+
+// The graph fields and data binding a pie-bar chart lends to its bar, put
+// back by the destructor whatever way the drawing ends.
+class LentToBar {
+public:
+    explicit LentToBar(Graph *graph)
+        : graph_(graph), type_(graph->LObj.nTypeIndex), layout_(graph->opt2D.nRiserLayout),
+          dataLook_(graph->DLObj) {
+        std::memcpy(axes_, graph->LObj.axes, sizeof axes_);
+        // The bar's sums are its own: the pie's (if any) wait aside.
+        Swap();
+    }
+    ~LentToBar() {
+        if (limits_) DestroyLimits(graph_, &access_);
+        if (bound_) AccUnBindPath(&graph_->LObj, &graph_->DLObj, &access_, &graph_->data.storage);
+        Swap();
+        graph_->LObj.nTypeIndex = type_;
+        graph_->opt2D.nRiserLayout = layout_;
+        graph_->DLObj = dataLook_;
+        std::memcpy(graph_->LObj.axes, axes_, sizeof axes_);
+    }
+    LentToBar(const LentToBar &) = delete;
+    LentToBar &operator=(const LentToBar &) = delete;
+    INT16 Draw(DrawEnvironment *env, const Box16 &box) {
+        graph_->LObj.nTypeIndex = kBarType;
+        graph_->opt2D.nRiserLayout = kPercentLayout;
+        std::memset(&access_, 0, sizeof access_);
+        bound_ = true;
+        if (INT16 r = AccBindPath(kBarType, &graph_->LObj, &graph_->DLObj, &access_, &graph_->data.storage)) return r;
+        limits_ = true;
+        if (INT16 r = FindLimits(graph_, &access_)) return r;
+        return Bars2D(env, graph_, &access_, box.left, box.top, box.right, box.bottom, 1);
+    }
+
+private:
+    static constexpr INT16 kBarType = 18, kPercentLayout = 3;
+    void Swap() {
+        for (int i = 0; i < 2; ++i) {
+            std::swap(graph_->ahGroupSums[i], sums_[0][i]);
+            std::swap(graph_->ahGroupNegSums[i], sums_[1][i]);
+            std::swap(graph_->ahGroupTotals[i], sums_[2][i]);
+            std::swap(graph_->ahGroupNegTotals[i], sums_[3][i]);
+        }
+    }
+    Graph *graph_;
+    INT16 type_, layout_;
+    DataLook dataLook_;
+    NumAxis axes_[kLookAxisCount];
+    MEMHDL sums_[4][2]{};
+    DataAccess access_{};
+    bool bound_ = false, limits_ = false;
+};
+
+// The series broken down and the rotation that turns its middle to angle 0.
+struct BreakDown {
+    INT16 series = 0;
+    INT16 rotation = 0;
+};
+
+BreakDown ChooseBreakDown(const Graph *graph, DataAccess *access) {
+    Pie pie{nullptr, const_cast<Graph *>(graph), access, 0, 0, 0, 0, 0, 0, 100, false, false, 0, {}, nullptr};
+    ReadSlices(pie);
+    BreakDown b;
+    const PieSlice *chosen = nullptr;
+    for (const PieSlice &s : pie.slices)
+        if (Look(graph, s.absSeries).nSliceDetach != 0) {
+            chosen = &s;
+            break;
+        }
+    if (!chosen && !pie.slices.empty()) chosen = &pie.slices.front();
+    if (!chosen || !(pie.total > 0)) return b;
+    REAL before = 0;
+    for (const PieSlice &s : pie.slices) {
+        if (&s == chosen) break;
+        before += s.value;
+    }
+    b.series = chosen->absSeries;
+    b.rotation = static_cast<INT16>(RoundPos(360.0 - (before + chosen->value / 2) / pie.total * 360.0));
+    return b;
+}
+
+}  // namespace
+
+extern "C" {
+
+INT16 PieBarDraw(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                 INT16 bottom) {
+    if (!env || !graph || !access) return 7;
+    graph->highlightHint = 0;
+    const INT32 insetX = (INT32{right} - left) / 10, insetY = (INT32{top} - bottom) / 10;
+    const INT32 l = left + insetX, r = right - insetX, t = top - insetY, b = bottom + insetY;
+    const BreakDown down = ChooseBreakDown(graph, access);
+    graph->LObj.pie.nPieRotation = down.rotation;
+    graph->LObj.pie.bPieClockwise = 0;
+    const INT32 w = (r - l) / 20, h = (t - b) / 8;
+    if (INT16 st = vztypes2d::FitGroupTitleFont(env, graph, access, r - l - 2 * w, t - b - 2 * h)) return st;
+    vztypes2d::BrokenSlice broken;
+    broken.absSeries = down.series;
+    const Box16 pieBox = {TruncPos(l), TruncPos(t), TruncPos(l + 12 * w), TruncPos(b)};
+    if (INT16 st = vztypes2d::DrawPieInBox(env, graph, access, 0, pieBox, 1.0, true, &broken)) return st;
+    if (INT16 st = DoColorLegend(env, graph, access, 1)) return st;
+    const Box16 barBox = {TruncPos(r - 5 * w), TruncPos(t - h), TruncPos(r - 2 * w), TruncPos(b + h)};
+    {
+        LentToBar lent(graph);
+        if (INT16 st = lent.Draw(env, barBox)) return st;
+    }
+    if (!broken.found) return 0;
+    // Each edge of the slice joins the near corner of the bar on its side.
+    LineInst *line = GetQDRBorder(graph, down.series);
+    const bool upperFirst = broken.edge[0].y >= broken.edge[1].y;
+    const Point32 &upper = upperFirst ? broken.edge[0] : broken.edge[1];
+    const Point32 &lower = upperFirst ? broken.edge[1] : broken.edge[0];
+    if (INT16 st = DrawLine(env, line, TruncPos(upper.x), TruncPos(upper.y), barBox.left, barBox.top, kConnector, -4,
+                            -3, nullptr, 0))
+        return st;
+    return DrawLine(env, line, TruncPos(lower.x), TruncPos(lower.y), barBox.left, barBox.bottom, kConnector, -5, -3,
+                    nullptr, 0);
 }
 
 }  // extern "C"

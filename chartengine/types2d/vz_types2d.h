@@ -102,8 +102,18 @@ std::vector<PieStep> PiePaintOrder(const std::vector<PieSlice> &slices, bool clo
 // The height at which a label of height h anchored at y goes, clear of the
 // labels placed so far (a box that starts as the point 16383, 16383).
 INT32 PlaceSliceLabel(Box16 *placed, INT32 y, INT32 h, bool right);
+// The slice a pie-bar chart breaks down: the drawer records its edge points
+// (moved 50 units right) for the connector lines.
+struct BrokenSlice {
+    INT16 absSeries = -1;
+    bool found = false;
+    Point32 edge[2]{};
+};
 INT16 DrawPieInBox(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 group, Box16 box, REAL share,
-                   bool single);
+                   bool single, BrokenSlice *broken = nullptr);
+// Sizes the group-title font to the widest group name in a cell; 0 also
+// when nothing is fitted.
+INT16 FitGroupTitleFont(DrawEnvironment *env, Graph *graph, DataAccess *access, INT32 width, INT32 height);
 INT16 PieEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16);
 INT16 MultPieEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <set>
@@ -160,7 +161,9 @@ TEST_F(PieDraw, FeelerLabelComposesNameAndValue) {
         const std::string t = text;
         EXPECT_EQ(t.find("R1") != std::string::npos, c.name) << t;
         EXPECT_EQ(t.find("1000") != std::string::npos || t.find("1,000") != std::string::npos, c.number) << t;
-        if (c.bits == 3) EXPECT_EQ(t.rfind("R1 ", 0), 0u) << t;
+        if (c.bits == 3) {
+            EXPECT_EQ(t.rfind("R1 ", 0), 0u) << t;
+        }
     }
     // A long name (the label source keeps 255 of it) stays within the buffer.
     sheet.rowLabels[1] = std::string(700, 'n');
@@ -192,6 +195,113 @@ TEST_F(PieDraw, HostileValuesAndLooksDrawWithoutFault) {
     graph->LObj.pie.bPieGroupTotals = 1;
     EXPECT_EQ(DryRun(), 1);
     EXPECT_EQ(Count(341), 1);   // the one positive value makes the whole pie
+}
+
+struct Recorded {
+    INT16 id, series, group;
+    INT32 x1, y1, x2, y2;   // a line's end points
+};
+std::vector<Recorded> *gRecorded = nullptr;
+
+INT16 Record(DrawEnvironment *, INT16 kind, INT16 id, INT16 series, INT16 group, INT16, const void *, AreaInst *,
+             LineInst *, FontInst *, const void *shape) {
+    if (!gRecorded) return 1;
+    Recorded r{id, series, group, 0, 0, 0, 0};
+    if (kind == kDetLine && shape) {
+        INT32 p[4];
+        std::memcpy(p, shape, sizeof p);
+        r = {id, series, group, p[0], p[1], p[2], p[3]};
+    }
+    gRecorded->push_back(r);
+    return 1;
+}
+
+// The pie-bar chart drawn straight into a detection-only environment.
+class PieBar : public PieDraw {
+protected:
+    std::vector<Recorded> seen;
+    MEMHDL list = nullptr;
+    void SetUp() override {
+        PieDraw::SetUp();
+        gRecorded = &seen;
+        env->pfnDetHook = Record;
+        DESetDrawProcs(env, 1);
+        DESetDetList(env, &list);
+    }
+    void TearDown() override {
+        env->pfnDetHook = nullptr;
+        gRecorded = nullptr;
+        DESetDetList(env, nullptr);
+        FreeDetListHandle(&list);
+        PieDraw::TearDown();
+    }
+    // Draws on a binding of its own; what the bar borrows from the graph
+    // must be back afterwards (the pie's rotation and direction stay).
+    INT16 Draw() {
+        acctest::Bound bound(graph);
+        const INT16 type = graph->LObj.nTypeIndex, layout = graph->opt2D.nRiserLayout;
+        const DataLook dataLook = graph->DLObj;
+        NumAxis axes[kLookAxisCount];
+        std::memcpy(axes, graph->LObj.axes, sizeof axes);
+        const INT16 status = PieBarDraw(env, graph, bound.get(), -16000, 16000, 16000, -16000);
+        EXPECT_EQ(graph->LObj.nTypeIndex, type);
+        EXPECT_EQ(graph->opt2D.nRiserLayout, layout);
+        EXPECT_EQ(std::memcmp(&graph->DLObj, &dataLook, sizeof dataLook), 0);
+        EXPECT_EQ(std::memcmp(graph->LObj.axes, axes, sizeof axes), 0);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(graph->ahGroupTotals[i], nullptr);
+            EXPECT_EQ(graph->ahGroupSums[i], nullptr);
+        }
+        return status;
+    }
+    std::vector<Recorded> Of(INT16 id) const {
+        std::vector<Recorded> out;
+        for (const Recorded &r : seen)
+            if (r.id == id) out.push_back(r);
+        return out;
+    }
+};
+
+TEST_F(PieBar, TurnsTheBrokenSliceToTheBarAndJoinsThem) {
+    MakePie("PieBar", 0, {{1}, {1}, {2}});
+    graph->LObj.pie.bPieClockwise = 1;
+    graph->DLObj.serDepLook.items[1].nSliceDetach = 10;
+    ASSERT_EQ(Draw(), 0);
+    // Series 1 holds shares 0.25..0.5: its middle, 3/8 of a turn, goes to 0.
+    EXPECT_EQ(graph->LObj.pie.nPieRotation, 225);
+    EXPECT_EQ(graph->LObj.pie.bPieClockwise, 0);
+    EXPECT_EQ(Of(341).size(), 3u);
+    // Inset box -12800..12800, w = 1280: the bar stands in 6400..8960.
+    const auto bars = Of(286);
+    ASSERT_FALSE(bars.empty());
+    const auto joins = Of(345);
+    ASSERT_EQ(joins.size(), 2u);
+    EXPECT_EQ(joins[0].series, -4);
+    EXPECT_EQ(joins[1].series, -5);
+    for (const Recorded &j : joins) {
+        EXPECT_EQ(j.x2, 12800 - 5 * 1280);
+        EXPECT_GT(j.x1, -12800);          // from the pie's right side
+        EXPECT_LT(j.x1, -12800 + 12 * 1280 + 51);
+    }
+    EXPECT_GT(joins[0].y1, joins[1].y1);   // upper edge to the bar's top
+    EXPECT_GT(joins[0].y2, joins[1].y2);
+}
+
+TEST_F(PieBar, WithoutADetachedSliceTheFirstIsBrokenDown) {
+    MakePie("PieBar", 0, {{2}, {1}, {1}});
+    ASSERT_EQ(Draw(), 0);
+    EXPECT_EQ(graph->LObj.pie.nPieRotation, 270);   // middle of 0..0.5
+    EXPECT_EQ(Of(345).size(), 2u);
+}
+
+TEST_F(PieBar, AFailedBarBindingRestoresTheGraph) {
+    // A dual axis of one series cannot bind as a bar: the bar's binding
+    // fails after the pie is drawn.
+    MakePie("PieBar", 0, {{1}});
+    graph->LObj.bDualY = 1;
+    EXPECT_NE(Draw(), 0);
+    EXPECT_FALSE(Of(341).empty());
+    EXPECT_TRUE(Of(345).empty());
 }
 
 }  // namespace
