@@ -10,7 +10,8 @@
 // legend (shown, its cell kind) and error bars, drawn over items 2 and 3;
 // the rest are values, eight little-endian bytes each (NaN, infinities and
 // huge values included). Names are runs of input bytes up to 255 long.
-// Bit 7 of byte 3 also lays the chart out by the default placement with
+// Bit 7 of byte 0 gives the groups nested levels (a wild level count,
+// spans and unterminated texts from the input). Bit 7 of byte 3 also lays the chart out by the default placement with
 // the flags of bytes 6 and 7. Every drawing must end with a status, never a
 // crash, overrun or hang.
 #include <cstddef>
@@ -53,6 +54,21 @@ INT16 Hook(REAL, char *text, INT16 size, INT16, INT16, INT16, INT16, void *conte
 }
 
 INT16 Word(const uint8_t *p) { return static_cast<INT16>(p[0] | p[1] << 8); }
+
+// A group's nested levels: count and spans from the input, texts of input
+// bytes filling the whole entry (no terminator).
+INT16 Nested(INT16 column, NestedCategoryInfo *info, void *context) {
+  const auto *in = static_cast<const Input *>(context);
+  if (column < 0 || in->size < 16) return 0;
+  const uint8_t *p = in->data + 8 + (column % 4) * 2;
+  for (INT16 k = 0; k < MD_MAX_LEVELS; ++k) {
+    MDLevelEntry &e = info->entries[k];
+    e.nSpan = static_cast<INT16>(static_cast<int8_t>(p[k % 2]));
+    std::memset(e.szText, 'A' + (column + k) % 26, sizeof e.szText);
+  }
+  info->entries[0].nLevelCount = Word(p);
+  return (p[0] & 0x0F) != 0x0F;   // now and then a group the host cannot describe
+}
 
 // Error bars over the plot the drawing laid out, at the values' items 2 and 3.
 void ErrorBars(Graph *graph, DrawEnvironment *env, INT16 orientation) {
@@ -106,6 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   info.pfnSummary = [](INT16, char *text, INT16 size, void *context) { return Name(0, 0, text, size, context); };
   info.pfnNumFormat = Hook;
   info.pContext = &in;
+  if (data[0] & 0x80) {
+    info.nNestedLevels = static_cast<INT16>(static_cast<int8_t>(data[7]));
+    info.pfnNestedInfo = Nested;
+  }
   info.nPages = 1;
   info.nRows = in.series;
   info.nColumns = in.groups;
