@@ -2140,7 +2140,38 @@ KXAPI INT16 DoErrorBars(Graph *graph, DrawEnvironment *env, DataAccess *access, 
  * the origin is two INT32. */
 typedef struct LegendClass LegendClass;
 KXAPI INT16 DoColorLegend(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 kind);
+
+/* Pie charts: one pie of the first group, or a grid of every group's pie. */
+KXAPI INT16 PieDraw(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                    INT16 bottom);
+KXAPI INT16 MPieDraw(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                     INT16 bottom);
+/* A pie whose detached (else first) slice is broken down into a
+ * percent-stacked bar beside it; the bar's binding and fields are
+ * restored on every return. */
+KXAPI INT16 PieBarDraw(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top,
+                       INT16 right, INT16 bottom);
+/* A series' sample slice label (the value 1000) into 512 bytes; 0. */
+KXAPI INT16 GetFeelerLabel(Graph *graph, DataAccess *access, INT16 series, INT16 group, char *text);
 KXAPI INT16 PlaceDefaultLegend(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 position);
+
+/* Default placement of the titles, legend, axis titles and plot frame, by
+ * measuring a dry run. Flags: 0x0001 second pass, 0x0002 title, 0x0004
+ * subtitle, 0x0008 footnote, 0x0010/0x0020/0x0040 Y1/Y2/X1 titles, 0x0100
+ * legend at the given position (0 right, 1 left, 2 bottom), 0x0200 room
+ * for the value-axis labels, 0x0400 room for the second value axis (the
+ * report charts name it "x-axis labels"), 0x0800 category labels, 0x1000
+ * reset the sizes first, 0x2000 data labels, 0x4000 force, 0x8000 with
+ * 0x1000 a fuller data-label reset. Answers 0, or the data binding's
+ * status. KX_PlaceDefaultElements measures on a scratch image of the
+ * given size (640 x 480 when either is below 1); 8 when it cannot be made. */
+KXAPI INT16 PlaceDefaultElements(DrawEnvironment *env, Graph *graph, INT16 flags, INT16 legendPosition);
+KXAPI INT16 KX_PlaceDefaultElements(Graph *graph, INT16 flags, INT16 legendPosition, INT16 width, INT16 height);
+/* The plot frame united with the labels drawn around it; 1 when any label
+ * was found. */
+KXAPI INT16 GetSuperFrameBounds(Graph *graph, DrawEnvironment *env, Rect32 *bounds);
+/* Pulls the frame back inside -16000..16000; 1 when it moved. */
+KXAPI INT16 AdjustToKeepChartOnScreen(DrawEnvironment *env, Graph *graph);
 KXAPI INT16 RecalcLegend(DrawEnvironment *env, Graph *graph);
 KXAPI INT16 GetLegendLayoutInformation(DrawEnvironment *env, Graph *graph, Box16 *box, INT16 *cellWidth,
                                        INT16 *cellHeight, INT16 *xOffset, INT16 *yOffset, INT32 *origin);

@@ -28,14 +28,17 @@ typedef struct Table {
 
 static void usage(FILE *out) {
     fprintf(out,
-            "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels]\n"
-            "                   [--title TEXT] [--size WIDTHxHEIGHT] [--template CHART.tgf]\n"
+            "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels] [--ring]\n"
+            "                   [--place FLAGS] [--title TEXT] [--size WIDTHxHEIGHT] [--template CHART.tgf]\n"
             "                   [--save-chart CHART.tgf] TABLE.tsv OUTPUT\n"
             "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
             "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
             "series: its label and one value per group, separated by tabs; an empty cell is\n"
             "a missing value. --layout stacks bars, lines or areas, or sets bars side by side;\n"
-            "--labels writes each point's value beside it.\n"
+            "--labels writes each point's value beside it; --ring draws Pie or MultPie\n"
+            "charts as ring pies with each pie's total in its hole; --place lays the\n"
+            "title, legend, axis titles and frame out by measuring (FLAGS as the engine's\n"
+            "default placement takes them, e.g. 0x1852).\n"
             "--template CHART.tgf lays a saved chart's look (chart kind, colours, riser kinds,\n"
             "annotations...) over the chart before it is drawn; the table keeps its data.\n"
             "--save-chart CHART.tgf saves the chart as a chart file, reloads that into a\n"
@@ -154,6 +157,16 @@ static INT16 string_cb(INT16 column, INT16 row, char *text, INT16 size, void *co
 static INT16 summary_cb(INT16 index, char *text, INT16 size, void *context) {
     const Table *t = (const Table *)context;
     return index == 0 ? copy_text(t->title, text, size) : 0;
+}
+
+/* A Pie or MultPie chart as ring pies (the pie family's presets 1 and 4)
+ * showing their totals. */
+static INT16 set_ring(Graph *graph, const char *type) {
+    INT16 preset[2] = {4, 0}, totals = 1;
+    if (strcmp(type, "Pie") == 0) preset[1] = 1;
+    else if (strcmp(type, "MultPie") == 0) preset[1] = 4;
+    else return 0;
+    return (INT16)(SetGraphAttrSL(graph, NULL, 484, preset) == 1 && SetGraphAttrSL(graph, NULL, 206, &totals) == 1);
 }
 
 /* The preset family of a bar, line or area type; -1 for the others. */
@@ -276,7 +289,8 @@ int main(int argc, char **argv) {
     const char *type = "Bars";
     const char *input = NULL, *output = NULL, *templatePath = NULL, *chartPath = NULL;
     static const char *const layouts[] = {"plain", "stacked", "side", "percent"};
-    int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0;
+    int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0, ring = 0;
+    long place = -1;
     char gif[4096], bmp[4096];
     GraphDataInfo info;
     Graph *graph;
@@ -303,6 +317,15 @@ int main(int argc, char **argv) {
             chartPath = argv[++i];
         } else if (strcmp(argv[i], "--labels") == 0) {
             labels = 1;
+        } else if (strcmp(argv[i], "--ring") == 0) {
+            ring = 1;
+        } else if (strcmp(argv[i], "--place") == 0 && i + 1 < argc) {
+            char *end = NULL;
+            place = strtol(argv[++i], &end, 0);
+            if (!end || *end || place < 0 || place > 0xFFFF) {
+                fprintf(stderr, "chartexport: bad --place flags: %s\n", argv[i]);
+                return 2;
+            }
         } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
             table.title = argv[++i];
         } else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
@@ -366,6 +389,11 @@ int main(int argc, char **argv) {
         FreeGraphPtr(graph);
         return 2;
     }
+    if (ring && !set_ring(graph, type)) {
+        fprintf(stderr, "chartexport: a %s chart has no ring layout\n", type);
+        FreeGraphPtr(graph);
+        return 2;
+    }
     if (labels) {
         INT16 values = 1, size = 500;
         UINT16 black[3] = {0, 0, 0};
@@ -376,8 +404,19 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    if ((templatePath && !apply_template(graph, templatePath)) ||
-        (chartPath && !save_and_reload(graph, &info, chartPath))) {
+    if (templatePath && !apply_template(graph, templatePath)) {
+        FreeGraphPtr(graph);
+        return 1;
+    }
+    if (place >= 0) {
+        status = KX_PlaceDefaultElements(graph, (INT16)(unsigned short)place, 0, (INT16)width, (INT16)height);
+        if (status != 0) {
+            fprintf(stderr, "chartexport: the default placement failed (status %d)\n", status);
+            FreeGraphPtr(graph);
+            return 1;
+        }
+    }
+    if (chartPath && !save_and_reload(graph, &info, chartPath)) {
         FreeGraphPtr(graph);
         return 1;
     }

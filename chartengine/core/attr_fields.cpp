@@ -7,6 +7,7 @@
 
 #include "attr.h"
 #include "attr_seams.h"
+#include "vz_core.h"
 
 namespace vzattr {
 
@@ -176,14 +177,12 @@ std::vector<AttrField> BuildTable() {
 
 BYTE *FieldAt(Graph *graph, const AttrField &f) { return reinterpret_cast<BYTE *>(graph) + f.offset; }
 
-INT16 gNoPie(Graph *, INT16, INT16, INT16, void *) { return 0; }
-
-AttrSeams gSeams = {gNoPie, gNoPie};
+AttrSeams gSeams = {GetPieAttr, SetPieAttr};
 
 }  // namespace
 
 AttrSeams &Seams() { return gSeams; }
-void ResetSeams() { gSeams = {gNoPie, gNoPie}; }
+void ResetSeams() { gSeams = {GetPieAttr, SetPieAttr}; }
 
 std::span<const AttrField> FieldTable() {
     static const std::vector<AttrField> table = BuildTable();

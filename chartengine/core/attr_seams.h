@@ -1,7 +1,5 @@
-// Calls of the attribute module into modules that have not joined the
-// engine yet: the pie look's own attributes. Each
-// answers as a module that does not handle the call until its module takes
-// the name over; tests may install a stand-in.
+// Calls of the attribute module into the pie module's own attributes, held
+// in a table so that tests may install a stand-in.
 #pragma once
 
 #include "graph.h"
@@ -14,7 +12,7 @@ struct AttrSeams {
     INT16 (*setPieAttr)(Graph *graph, INT16 series, INT16 group, INT16 code, void *value);
 };
 
-// The calls in use; Reset restores the answers of absent modules.
+// The calls in use; Reset restores the pie module's own.
 AttrSeams &Seams();
 void ResetSeams();
 

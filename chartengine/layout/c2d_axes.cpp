@@ -618,7 +618,11 @@ ScaleLabelSet *BuildOrdGeneral(DrawEnvironment *env, NumAxis *axis, DataAccess *
 INT16 DoOrdAxis(DrawEnvironment *env, Graph *graph, DataAccess *access, NumAxis *axis, const Box16 *box, INT16 depth,
                 INT16 orientation, INT16 kind) {
     if (axis->nDisplayMode == 0) return 0;
-    // Nested data is drawn as a plain category axis until its own axis joins.
+    // The host describes nested groups itself: the nested axis draws them.
+    if (AccIsMDData(access) && vzlayout::InfoOf(access) && vzlayout::InfoOf(access)->pfnNestedInfo) {
+        Box16 nested = *box;
+        return DoHalvornMDOrdAxis(env, graph, access, axis, &nested, depth, orientation, kind);
+    }
     const bool horizontal = orientation != 1;
     const AxisFrame a = FrameOf(*box, horizontal ? 0 : 1);
     const INT16 lines = OrdLines(axis, horizontal ? 0 : 1);
@@ -704,3 +708,11 @@ INT16 DoPolarAxis(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 
 }
 
 }  // extern "C"
+
+namespace vzlayout {
+
+INT16 DrawOrdAxisLines(DrawEnvironment *env, Graph *graph, const NumAxis *axis, const Box16 &box, INT16 orientation) {
+    return AxisLines(env, graph, axis, FrameOf(box, orientation));
+}
+
+}  // namespace vzlayout

@@ -26,7 +26,7 @@ enum : INT16 {
 
 enum : INT16 {
     kTypeArea = 17, kTypeBars = 18, kTypeHArea = 24, kTypeHBars = 25, kTypeHHistogram = 30,
-    kTypeHLines = 31, kTypeHistogram = 34, kTypeLines = 35, kTypePie = 38, kTypePolar = 40,
+    kTypeHLines = 31, kTypeHistogram = 34, kTypeLines = 35, kTypeMultPie = 36, kTypePie = 38, kTypePolar = 40,
     kTypeRadar = 41, kTypeTable = 44, kTypeText = 45, kTypeURadarArea = 46,
 };
 
@@ -41,6 +41,8 @@ struct DrawerTable {
         entries[kTypeHLines] = {vztypes2d::LinesEntry, 0, true, false};
         entries[kTypeArea] = {vztypes2d::AreaEntry, 1, true, false};
         entries[kTypeHArea] = {vztypes2d::AreaEntry, 0, true, false};
+        entries[kTypePie] = {vztypes2d::PieEntry, 0, true, true};
+        entries[kTypeMultPie] = {vztypes2d::MultPieEntry, 0, true, true};
     }
 };
 DrawerTable gTable;

@@ -2,6 +2,7 @@
 // device outlines, built in one-degree steps for large ellipses and by a
 // walk along the x axis for small ones.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -306,7 +307,10 @@ INT16 FindPtFromAngle(INT16 angle, INT16 rx, INT16 ry, Point32 *out) {
         if (x == arx && y == 0) y = 1;
         if (y == ary && x == 0) x = 1;
     }
-    *out = {(q == 2 || q == 3) ? -x : x, (q == 3 || q == 4) ? -y : y};
+    // A degenerate ellipse can leave a coordinate at the 32-bit minimum,
+    // which has no negation.
+    auto negate = [](INT32 v) { return v == INT32_MIN ? INT32_MAX : -v; };
+    *out = {(q == 2 || q == 3) ? negate(x) : x, (q == 3 || q == 4) ? negate(y) : y};
     return 1;
 }
 

@@ -22,6 +22,19 @@ inline INT16 Saturate16(INT32 v) { return static_cast<INT16>(v < -32768 ? -32768
 // The host's data record behind a bound access, or null.
 const GraphDataInfo *InfoOf(const DataAccess *access);
 
+// A data access bound to the graph as it stands, released with the scope.
+struct BoundAccess {
+    Graph *graph;
+    DataAccess access{};
+    INT16 status;
+    explicit BoundAccess(Graph *g) : graph(g) {
+        status = AccBindPath(g->LObj.nTypeIndex, &g->LObj, &g->DLObj, &access, &g->data.storage);
+    }
+    ~BoundAccess() { AccUnBindPath(&graph->LObj, &graph->DLObj, &access, &graph->data.storage); }
+    BoundAccess(const BoundAccess &) = delete;
+    BoundAccess &operator=(const BoundAccess &) = delete;
+};
+
 // Formats a value into 256 bytes: the engine's formats below 60, the host's
 // hook (given object id and the two further words) from 60 on.
 void FormatLabel(const GraphDataInfo *info, REAL value, INT16 code, INT16 objectId, INT16 first, INT16 second,

@@ -201,15 +201,7 @@ INT32 WidestText(DrawEnvironment *env, LegendClass *legend) {
 }
 
 // A data access bound to the graph for a legend call of the host's.
-struct BoundAccess {
-    Graph *graph;
-    DataAccess access{};
-    INT16 status;
-    explicit BoundAccess(Graph *g) : graph(g) {
-        status = AccBindPath(g->LObj.nTypeIndex, &g->LObj, &g->DLObj, &access, &g->data.storage);
-    }
-    ~BoundAccess() { AccUnBindPath(&graph->LObj, &graph->DLObj, &access, &graph->data.storage); }
-};
+using vzlayout::BoundAccess;
 
 }  // namespace
 

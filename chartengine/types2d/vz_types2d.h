@@ -1,6 +1,8 @@
 // Internal services of the two-dimensional chart types.
 #pragma once
 
+#include <vector>
+
 #include "graph.h"
 
 // The scratch record of one riser pass: the location callback writes the
@@ -78,6 +80,42 @@ RiserProcs ChartProcs(Graph *graph, INT16 orientation, const Riser (&records)[3]
 // in use), runs the series driver over the plot box and frees them.
 INT16 RunRiserChart(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 &box, INT16 orientation,
                     const RiserProcs &procs, INT16 bufferGroups);
+
+// Pie charts. A slice of one pie: its series (relative and absolute), its
+// angles in radians (counter-clockwise from the x axis, end possibly past
+// a turn) and its value.
+struct PieSlice {
+    INT16 series, absSeries;
+    REAL start, end;
+    REAL value;
+};
+// One step of the painter's order: a slice and the part set it draws
+// (0 back, 1 front, 2 and 3 sides, 4 and 5 the two passes of a slice that
+// is back and front).
+struct PieStep {
+    size_t slice;
+    INT16 type;
+};
+void SliceAnglesFromShares(const Graph *graph, REAL startShare, REAL endShare, bool clockwise, REAL *start,
+                           REAL *end);
+std::vector<PieStep> PiePaintOrder(const std::vector<PieSlice> &slices, bool clockwise);
+// The height at which a label of height h anchored at y goes, clear of the
+// labels placed so far (a box that starts as the point 16383, 16383).
+INT32 PlaceSliceLabel(Box16 *placed, INT32 y, INT32 h, bool right);
+// The slice a pie-bar chart breaks down: the drawer records its edge points
+// (moved 50 units right) for the connector lines.
+struct BrokenSlice {
+    INT16 absSeries = -1;
+    bool found = false;
+    Point32 edge[2]{};
+};
+INT16 DrawPieInBox(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 group, Box16 box, REAL share,
+                   bool single, BrokenSlice *broken = nullptr);
+// Sizes the group-title font to the widest group name in a cell; 0 also
+// when nothing is fitted.
+INT16 FitGroupTitleFont(DrawEnvironment *env, Graph *graph, DataAccess *access, INT32 width, INT32 height);
+INT16 PieEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16);
+INT16 MultPieEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16);
 
 }  // namespace vztypes2d
 

@@ -1,6 +1,8 @@
-// libFuzzer target: a bar, line or area chart built from bytes, drawn into
-// a palette image and dry-run. Byte 0 picks the orientation (bit 0), the
-// riser layout (bits 1-2), bars, lines or areas (bits 3-4), series of mixed
+// libFuzzer target: a bar, line, area or pie chart built from bytes, drawn
+// into a palette image and dry-run. Byte 0 picks the orientation (bit 0; a
+// single or multiple pie), the riser layout (bits 1-2), bars, lines, areas
+// or pies (bits 3-4; pies take the ring layouts and wild pie words, and
+// are also drawn as a pie-bar chart), series of mixed
 // riser kinds (bit 5) and mixed line styles (bit 6); byte 1 the series and byte 2 the group count (1 to 16 each), bytes
 // 3 and 4 flags (drop shadow, dual axes, split, logarithmic axis, picture
 // pile, colour by series) and wild axis words; the high half of byte 1 the
@@ -8,7 +10,10 @@
 // legend (shown, its cell kind) and error bars, drawn over items 2 and 3;
 // the rest are values, eight little-endian bytes each (NaN, infinities and
 // huge values included). Names are runs of input bytes up to 255 long.
-// Every drawing must end with a status, never a crash, overrun or hang.
+// Bit 7 of byte 0 gives the groups nested levels (a wild level count,
+// spans and unterminated texts from the input). Bit 7 of byte 3 also lays the chart out by the default placement with
+// the flags of bytes 6 and 7. Every drawing must end with a status, never a
+// crash, overrun or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +55,21 @@ INT16 Hook(REAL, char *text, INT16 size, INT16, INT16, INT16, INT16, void *conte
 
 INT16 Word(const uint8_t *p) { return static_cast<INT16>(p[0] | p[1] << 8); }
 
+// A group's nested levels: count and spans from the input, texts of input
+// bytes filling the whole entry (no terminator).
+INT16 Nested(INT16 column, NestedCategoryInfo *info, void *context) {
+  const auto *in = static_cast<const Input *>(context);
+  if (column < 0 || in->size < 16) return 0;
+  const uint8_t *p = in->data + 8 + (column % 4) * 2;
+  for (INT16 k = 0; k < MD_MAX_LEVELS; ++k) {
+    MDLevelEntry &e = info->entries[k];
+    e.nSpan = static_cast<INT16>(static_cast<int8_t>(p[k % 2]));
+    std::memset(e.szText, 'A' + (column + k) % 26, sizeof e.szText);
+  }
+  info->entries[0].nLevelCount = Word(p);
+  return (p[0] & 0x0F) != 0x0F;   // now and then a group the host cannot describe
+}
+
 // Error bars over the plot the drawing laid out, at the values' items 2 and 3.
 void ErrorBars(Graph *graph, DrawEnvironment *env, INT16 orientation) {
   DataAccess access{};
@@ -72,6 +92,19 @@ void ErrorBars(Graph *graph, DrawEnvironment *env, INT16 orientation) {
   AccUnBindPath(&graph->LObj, &graph->DLObj, &access, &graph->data.storage);
 }
 
+// The pie drawn as a pie-bar chart, detection only.
+void PieBar(Graph *graph, DrawEnvironment *env) {
+  DataAccess access{};
+  MEMHDL list = nullptr;
+  DESetDrawProcs(env, 1);
+  DESetDetList(env, &list);
+  if (AccBindPath(graph->LObj.nTypeIndex, &graph->LObj, &graph->DLObj, &access, &graph->data.storage) == 0)
+    PieBarDraw(env, graph, &access, -16000, 16000, 16000, -16000);
+  AccUnBindPath(&graph->LObj, &graph->DLObj, &access, &graph->data.storage);
+  DESetDetList(env, nullptr);
+  FreeDetListHandle(&list);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -79,14 +112,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Input in{data, size, static_cast<INT16>(1 + data[1] % 16), static_cast<INT16>(1 + data[2] % 16)};
   Graph *graph = AllocGraphPtr();
   if (!graph) return 0;
-  static const char *const kTypes[3][2] = {{"Bars", "HBars"}, {"Lines", "HLines"}, {"Area", "HArea"}};
-  const char *type = kTypes[((data[0] >> 3) & 3) % 3][data[0] & 1];
+  static const char *const kTypes[4][2] = {
+      {"Bars", "HBars"}, {"Lines", "HLines"}, {"Area", "HArea"}, {"Pie", "MultPie"}};
+  const bool pie = ((data[0] >> 3) & 3) == 3;
+  const char *type = kTypes[(data[0] >> 3) & 3][data[0] & 1];
   GraphDataInfo info{};
   info.pfnValue = Value;
   info.pfnString = Name;
   info.pfnSummary = [](INT16, char *text, INT16 size, void *context) { return Name(0, 0, text, size, context); };
   info.pfnNumFormat = Hook;
   info.pContext = &in;
+  if (data[0] & 0x80) {
+    info.nNestedLevels = static_cast<INT16>(static_cast<int8_t>(data[7]));
+    info.pfnNestedInfo = Nested;
+  }
   info.nPages = 1;
   info.nRows = in.series;
   info.nColumns = in.groups;
@@ -130,12 +169,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (INT32 k = 0; k < VarCount(graph->LObj.serTextLooks); ++k) graph->LObj.serTextLooks.items[k].nSeriesItem3 = 1;
   }
 
+  if (pie) {
+    // Pie words as a chart file can hold them: unchecked.
+    PieLook &look = graph->LObj.pie;
+    graph->opt2D.nRiserLayout = static_cast<INT16>(4 + (data[0] >> 1) % 4);
+    look.nPieTilt = Word(data + 4);
+    look.nPieColumns = static_cast<INT16>(static_cast<int8_t>(data[5]));
+    look.nPieDepth10 = Word(data + 6);
+    look.nPieRingHole = static_cast<INT16>(static_cast<int8_t>(data[7]));
+    look.nPieRotation = Word(data + 5);
+    look.bPieClockwise = flags & 1;
+    look.bPieGroupTitles = (flags >> 1) & 1;
+    look.bPieGroupTotals = (flags >> 2) & 1;
+    look.bPieRound = (flags >> 4) & 1;
+    look.pieTitleFit[0] = (flags >> 5) & 1;
+    if (VarResize(graph->DLObj.serDepLook, in.series))
+      for (INT16 k = 0; k < in.series; ++k) {
+        SerDepLook &s = graph->DLObj.serDepLook.items[k];
+        s.nSliceLabel = static_cast<INT16>(labels & 3);
+        s.bSliceFeeler = labels >> 2 & 1;
+        s.bSliceHidden = (k == 1 && (labels & 8)) ? 1 : 0;
+        s.nSliceDetach = static_cast<INT16>(static_cast<int8_t>(data[4 + k % 4])) * 8;
+        s.nFeelerLength = Word(data + 4 + k % 3) * 3;
+        s.nLabelPull = static_cast<int8_t>(data[5]) * 4;
+        s.nFeelerStart = static_cast<int8_t>(data[6]);
+      }
+  }
+  if (flags & 0x80) KX_PlaceDefaultElements(graph, Word(data + 6), static_cast<INT16>(data[5] % 4), 200, 150);
+
   DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
   if (env) {
     const Rect32 dest{0, 0, 199, 149};
     DESetDestRect(env, &dest);
     DryRunTheGraph(env, graph, 1, 1, 1);
-    if (extras & 8) ErrorBars(graph, env, static_cast<INT16>(GetGraphOrientation(graph)));
+    if (extras & 8 && !pie) ErrorBars(graph, env, static_cast<INT16>(GetGraphOrientation(graph)));
+    if (pie) PieBar(graph, env);
     FreeDrawEnvPtr(env);
   }
   void *block = nullptr;

@@ -34,6 +34,7 @@ struct HostSheet {
     bool withPositions = false, withCounts = false;
     std::map<std::pair<INT16, std::vector<INT16>>, std::string> nestedLabels;  // (level, path)
     std::map<INT16, std::vector<std::string>> nestedInfo;                      // column -> texts
+    std::map<INT16, std::vector<INT16>> nestedSpans;                           // column -> spans
     std::string longText;                         // every label when set
     std::vector<INT16> pagesAsked;
     bool refusePage = false;
@@ -126,6 +127,10 @@ inline INT16 NestedInfo(INT16 column, NestedCategoryInfo *info, void *context) {
     for (size_t k = 0; k < it->second.size() && k < MD_MAX_LEVELS; ++k)
         std::snprintf(info->entries[k].szText, sizeof info->entries[k].szText, "%s",
                       it->second[k].c_str());
+    auto spans = s->nestedSpans.find(column);
+    if (spans != s->nestedSpans.end())
+        for (size_t k = 0; k < spans->second.size() && k < MD_MAX_LEVELS; ++k)
+            info->entries[k].nSpan = spans->second[k];
     return 1;
 }
 

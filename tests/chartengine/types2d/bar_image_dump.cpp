@@ -32,15 +32,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    Graph *graph = AllocGraphPtr();
-    GraphDataInfo info{};
-    info.pfnValue = Value;
-    info.nPages = 1;
-    info.nRows = kSeries;
-    info.nColumns = kGroups;
-    if (!graph || SetGraphType(graph, GetGraphTypeIndexFromName("Bars"), "Bars") != 0 ||
-        SetGraphDataInfo(graph, &info) != 0)
-        return 1;
+    Graph *graph = imagedump::NewHostGraph("Bars", kSeries, kGroups, Value);
+    if (!graph) return 1;
     graph->opt2D.nRiserLayout = 2;
     graph->LObj.bColorBySeries = 1;
     graph->LObj.rcFrame = {-13000, 14000, 8000, -13000};
@@ -56,15 +49,7 @@ int main(int argc, char **argv) {
     graph->objAreas[1] = AllocAreaInst();
     Paint(graph->objAreas[1]->color, 0xFFFF, 0xFFFF, 0xFFFF);
     graph->objAreas[1]->nHatch = 0;
-    if (BindColors(graph, kSeries) != 0 || BindBorders(graph, 2 * kSeries) != 0) return 1;
-    for (INT16 s = 0; s < kSeries; ++s) {
-        AreaInst *a = graph->LObj.colors.items[s];
-        Paint(a->color, kColours[s][0], kColours[s][1], kColours[s][2]);
-        a->nHatch = 0;
-        // Borders in the fill colour, so a bar's pixels are all of one colour.
-        Paint(static_cast<LineInst *>(graph->LObj.borders.items[s])->color, kColours[s][0], kColours[s][1],
-              kColours[s][2], true);
-    }
+    if (!imagedump::PaintSeries(graph, kColours, kSeries)) return 1;
     Paint(static_cast<LineInst *>(graph->LObj.lineTable.items[0])->color, 0, 0, 0, true);
     Paint(static_cast<LineInst *>(graph->LObj.lineTable.items[1])->color, 0xC0C0, 0xC0C0, 0xC0C0, true);
 

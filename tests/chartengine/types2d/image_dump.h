@@ -17,6 +17,37 @@ inline void Paint(ColorInst &c, UINT16 r, UINT16 g, UINT16 b, bool line = false)
     c.blue = b;
 }
 
+// A new graph of the type over the host's values, or null.
+inline Graph *NewHostGraph(const char *type, INT16 rows, INT16 columns,
+                           INT16 (*value)(INT16, INT16, REAL *, void *)) {
+    Graph *graph = AllocGraphPtr();
+    GraphDataInfo info{};
+    info.pfnValue = value;
+    info.nPages = 1;
+    info.nRows = rows;
+    info.nColumns = columns;
+    if (graph && SetGraphType(graph, GetGraphTypeIndexFromName(type), type) == 0 &&
+        SetGraphDataInfo(graph, &info) == 0)
+        return graph;
+    if (graph) FreeGraphPtr(graph);
+    return nullptr;
+}
+
+// Series colours without hatching, with borders of the same colour so that
+// every pixel of a series' shape is its colour; false when the colours
+// cannot be bound.
+inline bool PaintSeries(Graph *graph, const UINT16 (*colours)[3], INT16 n) {
+    if (BindColors(graph, n) != 0 || BindBorders(graph, 2 * n) != 0) return false;
+    for (INT16 s = 0; s < n; ++s) {
+        AreaInst *a = graph->LObj.colors.items[s];
+        Paint(a->color, colours[s][0], colours[s][1], colours[s][2]);
+        a->nHatch = 0;
+        Paint(static_cast<LineInst *>(graph->LObj.borders.items[s])->color, colours[s][0], colours[s][1],
+              colours[s][2], true);
+    }
+    return true;
+}
+
 // Device rectangle of a node, or false when there is none.
 inline bool DeviceBounds(DrawEnvironment *env, Graph *graph, INT16 id, INT16 series, INT16 group, Rect32 *out) {
     DetNodeRef ref{};
