@@ -6,7 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <mutex>
+#include <atomic>
 #include <new>
 #include <thread>
 #include <vector>
@@ -233,8 +233,20 @@ class Builder {
   std::string create_, insert_, select_, conditions_;
 };
 
-// The lock of the process: testing and taking it are one step.
-std::mutex g_processLock;
+// The lock of the process: testing and taking it are one step, and a
+// second extraction finds it held even on the thread that holds it.
+std::atomic<bool> g_processLock{false};
+
+class ProcessLock {
+ public:
+  bool TryLock() { return held_ = !g_processLock.exchange(true); }
+  ~ProcessLock() {
+    if (held_) g_processLock.store(false);
+  }
+
+ private:
+  bool held_ = false;
+};
 
 // The lock across processes: a lock file of the user's in the temporary
 // folder, waited for within a bound.
@@ -242,7 +254,9 @@ class CrossProcessLock {
  public:
   bool Take(LONG seconds) {
     std::error_code ec;
-    std::string path = (std::filesystem::temp_directory_path(ec) / ("ZRDSPL Mutex." + std::to_string(getuid()))).string();
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    std::string path = (folder / ("ZRDSPL Mutex." + std::to_string(getuid()))).string();
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return false;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -327,7 +341,7 @@ ZRDS_STATUS zrdsplExtractSubcubeEx(ZRDS_HDRV handle, uint16_t connection, const 
     for (const ZRDS_ID *p = categories; p && *p; ++p) line += "#" + std::to_string(*p) + " ";
     zrdsplLogLine(d, ZRDSPL_LOG_STARTUP, "%s'%s'", line.c_str(), path ? path : "");
   }
-  std::unique_lock<std::mutex> held(g_processLock, std::defer_lock);
+  ProcessLock held;
   auto fail = [&] {
     zrdsplLogLine(d, ZRDSPL_LOG_ALWAYS, "*E* Failure in zrdsplExtractSubcubeEx");
     return ZRDS_STATUS{ZRDS_FAILED};
@@ -350,7 +364,7 @@ ZRDS_STATUS zrdsplExtractSubcubeEx(ZRDS_HDRV handle, uint16_t connection, const 
                   statements.createCube.c_str(), rule.c_str());
     zrdsplLogTabs(d, ZRDSPL_LOG_STARTUP, "\t*I* Insert Into Expression:\n%s\n%s\n%s\n", rule.c_str(),
                   statements.insertInto.c_str(), rule.c_str());
-    if (!held.try_lock()) {
+    if (!held.TryLock()) {
       driver->m_error.SetError(ZRDSPL_MSG_FILE_LOCKED);
       return fail();
     }

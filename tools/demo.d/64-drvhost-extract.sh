@@ -18,6 +18,12 @@ echo "== drvhost ... extract $out/canada.cub \"[Years],[Products],[Regions].[Can
 env -u VQ_HOME VQ_REGISTRY="$bin/registry.ini" ZRDS_CUBE_PATH="$out:$bin/data/cubes" \
   "$bin/drvhost" "$bin/libzrdsbw32.so" "$sales" extract "$out/canada.cub" \
   "[Years],[Products],[Regions].[Canada],[Channels],[Measures].[Revenue]"
-echo "== the local cube queried (opened with LOCATION=$out/canada.cub) against the sample's Canada"
+echo "== the local cube opened with LOCATION=, its root of Regions queried; then the sample's Canada"
+env -u VQ_HOME VQ_REGISTRY="$bin/registry.ini" ZRDS_CUBE_PATH="$out:$bin/data/cubes" \
+  "$bin/drvhost" "$bin/libzrdsbw32.so" "OLE DB for OLAP;localhost;MSOLAP;LOCATION=$out/canada.cub;CUBE=Sales" \
+  query "[Regions];[Measures].[Revenue]"
+env -u VQ_HOME VQ_REGISTRY="$bin/registry.ini" ZRDS_CUBE_PATH="$bin/data/cubes" \
+  "$bin/drvhost" "$bin/libzrdsbw32.so" "$sales" query "[Regions].[Canada];[Measures].[Revenue]"
+echo "== tests/drivers/sap_bw/extract_test.py: a sub-cube's cells against the sample's Canada sums from sqlite3"
 env -u VQ_HOME VQ_REGISTRY="$bin/registry.ini" \
   python3 "$src/tests/drivers/sap_bw/extract_test.py" "$bin/drvhost" "$bin/libzrdsbw32.so" "$bin/data/cubes/sales.mdc" --demo
