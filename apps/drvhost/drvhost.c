@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "ZrdsDriver.h"
+#include "drvhost_list.h"
 #include "drvhost_meta.h"
 #include "drvhost_query.h"
 
@@ -30,6 +31,7 @@ static void Usage(FILE *out) {
           "Commands: info, dims, levels, measures, tree DEPTH, text ID TYPE, find DIMID NAME,\n"
           "query LISTS, zerocheck AXES OPTIONS CONTEXT ROWS COLUMNS (see drvhost_query.c).\n"
           "xpquery CONTEXT AXES (Express codes: TAB between codes, a line a axis).\n"
+          "cubes SERVER, cubestream DBMS SERVER FILE, extract PATH LIST (see drvhost_list.c).\n"
           "Loads a data-server driver, opens OPENNAME through it, prints the\n"
           "connection number (or the driver's error number and text) and closes it.\n");
 }
@@ -37,6 +39,7 @@ static void Usage(FILE *out) {
 /* Arguments of a command, -1 for no command. */
 static int Arity(const char *command) {
   int arity = DrvhostMetaArity(command);
+  if (arity < 0) arity = DrvhostListArity(command);
   return arity >= 0 ? arity : DrvhostQueryArity(command);
 }
 
@@ -112,8 +115,9 @@ int main(int argc, char **argv) {
     if (connection != 0) {
       printf("connection %u\n", (unsigned)connection);
       for (int k = firstCommand; k < argc && status == 0; k += 1 + Arity(argv[k]))
-        status = DrvhostMetaArity(argv[k]) >= 0 ? DrvhostMetaRun(lib, prefix, driver, connection, argv + k)
-                                                : DrvhostQueryRun(lib, prefix, driver, connection, argv + k);
+        status = DrvhostMetaArity(argv[k]) >= 0   ? DrvhostMetaRun(lib, prefix, driver, connection, argv + k)
+                 : DrvhostListArity(argv[k]) >= 0 ? DrvhostListRun(lib, prefix, driver, connection, argv + k)
+                                                  : DrvhostQueryRun(lib, prefix, driver, connection, argv + k);
       if (status != 0) {
         char text[1024] = "";
         uint16_t number = getError(driver, 0);

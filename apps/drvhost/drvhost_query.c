@@ -167,6 +167,15 @@ static int LoadInfo(const struct Query *q) {
   return info && info(q->driver, q->connection, &i) == ZRDS_OK;
 }
 
+int DrvhostResolveList(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, const char *text,
+                       ZRDS_ID *ids, int maximum) {
+  static struct Lists lists;
+  struct Query q = {lib, prefix, driver, connection};
+  if (!LoadInfo(&q) || !ParseLists(&q, text, &lists) || lists.count != 1 || lists.used > maximum) return 0;
+  memcpy(ids, lists.ids, (size_t)lists.used * sizeof *ids);
+  return 1;
+}
+
 static int RunQuery(const struct Query *q, const char *text) {
   static struct Lists lists;
   static struct ZRDSC_RESULT results[QUERY_MAX_CELLS];

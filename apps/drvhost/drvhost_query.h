@@ -12,4 +12,10 @@ int DrvhostQueryArity(const char *command);
  * driver answers with a failure or a name is not found. */
 int DrvhostQueryRun(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, char **argv);
 
+/* Loads the cube information, then resolves one list of names (',' between
+ * them, as the query lists) into ids ended by 0 in ids[maximum]; 0 when the
+ * information does not load or a name is not found. */
+int DrvhostResolveList(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, const char *text,
+                       ZRDS_ID *ids, int maximum);
+
 #endif

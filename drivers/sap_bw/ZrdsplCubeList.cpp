@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ZrdsplConnect.h"
+#include "ZrdsplCubeList.h"
 #include "ZrdsplDatabase.h"
 #include "ZrdsplEntry.h"
 #include "ZrdsplFrame.h"
@@ -21,19 +22,8 @@ using vqole::S_OK;
 
 constexpr WORD kMaxListRows = 2048;
 
-struct CatalogCubes {
-  std::string name;
-  bool current = false;  // the catalog could be made current
-  bool read = false;     // its cubes could be read
-  std::vector<std::string> cubes;
-};
-
-// What the browse found: `catalogs` false when the provider has none, and
-// then one entry (without name) holds the cubes.
-struct BrowseResult {
-  bool catalogs = false;
-  std::vector<CatalogCubes> list;
-};
+using CatalogCubes = CZRDSPLCatalogCubes;
+using BrowseResult = CZRDSPLBrowseResult;
 
 // A browse cube model over the connection's interfaces and texts.
 std::unique_ptr<CZRDSPLDatabase> BrowseModel(CZRDSPLDriver *driver, CZRDSPLConnect &c) {
@@ -130,23 +120,6 @@ void WriteCubeNode(KSTSTREAM s, const std::string &cube) {
   kstWriteFlag(s, 0);
 }
 
-void WriteStream(KSTSTREAM s, const BrowseResult &r) {
-  for (const CatalogCubes &c : r.list) {
-    if (!r.catalogs) {
-      for (const std::string &cube : c.cubes) WriteCubeNode(s, cube);
-      continue;
-    }
-    if (!c.read) continue;
-    kstWriteUserMark(s, 2);
-    kstWriteString(s, c.name.c_str());
-    kstWriteUnsigned(s, 2);
-    kstWriteFlag(s, c.cubes.empty() ? 0 : 1);
-    kstWriteUserMark(s, 3);
-    for (const std::string &cube : c.cubes) WriteCubeNode(s, cube);
-    kstWriteUserMark(s, 4);
-  }
-}
-
 // Copies text into a caller buffer of `length` bytes, NUL included.
 void CopyCut(const std::string &text, char *buffer, size_t length) {
   size_t n = std::min(text.size(), length - 1);
@@ -173,6 +146,25 @@ ZRDS_STATUS ProviderList(CZRDSPLDriver *driver, char *buffer, uint16_t length) {
 }
 
 }  // namespace
+
+void zrdsplWriteCubeListStream(KSTSTREAM s, const CZRDSPLBrowseResult &r) {
+  kstWriteUserMark(s, 3);
+  for (const CatalogCubes &c : r.list) {
+    if (!r.catalogs) {
+      for (const std::string &cube : c.cubes) WriteCubeNode(s, cube);
+      continue;
+    }
+    if (!c.read) continue;
+    kstWriteUserMark(s, 2);
+    kstWriteString(s, c.name.c_str());
+    kstWriteUnsigned(s, 2);
+    kstWriteFlag(s, c.cubes.empty() ? 0 : 1);
+    kstWriteUserMark(s, 3);
+    for (const std::string &cube : c.cubes) WriteCubeNode(s, cube);
+    kstWriteUserMark(s, 4);
+  }
+  kstWriteUserMark(s, 4);
+}
 
 ZRDS_STATUS zrdsplGetDBMSList(ZRDS_HDRV handle, ZRDS_HWND window, const char *clientName, const char *serverText,
                               char *buffer, uint16_t length) {
@@ -241,9 +233,7 @@ ZRDS_STATUS zrdsplGetDBMSListEx(ZRDS_HDRV handle, ZRDS_HWND window, const char *
     }
     KSTSTREAM stream = nullptr;
     if (kstCreateStream(&stream, 10, 1) != KST_OK) throw std::bad_alloc();
-    kstWriteUserMark(stream, 3);
-    WriteStream(stream, found);
-    kstWriteUserMark(stream, 4);
+    zrdsplWriteCubeListStream(stream, found);
     kstCloseStream(stream);
     *data = kstGetData(stream);
     kstDestroyStream(stream);

@@ -41,21 +41,6 @@ std::set<const void *> &LiveDrivers() {
 
 constexpr int kUntimed = 0;
 
-// The seam of the entry points served by the connection, schema-rowset,
-// query and extraction services: a failure with the internal-error number
-// and a text that names the entry point.
-ZRDS_STATUS zrdsplUnavailable(CZRDSPLDriver *driver, const char *entry) {
-  driver->m_error.SetError(ZRDSPL_MSG_INTERNAL);
-  driver->m_error.SetText(std::string("OLE DB for OLAP - ") + entry + " is not available in this version of the driver");
-  zrdsplLogLine(driver->Depth(), ZRDSPL_LOG_ALWAYS, "*E* %s is not available in this version of the driver\n", entry);
-  return ZRDS_FAILED;
-}
-
-ZRDS_STATUS Unavailable(ZRDS_HDRV handle, int row, const char *entry) {
-  CZRDSPLEntryFrame frame(handle, row);
-  return frame.driver ? zrdsplUnavailable(frame.driver, entry) : ZRDS_FAILED;
-}
-
 // Copies text into a caller buffer of `length` bytes, terminator included.
 void CopyCut(const std::string &text, char *buffer, size_t length) {
   size_t n = std::min(text.size(), length - 1);
@@ -256,7 +241,4 @@ ZRDS_STATUS zrdsplClose(ZRDS_HDRV handle, uint16_t connection) {
   return zrdsplCloseConnection(frame.driver, connection);
 }
 
-ZRDS_STATUS zrdsplExtractSubcubeEx(ZRDS_HDRV handle, uint16_t, const ZRDS_ID *, const char *, uint32_t) {
-  return Unavailable(handle, ZRDSPL_ROW_EXTRACT_SUBCUBE_EX, "zrdsplExtractSubcubeEx");
-}
 

@@ -1,5 +1,7 @@
 #include "OlapModel.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -255,6 +257,18 @@ const Measure *CubeModel::MeasureOf(int member) const {
   for (const Measure &m : measures)
     if (m.member == member) return &m;
   return nullptr;
+}
+
+bool IsThisMachine(const std::string &server) {
+  if (SameName(server, "localhost")) return true;
+  char host[256] = {};
+  return gethostname(host, sizeof host - 1) == 0 && SameName(server, host);
+}
+
+bool AcceptsUser(zrds::CubeSource &source, const std::string &user, const std::string &password) {
+  if (user.empty()) return false;
+  auto record = source.UserRecord(user);
+  return record && zrds::PasswordMatches(*record, password);
 }
 
 std::vector<std::string> ListCatalogs() {

@@ -139,6 +139,11 @@ struct OpenCube {
   std::unique_ptr<CubeModel> model;
 };
 
+// Whether a server name is this machine ("localhost" or the host name).
+bool IsThisMachine(const std::string &server);
+// Whether the cube accepts the user with the password.
+bool AcceptsUser(zrds::CubeSource &source, const std::string &user, const std::string &password);
+
 // The catalogs on the cube search path: the base names of the cube files,
 // sorted, each once.
 std::vector<std::string> ListCatalogs();

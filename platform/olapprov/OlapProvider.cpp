@@ -9,6 +9,7 @@
 #include <new>
 #include <set>
 
+#include "LocalCube.h"
 #include "MdxQuery.h"
 #include "MemberProperties.h"
 #include "MemoryRowset.h"
@@ -31,15 +32,7 @@ constexpr DBPROPID kInfoProperties[] = {DBPROP_ACTIVESESSIONS,   DBPROP_DBMSNAME
                                         DBPROP_PROVIDERVALUE229, DBPROP_PROVIDERFRIENDLYNAME, MDPROP_AXES};
 
 // Leaves an error record saying why, and gives the code back.
-HRESULT Fail(HRESULT hr, const std::string &why) {
-  ComPtr<IErrorRecords> records;
-  if (SUCCEEDED(CreateErrorRecords(records.Put()))) {
-    records->AddErrorRecord(kErrorSource, AnsiToWide(why.c_str()).c_str(), hr);
-    ComPtr<IErrorInfo> info;
-    if (SUCCEEDED(records->QueryInterface(IID_IErrorInfo, info.PutVoid()))) SetErrorInfo(0, info.Get());
-  }
-  return hr;
-}
+HRESULT Fail(HRESULT hr, const std::string &why) { return ReportError(kErrorSource, hr, why); }
 
 // Runs a provider operation: a ProviderError or an exhausted allocation
 // becomes its code with an error record.
@@ -68,6 +61,7 @@ struct Settings {
   bool catalogs = true;
   std::string name = "Vorquay OLAP provider";
   bool sapBw = false;  // the SAP BW flavour: its member property names and MDSCHEMA_PROPERTIES
+  std::string localCubes;  // the folder local cube files are written into
 };
 
 Settings ReadSettings(const char *text) {
@@ -85,16 +79,11 @@ Settings ReadSettings(const char *text) {
       else if (SameName(key, "catalogs")) s.catalogs = value != "0";
       else if (SameName(key, "name") && !value.empty()) s.name = value;
       else if (SameName(key, "flavour")) s.sapBw = SameName(value, "sapbw");
+      else if (SameName(key, "localcubes")) s.localCubes = value;
     }
     at = end + 1;
   }
   return s;
-}
-
-bool IsThisMachine(const std::string &server) {
-  if (SameName(server, "localhost")) return true;
-  char host[256] = {};
-  return gethostname(host, sizeof host - 1) == 0 && SameName(server, host);
 }
 
 // What the data source's sessions share: the settings, the open catalogs
@@ -128,13 +117,10 @@ struct ProviderState {
     if (cube.source->RequiresUser()) {
       bool ok = false;
       if (user && password && !user->empty()) {
-        auto record = cube.source->UserRecord(WideToAnsi(user->data(), user->size()));
-        if (record) {
-          std::string clear = WideToAnsi(password->data(), password->size());
-          ok = zrds::PasswordMatches(*record, clear);
-          volatile char *p = clear.data();
-          for (size_t i = 0; i < clear.size(); ++i) p[i] = 0;
-        }
+        std::string clear = WideToAnsi(password->data(), password->size());
+        ok = AcceptsUser(*cube.source, WideToAnsi(user->data(), user->size()), clear);
+        volatile char *p = clear.data();
+        for (size_t i = 0; i < clear.size(); ++i) p[i] = 0;
       }
       if (!ok && !loggedOn.count(key))
         throw ProviderError(DB_SEC_E_AUTH_FAILED, "the catalog '" + cube.model->catalog +
@@ -552,12 +538,24 @@ class DataSource final : public IDBInitialize, public IDBProperties, public IDBC
         throw ProviderError(E_FAIL, server.empty() ? std::string("no server is named")
                                                    : "the server '" + server +
                                                          "' is not this machine: the provider reads local cube files");
+      bool sourceLogon = false;
+      if (Has(DBPROP_INIT_CREATE_CUBE)) {
+        if (!Has(DBPROP_INIT_INSERT_INTO) || !Has(DBPROP_INIT_DSN_SOURCE))
+          throw ProviderError(E_INVALIDARG, "a local cube needs INSERTINTO and SOURCE_DSN with CREATECUBE");
+        LocalCubeRequest request{location, settings_.localCubes, Text(DBPROP_INIT_CREATE_CUBE),
+                                 Text(DBPROP_INIT_INSERT_INTO), Text(DBPROP_INIT_DSN_SOURCE)};
+        Wipe(init_[DBPROP_INIT_DSN_SOURCE]);  // it may hold the source's password
+        init_.erase(DBPROP_INIT_DSN_SOURCE);
+        sourceLogon = WriteLocalCube(request);
+      }
       auto state = std::make_shared<ProviderState>();
       state->settings = settings_;
       const std::u16string *user = Has(DBPROP_AUTH_USERID) ? &init_[DBPROP_AUTH_USERID] : nullptr;
       const std::u16string *password = Has(DBPROP_AUTH_PASSWORD) ? &init_[DBPROP_AUTH_PASSWORD] : nullptr;
       if (!location.empty()) {
-        auto cube = state->Adopt(OpenCatalog(location), user, password);
+        OpenCube opened = OpenCatalog(location);
+        if (sourceLogon) state->loggedOn.insert(ProviderState::Key(opened.model->catalog));
+        auto cube = state->Adopt(std::move(opened), user, password);
         if (!catalog.empty() && !SameName(catalog, cube->model->catalog))
           throw ProviderError(E_FAIL, "the catalog '" + catalog + "' is not the one of the local cube file '" +
                                           cube->model->catalog + "'");

@@ -2,6 +2,7 @@
 // turns a provider's parse name into a moniker that binds to a new data
 // source of that provider.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -151,6 +152,21 @@ HRESULT BindMoniker(IMoniker *moniker, DWORD, REFIID iid, void **object) {
   if (!m) return E_INVALIDARG;
   if (m->Provider().factory) return m->Provider().factory(iid, object);
   if (!m->Provider().library.empty()) return CreateFromLibrary(m->Provider(), iid, object);
+  return REGDB_E_CLASSNOTREG;
+}
+
+HRESULT CreateProviderDataSource(const std::string &name, REFIID iid, void **object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  auto same = [](const std::string &a, const std::string &b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+  };
+  for (const auto &p : AllProviders()) {
+    if (!same(p.name, name)) continue;
+    if (p.factory) return p.factory(iid, object);
+    if (!p.library.empty()) return CreateFromLibrary(p, iid, object);
+  }
   return REGDB_E_CLASSNOTREG;
 }
 

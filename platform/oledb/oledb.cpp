@@ -57,6 +57,8 @@ const GUID DBPROPSET_DATASOURCEINFO = Vq(0x302);
 const GUID DBGUID_DEFAULT = Vq(0x400);
 const GUID MDGUID_MDX = Vq(0x401);
 const CLSID CLSID_OLEDB_ENUMERATOR = Vq(0x100);
+const CLSID CLSID_ADO_CONNECTION = MakeGuid(0x00000514u, 0x0000, 0x0010, 0x800000AA006D2EA4ull);
+const IID IID__Connection = MakeGuid(0x00000550u, 0x0000, 0x0010, 0x800000AA006D2EA4ull);
 const GUID DBSCHEMA_CATALOGS = Vq(0x200);
 const GUID MDSCHEMA_CUBES = Vq(0x201);
 const GUID MDSCHEMA_DIMENSIONS = Vq(0x202);
@@ -366,6 +368,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD, REFIID iid, voi
   if (t_comInits == 0) return CO_E_NOTINITIALIZED;
   if (outer) return CLASS_E_NOAGGREGATION;
   if (clsid == CLSID_OLEDB_ENUMERATOR) return CreateRootEnumerator(iid, object);
+  if (clsid == CLSID_ADO_CONNECTION) return CreateAdoConnection(iid, object);
   return REGDB_E_CLASSNOTREG;
 }
 
@@ -472,6 +475,16 @@ HRESULT (*g_hostSetErrorInfo)(ULONG, IErrorInfo *) = nullptr;
 
 void UseProviderHost(const ProviderHost *host) {
   g_hostSetErrorInfo = host && host->size >= sizeof(ProviderHost) ? host->setErrorInfo : nullptr;
+}
+
+HRESULT ReportError(LPCOLESTR source, HRESULT code, const std::string &why) {
+  ComPtr<IErrorRecords> records;
+  if (SUCCEEDED(CreateErrorRecords(records.Put()))) {
+    records->AddErrorRecord(source, AnsiToWide(why.c_str()).c_str(), code);
+    ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(records->QueryInterface(IID_IErrorInfo, info.PutVoid()))) SetErrorInfo(0, info.Get());
+  }
+  return code;
 }
 
 HRESULT SetErrorInfo(ULONG reserved, IErrorInfo *info) {

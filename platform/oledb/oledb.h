@@ -100,6 +100,8 @@ extern const IID IID_ICommand;
 extern const IID IID_IColumnsInfo;
 extern const IID IID_IMDDataset;
 extern const CLSID CLSID_OLEDB_ENUMERATOR;
+extern const CLSID CLSID_ADO_CONNECTION;
+extern const IID IID__Connection;
 
 // Property sets and command dialects.
 extern const GUID DBPROPSET_DBINIT;
@@ -516,7 +518,31 @@ HRESULT CreateErrorRecords(IErrorRecords **records);
 // null when there is none), SetErrorInfo replaces it (null clears it).
 HRESULT GetErrorInfo(ULONG reserved, IErrorInfo **info);
 HRESULT SetErrorInfo(ULONG reserved, IErrorInfo *info);
+// Makes the calling thread's error object one record of `source` saying
+// why, with the code; gives the code back.
+HRESULT ReportError(LPCOLESTR source, HRESULT code, const std::string &why);
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+
+// ---------------------------------------------------------------- ADO
+// The connection object of the data-access layer over the providers: Open
+// parses a connection string ("KEY=value;...", a value holding ';' or '"'
+// written in double quotes with inner quotes doubled), finds the provider
+// PROVIDER= names among the registered ones (by SOURCES_NAME, any letter
+// case), hands it the keywords as DBINIT properties and initializes it;
+// Close releases it. Failures leave the provider's error record, or one of
+// the connection's own. Keywords: PROVIDER, DATA SOURCE, INITIAL CATALOG,
+// LOCATION, CREATECUBE, INSERTINTO, SOURCE_DSN, USER ID, PASSWORD; any other
+// is refused. The user and password arguments, when not empty, take the
+// place of USER ID and PASSWORD; every copy of the password is wiped.
+// The pairs of a connection string, keywords in upper case, in order; false
+// with the reason for a string that is not well formed (a part without
+// '=', an unclosed quote, a quote in an unquoted value, a keyword twice).
+bool ParseConnectionString(const std::string &text, std::vector<std::pair<std::string, std::string>> *pairs,
+                           std::string *why);
+struct _Connection : IUnknown {
+  virtual HRESULT Open(BSTR connectionString, BSTR user, BSTR password, LONG options) = 0;
+  virtual HRESULT Close() = 0;
+};
 
 // ---------------------------------------------------------------- COM
 enum : DWORD { CLSCTX_INPROC_SERVER = 1 };

@@ -27,8 +27,14 @@ inline std::string &IdentityAtCreate() {
   static std::string identity;
   return identity;
 }
+// Data sources made through the MSOLAP registration: one per connection tried.
+inline int &DataSourcesMade() {
+  static int made = 0;
+  return made;
+}
 inline HRESULT MakeProvider(REFIID iid, void **object) {
   IdentityAtCreate() = vqwin::ThreadIdentity();
+  ++DataSourcesMade();
   return olapprov::CreateDataSource("", iid, object);
 }
 inline HRESULT MakeSapProvider(REFIID iid, void **object) {

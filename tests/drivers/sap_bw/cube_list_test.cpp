@@ -171,8 +171,10 @@ TEST_F(CubeList, LogonTries) {
 TEST_F(CubeList, PromptOffTriesWithoutDialog) {
   dir_.WriteIni("[Vorquay Server - oc]\nLogfile=" + dir_.File("bw.log") + "\nPromptOn=1\n");
   Answers("0\tanalyst\topen sesame\n");
+  int before = driver_test::DataSourcesMade();
   Stream("localhost;MSOLAP;CATALOG=guarded;CUBE=Guarded");
   EXPECT_EQ(status_, ZRDS_FAILED);  // empty user and password, three times
+  EXPECT_EQ(driver_test::DataSourcesMade() - before, 3);
   EXPECT_EQ(Titles(), "");
   EXPECT_EQ(Slurp(dir_.File("answers")), "0\tanalyst\topen sesame\n");  // no dialog asked
   // The open catalog needs no logon: the first try connects.

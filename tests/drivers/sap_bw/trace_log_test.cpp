@@ -122,7 +122,7 @@ TEST(TraceLog, LogLevelSelectsClassesButErrorsAlwaysShow) {
     std::string log = ReadFile(dir.File(names[0]));
     EXPECT_EQ(log.find("==== zrdsplInitial") != std::string::npos, c.startup) << c.level;
     EXPECT_EQ(log.find("==== zrdsplSetError") != std::string::npos, c.lists) << c.level;
-    EXPECT_NE(log.find("*E* zrdsplExtractSubcubeEx is not available"), std::string::npos) << c.level;
+    EXPECT_NE(log.find("*E* Failure in zrdsplExtractSubcubeEx"), std::string::npos) << c.level;
     EXPECT_TRUE(dir.FilesStartingWith("logtime").empty()) << "no statistics without Logtiming";
   }
 }

@@ -1,0 +1,77 @@
+/* drvhost's cube-list and extraction commands:
+ *   cubes SERVER             the text list of GetDBMSList for "server;provider"
+ *                            (or the providers, for a bare server)
+ *   cubestream DBMS SERVER FILE
+ *                            the kst32 list stream of GetDBMSListEx, written
+ *                            to FILE as it comes
+ *   extract PATH LIST        a local cube of the open cube: LIST names one
+ *                            category per dimension and the measures, as a
+ *                            list of the query command (see drvhost_query.c) */
+#include "drvhost_list.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "drvhost_meta.h"
+#include "drvhost_query.h"
+
+typedef ZRDS_STATUS (*ListTextFn)(ZRDS_HDRV, ZRDS_HWND, const char *, const char *, char *, uint16_t);
+typedef ZRDS_STATUS (*ListStreamFn)(ZRDS_HDRV, ZRDS_HWND, const char *, const char *, uint32_t, void **);
+typedef ZRDS_STATUS (*ExtractFn)(ZRDS_HDRV, uint16_t, const ZRDS_ID *, const char *, uint32_t);
+typedef void (*FreeDataFn)(void *);
+
+#define LIST_MAX_IDS 256
+
+int DrvhostListArity(const char *command) {
+  if (strcmp(command, "cubes") == 0) return 1;
+  if (strcmp(command, "cubestream") == 0) return 3;
+  if (strcmp(command, "extract") == 0) return 2;
+  return -1;
+}
+
+static int Cubes(void *lib, const char *prefix, ZRDS_HDRV driver, const char *server) {
+  ListTextFn list = (ListTextFn)DrvhostResolve(lib, prefix, "GetDBMSList");
+  static char text[65535];
+  if (!list || list(driver, NULL, "drvhost", server, text, (uint16_t)sizeof text) != ZRDS_OK) return 1;
+  printf("%s\n", text);
+  return 0;
+}
+
+/* The stream's bytes as they come; the header's length field sizes them. */
+static int CubeStream(void *lib, const char *prefix, ZRDS_HDRV driver, char **argv) {
+  ListStreamFn list = (ListStreamFn)DrvhostResolve(lib, prefix, "GetDBMSListEx");
+  void *data = NULL;
+  if (!list || list(driver, NULL, argv[1], argv[2], 0, &data) != ZRDS_OK || !data) return 1;
+  const unsigned char *b = (const unsigned char *)data;
+  uint32_t length = (uint32_t)b[6] | (uint32_t)b[7] << 8 | (uint32_t)b[8] << 16 | (uint32_t)b[9] << 24;
+  FILE *out = fopen(argv[3], "wb");
+  int failed = !out || fwrite(data, 1, length, out) != length;
+  if (out && fclose(out) != 0) failed = 1;
+  /* The data server owns the list's bytes and hands them back to kst32. */
+  void *kst = dlopen("libkst32.so", RTLD_NOW | RTLD_NOLOAD);
+  FreeDataFn release = kst ? (FreeDataFn)dlsym(kst, "kstFreeData") : NULL;
+  if (release) release(data);
+  if (kst) dlclose(kst);
+  if (failed) fprintf(stderr, "drvhost: cannot write %s\n", argv[3]);
+  else printf("stream %u bytes\n", (unsigned)length);
+  return failed;
+}
+
+static int Extract(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, char **argv) {
+  ExtractFn extract = (ExtractFn)DrvhostResolve(lib, prefix, "ExtractSubcubeEx");
+  static ZRDS_ID ids[LIST_MAX_IDS + 1];
+  if (!DrvhostResolveList(lib, prefix, driver, connection, argv[2], ids, LIST_MAX_IDS)) {
+    fprintf(stderr, "drvhost: \"%s\" is not a list of categories of the cube\n", argv[2]);
+    return 1;
+  }
+  if (!extract || extract(driver, connection, ids, argv[1], 0) != ZRDS_OK) return 1;
+  printf("extracted %s\n", argv[1]);
+  return 0;
+}
+
+int DrvhostListRun(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, char **argv) {
+  if (strcmp(argv[0], "cubes") == 0) return Cubes(lib, prefix, driver, argv[1]);
+  if (strcmp(argv[0], "cubestream") == 0) return CubeStream(lib, prefix, driver, argv);
+  return Extract(lib, prefix, driver, connection, argv);
+}

@@ -1,0 +1,14 @@
+/* drvhost's cube-list and extraction commands of the OLE DB for OLAP
+ * driver. */
+#ifndef DRVHOST_LIST_H
+#define DRVHOST_LIST_H
+
+#include "ZrdsDriver.h"
+
+/* The number of arguments a list command takes, or -1 for another name. */
+int DrvhostListArity(const char *command);
+/* Runs the command argv[0] with its arguments; 0 on success, 1 when the
+ * driver answers with a failure. */
+int DrvhostListRun(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, char **argv);
+
+#endif
