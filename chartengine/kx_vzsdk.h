@@ -2053,6 +2053,85 @@ KXAPI INT16 GetDTXTPosVert(DataAccess *access, AxisSpace *space, INT16 series, I
 KXAPI INT16 GetDTXTPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
                            Box16 *box, char *text, INT16 options, INT16 barSlot);
 
+/* Series lines and user lines (objects 258 data line, 259 marker, 287
+ * marker shadow, 282 connected, 283 connected with breaks, 284 step, 285
+ * step with breaks, 398-401 user lines; 9999 with the graph's no-data-detect
+ * flag). Statuses: 0, 8 when a point buffer cannot be had, or the first
+ * status of a drawing procedure. Orientation 1 is vertical. */
+KXAPI INT16 DoSeriesLines(Graph *graph, DrawEnvironment *env, DataAccess *access, VzPosProc position,
+                          AxisSpace **pAxes, INT16 orientation);
+KXAPI INT16 DoPreSeriesLines(Graph *graph, DrawEnvironment *env, DataAccess *access, VzPosProc position,
+                             AxisSpace **pAxes, INT16 orientation);
+KXAPI INT16 DoDataLine(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                       VzPosProc position, AxisSpace *space, INT16 orientation, INT16 markers);
+KXAPI INT16 DoDataMarker(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                         VzPosProc position, AxisSpace *space, INT16 orientation, INT16 markers);
+KXAPI INT16 Connected(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                      VzPosProc position, AxisSpace *space, INT16 orientation, INT16 slot);
+KXAPI INT16 ConnectedBreak(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                           VzPosProc position, AxisSpace *space, INT16 orientation, INT16 slot);
+KXAPI INT16 Step(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                 VzPosProc position, AxisSpace *space, INT16 orientation);
+KXAPI INT16 StepBreak(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                      VzPosProc position, AxisSpace *space, INT16 orientation);
+KXAPI INT16 DoUserLines(Graph *graph, DrawEnvironment *env, DataAccess *access, AxisSpace **pAxes,
+                        INT16 orientation);
+KXAPI INT16 ImageUserLine(Graph *graph, DrawEnvironment *env, AxisSpace *space, INT16 orientation, NumAxis *axis,
+                          REAL value, LineInst *line, INT16 objectId);
+/* y = slope * x + intercept over the x axis in the graph's curve-point
+ * count of samples (a count of 1 samples both ends). */
+KXAPI INT16 PlotLine(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                     AxisSpace *space, INT16 orientation, REAL slope, REAL intercept, LineInst *line,
+                     INT16 objectId);
+KXAPI INT16 DrawCurveLine(DrawEnvironment *env, LineInst *line, INT16 count, Point2D *points, INT16 objectId,
+                          INT16 series);
+
+/* Scatter charts (42 Scatter: orientation 1, 32 HScatter: orientation 0)
+ * and bubble charts (21 Bubble; 28 HBubble answers 9), with their position
+ * callbacks; the BUBBLE_ and POLAR_ names of the shared ones are the same
+ * functions. Data-label texts are cut at 255 characters. Bubble labels
+ * show the size alone under location bit 0x10. */
+KXAPI INT16 Scatter2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                      INT16 bottom, INT16 orientation);
+KXAPI INT16 SCAT_GetQDRPosNorm(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x,
+                               INT16 *y);
+KXAPI INT16 SCAT_GetQDRPosVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x,
+                               INT16 *y);
+KXAPI INT16 SCAT_GetQDRPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x,
+                               INT16 *y);
+KXAPI INT16 SCAT_GetQDRValueVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x,
+                                 REAL *y);
+KXAPI INT16 SCAT_GetDTXTPosNorm(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                                INT16 *x, INT16 *y, char *text);
+KXAPI INT16 SCAT_GetDTXTPosVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                                Box16 *box, char *text, INT16 options, INT16 barSlot);
+KXAPI INT16 SCAT_GetDTXTPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                                Box16 *box, char *text, INT16 options, INT16 barSlot);
+KXAPI INT16 SCAT_GetERRBPosNorm(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x,
+                                INT16 *low, INT16 *high);
+KXAPI INT16 SCAT_GetERRBPosVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x1,
+                                INT16 *y1, INT16 *x2, INT16 *y2);
+KXAPI INT16 SCAT_GetERRBPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x1,
+                                INT16 *y1, INT16 *x2, INT16 *y2);
+KXAPI INT16 BUBBLE_GetQDRPosNorm(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x,
+                                 INT16 *y);
+KXAPI INT16 BUBBLE_GetQDRPosVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x,
+                                 INT16 *y);
+KXAPI INT16 BUBBLE_GetQDRPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x,
+                                 INT16 *y);
+KXAPI INT16 BUBBLE_GetQDRValueVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x,
+                                   REAL *y);
+KXAPI INT16 POLAR_GetQDRValue(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x, REAL *y);
+KXAPI INT16 Bubble2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                     INT16 bottom, INT16 orientation);
+KXAPI INT16 DoQuadrantLines(DrawEnvironment *env, Graph *graph);
+KXAPI INT16 BUBBLE_GetDTXTPosNorm(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                                  INT16 *x, INT16 *y, char *text, INT16 options);
+KXAPI INT16 BUBBLE_GetDTXTPosVert(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                                  Box16 *box, char *text, INT16 options, INT16 barSlot);
+KXAPI INT16 BUBBLE_GetDTXTPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                                  Box16 *box, char *text, INT16 options, INT16 barSlot);
+
 /* Bar charts (18 Bars: orientation 1, 25 HBars: orientation 0) and their
  * pass procedures. */
 KXAPI INT16 Bars2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,

@@ -19,27 +19,50 @@ constexpr INT16 kAnySeries = -3;
 constexpr INT16 kNoObject = 9999;
 
 // The per-series record word a per-series code reaches (word index into
-// SerDepLook), -1 for other codes. Codes 45, 140 and 246 sit at the bytes
-// their records name; the one-setting codes take the words no other
-// setting of the record uses.
-int SeriesWord(INT16 code) {
+// SerDepLook), -1 for other codes, and the bits of the word it owns (0: the
+// whole word). Codes 45, 140 and 246 sit at the bytes their records name;
+// the series-line, curve and fit settings sit where SerDepLook keeps them,
+// inside the words chart files keep.
+struct SeriesField {
+    int word;
+    UINT16 mask;
+};
+
+SeriesField SeriesFieldOf(INT16 code) {
     switch (code) {
-        case 45: return 19;
-        case 140: return 10;
-        case 246: return 13;
-        case 32: return 45;
-        case 53: return 46;   // four words
-        case 139: return 55;
-        case 250: return 56;
+        case 45: return {19, 0};
+        case 140: return {10, 0};
+        case 246: return {13, 0};
+        case 32: return {45, 0};
+        case 53: return {25, 0};        // the curve label's box, four words
+        case 68: return {18, 0x00ff};   // fitFlags
+        case 69: return {29, 0};        // nPolyOrder
+        case 70: return {30, 0};        // nLabelFormat
+        case 71: return {18, 0x0100};   // bShowR
+        case 72: return {18, 0x0200};   // bShowEquation
+        case 139: return {31, 0};
+        case 250: return {32, 0};
         default: break;
     }
-    if (code >= 68 && code <= 72) return 50 + (code - 68);
-    if (code >= 97 && code <= 111) {
-        // The words of the series-line block other than word 19.
-        const int n = code - 97;
-        return 17 + (n < 2 ? n : n + 1);
-    }
-    return -1;
+    // bSeriesLine, bConnected, bConnectedBreak, bStep, bStepBreak,
+    // bStepVertFirst, then the nine curve flags from bMeanLine to bMovAvg.
+    if (code >= 97 && code <= 111) return {17, static_cast<UINT16>(1u << (code - 97))};
+    return {-1, 0};
+}
+
+int SeriesWord(INT16 code) { return SeriesFieldOf(code).word; }
+
+// A setting kept in some bits of a word: a one-bit flag reads 0 or 1 and
+// takes any nonzero value as 1.
+INT16 ReadBits(INT16 word, UINT16 mask) {
+    const int shift = __builtin_ctz(mask);
+    return static_cast<INT16>((static_cast<UINT16>(word) & mask) >> shift);
+}
+
+void WriteBits(INT16 &word, UINT16 mask, INT16 value) {
+    const int shift = __builtin_ctz(mask);
+    const UINT16 bits = (mask >> shift) == 1 ? (value != 0 ? 1 : 0) : static_cast<UINT16>(value);
+    word = static_cast<INT16>((static_cast<UINT16>(word) & ~mask) | ((bits << shift) & mask));
 }
 
 INT16 *SeriesWordPtr(Graph *graph, INT16 series, int word) {
@@ -126,19 +149,28 @@ INT16 SeriesRecord(Graph *graph, INT16 series, INT16 code, void *value, bool set
 // One setting of the per-series record of the addressed series (every
 // series for -3); an illegal series changes nothing.
 INT16 SeriesSetting(Graph *graph, INT16 series, INT16 code, void *value, bool set) {
-    const int word = SeriesWord(code);
+    const SeriesField field = SeriesFieldOf(code);
     const int words = code == 53 ? 4 : 1;
     const INT32 count = SeriesCount(graph);
     if (set) {
         const INT32 first = series == kAnySeries ? 0 : series, last = series == kAnySeries ? count - 1 : series;
         if (series != kAnySeries && !IsVarArrayLookupLegal(graph, series)) return kDone;
-        for (INT32 i = first; i <= last; ++i)
-            std::memcpy(SeriesWordPtr(graph, static_cast<INT16>(i), word), value, 2 * words);
+        for (INT32 i = first; i <= last; ++i) {
+            INT16 *at = SeriesWordPtr(graph, static_cast<INT16>(i), field.word);
+            if (field.mask)
+                WriteBits(*at, field.mask, Word(value));
+            else
+                std::memcpy(at, value, 2 * words);
+        }
         return kDone;
     }
     const INT16 at = series == kAnySeries ? 0 : series;
     if (!IsVarArrayLookupLegal(graph, at)) return kDone;
-    std::memcpy(value, SeriesWordPtr(graph, at, word), 2 * words);
+    const INT16 *from = SeriesWordPtr(graph, at, field.word);
+    if (field.mask)
+        PutWord(value, ReadBits(*from, field.mask));
+    else
+        std::memcpy(value, from, 2 * words);
     return kDone;
 }
 

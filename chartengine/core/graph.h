@@ -156,13 +156,61 @@ struct FontMaster {
 // ---- Per-series look ---------------------------------------------------
 
 #pragma pack(push, 1)
+// A trend line's look: width, style and colour.
+struct TrendLineLook {
+    INT16 nWidth;
+    INT16 nStyle;
+    INT16 red, green, blue;  // 16-bit components
+};
+// The regression line's look keeps one byte per colour component (the high
+// byte of the 16-bit component drawn).
+struct RegressLineLook {
+    INT16 nWidth;
+    BYTE nStyle;
+    BYTE red, green, blue;
+};
+
+// Chart files keep words 0-46 (records 6025 and 6026; words 25-28 travel in
+// record 9006), so every setting a file must keep lies there, the series-line
+// and curve flags as bits of word 17 and the showing flags beside fitFlags in
+// word 18. Words 47-63 hold what no file keeps: the mean and
+// standard-deviation line looks (47-56), settings of the 3D and riser codes
+// (57-60) and the regression line look (61-63). Words 0-12 are copied into
+// new records; 13-16 and the pie words 33-46 are fixed.
 struct SerDepLook {
     INT16 riserLook[13];     // words 0-12, copied into new records; word 0 the chart type
     INT16 bHidden;           // 13
     INT16 bSecondAxis;       // 14
     INT16 nRiserKind;        // 15: 0 plain, else an emphasis kind (series item 2)
     INT16 bDataLabel;        // 16
-    INT16 seriesLine[16];    // 17-32: series-line and trend-curve flags and looks
+    // 17: the series-line flags, then the nine curve flags.
+    UINT16 bSeriesLine : 1;
+    UINT16 bConnected : 1;
+    UINT16 bConnectedBreak : 1;
+    UINT16 bStep : 1;
+    UINT16 bStepBreak : 1;
+    UINT16 bStepVertFirst : 1;
+    UINT16 bMeanLine : 1;
+    UINT16 bStdDevLine : 1;
+    UINT16 bLinearRegress : 1;
+    UINT16 bNaturalLogRegress : 1;
+    UINT16 bNPolyRegress : 1;
+    UINT16 bExpRegress : 1;
+    UINT16 bLogRegress : 1;
+    UINT16 bBSpline : 1;
+    UINT16 bMovAvg : 1;
+    UINT16 nFlagSpare : 1;
+    BYTE fitFlags;           // 18, low byte: bits 1, 2, 4, 8, 16, 32 the calculated fits
+    BYTE bShowR : 1;         // 18, high byte
+    BYTE bShowEquation : 1;
+    BYTE nShowSpare : 6;
+    INT16 nSeriesWord19;     // 19 (code 45)
+    TrendLineLook natLogLineLook;  // 20-24
+    Box16 labelBox;          // 25-28, record 9006: the curve label's box
+    INT16 nPolyOrder;        // 29
+    INT16 nLabelFormat;      // 30
+    INT16 nSeriesWord31;     // 31 (code 139)
+    INT16 nSeriesWord32;     // 32 (code 250)
     INT16 bSliceHidden;      // 33
     INT16 nSliceLabel;       // 34
     INT16 bSliceFeeler;      // 35
@@ -171,11 +219,20 @@ struct SerDepLook {
     INT32 nLabelPull;        // 39-40
     INT32 nFeelerStart;      // 41-42
     INT32 nSliceDetach;      // 43-44
-    INT16 spare[19];         // 45-63
+    INT16 nSeriesWord45;     // 45 (code 32)
+    INT16 nSeriesWord46;     // 46
+    TrendLineLook meanLineLook;    // 47-51, not kept by files
+    TrendLineLook stdDevLineLook;  // 52-56, not kept by files
+    INT16 words3D[4];        // 57-60
+    RegressLineLook regressLineLook;  // 61-63, not kept by files
 };
 #pragma pack(pop)
 static_assert(sizeof(SerDepLook) == 128);
+static_assert(offsetof(SerDepLook, fitFlags) == 36 && offsetof(SerDepLook, nSeriesWord19) == 38);
+static_assert(offsetof(SerDepLook, labelBox) == 50 && offsetof(SerDepLook, nPolyOrder) == 58);
 static_assert(offsetof(SerDepLook, bSliceHidden) == 66 && offsetof(SerDepLook, nSliceDetach) == 86);
+static_assert(offsetof(SerDepLook, meanLineLook) == 94 && offsetof(SerDepLook, words3D) == 114);
+static_assert(offsetof(SerDepLook, regressLineLook) == 122);
 
 // Per-series text look of the graph look: 22 bytes of content.
 struct VZ_IN_HANDLE SerTextLook {
@@ -902,6 +959,19 @@ struct View3DState {
     struct AutoFit3D *pAutoFit;
 };
 
+// Bubble settings of the graph: the radii the size axis maps onto (virtual
+// units) and the dividing lines across the frame, drawn with the frame's
+// line.
+struct BubbleLook {
+    INT16 nMinRadius;        // 240 at allocation
+    INT16 nMaxRadius;        // 1200 at allocation
+    INT16 bDividingLines;
+    INT16 nHorzDivisions;    // lines at division boundaries; 2: one line at the percentage
+    INT16 nVertDivisions;
+    INT16 nHorzPercent;
+    INT16 nVertPercent;
+};
+
 // Polar settings of the graph: the rings and spokes of DoPolarAxis. The
 // grid instruments belong to the graph; null draws hollow.
 struct PolarLook {
@@ -1107,6 +1177,7 @@ struct Graph {
     TrendState trend;
     View3DState view3D;
     PolarLook polar;
+    BubbleLook bubble;
     // Colour choices of the drawing pipeline.
     INT16 n3DColorMode;      // 0 one colour for all risers
     INT16 bOneSeriesByGroup; // one visible series of vertical bars or 3D: colour by group

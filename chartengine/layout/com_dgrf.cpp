@@ -29,6 +29,7 @@ enum : INT16 {
     kTypeHLines = 31, kTypeHistogram = 34, kTypeLines = 35, kTypeMultPie = 36, kTypePie = 38, kTypePolar = 40,
     kTypeRadar = 41, kTypeTable = 44, kTypeText = 45, kTypeURadarArea = 46,
 };
+enum : INT16 { kTypeBubble = 21, kTypeHBubble = 28, kTypeHScatter = 32, kTypeScatter = 42 };
 
 // The drawers of the two-dimensional types; an entry stays empty until its
 // chart type's module fills it.
@@ -43,6 +44,10 @@ struct DrawerTable {
         entries[kTypeHArea] = {vztypes2d::AreaEntry, 0, true, false};
         entries[kTypePie] = {vztypes2d::PieEntry, 0, true, true};
         entries[kTypeMultPie] = {vztypes2d::MultPieEntry, 0, true, true};
+        entries[kTypeScatter] = {vztypes2d::ScatterEntry, 1, true, false};
+        entries[kTypeHScatter] = {vztypes2d::ScatterEntry, 0, true, false};
+        entries[kTypeBubble] = {vztypes2d::BubbleEntry, 1, true, false};
+        entries[kTypeHBubble] = {vztypes2d::BubbleEntry, 0, true, false};
     }
 };
 DrawerTable gTable;

@@ -4,9 +4,7 @@
 
 namespace vztypes2d {
 
-INT16 DoSeriesLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16) { return 0; }
 INT16 DoLinRLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16) { return 0; }
-INT16 DoUserLines(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16) { return 0; }
 INT16 DrawStackedCurves(Graph *, DrawEnvironment *, DataAccess *, INT16, INT16, AxisSpace *, INT16) { return 0; }
 INT16 ImageFrameCube(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16) { return 0; }
 

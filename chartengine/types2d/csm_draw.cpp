@@ -117,8 +117,7 @@ INT16 DrawRiserPasses(Graph *graph, DrawEnvironment *env, DataAccess *access, Ax
     INT16 status = RunPasses(graph, env, access, spaces, procs, orientation, false);
     using namespace vztypes2d;
     if (status == 0)
-        status = DoSeriesLines(graph, env, access,
-                               reinterpret_cast<void *>(orientation == 1 ? GetQDRPosVert : GetQDRPosHorz), spaces,
+        status = DoSeriesLines(graph, env, access, orientation == 1 ? GetQDRPosVert : GetQDRPosHorz, spaces,
                                orientation);
     if (status == 0) status = DoLinRLines(graph, env, access, reinterpret_cast<void *>(GetQDRValueVert), spaces, orientation);
     if (status == 0) status = DoDataLabels(graph, env, access, procs->pfnDataLabel, spaces, 1);

@@ -43,12 +43,61 @@ struct RiserProcs {
 
 namespace vztypes2d {
 
-// What later chart-type modules draw: series and user lines, the stacked
-// curves and the depth-look frame. Until their modules join, each draws
-// nothing and answers 0.
-INT16 DoSeriesLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16);
+// What later chart-type modules draw: the trend curves, the stacked curves
+// and the depth-look frame. Until their modules join, each draws nothing
+// and answers 0.
 INT16 DoLinRLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16);
-INT16 DoUserLines(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16);
+
+// The axis space a drawer that picks its space by series item 1 uses for
+// the current series: the second only when there is one.
+AxisSpace *SeriesSpace(DataAccess *access, AxisSpace **pAxes);
+// Places a value on a numeric axis through its position callback; on a
+// logarithmic axis its logarithm, a non-positive or non-finite value being
+// refused before placing.
+bool PlaceAxisValue(REAL value, bool log, const NumAxis *axis, INT16 length, INT16 *position);
+// A box of the given half size about the origin, made square on the device.
+Box16 SquareBox(DrawEnvironment *env, INT16 half);
+// A box moved by (x, y), and moved by the graph's drop-shadow offsets;
+// coordinates held to 16 bits.
+Box16 MoveBox(const Box16 &box, INT32 x, INT32 y);
+Box16 ShadowBox(const Graph *graph, const Box16 &box);
+
+// Scatter and bubble charts: the axis spaces of the first and (with the
+// split axis) second value axis; `decor` hands the first space on for the
+// second when there is none, `axes` leaves it null.
+struct XYSpaces {
+    AxisSpace first{}, second{};
+    AxisSpace *axes[2] = {nullptr, nullptr};
+    AxisSpace *decor[2] = {nullptr, nullptr};
+    DTXTPosProc label = nullptr;
+    VzPosProc position = nullptr;
+};
+// How a bubble's radius follows its size along the size axis.
+struct BubbleSizing {
+    const NumAxis *axis;
+    bool bLog;
+    INT16 minRadius, maxRadius;
+};
+// A value formatted by an axis's number-format code into 256 bytes, and
+// two such texts joined within 256 bytes.
+void FormatAxisValue(DataAccess *access, REAL value, const ScaleSettings *settings, char *text);
+void JoinLabel(char *text, const char *open, const char *first, const char *between, const char *second,
+               const char *close);
+INT16 InitXYAxes(Graph *graph, bool withRawX);
+void FillXYSpaces(Graph *graph, const Box16 &box, INT16 orientation, DTXTPosProc label, VzPosProc position,
+                  XYSpaces &xy);
+INT16 DrawXYAxes(DrawEnvironment *env, Graph *graph, DataAccess *access, const XYSpaces &xy, INT16 orientation);
+// The markers of one series (sized bubbles with a sizing).
+INT16 DrawXYMarkers(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 series, INT16 absSeries,
+                    const AxisSpace *space, INT16 orientation, const BubbleSizing *sizing);
+INT16 DrawXYSeries(DrawEnvironment *env, Graph *graph, DataAccess *access, const XYSpaces &xy, INT16 orientation,
+                   const BubbleSizing *sizing);
+// The legend, series lines, trend curves, data labels and user lines.
+INT16 DrawXYDecorations(DrawEnvironment *env, Graph *graph, DataAccess *access, XYSpaces &xy, INT16 orientation,
+                        VzValueProc value, INT16 labelKind);
+// The dispatch-table entries of scatter and bubble charts.
+INT16 ScatterEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
+INT16 BubbleEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
 INT16 DrawStackedCurves(Graph *, DrawEnvironment *, DataAccess *, INT16 count, INT16 absSeries, AxisSpace *, INT16);
 INT16 ImageFrameCube(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16);
 

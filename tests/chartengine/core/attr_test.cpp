@@ -778,3 +778,69 @@ TEST(AttrFields, TableIsOrderedAndInsideTheGraph) {
 }
 
 }  // namespace
+
+// Every series-line and curve setting a per-series code reaches, read back
+// through the named field of the look; flags sharing a word leave their
+// neighbours alone.
+TEST_F(AttrTest, SeriesLineAndCurveCodesReachTheirLookFields) {
+    MakeBars(3);
+    using Field = INT16 (*)(const SerDepLook &);
+    const struct {
+        INT16 code, value;
+        Field field;
+    } cases[] = {
+        {97, 1, [](const SerDepLook &l) -> INT16 { return l.bSeriesLine; }},
+        {98, 1, [](const SerDepLook &l) -> INT16 { return l.bConnected; }},
+        {99, 5, [](const SerDepLook &l) -> INT16 { return l.bConnectedBreak; }},
+        {100, 1, [](const SerDepLook &l) -> INT16 { return l.bStep; }},
+        {101, 1, [](const SerDepLook &l) -> INT16 { return l.bStepBreak; }},
+        {102, 1, [](const SerDepLook &l) -> INT16 { return l.bStepVertFirst; }},
+        {103, 1, [](const SerDepLook &l) -> INT16 { return l.bMeanLine; }},
+        {104, 1, [](const SerDepLook &l) -> INT16 { return l.bStdDevLine; }},
+        {105, 1, [](const SerDepLook &l) -> INT16 { return l.bLinearRegress; }},
+        {106, 1, [](const SerDepLook &l) -> INT16 { return l.bNaturalLogRegress; }},
+        {107, 1, [](const SerDepLook &l) -> INT16 { return l.bNPolyRegress; }},
+        {108, 1, [](const SerDepLook &l) -> INT16 { return l.bExpRegress; }},
+        {109, 1, [](const SerDepLook &l) -> INT16 { return l.bLogRegress; }},
+        {110, 1, [](const SerDepLook &l) -> INT16 { return l.bBSpline; }},
+        {111, 1, [](const SerDepLook &l) -> INT16 { return l.bMovAvg; }},
+        {68, 0x25, [](const SerDepLook &l) -> INT16 { return l.fitFlags; }},
+        {69, 4, [](const SerDepLook &l) -> INT16 { return l.nPolyOrder; }},
+        {70, 12, [](const SerDepLook &l) -> INT16 { return l.nLabelFormat; }},
+        {71, 1, [](const SerDepLook &l) -> INT16 { return l.bShowR; }},
+        {72, 1, [](const SerDepLook &l) -> INT16 { return l.bShowEquation; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        Renew();
+        MakeBars(3);
+        const SerDepLook before = graph->DLObj.serDepLook.items[1];
+        INT16 v = c.value;
+        ASSERT_EQ(SetBarAttr(graph, 1, 0, 286, c.code, &v), 1);
+        const SerDepLook &after = graph->DLObj.serDepLook.items[1];
+        // A flag stores 1 for any nonzero value.
+        EXPECT_EQ(c.field(after), c.code >= 97 ? 1 : c.value);
+        INT16 back = 0;
+        ASSERT_EQ(GetBarAttr(graph, 1, 0, 286, c.code, &back), 1);
+        EXPECT_EQ(back, c.field(after));
+        // Nothing else of the record, nor of the other series, changed.
+        for (const auto &other : cases) {
+            if (other.code != c.code) EXPECT_EQ(other.field(after), other.field(before)) << other.code;
+        }
+        EXPECT_EQ(c.field(graph->DLObj.serDepLook.items[0]), 0);
+        // Clearing a flag clears only it.
+        v = 0;
+        ASSERT_EQ(SetBarAttr(graph, 1, 0, 286, c.code, &v), 1);
+        EXPECT_EQ(std::memcmp(&graph->DLObj.serDepLook.items[1], &before, sizeof(SerDepLook)), 0);
+    }
+    // The curve label's box, four words in the ones record 9006 carries.
+    Renew();
+    MakeBars(3);
+    const INT16 box[4] = {-100, 200, 300, -400};
+    ASSERT_EQ(SetBarAttr(graph, 2, 0, 286, 53, const_cast<INT16 *>(box)), 1);
+    const Box16 &b = graph->DLObj.serDepLook.items[2].labelBox;
+    EXPECT_EQ(b.left, -100);
+    EXPECT_EQ(b.top, 200);
+    EXPECT_EQ(b.right, 300);
+    EXPECT_EQ(b.bottom, -400);
+}

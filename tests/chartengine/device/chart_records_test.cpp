@@ -509,3 +509,51 @@ TEST(ChartFileArrays, GrowOnlyWithinTheSixteenBitIndexRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every series-line and trend setting lies in the words 0..46 that records
+// 6025, 9006 and 6026 carry: each series with its own distinct values comes
+// back whole.
+TEST_F(ChartRecordsTest, SeriesLineAndTrendSettingsSurviveASaveAndLoad) {
+    Graph *source = AllocGraphPtr();
+    ASSERT_TRUE(VarResize(source->DLObj.serDepLook, 3));
+    for (INT16 s = 0; s < 3; ++s) {
+        SerDepLook &l = source->DLObj.serDepLook.items[s];
+        // Each flag on in one series or two, never in all three.
+        const UINT16 bits = static_cast<UINT16>(s == 0 ? 0x5555 : s == 1 ? 0x2aaa : 0x1249);
+        std::memcpy(reinterpret_cast<BYTE *>(&l) + 34, &bits, 2);
+        l.fitFlags = static_cast<BYTE>(0x3f >> s);
+        l.bShowR = s != 1;
+        l.bShowEquation = s != 2;
+        l.nPolyOrder = static_cast<INT16>(2 + s);
+        l.nLabelFormat = static_cast<INT16>(10 + s);
+        l.labelBox = {static_cast<INT16>(-100 - s), static_cast<INT16>(200 + s), static_cast<INT16>(300 + s),
+                      static_cast<INT16>(-400 - s)};
+        l.natLogLineLook = {static_cast<INT16>(5 + s), static_cast<INT16>(1 + s), static_cast<INT16>(0x1100 * (s + 1)),
+                            static_cast<INT16>(0x0220 * (s + 1)), static_cast<INT16>(0x0033 * (s + 1))};
+        l.nSeriesWord31 = static_cast<INT16>(31 + s);
+        l.nSeriesWord32 = static_cast<INT16>(32 + s);
+    }
+    SerDepLook kept[3];
+    std::memcpy(kept, source->DLObj.serDepLook.items, sizeof kept);
+    const Bytes file = Save(source, 0);
+    FreeGraphPtr(source);
+
+    Graph *loaded = AllocGraphPtr();
+    ASSERT_EQ(LoadInto(loaded, file), 0);
+    ASSERT_EQ(VarCount(loaded->DLObj.serDepLook), 3);
+    for (INT16 s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s);
+        const SerDepLook &l = loaded->DLObj.serDepLook.items[s];
+        EXPECT_EQ(std::memcmp(&l, &kept[s], 47 * 2), 0);
+        EXPECT_EQ(l.bConnected, kept[s].bConnected);
+        EXPECT_EQ(l.bMovAvg, kept[s].bMovAvg);
+        EXPECT_EQ(l.fitFlags, kept[s].fitFlags);
+        EXPECT_EQ(l.labelBox.bottom, kept[s].labelBox.bottom);
+        EXPECT_EQ(l.natLogLineLook.blue, kept[s].natLogLineLook.blue);
+    }
+    FreeGraphPtr(loaded);
+}
+
+}  // namespace
