@@ -6,8 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include <algorithm>
+#include <memory>
+#include <new>
+
 #include "DGNamePool.h"
 #include "DataManager.h"
+#include "FormatAtoms.h"
+#include "MainApp.h"
 #include "MemoryException.h"
 #include "MessageFormat.h"
 #include "MessageTables.h"
@@ -20,39 +26,175 @@
 #include "ZRByteStream.h"
 #include "ZRDatagrid.h"
 
+namespace {
+
+// The custom colours of a new document, as red, green, blue.
+constexpr BYTE kDefaultCustomColors[kCustomColorCount][3] = {
+    {0, 0, 160},   {255, 255, 0},   {255, 0, 0},   {0, 255, 255}, {0, 127, 0},    {127, 0, 0},
+    {0, 127, 127}, {255, 127, 0},   {0, 255, 0},   {127, 0, 127}, {127, 127, 0},  {127, 255, 255},
+    {0, 0, 255},   {255, 0, 255},   {192, 192, 64}, {64, 64, 192}};
+constexpr int kFirstColorPattern = 3;
+constexpr WORD kPaletteVersion = 0x300;
+
+COLORREF MakeColor(const BYTE rgb[3]) { return COLORREF(rgb[0]) | COLORREF(rgb[1]) << 8 | COLORREF(rgb[2]) << 16; }
+
+void PutWord(BYTE *p, WORD value) {
+  p[0] = BYTE(value & 0xFF);
+  p[1] = BYTE(value >> 8);
+}
+
+}  // namespace
+
 CMainDoc::CMainDoc() {
-  m_pDeployment = new CDeployment(this);
   try {
+    m_pDeployment = new CDeployment(this);
     m_pDatagrid = new CZRDatagrid(this);
     m_pPageLayout = new CPageLayout;
     m_pPageLayout->m_pDoc = this;
-  } catch (...) {
-    delete m_pDatagrid;
-    delete m_pDeployment;
-    throw;
-  }
-  try {
+    m_pPrintSettings = new CPrintSettings(m_pDatagrid->GetAxes());
     m_pSuppression = new CZRSuppression(this);
-    m_pView = new CMainView;
+    for (CTextFrame *&pFrame : m_pTextFrames) pFrame = new CTextFrame;
+    const int width = m_nPageExtent[0], height = m_nPageExtent[1];
+    GetHeaderFrame()->SetBorder(0);
+    GetFooterFrame()->SetBorder(0);
+    GetHeaderFrame()->SetRect(1, CRect(0, 0, width, 0));
+    GetFooterFrame()->SetRect(1, CRect(0, height, width, height));
+
+    for (int i = 0; i < kCustomColorCount; ++i) {
+      m_nPatternIds[i] = kFirstColorPattern + i;
+      m_customColors[i] = MakeColor(kDefaultCustomColors[i]);
+    }
+    BuildBrushes();
+    m_pColorPalette = new CPalette;
+    UpdatePalette();
+    try {
+      m_pLegendFont = new CFontAtom;
+      m_pLegendFont->SetDefault();
+    } catch (const std::bad_alloc &) {  // the document goes on without one
+      delete m_pLegendFont;
+      m_pLegendFont = nullptr;
+    }
+    m_pView = new CMainView(this);
   } catch (...) {
-    delete m_pSuppression;
-    delete m_pPageLayout;
-    delete m_pDatagrid;
-    delete m_pDeployment;
+    Release();
     throw;
   }
 }
 
-CMainDoc::~CMainDoc() {
+CMainDoc::~CMainDoc() { Release(); }
+
+void CMainDoc::Release() {
   for (CZRRawBuffer *&pKey : m_pRankKeys) {
     delete pKey;
     pKey = nullptr;
   }
   delete m_pPageLayout;
+  m_pPageLayout = nullptr;
+  delete m_pPrintSettings;
+  m_pPrintSettings = nullptr;
   delete m_pDeployment;
+  m_pDeployment = nullptr;
+  for (CTextFrame *&pFrame : m_pTextFrames) {
+    delete pFrame;
+    pFrame = nullptr;
+  }
   delete m_pDatagrid;
+  m_pDatagrid = nullptr;
   delete m_pSuppression;
+  m_pSuppression = nullptr;
+  for (auto *brushes : {&m_screenBrushes, &m_printBrushes}) {
+    for (int i = 0; i < brushes->GetSize(); ++i) delete (*brushes)[i];
+    brushes->RemoveAll();
+  }
+  delete m_pColorPalette;
+  m_pColorPalette = nullptr;
+  delete m_pLegendFont;
+  m_pLegendFont = nullptr;
   delete m_pView;
+  m_pView = nullptr;
+}
+
+void CMainDoc::BuildBrushes() {
+  CMainApp &app = GetMainApp();
+  m_screenBrushes.SetSize(kPatternCount + 1);
+  m_printBrushes.SetSize(kPatternCount + 1);
+  for (int index = 1; index <= kPatternCount; ++index) {
+    // Brushes made so far are deleted by Release when one fails.
+    const struct {
+      CBitmap *pBitmap;
+      CTypedPtrArray<CPtrArray, CBrush *> &brushes;
+    } kinds[] = {{app.GetPatternBitmap(index), m_screenBrushes}, {app.GetPrintPatternBitmap(index), m_printBrushes}};
+    for (const auto &kind : kinds) {
+      if (!kind.pBitmap || !kind.pBitmap->IsCreated()) continue;
+      auto brush = std::make_unique<CBrush>();
+      brush->CreatePatternBrush(kind.pBitmap);
+      kind.brushes[index] = brush.release();
+    }
+  }
+}
+
+namespace {
+
+CBrush *BrushAt(const CTypedPtrArray<CPtrArray, CBrush *> &brushes, int index) {
+  return index >= 1 && index < brushes.GetSize() ? brushes[index] : nullptr;
+}
+
+}  // namespace
+
+CBrush *CMainDoc::GetPatternBrush(int nPattern) const { return BrushAt(m_screenBrushes, nPattern); }
+
+CBrush *CMainDoc::GetPrintPatternBrush(int nPattern) const { return BrushAt(m_printBrushes, nPattern); }
+
+CBrush *CMainDoc::GetColorBrush(int nColor) const {
+  return nColor >= 0 && nColor < kCustomColorCount ? GetPatternBrush(m_nPatternIds[nColor]) : nullptr;
+}
+
+CBrush *CMainDoc::GetPrintColorBrush(int nColor) const {
+  return nColor >= 0 && nColor < kCustomColorCount ? GetPrintPatternBrush(m_nPatternIds[nColor]) : nullptr;
+}
+
+void CMainDoc::SetCustomColors(const COLORREF colors[kCustomColorCount]) {
+  std::copy(colors, colors + kCustomColorCount, m_customColors);
+}
+
+void CMainDoc::SetPatternIds(const int32_t ids[kCustomColorCount]) {
+  std::copy(ids, ids + kCustomColorCount, m_nPatternIds);
+}
+
+void CMainDoc::GetCustomColorQuads(PALETTEENTRY quads[kCustomColorCount]) const {
+  for (int i = 0; i < kCustomColorCount; ++i)
+    quads[i] = {BYTE(m_customColors[i]), BYTE(m_customColors[i] >> 8), BYTE(m_customColors[i] >> 16), 0};
+}
+
+void CMainDoc::UpdatePalette() {
+  PutWord(m_logicalPalette, kPaletteVersion);
+  PutWord(m_logicalPalette + 2, kCustomColorCount);
+  PALETTEENTRY quads[kCustomColorCount];
+  GetCustomColorQuads(quads);
+  BYTE *p = m_logicalPalette + 4;
+  for (const PALETTEENTRY &q : quads) {
+    *p++ = q.peRed;
+    *p++ = q.peGreen;
+    *p++ = q.peBlue;
+    *p++ = q.peFlags;
+  }
+  if (!m_pColorPalette) return;
+  if (m_pColorPalette->IsCreated())
+    m_pColorPalette->SetPaletteEntries(0, kCustomColorCount, quads);
+  else
+    m_pColorPalette->CreatePalette(reinterpret_cast<const LOGPALETTE *>(m_logicalPalette));
+}
+
+int CMainDoc::GetLegendFont(CFontAtom *pOut) const {
+  if (!pOut || !m_pLegendFont) return 0;
+  pOut->CopyFontFrom(*m_pLegendFont);
+  return 1;
+}
+
+int CMainDoc::SetLegendFont(const CFontAtom *pFont) {
+  if (!pFont || !m_pLegendFont) return 0;
+  m_pLegendFont->CopyFontFrom(*pFont);
+  return 1;
 }
 
 int CMainDoc::GetCurrentPosition(int nAxis) const {
@@ -81,6 +223,7 @@ void CMainDoc::UpdatePageSize() {
   if (width == m_nPageExtent[0] && height == m_nPageExtent[1]) return;
   m_nPageExtent[0] = width;
   m_nPageExtent[1] = height;
+  if (m_pView) m_pView->SetPageSize(width, height);
 }
 
 int CMainDoc::UpdateViewFrames() { return m_pView ? 1 : 0; }

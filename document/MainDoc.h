@@ -2,9 +2,9 @@
 // conversion. It holds the cross-tab model (CZRDatagrid) and the display
 // settings that the model, the frames and the cell formats read.
 //
-// What stands here is what the cube-access and cross-tab code need of it;
-// the format list, the suppression settings, the page layout, the frames,
-// the report reader and writer and the mode switch join it later, in place.
+// The format list, standard reporting and the query map join it later, in
+// place; the header and footer frames hold no text of their own yet (their
+// TextFrame elements are carried through as read).
 #pragma once
 
 #include <memory>
@@ -12,12 +12,17 @@
 
 #include "CString.h"
 #include "ConversionDocument.h"
+#include "Collections.h"
 #include "Deployment.h"
+#include "DrawObjects.h"
 #include "LayoutServices.h"
 #include "ObjectRoot.h"
 #include "PageLayout.h"
+#include "PrintSettings.h"
+#include "TextFrame.h"
 #include "wintypes.h"
 
+class CFontAtom;
 class CZRDatagrid;
 class CZRRawBuffer;
 class CZRSuppression;
@@ -32,6 +37,10 @@ extern const char kZrxSaveError[];
 
 class CZRDoc : public CDocument {};
 
+constexpr int kCustomColorCount = 16;
+// The logical palette block: version, entry count, then the entries.
+constexpr size_t kLogicalPaletteBytes = 1092;
+
 class CMainDoc : public CZRDoc, public CConversionDocument {
 public:
   // Builds the datagrid (its heap, session, dimension line, data manager and
@@ -44,13 +53,44 @@ public:
   CZRDatagrid *GetDatagrid() const { return m_pDatagrid; }
   CDeployment *GetDeployment() const { return m_pDeployment; }
   CPageLayout *GetPageLayout() const { return m_pPageLayout; }
+  CPrintSettings *GetPrintSettings() const { return m_pPrintSettings; }
+  CReportStyle &GetReportStyle() { return m_reportStyle; }
+  CPageListPair &GetPageLists() { return m_pageLists; }
   // The printable size in hundredths of an inch; (0, 0) until a load.
   void GetPageExtent(int &width, int &height) const {
     width = m_nPageExtent[0];
     height = m_nPageExtent[1];
   }
-  // Takes the page layout's printable size as the page extent.
+  // Takes the page layout's printable size as the page extent and, when it
+  // changed, gives it to the main view.
   void UpdatePageSize();
+
+  // ---- frames, brushes, colours, the legend font ---------------------------------
+  CTextFrame *GetHeaderFrame() const { return m_pTextFrames[0]; }
+  CTextFrame *GetFooterFrame() const { return m_pTextFrames[1]; }
+  // The screen or printing brush of pattern 1..19; null for other indexes
+  // or a pattern the application has no bitmap for.
+  CBrush *GetPatternBrush(int nPattern) const;
+  CBrush *GetPrintPatternBrush(int nPattern) const;
+  // The brush of custom colour 0..15's pattern id; null outside.
+  CBrush *GetColorBrush(int nColor) const;
+  CBrush *GetPrintColorBrush(int nColor) const;
+  const COLORREF *GetCustomColors() const { return m_customColors; }
+  void SetCustomColors(const COLORREF colors[kCustomColorCount]);
+  const int32_t *GetPatternIds() const { return m_nPatternIds; }
+  void SetPatternIds(const int32_t ids[kCustomColorCount]);
+  int GetColorsAsPatterns() const { return m_bColorsAsPatterns; }
+  void SetColorsAsPatterns(int bOn) { m_bColorsAsPatterns = bOn; }
+  // (red, green, blue, 0) of each custom colour.
+  void GetCustomColorQuads(PALETTEENTRY quads[kCustomColorCount]) const;
+  // Rebuilds the logical palette's entries from the custom colours and
+  // copies them into the colour palette.
+  void UpdatePalette();
+  const BYTE *GetLogicalPalette() const { return m_logicalPalette; }
+  CPalette *GetColorPalette() const { return m_pColorPalette; }
+  // Copy the legend font out or in: 0 when either side is missing.
+  int GetLegendFont(CFontAtom *pOut) const;
+  int SetLegendFont(const CFontAtom *pFont);
 
   // ---- the ZRX report ----------------------------------------------------------
   // Loads a saved report: raises the load texts above, or whatever an owner
@@ -111,9 +151,16 @@ public:
 
 private:
   void ComposeDisplayTitle();
+  // Deletes what the document owns, in the destructor's order; safe on a
+  // partly built document.
+  void Release();
+  void BuildBrushes();
 
   CString m_strFilePath;
   CPageLayout *m_pPageLayout = nullptr;
+  CPrintSettings *m_pPrintSettings = nullptr;
+  // Header, footer and two further frames.
+  CTextFrame *m_pTextFrames[4] = {nullptr, nullptr, nullptr, nullptr};
   int32_t m_nPageExtent[2] = {0, 0};
   CDeployment *m_pDeployment = nullptr;
   CZRDatagrid *m_pDatagrid = nullptr;
@@ -124,6 +171,17 @@ private:
   int32_t m_nCurrentPositions[3] = {-1, -1, -1};
   int32_t m_nCurrentPositionValues[3] = {0, 0, 0};
   CMainView *m_pView = nullptr;
+  // Index 0 unused, 1..19 the patterns.
+  CTypedPtrArray<CPtrArray, CBrush *> m_screenBrushes;
+  CTypedPtrArray<CPtrArray, CBrush *> m_printBrushes;
+  CFontAtom *m_pLegendFont = nullptr;
+  CPalette *m_pColorPalette = nullptr;
+  alignas(4) BYTE m_logicalPalette[kLogicalPaletteBytes] = {};
+  int32_t m_nPatternIds[kCustomColorCount] = {};
+  int32_t m_bColorsAsPatterns = 0;
+  COLORREF m_customColors[kCustomColorCount] = {};
+  CReportStyle m_reportStyle;
+  CPageListPair m_pageLists;
   // Children of VorquayReport that no owner reads yet (ChartLayout with the
   // page layout, the header and footer TextFrame elements, ...): written
   // back as read, in their order, after the report's layout element.

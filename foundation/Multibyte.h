@@ -2,7 +2,7 @@
 // which the first helper made creates and every later one shares.
 #pragma once
 
-#include "LayoutServices.h"
+#include "ZRFont.h"
 #include "wintypes.h"
 
 class CMultibyteSupport {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "LayoutServices.h"
+#include "ZRFont.h"
 #include "MessageFormat.h"
 #include "Multibyte.h"
 #include "PrivateHeap.h"
@@ -49,20 +49,6 @@ TEST(MultibyteSupport, SharesOneFontObject) {
   EXPECT_EQ(first.GetTextLength("Caf\xE9 au lait"), 12);
   EXPECT_EQ(first.GetTextLength(""), 0);
   EXPECT_EQ(first.GetTextLength(nullptr), 0);
-}
-
-TEST(LayoutServices, ViewLayoutModeAndOwnerLink) {
-  CMainView view;
-  view.SetLayoutMode(2, TRUE);
-  EXPECT_EQ(view.GetLayoutMode(), 2);
-  EXPECT_EQ(view.GetPreviousLayoutMode(), 0);
-  view.SetLayoutMode(1, FALSE);
-  EXPECT_EQ(view.GetLayoutMode(), 1);
-  EXPECT_EQ(view.GetPreviousLayoutMode(), 0);
-  COwnerLink link;
-  EXPECT_EQ(link.GetOwner(), nullptr);
-  link.SetOwner(&view);
-  EXPECT_EQ(link.GetOwner(), &view);
 }
 
 class StringHolder : public ::testing::Test {

@@ -1,0 +1,3 @@
+#include "ZRFont.h"
+
+int ZRFont::GetLength(CString text) { return text.GetLength(); }
