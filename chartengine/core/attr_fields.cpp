@@ -56,7 +56,7 @@ const AttrField kRows[] = {
     {150, 1, AT(opt2D.nPicturePile), 2, kStore, 6005, 1},
     {191, 1, AT(LObj.pie.pieTitleFit[0]), 2, kStore, 1039, 1},
     {192, 1, AT(LObj.pie.nPieDepth10), 2, kStore, 6004, 3},
-    {197, 1, AT(attr.d3025), 2, kStore, 3025, 1},
+    {197, 1, AT(LObj.nPieTotalFormat), 2, kStore, 3025, 1},
     {198, 1, AT(LObj.pie.nPieRingHole), 2, kStore, 6004, 7},
     {199, 1, AT(LObj.pie.pieTitleFit[1]), 8, kStore, 1039, 2},
     {200, 1, AT(LObj.pie.pieMargins[1]), 8, kStore, 1039, 2},

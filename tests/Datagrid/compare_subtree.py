@@ -2,7 +2,9 @@
 """Compares the first element named TAG in two XML files: names, attributes
 (in any order) and child elements in order; text between elements is
 ignored. Prints the first difference and exits 1 when they differ.
-Usage: compare_subtree.py EXPECTED ACTUAL TAG"""
+With --by-name, RefId and RefIds values are read as the names the file's
+DataPool gives those ids, since a save may number them afresh.
+Usage: compare_subtree.py [--by-name] EXPECTED ACTUAL TAG"""
 import sys
 import xml.etree.ElementTree as ET
 
@@ -16,6 +18,25 @@ def find(root, tag):
         if local(e.tag) == tag:
             return e
     return None
+
+
+def pool_names(root):
+    dims, names = {}, {}
+    for e in root.iter():
+        if local(e.tag) == 'Dimension' and 'DimIdx' in e.attrib:
+            dims[e.attrib['DimIdx']] = e.attrib.get('Code', '')
+    for e in root.iter():
+        if local(e.tag) == 'ZRDSID' and 'CatId' in e.attrib:
+            dim = e.attrib.get('DimIdx', '')
+            names[e.attrib['CatId']] = dims.get(dim, dim) + ':' + e.attrib.get('Code', '')
+    return names
+
+
+def by_name(element, names):
+    for e in element.iter():
+        for key in ('RefId', 'RefIds'):
+            if key in e.attrib:
+                e.attrib[key] = ','.join(names.get(i, i) for i in e.attrib[key].split(','))
 
 
 def compare(a, b, path):
@@ -35,12 +56,17 @@ def compare(a, b, path):
 
 
 def main():
-    expected, actual, tag = sys.argv[1:4]
-    a = find(ET.parse(expected).getroot(), tag)
-    b = find(ET.parse(actual).getroot(), tag)
+    args = sys.argv[1:]
+    resolve = args[:1] == ['--by-name']
+    expected, actual, tag = args[1:4] if resolve else args[:3]
+    ra, rb = ET.parse(expected).getroot(), ET.parse(actual).getroot()
+    a, b = find(ra, tag), find(rb, tag)
     if a is None or b is None:
         print(f'no {tag} element')
         return 1
+    if resolve:
+        by_name(a, pool_names(ra))
+        by_name(b, pool_names(rb))
     diff = compare(a, b, '')
     if diff:
         print(diff)

@@ -149,6 +149,15 @@ TEST_F(Zrconvert, SampleReportsConvertBothWaysAndSettle) {
       EXPECT_NE(text.find("<TITLE>" + fs::path(files[i]).filename().string() + "</TITLE>"), std::string::npos);
       EXPECT_EQ(std::system(("xmllint --noout " + files[i] + " 2>/dev/null").c_str()), 0) << files[i];
     }
+    // Switched and switched back, an explorer report keeps its layout element
+    // (ids are numbered afresh on saving, so they are compared by name); a
+    // reporter report's own member lists do not survive explorer mode.
+    if (std::string(name) == "explorer") {
+      std::string diff = (m_dir / "layout.diff").string();
+      std::string compare = std::string(VQ_PYTHON) + " " + VQ_COMPARE_SUBTREE + " --by-name " + files[0] + " " +
+                            files[2] + " ReportSpecification > " + diff;
+      EXPECT_EQ(std::system(compare.c_str()), 0) << Slurp(diff);
+    }
     // A round trip from a written report changes nothing but TITLE.
     EXPECT_EQ(WithoutTitle(Slurp(files[4])), WithoutTitle(Slurp(files[2])));
     // Asking for the mode the report is in leaves the destination alone.
