@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../core/acc_fixture.h"
+#include "view3d_fixture.h"
 #include "vz_3d.h"
 
 using namespace acctest;
@@ -17,25 +18,9 @@ protected:
         AccTest::SetUp();
         vz3d::ResetState();
     }
-    void PresetView(INT16 p) {
-        View3D view;
-        std::memset(&view, 0, sizeof view);
-        GetViewAngle3D(&view, p);
-        RestoreMatrix(graph, &view);
-        Build3DFixedMatrix(graph, graph->view3D.transformMatrix, graph->view3D.fixedMatrix);
-    }
+    void PresetView(INT16 p) { view3dtest::PresetView(graph, p); }
     // Model coordinates are view coordinates; the eye far along -z.
-    void FlatView() {
-        View3DState &v = graph->view3D;
-        std::memset(v.transformMatrix, 0, sizeof v.transformMatrix);
-        v.transformMatrix[0] = v.transformMatrix[4] = v.transformMatrix[8] = 1;
-        std::memset(v.cubeSize, 0, sizeof v.cubeSize);
-        std::memset(v.wallThickness, 0, sizeof v.wallThickness);
-        v.eyePoint[0] = 500;
-        v.eyePoint[1] = 500;
-        v.eyePoint[2] = -60000;
-        Build3DFixedMatrix(graph, v.transformMatrix, v.fixedMatrix);
-    }
+    void FlatView() { view3dtest::UnrotatedView(graph, 500, 500, -60000); }
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../core/graph_fixture.h"
+#include "view3d_fixture.h"
 #include "vz_3d.h"
 
 namespace {
@@ -32,24 +33,10 @@ protected:
     // World coordinates reach the page unchanged: identity matrix, no
     // cube to centre on, a parallel view with factor 1.
     void FlatView() {
-        View3DState &v = graph->view3D;
-        std::memset(v.transformMatrix, 0, sizeof v.transformMatrix);
-        v.transformMatrix[0] = v.transformMatrix[4] = v.transformMatrix[8] = 1;
-        std::memset(v.cubeSize, 0, sizeof v.cubeSize);
-        std::memset(v.wallThickness, 0, sizeof v.wallThickness);
-        v.eyePoint[0] = v.eyePoint[1] = 0;
-        v.eyePoint[2] = -65535;
-        v.nProjFactor = 16384;
-        v.xPan = v.yPan = 0;
-        Build3DFixedMatrix(graph, v.transformMatrix, v.fixedMatrix);
+        graph->view3D.nProjFactor = 16384;
+        view3dtest::UnrotatedView(graph, 0, 0, -65535);
     }
-    void PresetView(INT16 p) {
-        View3D view;
-        std::memset(&view, 0, sizeof view);
-        GetViewAngle3D(&view, p);
-        RestoreMatrix(graph, &view);
-        Build3DFixedMatrix(graph, graph->view3D.transformMatrix, graph->view3D.fixedMatrix);
-    }
+    void PresetView(INT16 p) { view3dtest::PresetView(graph, p); }
     // An x axis of `length` with labels at the given thousandths.
     void XAxis(INT32 length, INT16 divisions, std::vector<INT16> at) {
         positions = std::move(at);

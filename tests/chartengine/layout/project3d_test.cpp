@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../core/graph_fixture.h"
+#include "view3d_fixture.h"
 #include "vz_3d.h"
 
 namespace {
@@ -25,15 +26,8 @@ protected:
     }
     // Identity matrix, no cube, the eye on the z axis at `eye`.
     void Plain(INT32 eye) {
-        View3DState &v = graph->view3D;
-        std::memset(v.transformMatrix, 0, sizeof v.transformMatrix);
-        v.transformMatrix[0] = v.transformMatrix[4] = v.transformMatrix[8] = 1;
-        std::memset(v.cubeSize, 0, sizeof v.cubeSize);
-        std::memset(v.wallThickness, 0, sizeof v.wallThickness);
-        v.eyePoint[0] = v.eyePoint[1] = 0;
-        v.eyePoint[2] = eye;
-        v.xPan = v.yPan = 0;
-        v.nProjFactor = 0;
+        graph->view3D.nProjFactor = 0;
+        view3dtest::UnrotatedView(graph, 0, 0, eye);
     }
     Point2D At(INT32 x, INT32 y, INT32 z) {
         Point2D p{};

@@ -15,8 +15,8 @@ namespace {
 using imagedump::DeviceBounds;
 using imagedump::Paint;
 
-constexpr INT16 kSeries = 3, kGroups = 4;
-const UINT16 kColours[kSeries][3] = {{0x3366, 0x3366, 0xCCCC}, {0xDCDC, 0x3939, 0x1212}, {0x1010, 0x9696, 0x1818}};
+constexpr INT16 kSeries = imagedump::kDumpSeries, kGroups = 4;
+using imagedump::kColours;
 
 INT16 Value(INT16 row, INT16 column, REAL *value, void *) {
     if (row < 0 || column < 0 || row >= kSeries || column >= kGroups) return 0;

@@ -8,6 +8,12 @@
 
 namespace imagedump {
 
+// The three series colours every dump paints, so the image checks can find
+// each series by its colour.
+inline constexpr INT16 kDumpSeries = 3;
+inline constexpr UINT16 kColours[kDumpSeries][3] = {
+    {0x3366, 0x3366, 0xCCCC}, {0xDCDC, 0x3939, 0x1212}, {0x1010, 0x9696, 0x1818}};
+
 // A plain colour: the default area's pattern word (a new area's is
 // random), line style 0 (solid) for lines.
 inline void Paint(ColorInst &c, UINT16 r, UINT16 g, UINT16 b, bool line = false) {
