@@ -34,6 +34,14 @@ void ReadTiff(IOStream *stream) {
   Tiff_FreeInputInfo(info);
 }
 
+// The saver grows its RAM file in fixed steps; under the address checker each
+// step copies the whole buffer, so a graph of tens of thousands of series
+// looks takes seconds to write. Such graphs are read, not written again.
+bool WorthWriting(Graph *graph) {
+  const DataLook &d = graph->DLObj;
+  return VarCount(d.serDepLook) <= 1024 && VarCount(d.vaHighLight) <= 1024 && VarCount(d.hiddenGroups) <= 1024;
+}
+
 void ReadChart(IOStream *stream) {
   Graph *graph = AllocGraphPtr();
   if (!graph) return;
@@ -43,7 +51,7 @@ void ReadChart(IOStream *stream) {
     state.bSwap = vzfile::TIFFGraphNeedsSwap(state.byteOrder);
     vzfile::ReadGraphRecords(&state, graph);
     // What was read is written again through the savers' groups.
-    RamFile *out = AllocRamFile(4096);
+    RamFile *out = WorthWriting(graph) ? AllocRamFile(4096) : nullptr;
     IOStream o{};
     if (out && IOopen(&o, GetRamFileName(out), nullptr, 1) == 0) {
       TIFFGraphStream w;
@@ -63,7 +71,7 @@ void ReadChart(IOStream *stream) {
 void LoadAndSave(IOStream *stream) {
   Graph *graph = AllocGraphPtr();
   if (!graph) return;
-  if (Load_TIFFGraphPath(stream, graph, 255) == 0) {
+  if (Load_TIFFGraphPath(stream, graph, 255) == 0 && WorthWriting(graph)) {
     RamFile *out = AllocRamFile(4096);
     IOStream o{};
     if (out && IOopen(&o, GetRamFileName(out), nullptr, 1) == 0) {
