@@ -174,6 +174,8 @@ void CNestingGroup::WriteXml(CXMLElement *pParent) {
     SuspendFocus(pRoot);
     WriteXml(pGroup);
     Refocus(pFocused, pRoot);
+    // The inner write may have removed an empty pool.
+    pPool = pLayout ? pLayout->FindChild("CategoryPool") : nullptr;
   } else {
     if (bMeasureGroup)
       for (CTreeMember *p = m_pFirstRoot; p; p = p->m_pNext)

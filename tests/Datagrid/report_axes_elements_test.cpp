@@ -581,5 +581,16 @@ TEST(ReportAxesElements, ExplorerToReporterAndBackKeepsTheLayout) {
   EXPECT_EQ(again.doc->GetDatagrid()->GetAxes()->GetAxis(1)->GetMemberCategoryId(0, -1, AXIS_LIST_ACTUAL), quantity);
 }
 
+// A group focused on a measure, whose inner write leaves the category pool
+// empty and removes it: the outer write must not touch the removed pool.
+TEST(ReportAxesElements, AFocusedGroupWritesAfterItsPoolWasRemoved) {
+  Converted report(std::string(VQ_TEST_DATA_DIR) + "/reports/focused_measure_group.zrx");
+  ASSERT_EQ(report.failure, "");
+  std::string text = report.Save();
+  EXPECT_NE(text.find("<NestGroup RefId"), std::string::npos);
+  EXPECT_NE(report.Switch().find("<NestGroup"), std::string::npos);
+  EXPECT_NE(report.Switch().find("<NestGroup RefId"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace report_axes_elements_test
