@@ -3,5 +3,6 @@
 #pragma once
 
 // The element under VorquayReport that holds the axes and the report
-// settings (the report's layout); its name is fixed by the file format.
+// settings (the report's layout). Every saved report carries this name, so
+// it stays as written; nothing else in the code spells it out.
 inline constexpr char kReportLayoutElement[] = "ReportSpecification";

@@ -18,6 +18,7 @@
 
 #include "GenCube.h"
 #include "MainApp.h"
+#include "ReportElements.h"
 #include "ZRServerAPI.h"
 #include "progdir.h"
 
@@ -53,7 +54,7 @@ std::string ExplorerReport(const std::string &cube) {
          "        <ZRDSID CatId=\"5109\" DimIdx=\"3\" Code=\"Revenue\"/>\n"
          "        <ZRDSID CatId=\"5104\" DimIdx=\"3\" Code=\"Quantity\"/>\n"
          "      </DataPool>\n    </ZRDSConnection>\n"
-         "    <ReportSpecification>\n"
+         "    <" + std::string(kReportLayoutElement) + ">\n"
          "      <ReportAxis Identifier=\"row\">\n        <NestGroup RefId=\"5101\">\n"
          "          <NestLevel/>\n          <NestLevel/>\n          <NestLevel/>\n"
          "        </NestGroup>\n      </ReportAxis>\n"
@@ -63,7 +64,7 @@ std::string ExplorerReport(const std::string &cube) {
          "      <ReportAxis Identifier=\"layer\">\n        <NestGroup RefId=\"5102\">\n          <NestLevel/>\n"
          "        </NestGroup>\n      </ReportAxis>\n"
          "      <ReportSettings ViewMode=\"1\"/>\n"
-         "    </ReportSpecification>\n  </VorquayReport>\n</Document>\n";
+         "    </" + kReportLayoutElement + ">\n  </VorquayReport>\n</Document>\n";
 }
 
 int Convert(const std::string &source, const std::string &destination, const char *mode) {

@@ -10,6 +10,11 @@
 
 namespace report_test {
 
+// The report's layout element holding `inner`, as a saved report writes it.
+inline std::string InLayout(const std::string &inner) {
+  return std::string("<") + kReportLayoutElement + ">" + inner + "</" + kReportLayoutElement + ">";
+}
+
 struct LoadedReport : Report {
   explicit LoadedReport(const std::string &text) {
     report = Parse(text);

@@ -22,6 +22,7 @@ namespace report_axes_elements_test {
 namespace {
 
 using report_test::CategoryId;
+using report_test::InLayout;
 using report_test::ReadFixture;
 using report_test::Report;
 using report_test::RootId;
@@ -141,7 +142,7 @@ TEST(ReportAxesElements, AxisElementCases) {
   auto report = [](const std::string &axes, const std::string &pool = "") {
     return "<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" +
            DataPool({{"Products", "Bikes"}, {"Products", "Parts"}, {"Years", "2024"}}) +
-           "</ZRDSConnection><ReportSpecification>" + axes + pool + "</ReportSpecification></VorquayReport></Document>";
+           "</ZRDSConnection>" + InLayout(axes + pool) + "</VorquayReport></Document>";
   };
   std::string bikes = std::to_string(CategoryId("Products", "Bikes"));
   std::string parts = std::to_string(CategoryId("Products", "Parts"));
@@ -194,7 +195,7 @@ TEST(ReportAxesElements, AxisElementCases) {
 }
 
 const char kExplorer[] = R"(<?xml version="1.0"?><Document><VorquayReport><ZRDSConnection Cube="sales">%POOL%</ZRDSConnection>
-<ReportSpecification>
+%LAYOUT%
   <ReportAxis Identifier="row"><NestGroup RefId="%ALL%"><NestLevel/><NestLevel/></NestGroup></ReportAxis>
   <ReportAxis Identifier="col"><NestGroup RefId="%MEASURES%"><NestLevel/></NestGroup></ReportAxis>
   <ReportAxis Identifier="layer"><NestGroup RefId="%RB100%"><NestLevel/></NestGroup></ReportAxis>
@@ -203,13 +204,16 @@ const char kExplorer[] = R"(<?xml version="1.0"?><Document><VorquayReport><ZRDSC
     <Category RefId="%ROAD%" RowExtent="30" Axis="layer"/>
     <Category RefId="%PARTS%" Summary="true" ColExtent="7" Axis="row"/>
   </CategoryPool>
-</ReportSpecification></VorquayReport></Document>)";
+%/LAYOUT%</VorquayReport></Document>)";
 
 std::string ExplorerText() {
   std::string text = kExplorer;
   auto put = [&](const std::string &key, DWORD id) {
     for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), std::to_string(id));
   };
+  const std::string tag = kReportLayoutElement;
+  for (const auto &[key, value] : {std::pair{"%LAYOUT%", "<" + tag + ">"}, std::pair{"%/LAYOUT%", "</" + tag + ">"}})
+    text.replace(text.find(key), std::string(key).size(), value);
   size_t at = text.find("%POOL%");
   text.replace(at, 6,
                DataPool({{"Products", "Products"}, {"Measures", "Measures"}, {"Products", "RB-100"},
@@ -450,8 +454,10 @@ TEST(ReportAxesElements, AnExplorerGroupOfAnUnknownCategory) {
         "<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\"><DataPool>"
         "<Dimension DimIdx=\"0\" Code=\"Products\"/><ZRDSID CatId=\"8001\" DimIdx=\"0\" Code=\"Unicycles\"/>"
         "<ZRDSID CatId=\"8003\" DimIdx=\"0\" Code=\"Bikes\"/>"
-        "</DataPool></ZRDSConnection><ReportSpecification><ReportAxis Identifier=\"row\"><NestGroup RefId=\"" +
-        std::string(c.refId) + "\"><NestLevel/></NestGroup></ReportAxis></ReportSpecification></VorquayReport></Document>";
+        "</DataPool></ZRDSConnection>" +
+        InLayout("<ReportAxis Identifier=\"row\"><NestGroup RefId=\"" + std::string(c.refId) +
+                 "\"><NestLevel/></NestGroup></ReportAxis>") +
+        "</VorquayReport></Document>";
     Loaded r(text);
     ASSERT_EQ(r.failure, "") << c.name;
     EXPECT_EQ(r.Ids(0), c.expected) << c.name;
@@ -471,9 +477,10 @@ TEST(ReportAxesElements, ALoopingHierarchyEndsTheClimb) {
   std::string text =
       "<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"variant\"><DataPool>"
       "<Dimension DimIdx=\"0\" Code=\"Products\"/><ZRDSID CatId=\"99001\" DimIdx=\"0\" Code=\"Loop A\"/>"
-      "</DataPool></ZRDSConnection><ReportSpecification><ReportAxis Identifier=\"row\">"
-      "<NestGroup RefId=\"99001\"><NestLevel Distance=\"2\"/></NestGroup></ReportAxis>"
-      "</ReportSpecification></VorquayReport></Document>";
+      "</DataPool></ZRDSConnection>" +
+      InLayout("<ReportAxis Identifier=\"row\"><NestGroup RefId=\"99001\"><NestLevel Distance=\"2\"/></NestGroup>"
+               "</ReportAxis>") +
+      "</VorquayReport></Document>";
   Loaded r(text);
   ASSERT_EQ(r.failure, "");
   EXPECT_EQ(r.Axis(0).GetMemberCount(AXIS_LIST_ACTUAL), 0) << "neither type has members two levels down";

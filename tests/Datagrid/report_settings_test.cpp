@@ -37,12 +37,12 @@ std::string Text(const std::string &settings, bool explorer = false) {
                                     id("Products", "Parts") + "\"/><Category RefId=\"" + id("Products", "Apparel") +
                                     "\"/></NestGroup>";
   return "<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" + pool +
-         "</ZRDSConnection><ReportSpecification><ReportAxis Identifier=\"row\">" + rows +
+         "</ZRDSConnection>" + report_test::InLayout("<ReportAxis Identifier=\"row\">" + rows +
          "</ReportAxis><ReportAxis Identifier=\"col\">" +
          (explorer ? "<NestGroup RefId=\"" + std::to_string(report_test::RootId("Measures")) + "\">" : "<NestGroup>") +
          "<Category RefId=\"" + id("Measures", "Revenue") +
          "\"/><Category RefId=\"" + id("Measures", "Cost") + "\"/></NestGroup></ReportAxis>" + settings +
-         "</ReportSpecification></VorquayReport></Document>";
+         "") + "</VorquayReport></Document>";
 }
 
 struct Loaded : report_test::LoadedReport {

@@ -14,6 +14,7 @@
 #include "DGNamePool.h"
 #include "Deployment.h"
 #include "MainDoc.h"
+#include "ReportElements.h"
 #include "ReportFile.h"
 #include "winprint.h"
 #include "XMLDocument.h"
@@ -156,7 +157,8 @@ TEST_F(Zrx, AWholeReportSurvivesASaveAndASecondLoad) {
   std::string order;
   for (CXMLElement *p = report->GetFirstChild(); p; p = p->GetNextSibling())
     order += std::string(p->GetName().GetString()) + " ";
-  EXPECT_EQ(order, "ZRDSConnection ReportSpecification ChartLayout TextFrame TextFrame Deployment Lumaport ");
+  EXPECT_EQ(order, std::string("ZRDSConnection ") + kReportLayoutElement +
+                       " ChartLayout TextFrame TextFrame Deployment Lumaport ");
   EXPECT_STREQ(report->FindChild("ChartLayout.PageLayout.PageInfo")->GetAttribute("PageOrientation", ""), "2");
   EXPECT_STREQ(report->FindChild("ChartLayout.PageLayout.MarginInfo")->GetAttribute("T", ""), "300");
   EXPECT_EQ(report->CountChildren("ChartLayout.PageLayout"), 1);

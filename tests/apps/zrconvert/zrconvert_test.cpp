@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ReportElements.h"
 #include "progdir.h"
 
 namespace {
@@ -155,7 +156,7 @@ TEST_F(Zrconvert, SampleReportsConvertBothWaysAndSettle) {
     if (std::string(name) == "explorer") {
       std::string diff = (m_dir / "layout.diff").string();
       std::string compare = std::string(VQ_PYTHON) + " " + VQ_COMPARE_SUBTREE + " --by-name " + files[0] + " " +
-                            files[2] + " ReportSpecification > " + diff;
+                            files[2] + " " + kReportLayoutElement + " > " + diff;
       EXPECT_EQ(std::system(compare.c_str()), 0) << Slurp(diff);
     }
     // A round trip from a written report changes nothing but TITLE.
