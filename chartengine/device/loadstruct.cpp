@@ -906,6 +906,22 @@ void RectToWords(const Rect32 &r, INT16 *w) {
 
 Rect32 WordsToRect(const INT16 *w) { return Rect32{w[1], w[0], w[3], w[2]}; }
 
+// Line and arrow annotations keep their two end points in the record's
+// rectangle words: the first point as left/top, the second as right/bottom.
+template <class Segment>
+void EndsFromWords(Segment &seg, const INT16 *w) {
+    const Rect32 r = WordsToRect(w);
+    seg.x1 = r.left;
+    seg.y1 = r.top;
+    seg.x2 = r.right;
+    seg.y2 = r.bottom;
+}
+
+template <class Segment>
+void EndsToWords(const Segment &seg, INT16 *w) {
+    RectToWords(Rect32{seg.x1, seg.y1, seg.x2, seg.y2}, w);
+}
+
 // The type-specific record of a type; 0 for none.
 INT16 TypeRecordOf(INT16 type) {
     switch (type) {
@@ -1047,13 +1063,7 @@ INT16 ReadAnnotationRecord(TIFFGraphStream *st, Graph *graph, INT16 tag, INT16 i
         case 6032:
             if (a->type != 5) return kShortRead;
             if ((status = Read_INT16(st, 8, w))) return status;
-            {
-                const Rect32 r = WordsToRect(w);
-                b.line.x1 = r.left;
-                b.line.y1 = r.top;
-                b.line.x2 = r.right;
-                b.line.y2 = r.bottom;
-            }
+            EndsFromWords(b.line, w);
             b.line.nThickness = w[4];
             b.line.bFirstHead = w[5];
             b.line.bSecondHead = w[6];
@@ -1062,13 +1072,7 @@ INT16 ReadAnnotationRecord(TIFFGraphStream *st, Graph *graph, INT16 tag, INT16 i
         case 6039:
             if (a->type != 0) return kShortRead;
             if ((status = Read_INT16(st, 4, w))) return status;
-            {
-                const Rect32 r = WordsToRect(w);
-                b.arrow.x1 = r.left;
-                b.arrow.y1 = r.top;
-                b.arrow.x2 = r.right;
-                b.arrow.y2 = r.bottom;
-            }
+            EndsFromWords(b.arrow, w);
             if ((status = Read_REAL64(st, 1, &b.arrow.rHeadLength))) return status;
             if ((status = Read_INT16(st, 5, w))) return status;
             b.arrow.nHeadHalfWidth = w[0];
@@ -1144,7 +1148,7 @@ INT16 WriteAnnotation(TIFFGraphStream *st, INT16 n, Anode *a) {
     const AnodeTypeBlock &b = a->typeBlock;
     switch (TypeRecordOf(a->type)) {
         case 6039: {
-            RectToWords(Rect32{b.arrow.x1, b.arrow.y1, b.arrow.x2, b.arrow.y2}, w);
+            EndsToWords(b.arrow, w);
             const INT16 tail[5] = {b.arrow.nHeadHalfWidth, b.arrow.nNotch, b.arrow.nShaftAtHead,
                                    b.arrow.nTailExtension, b.arrow.nShaftAtTail};
             if ((status = WriteHead(st, 6039, 26, n, 1014)) || (status = Write_INT16(st, 4, w))) return status;
@@ -1152,7 +1156,7 @@ INT16 WriteAnnotation(TIFFGraphStream *st, INT16 n, Anode *a) {
             return Write_INT16(st, 5, tail);
         }
         case 6032: {
-            RectToWords(Rect32{b.line.x1, b.line.y1, b.line.x2, b.line.y2}, w);
+            EndsToWords(b.line, w);
             w[4] = b.line.nThickness;
             w[5] = b.line.bFirstHead;
             w[6] = b.line.bSecondHead;
