@@ -27,11 +27,8 @@ INT16 Value(INT16 row, INT16 column, REAL *value, void *) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bar_image_dump DIRECTORY\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!imagedump::OutputDirectory(argc, argv, "bar_image_dump", &dir)) return 2;
     Graph *graph = imagedump::NewHostGraph("Bars", kSeries, kGroups, Value);
     if (!graph) return 1;
     graph->opt2D.nRiserLayout = 2;

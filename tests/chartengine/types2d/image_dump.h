@@ -2,6 +2,9 @@
 // must lie in device pixels.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 #include "drawenv.h"
 #include "graph.h"
 #include "vz_core.h"
@@ -21,6 +24,17 @@ inline void Paint(ColorInst &c, UINT16 r, UINT16 g, UINT16 b, bool line = false)
     c.red = r;
     c.green = g;
     c.blue = b;
+}
+
+// The dump's one argument, the folder it writes into; false (after the
+// usage line) when it is not given alone.
+inline bool OutputDirectory(int argc, char **argv, const char *program, std::string *dir) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY\n", program);
+        return false;
+    }
+    *dir = argv[1];
+    return true;
 }
 
 // A new graph of the type over the host's values, or null.

@@ -74,11 +74,8 @@ Graph *MakeGraph(bool gap) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: line_image_dump DIRECTORY\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!imagedump::OutputDirectory(argc, argv, "line_image_dump", &dir)) return 2;
     FILE *f = std::fopen((dir + "/expected.txt").c_str(), "w");
     if (!f) return 1;
     for (bool gap : {false, true}) {
