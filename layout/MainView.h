@@ -12,6 +12,15 @@
 #include "wintypes.h"
 
 class CMainDoc;
+class CReportStyle;
+
+// The pattern frames take when they use the default: fill pattern 0..18
+// (0 none) with its foreground and background colours.
+struct CDisplayPattern {
+  int32_t nPatternIndex = 0;
+  COLORREF crForeground = 0x000000;
+  COLORREF crBackground = 0xFFFFFF;
+};
 
 class CMainView : public CObject {
 public:
@@ -46,13 +55,27 @@ public:
     height = m_nPageSize[1];
   }
 
+  // The frames' rectangles come from a tiling rule while set: none are
+  // read or written.
+  BOOL IsTiling() const { return m_bTiling; }
+  const CDisplayPattern &GetDisplayPattern() const { return m_displayPattern; }
+  // The page rectangle of the page frame list.
+  const CRect &GetPageRect() const { return m_pageRect; }
+  // The document's report style, null until the document gives it.
+  const CReportStyle *GetReportStyle() const { return m_pReportStyle; }
+  void SetReportStyle(const CReportStyle *pStyle) { m_pReportStyle = pStyle; }
+
   int32_t m_nLayoutMode = 0;
   int32_t m_nPreviousLayoutMode = 0;
   BOOL m_bShowLegend = FALSE;
+  BOOL m_bTiling = FALSE;
+  CDisplayPattern m_displayPattern;
+  CRect m_pageRect{0, 0, 0, 0};
 
 private:
   CMainDoc *m_pDoc;
   CObject *m_pSelections = nullptr;
   std::unique_ptr<COwnerLink> m_pOwnerLink;
   int32_t m_nPageSize[2] = {0, 0};
+  const CReportStyle *m_pReportStyle = nullptr;
 };
