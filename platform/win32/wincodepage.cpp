@@ -1,0 +1,3 @@
+#include "wincodepage.h"
+
+BOOL IsDBCSLeadByte(BYTE) { return FALSE; }
