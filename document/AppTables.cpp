@@ -33,6 +33,9 @@ const char *const kTextFieldNames[kTextFieldCount] = {
     "DEFAULT MEASURE",  "CURRENT PERIOD", "CURRENT ROW",    "CURRENT COLUMN", "CURRENT LAYER",
     "DIMENSION",        "REPORT FILE NAME", "REPORT FILE DATE", "REPORT FILE TIME", "DIMENSION LINE",
 };
+const UINT kTextFieldIds[kTextFieldCount] = {4194,  4196,  4198,  4192,  19106, 19105, 14054,
+                                             14056, 14055, 4464,  14069, 4455,  14070, 14071,
+                                             14072, 14053, 14057, 14073, 14074, 14075};
 
 namespace {
 

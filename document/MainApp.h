@@ -29,8 +29,14 @@ struct PatternRows {
 extern const PatternRows kPatternRows[kPatternCount];
 // The application palette's colours as 0xRRGGBB.
 extern const DWORD *AppPaletteColors();
-// The text-field names in field-table order.
+// The text-field names in field-table order, and the message id of each
+// (its display name, and what identifies it).
 extern const char *const kTextFieldNames[kTextFieldCount];
+extern const UINT kTextFieldIds[kTextFieldCount];
+// The byte around a field's name in a stored text.
+constexpr char kTextFieldMarker = 0x7F;
+
+class CMainDoc;
 
 class CMainApp : public CWinApp {
 public:
@@ -55,6 +61,22 @@ public:
   CBrush *GetPatternBrush(int index);
   // The application keeps no logon cache: nothing to forget.
   void ReleaseLogons() {}
+
+  // Text fields: a field is its name between two markers; a name may carry
+  // a number (DIMENSION2) or a picture in parentheses (DATE(yyyy)).
+  // Appends the text with every field expanded, up to the first field that
+  // cannot be (the rest goes unchanged, markers included); 1.
+  int ExpandTextFields(CString text, CString *pOut, CMainDoc *pDoc, int nPage);
+  // The field's index in the field-name array (its message id stored), or -1.
+  int FindTextField(const char *pszField, int *pId);
+  // 1 with the value, or 0 (value = the field text) for no field or a
+  // document without a datagrid. A negative page number is none.
+  int ExpandTextField(const char *pszField, CString *pValue, CMainDoc *pDoc, int nPage);
+  // Replaces each backslash, apostrophe and two hexadecimal digits by the
+  // character of that code; anything else stays as it stands.
+  static void DecodeHexEscapes(CString &text);
+  // The picture between the first '(' and the next ')'; false without one.
+  static BOOL GetFieldPicture(const CString &field, CString &picture);
 
   CPalette &GetPalette() { return m_palette; }
   const CStringArray &GetTextFieldNames() const { return m_strings[2]; }

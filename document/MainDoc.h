@@ -124,6 +124,12 @@ public:
   int GetAutoExceptSensitivity() const { return m_nAutoExceptSensitivity; }
   void SetAutoExceptSensitivity(int n) { m_nAutoExceptSensitivity = n; }
 
+  // The page counters the text fields show: total pages, current display
+  // page, display page count, current layer page, layer page count. Nothing
+  // sets them yet; they start at 0.
+  enum { kTotalPages, kDisplayPage, kDisplayPages, kLayerPage, kLayerPages, kPageCounters };
+  int32_t m_nPageCounters[kPageCounters] = {0, 0, 0, 0, 0};
+
   // Rows 0, columns 1, layers 2; -1 none.
   int GetCurrentPosition(int nAxis) const;
   int GetCurrentPositionValue(int nAxis) const;
