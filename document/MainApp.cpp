@@ -1,5 +1,7 @@
 #include "MainApp.h"
 
+#include "Frame.h"
+
 #include "MainDoc.h"
 
 #include <cstddef>
@@ -153,8 +155,12 @@ int CMainApp::InitConversion() {
   if (CZRServerAPI::CheckClientVersion() != ZRS_OK) return 0;
   if (CZRServerAPI::InitialiseClient() != ZRS_OK) ThrowResourceString(int(kClientStartMessage));
 
-  // 8. Fill patterns and their brushes.
+  // 8. Fill patterns and their brushes; frames draw with them.
   BuildPatterns();
+  SetFrameAppServices({[]() { return &GetMainApp().GetPalette(); },
+                       [](int index, BOOL bPrint) {
+                         return bPrint ? GetMainApp().GetPrintPatternBitmap(index) : GetMainApp().GetPatternBitmap(index);
+                       }});
 
   // 9., 10. Program directory and chart template path.
   std::string directory = vqwin::ProgramDirectory();

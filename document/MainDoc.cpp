@@ -57,8 +57,8 @@ CMainDoc::CMainDoc() {
     const int width = m_nPageExtent[0], height = m_nPageExtent[1];
     GetHeaderFrame()->SetBorder(0);
     GetFooterFrame()->SetBorder(0);
-    GetHeaderFrame()->SetRect(1, CRect(0, 0, width, 0));
-    GetFooterFrame()->SetRect(1, CRect(0, height, width, height));
+    GetHeaderFrame()->SetRect(CRect(0, 0, width, 0), 1);
+    GetFooterFrame()->SetRect(CRect(0, height, width, height), 1);
 
     for (int i = 0; i < kCustomColorCount; ++i) {
       m_nPatternIds[i] = kFirstColorPattern + i;
@@ -75,6 +75,7 @@ CMainDoc::CMainDoc() {
       m_pLegendFont = nullptr;
     }
     m_pView = new CMainView(this);
+    m_pView->SetReportStyle(&m_pPageLayout->m_style);
   } catch (...) {
     Release();
     throw;
@@ -289,6 +290,14 @@ private:
   CMainDoc &m_doc;
 };
 
+// The first TextFrame child whose Type is exactly the type, or null.
+CXMLElement *FindTextFrame(CXMLElement *pReport, const char *type) {
+  for (CXMLElement *p = pReport->FindChild("TextFrame"); p; p = p->FindNextSibling("TextFrame"))
+    if (const CXMLAttribute *pType = p->FindAttribute("Type"); pType && std::strcmp(pType->GetValueText(), type) == 0)
+      return p;
+  return nullptr;
+}
+
 bool IsModelledChild(const char *name) {
   static const char *const kModelled[] = {"ZRDSConnection", kReportLayoutElement, "Deployment", "Lumaport"};
   for (const char *m : kModelled)
@@ -379,8 +388,13 @@ void CMainDoc::LoadReport(const char *path) {
     }
   }
 
+  // The first TextFrame of each of the two types is the header's and the
+  // footer's; further ones are carried through as read.
+  CXMLElement *pHeader = FindTextFrame(pReport, "header");
+  CXMLElement *pFooter = FindTextFrame(pReport, "footer");
   for (CXMLElement *p = pReport->GetFirstChild(); p; p = p->GetNextSibling()) {
     if (p->GetType() != XML_NODE_ELEMENT || IsModelledChild(p->GetName().GetString())) continue;
+    if (p == pHeader || p == pFooter) continue;
     auto copy = std::make_unique<CXMLElement>();
     if (!copy->CopyFrom(*p)) ThrowMemoryException();
     // The page layout writes its own element back into ChartLayout.
@@ -388,6 +402,11 @@ void CMainDoc::LoadReport(const char *path) {
       while (CXMLElement *pPage = copy->FindChild("PageLayout")) copy->RemoveChild(pPage);
     m_carried.push_back(std::move(copy));
   }
+
+  if (pHeader && GetHeaderFrame()) GetHeaderFrame()->ReadText(pHeader);
+  if (pFooter && GetFooterFrame()) GetFooterFrame()->ReadText(pFooter);
+  for (CTextFrame *pFrame : {GetHeaderFrame(), GetFooterFrame()})
+    if (pFrame) pFrame->SetView(m_pView);
 
   if (CXMLElement *pDeployment = pReport->FindChild("Deployment")) m_pDeployment->ReadXml(pDeployment);
 
@@ -447,6 +466,22 @@ int CMainDoc::WriteXml(CXMLDocument &xml) {
     if (!pCopy || !pCopy->CopyFrom(*carried)) ThrowMemoryException();
   }
   if (CXMLElement *pChartLayout = pReport->FindChild("ChartLayout")) m_pPageLayout->WriteXml(pChartLayout);
+
+  const struct {
+    CTextFrame *pFrame;
+    const char *type;
+  } frames[] = {{GetHeaderFrame(), "header"}, {GetFooterFrame(), "footer"}};
+  for (const auto &frame : frames) {
+    if (!frame.pFrame) continue;
+    CXMLElement *pFrame = pReport->AddChild("TextFrame");
+    if (!pFrame) ThrowMemoryException();
+    frame.pFrame->WriteXml(pFrame);
+    // A frame that wrote nothing leaves no element.
+    if (pFrame->GetAttributeCount() == 0 && !pFrame->HasChildren())
+      pReport->RemoveChild(pFrame);
+    else if (!pFrame->SetAttribute("Type", frame.type))
+      ThrowMemoryException();
+  }
 
   m_pDeployment->WriteXml(pReport);
 

@@ -3,8 +3,8 @@
 // settings that the model, the frames and the cell formats read.
 //
 // The format list, standard reporting and the query map join it later, in
-// place; the header and footer frames hold no text of their own yet (their
-// TextFrame elements are carried through as read).
+// place; the header and footer frames read and write their TextFrame
+// elements.
 #pragma once
 
 #include <memory>
@@ -189,7 +189,7 @@ private:
   CReportStyle m_reportStyle;
   CPageListPair m_pageLists;
   // Children of VorquayReport that no owner reads yet (ChartLayout with the
-  // page layout, the header and footer TextFrame elements, ...): written
+  // page layout, title TextFrames, ...): written
   // back as read, in their order, after the report's layout element.
   std::vector<std::unique_ptr<CXMLElement>> m_carried;
 };

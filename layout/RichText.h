@@ -11,9 +11,9 @@
 #include "DeviceContext.h"
 #include "DrawObjects.h"
 #include "ObjectRoot.h"
+#include "Picture.h"
 #include "wintypes.h"
 
-class CFrameObject;
 class CMainDoc;
 class CRichParagraph;
 class CRichText;

@@ -1,42 +1,57 @@
-// A text frame of the report page: the document owns the header and the
-// footer frame and two further ones. What stands here is the frame as the
-// document places it (kind, border flag, one rectangle per layout mode);
-// its rich text and the TextFrame element join it later, and until then
-// the document carries those elements through as read.
+// The text frames of a report page: the header and footer the document
+// owns and the report title. Their content is a rich-text control read
+// from and written to a TextFrame element; what such an element holds
+// beyond the text and its pictures is carried through as read.
 #pragma once
 
-#include "ObjectRoot.h"
-#include "wintypes.h"
+#include <memory>
+#include <utility>
+#include <vector>
 
-class CMainView;
+#include "CString.h"
+#include "Frame.h"
+#include "RichText.h"
+#include "XMLDocument.h"
 
-class CTextFrame : public CObject {
+class CTextFrame : public CFrame {
 public:
-  static constexpr DWORD kKind = 0x401;
-  static constexpr int kLayoutModes = 3;
+  static constexpr DWORD kKind = FRAME_KIND_ANY | FRAME_KIND_TEXT;
 
-  CTextFrame();
-  ~CTextFrame() override = default;
-  CTextFrame(const CTextFrame &) = delete;
-  CTextFrame &operator=(const CTextFrame &) = delete;
+  CTextFrame() : CFrame(kKind) {}
+  ~CTextFrame() override;
 
-  DWORD GetKind() const { return m_nKind; }
-  // The mask's bits that the frame's kind holds (callers test one bit).
-  DWORD IsKind(DWORD mask) const { return m_nKind & mask; }
+  // Reads the TextFrame element: the text control takes the view's
+  // document (when attached) for its fields, then reads the element.
+  void ReadText(CXMLElement *pElement);
+  // The text control's children, then what was carried.
+  void WriteXml(CXMLElement *pElement) override;
+  // Draws the rich text into the rectangle less 2 on every side; a
+  // negative page number is none.
+  void DrawText(CDC *pDC, const CRect &rect, int nPage);
 
-  void SetBorder(BOOL bBorder) { m_bBorder = bBorder ? 1 : 0; }
-  BOOL GetBorder() const { return m_bBorder; }
-  // The rectangle of a layout mode 0..2; other modes are refused (0) and
-  // read as an empty rectangle.
-  BOOL SetRect(int nMode, const CRect &rect);
-  CRect GetRect(int nMode) const;
+  CZRTextCtrl &GetTextCtrl() { return m_text; }
 
-  void SetView(CMainView *pView) { m_pView = pView; }
-  CMainView *GetView() const { return m_pView; }
+protected:
+  CTextFrame(DWORD nKind) : CFrame(nKind) {}
 
 private:
-  DWORD m_nKind = kKind;
-  BOOL m_bBorder = 1;
-  CRect m_rects[kLayoutModes];
-  CMainView *m_pView = nullptr;
+  CZRTextCtrl m_text;
+  // Attributes (but Type) and children (but Text and Picture) of the element
+  // read, written back as they were.
+  std::vector<std::pair<CString, CString>> m_carriedAttributes;
+  std::vector<std::unique_ptr<CXMLElement>> m_carriedChildren;
+};
+
+class CTitleFrame : public CTextFrame {
+public:
+  static constexpr DWORD kKind = CTextFrame::kKind | FRAME_KIND_TITLE;
+
+  CTitleFrame() : CTextFrame(kKind) {}
+
+  // Draws the text when visible; the border shows outside layout mode 0
+  // and on output devices.
+  int DrawFrame(CDC *pDC, CRect rect) override;
+  // Adds a TextFrame element of Type "title"; none when the frame writes
+  // nothing into it.
+  void WriteXml(CXMLElement *pParent) override;
 };

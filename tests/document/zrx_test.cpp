@@ -154,11 +154,13 @@ TEST_F(Zrx, AWholeReportSurvivesASaveAndASecondLoad) {
   EXPECT_STREQ(report->GetAttribute("Version", ""), "1.0");
   EXPECT_STREQ(report->GetAttribute("Author", ""), "ZRWIN");
   // The children in the written order; the unmodelled ones carried as read.
+  // The empty footer writes nothing, so it leaves no TextFrame.
   std::string order;
   for (CXMLElement *p = report->GetFirstChild(); p; p = p->GetNextSibling())
     order += std::string(p->GetName().GetString()) + " ";
   EXPECT_EQ(order, std::string("ZRDSConnection ") + kReportLayoutElement +
-                       " ChartLayout TextFrame TextFrame Deployment Lumaport ");
+                       " ChartLayout TextFrame Deployment Lumaport ");
+  EXPECT_STREQ(report->FindChild("TextFrame")->GetAttribute("Type", ""), "header");
   EXPECT_STREQ(report->FindChild("ChartLayout.PageLayout.PageInfo")->GetAttribute("PageOrientation", ""), "2");
   EXPECT_STREQ(report->FindChild("ChartLayout.PageLayout.MarginInfo")->GetAttribute("T", ""), "300");
   EXPECT_EQ(report->CountChildren("ChartLayout.PageLayout"), 1);

@@ -74,13 +74,19 @@ TEST(TextFrame, KindBorderAndOneRectanglePerLayoutMode) {
 
   for (int mode = 0; mode < 3; ++mode) {
     EXPECT_TRUE(frame.GetRect(mode).IsRectNull());
-    ASSERT_EQ(frame.SetRect(mode, CRect(mode, 10 * mode, 100 + mode, 200 + mode)), 1);
+    frame.SetRect(CRect(mode, 10 * mode, 100 + mode, 200 + mode), mode);
   }
   for (int mode = 0; mode < 3; ++mode) EXPECT_EQ(frame.GetRect(mode), CRect(mode, 10 * mode, 100 + mode, 200 + mode));
-  for (int mode : {-1, 3}) {
-    EXPECT_EQ(frame.SetRect(mode, CRect(1, 1, 2, 2)), 0);
+  for (int mode : {-1, 4}) {
+    frame.SetRect(CRect(1, 1, 2, 2), mode);
     EXPECT_TRUE(frame.GetRect(mode).IsRectNull());
   }
+  for (int mode = 0; mode < 3; ++mode) EXPECT_EQ(frame.GetRect(mode).left, mode) << "other modes store nothing";
+  CTitleFrame title;
+  EXPECT_EQ(title.GetKind(), 0xC01u);
+  EXPECT_NE(title.IsKind(0x800), 0u);
+  EXPECT_NE(title.IsKind(0x400), 0u);
+  EXPECT_EQ(title.IsKind(0x080), 0u);
 }
 
 TEST(PrintSettings, CountersAndStyleWithoutAxes) {

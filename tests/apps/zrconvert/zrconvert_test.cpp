@@ -139,7 +139,7 @@ std::string WithoutTitle(std::string text) {
 
 TEST_F(Zrconvert, SampleReportsConvertBothWaysAndSettle) {
   const std::string samples = vqwin::ProgramDirectory() + "/data/reports/";
-  for (const char *name : {"explorer", "reporter", "deployment", "pageinfo"}) {
+  for (const char *name : {"explorer", "reporter", "deployment", "pageinfo", "textframes"}) {
     SCOPED_TRACE(name);
     std::string files[5] = {samples + name + ".zrx"};
     for (int i = 1; i < 5; ++i) {
