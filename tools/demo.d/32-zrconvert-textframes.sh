@@ -18,4 +18,4 @@ for f in "$out/textframes.other.zrx" "$out/textframes.back.zrx"; do
 done
 echo "  textframes.zrx -> $out/textframes.other.zrx -> $out/textframes.back.zrx (xmllint: $lint)"
 # The frames as written back, the picture's bytes cut short for the screen.
-grep -o '<TextFrame Type="[a-z]*"><Text>[^<]*' "$out/textframes.back.zrx" | sed -e 's/^/  /' -e 's/\(.\{160\}\).*/\1 .../'
+grep -A1 '<TextFrame Type=' "$out/textframes.back.zrx" | grep -v '^--' | sed -e 's/^ */  /' -e 's/\(.\{150\}\).*/\1 .../'
