@@ -233,6 +233,16 @@ TEST_F(XYCharts, BubbleRadiiRunFromTheLeastToTheGreatestAlongTheSizeAxis) {
     const INT32 small = HalfWidth(bubbles[0]), middle = HalfWidth(bubbles[1]), large = HalfWidth(bubbles[2]);
     EXPECT_NEAR(static_cast<REAL>(large) / small, 1500.0 / 300.0, 0.05);
     EXPECT_NEAR(static_cast<REAL>(middle) / small, 900.0 / 300.0, 0.05);
+    // The nodes keep the radius whole along the side the device aspect
+    // leaves alone: the least at the size axis minimum, the greatest at its
+    // maximum.
+    for (const auto &[group, radius] : {std::pair<INT16, INT32>{0, 300}, {1, 900}, {2, 1500}}) {
+        const DetNode *node = Node(kMarker, 0, group);
+        ASSERT_NE(node, nullptr) << group;
+        EXPECT_EQ(std::max(node->bounds.top - node->bounds.bottom, node->bounds.right - node->bounds.left),
+                  2 * radius)
+            << group;
+    }
     // Every series is drawn as markers only afterwards.
     EXPECT_EQ(graph->LObj.seriesStyles.items[0], 1);
 }
