@@ -5,13 +5,11 @@ device point; each bubble's width and height are its predicted diameter
 within one pixel; each user line inside the value range is a run of its
 colour across the frame on its predicted row (within one pixel), and the
 line beyond the range leaves no pixel of its colour."""
-import os
-import subprocess
 import sys
 import tempfile
-from collections import defaultdict, deque
+from collections import deque
 
-from PIL import Image
+from dump_facts import run_dump
 
 
 def blob(image, colour, x0, y0, reach=6):
@@ -40,17 +38,10 @@ def blob(image, colour, x0, y0, reach=6):
 def main(program):
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run([program, tmp], check=True)
-        facts = defaultdict(list)
-        for line in open(os.path.join(tmp, "expected.txt")):
-            chart, kind, *rest = line.split()
-            facts[chart, kind].append(list(map(int, rest)))
-        images = {}
-        for chart in ("scatter", "bubble", "userline"):
-            with Image.open(os.path.join(tmp, chart + ".gif")) as gif:
-                if gif.size != (640, 480):
-                    failures.append(f"{chart}: size {gif.size}")
-                images[chart] = gif.convert("RGB")
+        facts, images = run_dump(program, tmp, ("scatter", "bubble", "userline"))
+        for chart, image in images.items():
+            if image.size != (640, 480):
+                failures.append(f"{chart}: size {image.size}")
 
         colour = tuple(facts["scatter", "colour"][0])
         markers = facts["scatter", "marker"]

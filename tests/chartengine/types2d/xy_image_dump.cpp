@@ -166,10 +166,8 @@ int main(int argc, char **argv) {
         const Chart *chart = which == "scatter" ? &kScatter : which == "bubble" ? &kBubble : nullptr;
         Graph *graph = chart ? PointGraph(*chart) : UserLineGraph();
         if (!graph) return 1;
-        DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
-        const Rect32 dest{0, 0, 639, 479};
-        DESetDestRect(env, &dest);
-        if (DryRunTheGraph(env, graph, 1, 1, 1) != 1) return 1;
+        DrawEnvironment *env = imagedump::DryRun640(graph);
+        if (!env) return 1;
         std::fprintf(f, "%s colour %d %d %d\n", name, kColours[0][0] >> 8, kColours[0][1] >> 8, kColours[0][2] >> 8);
         if (chart)
             PredictPoints(f, env, graph, *chart);
