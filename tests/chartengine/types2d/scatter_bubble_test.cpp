@@ -247,6 +247,34 @@ TEST_F(XYCharts, BubbleRadiiRunFromTheLeastToTheGreatestAlongTheSizeAxis) {
     EXPECT_EQ(graph->LObj.seriesStyles.items[0], 1);
 }
 
+// Radii as a chart file can hold them, negative or the greatest word: every
+// bubble stays round within a 16-bit box, or is empty.
+TEST_F(XYCharts, WildRadiiKeepBubblesWithinTheirWords) {
+    const struct {
+        INT16 least, greatest;
+    } cases[] = {{-32768, 32767}, {32767, -32768}, {0, 32767}, {200, -31568}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.least);
+        Renew();
+        Make("Bubble", 0, Points({{1, 2, 10}, {2, 3, 20}, {3, 1, 30}}, 3));
+        graph->bubble.nMinRadius = c.least;
+        graph->bubble.nMaxRadius = c.greatest;
+        ASSERT_EQ(Draw(), 1);
+        const std::vector<Call> bubbles = Of(kMarker);
+        ASSERT_EQ(bubbles.size(), 3u);
+        for (const Call &b : bubbles) {
+            INT32 lx = INT32_MAX, hx = INT32_MIN, ly = INT32_MAX, hy = INT32_MIN;
+            for (const Pt &p : b.points) {
+                lx = std::min(lx, p.first), hx = std::max(hx, p.first);
+                ly = std::min(ly, p.second), hy = std::max(hy, p.second);
+            }
+            // Round on the device or empty, never a box whose sides wrapped.
+            EXPECT_NEAR(hx - lx, (hy - ly) * GetDeviceAspect(env), 3) << b.group;
+            EXPECT_LE(hy - ly, 32767);
+        }
+    }
+}
+
 TEST_F(XYCharts, DividingLinesByCount) {
     Make("Bubble", 0, Points({{1, 2, 3}}, 3));
     graph->LObj.rcFrame = {-1000, 1001, 1000, -1000};   // 2001 high, 2000 wide
