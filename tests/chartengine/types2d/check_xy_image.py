@@ -2,7 +2,8 @@
 the places the axis scales predict: each scatter marker and each bubble is
 a blob of the series colour centred within one pixel of its predicted
 device point; each bubble's width and height are its predicted diameter
-within one pixel; each user line inside the value range is a run of its
+within one pixel; the bubble chart's dividing lines lie on their predicted
+row and columns (within one pixel) across the frame; each user line inside the value range is a run of its
 colour across the frame on its predicted row (within one pixel), and the
 line beyond the range leaves no pixel of its colour."""
 import sys
@@ -33,6 +34,18 @@ def blob(image, colour, x0, y0, reach=6):
     xs = [p[0] for p in seen]
     ys = [p[1] for p in seen]
     return min(xs), min(ys), max(xs), max(ys)
+
+
+def line_at(image, colour, across, at, first, last):
+    """The row (across) or column nearest `at` holding the most pixels of
+    `colour` between `first` and `last`, and that count."""
+    def count(k):
+        pixels = ((x, k) for x in range(first, last + 1)) if across else ((k, y) for y in range(first, last + 1))
+        return sum(1 for p in pixels if image.getpixel(p) == colour)
+    counts = {k: count(k) for k in range(at - 3, at + 4)
+              if 0 <= k < (image.height if across else image.width)}
+    best = max(counts, key=lambda k: (counts[k], -abs(k - at)))
+    return best, counts[best]
 
 
 def main(program):
@@ -75,6 +88,14 @@ def main(program):
                 failures.append(f"bubble {g}: {w} x {h} pixels, predicted diameter {d}")
         if len(diameters) == 3 and not diameters[0] < diameters[2] < diameters[1]:
             failures.append(f"bubble diameters {diameters} not least, middle, greatest")
+        dividers = facts["bubble", "divider"]
+        if len(dividers) != 3:
+            failures.append(f"bubble: {len(dividers)} dividing lines predicted")
+        for r, g, b, across, at, first, last in dividers:
+            best, count = line_at(images["bubble"], (r, g, b), across, at, first, last)
+            if abs(best - at) > 1 or count < 0.9 * (last - first):
+                kind = "row" if across else "column"
+                failures.append(f"dividing line: {count} pixels on {kind} {best}, predicted {kind} {at}")
 
         image = images["userline"]
         lines = facts["userline", "line"]
@@ -88,11 +109,9 @@ def main(program):
                 if stray:
                     failures.append(f"user line {i} beyond the axis drawn at {stray[:3]}")
                 continue
-            counts = {y: sum(1 for x in range(left, right + 1) if image.getpixel((x, y)) == c)
-                      for y in range(image.height)}
-            best = max(counts, key=counts.get)
-            if abs(best - row) > 1 or counts[best] < 0.9 * (right - left):
-                failures.append(f"user line {i}: {counts[best]} pixels on row {best}, predicted row {row}")
+            best, count = line_at(image, c, True, row, left, right)
+            if abs(best - row) > 1 or count < 0.9 * (right - left):
+                failures.append(f"user line {i}: {count} pixels on row {best}, predicted row {row}")
     for f in failures:
         print(f)
     print(f"{len(failures)} failures")

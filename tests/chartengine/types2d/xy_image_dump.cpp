@@ -30,6 +30,7 @@ const Chart kScatter = {"scatter", "Scatter", 2, {{1, 10}, {2, 40}, {3, 25}, {4,
 const Chart kBubble = {"bubble", "Bubble", 3, {{1, 30, 10}, {3, 10, 30}, {5, 30, 20}}};
 constexpr INT16 kMinRadius = 300, kMaxRadius = 1500;
 constexpr REAL kSizeMin = 10, kSizeMax = 30;
+constexpr UINT16 kDividerColour[3] = {0x1010, 0x9696, 0x1818};
 
 const Chart *gChart = nullptr;
 
@@ -90,6 +91,15 @@ Graph *PointGraph(const Chart &chart) {
         // Round bubbles: the ellipse filling the marker's box.
         if (BindShapes(graph, 1) != 0) return nullptr;
         graph->LObj.riserShapes.items[0] = 23;
+        // Dividing lines clear of the bubbles: one across at 40 percent of
+        // the height, two down at the thirds of the width.
+        BubbleLook &b = graph->bubble;
+        b.bDividingLines = 1;
+        b.nHorzDivisions = 2;
+        b.nHorzPercent = 40;
+        b.nVertDivisions = 3;
+        if (!graph->objLines[2] && !(graph->objLines[2] = AllocLineInst())) return nullptr;
+        Paint(graph->objLines[2]->color, kDividerColour[0], kDividerColour[1], kDividerColour[2], true);
     }
     return graph;
 }
@@ -115,6 +125,19 @@ void PredictPoints(FILE *f, DrawEnvironment *env, Graph *graph, const Chart &cha
         const Rect32 d = Device(env, vx, vy, r);
         std::fprintf(f, "%s bubble %zu %d %d %d\n", chart.name, g, d.left, (d.top + d.bottom) / 2,
                      d.bottom - d.top);
+    }
+    if (chart.items != 3) return;
+    // The dividing lines: a row at the percentage of the frame's height, a
+    // column at each third of its width (truncated), each across the frame.
+    const INT32 height = b.top - b.bottom, width = b.right - b.left;
+    const Rect32 low = Device(env, b.left, b.bottom), high = Device(env, b.right, b.top);
+    const Rect32 row = Device(env, b.left, b.bottom + graph->bubble.nHorzPercent * height / 100);
+    std::fprintf(f, "%s divider %d %d %d 1 %d %d %d\n", chart.name, kDividerColour[0] >> 8, kDividerColour[1] >> 8,
+                 kDividerColour[2] >> 8, row.top, low.left, high.left);
+    for (INT32 i = 1; i < 3; ++i) {
+        const Rect32 column = Device(env, b.left + width * i / 3, b.bottom);
+        std::fprintf(f, "%s divider %d %d %d 0 %d %d %d\n", chart.name, kDividerColour[0] >> 8,
+                     kDividerColour[1] >> 8, kDividerColour[2] >> 8, column.left, high.top, low.top);
     }
 }
 
