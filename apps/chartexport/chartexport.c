@@ -30,7 +30,8 @@ static void usage(FILE *out) {
     fprintf(out,
             "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels] [--ring]\n"
             "                   [--place FLAGS] [--title TEXT] [--size WIDTHxHEIGHT] [--template CHART.tgf]\n"
-            "                   [--save-chart CHART.tgf] TABLE.tsv OUTPUT\n"
+            "                   [--save-chart CHART.tgf] [--series-lines] [--connected] [--steps]\n"
+            "                   [--user-line VALUE]... TABLE.tsv OUTPUT\n"
             "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
             "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
             "series: its label and one value per group, separated by tabs; an empty cell is\n"
@@ -42,7 +43,12 @@ static void usage(FILE *out) {
             "--template CHART.tgf lays a saved chart's look (chart kind, colours, riser kinds,\n"
             "annotations...) over the chart before it is drawn; the table keeps its data.\n"
             "--save-chart CHART.tgf saves the chart as a chart file, reloads that into a\n"
-            "new chart, saves it again and reports whether both saves are identical.\n");
+            "new chart, saves it again and reports whether both saves are identical.\n"
+            "Scatter and Bubble tables hold each point's values side by side in its series'\n"
+            "line (X, Y, and for bubbles the size). --series-lines joins each series' bars or\n"
+            "points; --connected and --steps join a scatter or bubble series' points\n"
+            "directly or in steps; --user-line draws a line across the plot at a value of\n"
+            "the value axis (up to four).\n");
 }
 
 /* Copies a cell into a label; 0 when it is too long. */
@@ -190,6 +196,36 @@ static INT16 set_layout(Graph *graph, const char *type, int layout) {
     return type[0] == 'H' ? (INT16)(SetGraphAttrSL(graph, NULL, 62, &vertical) == 1) : 1;
 }
 
+/* Series-line switches (2D codes 97 series line, 98 connected, 100 step)
+ * for every series. The per-series records exist once the chart has been
+ * bound to its data, which a dry run does. */
+static int set_series_lines(Graph *graph, int series, const INT16 *codes, int count) {
+    const Rect32 dest = {0, 0, 639, 479};
+    DrawEnvironment *env = AllocDrawEnvPtr(NULL, 0);
+    INT16 one = 1, status;
+    int s, k;
+    if (!env) return 0;
+    DESetDestRect(env, &dest);
+    status = DryRunTheGraph(env, graph, 1, 1, 1);
+    FreeDrawEnvPtr(env);
+    if (status != 1) return 0;
+    for (s = 0; s < series; ++s)
+        for (k = 0; k < count; ++k)
+            if (SetBarAttr(graph, (INT16)s, -3, 9999, codes[k], &one) != 1) return 0;
+    return 1;
+}
+
+/* A user line (reference lines 398-401: code 247 shows it, 248 its value),
+ * each in its own colour (487). */
+static int set_user_line(Graph *graph, int index, REAL value) {
+    static const UINT16 colours[4][3] = {
+        {0xFFFF, 0, 0xFFFF}, {0xFFFF, 0x8080, 0}, {0, 0x9999, 0x9999}, {0x8080, 0x8080, 0x8080}};
+    const INT16 id = (INT16)(398 + index);
+    INT16 one = 1;
+    return SetBarAttr(graph, -3, -3, id, 247, &one) == 1 && SetBarAttr(graph, -3, -3, id, 248, &value) == 1 &&
+           SetObjectAttr(graph, id, -3, -3, 487, (void *)colours[index]) == 1;
+}
+
 static long file_size(const char *path) {
     long size = -1;
     FILE *f = fopen(path, "rb");
@@ -289,7 +325,9 @@ int main(int argc, char **argv) {
     const char *type = "Bars";
     const char *input = NULL, *output = NULL, *templatePath = NULL, *chartPath = NULL;
     static const char *const layouts[] = {"plain", "stacked", "side", "percent"};
-    int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0, ring = 0;
+    int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0, ring = 0, userLines = 0, lineCodes = 0;
+    INT16 seriesLineCodes[3];
+    REAL userValues[4];
     long place = -1;
     char gif[4096], bmp[4096];
     GraphDataInfo info;
@@ -319,6 +357,26 @@ int main(int argc, char **argv) {
             labels = 1;
         } else if (strcmp(argv[i], "--ring") == 0) {
             ring = 1;
+        } else if (strcmp(argv[i], "--series-lines") == 0 || strcmp(argv[i], "--connected") == 0 ||
+                   strcmp(argv[i], "--steps") == 0) {
+            const INT16 code = strcmp(argv[i], "--series-lines") == 0 ? 97 : strcmp(argv[i], "--connected") == 0 ? 98 : 100;
+            int k;
+            for (k = 0; k < lineCodes && seriesLineCodes[k] != code; ++k) {
+            }
+            if (k == lineCodes) seriesLineCodes[lineCodes++] = code;
+        } else if (strcmp(argv[i], "--user-line") == 0 && i + 1 < argc) {
+            char *end = NULL;
+            if (userLines == 4) {
+                fprintf(stderr, "chartexport: at most four user lines\n");
+                return 2;
+            }
+            errno = 0;
+            userValues[userLines] = strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || errno == ERANGE) {
+                fprintf(stderr, "chartexport: bad --user-line value: %s\n", argv[i]);
+                return 2;
+            }
+            ++userLines;
         } else if (strcmp(argv[i], "--place") == 0 && i + 1 < argc) {
             char *end = NULL;
             place = strtol(argv[++i], &end, 0);
@@ -404,6 +462,17 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
+    if (lineCodes && !set_series_lines(graph, table.series, seriesLineCodes, lineCodes)) {
+        fprintf(stderr, "chartexport: the chart takes no series lines\n");
+        FreeGraphPtr(graph);
+        return 1;
+    }
+    for (i = 0; i < userLines; ++i)
+        if (!set_user_line(graph, i, userValues[i])) {
+            fprintf(stderr, "chartexport: the chart takes no user line\n");
+            FreeGraphPtr(graph);
+            return 1;
+        }
     if (templatePath && !apply_template(graph, templatePath)) {
         FreeGraphPtr(graph);
         return 1;

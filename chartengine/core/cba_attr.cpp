@@ -337,12 +337,21 @@ INT16 BarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 cod
         case 147:
             return SeriesArray(graph->LObj.riserShapes, series, value, set);
         case 61:
+            // A bubble's marker size is its greatest radius, the least a fifth of it.
+            if (graph->LObj.nTypeIndex == kBubbleType) {
+                if (!set) {
+                    PutWord(value, graph->bubble.nMaxRadius);
+                    return kDone;
+                }
+                graph->bubble.nMaxRadius = Word(value);
+                graph->bubble.nMinRadius = static_cast<INT16>(Word(value) / 5);
+                return kDone;
+            }
             if (!set) {
                 PutWord(value, graph->opt2D.nMarkerSize);
                 return kDone;
             }
             graph->opt2D.nMarkerSize = Word(value);
-            if (graph->LObj.nTypeIndex == kBubbleType) graph->attr.words2D[61] = static_cast<INT16>(Word(value) / 5);
             return kDone;
         case 62:
             if (!set) {

@@ -93,7 +93,7 @@ Graph *AllocGraphPtr(void) {
     if (!graph) return nullptr;
     std::memcpy(graph->washBand, kWashBand, sizeof kWashBand);
     graph->rDefaultRatio = 1.5;
-    graph->bubble = {240, 1200, 0, 2, 2, 50, 50};
+    graph->bubble = {240, 1200, 0, 2, 2, 50, 50, {}};
     graph->nDefaultFlag = 1;
     if (!AllocDefaults(graph)) {
         FreeGraphPtr(graph);

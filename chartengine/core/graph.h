@@ -961,16 +961,19 @@ struct View3DState {
 
 // Bubble settings of the graph: the radii the size axis maps onto (virtual
 // units) and the dividing lines across the frame, drawn with the frame's
-// line.
+// line. Chart files keep them as the 2068 block: record 6002 the first three
+// words, 6001 the eight after them (the last four carried unchanged).
 struct BubbleLook {
-    INT16 nMinRadius;        // 240 at allocation
-    INT16 nMaxRadius;        // 1200 at allocation
+    INT16 nMinRadius;        // 240 at allocation; code 61 on Bubble: a fifth of the maximum
+    INT16 nMaxRadius;        // 1200 at allocation; code 61 on Bubble
     INT16 bDividingLines;
-    INT16 nHorzDivisions;    // lines at division boundaries; 2: one line at the percentage
-    INT16 nVertDivisions;
-    INT16 nHorzPercent;
-    INT16 nVertPercent;
+    INT16 nHorzDivisions;    // code 240; lines at division boundaries; 2: one line at the percentage
+    INT16 nVertDivisions;    // code 241
+    INT16 nHorzPercent;      // code 242
+    INT16 nVertPercent;      // code 243
+    INT16 carried[4];
 };
+static_assert(sizeof(BubbleLook) == 11 * sizeof(INT16), "the 2068 block is eleven words");
 
 // Polar settings of the graph: the rings and spokes of DoPolarAxis. The
 // grid instruments belong to the graph; null draws hollow.
@@ -1126,7 +1129,6 @@ struct FileCarry {
     INT16 l2004, l2005, l2006, l2010;
     INT16 b2031[5], b2032[5], b2083[5], b2141[5], b2142[5];
     INT16 r2033[4], r2038[4], r2039[4], r2040[7][4];
-    INT16 l2068[11];
     FileBlock2069 b2069;
     INT16 l2072[2];
     INT16 l2073[5];                          // after the depth-look word

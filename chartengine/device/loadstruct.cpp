@@ -729,10 +729,10 @@ INT16 FindStructSlot(Graph *graph, INT16 tag, INT16 owner, INT16 index, bool cre
             if (Between(owner, 2061, 2066)) return single(&look.axes[axis], k6000);
             break;
         case 6001:
-            if (owner == 2068) return single(file.l2068 + 3, kI16x8);
+            if (owner == 2068) return single(&graph->bubble.nHorzDivisions, kI16x8);
             break;
         case 6002:
-            if (owner == 2068) return single(file.l2068, kI16x3);
+            if (owner == 2068) return single(&graph->bubble.nMinRadius, kI16x3);
             break;
         case 6003:
             if (owner == 2069) return single(&file.b2069, k6003);

@@ -1,6 +1,7 @@
 // Highlights and label boxes: the highlighted items of the data look, the
 // label drawers that honour them, and boxes fitted into boxes.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -253,9 +254,9 @@ void ConstrainBoxAspect(Box16 *box, const BoxInsets *in, REAL ratio) {
     const Fractions f = Available(in);
     const REAL W = f.fx * (box->right - box->left), H = f.fy * (box->top - box->bottom);
     const REAL g = ratio != 0 ? H / ratio : W;
-    const INT16 width = static_cast<INT16>(g >= W ? W : g);
-    const INT16 height = static_cast<INT16>(g >= W ? ratio * W : H);
-    CentreIn(box, in, width, height);
+    // A box may span the whole 16-bit range, so a side may not fit a word.
+    auto side = [](REAL v) { return std::isfinite(v) ? static_cast<INT16>(std::clamp(v, -32768.0, 32767.0)) : INT16{0}; };
+    CentreIn(box, in, side(g >= W ? W : g), side(g >= W ? ratio * W : H));
 }
 
 void ConstrainSizes(INT16 *width, INT16 *height, const BoxInsets *in, INT16 orientation) {

@@ -18,6 +18,7 @@ constexpr INT16 kShadowObject = 287;
 constexpr INT16 kLabelObject = 260;
 constexpr INT16 kNoDetect = 9999;
 constexpr size_t kTextBytes = 256;
+constexpr INT32 kMaxBubbleRadius = 16383;   // the widest box a 16-bit box holds
 
 INT16 Id(const Graph *graph, INT16 id) { return graph->bNoDataDetect ? kNoDetect : id; }
 
@@ -176,7 +177,8 @@ INT16 DrawXYMarkers(DrawEnvironment *env, Graph *graph, DataAccess *access, INT1
             if (!std::isfinite(s)) continue;
             INT16 q = 0;
             NumWhere(s, sizing->axis->fDrawStart, sizing->axis->fDrawEnd, sizing->maxRadius - sizing->minRadius, &q);
-            box = SquareBox(env, Offset(sizing->minRadius + q));
+            // Radii from a file may be wild: the box must stay within 16 bits.
+            box = SquareBox(env, static_cast<INT16>(std::clamp<INT32>(sizing->minRadius + q, 0, kMaxBubbleRadius)));
         }
         ToPlot(space, orientation == 1, &x, &y);
         box = MoveBox(box, x, y);

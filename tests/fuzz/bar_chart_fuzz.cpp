@@ -12,8 +12,14 @@
 // huge values included). Names are runs of input bytes up to 255 long.
 // Bit 7 of byte 0 gives the groups nested levels (a wild level count,
 // spans and unterminated texts from the input). Bit 7 of byte 3 also lays the chart out by the default placement with
-// the flags of bytes 6 and 7. Every drawing must end with a status, never a
-// crash, overrun or hang.
+// the flags of bytes 6 and 7. In the pie family bit 5 of byte 0 draws a
+// scatter or bubble chart instead (bit 6 bubbles, bit 0 the horizontal
+// type), the points' values side by side in a series, the bubble radii and
+// dividing lines taken from wild words. The last byte sets the series-line
+// flags of every series (bits 0-5, shifted by the series), two user lines
+// at input values (bit 6) and the no-detection switch (bit 7); the two
+// bytes before it the curve point count. Every drawing must end with a
+// status, never a crash, overrun or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -112,10 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Input in{data, size, static_cast<INT16>(1 + data[1] % 16), static_cast<INT16>(1 + data[2] % 16)};
   Graph *graph = AllocGraphPtr();
   if (!graph) return 0;
-  static const char *const kTypes[4][2] = {
-      {"Bars", "HBars"}, {"Lines", "HLines"}, {"Area", "HArea"}, {"Pie", "MultPie"}};
-  const bool pie = ((data[0] >> 3) & 3) == 3;
-  const char *type = kTypes[(data[0] >> 3) & 3][data[0] & 1];
+  static const char *const kTypes[6][2] = {{"Bars", "HBars"}, {"Lines", "HLines"}, {"Area", "HArea"},
+                                           {"Pie", "MultPie"},  {"Scatter", "HScatter"}, {"Bubble", "HBubble"}};
+  const bool xy = ((data[0] >> 3) & 3) == 3 && (data[0] & 0x20);
+  const bool pie = ((data[0] >> 3) & 3) == 3 && !xy;
+  const char *type = kTypes[xy ? 4 + ((data[0] >> 6) & 1) : (data[0] >> 3) & 3][data[0] & 1];
   GraphDataInfo info{};
   info.pfnValue = Value;
   info.pfnString = Name;
@@ -195,6 +202,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         s.nFeelerStart = static_cast<int8_t>(data[6]);
       }
   }
+  if (xy) {
+    // Bubble words as a chart file can hold them: unchecked.
+    BubbleLook &b = graph->bubble;
+    b.nMinRadius = Word(data + 4);
+    b.nMaxRadius = Word(data + 6);
+    b.bDividingLines = 1;
+    b.nHorzDivisions = static_cast<INT16>(static_cast<int8_t>(data[5]));
+    b.nVertDivisions = static_cast<INT16>(static_cast<int8_t>(data[6]));
+    b.nHorzPercent = static_cast<INT16>(static_cast<int8_t>(data[7]));
+    b.nVertPercent = Word(data + 5);
+    graph->DLObj.scales[0].bLog = (flags >> 4) & 1;
+    graph->DLObj.scales[3].bLog = (flags >> 5) & 1;
+    if (VarResize(graph->LObj.seriesStyles, in.series))
+      for (INT16 k = 0; k < in.series; ++k) graph->LObj.seriesStyles.items[k] = static_cast<INT16>((data[5] >> k % 4) & 3);
+  }
+  const uint8_t lines = data[size - 1];
+  if (VarResize(graph->DLObj.serDepLook, in.series))
+    for (INT16 k = 0; k < in.series; ++k) {
+      SerDepLook &l = graph->DLObj.serDepLook.items[k];
+      const unsigned bits = (lines >> k % 3) & 0x3F;
+      l.bSeriesLine = bits & 1;
+      l.bConnected = bits >> 1 & 1;
+      l.bConnectedBreak = bits >> 2 & 1;
+      l.bStep = bits >> 3 & 1;
+      l.bStepBreak = bits >> 4 & 1;
+      l.bStepVertFirst = bits >> 5 & 1;
+      l.bSecondAxis = static_cast<INT16>(k & flags >> 1 & 1);
+    }
+  graph->trend.nCurvePoints = Word(data + size - 3);
+  if (lines & 0x40)
+    for (INT16 i = 0; i < 2; ++i) {
+      UserLine &u = graph->trend.userLines[i];
+      u.bEnabled = 1;
+      u.nAxis = static_cast<INT16>((data[size - 2] >> i) & 3);
+      std::memcpy(&u.value, data + (i == 0 ? 0 : size - 8), sizeof u.value);
+    }
+  graph->bNoDataDetect = lines >> 7;
   if (flags & 0x80) KX_PlaceDefaultElements(graph, Word(data + 6), static_cast<INT16>(data[5] % 4), 200, 150);
 
   DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);

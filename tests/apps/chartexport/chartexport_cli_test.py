@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""chartexport as a user runs it: options, a missing value, riser layouts and
-value labels; every image written is decoded with PIL (the labels' places are
+"""chartexport as a user runs it: options, a missing value, riser layouts,
+value labels, series lines, scatter lines and user lines; every image written is decoded with PIL (the labels' places are
 checked by the engine's own tests through detection nodes).
 Usage: chartexport_cli_test.py CHARTEXPORT FIXTURE_DIR"""
 import os
@@ -12,6 +12,8 @@ from PIL import Image
 
 CHARTEXPORT, FIXTURES = sys.argv[1], sys.argv[2]
 TABLE = os.path.join(FIXTURES, "missing.tsv")
+POINTS = os.path.join(FIXTURES, "points.tsv")
+MAGENTA, ORANGE = (255, 0, 255), (255, 128, 0)
 failures = []
 
 
@@ -25,9 +27,9 @@ def run(*args):
     return p.returncode, p.stdout, p.stderr
 
 
-def export(tmp, name, *options):
+def export(tmp, name, *options, table=TABLE):
     out = os.path.join(tmp, name)
-    rc, _, err = run(*options, TABLE, out)
+    rc, _, err = run(*options, table, out)
     check(name, rc == 0, "exit %d: %s" % (rc, err))
     if rc != 0:
         return None
@@ -61,6 +63,32 @@ with tempfile.TemporaryDirectory() as tmp:
     if plain and side:
         check("side by side moves the bars", differ(plain, side) > 1000, differ(plain, side))
     check("a missing value still draws", lines is not None)
+
+    # User lines: each its own colour across the plot; a fifth is refused,
+    # as is a value that is no number.
+    bars = export(tmp, "plainbars", "--type", "Bars")
+    user = export(tmp, "userbars", "--type", "Bars", "--series-lines", "--user-line", "100", "--user-line", "60")
+    if bars and user:
+        for colour in (MAGENTA, ORANGE):
+            rows = {}
+            for i, p in enumerate(user):
+                if p == colour:
+                    rows[i // 640] = rows.get(i // 640, 0) + 1
+            check("user line %s" % (colour,), rows and max(rows.values()) > 200, rows)
+        check("series lines and user lines change the bars", differ(bars, user) > 400, differ(bars, user))
+    rc, _, err = run("--user-line", "ten", TABLE, os.path.join(tmp, "bad"))
+    check("bad user line", rc == 2 and "bad --user-line value: ten" in err, err)
+    rc, _, err = run(*["--user-line", "1"] * 5, TABLE, os.path.join(tmp, "five"))
+    check("five user lines", rc == 2 and "at most four" in err, err)
+
+    # Scatter points joined directly and in steps draw more than the markers.
+    markers = export(tmp, "scatter", "--type", "Scatter", table=POINTS)
+    joined = export(tmp, "joined", "--type", "Scatter", "--connected", table=POINTS)
+    steps = export(tmp, "steps", "--type", "Scatter", "--connected", "--steps", table=POINTS)
+    if markers and joined and steps:
+        check("connected lines join the markers", differ(markers, joined) > 100, differ(markers, joined))
+        check("step lines add to them", differ(joined, steps) > 100, differ(joined, steps))
+    check("bubbles draw", export(tmp, "bubble", "--type", "Bubble", table=POINTS) is not None)
 for f in failures:
     print(f)
 print("%d failures" % len(failures))

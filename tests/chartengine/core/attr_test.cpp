@@ -266,6 +266,39 @@ TEST_F(AttrTest, GuardedSettings) {
     EXPECT_EQ(GetGraphAttr(graph, 1, 2, -3, -3, 215, &v), 0);
 }
 
+// The bubble look: code 61 on a bubble chart sets its greatest radius and a
+// fifth of it as the least, elsewhere the marker size; 240-243 are the
+// division counts (at least 1) and line percentages (0-100) the dividing
+// lines read.
+TEST_F(AttrTest, BubbleSettingsThroughTheirCodes) {
+    MakeBars();
+    const BubbleLook before = graph->bubble;
+    ASSERT_EQ(Set1(graph, 61, 900), 1);
+    EXPECT_EQ(graph->opt2D.nMarkerSize, 900);
+    EXPECT_EQ(std::memcmp(&before, &graph->bubble, sizeof before), 0);
+    ASSERT_EQ(SetGraphType(graph, GetGraphTypeIndexFromName("Bubble"), "Bubble"), 0);
+    ASSERT_EQ(Set1(graph, 61, 1004), 1);
+    EXPECT_EQ(graph->bubble.nMaxRadius, 1004);
+    EXPECT_EQ(graph->bubble.nMinRadius, 200);
+    EXPECT_EQ(Get1(graph, 61), 1004);
+    EXPECT_EQ(graph->opt2D.nMarkerSize, 900);
+    const struct {
+        INT16 code, good, bad;
+        INT16 BubbleLook::*field;
+    } cases[] = {{240, 3, 0, &BubbleLook::nHorzDivisions},
+                 {241, 1, -2, &BubbleLook::nVertDivisions},
+                 {242, 0, 101, &BubbleLook::nHorzPercent},
+                 {243, 100, -1, &BubbleLook::nVertPercent}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(Set1(graph, c.code, c.good), 1);
+        EXPECT_EQ(graph->bubble.*c.field, c.good);
+        EXPECT_EQ(Set1(graph, c.code, c.bad), 0);
+        EXPECT_EQ(graph->bubble.*c.field, c.good);
+        EXPECT_EQ(Get1(graph, c.code), c.good);
+    }
+}
+
 TEST_F(AttrTest, FontOrientationAndJustification) {
     MakeBars();
     FontInst &x1 = graph->LObj.fonts[kFontX1Title];
@@ -825,7 +858,9 @@ TEST_F(AttrTest, SeriesLineAndCurveCodesReachTheirLookFields) {
         EXPECT_EQ(back, c.field(after));
         // Nothing else of the record, nor of the other series, changed.
         for (const auto &other : cases) {
-            if (other.code != c.code) EXPECT_EQ(other.field(after), other.field(before)) << other.code;
+            if (other.code != c.code) {
+                EXPECT_EQ(other.field(after), other.field(before)) << other.code;
+            }
         }
         EXPECT_EQ(c.field(graph->DLObj.serDepLook.items[0]), 0);
         // Clearing a flag clears only it.

@@ -428,7 +428,7 @@ TEST_F(ChartRecordsTest, AttributeCodesSurviveASaveAndLoad) {
                            126, 251, 294, 10,  11,  292, 123, 500, 73,  295, 15,  14,  13,  95,  329, 327,
                            330, 276, 334, 256, 293, 260, 261, 138, 113, 320, 2,   257, 148, 149, 335, 9,
                            460, 459, 458, 197, 17,  16,  266, 233, 150, 21,  220, 223, 224, 226, 225, 221,
-                           222, 114, 449, 448, 452, 453};
+                           222, 114, 449, 448, 452, 453, 240, 241, 242, 243};
     for (INT16 code : codes) {
         Graph *source = AllocGraphPtr();
         INT16 in[16];
@@ -553,6 +553,35 @@ TEST_F(ChartRecordsTest, SeriesLineAndTrendSettingsSurviveASaveAndLoad) {
         EXPECT_EQ(l.labelBox.bottom, kept[s].labelBox.bottom);
         EXPECT_EQ(l.natLogLineLook.blue, kept[s].natLogLineLook.blue);
     }
+    FreeGraphPtr(loaded);
+}
+
+}  // namespace
+
+namespace {
+
+// The bubble look is the 2068 block: radii, the dividing-lines switch,
+// counts, percentages and the words carried beside them come back whole.
+TEST_F(ChartRecordsTest, BubbleSettingsSurviveASaveAndLoad) {
+    Graph *source = AllocGraphPtr();
+    ASSERT_EQ(SetGraphType(source, GetGraphTypeIndexFromName("Bubble"), "Bubble"), 0);
+    const INT16 size = 1005;
+    ASSERT_EQ(SetGraphAttr(source, 1, 2, -3, -3, 61, const_cast<INT16 *>(&size)), 1);
+    source->bubble.bDividingLines = 1;
+    source->bubble.nHorzDivisions = 3;
+    source->bubble.nVertDivisions = 4;
+    source->bubble.nHorzPercent = 35;
+    source->bubble.nVertPercent = 65;
+    for (INT16 i = 0; i < 4; ++i) source->bubble.carried[i] = static_cast<INT16>(-7 - i);
+    const BubbleLook kept = source->bubble;
+    const Bytes file = Save(source, 0);
+    FreeGraphPtr(source);
+
+    Graph *loaded = AllocGraphPtr();
+    ASSERT_EQ(LoadInto(loaded, file), 0);
+    EXPECT_EQ(loaded->bubble.nMinRadius, 201);
+    EXPECT_EQ(loaded->bubble.nMaxRadius, 1005);
+    EXPECT_EQ(std::memcmp(&loaded->bubble, &kept, sizeof kept), 0);
     FreeGraphPtr(loaded);
 }
 

@@ -50,10 +50,8 @@ int main(int argc, char **argv) {
     Paint(static_cast<LineInst *>(graph->LObj.lineTable.items[0])->color, 0, 0, 0, true);
     Paint(static_cast<LineInst *>(graph->LObj.lineTable.items[1])->color, 0xC0C0, 0xC0C0, 0xC0C0, true);
 
-    DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
-    const Rect32 dest{0, 0, 639, 479};
-    DESetDestRect(env, &dest);
-    if (DryRunTheGraph(env, graph, 1, 1, 1) != 1) return 1;
+    DrawEnvironment *env = imagedump::DryRun640(graph);
+    if (!env) return 1;
     FILE *f = std::fopen((dir + "/expected.txt").c_str(), "w");
     if (!f) return 1;
     for (INT16 s = 0; s < kSeries; ++s)

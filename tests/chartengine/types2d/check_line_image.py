@@ -4,27 +4,16 @@ from the line, the bar's colour shows; the area's colour shows where a bar
 is missing; the line's markers show over the bars. In the gap chart no line pixel
 lies in the column of the missing group, and the line shows between its
 neighbours."""
-import os
-import subprocess
 import sys
 import tempfile
-from collections import defaultdict
 
-from PIL import Image
+from dump_facts import run_dump
 
 
 def main(program):
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run([program, tmp], check=True)
-        facts = defaultdict(list)
-        for line in open(os.path.join(tmp, "expected.txt")):
-            chart, kind, *rest = line.split()
-            facts[chart, kind].append(list(map(int, rest)))
-        images = {}
-        for chart in ("mixed", "gap"):
-            with Image.open(os.path.join(tmp, chart + ".gif")) as gif:
-                images[chart] = gif.convert("RGB")
+        facts, images = run_dump(program, tmp, ("mixed", "gap"))
         colour = {(c, v[0]): tuple(v[1:4]) for c in ("mixed", "gap") for v in facts[c, "colour"]}
 
         mixed = images["mixed"]

@@ -37,6 +37,18 @@ inline bool OutputDirectory(int argc, char **argv, const char *program, std::str
     return true;
 }
 
+// A 640 x 480 environment in which a dry run of the graph has laid it out
+// and left its detection nodes, or null (nothing left allocated).
+inline DrawEnvironment *DryRun640(Graph *graph) {
+    DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
+    if (!env) return nullptr;
+    const Rect32 dest{0, 0, 639, 479};
+    DESetDestRect(env, &dest);
+    if (DryRunTheGraph(env, graph, 1, 1, 1) == 1) return env;
+    FreeDrawEnvPtr(env);
+    return nullptr;
+}
+
 // A new graph of the type over the host's values, or null.
 inline Graph *NewHostGraph(const char *type, INT16 rows, INT16 columns,
                            INT16 (*value)(INT16, INT16, REAL *, void *)) {

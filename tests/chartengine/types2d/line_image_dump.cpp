@@ -81,10 +81,8 @@ int main(int argc, char **argv) {
     for (bool gap : {false, true}) {
         Graph *graph = MakeGraph(gap);
         if (!graph) return 1;
-        DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
-        const Rect32 dest{0, 0, 639, 479};
-        DESetDestRect(env, &dest);
-        if (DryRunTheGraph(env, graph, 1, 1, 1) != 1) return 1;
+        DrawEnvironment *env = imagedump::DryRun640(graph);
+        if (!env) return 1;
         const char *name = gap ? "gap" : "mixed";
         for (INT16 s = 0; s < (gap ? 1 : kSeries); ++s)
             std::fprintf(f, "%s colour %d %d %d %d\n", name, s, kColours[s][0] >> 8, kColours[s][1] >> 8,

@@ -45,10 +45,8 @@ int main(int argc, char **argv) {
     graph->objAreas[1]->nHatch = 0;
     if (!imagedump::PaintSeries(graph, kColours, kSeries)) return 1;
 
-    DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
-    const Rect32 dest{0, 0, 639, 479};
-    DESetDestRect(env, &dest);
-    if (DryRunTheGraph(env, graph, 1, 1, 1) != 1) return 1;
+    DrawEnvironment *env = imagedump::DryRun640(graph);
+    if (!env) return 1;
     FILE *f = std::fopen((dir + "/expected.txt").c_str(), "w");
     if (!f) return 1;
     Rect32 box{32767, 32767, -32768, -32768};

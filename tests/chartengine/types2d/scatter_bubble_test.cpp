@@ -233,8 +233,46 @@ TEST_F(XYCharts, BubbleRadiiRunFromTheLeastToTheGreatestAlongTheSizeAxis) {
     const INT32 small = HalfWidth(bubbles[0]), middle = HalfWidth(bubbles[1]), large = HalfWidth(bubbles[2]);
     EXPECT_NEAR(static_cast<REAL>(large) / small, 1500.0 / 300.0, 0.05);
     EXPECT_NEAR(static_cast<REAL>(middle) / small, 900.0 / 300.0, 0.05);
+    // The nodes keep the radius whole along the side the device aspect
+    // leaves alone: the least at the size axis minimum, the greatest at its
+    // maximum.
+    for (const auto &[group, radius] : {std::pair<INT16, INT32>{0, 300}, {1, 900}, {2, 1500}}) {
+        const DetNode *node = Node(kMarker, 0, group);
+        ASSERT_NE(node, nullptr) << group;
+        EXPECT_EQ(std::max(node->bounds.top - node->bounds.bottom, node->bounds.right - node->bounds.left),
+                  2 * radius)
+            << group;
+    }
     // Every series is drawn as markers only afterwards.
     EXPECT_EQ(graph->LObj.seriesStyles.items[0], 1);
+}
+
+// Radii as a chart file can hold them, negative or the greatest word: every
+// bubble stays round within a 16-bit box, or is empty.
+TEST_F(XYCharts, WildRadiiKeepBubblesWithinTheirWords) {
+    const struct {
+        INT16 least, greatest;
+    } cases[] = {{-32768, 32767}, {32767, -32768}, {0, 32767}, {200, -31568}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.least);
+        Renew();
+        Make("Bubble", 0, Points({{1, 2, 10}, {2, 3, 20}, {3, 1, 30}}, 3));
+        graph->bubble.nMinRadius = c.least;
+        graph->bubble.nMaxRadius = c.greatest;
+        ASSERT_EQ(Draw(), 1);
+        const std::vector<Call> bubbles = Of(kMarker);
+        ASSERT_EQ(bubbles.size(), 3u);
+        for (const Call &b : bubbles) {
+            INT32 lx = INT32_MAX, hx = INT32_MIN, ly = INT32_MAX, hy = INT32_MIN;
+            for (const Pt &p : b.points) {
+                lx = std::min(lx, p.first), hx = std::max(hx, p.first);
+                ly = std::min(ly, p.second), hy = std::max(hy, p.second);
+            }
+            // Round on the device or empty, never a box whose sides wrapped.
+            EXPECT_NEAR(hx - lx, (hy - ly) * GetDeviceAspect(env), 3) << b.group;
+            EXPECT_LE(hy - ly, 32767);
+        }
+    }
 }
 
 TEST_F(XYCharts, DividingLinesByCount) {
