@@ -23,6 +23,7 @@ using vzfixed::TruncToInt32;
 using vzfixed::Wrap32;
 
 INT32 Sub32(INT32 a, INT32 b) { return Wrap32(int64_t{a} - b); }
+INT32 Neg32(INT32 a) { return Wrap32(-int64_t{a}); }
 
 // The risers and the 3D axis text join later; until then the risers
 // refuse (no builder for any riser shape) and the text draws nothing.
@@ -149,7 +150,7 @@ bool FacesViewer(Graph *graph, Object3D *o, INT16 face) { return vz3d::Get3DFace
 // right and top all turn towards the viewer.
 INT16 SetStandardView(Graph *graph) {
     const View3DState &v = graph->view3D;
-    Object3D *box = Create3DObject(1, -v.wallThickness[0], -v.wallThickness[1], 0, v.cubeSize[0], v.cubeSize[1],
+    Object3D *box = Create3DObject(1, Neg32(v.wallThickness[0]), Neg32(v.wallThickness[1]), 0, v.cubeSize[0], v.cubeSize[1],
                                    v.cubeSize[2], -1, -1, 521);
     if (!box) return kOutOfMemory;
     graph->view3D.bStandardView = FacesViewer(graph, box, 0) && FacesViewer(graph, box, 4) && FacesViewer(graph, box, 2);
@@ -166,8 +167,8 @@ INT16 BuildCubeParts(Graph *graph, CubePart *parts) {
         INT16 id, wallSwitch, face;
     };
     const Row rows[kParts] = {
-        {{-v.wallThickness[0], -v.wallThickness[1], 0}, c.floorSlab, 521, v.walls[1], 2},
-        {{-v.wallThickness[0], 0, 0}, c.leftWallSlab, 528, v.walls[0], 4},
+        {{Neg32(v.wallThickness[0]), Neg32(v.wallThickness[1]), 0}, c.floorSlab, 521, v.walls[1], 2},
+        {{Neg32(v.wallThickness[0]), 0, 0}, c.leftWallSlab, 528, v.walls[0], 4},
         {{0, 0, Sub32(v.cubeSize[2], v.wallThickness[2])}, c.backWallSlab, 537, v.walls[2], 0},
     };
     for (int p = 0; p < kParts; ++p) {
@@ -198,7 +199,7 @@ INT16 DrawParts(DrawEnvironment *env, Graph *graph, DataAccess *access, CubePart
 INT16 FloorFacing(Graph *graph, INT32 *right, INT32 *front) {
     const View3DState &v = graph->view3D;
     const Cube3D &c = *v.pCube;
-    Object3D *floor = Create3DObject(1, -v.wallThickness[0], -v.wallThickness[1], 0, c.floorSlab[0], c.floorSlab[1],
+    Object3D *floor = Create3DObject(1, Neg32(v.wallThickness[0]), Neg32(v.wallThickness[1]), 0, c.floorSlab[0], c.floorSlab[1],
                                      c.floorSlab[2], -1, -1, 521);
     if (!floor) return kOutOfMemory;
     *right = vz3d::Get3DFaceFacing(graph, floor, 4);

@@ -232,6 +232,7 @@ INT32 Get3DFaceFacing(Graph *graph, Object3D *o, INT16 face) {
 }
 
 INT16 Is3DObjectDetectable(DataAccess *access, const Object3D *o) {
+    if (!access) return 1;
     const INT16 series = AccSeriesCount(access), groups = AccGroupsCount(access);
     if (INT32{series} * groups <= kDetectableCells) return 1;
     const bool inner = o->Series >= 2 && o->Series <= series - 2 && o->Group >= 2 && o->Group <= groups - 2;
