@@ -676,6 +676,7 @@ typedef struct Object3D {
 KXAPI Object3D *Create3DObject(INT16 type, INT32 originX, INT32 originY, INT32 originZ, INT32 a, INT32 b,
                                INT32 c, INT16 series, INT16 group, INT16 objectId);
 KXAPI INT16 Free3DObject(Object3D *object);
+struct DataAccess;
 /* Draws the faces that turn towards the viewer, their grid lines, the glow
  * outline and the value label, then frees the object (also on failure);
  * the status of the last primitive drawn. The cube's parts pass -1.0. */

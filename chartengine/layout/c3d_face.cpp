@@ -15,6 +15,7 @@ constexpr INT16 kRangeEnd = 767;
 constexpr INT16 kSlotTableEnd = 567;
 constexpr INT32 kDetectableCells = 665;
 constexpr INT16 kNoDetection = 9999;
+constexpr INT16 kFirstFaceSlot = 9;  // slots 9..17: the nine faces of the floor and walls
 
 struct Slots {
     INT16 area, line;
@@ -150,6 +151,13 @@ INT16 Get3DFaceLook(Graph *graph, DataAccess *access, Object3D *o, REAL facing, 
     if (!chosen && colour >= 0 && colour < VarCount(graph->LObj.colors)) chosen = graph->LObj.colors.items[colour];
     if (!chosen && areaSlot >= 1 && areaSlot < static_cast<INT16>(sizeof graph->objAreas / sizeof graph->objAreas[0]))
         chosen = graph->objAreas[areaSlot];
+    if (!chosen && areaSlot >= kFirstFaceSlot && areaSlot < kFirstFaceSlot + 9) {
+        // The faces' areas the attribute codes set: the standard view's
+        // own set when it has one, else the plain set.
+        AreaInst *const *set = graph->attr.areas3D;
+        const INT16 face3D = static_cast<INT16>(areaSlot - kFirstFaceSlot);
+        chosen = graph->view3D.bStandardView && set[9 + face3D] ? set[9 + face3D] : set[face3D];
+    }
     *area = chosen;
     *objectId = Is3DObjectDetectable(access, o) ? static_cast<INT16>(o->ObjectId + face) : kNoDetection;
     return 0;

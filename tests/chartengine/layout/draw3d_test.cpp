@@ -193,7 +193,9 @@ TEST_F(Draw3DTest, EdgeLineNumbersRunOnAcrossObjectsAndGraphs) {
     EXPECT_EQ(numbers[1], 30001);
     EXPECT_EQ(numbers[2], 1000);
     for (const Call &c : calls) {
-        if (c.slot == 0) EXPECT_EQ(c.id, 524);
+        if (c.slot == 0) {
+            EXPECT_EQ(c.id, 524);
+        }
     }
     graph->view3D.pCube = nullptr;
     // The count is the module's, not the graph's.
@@ -519,4 +521,30 @@ TEST_F(Draw3DTest, EveryAllocationFailureGives8AndLeavesNothingBehind) {
             PresetView(0);
         },
         [&] { return DrawChart(); });
+}
+
+TEST_F(Draw3DTest, CubeFacesWithoutASlotAreaTakeTheAttributeAreas) {
+    Bound bound(graph);
+    ASSERT_EQ(bound.status, 0);
+    FreeAreaInst(graph->objAreas[13]);
+    graph->objAreas[13] = nullptr;
+    // Faces set through the attribute codes: the plain set, and the
+    // standard view's own set when it has the face.
+    AreaInst plain{}, standard{};
+    graph->attr.areas3D[4] = &plain;
+    Object3D *o = Create3DObject(1, 0, 0, 0, 10, 10, 10, -1, -1, 528);
+    INT16 id = 0;
+    AreaInst *area = nullptr;
+    LineInst *line = nullptr;
+    graph->view3D.bStandardView = 1;
+    EXPECT_EQ(vz3d::Get3DFaceLook(graph, bound.get(), o, 1, &id, &area, &line, 4, -1), 0);
+    EXPECT_EQ(area, &plain);
+    graph->attr.areas3D[13] = &standard;
+    EXPECT_EQ(vz3d::Get3DFaceLook(graph, bound.get(), o, 1, &id, &area, &line, 4, -1), 0);
+    EXPECT_EQ(area, &standard);
+    graph->view3D.bStandardView = 0;
+    EXPECT_EQ(vz3d::Get3DFaceLook(graph, bound.get(), o, 1, &id, &area, &line, 4, -1), 0);
+    EXPECT_EQ(area, &plain);
+    graph->attr.areas3D[4] = graph->attr.areas3D[13] = nullptr;
+    Free3DObject(o);
 }
