@@ -223,6 +223,9 @@ INT16 DrawBodySteps(DrawEnvironment *env, Graph *graph, DataAccess *access, Cube
     if (!status) status = DrawParts(env, graph, access, parts, kInFront, {kBackWall, kLeftWall, kFloor});
     if (!status && f >= 1) status = gSeams.axisLabels(env, graph, access, 1, 0);
     if (!status && g >= 1) status = gSeams.axisLabels(env, graph, access, 0, 0);
+    // The scatter legend would put the graph's scatter legend value first
+    // while it is drawn; no graph has that switch set yet.
+    if (!status && IsScatterGraph(graph)) status = DoColorLegend(env, graph, access, 1);
     if (!status && IsStacked3DGraph(graph)) status = DoColorLegend(env, graph, access, 1);
     return status;
 }

@@ -548,3 +548,62 @@ TEST_F(Draw3DTest, CubeFacesWithoutASlotAreaTakeTheAttributeAreas) {
     graph->attr.areas3D[4] = graph->attr.areas3D[13] = nullptr;
     Free3DObject(o);
 }
+
+TEST_F(Draw3DTest, ValueLabelsSitAboveRisersOfTypesThatHaveThem) {
+    PresetView(0);
+    graph->opt2D.nOptions = 1;
+    const auto labelsOf = [&](Object3D *o, REAL value) {
+        calls.clear();
+        Bound bound(graph);
+        ProcRecorder recorder(env, &calls);
+        env->drawProcs.drawLabel = [](DrawEnvironment *, FontInst *, const Box16 *b, const char *, INT16 id,
+                                      INT16 s, INT16 g, void *, INT16) {
+            return charttest::Keep(kLabelSlot, id, s, g, {{b->left, b->top}, {b->right, b->bottom}});
+        };
+        Rect32 expected{};
+        Get3DValueLabelRect(env, graph, o, &expected);
+        EXPECT_EQ(Draw3DObject(env, graph, bound.get(), o, value), 0);
+        std::vector<Call> labels;
+        for (const Call &c : calls)
+            if (c.slot == kLabelSlot) labels.push_back(c);
+        for (const Call &c : labels) {
+            EXPECT_EQ(c.id, 518);
+            // The box fitted to the text keeps the place's left and lies
+            // within its height (y up).
+            EXPECT_EQ(c.points[0].first, expected.left);
+            EXPECT_LE(c.points[0].second, expected.top);
+            EXPECT_GE(c.points[1].second, expected.bottom);
+        }
+        return labels.size();
+    };
+    EXPECT_EQ(labelsOf(Create3DObject(1, 1000, 0, 1000, 1000, 2000, 1000, 0, 0, 540), 42), 1u);
+    EXPECT_EQ(labelsOf(Create3DObject(1, 1000, 0, 1000, 1000, 2000, 1000, -1, -1, 521), 42), 0u);
+    SetType("3D.Honeycomb");
+    EXPECT_EQ(labelsOf(Create3DObject(1, 1000, 0, 1000, 1000, 2000, 1000, 0, 0, 540), 42), 0u);
+    SetType("3D.Bars");
+    graph->opt2D.nOptions = 0;
+    EXPECT_EQ(labelsOf(Create3DObject(1, 1000, 0, 1000, 1000, 2000, 1000, 0, 0, 540), 42), 0u);
+}
+
+TEST_F(Draw3DTest, AFailingFaceStopsTheFacesButTheOutlineIsStillDrawn) {
+    PresetView(0);
+    Glow(0, 0, 0);
+    Bound bound(graph);
+    ASSERT_EQ(bound.status, 0);
+    ProcRecorder recorder(env, &calls);
+    env->drawProcs.drawPolygon = [](DrawEnvironment *, AreaInst *, LineInst *, FontInst *, INT16, const INT16 *,
+                                    INT16 id, INT16 s, INT16 g, void *, INT16) {
+        charttest::Keep(9, id, s, g, {});
+        return INT16{7};
+    };
+    // The outline, drawn last, gives the status.
+    EXPECT_EQ(Draw3DObject(env, graph, bound.get(), Create3DObject(1, 1000, 0, 1000, 1000, 2000, 1000, 0, 0, 540), 5),
+              0);
+    EXPECT_EQ(Ids(9).size(), 1u);
+    EXPECT_EQ(Ids(10).size(), 1u);
+    calls.clear();
+    Glow(0, 0, 100);
+    EXPECT_EQ(Draw3DObject(env, graph, bound.get(), Create3DObject(1, 1000, 0, 1000, 1000, 2000, 1000, 0, 0, 540), 5),
+              7);
+    EXPECT_EQ(Ids(9).size(), 1u);
+}
