@@ -676,6 +676,14 @@ typedef struct Object3D {
 KXAPI Object3D *Create3DObject(INT16 type, INT32 originX, INT32 originY, INT32 originZ, INT32 a, INT32 b,
                                INT32 c, INT16 series, INT16 group, INT16 objectId);
 KXAPI INT16 Free3DObject(Object3D *object);
+struct DataAccess;
+/* Draws the faces that turn towards the viewer, their grid lines, the glow
+ * outline and the value label, then frees the object (also on failure);
+ * the status of the last primitive drawn. The cube's parts pass -1.0. */
+KXAPI INT16 Draw3DObject(DrawEnvironment *env, Graph *graph, struct DataAccess *access, Object3D *object, REAL value);
+/* The 3D chart in the graph's view: 0, 8 out of memory, or the first
+ * failing step's status (792 while no riser shape has a builder). */
+KXAPI INT16 Draw3DGraph(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 body, INT16 titles);
 KXAPI void Transform3DObject(Graph *graph, Object3D *object);
 /* 0 with the outline's projected points (at most 8), or 9 when the shape
  * and its drawn faces have none. */

@@ -31,7 +31,7 @@ static void usage(FILE *out) {
             "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels] [--ring]\n"
             "                   [--place FLAGS] [--title TEXT] [--size WIDTHxHEIGHT] [--template CHART.tgf]\n"
             "                   [--save-chart CHART.tgf] [--series-lines] [--connected] [--steps]\n"
-            "                   [--user-line VALUE]... TABLE.tsv OUTPUT\n"
+            "                   [--user-line VALUE]... [--view 1-16] TABLE.tsv OUTPUT\n"
             "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
             "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
             "series: its label and one value per group, separated by tabs; an empty cell is\n"
@@ -48,7 +48,8 @@ static void usage(FILE *out) {
             "line (X, Y, and for bubbles the size). --series-lines joins each series' bars or\n"
             "points; --connected and --steps join a scatter or bubble series' points\n"
             "directly or in steps; --user-line draws a line across the plot at a value of\n"
-            "the value axis (up to four).\n");
+            "the value axis (up to four).\n"
+            "--view N shows a 3D chart (a type named 3D.*) in view preset N (1 by default).\n");
 }
 
 /* Copies a cell into a label; 0 when it is too long. */
@@ -320,6 +321,46 @@ static int save_and_reload(Graph *graph, const GraphDataInfo *info, const char *
     return same;
 }
 
+/* ---- Three-dimensional charts -------------------------------------- */
+
+/* The 3D look of the type (the 3D preset family is number 0) in a view
+ * preset, with colours for the page and the cube's faces; 0 when the chart
+ * takes none of them. */
+static int set_3d(Graph *graph, const char *type, INT16 view) {
+    /* White behind the cube; each part's top lightest, its sides darkest. */
+    static const UINT16 white[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+    static const UINT16 faces[3][3] = {{0x9696, 0xA5A5, 0xBEBE}, {0x6E6E, 0x7D7D, 0x9696}, {0xC8C8, 0xD2D2, 0xE6E6}};
+    INT16 entry, part, face;
+    for (entry = 0; entry < 17; ++entry)
+        if (SetGraphPresetType(graph, 0, entry) == 1 && strcmp(GetGraphTypeName(graph), type) == 0) break;
+    if (entry == 17 || SetObjectAttr(graph, 1, -3, -3, 464, (void *)white) != 1) return 0;
+    for (part = 0; part < 3; ++part)
+        for (face = 0; face < 3; ++face)
+            if (SetObjectAttr(graph, (INT16)((part == 0 ? 521 : part == 1 ? 528 : 537) + face), -3, -3, 464,
+                              (void *)faces[face]) != 1)
+                return 0;
+    return SetGraphAttrSL(graph, NULL, 336, &view) == 1;
+}
+
+/* The export writes what the engine drew; say so when that is not the
+ * whole chart (the 3D risers have no builder yet). */
+static void report_3d(Graph *graph, INT16 width, INT16 height) {
+    Rect32 dest;
+    INT16 status;
+    DrawEnvironment *env = AllocDrawEnvPtr(NULL, 0);
+    if (!env) return;
+    dest.left = 0;
+    dest.top = 0;
+    dest.right = width - 1;
+    dest.bottom = height - 1;
+    DESetDestRect(env, &dest);
+    status = DryRunTheGraph(env, graph, 1, 0, 0);
+    if (status != 0)
+        fprintf(stderr, "chartexport: the %s chart is drawn in part: status %d%s\n", GetGraphTypeName(graph), status,
+                status == 792 ? " (its risers have no builder yet; the frame cube is drawn)" : "");
+    FreeDrawEnvPtr(env);
+}
+
 int main(int argc, char **argv) {
     static Table table;
     const char *type = "Bars";
@@ -328,7 +369,7 @@ int main(int argc, char **argv) {
     int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0, ring = 0, userLines = 0, lineCodes = 0;
     INT16 seriesLineCodes[3];
     REAL userValues[4];
-    long place = -1;
+    long place = -1, view = 0;
     char gif[4096], bmp[4096];
     GraphDataInfo info;
     Graph *graph;
@@ -382,6 +423,13 @@ int main(int argc, char **argv) {
             place = strtol(argv[++i], &end, 0);
             if (!end || *end || place < 0 || place > 0xFFFF) {
                 fprintf(stderr, "chartexport: bad --place flags: %s\n", argv[i]);
+                return 2;
+            }
+        } else if (strcmp(argv[i], "--view") == 0 && i + 1 < argc) {
+            char *end = NULL;
+            view = strtol(argv[++i], &end, 10);
+            if (*end != '\0' || view < 1 || view > 16) {
+                fprintf(stderr, "chartexport: bad --view preset: %s (1 to 16)\n", argv[i]);
                 return 2;
             }
         } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
@@ -442,6 +490,17 @@ int main(int argc, char **argv) {
         FreeGraphPtr(graph);
         return 1;
     }
+    if (strncmp(type, "3D.", 3) == 0) {
+        if (!set_3d(graph, type, view ? (INT16)view : 1)) {
+            fprintf(stderr, "chartexport: the %s chart cannot take the view\n", type);
+            FreeGraphPtr(graph);
+            return 1;
+        }
+    } else if (view) {
+        fprintf(stderr, "chartexport: --view needs a 3D chart type\n");
+        FreeGraphPtr(graph);
+        return 2;
+    }
     if (layout >= 0 && !set_layout(graph, type, layout)) {
         fprintf(stderr, "chartexport: a %s chart has no %s layout\n", type, layouts[layout]);
         FreeGraphPtr(graph);
@@ -499,6 +558,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "chartexport: %s: export failed (status %d)\n", bmp, status);
         failed = 1;
     }
+    if (!failed && strncmp(type, "3D.", 3) == 0) report_3d(graph, (INT16)width, (INT16)height);
     FreeGraphPtr(graph);
     if (failed) return 1;
     printf("%s: %ld bytes\n%s: %ld bytes\n", gif, file_size(gif), bmp, file_size(bmp));

@@ -94,6 +94,7 @@ Graph *AllocGraphPtr(void) {
     std::memcpy(graph->washBand, kWashBand, sizeof kWashBand);
     graph->rDefaultRatio = 1.5;
     graph->bubble = {240, 1200, 0, 2, 2, 50, 50, {}};
+    graph->view3D.walls[0] = graph->view3D.walls[1] = graph->view3D.walls[2] = 1;
     graph->nDefaultFlag = 1;
     if (!AllocDefaults(graph)) {
         FreeGraphPtr(graph);

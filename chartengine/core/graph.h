@@ -957,6 +957,12 @@ struct View3DState {
     // and freed with the graph; null until the first 3D drawing.
     struct Cube3D *pCube;
     struct AutoFit3D *pAutoFit;
+    // Look of the 3D driver that no attribute code reaches yet.
+    INT16 nRiserShapeMode;   // 0 the chart type, 1 the series' shape, 2 the group's
+    INT16 riserPercent[3];   // riser sizes along x, y, z, percent of a cell; 0 automatic
+    INT16 walls[3];          // left wall, floor, back wall; 0 hides the part (1 at allocation)
+    INT16 bSingleWallColor;
+    INT16 bRiserShade;
 };
 
 // Bubble settings of the graph: the radii the size axis maps onto (virtual

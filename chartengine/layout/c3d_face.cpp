@@ -14,6 +14,8 @@ constexpr INT16 kRangeBegin = 512;
 constexpr INT16 kRangeEnd = 767;
 constexpr INT16 kSlotTableEnd = 567;
 constexpr INT32 kDetectableCells = 665;
+constexpr INT16 kNoDetection = 9999;
+constexpr INT16 kFirstFaceSlot = 9;  // slots 9..17: the nine faces of the floor and walls
 
 struct Slots {
     INT16 area, line;
@@ -63,9 +65,131 @@ INT16 Pick(const INT16 (&row)[N], INT16 face) {
     return face >= 0 && static_cast<size_t>(face) < N ? row[face] : 100;
 }
 
+// The shape a riser takes by the riser-shape mode: the chart type, or the
+// shape kept for the series (mode 1) or for the group's number (mode 2).
+INT16 RiserShape(Graph *graph, INT16 series, INT16 group) {
+    const INT16 mode = graph->view3D.nRiserShapeMode;
+    const INT16 index = mode == 1 ? series : mode == 2 ? group : -1;
+    const VarArray<INT16> &shapes = graph->LObj.riserShapes;
+    if (index >= 0 && index < VarCount(shapes)) return shapes.items[index];
+    return GetGraphTypeIndex(graph);
+}
+
+// The colour of a riser face by the colour-by mode; false for a mode
+// without one.
+bool RiserColour(Graph *graph, DataAccess *access, const Object3D *o, REAL facing, REAL value, INT16 *index) {
+    const INT16 colours = graph->LObj.nColorCount;
+    const Cube3D *cube = graph->view3D.pCube;
+    const auto along = [&](int axis, INT32 origin) {
+        const REAL length = cube ? cube->axisLength[axis] : 0;
+        AssignToGroup(origin, 0, length, colours, index);
+    };
+    *index = 0;
+    switch (graph->n3DColorMode) {
+        case 0: return true;
+        case 1: *index = AccSeriesCon2Abs(access, o->Series); return true;
+        case 2: *index = o->Group; return true;
+        case 3: AssignToGroup(facing, 0, 256, colours, index); return true;
+        case 4: {
+            const ScaleSettings &s = graph->DLObj.scales[1];
+            AssignToGroup(value, s.fRawMin, s.fRawMax, colours, index);
+            return true;
+        }
+        case 5: along(0, o->OriginX); return true;
+        case 6: along(1, o->OriginY); return true;
+        case 7: along(2, o->OriginZ); return true;
+        case 8: *index = o->ColorIndex; return true;
+        default: return false;
+    }
+}
+
+// The highlight of the object's riser: the hinted entry first, then a scan
+// from the first entry.
+AreaInst *HighlightArea(Graph *graph, const Object3D *o) {
+    VarArray<HighLightEntry> &table = graph->DLObj.vaHighLight;
+    const INT16 n = static_cast<INT16>(VarCount(table));
+    const auto matches = [&](INT16 i) {
+        const HighLightEntry &e = table.items[i];
+        return e.nSeries == o->Series && e.nGroup == o->Group && e.nFontSize >= 0;
+    };
+    INT16 &hint = graph->highlightHint;
+    if (hint >= 0 && hint < n && matches(hint)) {
+        AreaInst *area = table.items[hint].pArea;
+        ++hint;
+        if (area) return area;
+    }
+    for (INT16 i = 0; i < n; ++i) {
+        if (!matches(i)) continue;
+        hint = i;
+        return table.items[i].pArea;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 namespace vz3d {
+
+INT16 Get3DFaceLook(Graph *graph, DataAccess *access, Object3D *o, REAL facing, INT16 *objectId, AreaInst **area,
+                    LineInst **line, INT16 face, REAL value) {
+    *area = nullptr;
+    *objectId = o->ObjectId;
+    const INT16 lineSlot = GetObjLineAttr(o->ObjectId);
+    *line = lineSlot >= 0 && lineSlot < static_cast<INT16>(sizeof graph->objLines / sizeof graph->objLines[0])
+                ? graph->objLines[lineSlot]
+                : nullptr;
+    INT16 colour = -1, areaSlot = -1;
+    if (vz3d::IsRiserKin(o->ObjectId)) {
+        if (!RiserColour(graph, access, o, facing, value, &colour)) return 2;
+    } else if (o->ObjectId == 521 || o->ObjectId == 528 || o->ObjectId == 537) {
+        face = static_cast<INT16>(face % 3);
+        areaSlot = graph->view3D.bSingleWallColor ? 28 : GetObjAreaAttr(static_cast<INT16>(o->ObjectId + face));
+    } else {
+        return 2;
+    }
+    AreaInst *chosen = HighlightArea(graph, o);
+    if (!chosen && colour >= 0 && colour < VarCount(graph->LObj.colors)) chosen = graph->LObj.colors.items[colour];
+    if (!chosen && areaSlot >= 1 && areaSlot < static_cast<INT16>(sizeof graph->objAreas / sizeof graph->objAreas[0]))
+        chosen = graph->objAreas[areaSlot];
+    if (!chosen && areaSlot >= kFirstFaceSlot && areaSlot < kFirstFaceSlot + 9) {
+        // The faces' areas the attribute codes set: the standard view's
+        // own set when it has one, else the plain set.
+        AreaInst *const *set = graph->attr.areas3D;
+        const INT16 face3D = static_cast<INT16>(areaSlot - kFirstFaceSlot);
+        chosen = graph->view3D.bStandardView && set[9 + face3D] ? set[9 + face3D] : set[face3D];
+    }
+    *area = chosen;
+    *objectId = Is3DObjectDetectable(access, o) ? static_cast<INT16>(o->ObjectId + face) : kNoDetection;
+    return 0;
+}
+
+INT16 Get3DEdgeLine(Graph *graph, DataAccess *access, Object3D *o, EdgeLine3D *entry, LineInst **line) {
+    const INT16 slot = GetObjLineAttr(entry->objectId);
+    *line = slot >= 0 && slot < static_cast<INT16>(sizeof graph->objLines / sizeof graph->objLines[0])
+                ? graph->objLines[slot]
+                : nullptr;
+    if (!Is3DObjectDetectable(access, o)) entry->objectId = kNoDetection;
+    return 0;
+}
+
+INT16 Needs3DShade(Graph *graph, AreaInst *area, INT16 objectId, INT16 series, INT16 group) {
+    if (!area) return 0;
+    if (area->color.nPattern == 9999) {
+        area->color.nColorState = 1;
+        return 0;
+    }
+    switch (Categorize3DObject(objectId)) {
+        case 1: return graph->view3D.bSingleWallColor ? 1 : 0;
+        case 2: return graph->view3D.bRiserShade && Get3DShadeClass(graph, series, group) != 13 ? 1 : 0;
+        default: return 0;
+    }
+}
+
+const Type3D kTypeTable3D[kTypes3D] = {
+    {"3D.Bars", 1},     {"3D.ColArea", 1},   {"3D.ColLine", 1},  {"3D.ColStep", 1}, {"3D.Cube", 1},
+    {"3D.CutCorner", 3}, {"3D.Diamond", 6},  {"3D.Honeycomb", 13}, {"3D.Model", 13}, {"3D.Octagon", 5},
+    {"3D.Pyramid", 4},  {"3D.RowArea", 1},   {"3D.RowLine", 1},  {"3D.RowStep", 1}, {"3D.Scatter", 1},
+    {"3D.Square", 13},  {"3D.Surface", 13}};
 
 INT16 ShadePercent(INT16 shadeClass, INT16 face) {
     switch (shadeClass) {
@@ -78,16 +202,9 @@ INT16 ShadePercent(INT16 shadeClass, INT16 face) {
     }
 }
 
-INT16 Get3DShadeClass(Graph *graph, INT16, INT16) {
-    // Every riser takes the chart type's shape.
-    switch (GetGraphTypeIndex(graph)) {
-        case 5: return 3;
-        case 6: return 6;
-        case 7: case 8: case 15: case 16: return 13;
-        case 9: return 5;
-        case 10: return 4;
-        default: return 1;
-    }
+INT16 Get3DShadeClass(Graph *graph, INT16 series, INT16 group) {
+    const INT16 shape = RiserShape(graph, series, group);
+    return shape >= 0 && shape < kTypes3D ? kTypeTable3D[shape].shadeClass : 1;
 }
 
 INT32 Get3DFaceFacing(Graph *graph, Object3D *o, INT16 face) {
@@ -123,6 +240,7 @@ INT32 Get3DFaceFacing(Graph *graph, Object3D *o, INT16 face) {
 }
 
 INT16 Is3DObjectDetectable(DataAccess *access, const Object3D *o) {
+    if (!access) return 1;
     const INT16 series = AccSeriesCount(access), groups = AccGroupsCount(access);
     if (INT32{series} * groups <= kDetectableCells) return 1;
     const bool inner = o->Series >= 2 && o->Series <= series - 2 && o->Group >= 2 && o->Group <= groups - 2;

@@ -23,6 +23,7 @@ constexpr INT16 kBars3D = 0, kCutCorner3D = 5, kOctagon3D = 9, kScatter3D = 14;
 // matrix and the cube, so each product and sum wraps as a 32-bit build's.
 INT32 Mul32(INT32 a, INT32 b) { return Wrap32(static_cast<int64_t>(a) * b); }
 INT32 Add32(INT32 a, INT32 b) { return Wrap32(static_cast<int64_t>(a) + b); }
+INT32 Sub32(INT32 a, INT32 b) { return Wrap32(static_cast<int64_t>(a) - b); }
 
 bool InRange(REAL v) { return v >= -2147483648.0 && v <= 2147483647.0; }
 
@@ -34,13 +35,13 @@ void CentreExact(const View3DState &v, const Point3D32 &p, REAL c[3]) {
 }
 
 INT32 Factor(INT32 eye, INT32 z) {
-    const INT32 divisor = Add32(eye, -z);
+    const INT32 divisor = Sub32(eye, z);
     if (divisor == 0) return 0;
     return Wrap32(static_cast<int64_t>(Mul32(eye, 16384)) / divisor);
 }
 
 INT16 ProjectAxis(INT32 value, INT32 eye, INT32 factor, INT16 pan) {
-    const INT32 shifted = Add32(Mul32(Add32(value, -eye), factor) >> 14, pan);
+    const INT32 shifted = Add32(Mul32(Sub32(value, eye), factor) >> 14, pan);
     return static_cast<INT16>(shifted < -kClamp ? -kClamp : shifted > kClamp ? kClamp : shifted);
 }
 

@@ -26,7 +26,7 @@ static_assert(sizeof(View3D) == 136 && offsetof(View3D, EyePoint) == 96 && offse
               offsetof(View3D, WallThickness) == 120 && offsetof(View3D, XPan) == 132 &&
               offsetof(View3D, YPan) == 134);
 
-vz3d::ModuleState gState = {nullptr, {}, {}, {}, 1};
+vz3d::ModuleState gState = {nullptr, {}, {}, {}, 1, 1000, {}};
 
 // ---- Presets ---------------------------------------------------------
 

@@ -53,7 +53,7 @@ struct DrawerTable {
 DrawerTable gTable;
 vzlayout::ChartDrawerEntry (&gDrawers)[vzlayout::kChartTypeCount] = gTable.entries;
 
-vzlayout::Driver3D gDriver3D = nullptr;
+vzlayout::Driver3D gDriver3D = Draw3DGraph;
 
 INT16 gToggle4D = 0;
 

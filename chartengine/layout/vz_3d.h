@@ -51,6 +51,10 @@ struct ModuleState {
     Point2D wireProjected[kWirePoints];    // and where they were last drawn
     LineInst wireLine;                     // the wireframe's pen
     INT16 modelAxisMode;                   // 1: view edits along the model's axes
+    // Detection number of the next edge line: shared by every object and
+    // graph, it runs 1001 up to 30001 and starts again at 1000.
+    INT16 edgeLineCounter = 1000;
+    Point2D glowOutline[8];                // the outline of the object drawn last with a glow
 };
 
 ModuleState &State();
@@ -60,6 +64,9 @@ void ResetState();
 
 // The transform of Transform3DPointExact, the exported names taking points.
 void TransformExact(const Graph *graph, Point3D32 &point);
+
+// Risers and their kin take the colours of the data.
+inline bool IsRiserKin(INT16 id) { return id == 520 || id == 527 || (id >= 540 && id <= 548); }
 
 // ---- Face services of the 3D driver for the object drawer ----
 // Positive when the face turns towards the viewer: 1, or in colour-by mode 3
@@ -77,5 +84,46 @@ struct SavedShade {
 void Shade3DArea(Graph *graph, INT16 objectId, INT16 series, INT16 group, INT16 face, AreaInst *area,
                  SavedShade &saved);
 void Restore3DArea(AreaInst *area, const SavedShade &saved, INT16 flag);
+// 1 when the face's area is to be shaded; an area of pattern 9999 is set
+// to plain colour (state 1) and is not.
+INT16 Needs3DShade(Graph *graph, AreaInst *area, INT16 objectId, INT16 series, INT16 group);
+// The object id, area and line a face is drawn with: 0, or 2 for an id or
+// colour-by mode without a look (area null).
+INT16 Get3DFaceLook(Graph *graph, DataAccess *access, Object3D *object, REAL facing, INT16 *objectId,
+                    AreaInst **area, LineInst **line, INT16 face, REAL value);
+// The line of an edge-line entry; the entry's id becomes 9999 when the
+// object records no detection.
+INT16 Get3DEdgeLine(Graph *graph, DataAccess *access, Object3D *object, EdgeLine3D *entry, LineInst **line);
+
+// ---- The driver's seams for the risers and the 3D text ----
+// Each takes the chart body's environment, graph and access. Until their
+// modules join, the risers answer 792 (no builder for the riser shape) and
+// the axis labels and titles draw nothing.
+typedef INT16 (*RiserDrawer)(DrawEnvironment *env, Graph *graph, DataAccess *access);
+typedef INT16 (*AxisLabelDrawer)(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 edge, INT16 behind);
+struct DriverSeams {
+    RiserDrawer risers;
+    AxisLabelDrawer axisLabels;
+    RiserDrawer axisTitles;
+};
+// Installs seams for tests and hands back those replaced.
+DriverSeams ReplaceDriverSeams(const DriverSeams &seams);
+
+// The 3D chart types: name and the shading class of their risers.
+struct Type3D {
+    const char *name;
+    INT16 shadeClass;
+};
+inline constexpr INT16 kTypes3D = 17;
+extern const Type3D kTypeTable3D[kTypes3D];
+
+}  // namespace vz3d
+
+extern "C" {
+// The floor, walls and risers of one drawing in the graph's current view.
+INT16 Draw3DChartBody(DrawEnvironment *env, Graph *graph, DataAccess *access);
+}
+
+namespace vz3d {
 
 }  // namespace vz3d

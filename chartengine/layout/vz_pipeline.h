@@ -27,7 +27,7 @@ ChartDrawerEntry DrawerEntry(INT16 typeIndex);
 ChartDrawerEntry ReplaceDrawerEntry(INT16 typeIndex, const ChartDrawerEntry &entry);
 
 // The three-dimensional driver, called with (environment, graph, access,
-// 1, 1); null until its module joins, and a 3D look then answers 2.
+// 1, 1): Draw3DGraph, or a null driver under which a 3D look answers 2.
 typedef INT16 (*Driver3D)(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 first, INT16 second);
 Driver3D ReplaceDriver3D(Driver3D driver);
 

@@ -89,6 +89,19 @@ with tempfile.TemporaryDirectory() as tmp:
         check("connected lines join the markers", differ(markers, joined) > 100, differ(markers, joined))
         check("step lines add to them", differ(joined, steps) > 100, differ(joined, steps))
     check("bubbles draw", export(tmp, "bubble", "--type", "Bubble", table=POINTS) is not None)
+    # 3D charts in view presets: the cube is drawn, the missing risers said.
+    for bad in ("0", "17", "x"):
+        rc, _, err = run("--type", "3D.Bars", "--view", bad, TABLE, os.path.join(tmp, "v"))
+        check("bad view " + bad, rc == 2 and "bad --view" in err, err)
+    rc, _, err = run("--type", "Bars", "--view", "2", TABLE, os.path.join(tmp, "v"))
+    check("view of a 2D chart", rc == 2 and "needs a 3D chart type" in err, err)
+    rc, _, err = run("--type", "3D.Bars", "--view", "4", TABLE, os.path.join(tmp, "v"))
+    check("3D chart drawn in part", rc == 0 and "status 792" in err, err)
+    first = export(tmp, "view1", "--type", "3D.Bars", "--view", "1")
+    fourth = export(tmp, "view4", "--type", "3D.Bars", "--view", "4")
+    if first and fourth:
+        check("the cube shows", len(set(first)) >= 4, set(first))
+        check("views differ", differ(first, fourth) > 1000, differ(first, fourth))
 for f in failures:
     print(f)
 print("%d failures" % len(failures))

@@ -6,6 +6,7 @@
 
 #include "../core/acc_fixture.h"
 #include "drawenv.h"
+#include "view3d_fixture.h"
 #include "vz_pipeline.h"
 #include "../core/test_draw_env.h"
 
@@ -160,9 +161,15 @@ TEST_F(Pipeline, ThreeDimensionalLooksGoToTheDriver) {
     graph->bOneSeriesByGroup = 1;
     graph->LObj.nColorCount = 7;   // the colour floor of 3D looks
     HideSeries(2, {0});
-    EXPECT_EQ(DryRun(), 2);               // no driver yet
-    EXPECT_FALSE(Found(2));               // no 2D frame either
-    const vzlayout::Driver3D previous = vzlayout::ReplaceDriver3D(Recording3D);
+    view3dtest::PresetView(graph, 0);
+    // The driver draws the cube's parts behind the risers, then refuses:
+    // no riser shape has a builder yet.
+    EXPECT_EQ(DryRun(), 792);
+    EXPECT_TRUE(Found(523));              // the floor's top
+    EXPECT_FALSE(Found(2));               // no 2D frame
+    vzlayout::Driver3D previous = vzlayout::ReplaceDriver3D(nullptr);
+    EXPECT_EQ(DryRun(), 2);
+    vzlayout::ReplaceDriver3D(Recording3D);
     EXPECT_EQ(DryRun(), 1);
     vzlayout::ReplaceDriver3D(previous);
     EXPECT_EQ(g3DModeSeen, 2);

@@ -66,6 +66,13 @@ TEST_F(Project3DTest, PansAreAddedAndTheResultClamped) {
     EXPECT_EQ(At(100000, -100000, 0).x, 32000);
     EXPECT_EQ(At(100000, -100000, 0).y, -32000);
     EXPECT_EQ(At(INT32_MAX, INT32_MIN, INT32_MIN).x, At(INT32_MAX, INT32_MIN, -9600).x);
+    // An eye at the far end of 32 bits, as a chart file can set it: the
+    // differences wrap as a 32-bit build's, nothing overflows.
+    graph->view3D.nProjFactor = 0;
+    view3dtest::UnrotatedView(graph, INT32_MIN, INT32_MIN, INT32_MIN);
+    const Point2D far = At(INT32_MAX, 5, INT32_MAX);
+    EXPECT_TRUE(far.x >= -32000 && far.x <= 32000);
+    EXPECT_TRUE(far.y >= -32000 && far.y <= 32000);
 }
 
 TEST_F(Project3DTest, ParallelViewsUseTheCachedFactor) {

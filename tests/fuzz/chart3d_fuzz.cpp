@@ -1,0 +1,154 @@
+// libFuzzer target: a 3D chart built from bytes, dry-run and exported.
+// Byte 0 picks the 3D type (17 of them) and, in its high bits, the
+// riser-shape mode; bytes 1 and 2 the series and group counts (1 to 16);
+// byte 3 switches (auto-fit, single wall colour, riser shade, the three
+// walls, value labels, the keep-degenerate-faces flags); byte 4 the
+// colour-by mode (0 to 9, 9 unknown) and the output mode; byte 5 the view
+// preset, or above 16 a raw view record as a chart file can hold it (bytes
+// 16 to 151: matrix, eye, cube, walls, pans - NaN and huge values
+// included); bytes 6 to 11 the riser percentages; bytes 12 to 15 a glow and
+// a transparency for the first riser. The risers themselves are built
+// later: here the driver's riser step draws one object of every shape type
+// per cell from the input's words, so the object drawer sees wild boxes.
+// Every drawing must end with a status, never a crash, overrun or hang.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <algorithm>
+
+#include "drawenv.h"
+#include "graph.h"
+#include "vz_3d.h"
+
+namespace {
+
+struct Input {
+  const uint8_t *data;
+  size_t size;
+  INT16 series, groups;
+};
+
+const Input *gInput = nullptr;
+
+INT16 Word(const uint8_t *p) { return static_cast<INT16>(p[0] | p[1] << 8); }
+
+INT32 Long(size_t at) {
+  if (!gInput || at + 4 > gInput->size) return 1000;
+  INT32 v;
+  std::memcpy(&v, gInput->data + at, sizeof v);
+  return v;
+}
+
+INT16 Value(INT16 row, INT16 column, REAL *value, void *context) {
+  const auto *in = static_cast<const Input *>(context);
+  if (row < 0 || column < 0 || row >= in->series || column >= in->groups) return 0;
+  const size_t at = 152 + 8 * (static_cast<size_t>(row) * in->groups + column);
+  if (at + 8 > in->size) return 0;
+  std::memcpy(value, in->data + at, sizeof *value);
+  return 1;
+}
+
+INT16 Name(INT16, INT16 row, char *text, INT16 size, void *context) {
+  const auto *in = static_cast<const Input *>(context);
+  if (size < 1) return 0;
+  const size_t n = std::min<size_t>({in->size, static_cast<size_t>(size - 1), 40});
+  for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>(in->data[(i + static_cast<size_t>(row + 3)) % in->size] | 1);
+  text[n] = '\0';
+  return 1;
+}
+
+// Risers from the input: every shape type in turn, origin and extents from
+// the values' bytes.
+INT16 Risers(DrawEnvironment *env, Graph *graph, DataAccess *access) {
+  INT16 status = 0;
+  size_t at = 152;
+  for (INT16 s = 0; s < AccSeriesCount(access) && status == 0; ++s)
+    for (INT16 g = 0; g < AccGroupsCount(access) && status == 0; ++g) {
+      const INT16 type = static_cast<INT16>((s * 7 + g) % 26);
+      Object3D *o = Create3DObject(type, Long(at), Long(at + 4) % 4096, Long(at + 8), Long(at + 12) % 70000,
+                                   Long(at + 16), Long(at + 20) % 70000, s, g, static_cast<INT16>(540 + (g % 9)));
+      at += 6;
+      if (!o) return 8;
+      o->ColorIndex = static_cast<INT16>(Long(at) & 0xFF);
+      status = Draw3DObject(env, graph, access, o, static_cast<REAL>(Long(at + 2)));
+    }
+  return status;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 16) return 0;
+  Input in{data, size, static_cast<INT16>(1 + data[1] % 16), static_cast<INT16>(1 + data[2] % 16)};
+  gInput = &in;
+  static bool seamed = false;
+  if (!seamed) {
+    vz3d::DriverSeams seams = vz3d::ReplaceDriverSeams({});
+    seams.risers = Risers;
+    vz3d::ReplaceDriverSeams(seams);
+    seamed = true;
+  }
+  Graph *graph = AllocGraphPtr();
+  if (!graph) return 0;
+  const INT16 typeIndex = static_cast<INT16>(data[0] % 17);
+  const char *type = vz3d::kTypeTable3D[typeIndex].name;
+  GraphDataInfo info{};
+  info.pfnValue = Value;
+  info.pfnString = Name;
+  info.pfnSummary = [](INT16, char *text, INT16 size, void *context) { return Name(0, 0, text, size, context); };
+  info.pContext = &in;
+  info.nPages = 1;
+  info.nRows = in.series;
+  info.nColumns = in.groups;
+  SetGraphType(graph, typeIndex, type);
+  SetGraphDataInfo(graph, &info);
+  graph->LObj.nEngineClass = 3;
+  View3DState &v = graph->view3D;
+  const uint8_t flags = data[3];
+  v.bAutoFit = flags & 1;
+  v.bSingleWallColor = (flags >> 1) & 1;
+  v.bRiserShade = (flags >> 2) & 1;
+  v.walls[0] = (flags >> 3) & 1;
+  v.walls[1] = (flags >> 4) & 1;
+  v.walls[2] = (flags >> 5) & 1;
+  graph->opt2D.nOptions = (flags >> 6) & 1;
+  const INT16 keep = (flags >> 7) & 1;
+  graph->attr.l2056[0] = graph->attr.l2056[1] = graph->attr.l2056[2] = keep;
+  graph->attr.l2116 = static_cast<INT16>(data[4] >> 7);
+  v.nRiserShapeMode = static_cast<INT16>(data[0] >> 6);
+  if (VarResize(graph->LObj.riserShapes, in.series))
+    for (INT16 k = 0; k < in.series; ++k) graph->LObj.riserShapes.items[k] = static_cast<INT16>(static_cast<int8_t>(data[6 + k % 6]));
+  graph->n3DColorMode = static_cast<INT16>(data[4] % 10);
+  v.nOutputMode = static_cast<INT16>((data[4] >> 4) & 7);
+  for (int i = 0; i < 3; ++i) v.riserPercent[i] = Word(data + 6 + 2 * i);
+  INT16 preset = static_cast<INT16>(data[5] + 1);
+  if (data[5] < 16 || size < 152) {
+    SetGraphAttrSL(graph, nullptr, 336, &preset);
+  } else {
+    BYTE view[136];
+    std::memcpy(view, data + 16, sizeof view);
+    SetGraphAttrSL(graph, nullptr, 337, view);
+    v.nProjFactor = Long(12);
+  }
+  RiserEffectRequest glow{};
+  glow.nPercent = static_cast<INT16>(static_cast<int8_t>(data[12]));
+  SetGlowRiser(graph, &glow);
+  RiserEffectRequest trans{};
+  trans.nPercent = Word(data + 13);
+  SetTransRiser(graph, &trans);
+  graph->DLObj.scales[1].nFormat = static_cast<INT16>(data[15] % 64);
+
+  DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
+  if (env) {
+    const Rect32 dest{0, 0, 199, 149};
+    DESetDestRect(env, &dest);
+    DryRunTheGraph(env, graph, 1, 1, 1);
+    FreeDrawEnvPtr(env);
+  }
+  void *block = nullptr;
+  INT32 count = 0;
+  if (ExportGIFtoMemory(graph, &block, &count, 200, 150, 0, 0, nullptr, 1) == 0) _FreePtr(block, "fuzz", __LINE__);
+  FreeGraphPtr(graph);
+  gInput = nullptr;
+  return 0;
+}
