@@ -461,12 +461,35 @@ int CMainDoc::WriteXml(CXMLDocument &xml) {
   if (!pLayout) ThrowMemoryException();
   m_pDatagrid->WriteReportSettings(pLayout);
 
+  // The header and footer go before any carried TextFrame, so that they
+  // are the first of their type when the report is read again.
+  bool framesWritten = false;
   for (const auto &carried : m_carried) {
+    if (!framesWritten && std::strcmp(carried->GetName().GetString(), "TextFrame") == 0) {
+      WriteTextFrames(pReport);
+      framesWritten = true;
+    }
     CXMLElement *pCopy = CXMLElement::CreateNode(pReport, XML_NODE_ELEMENT, nullptr);
     if (!pCopy || !pCopy->CopyFrom(*carried)) ThrowMemoryException();
   }
+  if (!framesWritten) WriteTextFrames(pReport);
   if (CXMLElement *pChartLayout = pReport->FindChild("ChartLayout")) m_pPageLayout->WriteXml(pChartLayout);
 
+
+  m_pDeployment->WriteXml(pReport);
+
+  if (!m_strNewsItemId.IsEmpty()) {
+    CXMLElement *pLumaport = pReport->AddChild("Lumaport");
+    if (!pLumaport || !pLumaport->SetAttribute("NewsItemId", m_strNewsItemId)) ThrowMemoryException();
+    if (!m_strPortalServer.IsEmpty() && !pLumaport->SetAttribute("LumaportServer", m_strPortalServer))
+      ThrowMemoryException();
+  }
+
+  m_pDatagrid->GetNamePool()->WriteXml(pReport->FindChild("ZRDSConnection"));
+  return 1;
+}
+
+void CMainDoc::WriteTextFrames(CXMLElement *pReport) {
   const struct {
     CTextFrame *pFrame;
     const char *type;
@@ -482,18 +505,6 @@ int CMainDoc::WriteXml(CXMLDocument &xml) {
     else if (!pFrame->SetAttribute("Type", frame.type))
       ThrowMemoryException();
   }
-
-  m_pDeployment->WriteXml(pReport);
-
-  if (!m_strNewsItemId.IsEmpty()) {
-    CXMLElement *pLumaport = pReport->AddChild("Lumaport");
-    if (!pLumaport || !pLumaport->SetAttribute("NewsItemId", m_strNewsItemId)) ThrowMemoryException();
-    if (!m_strPortalServer.IsEmpty() && !pLumaport->SetAttribute("LumaportServer", m_strPortalServer))
-      ThrowMemoryException();
-  }
-
-  m_pDatagrid->GetNamePool()->WriteXml(pReport->FindChild("ZRDSConnection"));
-  return 1;
 }
 
 int CMainDoc::SaveToString(CString &out) {

@@ -139,6 +139,10 @@ public:
   // or axes nothing happens.
   void SetCurrentPosition(int nAxis, int nIndex, int nValue, int a, int b);
 
+  // The header's and the footer's TextFrame elements; none for a frame
+  // that writes nothing.
+  void WriteTextFrames(CXMLElement *pReport);
+
   // The first view, or null.
   CMainView *GetMainView() const { return m_pView; }
   // Asks the main view to update its frames: 0 without a view. The view

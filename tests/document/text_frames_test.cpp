@@ -129,6 +129,26 @@ TEST_F(TextFrames, ConvertedThereAndBackTheFramesKeepEverything) {
   }
 }
 
+TEST_F(TextFrames, OnlyTheFirstHeaderIsReadAndOthersAreCarried) {
+  std::string report = Slurp(Sample("textframes.zrx"));
+  const std::string extra = "<TextFrame Type=\"header\"><Text>second</Text></TextFrame>"
+                            "<TextFrame Type=\"Header\"><Text>other case</Text></TextFrame>";
+  report.replace(report.find("<TextFrame Type=\"footer\">"), 0, extra);
+  const std::string source = vqtest::ScratchPath("two_headers.zrx"), saved = vqtest::ScratchPath("two_headers_out.zrx");
+  std::ofstream(source) << report;
+  auto doc = Load(source);
+  auto sample = Load(Sample("textframes.zrx"));
+  EXPECT_EQ(Snapshot(*doc->GetHeaderFrame()), Snapshot(*sample->GetHeaderFrame()));
+  ASSERT_EQ(doc->SaveReport(saved.c_str()), 1);
+  const std::string text = Slurp(saved);
+  EXPECT_NE(text.find("<Text>second</Text>"), std::string::npos) << "carried through as read";
+  EXPECT_NE(text.find("<Text>other case</Text>"), std::string::npos);
+  auto again = Load(saved);
+  EXPECT_EQ(Snapshot(*again->GetHeaderFrame()), Snapshot(*sample->GetHeaderFrame()));
+  std::remove(source.c_str());
+  std::remove(saved.c_str());
+}
+
 // Output succeeds and is recorded.
 class RecordingDC : public CvDC {
 public:
