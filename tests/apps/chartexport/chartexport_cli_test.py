@@ -25,9 +25,9 @@ def run(*args):
     return p.returncode, p.stdout, p.stderr
 
 
-def export(tmp, name, *options):
+def export(tmp, name, *options, table=TABLE):
     out = os.path.join(tmp, name)
-    rc, _, err = run(*options, TABLE, out)
+    rc, _, err = run(*options, table, out)
     check(name, rc == 0, "exit %d: %s" % (rc, err))
     if rc != 0:
         return None
@@ -61,6 +61,34 @@ with tempfile.TemporaryDirectory() as tmp:
     if plain and side:
         check("side by side moves the bars", differ(plain, side) > 1000, differ(plain, side))
     check("a missing value still draws", lines is not None)
+
+    # Nested categories: quarters in one row, each year once in the row
+    # below, centred under its three quarters.
+    rc, _, err = run("--nested", TABLE, os.path.join(tmp, "flat"))
+    check("--nested needs OUTER INNER labels", rc == 1 and "is not 'OUTER INNER'" in err, err)
+    check("a refused --nested writes nothing", not os.path.exists(os.path.join(tmp, "flat.gif")))
+    nested = export(tmp, "nested", "--type", "Bars", "--nested", table=os.path.join(FIXTURES, "nested.tsv"))
+    if nested:
+        black = [(i % 640, i // 640) for i, p in enumerate(nested) if p == (0, 0, 0)]
+        check("labels drawn", black, "no black pixels")
+        bars = [i % 640 for i, p in enumerate(nested) if p not in ((0, 0, 0), (255, 255, 255)) and i // 640 < 300]
+        if black and bars:
+            # The lowest quarter of the labels' rows holds only the years.
+            top, bottom = min(y for _, y in black), max(y for _, y in black)
+            years = [x for x, y in black if y >= bottom - (bottom - top) // 4]
+            quarters = [x for x, y in black if y == top]
+            left, right = min(bars), max(bars)
+            first = [x for x in years if x < (left + right) / 2]
+            second = [x for x in years if x >= (left + right) / 2]
+            check("a year under each half", first and second, years)
+            if first and second:
+                for got, want in ((sum(first) / len(first), left + (right - left) / 4),
+                                  (sum(second) / len(second), left + 3 * (right - left) / 4)):
+                    check("year centred under its quarters", abs(got - want) < 8, "%.1f vs %.1f" % (got, want))
+                check("the years lie within the middle quarter's slot",
+                      max(first) - min(first) < (right - left) / 6, first)
+            # Six quarter labels across the top row.
+            check("six quarters", max(quarters) - min(quarters) > (right - left) * 2 / 3, quarters)
 for f in failures:
     print(f)
 print("%d failures" % len(failures))
