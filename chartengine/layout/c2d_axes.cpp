@@ -429,13 +429,16 @@ INT16 DoAxisText(DrawEnvironment *env, Graph *graph, FontInst *font, NumAxis *ax
     }
     pitch *= lines;
     d /= lines;
+    // A staggered or wrapped pitch may pass the 16-bit range: the room is
+    // held to it.
+    const auto fit = [](REAL v) {
+        return vzlayout::Saturate16(static_cast<INT32>(std::clamp<REAL>(v, INT16_MIN, INT16_MAX)));
+    };
     LabelSize room;
     if (vertical)
-        room = {static_cast<INT16>((d - kLabelGap) * 0.94),
-                static_cast<INT16>(Turned(font) ? pitch : pitch * 0.78)};
+        room = {fit((d - kLabelGap) * 0.94), fit(Turned(font) ? pitch : pitch * 0.78)};
     else
-        room = {static_cast<INT16>(pitch * 0.9),
-                static_cast<INT16>(Turned(font) ? (d - kLabelGap) * 0.975 : d - kLabelGap)};
+        room = {fit(pitch * 0.9), fit(Turned(font) ? (d - kLabelGap) * 0.975 : d - kLabelGap)};
     const LabelSize label = FitOrMeasure(env, axis, font, set, room);
     const INT32 extent = vertical ? label.width * lines
                                   : (lines == 1 ? label.height : static_cast<INT32>(label.height * lines * 1.2));

@@ -81,22 +81,6 @@ INT16 NestedLabel(const INT16 *positions, INT16 level, char *text, INT16 size, v
   return 1;
 }
 
-// The nested axis from the level tables, both ways, detection only.
-void LevelTableAxis(Graph *graph, DrawEnvironment *env) {
-  DataAccess access{};
-  MEMHDL list = nullptr;
-  DESetDrawProcs(env, 1);
-  DESetDetList(env, &list);
-  if (AccBindPath(graph->LObj.nTypeIndex, &graph->LObj, &graph->DLObj, &access, &graph->data.storage) == 0)
-    for (INT16 orientation = 0; orientation < 2; ++orientation) {
-      Box16 box = graph->LObj.rcFrame;
-      DoMDOrdAxis(env, graph, &access, &graph->LObj.axes[kAxisCategory], &box, 0, orientation, 0);
-    }
-  AccUnBindPath(&graph->LObj, &graph->DLObj, &access, &graph->data.storage);
-  DESetDetList(env, nullptr);
-  FreeDetListHandle(&list);
-}
-
 // Error bars over the plot the drawing laid out, at the values' items 2 and 3.
 void ErrorBars(Graph *graph, DrawEnvironment *env, INT16 orientation) {
   DataAccess access{};
@@ -119,14 +103,15 @@ void ErrorBars(Graph *graph, DrawEnvironment *env, INT16 orientation) {
   AccUnBindPath(&graph->LObj, &graph->DLObj, &access, &graph->data.storage);
 }
 
-// The pie drawn as a pie-bar chart, detection only.
-void PieBar(Graph *graph, DrawEnvironment *env) {
+// `draw` over the bound data, detection only.
+template <typename Draw>
+void Detected(Graph *graph, DrawEnvironment *env, Draw draw) {
   DataAccess access{};
   MEMHDL list = nullptr;
   DESetDrawProcs(env, 1);
   DESetDetList(env, &list);
   if (AccBindPath(graph->LObj.nTypeIndex, &graph->LObj, &graph->DLObj, &access, &graph->data.storage) == 0)
-    PieBarDraw(env, graph, &access, -16000, 16000, 16000, -16000);
+    draw(&access);
   AccUnBindPath(&graph->LObj, &graph->DLObj, &access, &graph->data.storage);
   DESetDetList(env, nullptr);
   FreeDetListHandle(&list);
@@ -249,8 +234,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     DESetDestRect(env, &dest);
     DryRunTheGraph(env, graph, 1, 1, 1);
     if (extras & 8 && !pie) ErrorBars(graph, env, static_cast<INT16>(GetGraphOrientation(graph)));
-    if (pie) PieBar(graph, env);
-    if (data[0] & 0x80) LevelTableAxis(graph, env);
+    // The pie as a pie-bar chart; the nested axis from the level tables,
+    // both ways.
+    if (pie) Detected(graph, env, [&](DataAccess *a) { PieBarDraw(env, graph, a, -16000, 16000, 16000, -16000); });
+    if (data[0] & 0x80)
+      Detected(graph, env, [&](DataAccess *a) {
+        for (INT16 orientation = 0; orientation < 2; ++orientation) {
+          Box16 box = graph->LObj.rcFrame;
+          DoMDOrdAxis(env, graph, a, &graph->LObj.axes[kAxisCategory], &box, 0, orientation, 0);
+        }
+      });
     FreeDrawEnvPtr(env);
   }
   void *block = nullptr;
