@@ -528,7 +528,8 @@ INT16 DoHalvornMDOrdAxis(DrawEnvironment *env, Graph *graph, DataAccess *access,
         }
     }
     axis->nLabelObjectId = savedId;
-    if (!vertical) box->bottom = Saturate16(a.LowestEdge());
+    // No label drawn (no group described): the box stays.
+    if (!vertical && a.LowestEdge() != kVirtMax) box->bottom = Saturate16(a.LowestEdge());
     return status;
 }
 

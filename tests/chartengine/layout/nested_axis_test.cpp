@@ -559,6 +559,17 @@ TEST_F(HostLevels, TheBoxBottomIsTheLowestRow) {
     const Box16 year = Drawn1(kOuter, -6, 0);
     EXPECT_LE(box.bottom, year.bottom);
     EXPECT_GT(box.bottom, year.bottom - (year.top - year.bottom));
+    // Without a described group nothing is drawn and the box stays.
+    Renew();
+    MakeNested(3);
+    sheet.nestedInfo.clear();
+    box = charttest::kFrame;
+    Detect([&] {
+        acctest::Bound bound(graph);
+        return DoHalvornMDOrdAxis(env, graph, bound.get(), &Axis(), &box, 0, 0, 0);
+    });
+    EXPECT_TRUE(All(kBase).empty());
+    EXPECT_EQ(box.bottom, charttest::kFrame.bottom);
 }
 
 }  // namespace
