@@ -1965,6 +1965,11 @@ KXAPI INT16 DoNumAxis(DataAccess *access, DrawEnvironment *env, Graph *graph, Nu
                       ScaleSettings *settings, const Box16 *box, INT16 depth, INT16 orientation);
 KXAPI INT16 DoOrdAxis(DrawEnvironment *env, Graph *graph, DataAccess *access, NumAxis *axis, const Box16 *box,
                       INT16 depth, INT16 orientation, INT16 kind);
+/* The nested-category axis from the data's level tables: level n's labels
+ * (object 363 + n) in a row further out than level n - 1's; the box is
+ * left as it came. 8 when a level's labels cannot be built. */
+KXAPI INT16 DoMDOrdAxis(DrawEnvironment *env, Graph *graph, DataAccess *access, NumAxis *axis, Box16 *box,
+                        INT16 depth, INT16 orientation, INT16 kind);
 KXAPI INT16 DoOrdGridLines(DrawEnvironment *env, Graph *graph, DataAccess *access, NumAxis *axis,
                            const ScaleLabelSet *set, INT16 kind, INT16 orientation, INT16 lines, INT16 nearEdge,
                            INT16 farEdge, INT16 axisStart, INT16 axisEnd);

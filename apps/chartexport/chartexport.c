@@ -31,7 +31,7 @@ static void usage(FILE *out) {
             "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels] [--ring]\n"
             "                   [--place FLAGS] [--title TEXT] [--size WIDTHxHEIGHT] [--template CHART.tgf]\n"
             "                   [--save-chart CHART.tgf] [--series-lines] [--connected] [--steps]\n"
-            "                   [--user-line VALUE]... [--view 1-16] TABLE.tsv OUTPUT\n"
+            "                   [--user-line VALUE]... [--view 1-16] [--nested] TABLE.tsv OUTPUT\n"
             "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
             "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
             "series: its label and one value per group, separated by tabs; an empty cell is\n"
@@ -49,7 +49,10 @@ static void usage(FILE *out) {
             "points; --connected and --steps join a scatter or bubble series' points\n"
             "directly or in steps; --user-line draws a line across the plot at a value of\n"
             "the value axis (up to four).\n"
-            "--view N shows a 3D chart (a type named 3D.*) in view preset N (1 by default).\n");
+            "--view N shows a 3D chart (a type named 3D.*) in view preset N (1 by default).\n"
+
+            "--nested reads group labels \"OUTER INNER\" (e.g. \"2024 Q1\") as two category levels:\n"
+            "each group shows INNER, and each run of groups with one OUTER shows it once below.\n");
 }
 
 /* Copies a cell into a label; 0 when it is too long. */
@@ -164,6 +167,53 @@ static INT16 string_cb(INT16 column, INT16 row, char *text, INT16 size, void *co
 static INT16 summary_cb(INT16 index, char *text, INT16 size, void *context) {
     const Table *t = (const Table *)context;
     return index == 0 ? copy_text(t->title, text, size) : 0;
+}
+
+/* --nested: the length of a group label's outer part (up to its first
+ * space), or -1 when it has none. */
+static int outer_length(const Table *t, int column) {
+    const char *space = strchr(t->groupLabels[column], ' ');
+    return space && space != t->groupLabels[column] && space[1] ? (int)(space - t->groupLabels[column]) : -1;
+}
+
+static int same_outer(const Table *t, int a, int b) {
+    int n = outer_length(t, a);
+    return n == outer_length(t, b) && strncmp(t->groupLabels[a], t->groupLabels[b], (size_t)n) == 0;
+}
+
+/* A group's two levels: its inner part, and its outer part spanning the run
+ * of neighbouring groups that share it. */
+static INT16 nested_info_cb(INT16 column, NestedCategoryInfo *info, void *context) {
+    const Table *t = (const Table *)context;
+    int first, last, n;
+    if (column < 0 || column >= t->groups || (n = outer_length(t, column)) < 0) return 0;
+    for (first = column; first > 0 && same_outer(t, first - 1, column); --first) {
+    }
+    for (last = column; last + 1 < t->groups && same_outer(t, last + 1, column); ++last) {
+    }
+    info->entries[0].nLevelCount = 2;
+    info->entries[0].nSpan = 1;
+    snprintf(info->entries[0].szText, sizeof info->entries[0].szText, "%s", t->groupLabels[column] + n + 1);
+    info->entries[1].nSpan = (INT16)(last - first + 1);
+    snprintf(info->entries[1].szText, sizeof info->entries[1].szText, "%.*s", n, t->groupLabels[column]);
+    return 1;
+}
+
+/* The level sizes of a nested table (the longest run, the number of runs);
+ * 0 when a group label has no outer part. */
+static int nested_sizes(const Table *t, INT16 *sizes) {
+    int column, run = 0;
+    sizes[0] = sizes[1] = 0;
+    for (column = 0; column < t->groups; ++column) {
+        if (outer_length(t, column) < 0) {
+            fprintf(stderr, "chartexport: --nested: group label '%s' is not 'OUTER INNER'\n", t->groupLabels[column]);
+            return 0;
+        }
+        run = column > 0 && same_outer(t, column - 1, column) ? run + 1 : 1;
+        if (run == 1) ++sizes[1];
+        if (run > sizes[0]) sizes[0] = (INT16)run;
+    }
+    return 1;
 }
 
 /* A Pie or MultPie chart as ring pies (the pie family's presets 1 and 4)
@@ -367,8 +417,10 @@ int main(int argc, char **argv) {
     const char *input = NULL, *output = NULL, *templatePath = NULL, *chartPath = NULL;
     static const char *const layouts[] = {"plain", "stacked", "side", "percent"};
     int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0, ring = 0, userLines = 0, lineCodes = 0;
+    int nested = 0;
     INT16 seriesLineCodes[3];
     REAL userValues[4];
+    static INT16 levelSizes[MD_MAX_LEVELS];
     long place = -1, view = 0;
     char gif[4096], bmp[4096];
     GraphDataInfo info;
@@ -418,6 +470,8 @@ int main(int argc, char **argv) {
                 return 2;
             }
             ++userLines;
+        } else if (strcmp(argv[i], "--nested") == 0) {
+            nested = 1;
         } else if (strcmp(argv[i], "--place") == 0 && i + 1 < argc) {
             char *end = NULL;
             place = strtol(argv[++i], &end, 0);
@@ -464,6 +518,7 @@ int main(int argc, char **argv) {
     snprintf(gif, sizeof gif, "%s.gif", output);
     snprintf(bmp, sizeof bmp, "%s.bmp", output);
     if (!read_table(input, &table)) return 1;
+    if (nested && !nested_sizes(&table, levelSizes)) return 1;
 
     index = GetGraphTypeIndexFromName(type);
     if (index < 0) {
@@ -483,6 +538,11 @@ int main(int argc, char **argv) {
     info.nRows = (INT16)table.series;
     info.nColumns = (INT16)table.groups;
     info.pContext = &table;
+    if (nested) {
+        info.pfnNestedInfo = nested_info_cb;
+        info.nNestedLevels = 2;
+        info.pLevelSizes = levelSizes;
+    }
     status = SetGraphType(graph, index, type);
     if (status == 0) status = SetGraphDataInfo(graph, &info);
     if (status != 0) {
@@ -532,6 +592,18 @@ int main(int argc, char **argv) {
             FreeGraphPtr(graph);
             return 1;
         }
+    if (nested) {
+        /* The category labels of both levels share one font, shown black at
+         * a readable size (the look's own is too small to read). */
+        UINT16 black[3] = {0, 0, 0};
+        INT16 shown = 0, size = 600;
+        if (SetObjectAttr(graph, 364, -3, -3, 474, black) != 1 || SetObjectAttr(graph, 364, -3, -3, 473, &shown) != 1 ||
+            SetObjectAttr(graph, 364, -3, -3, 482, &size) != 1) {
+            fprintf(stderr, "chartexport: the chart takes no category label colour\n");
+            FreeGraphPtr(graph);
+            return 1;
+        }
+    }
     if (templatePath && !apply_template(graph, templatePath)) {
         FreeGraphPtr(graph);
         return 1;

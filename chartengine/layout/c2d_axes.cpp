@@ -155,6 +155,23 @@ LabelSize Measure(DrawEnvironment *env, FontInst *font, const ScaleLabelSet *set
     return got;
 }
 
+// The labels' size within the room: fitted (the font keeps the size) when
+// the axis autofits on a measuring environment, else measured.
+LabelSize FitOrMeasure(DrawEnvironment *env, const NumAxis *axis, FontInst *font, const ScaleLabelSet *set,
+                       LabelSize room) {
+    if (!(font && axis->bAutoFit && env->bMeasureText)) return Measure(env, font, set, room);
+    std::vector<const char *> list = TextList(set);
+    LabelSize label = room;
+    FindLabelBestFit(env, list.data(), font, &label.width, &label.height, GloGetMinAutofitSize(),
+                     GloGetMaxAutofitSize());
+    INT16 size = font->nSize;
+    if (DoFontSizeLimit(&size, font)) {
+        font->nSize = size;
+        (Turned(font) ? label.width : label.height) = size;
+    }
+    return label;
+}
+
 // The item index label k stands for.
 INT16 ItemOf(const NumAxis *axis, INT16 k, INT16 lines) {
     const INT16 j = static_cast<INT16>(k / std::max<INT16>(lines, 1));
@@ -412,27 +429,17 @@ INT16 DoAxisText(DrawEnvironment *env, Graph *graph, FontInst *font, NumAxis *ax
     }
     pitch *= lines;
     d /= lines;
+    // A staggered or wrapped pitch may pass the 16-bit range: the room is
+    // held to it.
+    const auto fit = [](REAL v) {
+        return vzlayout::Saturate16(static_cast<INT32>(std::clamp<REAL>(v, INT16_MIN, INT16_MAX)));
+    };
     LabelSize room;
     if (vertical)
-        room = {static_cast<INT16>((d - kLabelGap) * 0.94),
-                static_cast<INT16>(Turned(font) ? pitch : pitch * 0.78)};
+        room = {fit((d - kLabelGap) * 0.94), fit(Turned(font) ? pitch : pitch * 0.78)};
     else
-        room = {static_cast<INT16>(pitch * 0.9),
-                static_cast<INT16>(Turned(font) ? (d - kLabelGap) * 0.975 : d - kLabelGap)};
-    LabelSize label{};
-    if (font && axis->bAutoFit && env->bMeasureText) {
-        std::vector<const char *> list = TextList(set);
-        label = room;
-        FindLabelBestFit(env, list.data(), font, &label.width, &label.height, GloGetMinAutofitSize(),
-                         GloGetMaxAutofitSize());
-        INT16 size = font->nSize;
-        if (DoFontSizeLimit(&size, font)) {
-            font->nSize = size;
-            (Turned(font) ? label.width : label.height) = size;
-        }
-    } else {
-        label = Measure(env, font, set, room);
-    }
+        room = {fit(pitch * 0.9), fit(Turned(font) ? (d - kLabelGap) * 0.975 : d - kLabelGap)};
+    const LabelSize label = FitOrMeasure(env, axis, font, set, room);
     const INT32 extent = vertical ? label.width * lines
                                   : (lines == 1 ? label.height : static_cast<INT32>(label.height * lines * 1.2));
     const INT16 orient = font ? font->nOrient : 0;
@@ -713,6 +720,22 @@ namespace vzlayout {
 
 INT16 DrawOrdAxisLines(DrawEnvironment *env, Graph *graph, const NumAxis *axis, const Box16 &box, INT16 orientation) {
     return AxisLines(env, graph, axis, FrameOf(box, orientation));
+}
+
+LineInst *AxisTableLine(const Graph *graph, INT16 index) { return TableLine(graph, index); }
+
+bool Y1TitleTakesRoomBesideLabels(const Graph *graph) { return Y1TitleBesideLabels(graph); }
+
+INT16 DrawAxisLabel(DrawEnvironment *env, Graph *graph, FontInst *font, const Box16 &box, const char *text,
+                    INT16 objectId, INT16 series, INT16 group) {
+    return DrawOneLabel(env, graph, font, box, text, objectId, series, group);
+}
+
+void FitOrMeasureAxisLabels(DrawEnvironment *env, const NumAxis *axis, FontInst *font, const ScaleLabelSet *set,
+                            INT16 *width, INT16 *height) {
+    const LabelSize got = FitOrMeasure(env, axis, font, set, {*width, *height});
+    *width = got.width;
+    *height = got.height;
 }
 
 }  // namespace vzlayout

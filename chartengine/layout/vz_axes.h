@@ -11,9 +11,12 @@ INT16 DrawTickMark(DrawEnvironment *env, Graph *graph, const AxisTick *tick, INT
                    INT16 farEdge, INT16 side, INT16 orientation, INT16 series, INT16 group);
 
 // The nested-category axis from the host's description of each group: base
-// labels (object 364), one row per enclosing level (364 + level), grid and
-// axis lines unless the depth look is on. Orientation 1: the axis runs
-// vertically.
+// labels (object 364; staggered, on two lines, repeated beyond the far edge
+// on axis sides 1 and 2), one row per enclosing level (364 + level) with
+// its level font and brackets when the graph's options ask, grid and axis
+// lines unless the depth look is on. Orientation 1: the axis runs
+// vertically. A horizontal axis writes the lowest edge its rows reached
+// into the box's bottom.
 INT16 DoHalvornMDOrdAxis(DrawEnvironment *env, Graph *graph, DataAccess *access, NumAxis *axis, Box16 *box,
                          INT16 depth, INT16 orientation, INT16 kind);
 
@@ -23,5 +26,22 @@ namespace vzlayout {
 
 // The axis lines of an ordinal axis along the box, by the axis side.
 INT16 DrawOrdAxisLines(DrawEnvironment *env, Graph *graph, const NumAxis *axis, const Box16 &box, INT16 orientation);
+
+// The line of an index into the graph's line table; null (hollow) outside it.
+LineInst *AxisTableLine(const Graph *graph, INT16 index);
+
+// The Y1 title, turned beside the value labels, keeps the outermost 1000
+// units of a vertical axis's label room.
+bool Y1TitleTakesRoomBesideLabels(const Graph *graph);
+
+// One axis label, highlighted when the graph has highlights.
+INT16 DrawAxisLabel(DrawEnvironment *env, Graph *graph, FontInst *font, const Box16 &box, const char *text,
+                    INT16 objectId, INT16 series, INT16 group);
+
+// The size of a set's labels within the room given in width and height:
+// fitted (the font keeps the fitted size) when the axis autofits on a
+// measuring environment, else measured.
+void FitOrMeasureAxisLabels(DrawEnvironment *env, const NumAxis *axis, FontInst *font, const ScaleLabelSet *set,
+                            INT16 *width, INT16 *height);
 
 }  // namespace vzlayout

@@ -56,6 +56,12 @@ ScaleLabelSet *BuildOrdScaleLabelsExact(DataAccess *access, INT16 bOnTicks, REAL
                                         INT16 bWrap, INT16 lines);
 ScaleLabelSet *BuildOrdScaleLabelsExactFromStacks(Graph *graph, DataAccess *access, INT16 unused1,
                                                   REAL unused2, INT16 unused3);
+// The labels of the access's current nested level, one per item from the
+// first to the last item of the level tables, each with its index path;
+// positioned at the middles of the runs of `finer` (the next finer level's
+// set, always consumed) or spread evenly without one.
+ScaleLabelSet *BuildMDOrdScaleLabelsExact(DataAccess *access, INT16 bOnTicks, REAL length, INT16, INT16, INT16,
+                                          INT16, INT16, INT16 lines, ScaleLabelSet *finer);
 ScaleLabelSet *BuildHalvornMDOrdScaleLabelsExact(DataAccess *access, INT16 bOnTicks, REAL length,
                                                  INT16 kind, INT16, INT16, INT16, INT16, INT16,
                                                  INT16);

@@ -11,8 +11,11 @@
 // the rest are values, eight little-endian bytes each (NaN, infinities and
 // huge values included). Names are runs of input bytes up to 255 long.
 // Bit 7 of byte 0 gives the groups nested levels (a wild level count,
-// spans and unterminated texts from the input). Bit 7 of byte 3 also lays the chart out by the default placement with
-// the flags of bytes 6 and 7. In the pie family bit 5 of byte 0 draws a
+// spans and unterminated texts from the input), wild level tables, and
+// byte 6 the category axis's stagger, wrap, lines, side, autofit, brackets
+// and level fonts; the level-table axis is drawn on its own as well. Bit 7
+// of byte 3 also lays the chart out by the default placement with the flags
+// of bytes 6 and 7. In the pie family bit 5 of byte 0 draws a
 // scatter or bubble chart instead (bit 6 bubbles, bit 0 the horizontal
 // type), the points' values side by side in a series, the bubble radii and
 // dividing lines taken from wild words. The last byte sets the series-line
@@ -76,6 +79,15 @@ INT16 Nested(INT16 column, NestedCategoryInfo *info, void *context) {
   return (p[0] & 0x0F) != 0x0F;   // now and then a group the host cannot describe
 }
 
+// A nested label: input bytes filling the whole buffer (no terminator).
+INT16 NestedLabel(const INT16 *positions, INT16 level, char *text, INT16 size, void *context) {
+  const auto *in = static_cast<const Input *>(context);
+  if (size < 1 || (level & 7) == 7) return 0;
+  std::memset(text, 'a' + (positions[0] + level) % 26, static_cast<size_t>(size));
+  (void)in;
+  return 1;
+}
+
 // Error bars over the plot the drawing laid out, at the values' items 2 and 3.
 void ErrorBars(Graph *graph, DrawEnvironment *env, INT16 orientation) {
   DataAccess access{};
@@ -98,14 +110,15 @@ void ErrorBars(Graph *graph, DrawEnvironment *env, INT16 orientation) {
   AccUnBindPath(&graph->LObj, &graph->DLObj, &access, &graph->data.storage);
 }
 
-// The pie drawn as a pie-bar chart, detection only.
-void PieBar(Graph *graph, DrawEnvironment *env) {
+// `draw` over the bound data, detection only.
+template <typename Draw>
+void Detected(Graph *graph, DrawEnvironment *env, Draw draw) {
   DataAccess access{};
   MEMHDL list = nullptr;
   DESetDrawProcs(env, 1);
   DESetDetList(env, &list);
   if (AccBindPath(graph->LObj.nTypeIndex, &graph->LObj, &graph->DLObj, &access, &graph->data.storage) == 0)
-    PieBarDraw(env, graph, &access, -16000, 16000, 16000, -16000);
+    draw(&access);
   AccUnBindPath(&graph->LObj, &graph->DLObj, &access, &graph->data.storage);
   DESetDetList(env, nullptr);
   FreeDetListHandle(&list);
@@ -129,9 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   info.pfnSummary = [](INT16, char *text, INT16 size, void *context) { return Name(0, 0, text, size, context); };
   info.pfnNumFormat = Hook;
   info.pContext = &in;
+  INT16 sizes[MD_MAX_LEVELS], firsts[MD_MAX_LEVELS], lasts[MD_MAX_LEVELS];
+  for (INT16 k = 0; k < MD_MAX_LEVELS; ++k) {
+    sizes[k] = static_cast<INT16>(static_cast<int8_t>(data[k % 8]) % 9);
+    firsts[k] = static_cast<INT16>(data[(k + 3) % 8] % 5);
+    lasts[k] = static_cast<INT16>(data[(k + 5) % 8] % 7);
+  }
   if (data[0] & 0x80) {
     info.nNestedLevels = static_cast<INT16>(static_cast<int8_t>(data[7]));
     info.pfnNestedInfo = Nested;
+    info.pfnNestedLabel = NestedLabel;
+    info.pLevelSizes = sizes;
+    if (data[6] & 1) info.pLevelPositions = firsts;
+    if (data[6] & 2) info.pLevelCounts = lasts;
   }
   info.nPages = 1;
   info.nRows = in.series;
@@ -202,6 +225,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         s.nFeelerStart = static_cast<int8_t>(data[6]);
       }
   }
+  if (data[0] & 0x80) {
+    const uint8_t a = data[6];
+    cat.bStagger = a & 1;
+    cat.bWrap = (a >> 1) & 1;
+    cat.nLines = static_cast<INT16>((a >> 2) & 3);
+    cat.nAxisSide = static_cast<INT16>(((a >> 4) & 3) % 3);
+    cat.bAutoFit = (a >> 7) & 1;
+    graph->opt2D.nOptions = static_cast<INT16>(graph->opt2D.nOptions | ((a >> 4) & 0x6));
+  }
   if (xy) {
     // Bubble words as a chart file can hold them: unchecked.
     BubbleLook &b = graph->bubble;
@@ -247,7 +279,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     DESetDestRect(env, &dest);
     DryRunTheGraph(env, graph, 1, 1, 1);
     if (extras & 8 && !pie) ErrorBars(graph, env, static_cast<INT16>(GetGraphOrientation(graph)));
-    if (pie) PieBar(graph, env);
+    // The pie as a pie-bar chart; the nested axis from the level tables,
+    // both ways.
+    if (pie) Detected(graph, env, [&](DataAccess *a) { PieBarDraw(env, graph, a, -16000, 16000, 16000, -16000); });
+    if (data[0] & 0x80)
+      Detected(graph, env, [&](DataAccess *a) {
+        for (INT16 orientation = 0; orientation < 2; ++orientation) {
+          Box16 box = graph->LObj.rcFrame;
+          DoMDOrdAxis(env, graph, a, &graph->LObj.axes[kAxisCategory], &box, 0, orientation, 0);
+        }
+      });
     FreeDrawEnvPtr(env);
   }
   void *block = nullptr;

@@ -102,6 +102,33 @@ with tempfile.TemporaryDirectory() as tmp:
     if first and fourth:
         check("the cube shows", len(set(first)) >= 4, set(first))
         check("views differ", differ(first, fourth) > 1000, differ(first, fourth))
+    # Nested categories: quarters in one row, each year once in the row
+    # below, centred under its three quarters.
+    rc, _, err = run("--nested", TABLE, os.path.join(tmp, "flat"))
+    check("--nested needs OUTER INNER labels", rc == 1 and "is not 'OUTER INNER'" in err, err)
+    check("a refused --nested writes nothing", not os.path.exists(os.path.join(tmp, "flat.gif")))
+    nested = export(tmp, "nested", "--type", "Bars", "--nested", table=os.path.join(FIXTURES, "nested.tsv"))
+    if nested:
+        black = [(i % 640, i // 640) for i, p in enumerate(nested) if p == (0, 0, 0)]
+        check("labels drawn", black, "no black pixels")
+        bars = [i % 640 for i, p in enumerate(nested) if p not in ((0, 0, 0), (255, 255, 255)) and i // 640 < 300]
+        if black and bars:
+            # The lowest quarter of the labels' rows holds only the years.
+            top, bottom = min(y for _, y in black), max(y for _, y in black)
+            years = [x for x, y in black if y >= bottom - (bottom - top) // 4]
+            quarters = [x for x, y in black if y == top]
+            left, right = min(bars), max(bars)
+            first = [x for x in years if x < (left + right) / 2]
+            second = [x for x in years if x >= (left + right) / 2]
+            check("a year under each half", first and second, years)
+            if first and second:
+                for got, want in ((sum(first) / len(first), left + (right - left) / 4),
+                                  (sum(second) / len(second), left + 3 * (right - left) / 4)):
+                    check("year centred under its quarters", abs(got - want) < 8, "%.1f vs %.1f" % (got, want))
+                check("the years lie within the middle quarter's slot",
+                      max(first) - min(first) < (right - left) / 6, first)
+            # Six quarter labels across the top row.
+            check("six quarters", max(quarters) - min(quarters) > (right - left) * 2 / 3, quarters)
 for f in failures:
     print(f)
 print("%d failures" % len(failures))
