@@ -3,6 +3,8 @@
 // sums. Only svdfit, spline and splint are exported.
 #pragma once
 
+#include <functional>
+
 #include "vz_types2d.h"
 
 extern "C" {
@@ -23,5 +25,44 @@ namespace vztypes2d {
 // The iteration limit of one singular value (30); answers the old one.
 // Tests lower it to reach the no-convergence status.
 INT16 SetSvdIterationLimit(INT16 limit);
+
+// A curve's model at a sample x (in data units): 0 with *y set,
+// kSkipSample where the model is undefined there, or a status that ends
+// the curve with its open run undrawn.
+constexpr INT16 kSkipSample = -1;
+using CurveModel = std::function<INT16(REAL x, REAL *y)>;
+// Samples the model at the graph's curve-point count of x positions across
+// the x axis and draws the placeable runs (object id made 9999 under the
+// no-data-detect flag).
+INT16 DrawSampledCurve(Graph *graph, DrawEnvironment *env, INT16 absSeries, AxisSpace *space, INT16 orientation,
+                       const CurveModel &model, LineInst *line, INT16 objectId);
+// Places a point in axis units (logarithms already taken) as the curves
+// do: through the space's mapping callback, else inside both axes.
+bool PlaceCurvePoint(AxisSpace *space, INT16 orientation, REAL x, REAL y, Point2D *point);
+// A value on an axis of these settings: its log10 on a logarithmic one,
+// where a non-positive value is refused; non-finite values are refused.
+bool CurveAxisValue(REAL value, const ScaleSettings *settings, REAL *out);
+
+// Sizes the series' curve label box to the text, placing it first under
+// the frame's top (stacked by absolute series) when it is all zero.
+void PlaceCurveLabel(Graph *graph, DrawEnvironment *env, INT16 absSeries, const char *text);
+// Count, mean and sample standard deviation (0 below two values) of the
+// valid values of a series.
+struct StatLine {
+    INT32 count;
+    REAL mean;
+    REAL deviation;
+};
+StatLine SeriesMean(Graph *graph, DataAccess *access, INT16 series, VzValueProc value, AxisSpace *space);
+// A linear or natural-log curve of given coefficients with its label,
+// the model taken at x + shift.
+INT16 DrawLinearCurve(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                      AxisSpace *space, INT16 orientation, bool naturalLog, REAL a1, REAL a2, REAL r, REAL shift);
+// The trend curves of one series in the dispatcher's order, and in the
+// stacked order (with the series line through the position callback).
+INT16 DrawSeriesCurves(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                       VzValueProc value, AxisSpace *space, INT16 orientation);
+INT16 DrawStackedCurves(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 count, INT16 absSeries,
+                        AxisSpace *space, INT16 orientation, VzPosProc position, VzValueProc value);
 
 }  // namespace vztypes2d
