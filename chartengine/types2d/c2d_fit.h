@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "vz_types2d.h"
 
@@ -43,6 +44,21 @@ bool PlaceCurvePoint(AxisSpace *space, INT16 orientation, REAL x, REAL y, Point2
 // where a non-positive value is refused; non-finite values are refused.
 bool CurveAxisValue(REAL value, const ScaleSettings *settings, REAL *out);
 
+// The basis functions of the fits (the count of each checked); ln x of
+// x <= 0 is taken at the smallest normal REAL, 1/0 is 0.
+void SlopeInterceptBasis(REAL x, REAL *f, INT16 ma);
+void LogSlopeBasis(REAL x, REAL *f, INT16 ma);
+void InterceptSlopeBasis(REAL x, REAL *f, INT16 ma);
+void InterceptLogBasis(REAL x, REAL *f, INT16 ma);
+void QuadraticBasis(REAL x, REAL *f, INT16 ma);
+void ReciprocalSlopeBasis(REAL x, REAL *f, INT16 ma);
+void InterceptReciprocalBasis(REAL x, REAL *f, INT16 ma);
+void PowerSeriesBasis(REAL x, REAL *f, INT16 ma);
+// The mean or standard-deviation line: the series' overlay line in the
+// look's width, style and colour.
+enum class TrendLook { kMean, kStdDev };
+LineInst TrendLineOf(Graph *graph, INT16 absSeries, TrendLook which);
+
 // Sizes the series' curve label box to the text, placing it first under
 // the frame's top (stacked by absolute series) when it is all zero.
 void PlaceCurveLabel(Graph *graph, DrawEnvironment *env, INT16 absSeries, const char *text);
@@ -53,6 +69,7 @@ struct StatLine {
     REAL mean;
     REAL deviation;
 };
+StatLine StatsOf(const std::vector<REAL> &values);
 StatLine SeriesMean(Graph *graph, DataAccess *access, INT16 series, VzValueProc value, AxisSpace *space);
 // A linear or natural-log curve of given coefficients with its label,
 // the model taken at x + shift.

@@ -64,18 +64,6 @@ void Check(INT16 ma, INT16 expected) {
     _assert(ma == expected, expected == 2 ? "mma == 2" : "mma == 3", kModule, __LINE__);
 }
 
-void SlopeInterceptBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = x, f[2] = 1; }
-void LogSlopeBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = SafeLog(x), f[2] = 1; }
-void InterceptSlopeBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = 1, f[2] = x; }
-void InterceptLogBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = 1, f[2] = SafeLog(x); }
-void QuadraticBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 3), f[1] = x * x, f[2] = x, f[3] = 1; }
-void ReciprocalSlopeBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = SafeReciprocal(x), f[2] = 1; }
-void InterceptReciprocalBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = 1, f[2] = SafeReciprocal(x); }
-void PowerSeriesBasis(REAL x, REAL *f, INT16 ma) {
-    f[1] = 1;
-    for (INT16 j = 2; j <= ma; ++j) f[j] = f[j - 1] * x;
-}
-
 // ---- The kinds of fitted curves --------------------------------------------
 
 enum class Rule { kAll, kAllPositive, kSkipNearZero, kSkipNonPositive };
@@ -129,27 +117,27 @@ struct FitKind {
     const char *equation;
 };
 
-const FitKind kLinear{SlopeInterceptBasis, 2, Rule::kAll, Fitted::kSame, false, false, LinearModel,
+const FitKind kLinear{vztypes2d::SlopeInterceptBasis, 2, Rule::kAll, Fitted::kSame, false, false, LinearModel,
                       kLinearObject, Look::kRegress, "\1 = #1\2 + #2"};
-const FitKind kNatLog{LogSlopeBasis, 2, Rule::kAllPositive, Fitted::kSame, false, false, NatLogModel,
+const FitKind kNatLog{vztypes2d::LogSlopeBasis, 2, Rule::kAllPositive, Fitted::kSame, false, false, NatLogModel,
                       kNatLogObject, Look::kNatLog, "\1 = #1 * ln(\2) + #2"};
-const FitKind kPoly{PowerSeriesBasis, 0, Rule::kAll, Fitted::kSame, false, false, PolyModel,
+const FitKind kPoly{vztypes2d::PowerSeriesBasis, 0, Rule::kAll, Fitted::kSame, false, false, PolyModel,
                     kPolyObject, Look::kOverlay, nullptr};
-const FitKind kExp{InterceptSlopeBasis, 2, Rule::kAllPositive, Fitted::kLog, true, true, ExpModel,
+const FitKind kExp{vztypes2d::InterceptSlopeBasis, 2, Rule::kAllPositive, Fitted::kLog, true, true, ExpModel,
                    kExpObject, Look::kOverlay, "\1 = #1 * #e^\2"};
-const FitKind kPower{InterceptLogBasis, 2, Rule::kAllPositive, Fitted::kLog, true, true, PowerModel,
+const FitKind kPower{vztypes2d::InterceptLogBasis, 2, Rule::kAllPositive, Fitted::kLog, true, true, PowerModel,
                      kPowerObject, Look::kOverlay, "\1 = #1 * \2^#2"};
-const FitKind kQuadratic{QuadraticBasis, 3, Rule::kAll, Fitted::kSame, false, false, QuadraticModel,
+const FitKind kQuadratic{vztypes2d::QuadraticBasis, 3, Rule::kAll, Fitted::kSame, false, false, QuadraticModel,
                          kLinearObject, Look::kOverlay, "\1 = #1\2^2 + #2\2 + #3"};
-const FitKind kModHyperbolic{InterceptSlopeBasis, 2, Rule::kSkipNearZero, Fitted::kReciprocal, false, false,
+const FitKind kModHyperbolic{vztypes2d::InterceptSlopeBasis, 2, Rule::kSkipNearZero, Fitted::kReciprocal, false, false,
                              ModHyperbolicModel, kLinearObject, Look::kOverlay, "\1 = 1 // (#1 + #2\2)"};
-const FitKind kRational{ReciprocalSlopeBasis, 2, Rule::kSkipNearZero, Fitted::kReciprocal, false, false,
+const FitKind kRational{vztypes2d::ReciprocalSlopeBasis, 2, Rule::kSkipNearZero, Fitted::kReciprocal, false, false,
                         RationalModel, kLinearObject, Look::kOverlay, "\1 = \2 // (#1 + #2\2)"};
-const FitKind kLogQuadratic{QuadraticBasis, 3, Rule::kSkipNonPositive, Fitted::kLog, false, false,
+const FitKind kLogQuadratic{vztypes2d::QuadraticBasis, 3, Rule::kSkipNonPositive, Fitted::kLog, false, false,
                             LogQuadraticModel, kLinearObject, Look::kOverlay, "ln(\1) = #1\2^2 + #2\2 + #3"};
-const FitKind kHyperbolic{InterceptReciprocalBasis, 2, Rule::kSkipNearZero, Fitted::kSame, false, false,
+const FitKind kHyperbolic{vztypes2d::InterceptReciprocalBasis, 2, Rule::kSkipNearZero, Fitted::kSame, false, false,
                           HyperbolicModel, kLinearObject, Look::kOverlay, "\1 = #1 + #2 // \2"};
-const FitKind kModExponential{InterceptReciprocalBasis, 2, Rule::kSkipNonPositive, Fitted::kLog, false, false,
+const FitKind kModExponential{vztypes2d::InterceptReciprocalBasis, 2, Rule::kSkipNonPositive, Fitted::kLog, false, false,
                               ModExponentialModel, kLinearObject, Look::kOverlay, "\1 = #E * exp(#2 // \2)"};
 
 // ---- Work arrays -------------------------------------------------------------
@@ -408,30 +396,27 @@ INT16 CalcAndDraw(const CurveCall &c, const FitKind &kind) {
     return DrawFit(c, kind, fit);
 }
 
-// The valid values of a series (y only) for the mean and deviation lines.
-struct ValueStats {
-    INT32 count = 0;
-    REAL sum = 0, squares = 0;
-};
-
-ValueStats Stats(const CurveCall &c) {
-    ValueStats s;
-    std::vector<REAL> values;
-    for (INT16 g = 0, groups = AccGroupsCount(c.access); g < groups; ++g) {
-        REAL x = 0, y = 0;
-        if (!c.value(c.access, c.space, c.series, g, &x, &y)) continue;
-        values.push_back(y);
-        s.sum += y;
-    }
-    s.count = static_cast<INT32>(values.size());
-    if (s.count > 0)
-        for (REAL y : values) s.squares += (y - s.sum / s.count) * (y - s.sum / s.count);
-    return s;
-}
-
 }  // namespace
 
 namespace vztypes2d {
+
+void SlopeInterceptBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = x, f[2] = 1; }
+void LogSlopeBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = SafeLog(x), f[2] = 1; }
+void InterceptSlopeBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = 1, f[2] = x; }
+void InterceptLogBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = 1, f[2] = SafeLog(x); }
+void QuadraticBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 3), f[1] = x * x, f[2] = x, f[3] = 1; }
+void ReciprocalSlopeBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = SafeReciprocal(x), f[2] = 1; }
+void InterceptReciprocalBasis(REAL x, REAL *f, INT16 ma) { Check(ma, 2), f[1] = 1, f[2] = SafeReciprocal(x); }
+void PowerSeriesBasis(REAL x, REAL *f, INT16 ma) {
+    f[1] = 1;
+    for (INT16 j = 2; j <= ma; ++j) f[j] = f[j - 1] * x;
+}
+
+LineInst TrendLineOf(Graph *graph, INT16 absSeries, TrendLook which) {
+    const SerDepLook *look = LookOf(graph, absSeries);
+    if (!look) return OverlayCopy(graph, absSeries);
+    return TrendLine(graph, absSeries, which == TrendLook::kMean ? look->meanLineLook : look->stdDevLineLook);
+}
 
 void PlaceCurveLabel(Graph *graph, DrawEnvironment *env, INT16 absSeries, const char *text) {
     SerDepLook *look = LookOf(graph, absSeries);
@@ -450,11 +435,26 @@ void PlaceCurveLabel(Graph *graph, DrawEnvironment *env, INT16 absSeries, const 
     box.bottom = at(box.top - INT32{h});
 }
 
-StatLine SeriesMean(Graph *graph, DataAccess *access, INT16 series, VzValueProc value, AxisSpace *space) {
-    const ValueStats s = Stats(CurveCall{graph, nullptr, access, series, 0, value, space, 1});
-    StatLine out{s.count, s.count ? s.sum / s.count : s.sum, 0};
-    if (s.count >= 2) out.deviation = std::sqrt(s.squares / (s.count - 1));
+StatLine StatsOf(const std::vector<REAL> &values) {
+    StatLine out{static_cast<INT32>(std::min<size_t>(values.size(), 32767)), 0, 0};
+    REAL sum = 0;
+    for (REAL y : values) sum += y;
+    if (values.empty()) return out;
+    out.mean = sum / values.size();
+    if (values.size() < 2) return out;
+    REAL squares = 0;
+    for (REAL y : values) squares += (y - out.mean) * (y - out.mean);
+    out.deviation = std::sqrt(squares / (values.size() - 1));
     return out;
+}
+
+StatLine SeriesMean(Graph *, DataAccess *access, INT16 series, VzValueProc value, AxisSpace *space) {
+    std::vector<REAL> values;
+    for (INT16 g = 0, groups = AccGroupsCount(access); g < groups; ++g) {
+        REAL x = 0, y = 0;
+        if (value(access, space, series, g, &x, &y)) values.push_back(y);
+    }
+    return StatsOf(values);
 }
 
 }  // namespace vztypes2d
@@ -465,8 +465,7 @@ INT16 MeanLine(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 ser
                VzValueProc value, AxisSpace *space, INT16 orientation) {
     const vztypes2d::StatLine s = vztypes2d::SeriesMean(graph, access, series, value, space);
     if (s.count == 0) return 0;
-    const SerDepLook *look = LookOf(graph, absSeries);
-    LineInst line = look ? TrendLine(graph, absSeries, look->meanLineLook) : OverlayCopy(graph, absSeries);
+    LineInst line = vztypes2d::TrendLineOf(graph, absSeries, vztypes2d::TrendLook::kMean);
     return PlotLine(graph, env, access, series, absSeries, space, orientation, 0, s.mean, &line, kMeanObject);
 }
 
@@ -474,8 +473,7 @@ INT16 StandardDeviation(Graph *graph, DrawEnvironment *env, DataAccess *access, 
                         VzValueProc value, AxisSpace *space, INT16 orientation) {
     const vztypes2d::StatLine s = vztypes2d::SeriesMean(graph, access, series, value, space);
     if (s.count <= 1) return 0;
-    const SerDepLook *look = LookOf(graph, absSeries);
-    LineInst line = look ? TrendLine(graph, absSeries, look->stdDevLineLook) : OverlayCopy(graph, absSeries);
+    LineInst line = vztypes2d::TrendLineOf(graph, absSeries, vztypes2d::TrendLook::kStdDev);
     INT16 status = PlotLine(graph, env, access, series, absSeries, space, orientation, 0, s.mean + s.deviation,
                             &line, kStdDevObject);
     if (status == 0)
@@ -599,23 +597,24 @@ INT16 PlainBSpline(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16
 struct CurveEntry {
     bool (*on)(const SerDepLook &);
     Drawer fitted;
+    Drawer preCalc;          // while the graph holds precalculated lines
 };
 const CurveEntry kCurves[] = {
-    {[](const SerDepLook &l) { return l.bMeanLine != 0; }, MeanLine},
-    {[](const SerDepLook &l) { return l.bStdDevLine != 0; }, StandardDeviation},
-    {[](const SerDepLook &l) { return l.bLinearRegress != 0; }, LinearRegress},
-    {[](const SerDepLook &l) { return l.bNaturalLogRegress != 0; }, DoLinRNaturalLog},
-    {[](const SerDepLook &l) { return l.bNPolyRegress != 0; }, DoLinRNPoly},
-    {[](const SerDepLook &l) { return l.bExpRegress != 0; }, DoLinRExp},
-    {[](const SerDepLook &l) { return l.bLogRegress != 0; }, DoLinRLog},
-    {[](const SerDepLook &l) { return l.bBSpline != 0; }, PlainBSpline},
-    {[](const SerDepLook &l) { return l.bMovAvg != 0; }, GraphMovAvg},
-    {[](const SerDepLook &l) { return (l.fitFlags & 1) != 0; }, QuadraticRegress},
-    {[](const SerDepLook &l) { return (l.fitFlags & 2) != 0; }, ModifiedHyperbolic},
-    {[](const SerDepLook &l) { return (l.fitFlags & 4) != 0; }, Rational},
-    {[](const SerDepLook &l) { return (l.fitFlags & 8) != 0; }, LogQuadraticRegress},
-    {[](const SerDepLook &l) { return (l.fitFlags & 16) != 0; }, Hyperbolic},
-    {[](const SerDepLook &l) { return (l.fitFlags & 32) != 0; }, ModifiedExponential},
+    {[](const SerDepLook &l) { return l.bMeanLine != 0; }, MeanLine, ShowPreCalcMeanLine},
+    {[](const SerDepLook &l) { return l.bStdDevLine != 0; }, StandardDeviation, ShowPreCalcStandardDeviation},
+    {[](const SerDepLook &l) { return l.bLinearRegress != 0; }, LinearRegress, ShowPreCalcLinearRegress},
+    {[](const SerDepLook &l) { return l.bNaturalLogRegress != 0; }, DoLinRNaturalLog, ShowPreCalcLinRNaturalLog},
+    {[](const SerDepLook &l) { return l.bNPolyRegress != 0; }, DoLinRNPoly, nullptr},
+    {[](const SerDepLook &l) { return l.bExpRegress != 0; }, DoLinRExp, nullptr},
+    {[](const SerDepLook &l) { return l.bLogRegress != 0; }, DoLinRLog, nullptr},
+    {[](const SerDepLook &l) { return l.bBSpline != 0; }, PlainBSpline, nullptr},
+    {[](const SerDepLook &l) { return l.bMovAvg != 0; }, GraphMovAvg, nullptr},
+    {[](const SerDepLook &l) { return (l.fitFlags & 1) != 0; }, QuadraticRegress, nullptr},
+    {[](const SerDepLook &l) { return (l.fitFlags & 2) != 0; }, ModifiedHyperbolic, nullptr},
+    {[](const SerDepLook &l) { return (l.fitFlags & 4) != 0; }, Rational, nullptr},
+    {[](const SerDepLook &l) { return (l.fitFlags & 8) != 0; }, LogQuadraticRegress, nullptr},
+    {[](const SerDepLook &l) { return (l.fitFlags & 16) != 0; }, Hyperbolic, nullptr},
+    {[](const SerDepLook &l) { return (l.fitFlags & 32) != 0; }, ModifiedExponential, nullptr},
 };
 constexpr INT16 kConnectedStep = -1;  // the stacked order's series line
 
@@ -632,7 +631,10 @@ INT16 RunCurves(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 se
             if (flags.bSeriesLine) status = Connected(graph, env, access, series, absSeries, position, space,
                                                       orientation, series);
         } else if (kCurves[i].on(flags)) {
-            status = kCurves[i].fitted(graph, env, access, series, absSeries, value, space, orientation);
+            // The stacked curves always fit what they show.
+            const Drawer draw = !position && graph->trend.bPreCalc && kCurves[i].preCalc ? kCurves[i].preCalc
+                                                                                           : kCurves[i].fitted;
+            status = draw(graph, env, access, series, absSeries, value, space, orientation);
             // The stacked mean and deviation lines do not stop the curves.
             if (position && i <= 1) status = 0;
         }
