@@ -2138,7 +2138,13 @@ KXAPI INT16 Curve(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 
 
 /* Precalculated trend lines of scrolled charts: the mean,
  * standard-deviation, linear and natural-log lines of the whole data,
- * drawn while the graph's precalculation flag is set. */
+ * drawn while the graph's precalculation flag is set; the two regressions
+ * follow the scroll position. The lines live in the graph's per-series
+ * PreCalcLine records (BindPreCalcLines is the precalculated-line step of
+ * the per-series binding and grows them; PreCalcCurves grows them too), and
+ * preCalcMin/preCalcMax widen the first value axis's data limits in
+ * FindLimits. A regression that could not be fitted for lack of points keeps
+ * coefficients 0 with r NaN and draws no line. */
 KXAPI INT16 PreCalcCurves(Graph *graph, INT16 rows, INT16 columns);
 KXAPI INT16 SetScrollPosition(Graph *graph, INT16 position);
 KXAPI INT16 StopPreCalc(Graph *graph);

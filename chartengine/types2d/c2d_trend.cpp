@@ -396,6 +396,29 @@ INT16 CalcAndDraw(const CurveCall &c, const FitKind &kind) {
     return DrawFit(c, kind, fit);
 }
 
+// ---- The smoothing curve ---------------------------------------------------------
+
+struct SmoothPoint {
+    REAL x, y;
+};
+
+// The parabola through three points, moved to pass through the middle
+// one, at x; a zero first difference or determinant leaves out its terms.
+REAL ParabolaAt(const SmoothPoint &a, const SmoothPoint &b, const SmoothPoint &c, REAL x) {
+    const REAL d1 = b.x != a.x ? (b.y - a.y) / (b.x - a.x) : 0;
+    const REAL d2 = c.x != b.x ? (c.y - b.y) / (c.x - b.x) : 0;
+    const REAL c2 = c.x != a.x && c.x != b.x && b.x != a.x ? (d2 - d1) / (c.x - a.x) : 0;
+    const REAL c1 = d1 != 0 || c2 != 0 ? d1 - c2 * (a.x + b.x) : 0;
+    const REAL c0 = b.y - c1 * b.x - c2 * b.x * b.x;
+    return c0 + c1 * x + c2 * x * x;
+}
+
+INT16 Nearest16(REAL v) {
+    if (!(v > -32768.5)) return -32768;
+    if (!(v < 32767.5)) return 32767;
+    return static_cast<INT16>(std::lround(v));
+}
+
 }  // namespace
 
 namespace vztypes2d {
@@ -536,6 +559,61 @@ INT16 BSpline(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 seri
         graph, env, absSeries, space, orientation,
         [&](REAL x, REAL *y) -> INT16 { return splint(p.x.get(), p.y.get(), y2.get(), p.n, x, y); },
         line ? line : &overlay, objectId ? objectId : static_cast<INT16>(kSplineObject));
+}
+
+INT16 Curve(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+            VzPosProc position, AxisSpace *space, INT16 orientation, INT16 pointsPerSegment, INT16 slot) {
+    const INT16 n = pointsPerSegment < 2 || pointsPerSegment > 16 ? 16 : pointsPerSegment;
+    const INT32 groups = AccGroupsCount(access);
+    std::vector<Point2D> points;
+    points.reserve(static_cast<size_t>(std::max<INT32>(groups, 1)) * n);
+    AccSetCurSeries(access, series);
+    const SerDepLook *look = LookOf(graph, absSeries);
+    const INT16 k = look && look->nRiserKind != 0 ? -1 : slot;
+    const bool swap = orientation == 0;
+    auto fetch = [&](INT32 g, SmoothPoint *p) {
+        INT16 x = 0, y = 0;
+        if (g < 0 || g >= groups || !position(access, space, k, static_cast<INT16>(g), &x, &y)) return false;
+        *p = swap ? SmoothPoint{static_cast<REAL>(y), static_cast<REAL>(x)} : SmoothPoint{static_cast<REAL>(x), static_cast<REAL>(y)};
+        return true;
+    };
+    for (INT32 g = 0; g + 1 < groups; ++g) {
+        SmoothPoint p[4];
+        bool have[4];
+        for (int i = 0; i < 4; ++i) have[i] = fetch(g - 1 + i, &p[i]);
+        if (!have[1] || !have[2]) continue;
+        for (INT16 i = 0; i < n; ++i) {
+            const REAL t = static_cast<REAL>(i) / (n - 1);
+            SmoothPoint q{(1 - t) * p[1].x + t * p[2].x, 0};
+            if (have[0] && have[3])
+                q.y = (1 - t) * ParabolaAt(p[0], p[1], p[2], q.x) + t * ParabolaAt(p[1], p[2], p[3], q.x);
+            else if (have[0])
+                q.y = ParabolaAt(p[0], p[1], p[2], q.x);
+            else if (have[3])
+                q.y = ParabolaAt(p[1], p[2], p[3], q.x);
+            else if (i == 0 || i == n - 1)
+                q.y = i == 0 ? p[1].y : p[2].y;  // a straight segment: its two ends
+            else
+                continue;
+            const INT16 a = Nearest16(q.x), b = Nearest16(q.y);
+            points.push_back(swap ? Point2D{b, a} : Point2D{a, b});
+        }
+    }
+    LineInst line = OverlayCopy(graph, absSeries);
+    const Box16 &frame = graph->LObj.rcFrame;
+    auto inFrame = [&](const Point2D &p) {
+        return p.x >= frame.left && p.x <= frame.right && p.y >= frame.bottom && p.y <= frame.top;
+    };
+    INT16 status = 0;
+    for (size_t i = 0; i < points.size() && status == 0;) {
+        size_t j = i;
+        while (j < points.size() && inFrame(points[j])) ++j;
+        if (j > i)
+            status = DrawCurveLine(env, &line, static_cast<INT16>(std::min<size_t>(j - i, 32767)), &points[i],
+                                   Id(graph, kSmoothObject), absSeries);
+        i = j == i ? i + 1 : j;
+    }
+    return status;
 }
 
 #define CURVE_CALL CurveCall{graph, env, access, series, absSeries, value, space, orientation}

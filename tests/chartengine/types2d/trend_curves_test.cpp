@@ -12,6 +12,7 @@
 #include "c2d_fit.h"
 #include "chart_fixture.h"
 #include "recording_procs.h"
+#include "vz_core.h"
 
 namespace {
 
@@ -423,4 +424,71 @@ TEST_F(TrendCurves, RiserChartsDrawTheirCurves) {
         // on series 0 by 2 a group; the quadratic term vanishes.
         EXPECT_NEAR(graph->trend.fitResult.pValues[0], 0, 1e-9);
     }
+}
+
+// The smoothing curve over scripted positions: through every point, on the
+// parabola the points lie on, straight between two lone points, broken
+// where it leaves the frame.
+std::vector<std::optional<std::pair<INT16, INT16>>> gPositions;
+INT16 ScriptedPosition(DataAccess *, AxisSpace *, INT16, INT16 group, INT16 *x, INT16 *y) {
+    if (group < 0 || group >= static_cast<INT16>(gPositions.size()) || !gPositions[group]) return 0;
+    *x = gPositions[group]->first;
+    *y = gPositions[group]->second;
+    return 1;
+}
+
+TEST_F(TrendCurves, SmoothingCurve) {
+    auto parabola = [](INT32 x) { return static_cast<INT16>(x * x / 20000 - 3000); };
+    gPositions.clear();
+    for (INT16 x : {-8000, -4000, 0, 4000, 8000}) gPositions.push_back(std::pair{x, parabola(x)});
+    Prepare(std::vector<std::optional<XY>>(5, XY{0, 0}));
+    {
+        acctest::Bound b(graph);
+        ASSERT_EQ(Record([&] { return Curve(graph, env, b.get(), 0, 0, ScriptedPosition, &space, 1, 8, 0); }), 0);
+    }
+    const auto lines = Of(257);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].points.size(), 4u * 8);
+    for (const auto &p : lines[0].points) EXPECT_NEAR(p.second, parabola(p.first), 1) << p.first;
+    // Two lone points: a straight segment of its two ends; a point above
+    // the frame breaks the curve.
+    gPositions = {std::pair<INT16, INT16>{-9000, 0}, std::pair<INT16, INT16>{-7000, 100}, std::nullopt,
+                  std::nullopt, std::pair<INT16, INT16>{0, 0}, std::pair<INT16, INT16>{1000, 16000},
+                  std::pair<INT16, INT16>{2000, 0}, std::pair<INT16, INT16>{3000, 0}};
+    Renew();
+    Prepare(std::vector<std::optional<XY>>(8, XY{0, 0}));
+    acctest::Bound b(graph);
+    ASSERT_EQ(Record([&] { return Curve(graph, env, b.get(), 0, 0, ScriptedPosition, &space, 1, 0, 0); }), 0);
+    const auto parts = Of(257);
+    ASSERT_GE(parts.size(), 2u);
+    EXPECT_EQ(parts[0].points.front(), (std::pair<INT32, INT32>{-9000, 0}));
+    for (const Call &c : parts)
+        for (const auto &p : c.points) EXPECT_LE(p.second, kFrame.top);
+}
+
+// Out of memory at every allocation of the curves: 8 or success, never a
+// leak (ASan) or a half-written fit result.
+TEST_F(TrendCurves, EveryAllocationMayFail) {
+    Prepare({XY{1, 2}, XY{2, 3.5}, XY{3, 3}, XY{4, 5}, XY{5, 6.5}});
+    SerDepLook &l = Look();
+    l.bMeanLine = l.bStdDevLine = l.bLinearRegress = l.bNaturalLogRegress = l.bNPolyRegress = 1;
+    l.bExpRegress = l.bLogRegress = l.bBSpline = l.bMovAvg = 1;
+    l.fitFlags = 63;
+    l.bShowR = l.bShowEquation = 1;
+    graph->trend.nMovAvgPeriod = 2;
+    acctest::Bound b(graph);
+    bool done = false;
+    int refused = 0;
+    for (int grants = 0; !done && grants < 400; ++grants) {
+        vzcore::SetHeapGrantLimit(grants);
+        const INT16 status = Record([&] { return DoLinRLines(graph, env, b.get(), Scripted, spaces, 1); });
+        vzcore::SetHeapGrantLimit(-1);
+        ASSERT_TRUE(status == 0 || status == 8) << grants << ": " << status;
+        const FitResult &fit = graph->trend.fitResult;
+        EXPECT_TRUE((fit.nCount == 0) == (fit.pValues == nullptr)) << grants;
+        done = status == 0;
+        refused += status == 8;
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(refused, 5);
 }
