@@ -2098,6 +2098,82 @@ KXAPI INT16 PlotLine(Graph *graph, DrawEnvironment *env, DataAccess *access, INT
                      INT16 objectId);
 KXAPI INT16 DrawCurveLine(DrawEnvironment *env, LineInst *line, INT16 count, Point2D *points, INT16 objectId,
                           INT16 series);
+KXAPI INT16 DoLinRLines(Graph *graph, DrawEnvironment *env, DataAccess *access, VzValueProc value,
+                        AxisSpace **pAxes, INT16 orientation);
+
+/* Least squares and splines. Vectors and matrices are addressed from index
+ * 1: x[1..ndata], a[1..ma], u[1..ndata][1..ma], v[1..ma][1..ma], w[1..ma].
+ * Statuses: 0, 8 out of memory, 14 fewer points than parameters, 15 no
+ * convergence, 16 two spline knots with the same x. */
+typedef void (*FitBasisProc)(REAL x, REAL *afunc, INT16 ma);
+KXAPI INT16 svdfit(REAL *x, REAL *y, REAL *sig, INT16 ndata, REAL *a, INT16 ma, REAL **u, REAL **v, REAL *w,
+                   REAL *chisq, FitBasisProc funcs);
+/* End slopes above 0.99e30 make natural ends. */
+KXAPI INT16 spline(REAL *x, REAL *y, INT16 n, REAL yp1, REAL ypn, REAL *y2);
+KXAPI INT16 splint(REAL *xa, REAL *ya, REAL *y2a, INT16 n, REAL x, REAL *y);
+
+/* Trend curves (objects 263 exponential, 264 linear and the calculated
+ * fits, 265 power, 266 natural log and B-spline, 267 polynomial, 268 curve
+ * label, 269 mean, 270 moving average, 288 standard deviation, 257
+ * smoothing curve). The Calc functions fit only and leave the result in
+ * the graph's fit result (attribute 42): kind 1, count ma + 1, the
+ * coefficients in basis order then r; a Calc that made no fit (fewer than
+ * two points) leaves count 0 and no block. */
+#define VZ_CURVE_ARGS                                                                                          \
+    Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries, VzValueProc value, \
+        AxisSpace *space, INT16 orientation
+KXAPI INT16 MeanLine(VZ_CURVE_ARGS);
+KXAPI INT16 StandardDeviation(VZ_CURVE_ARGS);
+KXAPI INT16 MovAvg(VZ_CURVE_ARGS, INT16 period);
+KXAPI INT16 BSpline(VZ_CURVE_ARGS, INT16 slot, LineInst *line, INT16 objectId);
+KXAPI INT16 LinearRegress(VZ_CURVE_ARGS);
+KXAPI INT16 QuadraticRegress(VZ_CURVE_ARGS);
+KXAPI INT16 ModifiedHyperbolic(VZ_CURVE_ARGS);
+KXAPI INT16 Rational(VZ_CURVE_ARGS);
+KXAPI INT16 LogQuadraticRegress(VZ_CURVE_ARGS);
+KXAPI INT16 Hyperbolic(VZ_CURVE_ARGS);
+KXAPI INT16 ModifiedExponential(VZ_CURVE_ARGS);
+KXAPI INT16 CalcLinRLine(VZ_CURVE_ARGS);
+KXAPI INT16 CalcQuadraticLine(VZ_CURVE_ARGS);
+KXAPI INT16 CalcModifiedHyperbolic(VZ_CURVE_ARGS);
+KXAPI INT16 CalcRational(VZ_CURVE_ARGS);
+KXAPI INT16 CalcLogQuadraticLine(VZ_CURVE_ARGS);
+KXAPI INT16 CalcHyperbolic(VZ_CURVE_ARGS);
+KXAPI INT16 CalcModifiedExponential(VZ_CURVE_ARGS);
+KXAPI INT16 DoLinRNaturalLog(VZ_CURVE_ARGS);
+KXAPI INT16 DoLinRNPoly(VZ_CURVE_ARGS);
+KXAPI INT16 DoLinRExp(VZ_CURVE_ARGS);
+KXAPI INT16 DoLinRLog(VZ_CURVE_ARGS);
+/* A smoothing curve through the positions of a series, n points per
+ * segment (16 when below 2 or above 16). */
+KXAPI INT16 Curve(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                  VzPosProc position, AxisSpace *space, INT16 orientation, INT16 pointsPerSegment, INT16 slot);
+
+/* Precalculated trend lines of scrolled charts: the mean,
+ * standard-deviation, linear and natural-log lines of the whole data,
+ * drawn while the graph's precalculation flag is set; the two regressions
+ * follow the scroll position. The lines live in the graph's per-series
+ * PreCalcLine records (BindPreCalcLines is the precalculated-line step of
+ * the per-series binding and grows them; PreCalcCurves grows them too), and
+ * preCalcMin/preCalcMax widen the first value axis's data limits in
+ * FindLimits. A regression that could not be fitted for lack of points keeps
+ * coefficients 0 with r NaN and draws no line. */
+KXAPI INT16 PreCalcCurves(Graph *graph, INT16 rows, INT16 columns);
+KXAPI INT16 SetScrollPosition(Graph *graph, INT16 position);
+KXAPI INT16 StopPreCalc(Graph *graph);
+KXAPI INT16 PreCalcMeanLine(Graph *graph, DataAccess *access, INT16 series, INT16 absSeries, VzValueProc value,
+                            INT16 acrossSeries);
+KXAPI INT16 PreCalcStandardDeviation(Graph *graph, DataAccess *access, INT16 series, INT16 absSeries,
+                                     VzValueProc value, INT16 acrossSeries);
+KXAPI INT16 PreCalcLinRNaturalLog(Graph *graph, DataAccess *access, INT16 series, INT16 absSeries,
+                                  AxisSpace *space, VzValueProc value, INT16 acrossSeries);
+KXAPI INT16 PreCalcLinearRegress(Graph *graph, DataAccess *access, INT16 series, INT16 absSeries,
+                                 AxisSpace *space, VzValueProc value, INT16 acrossSeries);
+KXAPI INT16 ShowPreCalcMeanLine(VZ_CURVE_ARGS);
+KXAPI INT16 ShowPreCalcStandardDeviation(VZ_CURVE_ARGS);
+KXAPI INT16 ShowPreCalcLinRNaturalLog(VZ_CURVE_ARGS);
+KXAPI INT16 ShowPreCalcLinearRegress(VZ_CURVE_ARGS);
+KXAPI INT16 GetQDRValuePreCalc(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x, REAL *y);
 
 /* Scatter charts (42 Scatter: orientation 1, 32 HScatter: orientation 0)
  * and bubble charts (21 Bubble; 28 HBubble answers 9), with their position

@@ -244,11 +244,19 @@ struct VZ_IN_HANDLE SerTextLook {
     INT16 nSpare;
 };
 
-// One precalculated trend line of a series (66 bytes), laid out by the
-// precalculated-line module.
+// The precalculated trend lines of a series (66 bytes, packed: its REALs
+// are read and written through memcpy). A regression that could not be
+// fitted keeps coefficients 0 and r NaN, and draws no line.
+#pragma pack(push, 1)
 struct PreCalcLine {
-    BYTE bytes[66];
+    REAL stdDev;
+    REAL mean;
+    INT16 nCount;            // values in the mean
+    REAL natLogA1, natLogA2, natLogR;
+    REAL linearA1, linearA2, linearR;
 };
+#pragma pack(pop)
+static_assert(sizeof(PreCalcLine) == 66);
 
 // ---- Riser visual effects ----------------------------------------------
 

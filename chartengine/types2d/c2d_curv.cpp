@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "c2d_fit.h"
 #include "drawenv.h"
 #include "vz_types2d.h"
 
@@ -147,6 +148,11 @@ bool IsLogAxis(const ScaleSettings *settings) { return settings && settings->bLo
 
 namespace vztypes2d {
 
+INT16 DoLinRLines(Graph *graph, DrawEnvironment *env, DataAccess *access, void *value, AxisSpace **pAxes,
+                  INT16 orientation) {
+    return ::DoLinRLines(graph, env, access, reinterpret_cast<VzValueProc>(value), pAxes, orientation);
+}
+
 AxisSpace *SeriesSpace(DataAccess *access, AxisSpace **pAxes) {
     INT16 axis = 0;
     AccSeriesItemAsInt(access, &axis, 1);
@@ -173,6 +179,62 @@ Box16 SquareBox(DrawEnvironment *env, INT16 half) {
 Box16 MoveBox(const Box16 &box, INT32 x, INT32 y) {
     auto at = [](INT32 v) { return static_cast<INT16>(std::clamp<INT32>(v, -32768, 32767)); };
     return Box16{at(box.left + x), at(box.top + y), at(box.right + x), at(box.bottom + y)};
+}
+
+bool PlaceCurvePoint(AxisSpace *space, INT16 orientation, REAL x, REAL y, Point2D *point) {
+    const NumAxis *xAxis = space->pCatAxis, *yAxis = space->pValueAxis;
+    if (space->pfnAxesWhere) return space->pfnAxesWhere(space, x, y, &point->x, &point->y) != 0;
+    if (!xAxis || !yAxis) return false;
+    INT16 xp = 0, yp = 0;
+    if (NumWhereBounds(x, xAxis->fMin, xAxis->fMax, space->nCatLength, &xp) != 0 ||
+        NumWhereBounds(y, yAxis->fMin, yAxis->fMax, space->nValueLength, &yp) != 0)
+        return false;
+    const Box16 &b = space->plotBox;
+    const bool vertical = orientation == 1;
+    const INT16 along = static_cast<INT16>(std::clamp<INT32>(xp + (vertical ? b.left : b.bottom), -32768, 32767));
+    const INT16 across = static_cast<INT16>(std::clamp<INT32>(yp + (vertical ? b.bottom : b.left), -32768, 32767));
+    *point = vertical ? Point2D{along, across} : Point2D{across, along};
+    return true;
+}
+
+bool CurveAxisValue(REAL value, const ScaleSettings *settings, REAL *out) {
+    return AxisValue(value, IsLogAxis(settings), out);
+}
+
+INT16 DrawSampledCurve(Graph *graph, DrawEnvironment *env, INT16 absSeries, AxisSpace *space, INT16 orientation,
+                       const CurveModel &model, LineInst *line, INT16 objectId) {
+    const INT16 samples = graph->trend.nCurvePoints < 1 ? kDefaultCurvePoints : graph->trend.nCurvePoints;
+    // One sample has no step: it is taken at both ends instead.
+    const INT16 count = samples == 1 ? 2 : samples;
+    PointBuffer buffer(count, 1);
+    Point2D *points = buffer.Points();
+    if (!points) return kOutOfMemory;
+    const NumAxis *xAxis = space->pCatAxis;
+    if (!xAxis || !space->pValueAxis) return 0;
+    REAL minimum = xAxis->fMin, maximum = xAxis->fMax;
+    if (IsLogAxis(space->pCatSettings)) {
+        minimum = std::pow(10.0, minimum);
+        maximum = std::pow(10.0, maximum);
+    }
+    const REAL step = (maximum - minimum) / (count - 1);
+    INT16 status = 0, run = 0;
+    const INT16 id = Id(graph, objectId);
+    for (INT16 i = 0; i < count && status == 0; ++i) {
+        REAL x = minimum + i * step, y = 0;
+        const INT16 answer = model(x, &y);
+        if (answer == kSkipSample) continue;
+        if (answer != 0) return answer;  // the open run stays undrawn
+        Point2D p{};
+        if (!CurveAxisValue(x, space->pCatSettings, &x) || !CurveAxisValue(y, space->pValueSettings, &y)) continue;
+        if (PlaceCurvePoint(space, orientation, x, y, &p)) {
+            points[run++] = p;
+            continue;
+        }
+        if (run > 0) status = DrawCurveLine(env, line, run, points, id, absSeries);
+        run = 0;
+    }
+    if (run > 0 && status == 0) status = DrawCurveLine(env, line, run, points, id, absSeries);
+    return status;
 }
 
 Box16 ShadowBox(const Graph *graph, const Box16 &box) {
@@ -283,6 +345,15 @@ INT16 DoSeriesLines(Graph *graph, DrawEnvironment *env, DataAccess *access, VzPo
                          });
 }
 
+INT16 DoLinRLines(Graph *graph, DrawEnvironment *env, DataAccess *access, VzValueProc value, AxisSpace **pAxes,
+                  INT16 orientation) {
+    KeepCurvePoints(graph);
+    return ForEachSeries(graph, access, pAxes,
+                         [&](INT16 s, INT16 a, AxisSpace *space, INT16, const SerDepLook &) -> INT16 {
+                             return vztypes2d::DrawSeriesCurves(graph, env, access, s, a, value, space, orientation);
+                         });
+}
+
 INT16 DoPreSeriesLines(Graph *graph, DrawEnvironment *env, DataAccess *access, VzPosProc position,
                        AxisSpace **pAxes, INT16 orientation) {
     return ForEachSeries(
@@ -359,51 +430,13 @@ INT16 DoUserLines(Graph *graph, DrawEnvironment *env, DataAccess *, AxisSpace **
 
 INT16 PlotLine(Graph *graph, DrawEnvironment *env, DataAccess *, INT16, INT16 absSeries, AxisSpace *space,
                INT16 orientation, REAL slope, REAL intercept, LineInst *line, INT16 objectId) {
-    const INT16 samples = graph->trend.nCurvePoints < 1 ? kDefaultCurvePoints : graph->trend.nCurvePoints;
-    // One sample has no step: it is taken at both ends instead.
-    const INT16 count = samples == 1 ? 2 : samples;
-    PointBuffer buffer(count, 1);
-    Point2D *points = buffer.Points();
-    if (!points) return kOutOfMemory;
-    const NumAxis *xAxis = space->pCatAxis, *yAxis = space->pValueAxis;
-    if (!xAxis || !yAxis) return 0;
-    const bool xLog = IsLogAxis(space->pCatSettings), yLog = IsLogAxis(space->pValueSettings);
-    REAL minimum = xAxis->fMin, maximum = xAxis->fMax;
-    if (xLog) {
-        minimum = std::pow(10.0, minimum);
-        maximum = std::pow(10.0, maximum);
-    }
-    const REAL step = (maximum - minimum) / (count - 1);
-    const Box16 &b = space->plotBox;
-    INT16 status = 0, run = 0;
-    const INT16 id = Id(graph, objectId);
-    for (INT16 i = 0; i < count && status == 0; ++i) {
-        REAL x = minimum + i * step, y = slope * x + intercept;
-        if (!AxisValue(x, xLog, &x) || !AxisValue(y, yLog, &y)) continue;
-        INT16 px = 0, py = 0;
-        bool usable;
-        if (space->pfnAxesWhere) {
-            usable = space->pfnAxesWhere(space, x, y, &px, &py) != 0;
-        } else {
-            INT16 xp = 0, yp = 0;
-            usable = NumWhereBounds(x, xAxis->fMin, xAxis->fMax, space->nCatLength, &xp) == 0 &&
-                     NumWhereBounds(y, yAxis->fMin, yAxis->fMax, space->nValueLength, &yp) == 0;
-            const INT16 xs = static_cast<INT16>(std::clamp<INT32>(xp + (orientation == 1 ? b.left : b.bottom),
-                                                                  -32768, 32767));
-            const INT16 ys = static_cast<INT16>(std::clamp<INT32>(yp + (orientation == 1 ? b.bottom : b.left),
-                                                                  -32768, 32767));
-            px = orientation == 1 ? xs : ys;
-            py = orientation == 1 ? ys : xs;
-        }
-        if (usable) {
-            points[run++] = {px, py};
-            continue;
-        }
-        if (run > 0) status = DrawCurveLine(env, line, run, points, id, absSeries);
-        run = 0;
-    }
-    if (run > 0 && status == 0) status = DrawCurveLine(env, line, run, points, id, absSeries);
-    return status;
+    return vztypes2d::DrawSampledCurve(
+        graph, env, absSeries, space, orientation,
+        [&](REAL x, REAL *y) -> INT16 {
+            *y = slope * x + intercept;
+            return 0;
+        },
+        line, objectId);
 }
 
 }  // extern "C"

@@ -4,8 +4,6 @@
 
 namespace vztypes2d {
 
-INT16 DoLinRLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16) { return 0; }
-INT16 DrawStackedCurves(Graph *, DrawEnvironment *, DataAccess *, INT16, INT16, AxisSpace *, INT16) { return 0; }
 INT16 ImageFrameCube(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16) { return 0; }
 
 // The depth look of bars is not drawn yet: "not available", never a flat

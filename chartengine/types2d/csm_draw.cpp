@@ -8,6 +8,7 @@
 #include "drawenv.h"
 #include "vz_axes.h"
 #include "vz_scale.h"
+#include "c2d_fit.h"
 #include "vz_types2d.h"
 
 namespace {
@@ -328,7 +329,7 @@ INT16 DrawSeriesRisers(DrawEnvironment *env, Graph *graph, const AxisSpace *tmpl
     return status;
 }
 
-INT16 DoStackedLinRLines(DrawEnvironment *env, DataAccess *access, VzPosProc, VzValueProc, AxisSpace **spaces,
+INT16 DoStackedLinRLines(DrawEnvironment *env, DataAccess *access, VzPosProc position, VzValueProc value, AxisSpace **spaces,
                          INT16 orientation, Graph *graph) {
     const INT16 seriesCount = AccSeriesCount(access), groups = AccGroupsCount(access);
     InitSums(access, spaces);
@@ -350,7 +351,7 @@ INT16 DoStackedLinRLines(DrawEnvironment *env, DataAccess *access, VzPosProc, Vz
                 PutQdr(space, g, groups, pos[0], value);
             }
         status = vztypes2d::DrawStackedCurves(graph, env, access, count, AccSeriesCon2Abs(access, s), space,
-                                              orientation);
+                                              orientation, position, value);
         if (kind == 0) ++count;
     }
     return status;

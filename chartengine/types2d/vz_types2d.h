@@ -43,9 +43,8 @@ struct RiserProcs {
 
 namespace vztypes2d {
 
-// What later chart-type modules draw: the trend curves, the stacked curves
-// and the depth-look frame. Until their modules join, each draws nothing
-// and answers 0.
+// The trend curves of every visible series (the value callback passed
+// untyped by the drawers).
 INT16 DoLinRLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16);
 
 // The axis space a drawer that picks its space by series item 1 uses for
@@ -98,7 +97,6 @@ INT16 DrawXYDecorations(DrawEnvironment *env, Graph *graph, DataAccess *access, 
 // The dispatch-table entries of scatter and bubble charts.
 INT16 ScatterEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
 INT16 BubbleEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
-INT16 DrawStackedCurves(Graph *, DrawEnvironment *, DataAccess *, INT16 count, INT16 absSeries, AxisSpace *, INT16);
 INT16 ImageFrameCube(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16);
 
 // A data label's span along one direction of its point's box by a
