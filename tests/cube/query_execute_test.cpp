@@ -189,5 +189,43 @@ TEST(QueryExecute, AdvancedSubsets) {
   EXPECT_STREQ(r.Query<CQualifyQuery>(0)->m_strDisplayName, "Subset 1");
 }
 
+TEST(QueryExecute, AdvancedSubsetsWithValueFilters) {
+  // The countries by revenue, every other dimension at its root: the top 3,
+  // and those between two values (Value the upper bound, BetweenValue the
+  // lower), as GROUP BY over the facts finds them.
+  std::vector<DWORD> countries = SqliteIds("SELECT c.id FROM categories c WHERE c.level = " +
+                                           std::to_string(LevelId("Country")));
+  std::vector<DWORD> ranked = SqliteIds("SELECT country FROM facts GROUP BY country ORDER BY SUM(revenue) DESC");
+  ASSERT_GT(ranked.size(), 4u);
+  double low = double(SqliteValue("SELECT CAST(SUM(revenue) AS INTEGER) FROM facts GROUP BY country"
+                                  " ORDER BY SUM(revenue) DESC LIMIT 1 OFFSET 3"));
+  double high = double(SqliteValue("SELECT CAST(SUM(revenue) AS INTEGER) + 1 FROM facts GROUP BY country"
+                                   " ORDER BY SUM(revenue) DESC LIMIT 1 OFFSET 1"));
+  std::set<DWORD> between = Set(SqliteIds("SELECT country FROM facts GROUP BY country HAVING SUM(revenue) >= " +
+                                          std::to_string(low) + " AND SUM(revenue) <= " + std::to_string(high)));
+  std::string regions = Id("Regions", "All regions"), revenue = Id("Measures", "Revenue");
+  std::string subset = "Alias=\"\" Dimension=\"2\">" + Level("Country") + "</AdvancedSubset>";
+  Executed r("<AdvancedSubset Key=\"1\" ValueFilter=\"0\" " + subset +
+             "<AdvancedSubset Key=\"2\" ValueFilter=\"1\" " + subset +
+             "<AdvancedSubset Key=\"3\" ValueFilter=\"9\" " + subset +
+             "<ValueFilter Name=\"top\" Dimension=\"" + regions + "\" Measure=\"" + revenue +
+             "\" Type=\"0\" Operator=\"0\" Count=\"3\"/>"
+             "<ValueFilter Name=\"between\" Dimension=\"" + regions + "\" Measure=\"" + revenue +
+             "\" Type=\"2\" Operator=\"7\" Value=\"" + std::to_string(high) + "\" BetweenValue=\"" +
+             std::to_string(low) + "\"/>");
+  // The top 3 in the set's order.
+  std::vector<DWORD> top;
+  for (DWORD id : countries)
+    if (std::find(ranked.begin(), ranked.begin() + 3, id) != ranked.begin() + 3) top.push_back(id);
+  EXPECT_EQ(Ids(r.Run(1).m_result), top);
+  EXPECT_EQ(Set(Ids(r.Run(2).m_result)), between);
+  EXPECT_EQ(between.size(), 3u);
+  // A filter id the controller does not know is ignored.
+  EXPECT_EQ(Set(Ids(r.Run(3).m_result)), Set(countries));
+  // The filters stay their controller's after the runs.
+  EXPECT_EQ(r.Map().GetController()->GetCount(), 2);
+  EXPECT_EQ(r.Map().GetController()->Find(0)->m_dwCount, 3u);
+}
+
 }  // namespace
 }  // namespace query_execute_test
