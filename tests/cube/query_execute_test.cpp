@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ValueFilter.h"
+#include "zrds32_test.h"
 #include "cube/query_fixture.h"
 
 namespace query_execute_test {
@@ -187,6 +188,13 @@ TEST(QueryExecute, AdvancedSubsets) {
   EXPECT_EQ(r.Run(6).GetResultCount(), 0);
   EXPECT_FALSE(r.Query<CQualifyQuery>(6)->CanExecute());
   EXPECT_STREQ(r.Query<CQualifyQuery>(0)->m_strDisplayName, "Subset 1");
+  // A failed server run: count 0 and an empty result, for every kind.
+  for (BYTE key : {1, 9}) {
+    ASSERT_GT(r.Run(key).m_result.GetCount(), 0) << int(key);
+    zrdsTestFailNext("zrdsQueryEx", ZRDS_E_BAD_REQUEST);
+    EXPECT_EQ(r.Run(key).GetResultCount(), 0) << int(key);
+    EXPECT_EQ(r.Query<CCategoryQuery>(key)->m_result.GetCount(), 0) << int(key);
+  }
 }
 
 TEST(QueryExecute, AdvancedSubsetsWithValueFilters) {
@@ -225,6 +233,52 @@ TEST(QueryExecute, AdvancedSubsetsWithValueFilters) {
   // The filters stay their controller's after the runs.
   EXPECT_EQ(r.Map().GetController()->GetCount(), 2);
   EXPECT_EQ(r.Map().GetController()->Find(0)->m_dwCount, 3u);
+}
+
+// The request an advanced subset of products sends with an included and an
+// excluded brand and a top-2 value filter, as the filter rules compose it:
+// the descendants filter carrying the value filter (count first, its clause
+// after), refined by the included brand's subtree (intersect), less the
+// excluded brand's (difference), the two joined (intersect), then joined
+// with the included brand's products (union), normalised and ended.
+TEST(QueryExecute, AdvancedSubsetRequestBytes) {
+  std::string norvik = Id("Products", "Norvik"), tallis = Id("Products", "Tallis");
+  std::string brands = Id("Products", "Brands");
+  Executed r("<AdvancedSubset Key=\"1\" Alias=\"\" Dimension=\"1\" ValueFilter=\"0\">" + Level("Product") +
+             "<IncludeCat RefId=\"" + norvik + "\"/><ExcludeCat RefId=\"" + tallis + "\"/>"
+             "<IncludeDrilPath RefId=\"" + brands + "\"/><ExcludeDrillPath RefId=\"" + brands + "\"/>"
+             "</AdvancedSubset><ValueFilter Name=\"top\" Dimension=\"" + Id("Products", "All products") +
+             "\" Measure=\"" + Id("Measures", "Revenue") + "\" Type=\"0\" Operator=\"0\" Count=\"2\"/>");
+  CValueFilter *filter = r.Map().GetController()->Find(0);
+  ASSERT_NE(filter, nullptr);
+  ASSERT_FALSE(filter->IsInvalid());
+  r.Run(1);
+  const BYTE *sent = nullptr;
+  DWORD length = 0;
+  zrdsTestLastQuery(&sent, &length);
+  ASSERT_NE(sent, nullptr);
+
+  std::vector<BYTE> bytes;
+  auto op = [&](BYTE b) { bytes.push_back(b); };
+  auto u32 = [&](DWORD v) {
+    for (int i = 0; i < 4; ++i) op(BYTE(v >> (8 * i)));
+  };
+  auto code = [&](BYTE b, DWORD v) { op(b), u32(v); };
+  DWORD product = LevelId("Product"), norvikId = CategoryId("Products", "Norvik");
+  auto withFilter = [&] {
+    // 22, an integer record of 2, 128 1.
+    for (BYTE b : {22, 1, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 128, 1}) op(b);
+    code(101, RootId("Products")), u32(product);
+    code(28, RootId("Products")), code(28, CategoryId("Measures", "Revenue"));
+    for (DWORD id : Ids(*filter->m_pSelected)) code(28, id);
+    op(27), op(143), op(1);
+  };
+  auto included = [&] { withFilter(), code(102, norvikId), u32(0), op(111); };
+  code(105, norvikId), code(114, product);
+  included();
+  included(), code(102, CategoryId("Products", "Tallis")), u32(0), op(113);
+  op(111), op(112), op(110), op(1);
+  EXPECT_EQ(std::vector<BYTE>(sent, sent + length), bytes);
 }
 
 }  // namespace
