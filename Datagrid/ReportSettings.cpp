@@ -13,6 +13,7 @@
 #include "EntityStore.h"
 #include "LayoutServices.h"
 #include "MainDoc.h"
+#include "QueryMap.h"
 #include "RankInfo.h"
 #include "ReportAxes.h"
 #include "ReportAxis.h"
@@ -113,6 +114,8 @@ void CZRDatagrid::ReadSettingsElement(CXMLElement *pSettings) {
     ReadLongAttribute(pRanking, "ReportSettings", "RowRankIndex", m_nRowRankIndex);
     ReadLongAttribute(pRanking, "ReportSettings", "ColRankIndex", m_nColRankIndex);
   }
+  if (CXMLElement *pStandard = pSettings->FindChild("StandardReporting"))
+    if (CQueryMap *pMap = m_pDocument ? m_pDocument->GetQueryMap() : nullptr) pMap->ReadXml(pStandard);
   // The rest waits, as read, for the owners still to come.
   m_carriedSettings.GetRoot()->DeleteChildren();
   for (CXMLElement *p = pSettings->GetFirstChild(); p; p = p->GetNextSibling()) {
@@ -164,17 +167,27 @@ void CZRDatagrid::WriteReportSettings(CXMLElement *pLayout) {
       if (m_nColRankIndex != -1) pRanking->SetAttribute("ColRankIndex", int(m_nColRankIndex));
     }
   };
+  // StandardReporting is always written: its sets as read, then the
+  // query map's QueryList.
   BOOL bStandard = 0;
+  auto writeQueries = [&](CXMLElement *pStandard) {
+    bStandard = 1;
+    CQueryMap *pMap = m_pDocument ? m_pDocument->GetQueryMap() : nullptr;
+    if (pStandard && pMap) pMap->WriteXml(pStandard);
+  };
   for (CXMLElement *p = m_carriedSettings.GetRoot()->GetFirstChild(); p; p = p->GetNextSibling()) {
     if (p == pCarriedLegend) continue;
-    if (!bStandard && std::strcmp(p->GetName(), "StandardReporting") != 0 && IsAfterStandardReporting(p->GetName())) {
-      pSettings->AddChild("StandardReporting");
-      bStandard = 1;
-    }
+    BOOL bIsStandard = std::strcmp(p->GetName(), "StandardReporting") == 0;
+    if (!bStandard && !bIsStandard && IsAfterStandardReporting(p->GetName()))
+      writeQueries(pSettings->AddChild("StandardReporting"));
     if (!bRankingWritten && std::strcmp(p->GetName(), "Currency") == 0) writeRanking();
-    if (std::strcmp(p->GetName(), "StandardReporting") == 0) bStandard = 1;
-    if (CXMLElement *pCopy = pSettings->AddChild(p->GetName())) pCopy->CopyFrom(*p);
+    CXMLElement *pCopy = pSettings->AddChild(p->GetName());
+    if (pCopy) pCopy->CopyFrom(*p);
+    if (bIsStandard && !bStandard) {
+      while (CXMLElement *pList = pCopy ? pCopy->FindChild("QueryList") : nullptr) pCopy->RemoveChild(pList);
+      writeQueries(pCopy);
+    }
   }
-  if (!bStandard) pSettings->AddChild("StandardReporting");
+  if (!bStandard) writeQueries(pSettings->AddChild("StandardReporting"));
   if (!bRankingWritten) writeRanking();
 }

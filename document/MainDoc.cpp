@@ -99,6 +99,7 @@ void CMainDoc::Release() {
     delete pFrame;
     pFrame = nullptr;
   }
+  DeleteQueryMap();
   delete m_pDatagrid;
   m_pDatagrid = nullptr;
   delete m_pSuppression;

@@ -26,6 +26,7 @@ class CFontAtom;
 class CZRDatagrid;
 class CZRRawBuffer;
 class CZRSuppression;
+class CQueryMap;
 class CXMLDocument;
 class CXMLElement;
 
@@ -109,6 +110,10 @@ public:
   CZRServerAPI &GetSession() override;
   BOOL IsExplorerMode() const override { return m_bExplorer ? 1 : 0; }
   CZRSuppression *GetSuppression() const { return m_pSuppression; }
+  // The saved queries, made on first use; null when memory runs out.
+  CQueryMap *GetQueryMap();
+  // Goes before the datagrid, whose cube entities the queries hold.
+  void DeleteQueryMap();
 
   // Explorer to reporter (value mode 0) or back (the axes rebuilt from the
   // cube first: 0, nothing else changed but the flag, when that fails); the
@@ -175,6 +180,7 @@ private:
   CDeployment *m_pDeployment = nullptr;
   CZRDatagrid *m_pDatagrid = nullptr;
   CZRSuppression *m_pSuppression = nullptr;
+  CQueryMap *m_pQueryMap = nullptr;
   int32_t m_nAutoExceptSensitivity = 5;
   int32_t m_bAutoExcept = 0;
   int32_t m_nValueMode = 0;

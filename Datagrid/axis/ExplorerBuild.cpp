@@ -2,6 +2,7 @@
 // cube's hierarchy below the group category whenever the group is bound to
 // one. Every member's category comes through GetCategoryFor, so settings the
 // pool keeps come back.
+#include <algorithm>
 #include <new>
 
 #include "AxisNest.h"
@@ -135,9 +136,12 @@ int CNestingGroup::Populate(CCategoryInterface &category, int32_t bRollup, BOOL 
 }
 
 int CNestingGroup::AddRootsFromCollection(CCategoryCollectionProxy &categories, BOOL bExpand, BOOL bSummaryWanted,
-                                          BOOL /*bMapLevels*/, BOOL bByDistance) {
+                                          BOOL bMapLevels, BOOL bByDistance) {
+  CCategoryProxy first;
+  if (bMapLevels && m_nLevels > 1 && categories.GetAtInterface(0, first)) MapLevels(first, categories);
   CTreeMember *pLast = nullptr;
-  for (int i = 0; i < categories.GetCount(); ++i) {
+  int result = 0;
+  for (int i = 0; i < categories.GetCount() && !result; ++i) {
     CCategoryProxy category;
     if (!categories.GetAtInterface(i, category)) continue;
     CZRCategory *pCategory = GetCategoryFor(category, nullptr);
@@ -147,19 +151,121 @@ int CNestingGroup::AddRootsFromCollection(CCategoryCollectionProxy &categories, 
       CCurrentHeapScope scope(m_pDatagrid ? m_pDatagrid->GetHeap() : CPrivateHeap::GetCurrent());
       pMember = NewTreeMember(pCategory, 0);
     }
-    if (!pMember) return 1;
+    if (!pMember) {
+      result = 1;
+      break;
+    }
     if (pLast)
       pLast->InsertAfter(pMember);
     else
       AppendRoot(pMember);
     Invalidate(TRUE);
     pLast = pMember;
-    if (bExpand && pMember->ExpandFromCube(this, m_nLevels - 1, bSummaryWanted, bByDistance)) return 1;
+    if (bExpand)
+      result = bMapLevels ? pMember->ExpandByLevelMaps(this, m_nLevels - 1, bSummaryWanted)
+                          : pMember->ExpandFromCube(this, m_nLevels - 1, bSummaryWanted, bByDistance);
   }
+  ClearLevelMaps();
+  if (result) return result;
   if (pLast && m_groupCategory.IsValid()) {
     CCategoryProxy category(pLast->m_pCategory->GetCubeCategory());
     SetDistanceFor(pLast, category);
     SetLevelFromCategory(pLast, category);
+  }
+  return 0;
+}
+
+void CNestingGroup::MapLevels(CCategoryInterface &category, CCategoryCollectionProxy &chain) {
+  CCategoryProxy first;
+  CLevelProxy deeper, higher;
+  if (m_buildCollection.GetAtInterface(0, first)) first.GetLevel(deeper);
+  category.GetLevel(higher);
+  if (!deeper.HasEntity() || !higher.HasEntity() || first.GetId() == category.GetId() || deeper.Resolve() != 0) {
+    if (m_nLevels > 1) RemoveInnerLevel();
+    return;
+  }
+  ClearLevelMaps();
+  if (higher.Resolve() == 0) {
+    m_groupCategory.GetDescendantsBetween(m_mapDeep1, m_mapHigh1, deeper.GetEntity(), category.GetEntity());
+    return;
+  }
+  // Without the higher level the chain's own categories are the partners.
+  for (int i = 0; i < chain.GetCount(); ++i) {
+    CCategoryProxy link;
+    if (!chain.GetAtInterface(i, link)) continue;
+    CCategoryCollectionProxy below;
+    link.GetDescendantsToLevel(below, deeper.GetEntity());
+    for (int k = 0; k < below.GetCount(); ++k) {
+      CCategoryProxy found;
+      if (!below.GetAtInterface(k, found)) continue;
+      m_mapDeep1.Add(found, TRUE);
+      m_mapHigh1.Add(link, TRUE);
+    }
+  }
+}
+
+void CNestingGroup::ClearLevelMaps() {
+  for (CCategoryCollectionProxy *p : {&m_mapDeep1, &m_mapHigh1, &m_mapDeep2, &m_mapHigh2}) p->SetCollection(nullptr);
+}
+
+BOOL CNestingGroup::MapCategory(CCategoryCollectionProxy &out, CCategoryInterface &category, BOOL bFirstPair) {
+  CCategoryCollectionProxy &deep = bFirstPair ? m_mapDeep1 : m_mapDeep2;
+  CCategoryCollectionProxy &high = bFirstPair ? m_mapHigh1 : m_mapHigh2;
+  CCategoryCollection *pDeep = deep.GetCollection(), *pHigh = high.GetCollection();
+  if (!pDeep || !pHigh) return 0;
+  BOOL bAdded = 0;
+  int count = std::min(pDeep->GetCount(), pHigh->GetCount());
+  for (int i = 0; i < count; ++i) {
+    CCategoryProxy partner;
+    if (pHigh->GetIdAt(i) != category.GetId() || !deep.GetAtInterface(i, partner)) continue;
+    bAdded = out.Add(partner, TRUE) || bAdded;
+  }
+  return bAdded;
+}
+
+int32_t CNestingGroup::SavedExtentAt(int nFromOutermost) const {
+  return nFromOutermost >= 0 && size_t(nFromOutermost) < m_savedExtents.size() ? m_savedExtents[nFromOutermost] : -1;
+}
+
+int CTreeMember::ExpandByLevelMaps(CNestingGroup *pGroup, int nLevels, BOOL bSummaryWanted) {
+  if (nLevels <= 0 || !m_pCategory) return 0;
+  CCategoryProxy own(m_pCategory->GetCubeCategory());
+  int depth = pGroup->GetLevelCount() - nLevels;  // index from the outermost of the children
+  CCategoryCollectionProxy previous;
+  pGroup->MapCategory(previous, own, TRUE);
+  BOOL bSummary = bSummaryWanted && previous.GetCount() > 0;
+  if (!AddChildrenFromCube(previous, bSummary, pGroup) && previous.GetCount() > 0) return 1;
+  if (CNestingLevel *pLevel = pGroup->GetLevel(pGroup->GetLevelCount() - 1 - depth))
+    pLevel->m_nExtent = pGroup->SavedExtentAt(depth);
+  if (previous.GetCount() == 0) previous.Add(own, TRUE);
+  for (int entry = 1; entry < nLevels; ++entry) {
+    CCategoryProxy levelCategory, anchor;
+    CLevelProxy level;
+    if (!pGroup->m_buildCollection.GetAtInterface(entry, levelCategory) || !previous.GetAtInterface(0, anchor)) break;
+    levelCategory.GetLevel(level);
+    if (!level.HasEntity()) break;
+    pGroup->m_mapDeep2.SetCollection(nullptr);
+    pGroup->m_mapHigh2.SetCollection(nullptr);
+    own.GetDescendantsBetween(pGroup->m_mapDeep2, pGroup->m_mapHigh2, level.GetEntity(), anchor.GetEntity());
+    CCategoryCollectionProxy next;
+    for (int i = 0; i < previous.GetCount(); ++i) {
+      CCategoryProxy higher;
+      if (!previous.GetAtInterface(i, higher)) continue;
+      CCategoryCollectionProxy partners;
+      if (!pGroup->MapCategory(partners, higher, FALSE)) continue;
+      CTreeMember *pHolder = FindByCategoryId(higher.GetId());
+      if (!pHolder) continue;
+      if (!pHolder->AddChildrenFromCube(partners, bSummaryWanted, pGroup)) return 1;
+      for (int k = 0; k < partners.GetCount(); ++k) {
+        CCategoryProxy partner;
+        if (partners.GetAtInterface(k, partner)) next.Add(partner, TRUE);
+      }
+    }
+    if (CNestingLevel *pLevel = pGroup->GetLevel(pGroup->GetLevelCount() - 1 - depth - entry))
+      pLevel->m_nExtent = pGroup->SavedExtentAt(depth + entry);
+    if (next.GetCount() == 0) break;
+    previous.SetCollection(nullptr);
+    previous.Assign(next);
   }
   return 0;
 }

@@ -112,6 +112,7 @@ public:
         break;
       }
     if (base.HasEntity()) keep = std::min(keep, std::max(1, ChildLevelCount(base)));
+    BOOL bMapLevels = NoteSkippedLevels(pChosen, chosen, keep);
     while (m_pGroup->GetLevelCount() > std::max(keep, 1)) m_pGroup->RemoveInnerLevel();
     if (!base.HasEntity()) {
       m_pGroup->RemoveAllMembers();
@@ -124,7 +125,9 @@ public:
     std::map<std::pair<DWORD, bool>, int32_t> hidden;
     for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder())
       if (p->m_pCategory && p->m_pCategory->m_nHidden) hidden[PlaceOf(p)] = p->m_pCategory->m_nHidden;
-    int result = m_pGroup->Rebuild(base, 1, 1, 0, 0, 0);
+    int result = m_pGroup->Rebuild(base, 1, 1, bMapLevels, 0, 0);
+    m_pGroup->m_buildCollection.SetCollection(nullptr);
+    m_pGroup->m_savedExtents.clear();
     for (CTreeMember *p = m_pGroup->m_pFirstRoot; p && !hidden.empty(); p = p->NextInPreOrder()) {
       auto found = p->m_pCategory ? hidden.find(PlaceOf(p)) : hidden.end();
       if (found != hidden.end()) p->m_pCategory->m_nHidden = found->second;
@@ -138,6 +141,42 @@ private:
   static std::pair<DWORD, bool> PlaceOf(CTreeMember *pMember) {
     DWORD id = pMember->GetCubeId();
     return {id, pMember->m_pParent && pMember->m_pParent->GetCubeId() == id};
+  }
+
+  // A reporter group may show cube levels that skip a step of the hierarchy
+  // (lines, then their products): the rebuilt group keeps showing them when
+  // its build collection names each inner level's cube level, through the
+  // first member of the chosen dimension at that level; the levels keep
+  // their extents. Whether the kept levels skip a step.
+  BOOL NoteSkippedLevels(CTreeMember *pChosen, DWORD chosen, int keep) {
+    m_pGroup->m_buildCollection.SetCollection(nullptr);
+    m_pGroup->m_savedExtents.clear();
+    int levels = m_pGroup->GetLevelCount();
+    if (!pChosen || !pChosen->m_pCategory || keep < 2 || keep > levels) return 0;
+    CCategoryCollectionProxy collection;
+    std::vector<int32_t> extents{m_pGroup->GetLevel(levels - 1)->m_nExtent};
+    LONG depth = pChosen->m_pCategory->GetCubeCategory().GetDepth();
+    BOOL bSkips = 0;
+    for (int k = 1; k < keep; ++k) {
+      CNestingLevel *pLevel = m_pGroup->GetLevel(levels - 1 - k);
+      CTreeMember *pFirst = nullptr;
+      for (CTreeMember *p : MembersAt(pLevel))
+        if (!p->IsSummary() && DimensionIdOf(p) == chosen) {
+          pFirst = p;
+          break;
+        }
+      if (!pFirst) return 0;
+      CCategoryProxy &category = pFirst->m_pCategory->GetCubeCategory();
+      LONG inner = category.GetDepth();
+      bSkips = bSkips || inner != depth + 1;
+      depth = inner;
+      collection.Add(category, TRUE);
+      extents.push_back(pLevel->m_nExtent);
+    }
+    if (!bSkips) return 0;
+    m_pGroup->m_buildCollection.Assign(collection);
+    m_pGroup->m_savedExtents = extents;
+    return 1;
   }
 
   // An explorer group of the measures shows the measures chosen for it, and

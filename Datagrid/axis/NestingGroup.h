@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Collections.h"
+#include "EntityCollection.h"
 #include "EntityInterface.h"
 #include "PrivateHeap.h"
 #include "wintypes.h"
@@ -133,6 +134,18 @@ public:
   // One root per category, in order, each expanded through the levels.
   int AddRootsFromCollection(CCategoryCollectionProxy &categories, BOOL bExpand, BOOL bSummaryWanted, BOOL bMapLevels,
                              BOOL bByDistance);
+  // Before roots are expanded by the level maps: the first pair pairs each
+  // category of the first inner level's cube level with its ancestor at the
+  // cube level of K, for every category of the chain. The innermost level
+  // goes when the maps cannot say what stands below K.
+  void MapLevels(CCategoryInterface &category, CCategoryCollectionProxy &chain);
+  void ClearLevelMaps();
+  // Adds every deeper category of the pair whose partner is the category;
+  // whether any was added.
+  BOOL MapCategory(CCategoryCollectionProxy &out, CCategoryInterface &category, BOOL bFirstPair);
+  // Extent of the level at an index from the outermost, from the saved
+  // extents (-1 for a level without one).
+  int32_t SavedExtentAt(int nFromOutermost) const;
   void SetDistanceFor(CTreeMember *pMember, CCategoryInterface &category);
   void SetLevelFromCategory(CTreeMember *pMember, CCategoryInterface &category);
   // True when the levels' distances do not step one by one, or a level
@@ -169,6 +182,12 @@ public:
   int32_t m_nLevels = 1;
   CTreeMember *m_pFirstRoot = nullptr;
   CAxisNest *m_pNest = nullptr;
+  // One category per level below the roots, the outermost first: the cube
+  // level each of those levels shows when the group is built by level maps.
+  CCategoryCollectionProxy m_buildCollection;
+  // Two level-mapping pairs: position by position a deeper category and the
+  // higher category it belongs to.
+  CCategoryCollectionProxy m_mapDeep1, m_mapHigh1, m_mapDeep2, m_mapHigh2;
   CNestingGroup *m_pNextGroup = nullptr;  // the next outer group
   CNestingGroup *m_pPrevGroup = nullptr;  // the next inner group
   CTypedPtrArray<CPtrArray, CNestingLevel *> m_levels;  // owned, 0 innermost
@@ -181,6 +200,9 @@ public:
   // Drill history: (group category, rollup) entries, the latest last.
   std::vector<std::unique_ptr<CCategoryProxy>> m_history;
   std::vector<int32_t> m_historyRollup;
+  // Level extents a build by level maps gives its levels, the outermost
+  // first.
+  std::vector<int32_t> m_savedExtents;
   // Members to remove once a load or build is over (the nest flushes them).
   std::vector<CTreeMember *> m_removals;
   CZRDatagrid *m_pDatagrid = nullptr;

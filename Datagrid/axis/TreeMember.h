@@ -87,6 +87,10 @@ public:
   // The members below this one, `nLevels` levels deep: 0, or 1 when a member
   // could not be made.
   int ExpandFromCube(CNestingGroup *pGroup, int nLevels, BOOL bSummaryWanted, BOOL bByDistance);
+  // The members below this root from the group's level maps: one build
+  // collection entry per level below it. 0, or 1 when a member could not be
+  // made.
+  int ExpandByLevelMaps(CNestingGroup *pGroup, int nLevels, BOOL bSummaryWanted);
   // One child per category, then a summary child when wanted; the last
   // member made, null for none.
   CTreeMember *AddChildrenFromCube(CCategoryCollectionProxy &categories, BOOL bSummaryWanted, CNestingGroup *pGroup);

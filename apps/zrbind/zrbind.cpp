@@ -13,6 +13,10 @@
 // With --axes it prints, after binding, every axis's actual list, one member
 // a line: <axis> <index> <depth> <qualified label> <cube id> <hide code>;
 // --mode reporter|explorer switches the report to that mode first.
+// With --queries it runs every saved query of the report against the cube,
+// in key order, and prints each with its results:
+//   query <key> <kind> state <state> count <result count> "<display name>"
+//     <id> "<label>"
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -29,6 +33,8 @@
 #include "ReportAxes.h"
 #include "ReportAxis.h"
 #include "ParamBlock.h"
+#include "Query.h"
+#include "QueryMap.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
 #include "ZRDimensionList.h"
@@ -37,7 +43,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zrbind [--cube NAME] [--tree DIMENSION] [--axes [--mode reporter|explorer]] REPORT.zrx\n"
+    "usage: zrbind [--cube NAME] [--tree DIMENSION] [--axes [--mode reporter|explorer]] [--queries] REPORT.zrx\n"
     "       zrbind --cube NAME --tree DIMENSION\n"
     "Binds the names a saved report refers to to the cube and prints, one line\n"
     "each, what every saved category and level is bound to, then the context of\n"
@@ -47,7 +53,9 @@ const char kUsage[] =
     "are marked \"alternate\".\n"
     "--axes prints each axis's members after binding: axis, index, depth,\n"
     "qualified label, cube id and hide code; --mode switches the report to\n"
-    "reporter or explorer mode first.\n";
+    "reporter or explorer mode first.\n"
+    "--queries runs the report's saved queries against the cube and prints each\n"
+    "(key, kind, state, result count, name) with the categories it found (id, label).\n";
 
 int Fail(const std::string &text) {
   std::string line = text;
@@ -152,7 +160,34 @@ void PrintAxes(CMainDoc &doc) {
   }
 }
 
-int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAxes, const char *pszMode) {
+// Every saved query, run against the cube, with what it found.
+void PrintQueries(CMainDoc &doc) {
+  CQueryMap *pMap = doc.GetQueryMap();
+  if (!pMap || pMap->GetCount() == 0) {
+    std::printf("no saved queries\n");
+    return;
+  }
+  for (int key = 0; key < 256; ++key) {
+    auto *pQuery = dynamic_cast<CCategoryQuery *>(pMap->GetQuery(BYTE(key)));
+    if (!pQuery) continue;
+    pQuery->Execute();
+    const char *pszKind = std::strcmp(pQuery->GetElementName(), "FindQuery") == 0        ? "find"
+                          : std::strcmp(pQuery->GetElementName(), "ParentageQuery") == 0 ? "parentage"
+                                                                                          : "subset";
+    std::printf("query %d %s state %d count %d \"%s\"\n", key, pszKind, int(pQuery->GetState()),
+                int(pQuery->GetResultCount()), static_cast<const char *>(pQuery->m_strDisplayName));
+    for (int i = 0; i < pQuery->m_result.GetCount(); ++i) {
+      CCategoryProxy category;
+      if (!pQuery->m_result.GetAtInterface(i, category)) continue;
+      const char *pszLabel = category.GetText(2);
+      if (!pszLabel) pszLabel = category.GetText(0);
+      std::printf("  %u \"%s\"\n", category.GetId(), pszLabel ? pszLabel : "");
+    }
+  }
+}
+
+int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAxes, const char *pszMode,
+         BOOL bQueries) {
   std::ifstream in(pszPath, std::ios::binary);
   if (!in) return Fail(std::string(pszPath) + ": the file cannot be opened");
   std::stringstream text;
@@ -171,6 +206,10 @@ int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAx
   pGrid->GetNamePool()->ReadXml(pReport);
   pGrid->ReadReportSettings(pReport);
   doc->m_bLoadingOrSaving = 0;
+  if (bQueries) {
+    PrintQueries(*doc);
+    if (!bAxes) return 0;
+  }
   if (bAxes) {
     if (pszMode && (std::strcmp(pszMode, "explorer") == 0) != (doc->m_bExplorer != 0)) {
       if (!doc->ToggleReportMode()) return Fail(std::string("the report cannot be switched to ") + pszMode + " mode");
@@ -189,7 +228,7 @@ int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAx
 
 int main(int argc, char **argv) {
   const char *pszCube = nullptr, *pszPath = nullptr, *pszTree = nullptr, *pszMode = nullptr;
-  BOOL bAxes = 0;
+  BOOL bAxes = 0, bQueries = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
@@ -209,6 +248,8 @@ int main(int argc, char **argv) {
       pszTree = argv[i];
     } else if (std::strcmp(argv[i], "--axes") == 0) {
       bAxes = 1;
+    } else if (std::strcmp(argv[i], "--queries") == 0) {
+      bQueries = 1;
     } else if (std::strcmp(argv[i], "--mode") == 0) {
       if (++i == argc || (std::strcmp(argv[i], "reporter") != 0 && std::strcmp(argv[i], "explorer") != 0)) {
         std::fputs(kUsage, stderr);
@@ -226,16 +267,16 @@ int main(int argc, char **argv) {
     std::fputs(kUsage, stderr);
     return Fail("--mode goes with --axes");
   }
-  if (bAxes && !pszPath) {
+  if ((bAxes || bQueries) && !pszPath) {
     std::fputs(kUsage, stderr);
-    return Fail("--axes needs a report");
+    return Fail(bAxes ? "--axes needs a report" : "--queries needs a report");
   }
   if (!pszPath && !(pszTree && pszCube)) {
     std::fputs(kUsage, stderr);
     return pszTree ? Fail("--tree needs --cube NAME or a report") : 1;
   }
   try {
-    return pszPath ? Bind(pszCube, pszPath, pszTree, bAxes, pszMode) : Tree(pszCube, pszTree);
+    return pszPath ? Bind(pszCube, pszPath, pszTree, bAxes, pszMode, bQueries) : Tree(pszCube, pszTree);
   } catch (const CString &text) {
     return Fail(static_cast<const char *>(text));
   } catch (CMDCException *e) {

@@ -1,6 +1,6 @@
 // Category queries (zrdsQueryEx) on a large generated cube: the children of a
-// type, the products under the root, and a name match over a whole
-// dimension. Beside each, one SQLite statement (a recursive one where the
+// type, the products under the root, a name match over a whole dimension,
+// and the ten products of most revenue (a value filter). Beside each, one SQLite statement (a recursive one where the
 // hierarchy is walked) over the same file giving the same ids; the answers
 // are compared before any timing.
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,10 @@ class QueryCube {
     road_ = rec.id;
     if (zrdsFindCategory(cube_, 11, "All products", &rec) != 0) Die("no root");
     root_ = rec.id;
+    if (zrdsFindCategory(cube_, 14, "Revenue", &rec) != 0) Die("no Revenue");
+    revenue_ = rec.id;
   }
+  DWORD Revenue() const { return revenue_; }
   WORD Handle() const { return cube_; }
   sqlite3 *Db() const { return db_; }
   DWORD Road() const { return road_; }
@@ -56,7 +60,7 @@ class QueryCube {
   std::string path_;
   WORD cube_ = 0;
   sqlite3 *db_ = nullptr;
-  DWORD road_ = 0, root_ = 0;
+  DWORD road_ = 0, root_ = 0, revenue_ = 0;
 };
 
 QueryCube &Cube() {
@@ -87,6 +91,15 @@ Request NameMatch() {
   return r.b(0).b(ZRDS_Q_MATCH_FLAGS).b(0).b(ZRDS_Q_MATCH_END).b(ZRDS_Q_END);
 }
 
+// `22 10 128 1`, the products, then the value clause keeping the 10 highest.
+Request TopProducts() {
+  Request r;
+  r.b(ZRDS_Q_VALUE_CONSTANT).b(1).b(0).b(1).b(0).b(0).b(0).u(10).u(0).b(ZRDS_Q_COUNT).b(1);
+  r.b(ZRDS_Q_DESCENDANTS).u(Cube().Root()).u(kProductLevel);
+  r.b(ZRDS_Q_VALUE_TUPLE).u(Cube().Root()).b(ZRDS_Q_VALUE_TUPLE).u(Cube().Revenue()).b(ZRDS_Q_VALUE_TUPLE_END);
+  return r.b(ZRDS_Q_TOP).b(1).b(ZRDS_Q_END);
+}
+
 const char kChildrenSql[] = "SELECT child FROM relations WHERE parent = ?1 AND rollup = 1 ORDER BY seq";
 const char kUnderSql[] =
     "WITH RECURSIVE d(id) AS (SELECT child FROM relations WHERE parent = ?1 AND rollup = 1"
@@ -96,6 +109,9 @@ const char kMatchSql[] =
     "WITH RECURSIVE d(id) AS (SELECT child FROM relations WHERE parent = ?1 AND rollup = 1"
     " UNION ALL SELECT r.child FROM relations r JOIN d ON r.parent = d.id AND r.rollup = 1)"
     " SELECT d.id FROM d JOIN texts t ON t.object = d.id AND t.kind = 0 WHERE t.text LIKE ?2";
+
+const char kTopSql[] =
+    "SELECT product FROM facts WHERE ?1 = ?1 GROUP BY product ORDER BY SUM(revenue) DESC LIMIT 10";
 
 std::vector<DWORD> RunQuery(const Request &r) {
   void *result = nullptr;
@@ -134,12 +150,13 @@ const Pair kPairs[] = {
     {"children", Children, kChildrenSql, &QueryCube::Road},
     {"products under the root", ProductsUnderRoot, kUnderSql, &QueryCube::Root},
     {"name match", NameMatch, kMatchSql, &QueryCube::Root},
+    {"top 10 products by revenue", TopProducts, kTopSql, &QueryCube::Root},
 };
 
 // Both sides give the same ids (the walks' orders differ: compared as sets
 // except for children).
 void CheckSameAnswer(const Pair &p) {
-  static bool checked[3] = {};
+  static bool checked[std::size(kPairs)] = {};
   size_t index = size_t(&p - kPairs);
   if (checked[index]) return;
   std::vector<DWORD> server = RunQuery(p.request());
@@ -163,7 +180,7 @@ void BM_QueryEx(benchmark::State &state) {
   state.SetLabel(p.what);
   state.counters["ids"] = double(n);
 }
-BENCHMARK(BM_QueryEx)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryEx)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 void BM_SqliteRecursive(benchmark::State &state) {
   const Pair &p = kPairs[state.range(0)];
@@ -175,6 +192,6 @@ void BM_SqliteRecursive(benchmark::State &state) {
   state.SetLabel(p.what);
   state.counters["ids"] = double(n);
 }
-BENCHMARK(BM_SqliteRecursive)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteRecursive)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

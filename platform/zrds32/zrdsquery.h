@@ -48,12 +48,31 @@ enum : BYTE {
   ZRDS_Q_UNION = 112,              // with one set on the stack: leaves it
   ZRDS_Q_DIFFERENCE = 113,         // the second removed from the first
   ZRDS_Q_NORMALISE = 110,          // every set on the stack joined into one
-  // Refused with ZRDS_E_NOT_SUPPORTED: value filters and refine mode 3.
+  // Value filters. `22 rec 128 1` (rec: a 14-byte value record holding an
+  // integer) sets the count N. After the codes of a set, `28 d 28 m (28 c)*
+  // 27` opens a value clause on the set on top: the value of a member x is
+  // the cube value at x, the measure m, the categories c (those of the
+  // measures and of x's own dimension aside: m and x stand there) and every
+  // other dimension at its root; d names the filtered dimension's category.
+  // The clause ends with one of: `143 1` the N highest, `144 1` the N
+  // lowest, `147 1` the highest and `148 1` the lowest that, taken in that
+  // order, first reach N per cent of the set's total; `131 22 rec op 141`
+  // those whose value compares true with the constant (op 17 <, 16 <=,
+  // 12 >, 13 >=, 14 =), a following `132 22 rec op 141` a second comparison
+  // that must hold too. A missing value passes no comparison and is never
+  // among the highest or lowest; ties and the result keep the set's order.
   ZRDS_Q_VALUE_CONSTANT = 22,
+  ZRDS_Q_COUNT = 128,
   ZRDS_Q_VALUE_TUPLE = 28,
-  ZRDS_Q_REFINE3 = 117,
+  ZRDS_Q_VALUE_TUPLE_END = 27,
   ZRDS_Q_VALUE_RANK = 131,
   ZRDS_Q_VALUE_RANGE = 132,
+  ZRDS_Q_TOP = 143,
+  ZRDS_Q_BOTTOM = 144,
+  ZRDS_Q_TOP_SHARE = 147,
+  ZRDS_Q_BOTTOM_SHARE = 148,
+  // Refused with ZRDS_E_NOT_SUPPORTED: refine mode 3.
+  ZRDS_Q_REFINE3 = 117,
   // Malformed anywhere: nested references never reach the server.
   ZRDS_Q_NESTED = 29,
 };

@@ -383,6 +383,122 @@ TEST(ReportAxesElements, SwitchingGroupsToExplorerMode) {
   }
 }
 
+// The ids of a group's members in pre-order.
+std::vector<DWORD> PreOrder(CNestingGroup *group) {
+  std::vector<DWORD> ids;
+  for (CTreeMember *p = group->m_pFirstRoot; p; p = p->NextInPreOrder()) ids.push_back(p->GetCubeId());
+  return ids;
+}
+
+// What a build under `parent` through the given hierarchy steps per level
+// shows in pre-order, as the cube file's relations give it: each member's
+// members of the next level (`steps` generations down), then its summary;
+// the roots' run closed by the parent's summary.
+void Expected(std::vector<DWORD> &out, DWORD parent, const std::vector<int> &steps, size_t level) {
+  std::vector<DWORD> run{parent};
+  for (int i = 0; i < steps[level]; ++i) {
+    std::vector<DWORD> next;
+    for (DWORD id : run)
+      for (DWORD child : Children(id)) next.push_back(child);
+    run = next;
+  }
+  for (DWORD id : run) {
+    out.push_back(id);
+    if (level + 1 < steps.size() && !Children(id).empty()) Expected(out, id, steps, level + 1);
+  }
+  if (!run.empty()) out.push_back(parent);
+}
+
+std::vector<DWORD> Expected(DWORD parent, const std::vector<int> &steps) {
+  std::vector<DWORD> out;
+  Expected(out, parent, steps, 0);
+  return out;
+}
+
+TEST(ReportAxesElements, SwitchingKeepsLevelsThatSkipTheHierarchy) {
+  // A reporter group of lines (or years) whose inner level shows products
+  // (or months): the explorer group shows the same cube levels, and the
+  // levels keep their extents.
+  struct Case {
+    const char *dimension;
+    std::vector<std::string> roots, children;
+  };
+  for (const Case &k : {Case{"Products", {"Bikes", "Parts"}, {"RB-100", "WH-200"}},
+                        Case{"Years", {"2024"}, {"Mar 2024"}}}) {
+    SCOPED_TRACE(k.dimension);
+    Switching c;
+    CNestingGroup *g = c.Group(0);
+    for (size_t i = 0; i < k.roots.size(); ++i) {
+      CTreeMember *root = NewTreeMember(c.Category(k.roots[i], k.dimension), 0);
+      g->AppendRoot(root);
+      root->AppendChild(NewTreeMember(c.Category(k.children[i], k.dimension), 0));
+    }
+    g->AddInnerLevel();
+    g->GetLevel(0)->m_nExtent = 33;
+    g->GetLevel(1)->m_nExtent = 12;
+    CAxisNest *nest = c.Axis(0).CreateNestFor(g);
+    c.doc->m_bExplorer = 1;
+    ASSERT_EQ(nest->SwitchToExplorer(), 0);
+    ASSERT_EQ(nest->GetGroupCount(), 1);
+    EXPECT_EQ(g->m_groupCategory.GetId(), RootId(k.dimension));
+    ASSERT_EQ(g->GetLevelCount(), 2);
+    EXPECT_EQ(PreOrder(g), Expected(RootId(k.dimension), {1, 2}));
+    EXPECT_EQ(g->GetLevel(0)->m_nExtent, 33);
+    EXPECT_EQ(g->GetLevel(1)->m_nExtent, 12);
+    EXPECT_EQ(g->m_buildCollection.GetCount(), 0) << "a later rebuild follows the hierarchy again";
+  }
+  {
+    // Levels that step one by one are rebuilt as before.
+    Switching c;
+    CNestingGroup *g = c.Roots({"Bikes"});
+    c.Child(g->m_pFirstRoot, "Road");
+    g->AddInnerLevel();
+    CAxisNest *nest = c.Axis(0).CreateNestFor(g);
+    c.doc->m_bExplorer = 1;
+    ASSERT_EQ(nest->SwitchToExplorer(), 0);
+    EXPECT_EQ(PreOrder(g), Expected(RootId("Products"), {1, 1}));
+  }
+}
+
+TEST(ReportAxesElements, BuildingByLevelMaps) {
+  // The build collection naming a type and a product: three levels, each
+  // level's members from the maps, every run closed by its summary.
+  Switching c;
+  CNestingGroup *g = c.Roots({"Bikes"});
+  g->m_bExplorer = 1;
+  c.Axis(0).CreateNestFor(g);
+  g->AddInnerLevel();
+  g->AddInnerLevel();
+  CCategoryProxy root, type, product;
+  c.CubeCategory(root, "All products");
+  c.CubeCategory(type, "Mountain");
+  c.CubeCategory(product, "CB-300");
+  g->m_buildCollection.Add(type, TRUE);
+  g->m_buildCollection.Add(product, TRUE);
+  g->m_savedExtents = {-1, 20, 30};
+  ASSERT_EQ(g->Rebuild(root, 1, 1, 1, 0, 0), 0);
+  EXPECT_EQ(PreOrder(g), Expected(RootId("Products"), {1, 1, 1}));
+  EXPECT_EQ(g->GetLevel(1)->m_nExtent, 20);
+  EXPECT_EQ(g->GetLevel(0)->m_nExtent, 30);
+  EXPECT_EQ(g->m_mapDeep1.GetCount() + g->m_mapDeep2.GetCount(), 0) << "the maps are emptied after the build";
+
+  // A build collection whose first category stands at the roots' own level
+  // cannot say what lies below them: the innermost level goes.
+  CCategoryProxy line;
+  c.CubeCategory(line, "Bikes");
+  g->m_buildCollection.SetCollection(nullptr);
+  g->m_buildCollection.Add(line, TRUE);
+  ASSERT_EQ(g->Rebuild(root, 1, 1, 1, 0, 0), 0);
+  EXPECT_EQ(g->GetLevelCount(), 2);
+  g->m_buildCollection.SetCollection(nullptr);
+  g->m_buildCollection.Add(line, TRUE);
+  g->m_savedExtents.clear();
+  // K is the first root itself when the roots are the lines: Bikes.
+  ASSERT_EQ(g->Rebuild(root, 1, 1, 1, 0, 0), 0);
+  EXPECT_EQ(g->GetLevelCount(), 1);
+  EXPECT_EQ(PreOrder(g), Expected(RootId("Products"), {1}));
+}
+
 TEST(ReportAxesElements, RebuildingOnALeafShowsItsParentFocusedOnIt) {
   Switching c;
   CNestingGroup *g = c.Roots({"Bikes"});

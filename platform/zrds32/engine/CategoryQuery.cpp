@@ -1,6 +1,8 @@
 // The category-query interpreter: the request language of zrdsquery.h over
 // the cube source, answered as a query result block the client owns.
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -96,7 +98,7 @@ bool NameMatches(const std::string &text, const std::string &search, BYTE flags)
 class Interpreter {
  public:
   Interpreter(OpenCube &cube, const BYTE *request, DWORD length)
-      : source_(*cube.source), hidden_(cube.Hidden()), p_(request), n_(length) {}
+      : cube_(cube), source_(*cube.source), hidden_(cube.Hidden()), p_(request), n_(length) {}
 
   Set Run() {
     while (pos_ < n_) {
@@ -346,12 +348,14 @@ class Interpreter {
         stack_.clear();
         return Push(std::move(out));
       }
-      case ZRDS_Q_VALUE_CONSTANT:
-      case ZRDS_Q_VALUE_TUPLE:
+      case ZRDS_Q_VALUE_CONSTANT: return CountOperand();
+      case ZRDS_Q_VALUE_TUPLE: return ValueClause();
       case ZRDS_Q_VALUE_RANK:
       case ZRDS_Q_VALUE_RANGE:
-        throw CallError{ZRDS_E_NOT_SUPPORTED,
-                        "value filters: code " + std::to_string(op) + " at byte " + std::to_string(at_)};
+      case ZRDS_Q_TOP:
+      case ZRDS_Q_BOTTOM:
+      case ZRDS_Q_TOP_SHARE:
+      case ZRDS_Q_BOTTOM_SHARE: Bad("code " + std::to_string(op) + " outside a value clause");
       case ZRDS_Q_REFINE3:
         throw CallError{ZRDS_E_NOT_SUPPORTED, "refine code 117 at byte " + std::to_string(at_)};
       case ZRDS_Q_NESTED: Bad("a nested reference");
@@ -378,6 +382,183 @@ class Interpreter {
     Push(std::move(out));
   }
 
+  // A 14-byte value record; false for one that holds no value.
+  bool Constant(double &out) {
+    if (n_ - pos_ < 14) Bad("truncated value record");
+    const BYTE *r = p_ + pos_;
+    pos_ += 14;
+    BYTE status = r[0];
+    WORD type = WORD(r[2] | r[3] << 8), scale = WORD(r[4] | r[5] << 8);
+    if (status > ZRDS_CELL_VALUE) return false;
+    if (type == ZRDS_VALUE_INT32) {
+      INT32 v = INT32(DWORD(r[6]) | DWORD(r[7]) << 8 | DWORD(r[8]) << 16 | DWORD(r[9]) << 24);
+      out = v / std::pow(10.0, std::min<WORD>(scale, 18));
+      return true;
+    }
+    if (type != ZRDS_VALUE_DOUBLE) return false;
+    std::memcpy(&out, r + 6, 8);
+    return std::isfinite(out);
+  }
+
+  // `22 rec 128 1`: the count of the value filter.
+  void CountOperand() {
+    double v = 0;
+    if (!Constant(v) || v < 0 || v > 0x7FFFFFFF || v != std::floor(v)) Bad("the count is no whole number");
+    Expect(ZRDS_Q_COUNT);
+    Expect(1);
+    count_ = DWORD(v);
+  }
+
+  // Values of the set's members: the cube value at each, the clause's
+  // measure and categories, every other dimension at its root.
+  std::vector<std::optional<double>> MemberValues(const Set &set, DWORD measure, const std::vector<DWORD> &with) {
+    const CubeMeta &meta = source_.Meta();
+    std::vector<DWORD> context;
+    DWORD measures = 0;
+    for (const ZRDS_DIMENSION &d : meta.dimensions) {
+      bool isMeasures = d.status & ZRDS_STATUS_MEASURE;
+      if (isMeasures) measures = d.id;
+      context.push_back(isMeasures ? measure : d.rootCategoryId);
+    }
+    context.push_back(0);
+    std::vector<BYTE> program;
+    auto put = [&](DWORD id) {
+      program.push_back(ZRDS_Q_VALUE_TUPLE);
+      for (int i = 0; i < 4; ++i) program.push_back(BYTE(id >> (8 * i)));
+    };
+    for (const Member &m : set.Members()) {
+      DWORD own = Category(m.id).dimensionId;
+      put(m.id);
+      put(measure);
+      for (DWORD c : with) {
+        DWORD dimension = Category(c).dimensionId;
+        if (dimension != own && dimension != measures) put(c);
+      }
+      program.push_back(ZRDS_Q_VALUE_TUPLE_END);
+      program.push_back(1);
+    }
+    std::vector<std::optional<double>> values(set.Size());
+    if (set.Size() == 0) return values;
+    std::vector<ZRDS_RESULT> results(set.Size());
+    RunCellQuery(cube_, context.data(), program.data(), DWORD(program.size()), DWORD(set.Size()), results.data());
+    for (size_t i = 0; i < results.size(); ++i) {
+      const ZRDS_RESULT &r = results[i];
+      if (r.status > ZRDS_CELL_VALUE) continue;
+      // The records are packed: their values are copied out.
+      INT32 whole;
+      double real;
+      std::memcpy(&whole, r.value.bytes, sizeof whole);
+      std::memcpy(&real, r.value.bytes, sizeof real);
+      if (r.valueType == ZRDS_VALUE_INT32)
+        values[i] = whole / std::pow(10.0, std::min<WORD>(r.scale, 18));
+      else if (r.valueType == ZRDS_VALUE_DOUBLE && std::isfinite(real))
+        values[i] = real;
+    }
+    return values;
+  }
+
+  void ValueClause() {
+    DWORD dimension = U32();
+    Category(dimension);
+    Expect(ZRDS_Q_VALUE_TUPLE);
+    DWORD measure = U32();
+    bool known = false;
+    for (const ZRDS_MEASURE &m : source_.Meta().measures) known = known || m.id == measure;
+    if (!known) throw CallError{ZRDS_E_UNKNOWN_ID, "measure " + std::to_string(measure) + " at byte " + std::to_string(at_)};
+    std::vector<DWORD> with;
+    for (;;) {
+      at_ = pos_;
+      BYTE op = U8();
+      if (op == ZRDS_Q_VALUE_TUPLE_END) break;
+      if (op != ZRDS_Q_VALUE_TUPLE) Bad("code 28 or 27 expected");
+      DWORD c = U32();
+      Category(c);
+      with.push_back(c);
+    }
+    at_ = pos_;
+    BYTE kind = U8();
+    Set in = Pop(), out;
+    std::vector<std::optional<double>> values;
+    std::vector<size_t> keep;
+    switch (kind) {
+      case ZRDS_Q_TOP:
+      case ZRDS_Q_BOTTOM:
+      case ZRDS_Q_TOP_SHARE:
+      case ZRDS_Q_BOTTOM_SHARE: {
+        Expect(1);
+        if (!count_) Bad("code " + std::to_string(kind) + " without a count");
+        values = MemberValues(in, measure, with);
+        bool highest = kind == ZRDS_Q_TOP || kind == ZRDS_Q_TOP_SHARE;
+        std::vector<size_t> order;
+        double total = 0;
+        for (size_t i = 0; i < values.size(); ++i)
+          if (values[i]) {
+            order.push_back(i);
+            total += *values[i];
+          }
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+          return highest ? *values[a] > *values[b] : *values[a] < *values[b];
+        });
+        if (kind == ZRDS_Q_TOP || kind == ZRDS_Q_BOTTOM) {
+          order.resize(std::min<size_t>(order.size(), *count_));
+        } else {
+          // In that order until the running sum first reaches the share.
+          double goal = total * *count_ / 100.0, sum = 0;
+          size_t taken = 0;
+          while (*count_ > 0 && taken < order.size()) {
+            sum += *values[order[taken++]];
+            if (sum >= goal) break;
+          }
+          order.resize(taken);
+        }
+        keep = order;
+        break;
+      }
+      case ZRDS_Q_VALUE_RANK: {
+        std::vector<std::pair<BYTE, double>> tests{Comparison()};
+        if (pos_ < n_ && p_[pos_] == ZRDS_Q_VALUE_RANGE) {
+          ++pos_;
+          tests.push_back(Comparison());
+        }
+        values = MemberValues(in, measure, with);
+        for (size_t i = 0; i < values.size(); ++i) {
+          bool pass = values[i].has_value();
+          for (auto &[op, c] : tests) pass = pass && Compare(*values[i], op, c);
+          if (pass) keep.push_back(i);
+        }
+        break;
+      }
+      default: Bad("a value clause without its filter code");
+    }
+    std::sort(keep.begin(), keep.end());
+    for (size_t i : keep) Add(out, in.Members()[i]);
+    Push(std::move(out));
+  }
+
+  // `22 rec op 141` after 131 or 132.
+  std::pair<BYTE, double> Comparison() {
+    Expect(ZRDS_Q_VALUE_CONSTANT);
+    double c = 0;
+    if (!Constant(c)) Bad("a comparison with no value");
+    at_ = pos_;
+    BYTE op = U8();
+    if (op != 12 && op != 13 && op != 14 && op != 16 && op != 17) Bad("unknown comparison " + std::to_string(op));
+    Expect(ZRDS_Q_MATCH_END);
+    return {op, c};
+  }
+
+  static bool Compare(double v, BYTE op, double c) {
+    switch (op) {
+      case 17: return v < c;
+      case 16: return v <= c;
+      case 12: return v > c;
+      case 13: return v >= c;
+      default: return v == c;
+    }
+  }
+
+  OpenCube &cube_;
+  std::optional<DWORD> count_;
   CubeSource &source_;
   const DWORD hidden_;
   const BYTE *p_;

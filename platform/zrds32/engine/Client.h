@@ -117,6 +117,8 @@ void CaptureRequest(KSTSTREAM request);
 void ForgetRequest();
 // Keeps a copy of the last name-resolution block received.
 void CaptureNameBlock(const BYTE *bytes, size_t length);
+// Keeps a copy of the last category-query request received.
+void CaptureQuery(const BYTE *bytes, size_t length);
 #else
 inline void CountCall(const char *) {}
 inline WORD TakeInjected(const char *) { return 0; }
@@ -124,6 +126,7 @@ inline bool ConnectionLost() { return false; }
 inline void CaptureRequest(KSTSTREAM) {}
 inline void ForgetRequest() {}
 inline void CaptureNameBlock(const BYTE *, size_t) {}
+inline void CaptureQuery(const BYTE *, size_t) {}
 #endif
 
 // A call that needs no cube.

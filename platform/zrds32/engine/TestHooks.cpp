@@ -19,6 +19,7 @@ struct TestHooks {
   bool lost = false;
   std::vector<BYTE> lastRequest;
   std::vector<BYTE> lastNameBlock;  // the last name-resolution block received
+  std::vector<BYTE> lastQuery;      // the last category-query request received
   std::map<std::string, std::deque<ScriptedAnswer>> scripts;
   const char *running = nullptr;  // the call in progress; its scripts answer it
 };
@@ -170,6 +171,10 @@ void CaptureNameBlock(const BYTE *bytes, size_t length) {
   Hooks().lastNameBlock.assign(bytes, bytes + length);
 }
 
+void CaptureQuery(const BYTE *bytes, size_t length) {
+  if (bytes) Hooks().lastQuery.assign(bytes, bytes + length);
+}
+
 }  // namespace zrds
 
 using zrds::Hooks;
@@ -239,12 +244,25 @@ ZRDS_API void zrdsTestLastRequest(const BYTE **bytes, DWORD *length) {
   if (length) *length = static_cast<DWORD>(Hooks().lastRequest.size());
 }
 
-ZRDS_API void zrdsTestLastNameBlock(const BYTE **bytes, DWORD *length) {
+namespace {
+
+// A kept copy handed out under the state's lock.
+void HandOut(std::vector<BYTE> zrds::TestHooks::*kept, const BYTE **bytes, DWORD *length) {
   auto &st = State();
   std::lock_guard<std::mutex> lock(st.mutex);
-  const std::vector<BYTE> &b = Hooks().lastNameBlock;
+  const std::vector<BYTE> &b = Hooks().*kept;
   if (bytes) *bytes = b.empty() ? nullptr : b.data();
   if (length) *length = static_cast<DWORD>(b.size());
+}
+
+}  // namespace
+
+ZRDS_API void zrdsTestLastNameBlock(const BYTE **bytes, DWORD *length) {
+  HandOut(&zrds::TestHooks::lastNameBlock, bytes, length);
+}
+
+ZRDS_API void zrdsTestLastQuery(const BYTE **bytes, DWORD *length) {
+  HandOut(&zrds::TestHooks::lastQuery, bytes, length);
 }
 
 }  // extern "C"

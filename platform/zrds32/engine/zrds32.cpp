@@ -547,6 +547,7 @@ ZRDS_API WORD zrdsSetCategoryClass(WORD cube, DWORD classMask) {
 ZRDS_API WORD zrdsQueryEx(WORD cube, DWORD flags, const BYTE *request, DWORD requestLength, DWORD code,
                           DWORD option, void **result) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
+    if (request && requestLength <= (DWORD{1} << 20)) CaptureQuery(request, requestLength);
     return RunCategoryQuery(c, flags, request, requestLength, code, option, result);
   });
 }

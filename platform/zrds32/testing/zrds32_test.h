@@ -72,4 +72,8 @@ ZRDS_API void zrdsTestLastRequest(const BYTE **bytes, DWORD *length);
 // when there was none.
 ZRDS_API void zrdsTestLastNameBlock(const BYTE **bytes, DWORD *length);
 
+// The bytes of the last category-query request received (zrdsQueryEx), valid
+// until the next one or a reset; a length of 0 when there was none.
+ZRDS_API void zrdsTestLastQuery(const BYTE **bytes, DWORD *length);
+
 }  // extern "C"

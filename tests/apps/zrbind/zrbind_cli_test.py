@@ -42,6 +42,7 @@ expect_failure("--tree of no dimension", ["--cube", "sales", "--tree", "Nowhere"
 expect_failure("--mode without --axes", ["--mode", "explorer", "a.zrx"], "--mode goes with --axes")
 expect_failure("--mode of no mode", ["--axes", "--mode", "viewer", "a.zrx"], "--mode needs reporter or explorer")
 expect_failure("--axes without a report", ["--cube", "sales", "--axes"], "--axes needs a report")
+expect_failure("--queries without a report", ["--cube", "sales", "--queries"], "--queries needs a report")
 with tempfile.NamedTemporaryFile("w", suffix=".zrx", delete=False) as f:
     f.write("this is not a report")
 expect_failure("not a report", [f.name], "not a valid zrx report")
@@ -185,6 +186,60 @@ for dimension in dimensions:
 rc, out, err = run("--tree", "Products", os.path.join(DATA, "reports", "reporter.zrx"))
 check("tree after binding", rc == 0 and err == "", "exit %d, %r" % (rc, err))
 check_tree("Products", "\n".join(l for l in out.splitlines() if not l.startswith(("category ", "level ", "context "))))
+
+# --queries: the sample reporter report given saved queries: the children of
+# Bikes, products whose label holds "norvik", the three countries of most
+# revenue, and a query of a category the cube lacks.
+with open(os.path.join(DATA, "reports", "reporter.zrx"), encoding="cp1252") as f:
+    text = f.read()
+text = text.replace("</DataPool>", '<ZRDSID CatId="3901" DimIdx="2" Code="All regions"/>'
+                    '<Level LevelId="3902" DimIdx="2" Code="Country"/></DataPool>', 1)
+queries = ('<StandardReporting><QueryList>'
+           '<ParentageQuery Key="0" Type="1" RefId="3002"/>'
+           '<FindQuery Key="1" Alias="" QueryString="norvik" SearchDim="1"/>'
+           '<AdvancedSubset Key="2" Alias="best" Dimension="2" ValueFilter="0"><Level RefId="3902"/></AdvancedSubset>'
+           '<ParentageQuery Key="3" Type="1" RefId="3999"/>'
+           '<ValueFilter Name="Top 3" Dimension="3901" Measure="3005" Type="0" Operator="0" Count="3"/>'
+           '</QueryList></StandardReporting>')
+check("queries fixture", '<ReportSettings Suppression="zero"/>' in text)
+text = text.replace('<ReportSettings Suppression="zero"/>',
+                    '<ReportSettings Suppression="zero">' + queries + '</ReportSettings>')
+with tempfile.NamedTemporaryFile("w", suffix=".zrx", delete=False, encoding="cp1252") as q:
+    q.write(text)
+rc, out, err = run("--queries", q.name)
+os.unlink(q.name)
+check("--queries", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+found, current = {}, None
+for line in out.splitlines():
+    m = re.match(r'query (\d+) (\w+) state (\d) count (\d+) "(.*)"$', line)
+    if m:
+        current = int(m.group(1))
+        found[current] = {"kind": m.group(2), "state": int(m.group(3)), "count": int(m.group(4)),
+                          "name": m.group(5), "ids": []}
+        continue
+    m = re.match(r'  (\d+) "(.*)"$', line)
+    check("--queries line", m is not None and current is not None, line)
+    if m:
+        ident = int(m.group(1))
+        label = db.execute("SELECT text FROM texts WHERE object = ? AND kind = 2", (ident,)).fetchone()
+        check("--queries label", label and label[0] == m.group(2), line)
+        found[current]["ids"].append(ident)
+check("--queries keys", sorted(found) == [0, 1, 2, 3], out)
+if sorted(found) == [0, 1, 2, 3]:
+    def cat(name):
+        return db.execute("SELECT object FROM texts WHERE kind = 0 AND text = ?", (name,)).fetchone()[0]
+    bikes = [r[0] for r in db.execute("SELECT child FROM relations WHERE parent = ? AND rollup = 1 ORDER BY seq",
+                                      (cat("Bikes"),))]
+    check("--queries parentage", found[0]["kind"] == "parentage" and found[0]["ids"] == bikes, found[0])
+    products = {r[0] for r in db.execute(
+        "WITH RECURSIVE d(id) AS (SELECT ? UNION SELECT r.child FROM relations r JOIN d ON r.parent = d.id"
+        " AND r.rollup = 1) SELECT d.id FROM d JOIN texts t ON t.object = d.id AND t.kind = 2"
+        " WHERE lower(t.text) LIKE '%norvik%'", (cat("All products"),))}
+    check("--queries find", found[1]["kind"] == "find" and set(found[1]["ids"]) == products, found[1])
+    best = {r[0] for r in db.execute("SELECT country FROM facts GROUP BY country ORDER BY SUM(revenue) DESC LIMIT 3")}
+    check("--queries subset", found[2]["kind"] == "subset" and found[2]["name"] == "Subset 3"
+          and set(found[2]["ids"]) == best and found[2]["count"] == 3, found[2])
+    check("--queries lost", found[3]["state"] == 0 and found[3]["count"] == 0 and not found[3]["ids"], found[3])
 
 if failures:
     print("\n".join(failures))

@@ -2,6 +2,7 @@
 // each answer checked against what plain SQL (or GLOB/LIKE for name matches)
 // finds in the cube file itself; malformed requests refused whole.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -30,6 +31,25 @@ class Request {
         ZRDS_Q_MATCH_END);
   }
   Request &End() { return Op(ZRDS_Q_END); }
+  // A 14-byte value record: an integer (kind 1) or a double (kind 3).
+  Request &Int(INT32 v) { return Byte(1).Byte(0).Word(1).Word(0).Id(DWORD(v)).Id(0); }
+  Request &Real(double v) {
+    BYTE bytes[8];
+    std::memcpy(bytes, &v, 8);
+    Byte(1).Byte(0).Word(3).Word(9);
+    for (BYTE b : bytes) Byte(b);
+    return *this;
+  }
+  Request &Count(INT32 n) { return Op(ZRDS_Q_VALUE_CONSTANT).Int(n).Op(ZRDS_Q_COUNT).Byte(1); }
+  // `28 d 28 m (28 c)* 27`.
+  Request &Clause(DWORD dimension, DWORD measure, std::vector<DWORD> with = {}) {
+    Op(ZRDS_Q_VALUE_TUPLE).Id(dimension).Op(ZRDS_Q_VALUE_TUPLE).Id(measure);
+    for (DWORD c : with) Op(ZRDS_Q_VALUE_TUPLE).Id(c);
+    return Op(ZRDS_Q_VALUE_TUPLE_END);
+  }
+  Request &Compare(BYTE code, double c, BYTE op) {
+    return Op(code).Op(ZRDS_Q_VALUE_CONSTANT).Real(c).Byte(op).Op(ZRDS_Q_MATCH_END);
+  }
   const std::vector<BYTE> &Bytes() const { return b_; }
 
  private:
@@ -297,6 +317,96 @@ TEST_F(CategoryQuery, HiddenClassesNeverAppear) {
   EXPECT_EQ(Set(Request().Op(100).Id(measures).End()).size(), Sql(sql).size() + 2);
 }
 
+TEST_F(CategoryQuery, ValueFiltersMatchSqlAggregates) {
+  // The countries, each valued by its revenue (every other dimension at its
+  // root, or the channel given), as GROUP BY over the facts finds them.
+  const DWORD regions = N("All regions"), revenue = N("Revenue"), online = N("Online");
+  const DWORD country = DWORD(db_->Value("SELECT id FROM levels l JOIN texts t ON t.object = l.id AND t.kind = 0"
+                                          " WHERE t.text = 'Country'"));
+  auto countries = [&] { return Request().Op(ZRDS_Q_DESCENDANTS).Id(regions).Id(country); };
+  std::vector<DWORD> order = Set(countries().End());
+  ASSERT_GT(order.size(), 4u);
+  // Per country: its value, none where no fact row holds it.
+  auto values = [&](const std::string &where) {
+    std::map<DWORD, double> out;
+    std::vector<DWORD> ids = Sql("SELECT country FROM facts WHERE " + where + " GROUP BY country ORDER BY country");
+    std::vector<double> sums = db_->Column("SELECT SUM(revenue) FROM facts WHERE " + where +
+                                           " GROUP BY country ORDER BY country");
+    for (size_t i = 0; i < ids.size(); ++i) out[ids[i]] = sums[i];
+    return out;
+  };
+  std::map<DWORD, double> all = values("1"), onlineOnly = values("channel = " + std::to_string(online));
+  ASSERT_LT(onlineOnly.size(), order.size()) << "a country without online sales has no value there";
+  // The expected members, in the set's order.
+  auto pick = [&](const std::map<DWORD, double> &v, auto keep) {
+    std::vector<DWORD> out;
+    for (DWORD id : order)
+      if (v.count(id) && keep(id, v.at(id))) out.push_back(id);
+    return out;
+  };
+  auto ranked = [&](const std::map<DWORD, double> &v, bool highest) {
+    std::vector<std::pair<double, DWORD>> r;
+    for (DWORD id : order)
+      if (v.count(id)) r.push_back({v.at(id), id});
+    std::stable_sort(r.begin(), r.end(), [&](auto &a, auto &b) { return highest ? a.first > b.first : a.first < b.first; });
+    return r;
+  };
+  auto top = [&](const std::map<DWORD, double> &v, size_t n, bool highest) {
+    auto r = ranked(v, highest);
+    std::set<DWORD> chosen;
+    for (size_t i = 0; i < std::min(n, r.size()); ++i) chosen.insert(r[i].second);
+    return pick(v, [&](DWORD id, double) { return chosen.count(id) != 0; });
+  };
+  auto share = [&](const std::map<DWORD, double> &v, double percent, bool highest) {
+    double total = 0, sum = 0;
+    for (auto &[id, value] : v) total += value;
+    std::set<DWORD> chosen;
+    for (auto &[value, id] : ranked(v, highest)) {
+      chosen.insert(id);
+      sum += value;
+      if (sum >= total * percent / 100) break;
+    }
+    return pick(v, [&](DWORD id, double) { return chosen.count(id) != 0; });
+  };
+  double middle = ranked(all, true)[order.size() / 2].first;
+  struct Case {
+    const char *what;
+    Request request;
+    std::vector<DWORD> expected;
+  };
+  const Case cases[] = {
+      {"top 3", countries().Clause(regions, revenue).Op(ZRDS_Q_TOP).Byte(1).End(), top(all, 3, true)},
+      {"bottom 2", countries().Clause(regions, revenue).Op(ZRDS_Q_BOTTOM).Byte(1).End(), top(all, 2, false)},
+      {"top 50 per cent", countries().Clause(regions, revenue).Op(ZRDS_Q_TOP_SHARE).Byte(1).End(),
+       share(all, 50, true)},
+      {"bottom 30 per cent", countries().Clause(regions, revenue).Op(ZRDS_Q_BOTTOM_SHARE).Byte(1).End(),
+       share(all, 30, false)},
+      {"above", countries().Clause(regions, revenue).Compare(ZRDS_Q_VALUE_RANK, middle, 12).End(),
+       pick(all, [&](DWORD, double v) { return v > middle; })},
+      {"at most", countries().Clause(regions, revenue).Compare(ZRDS_Q_VALUE_RANK, middle, 16).End(),
+       pick(all, [&](DWORD, double v) { return v <= middle; })},
+      {"equal", countries().Clause(regions, revenue).Compare(ZRDS_Q_VALUE_RANK, middle, 14).End(),
+       pick(all, [&](DWORD, double v) { return v == middle; })},
+      {"between", countries().Clause(regions, revenue).Compare(ZRDS_Q_VALUE_RANK, middle * 2, 16)
+                      .Compare(ZRDS_Q_VALUE_RANGE, middle / 2, 13).End(),
+       pick(all, [&](DWORD, double v) { return v <= middle * 2 && v >= middle / 2; })},
+      // A missing value is never among the lowest and passes no comparison.
+      {"bottom 2 online", countries().Clause(regions, revenue, {online}).Op(ZRDS_Q_BOTTOM).Byte(1).End(),
+       top(onlineOnly, 2, false)},
+      {"online below anything", countries().Clause(regions, revenue, {online}).Compare(ZRDS_Q_VALUE_RANK, 1e15, 17).End(),
+       pick(onlineOnly, [](DWORD, double) { return true; })},
+  };
+  const INT32 counts[] = {3, 2, 50, 30, 0, 0, 0, 0, 2, 0};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    // The count opens the request, as the converter writes it.
+    Request request = Request().Count(counts[i]);
+    std::vector<BYTE> bytes = cases[i].request.Bytes();
+    for (BYTE b : bytes) request.Byte(b);
+    EXPECT_EQ(Set(request), cases[i].expected) << cases[i].what;
+  }
+  EXPECT_EQ(Set(countries().End()), order) << "a request without a clause is not filtered";
+}
+
 TEST_F(CategoryQuery, MalformedRequestsFailWholeNamingTheByte) {
   const DWORD bikes = N("Bikes");
   struct Case {
@@ -321,8 +431,20 @@ TEST_F(CategoryQuery, MalformedRequestsFailWholeNamingTheByte) {
        ZRDS_E_BAD_REQUEST, "the search text has no end"},
       {"unknown category", Request().Op(100).Id(77777).End(), ZRDS_E_UNKNOWN_ID, "category 77777 at byte 0"},
       {"unknown level", Request().Op(101).Id(bikes).Id(7).End(), ZRDS_E_UNKNOWN_ID, "level 7 at byte 0"},
-      {"value filter", Request().Op(105).Id(bikes).Op(28).End(), ZRDS_E_NOT_SUPPORTED, "value filters"},
-      {"value range", Request().Op(105).Id(bikes).Op(132).End(), ZRDS_E_NOT_SUPPORTED, "value filters"},
+      {"open value clause", Request().Op(105).Id(bikes).Op(28).End(), ZRDS_E_BAD_REQUEST, "truncated operand"},
+      {"comparison alone", Request().Op(105).Id(bikes).Op(132).End(), ZRDS_E_BAD_REQUEST,
+       "code 132 outside a value clause at byte 5"},
+      {"clause without its code", Request().Op(105).Id(bikes).Clause(bikes, N("Revenue")).End(), ZRDS_E_BAD_REQUEST,
+       "a value clause without its filter code at byte 16"},
+      {"top without a count", Request().Op(105).Id(bikes).Clause(bikes, N("Revenue")).Op(143).Byte(1).End(),
+       ZRDS_E_BAD_REQUEST, "code 143 without a count"},
+      {"fractional count", Request().Op(22).Real(2.5).Op(128).Byte(1).Op(105).Id(bikes).End(), ZRDS_E_BAD_REQUEST,
+       "the count is no whole number"},
+      {"count without 128", Request().Op(22).Int(3).Op(105).End(), ZRDS_E_BAD_REQUEST, "code 128 expected"},
+      {"unknown comparison", Request().Op(105).Id(bikes).Clause(bikes, N("Revenue")).Compare(131, 1, 99).End(),
+       ZRDS_E_BAD_REQUEST, "unknown comparison 99"},
+      {"not a measure", Request().Op(105).Id(bikes).Clause(bikes, bikes).Op(143).Byte(1).End(), ZRDS_E_UNKNOWN_ID,
+       "measure"},
       {"refine mode 3", Request().Op(105).Id(bikes).Op(117).Id(0).Id(4).End(), ZRDS_E_NOT_SUPPORTED, "117"},
   };
   for (const Case &c : cases) {

@@ -28,11 +28,11 @@ TEST_F(Errors, OpenCubeAnswersEveryCallButTheSuppressionFilter) {
 TEST_F(Errors, UnsupportedRequestsExplainThemselves) {
   WORD cube = OpenSales();
   void *result = reinterpret_cast<void *>(1);
-  const BYTE request[] = {105, 0xE8, 0x03, 0, 0, 22};
+  const BYTE request[] = {105, 0xE8, 0x03, 0, 0, 117, 0, 0, 0, 0, 4, 0, 0, 0, 1};
   EXPECT_EQ(zrdsQueryEx(cube, 0, request, sizeof request, 0x1B078020, 0, &result), ZRDS_E_NOT_SUPPORTED);
   EXPECT_EQ(result, nullptr) << "no result object is handed out";
   EXPECT_EQ(zrdsGetError(cube), ZRDS_E_NOT_SUPPORTED);
-  EXPECT_EQ(Explain(cube), "The data server does not support this request. (value filters: code 22 at byte 5)");
+  EXPECT_EQ(Explain(cube), "The data server does not support this request. (refine code 117 at byte 5)");
 }
 
 TEST_F(Errors, ClosedHandlesFailCleanly) {
