@@ -370,6 +370,26 @@ TEST(DataManager, ServerCellFormatNamesTheMemberBearingTheCategory) {
   SetKey(row, kept);
 }
 
+TEST(DataManager, MemberValuesFetchARunAlongTheAxis) {
+  Loaded r(ContextReport());
+  ASSERT_EQ(r.failure, "");
+  r.Size();
+  auto tree = [&](int axis, int index) { return static_cast<CTreeMember *>(r.Axes().GetMember(axis, index, 0)); };
+  ASSERT_EQ(tree(0, 0)->GetMemberKind(), MEMBER_KIND_TREE);
+  zrdsTestReset();
+  CZRValue v;
+  // Bikes against 2025 along the rows: Bikes and Parts come in one request.
+  EXPECT_EQ(r.Data().GetMemberValue(&v, 0, tree(0, 0), tree(1, 1)), DM_VALUE);
+  ExpectCell(v, r.Expect(0, 1, -1, "Revenue"), "Bikes 2025");
+  EXPECT_EQ(zrdsTestCallCount("zrdsXQuery"), 1u);
+  EXPECT_EQ(r.Data().GetMemberValue(&v, 0, tree(0, 1), tree(1, 1)), DM_VALUE);
+  ExpectCell(v, r.Expect(1, 1, -1, "Revenue"), "Parts 2025");
+  EXPECT_EQ(zrdsTestCallCount("zrdsXQuery"), 1u) << "the run held Parts";
+  // The same cells through the grid are cached already.
+  ExpectCell(r.Read(1, 1), r.Expect(1, 1, -1, "Revenue"), "grid read");
+  EXPECT_EQ(zrdsTestCallCount("zrdsXQuery"), 1u);
+}
+
 TEST(DataManager, DependentsAndInvalidation) {
   Loaded r(ContextReport());
   ASSERT_EQ(r.failure, "");
@@ -387,6 +407,18 @@ TEST(DataManager, DependentsAndInvalidation) {
   // Invalidating a member: its row goes, the other stays.
   r.Data().InvalidateMemberValues(0, static_cast<CTreeMember *>(r.Axes().GetMember(0, 0, 1)));
   EXPECT_EQ(r.Data().GetCachedCellValue(0, 1, &v, 0, 0), DM_ABSENT);
+  // Cached by member pair: a division by zero reads as missing with 0.
+  CAxisMember *bikes = r.Axes().GetMember(0, 0, 0), *y2025 = r.Axes().GetMember(1, 1, 0);
+  ASSERT_EQ(bikes->GetMemberKind(), MEMBER_KIND_TREE);
+  ASSERT_EQ(y2025->GetMemberKind(), MEMBER_KIND_TREE);
+  ZRDS_RESULT byZero{};
+  byZero.status = ZRDS_CELL_DIVIDE_BY_ZERO;
+  EXPECT_EQ(r.Data().StoreMemberValue(static_cast<CTreeMember *>(bikes), static_cast<CTreeMember *>(y2025), &byZero), 0);
+  EXPECT_EQ(r.Data().GetCachedMemberValue(bikes, y2025, &v, 0), 0);
+  EXPECT_EQ(int(v.status), ZRV_MISSING);
+  EXPECT_EQ(r.Data().GetCachedCellValue(0, 1, &v, 0, 0), DM_CACHED_NON_VALUE);
+  EXPECT_EQ(int(v.status), ZRDS_CELL_DIVIDE_BY_ZERO);
+  EXPECT_EQ(r.Data().GetCachedMemberValue(bikes, y2025, &v, 1), 0) << "no cache for slot 1 yet";
   // A value mode other than plain values empties the caches (and is not
   // translated yet: cells read absent).
   ASSERT_EQ(r.Data().GetCachedCellValue(1, 0, &v, 0, 0), DM_VALUE);
