@@ -41,21 +41,27 @@ double SqlDouble(const std::string &sql) {
   return v;
 }
 
-// The measure's value over the facts below the given categories (at most one
-// category per dimension; a dimension without one counts whole). NAN when no
-// fact row lies there.
+// The measure's value over the facts below every one of the given
+// categories (a dimension without one counts whole). NAN when no fact row
+// lies there.
 double Expected(const std::vector<DWORD> &categories, const std::string &measure) {
   static const std::map<DWORD, std::string> columns = {{10, "month"}, {11, "product"}, {12, "country"}, {13, "channel"}};
   std::string with = "WITH RECURSIVE ";
   std::string where = " WHERE 1";
   for (auto &[dimension, column] : columns) {
-    DWORD seed = RootId(dimension == 10 ? "Years" : dimension == 11 ? "Products" : dimension == 12 ? "Regions" : "Channels");
+    std::vector<DWORD> seeds;
     for (DWORD id : categories)
-      if (SqliteValue("SELECT dimension FROM categories WHERE id = " + std::to_string(id)) == dimension) seed = id;
-    std::string name = "d" + std::to_string(dimension);
-    with += name + "(id) AS (SELECT " + std::to_string(seed) + " UNION SELECT r.child FROM relations r JOIN " + name +
-            " ON r.parent = " + name + ".id AND r.rollup = 1), ";
-    where += " AND " + column + " IN " + name;
+      if (SqliteValue("SELECT dimension FROM categories WHERE id = " + std::to_string(id)) == dimension)
+        seeds.push_back(id);
+    if (seeds.empty())
+      seeds.push_back(
+          RootId(dimension == 10 ? "Years" : dimension == 11 ? "Products" : dimension == 12 ? "Regions" : "Channels"));
+    for (DWORD seed : seeds) {
+      std::string name = "d" + std::to_string(seed);
+      with += name + "(id) AS (SELECT " + std::to_string(seed) + " UNION SELECT r.child FROM relations r JOIN " + name +
+              " ON r.parent = " + name + ".id AND r.rollup = 1), ";
+      where += " AND " + column + " IN " + name;
+    }
   }
   with.resize(with.size() - 2);
   std::map<std::string, std::string> formulas = {
@@ -215,6 +221,33 @@ TEST(DataManager, EveryCellOfANestedReportMatchesTheCube) {
   for (int row = 0; row < actual; ++row)
     ExpectCell(r.Read(row, 2, nullptr, 0, 1), r.Expect(row, 2, r.doc->GetCurrentPosition(2), "Revenue", 1),
                "actual row " + std::to_string(row));
+}
+
+// Rows nest two levels of one dimension, lines (Bikes, Parts) > types (Road,
+// Mountain, Wheels): a cell reads the facts under both of its categories, so
+// a type under its own line reads the type alone and under another line
+// nothing, never the line's total.
+TEST(DataManager, LevelsOfOneDimensionNestedReadTheFactsUnderBoth) {
+  Loaded r(GridReport({{{"Products", "Bikes"}, {"Products", "Parts"}},
+                       {{"Products", "Road"}, {"Products", "Mountain"}, {"Products", "Wheels"}}},
+                      {{"Measures", "Revenue"}, {"Measures", "Quantity"}}));
+  ASSERT_EQ(r.failure, "");
+  r.Size();
+  int rows = r.Grid().GetDisplayMemberCount(0), columns = r.Grid().GetDisplayMemberCount(1);
+  ASSERT_EQ(columns, 2);
+  bool narrowed = false, apart = false;
+  for (int row = 0; row < rows; ++row) {
+    std::vector<DWORD> ids = r.Categories(0, row);
+    if (ids.size() == 2) {
+      narrowed = narrowed || Expected(ids, "Revenue") != Expected({ids[0]}, "Revenue");
+      apart = apart || std::isnan(Expected(ids, "Revenue"));
+    }
+    for (int column = 0; column < columns; ++column)
+      ExpectCell(r.Read(row, column), r.Expect(row, column, -1, "Revenue"),
+                 "cell " + std::to_string(row) + "," + std::to_string(column));
+  }
+  EXPECT_TRUE(narrowed) << "no row where a type holds less than its line";
+  EXPECT_TRUE(apart) << "no row of a type under another line";
 }
 
 // Rows Bikes and Parts, columns 2024 and 2025: the measure is the context's,
