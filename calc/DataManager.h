@@ -1,20 +1,30 @@
 // The data manager of a datagrid: the source of every cell value.
 //
-// What stands here is the frame the cube-access and cross-tab code call
-// into. The value caches, the fetch planning and the calculation translator
-// join it later; until then no cell is cached or fetched: every read answers
-// "absent", every line test "does not qualify", every store "no cache". The
-// automatic-data flag, the state words, the grid size, the fetch capacity
-// and the current layer are real. The reads and the line test are virtual so
-// that tests can script values.
+// A read is answered from the value cache of its measure slot; on a miss a
+// window of uncached cells is planned around the cell, each cell's member
+// expressions are translated into output byte code, all of them go to the
+// data server in one cross query through the datagrid's session, and the
+// results are stored. The reads and the line test are virtual so that the
+// cross-tab model's tests can script values.
+//
+// Names: the cross-tab model calls ReRankAll, RankMemberWithValues,
+// ClearCaches() (no flag) and reads flag 8 of TestLineSuppression as the
+// exception ranges, as the cell-value side defines them. Ranking and the
+// line test are not computed here yet: nothing is ranked and no line
+// qualifies.
 #pragma once
 
 #include "Collections.h"
 #include "ObjectRoot.h"
+#include "QGTranslator.h"
+#include "ValueCache.h"
+#include "ZRByteStream.h"
 #include "ZRValue.h"
 #include "wintypes.h"
 
+class CAxisMember;
 class CPrivateHeap;
+class CReportAxes;
 class CZRDatagrid;
 class CZRServerAPI;
 class CZRDimensionList;
@@ -28,51 +38,99 @@ enum : int {
   DM_CACHED_NON_VALUE = 6,
   DM_ERROR_VALUE = 7,
   DM_ABSENT = 8,
+  DM_SLOT_OUTSIDE = 11,
+  DM_STOP = 17,
+};
+
+// A cached cell whose value depends on the order or the ranking of an axis.
+struct CCellDepend {
+  DWORD rowKey;
+  DWORD columnKey;
 };
 
 class CZRDataManager : public CObject {
 public:
+  static constexpr int kCellLimit = 300;
+
   explicit CZRDataManager(CPrivateHeap *pHeap);
   CZRDataManager(const CZRDataManager &) = delete;
   CZRDataManager &operator=(const CZRDataManager &) = delete;
-  ~CZRDataManager() override = default;
+  ~CZRDataManager() override;
 
   // Binds the datagrid, its session and its dimension line; 0.
   int Attach(CZRDatagrid *pDatagrid, CZRServerAPI *pSession, CZRDimensionList *pDimensionLine);
-  // Records the grid size; nothing is cached to drop. 0.
+  // With bReset: every cache emptied, then the capacity computed. Without:
+  // the axes whose count changed lose their dependents.
   int SetGridSize(int nRows, int nColumns, int a, int bReset);
-  // Records the cells a request may carry; 0.
+  // Cells a request may carry; the request buffers are sized for them. 0,
+  // or 1 when memory runs out.
   int SetFetchCapacity(int nCells);
   int GetFetchCapacity() const { return m_nFetchCapacity; }
+  // Whole multiples of the shorter grid side, at most 300 cells.
+  int ComputeFetchCapacity();
   // A changed layer with the apply flag clears the caches, then becomes
   // current.
   void SetLayer(int nLayer, BOOL bApply);
   int GetLayer() const { return m_nLayer; }
+  // A changed value mode of the document clears the caches.
+  void CheckValueMode();
 
-  // The cell's value: nothing is fetched yet, so `value` is left missing and
-  // the answer is DM_ABSENT.
-  virtual int GetCellValue(int nRow, int nColumn, int nLayer, CZRValue *pValue, int nCache, int nFlags, int a,
-                           int b);
-  // No cache holds values yet: DM_NO_CACHE.
-  int StoreCellValue(int nRow, int nColumn, const CZRValue *pValue, int nCache, int nFlag);
-  // No value can be formed yet: the value gets status 8, the answer is 7.
+  // The cell's value in `pValue`: 0 value, 6 cached non-value, 8 absent,
+  // 11 slot outside the dimension line, 1 no cache. The layer argument does
+  // not switch the current layer.
+  virtual int GetCellValue(int nRow, int nColumn, int nLayer, CZRValue *pValue, int nCache, int nMode, int nList,
+                           int bWithFormat);
+  int GetCachedCellValue(int nRow, int nColumn, CZRValue *pValue, int nCache, int nList);
+  int GetCachedMemberValue(CAxisMember *pRowMember, CAxisMember *pColumnMember, CZRValue *pValue, int nCache);
+  int StoreCellValue(int nRow, int nColumn, const CZRValue *pValue, int nCache, int nList);
+  // The cell of two members, fetching a run of members along the axis on a
+  // miss; a rank member answers its rank (7 with an error value while it
+  // has none).
   virtual int GetMemberValue(CZRValue *pValue, int nAxis, CTreeMember *pMember, CTreeMember *pOther);
   int StoreMemberValue(CTreeMember *pRowMember, CTreeMember *pColumnMember, const ZRDS_RESULT *pRecord);
-  // Fetches nothing yet: the results stay empty and the answer is DM_ABSENT.
-  virtual int GetLineValues(int nAxis, const CDWordArray &indexes, CArray<ZRDS_RESULT, ZRDS_RESULT &> &results);
+  // Server-side filters: the filter's stream on the other axis against the
+  // members at those indexes (actual list); results parallel to `members`,
+  // failed members last with error records.
+  virtual int GetLineValues(int nAxis, CZRByteStream *pStream, const CDWordArray &indexes, CPtrArray *pMembers,
+                            CArray<ZRDS_RESULT, ZRDS_RESULT &> &results);
+  int FetchLineValues(int nAxis, CZRByteStream *pStream, CPtrArray *pMembers,
+                      CArray<ZRDS_RESULT, ZRDS_RESULT &> *pResults, int nList);
+  // 1 with the format id of the member bearing the category that carries
+  // the cell's own format; 0 when there is none.
+  int GetServerCellFormat(int nRow, int nColumn, int *pFormatId);
   // No line qualifies for suppression yet: 0 with no flag matched.
   virtual int TestLineSuppression(int nAxis, int nLine, int nLayer, int *pFlags);
 
-  // Empties every value cache (there is none yet); 0.
+  // Plans the fetch around a missed cell into the fetch regions (mode 0 the
+  // grid walk with summary strips, 1-5 fixed directions, other the cell
+  // alone); the result of adding the window's rectangle. Probes use the
+  // list of the read, so an axis whose display and actual lists differ
+  // never probes another member than the one read.
+  int PlanFetch(int nRow, int nColumn, int nMode, CValueCache *pCache, BOOL bWithFormat, int nList = 0);
+  CFetchRegions &GetFetchRegions() { return m_regions; }
+  // Requests the uncached cells of the regions, capacity cells at a time.
+  int Fetch(CValueCache *pCache, int nList, int *pLineFlags, int *pVerdict, void *pExceptionDef);
+
+  // Empties every value cache and the rank dependents; 0.
   int ClearCaches();
   // ClearCaches; virtual so that tests see who asks for it.
   virtual void ClearAllCaches();
-  // Nothing is cached or depends on an axis yet: these change nothing.
+  // Marks missing every cell recorded as depending on the axis; axis 2
+  // does nothing (2).
   int InvalidateAxis(int nAxis);
+  int InvalidateOrderDependents(int nAxis);
+  CCellDepend *AddOrderDependency(int nAxis, int nIndex, int nOtherAxis, int nOtherIndex);
+  CCellDepend *AddRankDependency(int nAxis, int nIndex, int nOtherAxis, int nOtherIndex);
   void InvalidateLineFormats(int nAxis, int nLine);
   void InvalidateMemberValues(int nAxis, CTreeMember *pMember);
+  // Existing cache or a new one at the slot; null when it cannot be had.
+  CValueCache *GetCache(int nSlot);
+  CValueCache *FindCache(int nSlot) const;
+  // On: at least two measure slots, two of them active; off: one, and
+  // every cache but the first destroyed.
+  void UseChartCache(BOOL bOn);
 
-  // No rank member exists yet: nothing is ranked; 0.
+  // No rank member is ranked here yet; 0.
   int ReRankAll();
   int RankMemberWithValues(const CArray<ZRDS_RESULT, ZRDS_RESULT &> *pRecords, CTreeMember *pMember,
                            CRankInfo *pOverride);
@@ -85,16 +143,41 @@ public:
   CZRDatagrid *GetDatagrid() const { return m_pDatagrid; }
   CZRServerAPI *GetSession() const { return m_pSession; }
   CZRDimensionList *GetDimensionLine() const { return m_pDimensionLine; }
-  int GetRowCount() const { return m_nRows; }
-  int GetColumnCount() const { return m_nColumns; }
+  CQGTranslator &GetTranslator() { return m_translator; }
+  int GetRowCount() const;
+  int GetColumnCount() const;
 
 private:
-  CPrivateHeap *m_pHeap;
-  CZRDatagrid *m_pDatagrid = nullptr;
+  CReportAxes *GetAxes() const;
+  // Sends the request stream; a data-server failure raises its explanation.
+  int RunQuery(CValueCache *pCache, int *pLineFlags, int *pVerdict, void *pExceptionDef);
+  // XQuery over the request stream into m_results; raises on failure.
+  void SendRequest(int nCount);
+  // The cell stream into the request (translated cells only).
+  void AppendCell();
+  CCellDepend *AddDependency(CArray<CCellDepend, CCellDepend &> *pLists, int nAxis, int nIndex, int nOtherAxis,
+                             int nOtherIndex);
+  void InvalidateList(CArray<CCellDepend, CCellDepend &> &list);
+  // The error value, with its format when asked.
+  void ErrorValue(CZRValue *pValue);
+
+  int32_t m_nLayer = -1;
+  CQGTranslator m_translator;
+  CTypedPtrArray<CPtrArray, CValueCache *> m_caches;
   CZRServerAPI *m_pSession = nullptr;
   CZRDimensionList *m_pDimensionLine = nullptr;
-  int32_t m_nLayer = -1;
+  CZRDatagrid *m_pDatagrid = nullptr;
   int32_t m_nFetchCapacity = 0;
+  int32_t m_nCellLimit = kCellLimit;
+  CPrivateHeap *m_pHeap;
+  CZRByteStream m_cellStream;
+  CZRByteStream m_requestStream;
+  int32_t m_nRequestCount = 0;
+  CArray<ZRDS_RESULT, ZRDS_RESULT &> m_results;
+  CFetchRegions m_regions;
+  CArray<CPoint, CPoint &> m_positions;
   int32_t m_nRows = 0;
   int32_t m_nColumns = 0;
+  CArray<CCellDepend, CCellDepend &> m_orderDependents[2];
+  CArray<CCellDepend, CCellDepend &> m_rankDependents[2];
 };

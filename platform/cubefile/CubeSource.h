@@ -48,11 +48,15 @@ struct CubeMeta {
 // One cell of the value call: which facts it covers and which measures.
 struct Tuple {
   // Per dimension other than the measures dimension, in cube order: the
-  // categories whose leaves a fact must hold (their union, each fact once);
-  // empty: every fact.
+  // categories a fact's leaf must lie under, every one of them (a tuple
+  // names a cell, so nested categories narrow to the innermost and
+  // disjoint ones hold no fact); empty: every fact.
   std::vector<std::vector<DWORD>> members;
   // Measures (stored or calculated) whose values add up.
   std::vector<DWORD> measures;
+  // Per dimension (missing entries empty): a rollup, the facts under any of
+  // its categories, each fact once; it narrows as a member does.
+  std::vector<std::vector<DWORD>> rollups;
 };
 
 // kError: a cell the source cannot answer soundly (a driver's failed or

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 
 namespace zrds {
@@ -304,9 +305,9 @@ TupleValue FactStore::MeasureValue(DWORD measure, const Accumulator &acc, double
 std::vector<TupleValue> FactStore::Values(const std::vector<Tuple> &tuples,
                                           const std::map<DWORD, DWORD> &displayCurrency) const {
   for (const Tuple &t : tuples) {
-    if (t.members.size() != dimensions_.size())
-      throw SourceError("a tuple names " + std::to_string(t.members.size()) + " dimensions, the cube has " +
-                        std::to_string(dimensions_.size()));
+    if (t.members.size() != dimensions_.size() || t.rollups.size() > dimensions_.size())
+      throw SourceError("a tuple names " + std::to_string(std::max(t.members.size(), t.rollups.size())) +
+                        " dimensions, the cube has " + std::to_string(dimensions_.size()));
     for (DWORD m : t.measures)
       if (!measures_.count(m)) throw SourceError("no measure " + std::to_string(m) + " in the cube");
   }
@@ -326,11 +327,19 @@ void FactStore::ValuesOfChunk(const std::vector<Tuple> &tuples, size_t first, si
   std::vector<std::vector<uint64_t>> every(dims, std::vector<uint64_t>(words, 0));
   std::vector<size_t> filtered;
   std::map<std::pair<size_t, DWORD>, std::vector<uint32_t>> leavesOf;
+  auto leavesUnder = [&](size_t d, DWORD id) -> const std::vector<uint32_t> & {
+    auto key = std::make_pair(d, id);
+    auto it = leavesOf.find(key);
+    if (it == leavesOf.end()) it = leavesOf.emplace(key, Leaves(d, id)).first;
+    return it->second;
+  };
   for (size_t t = 0; t < count; ++t) {
     const Tuple &tuple = tuples[first + t];
     uint64_t bit = uint64_t{1} << (t % 64);
     for (size_t d = 0; d < dims; ++d) {
-      if (tuple.members[d].empty()) {
+      const std::vector<DWORD> none;
+      const std::vector<DWORD> &rollup = d < tuple.rollups.size() ? tuple.rollups[d] : none;
+      if (tuple.members[d].empty() && rollup.empty()) {
         every[d][t / 64] |= bit;
         continue;
       }
@@ -338,12 +347,30 @@ void FactStore::ValuesOfChunk(const std::vector<Tuple> &tuples, size_t first, si
         byLeaf[d].assign(leafIndex_[d].size() * words, 0);
         filtered.push_back(d);
       }
-      for (DWORD id : tuple.members[d]) {
-        auto key = std::make_pair(d, id);
-        auto it = leavesOf.find(key);
-        if (it == leavesOf.end()) it = leavesOf.emplace(key, Leaves(d, id)).first;
-        for (uint32_t leaf : it->second) byLeaf[d][leaf * words + t / 64] |= bit;
+      if (tuple.members[d].size() + rollup.size() == 1) {
+        for (uint32_t leaf : leavesUnder(d, rollup.empty() ? tuple.members[d][0] : rollup[0]))
+          byLeaf[d][leaf * words + t / 64] |= bit;
+        continue;
       }
+      // The leaves under the rollup (any of it) and under every member.
+      std::vector<uint32_t> kept;
+      bool started = !rollup.empty();
+      for (DWORD id : rollup) kept.insert(kept.end(), leavesUnder(d, id).begin(), leavesUnder(d, id).end());
+      std::sort(kept.begin(), kept.end());
+      kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+      for (DWORD id : tuple.members[d]) {
+        std::vector<uint32_t> under = leavesUnder(d, id);
+        std::sort(under.begin(), under.end());
+        if (!started) {
+          kept = std::move(under);
+          started = true;
+          continue;
+        }
+        std::vector<uint32_t> both;
+        std::set_intersection(kept.begin(), kept.end(), under.begin(), under.end(), std::back_inserter(both));
+        kept = std::move(both);
+      }
+      for (uint32_t leaf : kept) byLeaf[d][leaf * words + t / 64] |= bit;
     }
   }
 

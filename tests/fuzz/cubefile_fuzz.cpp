@@ -104,7 +104,7 @@ void Read(zrds::CubeSource &source) {
     }
     for (const ZRDS_MEASURE &m : meta.measures) {
       tuples[0].measures.push_back(m.id);
-      if (tuples.size() < 3 + kSome) tuples.push_back({tuples[1].members, {m.id}});
+      if (tuples.size() < 3 + kSome) tuples.push_back({tuples[1].members, {m.id}, {}});
       source.OwnCellFormat(m.id);
     }
     source.Values(tuples, {});

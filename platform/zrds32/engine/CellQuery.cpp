@@ -173,6 +173,7 @@ class Compiler {
     open_ = false;
     current_ = Tuple{};
     current_.members.assign(slots_, {});
+    current_.rollups.assign(slots_, {});
     touched_.assign(context_.ids.size(), false);
     named_.clear();
     for (size_t d = 0; d < context_.ids.size(); ++d) {
@@ -200,8 +201,9 @@ class Compiler {
     return own ? ZRDS_RESULT_OWN_FORMAT : 0;
   }
 
-  // A member of the tuple being built; false when the id names no category.
-  bool AddMember(DWORD id) {
+  // A member of the tuple being built (of its rollup for 37); false when
+  // the id names no category.
+  bool AddMember(DWORD id, bool rollup) {
     auto dim = dimensionIndex_.find(source_.DimensionOf(id));
     if (dim == dimensionIndex_.end()) return false;
     size_t d = dim->second;
@@ -213,9 +215,11 @@ class Compiler {
       if (first) current_.measures.clear();
       current_.measures.push_back(id);
     } else {
-      auto &members = current_.members[slot_.at(d)];
-      if (first) members.clear();
-      if (!(first && id == roots_[d])) members.push_back(id);
+      size_t slot = slot_.at(d);
+      if (first) current_.members[slot].clear();
+      // A root narrows nothing.
+      if (rollup) current_.rollups[slot].push_back(id);
+      else if (id != roots_[d]) current_.members[slot].push_back(id);
     }
     named_.push_back(id);
     return true;
@@ -236,7 +240,7 @@ class Compiler {
           Need(cell, 4, op == kMember ? "28" : "37");
           DWORD id = ReadU32(p_ + pos_);
           pos_ += 4;
-          if (!AddMember(id)) prog.error = true;
+          if (!AddMember(id, op == kSetMember)) prog.error = true;
           break;
         }
         case kTupleEnd:

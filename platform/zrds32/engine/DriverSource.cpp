@@ -279,19 +279,25 @@ class DriverCubeSource final : public CubeSource {
     return std::nullopt;
   }
 
-  // One query per tuple and measure: a tuple fixes one category (or none)
-  // per dimension, which is what a driver query can say.
+  // One query per tuple and measure: a driver query fixes one category (or
+  // none) per dimension. Categories of one dimension that nest narrow to the
+  // innermost; others, and a rollup of several, are nothing a driver query
+  // can ask (a sum over them could count facts twice): an error cell.
   std::vector<TupleValue> Values(const std::vector<Tuple> &tuples, const std::map<DWORD, DWORD> &) override {
     std::vector<TupleValue> out;
     out.reserve(tuples.size());
     for (const Tuple &t : tuples) {
       std::vector<DWORD> fixed;
-      bool answerable = t.members.size() <= fixedDims_.size();
+      bool answerable = t.members.size() <= fixedDims_.size() && t.rollups.size() <= fixedDims_.size();
       for (size_t d = 0; answerable && d < fixedDims_.size(); ++d) {
-        const std::vector<DWORD> none;
-        const std::vector<DWORD> &members = d < t.members.size() ? t.members[d] : none;
-        answerable = members.size() <= 1;
-        fixed.push_back(members.empty() ? fixedDims_[d].rootCategoryId : members[0]);
+        std::vector<DWORD> ids = d < t.members.size() ? t.members[d] : std::vector<DWORD>{};
+        if (d < t.rollups.size()) {
+          answerable = t.rollups[d].size() <= 1;
+          ids.insert(ids.end(), t.rollups[d].begin(), t.rollups[d].end());
+        }
+        std::optional<DWORD> innermost = ids.empty() ? fixedDims_[d].rootCategoryId : Innermost(ids);
+        answerable = answerable && innermost.has_value();
+        fixed.push_back(innermost.value_or(0));
       }
       out.push_back(answerable ? Sum(t.measures, fixed) : ErrorCell());
     }
@@ -361,6 +367,30 @@ class DriverCubeSource final : public CubeSource {
   }
 
   [[noreturn]] void Fail(WORD code) { throw CallError{code, driver_->Explain(connection_)}; }
+
+  // Whether `id` is `ancestor` or lies under it along any drill path; the
+  // walk enters no category twice.
+  bool Under(DWORD id, DWORD ancestor) {
+    std::set<DWORD> seen{id};
+    std::vector<DWORD> pending{id};
+    while (!pending.empty()) {
+      DWORD current = pending.back();
+      pending.pop_back();
+      if (current == ancestor) return true;
+      for (bool rollup : {true, false})
+        for (DWORD parent : Parents(current, rollup, 0))
+          if (seen.insert(parent).second) pending.push_back(parent);
+    }
+    return false;
+  }
+
+  // Of categories of one dimension, the one under every other; none when
+  // they do not nest.
+  std::optional<DWORD> Innermost(const std::vector<DWORD> &ids) {
+    for (DWORD candidate : ids)
+      if (std::all_of(ids.begin(), ids.end(), [&](DWORD other) { return Under(candidate, other); })) return candidate;
+    return std::nullopt;
+  }
 
   static TupleValue ErrorCell() { return {CellState::kError, 0.0, false}; }
 

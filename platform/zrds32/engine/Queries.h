@@ -21,10 +21,13 @@ WORD RunCategoryQuery(OpenCube &cube, DWORD flags, const BYTE *request, DWORD le
 //   of its dimension fails the call with ZRDS_E_UNKNOWN_ID. A dimension at
 //   its root selects every fact.
 // - A tuple starts from the context. 28 and 37 name a category: the first
-//   of a dimension replaces the context's entry, further ones of the same
-//   dimension join it in one filter (the union of their leaves, each fact
-//   once); several measures add up. 27 pushes the tuple's value and starts
-//   the next tuple from the context.
+//   of a dimension replaces the context's entry. A tuple names a cell, so
+//   the 28 categories of one dimension narrow it to the facts under every
+//   one of them (a nested member's levels read its innermost category;
+//   disjoint ones hold no fact); the 37 categories of one dimension are a
+//   rollup, the facts under any of them, each once, narrowed as a 28
+//   category narrows. Several measures add up. 27 pushes the tuple's value
+//   and starts the next tuple from the context.
 // - 22 pushes its 14-byte constant (statuses 0 and 1 are values); a program
 //   of one constant answers those 14 bytes unchanged. 2 3 4 5 6 8 9 are
 //   + - * / power minimum maximum, 11 negates. 29 opens a count frame, 31

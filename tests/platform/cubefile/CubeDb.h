@@ -50,6 +50,13 @@ class CubeDb {
     return static_cast<DWORD>(Value("SELECT object FROM texts WHERE kind = 0 AND text = '" + name + "'"));
   }
 
+  // The facts under every one of the ids.
+  static std::string UnderAll(const std::string &column, const std::vector<DWORD> &ids) {
+    std::string all = "1";
+    for (DWORD id : ids) all += " AND " + Under(column, {id});
+    return all;
+  }
+
   // The facts of the given categories: each entry "column IN (ids and their
   // descendants along every relation)".
   static std::string Under(const std::string &column, const std::vector<DWORD> &ids) {

@@ -141,7 +141,9 @@ TEST_F(AxisValues, AgreeWithTheListOfTuples) {
   for (const auto &c : cases) {
     AxisRequest request = Make(c.spec, c.measure);
     std::vector<zrds::Tuple> tuples;
-    for (auto &cell : Cells(request)) tuples.push_back({cell, {request.measure}});
+    // A filter is a rollup of the tuple.
+    for (auto &cell : Cells(request))
+      tuples.push_back({std::vector<std::vector<DWORD>>(cell.size()), {request.measure}, cell});
     std::map<DWORD, DWORD> currency{{request.measure, db_.Id("JPY")}};
     auto axis = source_->AxisValues(request, currency);
     auto list = source_->Values(tuples, currency);

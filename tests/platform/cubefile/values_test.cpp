@@ -24,25 +24,30 @@ class CubeValues : public ::testing::Test {
   void SetUp() override { source_ = zrds::OpenCubeFile(SampleCube()); }
 
   // A tuple over (years, products, regions, channels).
-  Tuple Make(std::vector<std::vector<std::string>> members, std::vector<std::string> measures) {
+  // `rollups` per dimension, as many as given.
+  Tuple Make(std::vector<std::vector<std::string>> members, std::vector<std::string> measures,
+             std::vector<std::vector<std::string>> rollups = {}) {
     Tuple t;
-    for (auto &names : members) {
-      t.members.emplace_back();
-      for (auto &n : names) t.members.back().push_back(db_.Id(n));
-    }
+    for (auto &names : members) t.members.push_back(Ids(names));
     for (auto &m : measures) t.measures.push_back(db_.Id(m));
+    for (auto &names : rollups) t.rollups.push_back(Ids(names));
     return t;
   }
 
-  std::string Where(const std::vector<std::vector<std::string>> &members) {
+  std::vector<DWORD> Ids(const std::vector<std::string> &names) {
+    std::vector<DWORD> ids;
+    for (auto &n : names) ids.push_back(db_.Id(n));
+    return ids;
+  }
+
+  // The facts under every member and under any category of each rollup.
+  std::string Where(const std::vector<std::vector<std::string>> &members,
+                    const std::vector<std::vector<std::string>> &rollups = {}) {
     static const char *columns[] = {"month", "product", "country", "channel"};
     std::string where = "1";
-    for (size_t d = 0; d < members.size(); ++d) {
-      if (members[d].empty()) continue;
-      std::vector<DWORD> ids;
-      for (auto &n : members[d]) ids.push_back(db_.Id(n));
-      where += " AND " + CubeDb::Under(columns[d], ids);
-    }
+    for (size_t d = 0; d < members.size(); ++d) where += " AND " + CubeDb::UnderAll(columns[d], Ids(members[d]));
+    for (size_t d = 0; d < rollups.size(); ++d)
+      if (!rollups[d].empty()) where += " AND " + CubeDb::Under(columns[d], Ids(rollups[d]));
     return where;
   }
 
@@ -56,32 +61,36 @@ TEST_F(CubeValues, TuplesAnswerWhatTheFactsHoldInOnePass) {
     M members;
     std::vector<std::string> measures;
     std::string sql;  // over the facts that the members select
+    M rollups = {};
   } cases[] = {
       {{{}, {}, {}, {}}, {"Revenue"}, "sum(revenue)"},
       {{{"2024"}, {"Bikes"}, {"Europe"}, {"Retail"}}, {"Cost"}, "sum(cost)"},
       {{{"2025 Q3"}, {"RB-100"}, {"France"}, {}}, {"Quantity"}, "sum(quantity)"},
       {{{"Mar 2024"}, {"Road"}, {"Americas"}, {"Online"}}, {"Revenue"}, "sum(revenue)"},
-      // A set whose members overlap counts each fact once.
-      {{{"2024", "2024 Q2", "May 2024"}, {"Bikes", "Road", "RB-100"}, {}, {}}, {"Revenue"}, "sum(revenue)"},
-      // The alternate drill path: a brand and a line overlap.
-      {{{}, {"Norvik", "Parts"}, {"Japan"}, {}}, {"Quantity"}, "sum(quantity)"},
+      // Nested members narrow to the innermost, in any order.
+      {{{"2024", "2024 Q2"}, {"Road", "Bikes"}, {}, {}}, {"Revenue"}, "sum(revenue)"},
+      // The alternate drill path: a brand and a type overlap, neither holding the other.
+      {{{}, {"Norvik", "Mountain"}, {"Europe"}, {}}, {"Quantity"}, "sum(quantity)"},
+      // A rollup whose categories overlap counts each fact once; a member narrows it.
+      {{{}, {}, {}, {}}, {"Revenue"}, "sum(revenue)", {{"2024", "2024 Q2", "May 2024"}, {"Bikes", "Road", "RB-100"}}},
+      {{{}, {"Norvik"}, {}, {}}, {"Quantity"}, "sum(quantity)", {{}, {"Road", "Mountain", "Parts"}}},
       // Calculated measures and several measures adding up.
       {{{"2025"}, {"Apparel"}, {}, {"Wholesale"}}, {"Margin"}, "sum(revenue) - sum(cost)"},
       {{{}, {"City"}, {"Spain"}, {}}, {"Margin %"}, "(sum(revenue) - sum(cost)) / sum(revenue)"},
       {{{}, {}, {"Canada"}, {}}, {"Revenue", "Cost"}, "sum(revenue) + sum(cost)"},
   };
   std::vector<Tuple> tuples;
-  for (const auto &c : cases) tuples.push_back(Make(c.members, c.measures));
+  for (const auto &c : cases) tuples.push_back(Make(c.members, c.measures, c.rollups));
   std::vector<zrds::TupleValue> got = source_->Values(tuples, {});
   ASSERT_EQ(got.size(), std::size(cases));
   for (size_t i = 0; i < got.size(); ++i) {
-    double want = db_.Value("SELECT " + cases[i].sql + " FROM facts WHERE " + Where(cases[i].members));
+    double want = db_.Value("SELECT " + cases[i].sql + " FROM facts WHERE " + Where(cases[i].members, cases[i].rollups));
     EXPECT_EQ(got[i].state, CellState::kValue) << i;
     EXPECT_NEAR(got[i].value, want, std::fabs(want) * 1e-12) << i;
   }
   EXPECT_TRUE(got[2].integral);    // a sum of quantities
   EXPECT_FALSE(got[1].integral);   // money
-  EXPECT_FALSE(got[7].integral);   // calculated
+  EXPECT_FALSE(got[9].integral);   // calculated
 }
 
 TEST_F(CubeValues, NoFactRowIsNotZero) {
@@ -89,13 +98,16 @@ TEST_F(CubeValues, NoFactRowIsNotZero) {
   std::vector<Tuple> tuples{Make({{}, {}, {"Brazil"}, {"Online"}}, {"Revenue"}),
                             Make({{}, {"GL-300"}, {}, {}}, {"Revenue"}),
                             Make({{}, {"GL-300"}, {}, {}}, {"Margin %"}),
-                            Make({{}, {}, {"Brazil"}, {"Online"}}, {"Margin %"})};
+                            Make({{}, {}, {"Brazil"}, {"Online"}}, {"Margin %"}),
+                            // Members of one dimension that share no fact.
+                            Make({{}, {}, {"France", "Japan"}, {}}, {"Revenue"})};
   auto got = source_->Values(tuples, {});
   EXPECT_EQ(got[0].state, CellState::kNoFacts);
   EXPECT_EQ(got[1].state, CellState::kValue);
   EXPECT_EQ(got[1].value, 0.0);
   EXPECT_EQ(got[2].state, CellState::kDivideByZero);
   EXPECT_EQ(got[3].state, CellState::kNoFacts);
+  EXPECT_EQ(got[4].state, CellState::kNoFacts);
 }
 
 TEST_F(CubeValues, MoneyFollowsTheDisplayCurrencyOfTheTuplesMeasure) {
@@ -149,7 +161,7 @@ TEST(CubeValuesRefused, BrokenFactMappings) {
       db.Exec(c.sql);
     }
     auto source = zrds::OpenCubeFile(path);
-    Tuple all{std::vector<std::vector<DWORD>>(4), {source->Meta().measures.front().id}};
+    Tuple all{std::vector<std::vector<DWORD>>(4), {source->Meta().measures.front().id}, {}};
     try {
       source->Values({all}, {});
       ADD_FAILURE() << c.name << ": accepted";

@@ -513,9 +513,10 @@ TEST_P(DriverSourceValues, AxisQueriesForEveryMeasureAsTheDirectCube) {
 }
 
 // The tuple form: one category (or none) per dimension and one or more
-// measures; a filter of several categories of one dimension answers an
-// error cell, never a sum that may count facts twice.
-TEST_P(DriverSourceValues, TuplesAsTheDirectCubeAndUnionsAsErrors) {
+// measures. Nested categories of one dimension read the innermost; others,
+// and a rollup of several, answer an error cell, never a sum that may count
+// facts twice.
+TEST_P(DriverSourceValues, TuplesAsTheDirectCubeNestedNarrowedOthersErrors) {
   const size_t measures = direct_->Meta().dimensions.size() - 1;
   auto tuple = [&](bool b, const std::vector<std::string> &one, const std::vector<std::string> &ms) {
     zrds::Tuple t;
@@ -538,11 +539,20 @@ TEST_P(DriverSourceValues, TuplesAsTheDirectCubeAndUnionsAsErrors) {
   }
   ExpectSameCells(direct_->Values(ta, {}), driven_->Values(tb, {}));
 
-  zrds::Tuple both = tuple(true, {"", "", "", ""}, {"Revenue"});
-  both.members[2] = {Id(true, 2, "Germany"), Id(true, 2, "France")};
-  auto cells = driven_->Values({both}, {});
-  ASSERT_EQ(cells.size(), 1u);
-  EXPECT_EQ(cells[0].state, zrds::CellState::kError);
+  // Nested, in either order, as the innermost alone.
+  zrds::Tuple nested = tuple(true, {"Year 2024", "Bicycles", "Germany", ""}, {"Revenue"});
+  nested.members[1].push_back(Id(true, 1, "Road bikes"));
+  nested.members[2].insert(nested.members[2].begin(), Id(true, 2, "Europe"));
+  ExpectSameCells(direct_->Values({tuple(false, {"Year 2024", "Road bikes", "Germany", ""}, {"Revenue"})}, {}),
+                  driven_->Values({nested}, {}));
+
+  zrds::Tuple apart = tuple(true, {"", "", "", ""}, {"Revenue"});
+  apart.members[2] = {Id(true, 2, "Germany"), Id(true, 2, "France")};
+  zrds::Tuple rollup = tuple(true, {"", "", "", ""}, {"Revenue"});
+  rollup.rollups = {{}, {}, {Id(true, 2, "Germany"), Id(true, 2, "France")}};
+  auto cells = driven_->Values({apart, rollup}, {});
+  ASSERT_EQ(cells.size(), 2u);
+  for (const auto &cell : cells) EXPECT_EQ(cell.state, zrds::CellState::kError);
 
   zrds::AxisRequest axisUnion = Request(true, {{}, {"Bicycles", "Parts and components"}, {"Germany", "France"}, {}},
                                         measures, "Revenue", {false, true, false, false});

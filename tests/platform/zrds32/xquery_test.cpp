@@ -29,14 +29,14 @@ class XQuery : public zrdstest::ZrdsTest {
     context_.push_back(0);
   }
 
-  // 28 for each name, then 27.
-  Bytes Tup(const std::vector<std::string> &names, BYTE op = 28) {
+  // `op` (28) for each name, then 27.
+  Bytes Tup(const std::vector<std::string> &names, BYTE op = 28) { return Named(names, op) + Bytes{27}; }
+  Bytes Named(const std::vector<std::string> &names, BYTE op) {
     Bytes b;
     for (const auto &n : names) {
       b.push_back(op);
       U32(b, db_.Id(n));
     }
-    b.push_back(27);
     return b;
   }
   static Bytes Const(double v, BYTE status = 1) {
@@ -47,16 +47,19 @@ class XQuery : public zrdstest::ZrdsTest {
     return b;
   }
 
-  // The facts' answer: `expr` over the facts the members select.
-  double Facts(const std::string &expr, const Members &members) {
+  // The facts' answer: `expr` over the facts under every one of the
+  // members and under any category of each rollup.
+  double Facts(const std::string &expr, const Members &members, const Members &rollups = {}) {
     static const char *columns[] = {"month", "product", "country", "channel"};
+    auto ids = [&](const std::vector<std::string> &names) {
+      std::vector<DWORD> out;
+      for (const auto &n : names) out.push_back(db_.Id(n));
+      return out;
+    };
     std::string where = "1";
-    for (size_t d = 0; d < members.size(); ++d) {
-      if (members[d].empty()) continue;
-      std::vector<DWORD> ids;
-      for (const auto &n : members[d]) ids.push_back(db_.Id(n));
-      where += " AND " + CubeDb::Under(columns[d], ids);
-    }
+    for (size_t d = 0; d < members.size(); ++d) where += " AND " + CubeDb::UnderAll(columns[d], ids(members[d]));
+    for (size_t d = 0; d < rollups.size(); ++d)
+      if (!rollups[d].empty()) where += " AND " + CubeDb::Under(columns[d], ids(rollups[d]));
     return db_.Value("SELECT " + expr + " FROM facts WHERE " + where);
   }
 
@@ -95,8 +98,11 @@ TEST_F(XQuery, ProgramsAnswerWhatTheFactsHold) {
        [&] { return Facts(rev, {{"2024 Q3"}, {"Mountain", "Norvik"}, {}, {"Online"}}); }},
       {"an overlapping rollup set", Tup({"Bikes", "Road", "RB-100", "Quantity"}, 37),
        [&] { return Facts(qty, {{}, {"Bikes"}}); }, 1, 1},
-      {"merged 28 lists of one dimension", Tup({"France", "Germany", "Europe"}),
-       [&] { return Facts(rev, {{}, {}, {"Europe"}}); }},
+      {"28 categories of one dimension narrow to the innermost", Tup({"Europe", "Germany"}),
+       [&] { return Facts(rev, {{}, {}, {"Germany"}}); }},
+      {"disjoint 28 categories of one dimension hold no fact", Tup({"France", "Germany"}), [] { return 0.0; }, 2},
+      {"a rollup narrowed by a 28 category", Named({"Road", "Mountain"}, 37) + Tup({"Norvik", "Quantity"}),
+       [&] { return Facts(qty, {{}, {"Norvik"}}, {{}, {"Road", "Mountain"}}); }, 1, 1},
       {"measures add up", Tup({"Revenue", "Cost", "Japan"}),
        [&] { return Facts(rev + " + " + cost, {{}, {}, {"Japan"}}); }},
       {"a calculated measure", Tup({"Margin %", "Helmets"}),

@@ -1,0 +1,441 @@
+#include "QGTranslator.h"
+
+#include <array>
+#include <cstring>
+
+#include "AxisMember.h"
+#include "ExprByteCode.h"
+#include "ReportAxes.h"
+#include "ZRByteStream.h"
+#include "ZRDatagrid.h"
+
+namespace {
+
+// Header bytes that fail a cell at once: no expression, and a member that
+// must not be requested.
+bool IsRefusedHeader(BYTE header) { return header == 0 || header == 7; }
+
+// The output opcode of the input operators that map one to one.
+BYTE OutputOperator(BYTE input) {
+  switch (input) {
+    case BC_ADD: return OUT_ADD;
+    case BC_SUB: return OUT_SUB;
+    case BC_MUL: return OUT_MUL;
+    case BC_DIV: return OUT_DIV;
+    case BC_POW: return OUT_POW;
+    case BC_MAX: return OUT_MAX;
+    case BC_MIN: return OUT_MIN;
+    case BC_NEG: return OUT_NEG;
+    case BC_PERCENT:
+    case BC_SHARE_OF: return OUT_DIV;
+    default: return 0;
+  }
+}
+
+ZRDS_RESULT NumberRecord(double value) {
+  ZRDS_RESULT r{};
+  r.status = ZRDS_CELL_VALUE;
+  r.valueType = ZRDS_VALUE_DOUBLE;
+  r.scale = 9;
+  r.value.doubleValue = value;
+  return r;
+}
+
+}  // namespace
+
+CQGTranslator::CQGTranslator(int nIdStackSize, int nCountStackSize, CQGTranslator *pParent)
+    : m_ids(nIdStackSize), m_opcodes(10), m_counts(nCountStackSize), m_pParent(pParent) {}
+
+CQGTranslator::~CQGTranslator() {
+  ClearBuffers();
+  ClearQueue();
+}
+
+const CQGTranslator::Handler *CQGTranslator::HandlerTable() {
+  static const std::array<Handler, 256> table = [] {
+    std::array<Handler, 256> t;
+    t.fill(&CQGTranslator::OnUnknown);
+    t[BC_IDLIST] = t[BC_GROUP] = &CQGTranslator::OnIdList;
+    t[BC_CONST] = &CQGTranslator::OnConstant;
+    for (BYTE op : {BC_ADD, BC_SUB, BC_MUL, BC_DIV, BC_POW, BC_MAX, BC_MIN, BC_NEG, BC_PERCENT, BC_SHARE_OF})
+      t[op] = &CQGTranslator::OnOperator;
+    t[BC_AVG_BEGIN] = &CQGTranslator::OnAverageBegin;
+    t[BC_AVG_SEP] = &CQGTranslator::OnAverageSeparator;
+    t[BC_AVG_END] = &CQGTranslator::OnAverageEnd;
+    for (BYTE op : {BC_RANK_END, BC_BRACKET_END, BC_ACCUM_END, BC_PCT_BASE_END, BC_ACC_PCT_BASE_END, BC_END})
+      t[op] = &CQGTranslator::OnStreamEnd;
+    // Position functions, intersections, nested expressions and growth
+    // (14, 18, 20, 22, 26, 29, 30) are not translated yet: like unknown
+    // opcodes they leave the cell unrequested.
+    return t;
+  }();
+  return table.data();
+}
+
+CZRByteStream *CQGTranslator::MemberKey(int nAxis, int nIndex) {
+  CReportAxes *pAxes = m_pDatagrid ? m_pDatagrid->GetAxes() : nullptr;
+  return pAxes ? pAxes->GetMemberKey(nAxis, nIndex, m_nList) : nullptr;
+}
+
+BOOL CQGTranslator::MemberTakesPrecedence(int nAxis, int nIndex) {
+  CReportAxes *pAxes = m_pDatagrid ? m_pDatagrid->GetAxes() : nullptr;
+  return pAxes && pAxes->GetMemberPrecedence(nAxis, nIndex, -1, m_nList) == 1;
+}
+
+// ---- queue ----------------------------------------------------------------------
+
+void CQGTranslator::AddExpression(const QG_ExpressionInfo &record) {
+  BOOL bNew = record.index >= 0 && MemberTakesPrecedence(record.axis, record.index);
+  int i = 0;
+  for (; i < m_queue.GetSize(); ++i) {
+    const QG_ExpressionInfo &q = m_queue[i];
+    BOOL bQueued = q.index >= 0 && MemberTakesPrecedence(q.axis, q.index);
+    if ((bNew && !bQueued) || (bNew == bQueued && q.header < record.header)) break;
+  }
+  m_queue.InsertAt(i, record);
+}
+
+void CQGTranslator::ClearQueue() {
+  m_queue.RemoveAll();
+  for (CZRByteStream *&p : m_axisStreams) p = nullptr;
+}
+
+void CQGTranslator::ClearBuffers() {
+  for (int i = 0; i < m_buffers.GetSize(); ++i) {
+    CZRRawBuffer *p = m_buffers[i];
+    CCurrentHeapScope scope(p->GetHeap());
+    delete p;
+  }
+  m_buffers.RemoveAll();
+}
+
+int CQGTranslator::QueueMemberStreams(CZRByteStream *const streams[3], const int indexes[3],
+                                      CAxisMember *const members[3], BOOL bCopy, CZRByteStream &out) {
+  for (int axis = 0; axis < 3; ++axis) {
+    CZRByteStream *pStream = streams[axis];
+    if (!pStream) continue;
+    BYTE header = pStream->GetLength() > 0 ? pStream->GetData()[0] : 0;
+    if (IsRefusedHeader(header)) {
+      ClearQueue();
+      WriteConstantCell(out, out.GetPosition(), 0);
+      return QG_CELL_NOT_TRANSLATED;
+    }
+    if (bCopy) {
+      CCurrentHeapScope scope(pStream->GetHeap());
+      auto *pCopy = new CZRRawBuffer(pStream->GetLength() > 0 ? pStream->GetLength() : 1);
+      m_buffers.Add(pCopy);
+      pCopy->AppendBytes(*pStream, 0, pStream->GetLength());
+      pStream = pCopy;
+    }
+    QG_ExpressionInfo record;
+    record.pStream = pStream;
+    record.header = header;
+    record.axis = axis;
+    record.index = indexes[axis];
+    record.pMember = members[axis];
+    AddExpression(record);
+  }
+  return QG_CELL_TRANSLATED;
+}
+
+int CQGTranslator::FinishCell(int nLoop) {
+  ClearBuffers();
+  ClearQueue();
+  return nLoop == QG_DONE && !m_bMissing ? QG_CELL_TRANSLATED : QG_CELL_NOT_TRANSLATED;
+}
+
+int CQGTranslator::TranslateCell(int nRow, int nColumn, int nLayer, CZRByteStream &out) {
+  const int indexes[3] = {nRow, nColumn, nLayer};
+  CZRByteStream *streams[3] = {nullptr, nullptr, nullptr};
+  CAxisMember *const members[3] = {nullptr, nullptr, nullptr};
+  for (int axis = 0; axis < 3; ++axis)
+    if (indexes[axis] >= 0) streams[axis] = MemberKey(axis, indexes[axis]);
+  m_bMissing = 0;
+  try {
+    if (QueueMemberStreams(streams, indexes, members, 1, out) != QG_CELL_TRANSLATED) return FinishCell(QG_INVALID);
+    return FinishCell(Translate(out));
+  } catch (...) {
+    ClearBuffers();
+    ClearQueue();
+    throw;
+  }
+}
+
+int CQGTranslator::TranslateMembers(CAxisMember *pRow, CAxisMember *pColumn, CAxisMember *pLayer,
+                                    CZRByteStream &out) {
+  CAxisMember *const members[3] = {pRow, pColumn, pLayer};
+  const int indexes[3] = {-1, -1, -1};
+  CZRByteStream *streams[3];
+  int positions[3] = {0, 0, 0};
+  for (int axis = 0; axis < 3; ++axis) {
+    streams[axis] = members[axis] ? members[axis]->GetKey() : nullptr;
+    if (streams[axis]) positions[axis] = streams[axis]->GetPosition();
+  }
+  m_bMissing = 0;
+  int nLoop = QG_INVALID;
+  try {
+    if (QueueMemberStreams(streams, indexes, members, 0, out) == QG_CELL_TRANSLATED) nLoop = Translate(out);
+  } catch (...) {
+    for (int axis = 0; axis < 3; ++axis)
+      if (streams[axis]) streams[axis]->SetPosition(positions[axis]);
+    FinishCell(nLoop);
+    throw;
+  }
+  for (int axis = 0; axis < 3; ++axis)
+    if (streams[axis]) streams[axis]->SetPosition(positions[axis]);
+  return FinishCell(nLoop);
+}
+
+int CQGTranslator::TranslateStreams(CZRByteStream *const streams[3], CZRByteStream &out, CQGTranslator *pParent,
+                                    CZRExplainTree *pExplain) {
+  m_pParent = pParent;
+  m_pExplain = pExplain;
+  int positions[3] = {0, 0, 0};
+  ClearQueue();
+  for (int axis = 0; axis < 3; ++axis) {
+    m_axisStreams[axis] = streams[axis];
+    if (!streams[axis]) continue;
+    positions[axis] = streams[axis]->GetPosition();
+    QG_ExpressionInfo record;
+    record.pStream = streams[axis];
+    record.header = streams[axis]->GetLength() > 0 ? streams[axis]->GetData()[0] : 0;
+    record.axis = axis;
+    AddExpression(record);
+  }
+  m_bMissing = 0;
+  int nLoop = QG_INVALID;
+  struct Restore {
+    CZRByteStream *const *streams;
+    int *positions;
+    ~Restore() {
+      for (int axis = 0; axis < 3; ++axis)
+        if (streams[axis]) streams[axis]->SetPosition(positions[axis]);
+    }
+  } restore{streams, positions};
+  nLoop = Translate(out);
+  ClearQueue();
+  return nLoop;
+}
+
+int CQGTranslator::TranslateExpression(CZRByteStream *pStream, CZRByteStream &out, int nAxis, int nIndex) {
+  struct NestedScope {
+    BOOL &flag;
+    explicit NestedScope(BOOL &f) : flag(f) { flag = 1; }
+    ~NestedScope() { flag = 0; }
+  } nested(m_bNested);
+  BYTE header = pStream && pStream->GetLength() > 0 ? pStream->GetData()[0] : 0;
+  if (IsRefusedHeader(header)) {
+    WriteConstantCell(out, out.GetPosition(), 0);
+    return 11;
+  }
+  int nPosition = pStream->GetPosition();
+  ClearQueue();
+  QG_ExpressionInfo record;
+  record.pStream = pStream;
+  record.header = header;
+  record.axis = nAxis;
+  record.index = nIndex;
+  m_bMissing = 0;
+  int nLoop = QG_INVALID;
+  try {
+    AddExpression(record);
+    nLoop = Translate(out);
+  } catch (...) {
+    pStream->SetPosition(nPosition);
+    ClearQueue();
+    ClearBuffers();
+    throw;
+  }
+  pStream->SetPosition(nPosition);
+  ClearQueue();
+  ClearBuffers();
+  if (nLoop == QG_REFUSED_NESTED) return 9;
+  return nLoop == QG_DONE ? 0 : 11;
+}
+
+// ---- the loop -------------------------------------------------------------------
+
+int CQGTranslator::CellCheck() const {
+  int nWeight = 0, nStreams = 0;
+  for (int i = 0; i < m_queue.GetSize() && i < 3; ++i) {
+    const QG_ExpressionInfo &q = m_queue[i];
+    ++nStreams;
+    if (IsRefusedHeader(q.header)) return QG_INVALID;
+    if (q.header == BC_CLASS_POSITION) nWeight += 2;
+    if (q.header == BC_CLASS_MINMAX && q.pStream->GetLength() > 1 && q.pStream->GetData()[1] == BC_RANK) nWeight += 1;
+  }
+  return nStreams == 0 || nWeight > 2 ? QG_INVALID : 0;
+}
+
+int CQGTranslator::SpanOf() const {
+  int nSpan = m_nSpan;
+  for (const CQGTranslator *p = m_pParent; p; p = p->m_pParent) nSpan |= p->m_nSpan;
+  return nSpan;
+}
+
+void CQGTranslator::WriteConstantCell(CZRByteStream &out, int nStart, BYTE status) {
+  ZRDS_RESULT r{};
+  r.status = status;
+  int pos = nStart;
+  out.PutByte(pos, OUT_CONST);
+  out.PutValueRecord(pos, r);
+  out.PutByte(pos, OUT_END);
+  out.SetLength(pos);
+  out.SetPosition(pos);
+}
+
+int CQGTranslator::Translate(CZRByteStream &out) {
+  m_pOut = &out;
+  int nStart = out.GetPosition();
+  m_ids.Reset();
+  m_opcodes.Reset();
+  m_counts.Reset();
+  m_bMissing = 0;
+  int r = CellCheck();
+  if (r == 0 && SpanOf() == 3) r = QG_SPAN_CONFLICT;
+  if (r == 0) {
+    m_nCurrent = 0;
+    Current().SetPosition(1);
+    const Handler *table = HandlerTable();
+    for (;;) {
+      BYTE op = 0;
+      if (!ReadByte(op)) {
+        r = QG_INVALID;  // the stream ends without its end marker
+        break;
+      }
+      m_opcode = op;
+      r = (this->*table[op])();
+      if (r == QG_CONTINUE) continue;
+      if (r == QG_MISSING_ID) {
+        m_bMissing = 1;
+        continue;
+      }
+      break;
+    }
+  }
+  if (r != QG_DONE) WriteConstantCell(out, nStart, ZRDS_CELL_ERROR);
+  if (m_bMissing) WriteConstantCell(out, nStart, ZRDS_CELL_NOT_AVAILABLE);
+  // Every queued stream starts again from its header.
+  for (int i = 0; i < m_queue.GetSize(); ++i) m_queue[i].pStream->SetPosition(0);
+  return r;
+}
+
+// ---- reading and writing ----------------------------------------------------------
+
+bool CQGTranslator::ReadByte(BYTE &b) {
+  CZRByteStream &s = Current();
+  int pos = s.GetPosition();
+  if (pos < 0 || pos >= s.GetLength()) return false;
+  b = s.GetData()[pos];
+  s.SetPosition(pos + 1);
+  return true;
+}
+
+bool CQGTranslator::ReadDWord(DWORD &v) {
+  CZRByteStream &s = Current();
+  int pos = s.GetPosition();
+  if (pos < 0 || s.GetLength() - pos < 4) return false;
+  const BYTE *p = s.GetData() + pos;
+  v = DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+  s.SetPosition(pos + 4);
+  return true;
+}
+
+bool CQGTranslator::ReadDouble(double &v) {
+  CZRByteStream &s = Current();
+  int pos = s.GetPosition();
+  if (pos < 0 || s.GetLength() - pos < 8) return false;
+  v = s.GetDouble(pos);
+  s.SetPosition(pos);
+  return true;
+}
+
+void CQGTranslator::Emit(BYTE b) { m_pOut->PutByte(m_pOut->Cursor(), b); }
+
+void CQGTranslator::EmitDWord(DWORD v) { m_pOut->PutULong(m_pOut->Cursor(), v); }
+
+void CQGTranslator::EmitNumber(double v) {
+  Emit(OUT_CONST);
+  m_pOut->PutValueRecord(m_pOut->Cursor(), NumberRecord(v));
+}
+
+// ---- handlers ---------------------------------------------------------------------
+
+int CQGTranslator::OnIdList() {
+  DWORD count = 0;
+  if (!ReadDWord(count)) return QG_INVALID;
+  CZRByteStream &s = Current();
+  if (count > DWORD(s.GetLength() - s.GetPosition()) / 4) return QG_INVALID;
+  WORD outOp = m_opcode == BC_GROUP ? OUT_SET_MEMBER : OUT_MEMBER;
+  for (DWORD i = 0; i < count; ++i) {
+    DWORD id = 0;
+    ReadDWord(id);
+    m_ids.Push(id);
+    m_opcodes.Push(outOp);
+  }
+  m_counts.Push(int32_t(count));
+  if (m_nCurrent + 1 < m_queue.GetSize()) {
+    ++m_nCurrent;
+    Current().SetPosition(1);
+    return QG_CONTINUE;
+  }
+  BOOL bZero = 0;
+  for (int i = 0; i < m_ids.GetTop(); ++i) {
+    Emit(BYTE(m_opcodes.At(i)));
+    EmitDWord(m_ids.At(i));
+    bZero |= m_ids.At(i) == 0;
+  }
+  Emit(OUT_TUPLE_END);
+  // The explain tree's value node joins here once explanations are built.
+  // Value modes other than plain values rewrite the tuple; until they are
+  // translated a cell under one is not requested.
+  int r = m_nValueMode != 0 ? QG_INVALID : (bZero ? QG_MISSING_ID : QG_CONTINUE);
+  m_ids.Pop(int(count));
+  m_opcodes.Pop(int(count));
+  m_counts.Pop(1);
+  return r;
+}
+
+int CQGTranslator::OnConstant() {
+  double v = 0;
+  if (!ReadDouble(v)) return QG_INVALID;
+  EmitNumber(v);
+  return QG_CONTINUE;
+}
+
+int CQGTranslator::OnOperator() {
+  Emit(OutputOperator(m_opcode));
+  return QG_CONTINUE;
+}
+
+int CQGTranslator::OnAverageBegin() {
+  Emit(OUT_COUNT_BEGIN);
+  EmitNumber(0.0);
+  return QG_CONTINUE;
+}
+
+int CQGTranslator::OnAverageSeparator() {
+  EmitBytes(OUT_ADD, OUT_COUNT);
+  return QG_CONTINUE;
+}
+
+int CQGTranslator::OnAverageEnd() {
+  EmitBytes(OUT_COUNT_PUSH, OUT_DIV);
+  return QG_CONTINUE;
+}
+
+int CQGTranslator::OnStreamEnd() {
+  Current().SetPosition(0);
+  if (m_nCurrent == 0) {
+    Emit(OUT_END);
+    return QG_DONE;
+  }
+  --m_nCurrent;
+  int n = m_counts.Top();
+  m_counts.Pop(1);
+  m_ids.Pop(n);
+  m_opcodes.Pop(n);
+  return QG_CONTINUE;
+}
+
+int CQGTranslator::OnUnknown() { return QG_INVALID; }
