@@ -113,6 +113,7 @@ public:
   WORD GetLevelCount() const { return m_openRecord.header.levelCount; }
   WORD GetMeasureCount() const { return m_openRecord.header.measureCount; }
   DWORD GetMeasuresDimensionId() const { return m_openRecord.header.measuresDimensionId; }
+  DWORD GetCurrentPeriodId() const { return m_openRecord.header.currentPeriodId; }
   const CDWordArray &GetDimensionIds() const { return m_dimensionIds; }
   const CDWordArray &GetLevelIdArray() const { return m_levelIds; }
   const DWORD *GetMeasureIds(WORD &count) const;

@@ -197,10 +197,15 @@ int CMainApp::ExpandTextField(const char *pszField, CString *pValue, CMainDoc *p
       value.Empty();
       if (pLine) pLine->GetMeasureLabel(value);
       break;
-    case kCurrentPeriod:
-      // The data server passes no current-period category: there is none.
-      value = Message(kNoneMessage);
+    case kCurrentPeriod: {
+      value.Empty();
+      CZRServerAPI *pSession = pGrid->GetSession();
+      const DWORD period = pSession ? pSession->GetCurrentPeriodId() : 0;
+      // A cube naming no period, or one the server cannot label, has none.
+      if (period == 0 || pSession->GetText(value, period, 2) != 0) value.Empty();
+      if (value.IsEmpty()) value = Message(kNoneMessage);
       break;
+    }
     case kCurrentRow:
     case kCurrentColumn:
     case kCurrentLayer: {

@@ -155,7 +155,8 @@ struct ZRDS_DATABASE_HEADER {
   WORD measureCount;
   WORD reserved2;
   DWORD categoryCount;
-  BYTE reserved3[12];
+  DWORD currentPeriodId;  // the cube's current-period category; 0 when it names none
+  BYTE reserved3[8];
   DWORD measuresDimensionId;
 };
 
@@ -254,7 +255,8 @@ ZRDS_CHECK_FIELD(ZRDS_DATABASE_HEADER, levelCount, 18);
 ZRDS_CHECK_FIELD(ZRDS_DATABASE_HEADER, measureCount, 20);
 ZRDS_CHECK_FIELD(ZRDS_DATABASE_HEADER, reserved2, 22);
 ZRDS_CHECK_FIELD(ZRDS_DATABASE_HEADER, categoryCount, 24);
-ZRDS_CHECK_FIELD(ZRDS_DATABASE_HEADER, reserved3, 28);
+ZRDS_CHECK_FIELD(ZRDS_DATABASE_HEADER, currentPeriodId, 28);
+ZRDS_CHECK_FIELD(ZRDS_DATABASE_HEADER, reserved3, 32);
 ZRDS_CHECK_FIELD(ZRDS_DATABASE_HEADER, measuresDimensionId, 40);
 
 static_assert(sizeof(ZRDS_INFO) == 640);

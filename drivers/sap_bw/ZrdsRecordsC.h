@@ -30,8 +30,8 @@ struct ZRDSC_DATABASE_HEADER {
   uint32_t flags;
   unsigned char reserved1[6];
   uint16_t dimensionCount, levelCount, measureCount, reserved2;
-  uint32_t categoryCount;
-  unsigned char reserved3[12];
+  uint32_t categoryCount, currentPeriodId;
+  unsigned char reserved3[8];
   uint32_t measuresDimensionId;
 };
 struct ZRDSC_INFO {

@@ -38,6 +38,7 @@ struct CubeMeta {
   DWORD defaultCurrency = 0;
   DWORD measuresDimensionId = 0;
   DWORD categoryCount = 0;
+  DWORD currentPeriodId = 0;  // a category id or 0; not checked against the cube
   CubeOptions options;
   std::vector<ZRDS_DIMENSION> dimensions;  // cube order, the measures dimension last
   std::vector<ZRDS_LEVEL> levels;          // by dimension, then id

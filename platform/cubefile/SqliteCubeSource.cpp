@@ -685,6 +685,7 @@ class SqliteCubeSource final : public CubeSource {
     auto info = ReadInfo();
     meta_.flags = InfoNumber(info, "flags", 0);
     meta_.status = static_cast<WORD>(InfoNumber(info, "status", ZRDS_CUBE_READY));
+    meta_.currentPeriodId = InfoNumber(info, "current_period", 0);
     meta_.options.saveAsAllowed = InfoNumber(info, "save_as_allowed", 1) != 0;
     meta_.options.drillThroughAllowed = InfoNumber(info, "drill_through_allowed", 0) != 0;
     meta_.options.drillThroughMachine = info["drill_through_machine"];

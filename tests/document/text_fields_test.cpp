@@ -104,7 +104,8 @@ TEST_F(Fields, CubeAndDimensionLine) {
   EXPECT_NE(std::string(info.cubePath).find("sales"), std::string::npos);
   EXPECT_EQ(Expand(M + "MDC DESCRIPTION" + M), std::string(info.description));
   EXPECT_EQ(Expand(M + "MDC FILE DATE(yyyy)" + M).size(), 4u);
-  EXPECT_EQ(Expand(M + "CURRENT PERIOD" + M), Msg(14015)) << "the data server passes no current period";
+  // The sample cube names Dec 2025 its current period; the field shows its long label.
+  EXPECT_EQ(Expand(M + "CURRENT PERIOD" + M), "December 2025");
 
   CZRDimensionList *line = doc->GetDatagrid()->GetDimensionLine();
   ASSERT_GE(line->GetObjectCount(), 2);

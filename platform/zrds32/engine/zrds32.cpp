@@ -170,6 +170,7 @@ std::unique_ptr<OpenInfoBlock> BuildOpenInfo(OpenCube &c, ZRDS_INFO &info) {
   h.levelCount = static_cast<WORD>(std::min<size_t>(m.levels.size(), 0xFFFF));
   h.measureCount = static_cast<WORD>(std::min<size_t>(m.measures.size(), 0xFFFF));
   h.categoryCount = m.categoryCount;
+  h.currentPeriodId = m.currentPeriodId;
   h.measuresDimensionId = m.measuresDimensionId;
   return block;
 }
