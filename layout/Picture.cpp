@@ -21,7 +21,7 @@ int CZRDib::Release() {
 
 void CZRDib::ReadXml(CXMLElement *pImageSpec) {
   if (!pImageSpec) return;
-  if (const CXMLAttribute *pSpec = pImageSpec->FindAttribute("Specification")) {
+  if (const CXMLAttribute *pSpec = pImageSpec->FindAttribute(kEncodedBlockAttribute)) {
     FreeBlock();
     pSpec->GetBinaryValue(m_block);
   }
@@ -35,7 +35,7 @@ void CZRDib::WriteXml(CXMLElement *pPicture) const {
   const size_t size = GetWrittenSize();
   if (!pPicture || size == 0) return;
   CXMLElement *pSpec = pPicture->AddChild("ImageSpec");
-  if (pSpec) pSpec->SetBinaryAttribute("Specification", int(size), GetBlock());
+  if (pSpec) pSpec->SetBinaryAttribute(kEncodedBlockAttribute, int(size), GetBlock());
 }
 
 void CZRDib::Draw(CDC *, const CRect &) const {}

@@ -11,6 +11,10 @@
 
 class CXMLElement;
 
+// The attribute that holds an element's bytes in the converter's printable
+// binary encoding: a picture's bitmap, or a text's markup.
+inline constexpr char kEncodedBlockAttribute[] = "Specification";
+
 class CZRDib {
 public:
   CZRDib() = default;
@@ -18,7 +22,7 @@ public:
   CZRDib(const CZRDib &) = delete;
   CZRDib &operator=(const CZRDib &) = delete;
 
-  // Takes the block from the ImageSpec element's Specification attribute.
+  // Takes the block from the ImageSpec element's encoded-block attribute.
   // A block too short for its header and colour table, or of a negative
   // width, leaves no bitmap; a top-down bitmap (negative height) is kept.
   void ReadXml(CXMLElement *pImageSpec);

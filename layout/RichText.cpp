@@ -224,7 +224,7 @@ void CRichText::ReadMarkup(const char *pszMarkup) {
 
 void CRichText::ReadXml(CXMLElement *pText) {
   if (!pText) return;
-  if (const CXMLAttribute *pSpec = pText->FindAttribute("Specification")) {
+  if (const CXMLAttribute *pSpec = pText->FindAttribute(kEncodedBlockAttribute)) {
     CXMLString markup;
     pSpec->GetBinaryValue(markup);
     // The decoded bytes end at their first NUL, as a text does.

@@ -1,6 +1,6 @@
 // Header and footer text frames through the report's load and save: the
 // sample with styled spans, fields, entities and a picture, and the same
-// header held in a Specification attribute, read, saved, read again and
+// header's markup held as an encoded block, read, saved, read again and
 // compared run by run; fields expanded when a frame is drawn.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include "Picture.h"
 #include "RichText.h"
 #include "TextFrame.h"
+#include "XMLDocument.h"
+#include "progdir.h"
 #include "scratch.h"
 #include "vDC.h"
 
@@ -24,14 +26,35 @@ namespace {
 
 const std::string M = "\x7F";
 
-std::string Sample(const std::string &name) {
-  return std::string(VQ_TEST_DATA_DIR) + "/../../data/reports/" + name;
-}
-std::string Fixture(const std::string &name) { return std::string(VQ_TEST_DATA_DIR) + "/zrx/" + name; }
+// The build makes the text-frame sample beside the programs.
+std::string Sample(const std::string &name) { return vqwin::ProgramDirectory() + "/data/reports/" + name; }
 
 std::string Slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sample with its header's markup moved from the Text element's content
+// into an encoded block on the element; the path of that report.
+std::string EncodedHeaderReport() {
+  std::string report = Slurp(Sample("textframes.zrx"));
+  const size_t frame = report.find("<TextFrame Type=\"header\">");
+  const size_t from = report.find("<Text>", frame), to = report.find("</Text>", from);
+  if (frame == std::string::npos || from == std::string::npos || to == std::string::npos) return "";
+  const std::string element = report.substr(from, to + 7 - from);
+  CXMLDocument parsed;
+  CXMLTextSource source(("<?xml?>" + element).c_str());
+  if (!parsed.Parse(source) || !parsed.GetRoot()) return "";
+  CXMLString markup;
+  parsed.GetRoot()->GetText(markup);
+  CXMLElement *encoded = parsed.GetRoot()->AddChild("Text");
+  encoded->SetBinaryAttribute(kEncodedBlockAttribute, markup.GetLength(), markup.GetString());
+  CXMLString written;
+  encoded->Write(written, 0);
+  report.replace(from, element.size(), written.GetString());
+  const std::string path = vqtest::ScratchPath("text_frames_encoded.zrx");
+  std::ofstream(path) << report;
+  return path;
 }
 
 // Everything a frame holds, as comparable text: per paragraph its
@@ -99,13 +122,18 @@ TEST_F(TextFrames, TheSampleReadsItsHeaderAndFooter) {
   ASSERT_EQ(footer.size(), 2u);
   EXPECT_EQ(footer[1], "  [Page " + M + "PAGE #" + M + " of " + M + "# PAGES" + M + " - " + M + "CURRENT LAYER" + M +
                            "] font: 10pt Arial; color: rgb(0,0,0) w700");
-  // The header held as a Specification attribute reads the same.
-  auto spec = Load(Fixture("text_frames_spec.zrx"));
-  EXPECT_EQ(Snapshot(*spec->GetHeaderFrame()), header);
+  // The header's markup held as an encoded block reads the same.
+  const std::string encodedPath = EncodedHeaderReport();
+  ASSERT_FALSE(encodedPath.empty());
+  auto encoded = Load(encodedPath);
+  EXPECT_EQ(Snapshot(*encoded->GetHeaderFrame()), header);
+  std::remove(encodedPath.c_str());
 }
 
 TEST_F(TextFrames, ConvertedThereAndBackTheFramesKeepEverything) {
-  for (const std::string &source : {Sample("textframes.zrx"), Fixture("text_frames_spec.zrx")}) {
+  const std::string encodedPath = EncodedHeaderReport();
+  ASSERT_FALSE(encodedPath.empty());
+  for (const std::string &source : {Sample("textframes.zrx"), encodedPath}) {
     SCOPED_TRACE(source);
     auto first = Load(source);
     const auto header = Snapshot(*first->GetHeaderFrame());
@@ -127,6 +155,7 @@ TEST_F(TextFrames, ConvertedThereAndBackTheFramesKeepEverything) {
     std::remove(once.c_str());
     std::remove(twice.c_str());
   }
+  std::remove(encodedPath.c_str());
 }
 
 TEST_F(TextFrames, OnlyTheFirstHeaderIsReadAndOthersAreCarried) {

@@ -46,7 +46,7 @@ struct Frame {
   CXMLElement *Pic() { return frame->FindChild("Picture"); }
   void SetBytes(const Bytes &bytes) {
     CXMLElement *spec = Pic()->AddChild("ImageSpec");
-    spec->SetBinaryAttribute("Specification", int(bytes.size()), bytes.data());
+    spec->SetBinaryAttribute(kEncodedBlockAttribute, int(bytes.size()), bytes.data());
   }
 };
 
@@ -60,7 +60,7 @@ Bytes WrittenBytes(const CFrameObject &object) {
   CXMLElement *spec = frame->FindChild("Picture.ImageSpec");
   if (!spec) return {};
   CXMLString out;
-  spec->FindAttribute("Specification")->GetBinaryValue(out);
+  spec->FindAttribute(kEncodedBlockAttribute)->GetBinaryValue(out);
   return Bytes(out.GetString(), out.GetString() + out.GetLength());
 }
 

@@ -121,11 +121,11 @@ TEST(RichText, ReadForms) {
       {{"  Total", 12, "Times New Roman", 400, 0, 0, 0, 0x0000FF}, {"x", 10, "Arial", 700, 0, 0, 0, 0}}, {}};
   const std::vector<int> expectedAligns = {RICH_ALIGN_RIGHT, RICH_ALIGN_LEFT};
 
-  // 1. The markup in a Specification attribute (binary encoded).
+  // 1. The markup as an encoded block on the element.
   {
     Parsed p("");
     CXMLElement *text = p.frame->AddChild("Text");
-    text->SetBinaryAttribute("Specification", int(spans.size()), spans.data());
+    text->SetBinaryAttribute(kEncodedBlockAttribute, int(spans.size()), spans.data());
     CZRTextCtrl control;
     control.ReadXml(p.frame);
     std::vector<int> aligns;

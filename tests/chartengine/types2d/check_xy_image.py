@@ -23,14 +23,14 @@ def blob(image, colour, x0, y0, reach=6):
         return None
     _, x, y = min(seeds)
     seen = {(x, y)}
-    todo = deque([(x, y)])
-    while todo:
-        x, y = todo.popleft()
+    frontier = deque([(x, y)])
+    while frontier:
+        x, y = frontier.popleft()
         for nx, ny in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
             if (0 <= nx < image.width and 0 <= ny < image.height and (nx, ny) not in seen
                     and image.getpixel((nx, ny)) == colour):
                 seen.add((nx, ny))
-                todo.append((nx, ny))
+                frontier.append((nx, ny))
     xs = [p[0] for p in seen]
     ys = [p[1] for p in seen]
     return min(xs), min(ys), max(xs), max(ys)

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the text-frame sample reports from the reporter sample: a header
-of styled, aligned spans with fields, entities and a picture (the 8 x 8
-bitmap of tests/data/pictures without its file header), and a footer of
-plain text with fields. The second report holds the header's markup in a
-Specification attribute of its Text element instead.
+"""Writes the text-frame sample report from the reporter sample: a header
+of styled, aligned spans with fields, entities and a picture (a bitmap file
+without its file header), and a footer of plain text with fields. The build
+runs it, so the sample always follows the reporter sample.
 
-    make_text_frames.py REPO_ROOT
+    make_text_frames.py REPORTER.zrx PICTURE.bmp PICTURE_HEADER OUTPUT.zrx
+
+PICTURE_HEADER is the converter's header that names the attribute holding a
+picture's encoded bytes; the name is taken from there, not repeated here.
 """
+import re
 import sys
 from pathlib import Path
 from xml.sax.saxutils import escape
@@ -55,20 +58,14 @@ FOOTER_TEXT = "Page <Var>PAGE #</Var> of <Var># PAGES</Var> - <Var>CURRENT LAYER
 
 
 def main():
-    root = Path(sys.argv[1])
-    source = (root / "data/reports/reporter.zrx").read_text()
-    dib = (root / "tests/data/pictures/checker8.bmp").read_bytes()[14:]
-    picture = f'<Picture T="10" L="20" R="60" B="50"><ImageSpec Specification="{encode_binary(dib)}"/></Picture>'
+    reporter, bitmap, names, output = (Path(a) for a in sys.argv[1:5])
+    attribute = re.search(r'kEncodedBlockAttribute\[\] = "(\w+)"', names.read_text()).group(1)
+    dib = bitmap.read_bytes()[14:]
+    picture = f'<Picture T="10" L="20" R="60" B="50"><ImageSpec {attribute}="{encode_binary(dib)}"/></Picture>'
+    header = f'    <TextFrame Type="header"><Text>{escape(HEADER_MARKUP)}</Text>{picture}</TextFrame>\n'
     footer = f'    <TextFrame Type="footer"><Text>{escape(FOOTER_TEXT)}</Text></TextFrame>\n'
-    forms = {
-        root / "data/reports/textframes.zrx": f"<Text>{escape(HEADER_MARKUP)}</Text>",
-        root / "tests/data/zrx/text_frames_spec.zrx":
-            f'<Text Specification="{escape(encode_binary(HEADER_MARKUP.encode("cp1252")), {chr(34): "&quot;"})}"/>',
-    }
-    for path, text in forms.items():
-        header = f'    <TextFrame Type="header">{text}{picture}</TextFrame>\n'
-        report = source.replace("reporter.zrx", path.name).replace("  </VorquayReport>", header + footer + "  </VorquayReport>")
-        path.write_text(report)
+    report = reporter.read_text().replace(reporter.name, output.name)
+    output.write_text(report.replace("  </VorquayReport>", header + footer + "  </VorquayReport>"))
 
 
 main()
