@@ -26,43 +26,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 
+#include "chart_fuzz_input.h"
 #include "drawenv.h"
 #include "graph.h"
 
 namespace {
 
-struct Input {
-  const uint8_t *data;
-  size_t size;
-  INT16 series, groups;
-};
-
-INT16 Value(INT16 row, INT16 column, REAL *value, void *context) {
-  const auto *in = static_cast<const Input *>(context);
-  if (row < 0 || column < 0 || row >= in->series || column >= in->groups) return 0;
-  const size_t at = 8 + 8 * (static_cast<size_t>(row) * in->groups + column);
-  if (at + 8 > in->size) return 0;
-  std::memcpy(value, in->data + at, sizeof *value);
-  return 1;
-}
-
-// Names and texts: a run of input bytes as long as the host's buffer allows.
-INT16 Name(INT16, INT16 row, char *text, INT16 size, void *context) {
-  const auto *in = static_cast<const Input *>(context);
-  if (size < 1) return 0;
-  const size_t n = std::min<size_t>({in->size, static_cast<size_t>(size - 1), static_cast<size_t>(in->data[4])});
-  for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>(in->data[(i + static_cast<size_t>(row + 3)) % in->size] | 1);
-  text[n] = '\0';
-  return 1;
-}
+using chartfuzz::Input;
+using chartfuzz::Name;
+using chartfuzz::Word;
 
 INT16 Hook(REAL, char *text, INT16 size, INT16, INT16, INT16, INT16, void *context) {
   return Name(0, 0, text, size, context);
 }
-
-INT16 Word(const uint8_t *p) { return static_cast<INT16>(p[0] | p[1] << 8); }
 
 // A group's nested levels: count and spans from the input, texts of input
 // bytes filling the whole entry (no terminator).
@@ -128,7 +105,7 @@ void Detected(Graph *graph, DrawEnvironment *env, Draw draw) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 8) return 0;
-  Input in{data, size, static_cast<INT16>(1 + data[1] % 16), static_cast<INT16>(1 + data[2] % 16)};
+  Input in{data, size, static_cast<INT16>(1 + data[1] % 16), static_cast<INT16>(1 + data[2] % 16), 8, data[4]};
   Graph *graph = AllocGraphPtr();
   if (!graph) return 0;
   static const char *const kTypes[6][2] = {{"Bars", "HBars"}, {"Lines", "HLines"}, {"Area", "HArea"},
@@ -136,12 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool xy = ((data[0] >> 3) & 3) == 3 && (data[0] & 0x20);
   const bool pie = ((data[0] >> 3) & 3) == 3 && !xy;
   const char *type = kTypes[xy ? 4 + ((data[0] >> 6) & 1) : (data[0] >> 3) & 3][data[0] & 1];
-  GraphDataInfo info{};
-  info.pfnValue = Value;
+  GraphDataInfo info = chartfuzz::DataInfo(&in);
   info.pfnString = Name;
-  info.pfnSummary = [](INT16, char *text, INT16 size, void *context) { return Name(0, 0, text, size, context); };
+  info.pfnSummary = chartfuzz::Summary;
   info.pfnNumFormat = Hook;
-  info.pContext = &in;
   INT16 sizes[MD_MAX_LEVELS], firsts[MD_MAX_LEVELS], lasts[MD_MAX_LEVELS];
   for (INT16 k = 0; k < MD_MAX_LEVELS; ++k) {
     sizes[k] = static_cast<INT16>(static_cast<int8_t>(data[k % 8]) % 9);
@@ -156,9 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (data[6] & 1) info.pLevelPositions = firsts;
     if (data[6] & 2) info.pLevelCounts = lasts;
   }
-  info.nPages = 1;
-  info.nRows = in.series;
-  info.nColumns = in.groups;
   SetGraphType(graph, GetGraphTypeIndexFromName(type), type);
   SetGraphDataInfo(graph, &info);
   if ((data[0] & 0x20) && VarResize(graph->DLObj.serDepLook, in.series))

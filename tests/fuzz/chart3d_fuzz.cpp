@@ -14,47 +14,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 
+#include "chart_fuzz_input.h"
 #include "drawenv.h"
 #include "graph.h"
 #include "vz_3d.h"
 
 namespace {
 
-struct Input {
-  const uint8_t *data;
-  size_t size;
-  INT16 series, groups;
-};
+using chartfuzz::Input;
+using chartfuzz::Word;
 
 const Input *gInput = nullptr;
-
-INT16 Word(const uint8_t *p) { return static_cast<INT16>(p[0] | p[1] << 8); }
 
 INT32 Long(size_t at) {
   if (!gInput || at + 4 > gInput->size) return 1000;
   INT32 v;
   std::memcpy(&v, gInput->data + at, sizeof v);
   return v;
-}
-
-INT16 Value(INT16 row, INT16 column, REAL *value, void *context) {
-  const auto *in = static_cast<const Input *>(context);
-  if (row < 0 || column < 0 || row >= in->series || column >= in->groups) return 0;
-  const size_t at = 152 + 8 * (static_cast<size_t>(row) * in->groups + column);
-  if (at + 8 > in->size) return 0;
-  std::memcpy(value, in->data + at, sizeof *value);
-  return 1;
-}
-
-INT16 Name(INT16, INT16 row, char *text, INT16 size, void *context) {
-  const auto *in = static_cast<const Input *>(context);
-  if (size < 1) return 0;
-  const size_t n = std::min<size_t>({in->size, static_cast<size_t>(size - 1), 40});
-  for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>(in->data[(i + static_cast<size_t>(row + 3)) % in->size] | 1);
-  text[n] = '\0';
-  return 1;
 }
 
 // Risers from the input: every shape type in turn, origin and extents from
@@ -79,7 +56,7 @@ INT16 Risers(DrawEnvironment *env, Graph *graph, DataAccess *access) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 16) return 0;
-  Input in{data, size, static_cast<INT16>(1 + data[1] % 16), static_cast<INT16>(1 + data[2] % 16)};
+  Input in{data, size, static_cast<INT16>(1 + data[1] % 16), static_cast<INT16>(1 + data[2] % 16), 152, 40};
   gInput = &in;
   static bool seamed = false;
   if (!seamed) {
@@ -92,14 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!graph) return 0;
   const INT16 typeIndex = static_cast<INT16>(data[0] % 17);
   const char *type = vz3d::kTypeTable3D[typeIndex].name;
-  GraphDataInfo info{};
-  info.pfnValue = Value;
-  info.pfnString = Name;
-  info.pfnSummary = [](INT16, char *text, INT16 size, void *context) { return Name(0, 0, text, size, context); };
-  info.pContext = &in;
-  info.nPages = 1;
-  info.nRows = in.series;
-  info.nColumns = in.groups;
+  GraphDataInfo info = chartfuzz::DataInfo(&in);
+  info.pfnString = chartfuzz::Name;
+  info.pfnSummary = chartfuzz::Summary;
   SetGraphType(graph, typeIndex, type);
   SetGraphDataInfo(graph, &info);
   graph->LObj.nEngineClass = 3;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chart_fuzz_input.h"
 #include "drawenv.h"
 #include "graph.h"
 
@@ -21,38 +22,19 @@ namespace {
 
 constexpr size_t kHeader = 14;
 
-struct Input {
-  const uint8_t *data;
-  size_t size;
-  INT16 series, groups;
-};
-
-INT16 Value(INT16 row, INT16 column, REAL *value, void *context) {
-  const auto *in = static_cast<const Input *>(context);
-  if (row < 0 || column < 0 || row >= in->series || column >= in->groups) return 0;
-  const size_t at = kHeader + 8 * (static_cast<size_t>(row) * in->groups + column);
-  if (at + 8 > in->size) return 0;
-  std::memcpy(value, in->data + at, sizeof *value);
-  return 1;
-}
-
-INT16 Word(const uint8_t *p) { return static_cast<INT16>(p[0] | p[1] << 8); }
+using chartfuzz::Input;
+using chartfuzz::Word;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < kHeader) return 0;
-  Input in{data, size, static_cast<INT16>(1 + data[1] % 12), static_cast<INT16>(1 + data[2] % 12)};
+  Input in{data, size, static_cast<INT16>(1 + data[1] % 12), static_cast<INT16>(1 + data[2] % 12), kHeader, 0};
   static const char *const kTypes[8] = {"Lines", "HLines", "Bars", "Area", "Scatter", "HScatter", "Bubble", "Lines"};
   const char *type = kTypes[data[0] & 7];
   Graph *graph = AllocGraphPtr();
   if (!graph) return 0;
-  GraphDataInfo info{};
-  info.pfnValue = Value;
-  info.pContext = &in;
-  info.nPages = 1;
-  info.nRows = in.series;
-  info.nColumns = in.groups;
+  GraphDataInfo info = chartfuzz::DataInfo(&in);
   SetGraphType(graph, GetGraphTypeIndexFromName(type), type);
   SetGraphDataInfo(graph, &info);
   graph->opt2D.nRiserLayout = static_cast<INT16>((data[0] >> 3) & 3);
