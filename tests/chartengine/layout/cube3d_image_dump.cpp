@@ -35,14 +35,10 @@ int main(int argc, char **argv) {
     GetViewAngle3D(&view, 0);
     RestoreMatrix(graph, &view);
     graph->view3D.bSingleWallColor = 1;
-    graph->objAreas[1] = AllocAreaInst();
-    graph->objAreas[28] = AllocAreaInst();
     graph->objLines[29] = AllocLineInst();
-    if (!graph->objAreas[1] || !graph->objAreas[28] || !graph->objLines[29]) return 1;
-    imagedump::Paint(graph->objAreas[1]->color, 0xFFFF, 0xFFFF, 0xFFFF);
-    graph->objAreas[1]->nHatch = 0;
-    imagedump::Paint(graph->objAreas[28]->color, kWall[0], kWall[1], kWall[2]);
-    graph->objAreas[28]->nHatch = 0;
+    if (!imagedump::WhiteBackground(graph) ||
+        !imagedump::PlainArea(graph->objAreas[28], kWall[0], kWall[1], kWall[2]) || !graph->objLines[29])
+        return 1;
     imagedump::Paint(graph->objLines[29]->color, 0, 0, 0, true);
 
     FILE *f = std::fopen((dir + "/expected.txt").c_str(), "w");

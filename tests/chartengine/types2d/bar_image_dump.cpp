@@ -38,14 +38,11 @@ int main(int argc, char **argv) {
     graph->attr.legend.flags = 1;
     graph->attr.legend.box = {9500, 9000, 15800, 1000};
     graph->LObj.fonts[kFontLegend].nSize = 500;
-    graph->objAreas[6] = AllocAreaInst();
+    if (!imagedump::PlainArea(graph->objAreas[6], 0xFFFF, 0xFFFF, 0xFFFF)) return 1;
     graph->objLines[6] = AllocLineInst();
-    Paint(graph->objAreas[6]->color, 0xFFFF, 0xFFFF, 0xFFFF);
-    graph->objAreas[6]->nHatch = 0;
+    if (!graph->objLines[6]) return 1;
     Paint(graph->objLines[6]->color, 0xFFFF, 0, 0xFFFF, true);
-    graph->objAreas[1] = AllocAreaInst();
-    Paint(graph->objAreas[1]->color, 0xFFFF, 0xFFFF, 0xFFFF);
-    graph->objAreas[1]->nHatch = 0;
+    if (!imagedump::WhiteBackground(graph)) return 1;
     if (!imagedump::PaintSeries(graph, kColours, kSeries)) return 1;
     Paint(static_cast<LineInst *>(graph->LObj.lineTable.items[0])->color, 0, 0, 0, true);
     Paint(static_cast<LineInst *>(graph->LObj.lineTable.items[1])->color, 0xC0C0, 0xC0C0, 0xC0C0, true);

@@ -26,6 +26,19 @@ inline void Paint(ColorInst &c, UINT16 r, UINT16 g, UINT16 b, bool line = false)
     c.blue = b;
 }
 
+// A new area of one plain colour (no hatching) in an object slot; false
+// when it cannot be allocated.
+inline bool PlainArea(AreaInst *&area, UINT16 r, UINT16 g, UINT16 b) {
+    area = AllocAreaInst();
+    if (!area) return false;
+    Paint(area->color, r, g, b);
+    area->nHatch = 0;
+    return true;
+}
+
+// A white background behind the whole chart.
+inline bool WhiteBackground(Graph *graph) { return PlainArea(graph->objAreas[1], 0xFFFF, 0xFFFF, 0xFFFF); }
+
 // The dump's one argument, the folder it writes into; false (after the
 // usage line) when it is not given alone.
 inline bool OutputDirectory(int argc, char **argv, const char *program, std::string *dir) {

@@ -46,9 +46,7 @@ Graph *MakeGraph(bool gap) {
         return nullptr;
     graph->LObj.bColorBySeries = 1;
     graph->LObj.rcFrame = {-13000, 14000, 15000, -13000};
-    graph->objAreas[1] = AllocAreaInst();
-    Paint(graph->objAreas[1]->color, 0xFFFF, 0xFFFF, 0xFFFF);
-    graph->objAreas[1]->nHatch = 0;
+    if (!imagedump::WhiteBackground(graph)) return nullptr;
     if (BindColors(graph, kSeries) != 0 || BindBorders(graph, 2 * kSeries) != 0) return nullptr;
     for (INT16 s = 0; s < kSeries; ++s) {
         AreaInst *a = graph->LObj.colors.items[s];

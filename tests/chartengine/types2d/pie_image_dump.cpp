@@ -40,9 +40,7 @@ int main(int argc, char **argv) {
     pie.bPieRound = 1;
     pie.bPieGroupTitles = 0;
     graph->opt2D.bDropShadow = 0;
-    graph->objAreas[1] = AllocAreaInst();
-    Paint(graph->objAreas[1]->color, 0xFFFF, 0xFFFF, 0xFFFF);
-    graph->objAreas[1]->nHatch = 0;
+    if (!imagedump::WhiteBackground(graph)) return 1;
     if (!imagedump::PaintSeries(graph, kColours, kSeries)) return 1;
 
     DrawEnvironment *env = imagedump::DryRun640(graph);

@@ -48,10 +48,8 @@ Graph *MakeGraph(INT16 rows, INT16 columns) {
     if (!graph) return nullptr;
     graph->LObj.rcFrame = {-13000, 12000, 15000, -13000};
     graph->LObj.bColorBySeries = 1;
-    graph->objAreas[1] = AllocAreaInst();
-    imagedump::Paint(graph->objAreas[1]->color, 0xFFFF, 0xFFFF, 0xFFFF);
-    graph->objAreas[1]->nHatch = 0;
-    if (!imagedump::PaintSeries(graph, imagedump::kColours, rows)) return nullptr;
+    if (!imagedump::WhiteBackground(graph) || !imagedump::PaintSeries(graph, imagedump::kColours, rows))
+        return nullptr;
     if (!VarResize(graph->DLObj.serDepLook, rows) || BindSerDepLook(&graph->LObj, rows) != 0) return nullptr;
     for (INT16 s = 0; s < rows; ++s) {
         SerTextLook &t = graph->LObj.serTextLooks.items[s];
@@ -113,11 +111,9 @@ bool Trends(const std::string &dir) {
     SerDepLook &l = graph->DLObj.serDepLook.items[1];
     l.bNPolyRegress = l.bShowEquation = l.bShowR = 1;
     l.nPolyOrder = 2;
-    DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
-    const Rect32 dest{0, 0, 639, 479};
-    DESetDestRect(env, &dest);
+    DrawEnvironment *env = imagedump::DryRun640(graph);
     FILE *f = std::fopen((dir + "/expected.txt").c_str(), "w");
-    bool ok = f && DryRunTheGraph(env, graph, 1, 1, 1) == 1;
+    bool ok = env && f;
     for (INT16 g = 0; ok && g < kGroups; ++g) {
         Rect32 r{};
         if (imagedump::DeviceBounds(env, graph, 259, 0, g, &r))

@@ -65,10 +65,7 @@ Graph *PlainGraph(const char *type, INT16 rows, INT16 columns, INT16 (*value)(IN
     if (!graph) return nullptr;
     graph->LObj.bColorBySeries = 1;
     graph->LObj.rcFrame = {-13000, 14000, 15000, -13000};
-    graph->objAreas[1] = AllocAreaInst();
-    Paint(graph->objAreas[1]->color, 0xFFFF, 0xFFFF, 0xFFFF);
-    graph->objAreas[1]->nHatch = 0;
-    if (!imagedump::PaintSeries(graph, kColours, rows)) {
+    if (!imagedump::WhiteBackground(graph) || !imagedump::PaintSeries(graph, kColours, rows)) {
         FreeGraphPtr(graph);
         return nullptr;
     }
