@@ -3,6 +3,7 @@
 // sums. Only svdfit, spline and splint are exported.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,36 @@ REAL SumSquaresAboutMean(REAL *x, REAL *y, INT16 n, REAL *out);
 }
 
 namespace vztypes2d {
+
+// A 1-based work vector [1..n] of the kernel (n held within 1..32767),
+// freed with its owner; get() is null when it could not be allocated.
+class WorkVector {
+public:
+    explicit WorkVector(INT32 n) : n_(static_cast<INT16>(std::clamp<INT32>(n, 1, 32767))), v_(AllocVector(1, n_)) {}
+    ~WorkVector() { FreeVector(v_, 1, n_); }
+    WorkVector(const WorkVector &) = delete;
+    WorkVector &operator=(const WorkVector &) = delete;
+    REAL *get() const { return v_; }
+    REAL &operator[](INT32 i) const { return v_[i]; }
+
+private:
+    INT16 n_;
+    REAL *v_;
+};
+
+// A 1-based work matrix [1..rows][1..columns], freed with its owner.
+class WorkMatrix {
+public:
+    WorkMatrix(INT16 rows, INT16 columns) : rows_(rows), columns_(columns), m_(AllocMatrix(1, rows, 1, columns)) {}
+    ~WorkMatrix() { FreeMatrix(m_, 1, rows_, 1, columns_); }
+    WorkMatrix(const WorkMatrix &) = delete;
+    WorkMatrix &operator=(const WorkMatrix &) = delete;
+    REAL **get() const { return m_; }
+
+private:
+    INT16 rows_, columns_;
+    REAL **m_;
+};
 
 // The iteration limit of one singular value (30); answers the old one.
 // Tests lower it to reach the no-convergence status.

@@ -35,20 +35,6 @@ bool Negligible(REAL value, REAL norm) {
 // in 32 bits so that no range overflows.
 INT32 CountOf(INT16 low, INT16 high) { return static_cast<INT32>(high) - low + 1; }
 
-// Owns a 1-based work vector for one routine.
-class WorkVector {
-public:
-    WorkVector(INT16 low, INT16 high) : low_(low), high_(high), v_(AllocVector(low, high)) {}
-    ~WorkVector() { FreeVector(v_, low_, high_); }
-    WorkVector(const WorkVector &) = delete;
-    WorkVector &operator=(const WorkVector &) = delete;
-    REAL *get() const { return v_; }
-
-private:
-    INT16 low_, high_;
-    REAL *v_;
-};
-
 // One Givens rotation of columns i and j of an m-row matrix.
 void Rotate(REAL **m, INT16 rows, INT16 i, INT16 j, REAL c, REAL s) {
     for (INT16 r = 1; r <= rows; ++r) {
@@ -185,11 +171,7 @@ INT16 Diagonalise(REAL **a, INT16 m, INT16 n, REAL *w, REAL **v, REAL *rv1, REAL
                     h = 1.0 / h;
                     c = g * h;
                     s = -f * h;
-                    for (INT16 j = 1; j <= m; ++j) {
-                        const REAL y = a[j][nm], z = a[j][i];
-                        a[j][nm] = y * c + z * s;
-                        a[j][i] = z * c - y * s;
-                    }
+                    Rotate(a, m, nm, i, c, s);
                 }
             }
             const REAL z = w[k];
@@ -310,7 +292,7 @@ REAL Hypotenuse(REAL a, REAL b) {
 INT16 SvdDecompose(REAL **a, INT16 m, INT16 n, REAL *w, REAL **v) {
     if (m < n) return kTooFewPoints;
     if (n < 1) return 0;
-    WorkVector rv1(1, n);
+    vztypes2d::WorkVector rv1(n);
     if (!rv1.get()) return kOutOfMemory;
     const REAL anorm = Bidiagonalise(a, m, n, w, rv1.get());
     AccumulateRight(a, n, v, rv1.get());
@@ -320,7 +302,7 @@ INT16 SvdDecompose(REAL **a, INT16 m, INT16 n, REAL *w, REAL **v) {
 
 void SvdBackSubstitute(REAL **u, REAL *w, REAL **v, INT16 m, INT16 n, REAL *b, REAL *x) {
     if (n < 1) return;
-    WorkVector tmp(1, n);
+    vztypes2d::WorkVector tmp(n);
     if (!tmp.get()) {
         // Without work space the answer is the zero vector, never garbage.
         for (INT16 j = 1; j <= n; ++j) x[j] = 0.0;
@@ -345,7 +327,7 @@ void SvdBackSubstitute(REAL **u, REAL *w, REAL **v, INT16 m, INT16 n, REAL *b, R
 INT16 svdfit(REAL *x, REAL *y, REAL *sig, INT16 ndata, REAL *a, INT16 ma, REAL **u, REAL **v, REAL *w,
              REAL *chisq, FitBasisProc funcs) {
     if (ma < 1 || ndata < ma) return kTooFewPoints;
-    WorkVector b(1, ndata), afunc(1, ma);
+    vztypes2d::WorkVector b(ndata), afunc(ma);
     if (!b.get() || !afunc.get()) return kOutOfMemory;
     REAL *bv = b.get(), *af = afunc.get();
     for (INT16 i = 1; i <= ndata; ++i) {
@@ -412,7 +394,7 @@ INT16 spline(REAL *x, REAL *y, INT16 n, REAL yp1, REAL ypn, REAL *y2) {
         for (INT16 i = 1; i <= n; ++i) y2[i] = 0.0;
         return 0;
     }
-    WorkVector work(1, static_cast<INT16>(n - 1));
+    vztypes2d::WorkVector work(n - 1);
     REAL *u = work.get();
     if (!u) return kOutOfMemory;
     if (yp1 > kNaturalEnd) {

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kModule[] = "C2d_prec";
 constexpr INT16 kOutOfMemory = 8;
 constexpr REAL kLargest = std::numeric_limits<REAL>::max();
 constexpr REAL kNoFit = std::numeric_limits<REAL>::quiet_NaN();
@@ -83,34 +82,27 @@ INT16 PreCalcRegress(Graph *graph, DataAccess *access, INT16 series, INT16 absSe
         return 0;
     }
     const INT16 n = static_cast<INT16>(std::min<size_t>(points.size(), 32767));
-    REAL *x = AllocVector(1, n), *y = AllocVector(1, n), *sig = AllocVector(1, n), *a = AllocVector(1, 2),
-         *w = AllocVector(1, 2);
-    REAL **u = AllocMatrix(1, n, 1, 2), **v = AllocMatrix(1, 2, 1, 2);
-    INT16 status = kOutOfMemory;
-    if (x && y && sig && a && w && u && v) {
-        for (INT16 i = 1; i <= n; ++i) x[i] = points[i - 1].first, y[i] = points[i - 1].second, sig[i] = 1;
-        REAL chisq = 0;
-        status = svdfit(x, y, sig, n, a, 2, u, v, w, &chisq,
-                        naturalLog ? vztypes2d::LogSlopeBasis : vztypes2d::SlopeInterceptBasis);
+    vztypes2d::WorkVector x(n), y(n), sig(n), a(2), w(2);
+    vztypes2d::WorkMatrix u(n, 2), v(2, 2);
+    if (!x.get() || !y.get() || !sig.get() || !a.get() || !w.get() || !u.get() || !v.get()) return kOutOfMemory;
+    for (INT16 i = 1; i <= n; ++i) x[i] = points[i - 1].first, y[i] = points[i - 1].second, sig[i] = 1;
+    REAL chisq = 0;
+    const INT16 status = svdfit(x.get(), y.get(), sig.get(), n, a.get(), 2, u.get(), v.get(), w.get(), &chisq,
+                                naturalLog ? vztypes2d::LogSlopeBasis : vztypes2d::SlopeInterceptBasis);
+    if (status != 0) return status;
+    REAL rv = 0;
+    const SerDepLook *look = LookOf(graph, absSeries);
+    if (look && look->bShowR) CorrelationCoefficient(x.get(), y.get(), n, &rv);
+    Put(rec, a1, a[1]), Put(rec, a2, a[2]), Put(rec, r, rv);
+    const INT16 samples = graph->trend.nCurvePoints < 2 ? 2 : graph->trend.nCurvePoints;
+    const NumAxis *axis = space ? space->pCatAxis : nullptr;
+    const REAL lo = axis ? axis->fMin : 0, hi = axis ? axis->fMax : 0;
+    for (INT16 i = 0; i < samples; ++i) {
+        const REAL at = lo + i * (hi - lo) / (samples - 1);
+        if (naturalLog && !(at > 0)) continue;
+        Widen(graph, a[1] * (naturalLog ? std::log(at) : at) + a[2]);
     }
-    if (status == 0) {
-        REAL rv = 0;
-        const SerDepLook *look = LookOf(graph, absSeries);
-        if (look && look->bShowR) CorrelationCoefficient(x, y, n, &rv);
-        Put(rec, a1, a[1]), Put(rec, a2, a[2]), Put(rec, r, rv);
-        const INT16 samples = graph->trend.nCurvePoints < 2 ? 2 : graph->trend.nCurvePoints;
-        const NumAxis *axis = space ? space->pCatAxis : nullptr;
-        const REAL lo = axis ? axis->fMin : 0, hi = axis ? axis->fMax : 0;
-        for (INT16 i = 0; i < samples; ++i) {
-            const REAL at = lo + i * (hi - lo) / (samples - 1);
-            if (naturalLog && !(at > 0)) continue;
-            Widen(graph, a[1] * (naturalLog ? std::log(at) : at) + a[2]);
-        }
-    }
-    FreeMatrix(v, 1, 2, 1, 2);
-    FreeMatrix(u, 1, n, 1, 2);
-    FreeVector(w, 1, 2), FreeVector(a, 1, 2), FreeVector(sig, 1, n), FreeVector(y, 1, n), FreeVector(x, 1, n);
-    return status;
+    return 0;
 }
 
 // The four statistics a look asks for; each that returns 0 sets the flag.

@@ -142,38 +142,13 @@ const FitKind kModExponential{vztypes2d::InterceptReciprocalBasis, 2, Rule::kSki
 
 // ---- Work arrays -------------------------------------------------------------
 
-// A 1-based vector of the kernel, freed with its owner.
-class Vec {
-public:
-    explicit Vec(INT32 n) : n_(static_cast<INT16>(std::clamp<INT32>(n, 1, 32767))), v_(AllocVector(1, n_)) {}
-    ~Vec() { FreeVector(v_, 1, n_); }
-    Vec(const Vec &) = delete;
-    Vec &operator=(const Vec &) = delete;
-    REAL *get() const { return v_; }
-    REAL &operator[](INT32 i) const { return v_[i]; }
-
-private:
-    INT16 n_;
-    REAL *v_;
-};
-
-class Mat {
-public:
-    Mat(INT16 rows, INT16 columns) : rows_(rows), columns_(columns), m_(AllocMatrix(1, rows, 1, columns)) {}
-    ~Mat() { FreeMatrix(m_, 1, rows_, 1, columns_); }
-    Mat(const Mat &) = delete;
-    Mat &operator=(const Mat &) = delete;
-    REAL **get() const { return m_; }
-
-private:
-    INT16 rows_, columns_;
-    REAL **m_;
-};
+using vztypes2d::WorkMatrix;
+using vztypes2d::WorkVector;
 
 // The valid points of a series by a kind's rule: x, the value fitted and
 // the raw value.
 struct Points {
-    Vec x, y, raw;
+    WorkVector x, y, raw;
     INT16 n = 0;
     bool refused = false;    // a point the kind cannot take: no curve
     explicit Points(INT16 groups) : x(groups), y(groups), raw(groups) {}
@@ -235,8 +210,8 @@ INT16 FitSeries(const CurveCall &c, const FitKind &kind, FitOutcome *fit) {
     if (p.refused || p.n < 2) return 0;
     SerDepLook *look = LookOf(c.graph, c.absSeries);
     const INT16 ma = kind.ma ? kind.ma : PolyTerms(look, p.n);
-    Vec sig(p.n), a(ma), w(ma);
-    Mat u(p.n, ma), v(ma, ma);
+    WorkVector sig(p.n), a(ma), w(ma);
+    WorkMatrix u(p.n, ma), v(ma, ma);
     if (!sig.get() || !a.get() || !w.get() || !u.get() || !v.get()) return kOutOfMemory;
     for (INT16 i = 1; i <= p.n; ++i) sig[i] = 1;
     REAL chisq = 0;
@@ -510,7 +485,7 @@ INT16 MovAvg(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 serie
     const INT32 groups = AccGroupsCount(access), p = period < 1 ? 1 : period;
     if (p > groups) return 0;
     const INT32 windows = groups - p + 1;
-    Vec xs(groups), ys(groups);
+    WorkVector xs(groups), ys(groups);
     std::vector<Point2D> points;
     if (!xs.get() || !ys.get()) return kOutOfMemory;
     std::vector<bool> valid(static_cast<size_t>(groups), false);
@@ -550,7 +525,7 @@ INT16 BSpline(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 seri
     if (!p.ok()) return kOutOfMemory;
     CollectPoints(c, Rule::kAll, Fitted::kSame, p);
     if (p.n <= 2) return 0;
-    Vec y2(p.n);
+    WorkVector y2(p.n);
     if (!y2.get()) return kOutOfMemory;
     const INT16 built = spline(p.x.get(), p.y.get(), p.n, 1e30, 1e30, y2.get());
     if (built != 0) return built;
