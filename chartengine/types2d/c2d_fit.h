@@ -85,10 +85,12 @@ void QuadraticBasis(REAL x, REAL *f, INT16 ma);
 void ReciprocalSlopeBasis(REAL x, REAL *f, INT16 ma);
 void InterceptReciprocalBasis(REAL x, REAL *f, INT16 ma);
 void PowerSeriesBasis(REAL x, REAL *f, INT16 ma);
-// The mean or standard-deviation line: the series' overlay line in the
-// look's width, style and colour.
+// The mean line at mean, or the standard-deviation lines at mean plus and
+// minus deviation: the series' overlay line in the look's width, style and
+// colour, under the statistic's object id.
 enum class TrendLook { kMean, kStdDev };
-LineInst TrendLineOf(Graph *graph, INT16 absSeries, TrendLook which);
+INT16 DrawStatLines(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                    AxisSpace *space, INT16 orientation, TrendLook which, REAL mean, REAL deviation);
 
 // Sizes the series' curve label box to the text, placing it first under
 // the frame's top (stacked by absolute series) when it is all zero.

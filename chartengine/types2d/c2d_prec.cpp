@@ -294,19 +294,16 @@ INT16 ShowPreCalcMeanLine(Graph *graph, DrawEnvironment *env, DataAccess *access
                           VzValueProc, AxisSpace *space, INT16 orientation) {
     const PreCalcLine *rec = RecordOf(graph, absSeries);
     if (!rec || rec->nCount == 0) return 0;
-    LineInst line = vztypes2d::TrendLineOf(graph, absSeries, vztypes2d::TrendLook::kMean);
-    return PlotLine(graph, env, access, series, absSeries, space, orientation, 0, Get(rec, FIELD(mean)), &line, 269);
+    return vztypes2d::DrawStatLines(graph, env, access, series, absSeries, space, orientation,
+                                    vztypes2d::TrendLook::kMean, Get(rec, FIELD(mean)), 0);
 }
 
 INT16 ShowPreCalcStandardDeviation(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series,
                                    INT16 absSeries, VzValueProc, AxisSpace *space, INT16 orientation) {
     const PreCalcLine *rec = RecordOf(graph, absSeries);
     if (!rec || rec->nCount < 2) return 0;
-    LineInst line = vztypes2d::TrendLineOf(graph, absSeries, vztypes2d::TrendLook::kStdDev);
-    const REAL mean = Get(rec, FIELD(mean)), s = Get(rec, FIELD(stdDev));
-    INT16 status = PlotLine(graph, env, access, series, absSeries, space, orientation, 0, mean + s, &line, 288);
-    if (status == 0) status = PlotLine(graph, env, access, series, absSeries, space, orientation, 0, mean - s, &line, 288);
-    return status;
+    return vztypes2d::DrawStatLines(graph, env, access, series, absSeries, space, orientation,
+                                    vztypes2d::TrendLook::kStdDev, Get(rec, FIELD(mean)), Get(rec, FIELD(stdDev)));
 }
 
 INT16 ShowPreCalcLinRNaturalLog(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series,

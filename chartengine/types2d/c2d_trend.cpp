@@ -410,10 +410,19 @@ void PowerSeriesBasis(REAL x, REAL *f, INT16 ma) {
     for (INT16 j = 2; j <= ma; ++j) f[j] = f[j - 1] * x;
 }
 
-LineInst TrendLineOf(Graph *graph, INT16 absSeries, TrendLook which) {
+INT16 DrawStatLines(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                    AxisSpace *space, INT16 orientation, TrendLook which, REAL mean, REAL deviation) {
     const SerDepLook *look = LookOf(graph, absSeries);
-    if (!look) return OverlayCopy(graph, absSeries);
-    return TrendLine(graph, absSeries, which == TrendLook::kMean ? look->meanLineLook : look->stdDevLineLook);
+    const bool isMean = which == TrendLook::kMean;
+    LineInst line = !look ? OverlayCopy(graph, absSeries)
+                          : TrendLine(graph, absSeries, isMean ? look->meanLineLook : look->stdDevLineLook);
+    auto plot = [&](REAL at) {
+        return PlotLine(graph, env, access, series, absSeries, space, orientation, 0, at, &line,
+                        isMean ? kMeanObject : kStdDevObject);
+    };
+    if (isMean) return plot(mean);
+    const INT16 status = plot(mean + deviation);
+    return status != 0 ? status : plot(mean - deviation);
 }
 
 void PlaceCurveLabel(Graph *graph, DrawEnvironment *env, INT16 absSeries, const char *text) {
@@ -463,21 +472,16 @@ INT16 MeanLine(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 ser
                VzValueProc value, AxisSpace *space, INT16 orientation) {
     const vztypes2d::StatLine s = vztypes2d::SeriesMean(graph, access, series, value, space);
     if (s.count == 0) return 0;
-    LineInst line = vztypes2d::TrendLineOf(graph, absSeries, vztypes2d::TrendLook::kMean);
-    return PlotLine(graph, env, access, series, absSeries, space, orientation, 0, s.mean, &line, kMeanObject);
+    return vztypes2d::DrawStatLines(graph, env, access, series, absSeries, space, orientation,
+                                    vztypes2d::TrendLook::kMean, s.mean, 0);
 }
 
 INT16 StandardDeviation(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
                         VzValueProc value, AxisSpace *space, INT16 orientation) {
     const vztypes2d::StatLine s = vztypes2d::SeriesMean(graph, access, series, value, space);
     if (s.count <= 1) return 0;
-    LineInst line = vztypes2d::TrendLineOf(graph, absSeries, vztypes2d::TrendLook::kStdDev);
-    INT16 status = PlotLine(graph, env, access, series, absSeries, space, orientation, 0, s.mean + s.deviation,
-                            &line, kStdDevObject);
-    if (status == 0)
-        status = PlotLine(graph, env, access, series, absSeries, space, orientation, 0, s.mean - s.deviation, &line,
-                          kStdDevObject);
-    return status;
+    return vztypes2d::DrawStatLines(graph, env, access, series, absSeries, space, orientation,
+                                    vztypes2d::TrendLook::kStdDev, s.mean, s.deviation);
 }
 
 INT16 MovAvg(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
