@@ -14,6 +14,27 @@ namespace charttest {
 
 constexpr Box16 kFrame = {-12000, 12000, 12000, -12000};
 
+// An x and a value axis over the test frame, 24000 units each, for drawers
+// handed an axis space directly.
+struct FrameAxes {
+    NumAxis x{}, y{};
+    ScaleSettings xs{}, ys{};
+    AxisSpace space{};
+
+    FrameAxes(REAL xMin, REAL xMax, REAL yMin, REAL yMax) {
+        x.fMin = xMin, x.fMax = xMax;
+        y.fMin = yMin, y.fMax = yMax;
+        space.plotBox = kFrame;
+        space.pCatAxis = &x;
+        space.pValueAxis = &y;
+        space.pCatSettings = &xs;
+        space.pValueSettings = &ys;
+        space.nCatLength = space.nValueLength = 24000;
+    }
+    FrameAxes(const FrameAxes &) = delete;
+    FrameAxes &operator=(const FrameAxes &) = delete;
+};
+
 class ChartTest : public acctest::AccTest {
 protected:
     DrawEnvironment *env = nullptr;

@@ -58,20 +58,8 @@ protected:
 
 // Draws one precalculated line over a window's category axis (0.5 ..
 // kWindow + 0.5, samples every half category) and value axis 0..100.
-struct WindowSpace {
-    NumAxis x{}, y{};
-    ScaleSettings xs{}, ys{};
-    AxisSpace space{};
-    WindowSpace() {
-        x.fMin = 0.5, x.fMax = kWindow + 0.5;
-        y.fMin = 0, y.fMax = 100;
-        space.plotBox = kFrame;
-        space.pCatAxis = &x;
-        space.pValueAxis = &y;
-        space.pCatSettings = &xs;
-        space.pValueSettings = &ys;
-        space.nCatLength = space.nValueLength = 24000;
-    }
+struct WindowSpace : charttest::FrameAxes {
+    WindowSpace() : FrameAxes(0.5, kWindow + 0.5, 0, 100) {}
     REAL ValueAt(INT32 position) const { return (position - kFrame.bottom) / 240.0; }
 };
 

@@ -42,26 +42,16 @@ std::vector<Label> gLabels;
 
 // A bar graph of one series whose value callback is scripted, over an x
 // axis and a value axis 0..10 filling the test frame (2400 units a step).
-class TrendCurves : public charttest::ChartTest {
+class TrendCurves : public charttest::ChartTest, protected charttest::FrameAxes {
 protected:
     std::vector<Call> calls;
-    NumAxis x{}, y{};
-    ScaleSettings xs{}, ys{};
-    AxisSpace space{};
     AxisSpace *spaces[2] = {&space, nullptr};
 
+    TrendCurves() : FrameAxes(0, 10, 0, 10) {}
     void SetUp() override {
         ChartTest::SetUp();
-        x.fMin = y.fMin = 0;
-        x.fMax = y.fMax = 10;
         std::snprintf(x.szShortName, sizeof x.szShortName, "X");
         std::snprintf(y.szShortName, sizeof y.szShortName, "Y");
-        space.plotBox = kFrame;
-        space.pCatAxis = &x;
-        space.pValueAxis = &y;
-        space.pCatSettings = &xs;
-        space.pValueSettings = &ys;
-        space.nCatLength = space.nValueLength = 24000;
     }
     void Prepare(const std::vector<std::optional<XY>> &values, INT16 series = 1) {
         gValues = values;
