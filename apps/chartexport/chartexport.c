@@ -50,7 +50,6 @@ static void usage(FILE *out) {
             "directly or in steps; --user-line draws a line across the plot at a value of\n"
             "the value axis (up to four).\n"
             "--view N shows a 3D chart (a type named 3D.*) in view preset N (1 by default).\n"
-
             "--nested reads group labels \"OUTER INNER\" (e.g. \"2024 Q1\") as two category levels:\n"
             "each group shows INNER, and each run of groups with one OUTER shows it once below.\n");
 }
@@ -247,19 +246,31 @@ static INT16 set_layout(Graph *graph, const char *type, int layout) {
     return type[0] == 'H' ? (INT16)(SetGraphAttrSL(graph, NULL, 62, &vertical) == 1) : 1;
 }
 
+/* A dry run of the chart's layers (graph, background, annotations) on a
+ * WIDTH x HEIGHT page: the status of the last layer drawn, or -1 without a
+ * drawing environment. */
+static INT16 dry_run(Graph *graph, int width, int height, INT16 graphLayer, INT16 background, INT16 annotations) {
+    Rect32 dest;
+    INT16 status;
+    DrawEnvironment *env = AllocDrawEnvPtr(NULL, 0);
+    if (!env) return -1;
+    dest.left = 0;
+    dest.top = 0;
+    dest.right = width - 1;
+    dest.bottom = height - 1;
+    DESetDestRect(env, &dest);
+    status = DryRunTheGraph(env, graph, graphLayer, background, annotations);
+    FreeDrawEnvPtr(env);
+    return status;
+}
+
 /* Series-line switches (2D codes 97 series line, 98 connected, 100 step)
  * for every series. The per-series records exist once the chart has been
  * bound to its data, which a dry run does. */
 static int set_series_lines(Graph *graph, int series, const INT16 *codes, int count) {
-    const Rect32 dest = {0, 0, 639, 479};
-    DrawEnvironment *env = AllocDrawEnvPtr(NULL, 0);
-    INT16 one = 1, status;
+    INT16 one = 1;
     int s, k;
-    if (!env) return 0;
-    DESetDestRect(env, &dest);
-    status = DryRunTheGraph(env, graph, 1, 1, 1);
-    FreeDrawEnvPtr(env);
-    if (status != 1) return 0;
+    if (dry_run(graph, 640, 480, 1, 1, 1) != 1) return 0;
     for (s = 0; s < series; ++s)
         for (k = 0; k < count; ++k)
             if (SetBarAttr(graph, (INT16)s, -3, 9999, codes[k], &one) != 1) return 0;
@@ -394,21 +405,11 @@ static int set_3d(Graph *graph, const char *type, INT16 view) {
 
 /* The export writes what the engine drew; say so when that is not the
  * whole chart (the 3D risers have no builder yet). */
-static void report_3d(Graph *graph, INT16 width, INT16 height) {
-    Rect32 dest;
-    INT16 status;
-    DrawEnvironment *env = AllocDrawEnvPtr(NULL, 0);
-    if (!env) return;
-    dest.left = 0;
-    dest.top = 0;
-    dest.right = width - 1;
-    dest.bottom = height - 1;
-    DESetDestRect(env, &dest);
-    status = DryRunTheGraph(env, graph, 1, 0, 0);
-    if (status != 0)
+static void report_3d(Graph *graph, int width, int height) {
+    const INT16 status = dry_run(graph, width, height, 1, 0, 0);
+    if (status != 0 && status != -1)
         fprintf(stderr, "chartexport: the %s chart is drawn in part: status %d%s\n", GetGraphTypeName(graph), status,
                 status == 792 ? " (its risers have no builder yet; the frame cube is drawn)" : "");
-    FreeDrawEnvPtr(env);
 }
 
 int main(int argc, char **argv) {
@@ -630,7 +631,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "chartexport: %s: export failed (status %d)\n", bmp, status);
         failed = 1;
     }
-    if (!failed && strncmp(type, "3D.", 3) == 0) report_3d(graph, (INT16)width, (INT16)height);
+    if (!failed && strncmp(type, "3D.", 3) == 0) report_3d(graph, width, height);
     FreeGraphPtr(graph);
     if (failed) return 1;
     printf("%s: %ld bytes\n%s: %ld bytes\n", gif, file_size(gif), bmp, file_size(bmp));
