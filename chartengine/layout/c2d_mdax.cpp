@@ -51,6 +51,14 @@ void TextSize(DrawEnvironment *env, FontInst *font, const char *text, INT32 *w, 
 
 // ---- Labels of one nested level from the level tables ---------------------
 
+// Whether two paths name the same item of `level` under the same enclosing
+// items: runs of one level never merge across a change further out.
+bool SameItem(const INT16 *a, const INT16 *b, INT16 level, INT16 levels) {
+    for (INT16 m = level; m <= levels; ++m)
+        if (a[m - 1] != b[m - 1]) return false;
+    return true;
+}
+
 // Walks the index paths from the outermost level down to the chosen one,
 // collecting one label per item of that level, up to the last-item path.
 struct LevelWalk {
@@ -64,11 +72,7 @@ struct LevelWalk {
     INT32 steps = 0;
     bool failed = false;
 
-    bool AtLast() const {
-        for (INT16 m = level; m <= levels; ++m)
-            if (path[m - 1] != last[m - 1]) return false;
-        return true;
-    }
+    bool AtLast() const { return SameItem(path, last, level, levels); }
 
     bool Emit() {
         char text[VDM_TEXT_BYTES];
@@ -119,14 +123,6 @@ void SpreadPositions(ScaleLabelSet *set, INT16 labels, INT16 lines, bool onTicks
     for (INT32 j = 0; j < labels; ++j)
         for (INT16 l = 0; l < lines; ++l) set->pPositions[j * lines + l] = vzlayout::RoundPos(offset + j * pitch);
     set->pPositions[static_cast<INT32>(labels) * lines] = vzlayout::RoundPos(offset + labels * pitch);
-}
-
-// Whether two paths name the same item of `level` under the same enclosing
-// items: runs of one level never merge across a change further out.
-bool SameItem(const INT16 *a, const INT16 *b, INT16 level, INT16 levels) {
-    for (INT16 m = level; m <= levels; ++m)
-        if (a[m - 1] != b[m - 1]) return false;
-    return true;
 }
 
 bool PositionsFromFiner(ScaleLabelSet *set, const ScaleLabelSet *finer, INT16 labels, INT16 lines, INT16 level,
