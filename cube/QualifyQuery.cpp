@@ -237,14 +237,7 @@ CFilterElement *CQualifyQuery::BuildFindFilters(CFilterBuild &build, CFilterElem
   for (BYTE key : m_findKeys) {
     auto *pFind = dynamic_cast<CFindQuery *>(pMap ? pMap->GetQuery(key) : nullptr);
     if (!pFind) continue;
-    CNameMatch match;
-    match.text = pFind->m_strQuery;
-    match.nameKind = pFind->m_nLongNames ? 1 : 2;
-    match.patternMatch = pFind->m_nPatternMatch;
-    match.matchWhole = pFind->m_bMatchWhole;
-    match.wildCards = pFind->m_bWildCards;
-    match.matchCase = pFind->m_bMatchCase;
-    CFilterElement *pName = build.Name(pBase, match);
+    CFilterElement *pName = build.Name(pBase, pFind->Match(pFind->m_nLongNames ? 1 : 2));
     if (!pName) continue;
     pChain = pChain ? build.Compound(pChain, pName, 1) : pName;
   }

@@ -68,6 +68,19 @@ void CCategoryQuery::TakeRunResult(LONG status) {
   m_result.SetCollection(nullptr);
 }
 
+// ---- CFind ----------------------------------------------------------------------------
+
+CNameMatch CFind::Match(LONG nameKind) const {
+  CNameMatch match;
+  match.text = m_strQuery;
+  match.nameKind = nameKind;
+  match.patternMatch = m_nPatternMatch;
+  match.matchWhole = m_bMatchWhole;
+  match.wildCards = m_bWildCards;
+  match.matchCase = m_bMatchCase;
+  return match;
+}
+
 // ---- CFindQuery --------------------------------------------------------------------------
 
 BOOL CFindQuery::FindDimension(const char *pszText, CDimensionInterface &out, LONG textKind) const {
@@ -105,14 +118,7 @@ void CFindQuery::Execute() {
       return;
     }
   }
-  CNameMatch match;
-  match.text = m_strQuery;
-  match.nameKind = NameKind();
-  match.patternMatch = m_nPatternMatch;
-  match.matchWhole = m_bMatchWhole;
-  match.wildCards = m_bWildCards;
-  match.matchCase = m_bMatchCase;
-  FilterPtr pFilter(pFactory->CreateFindFilter(match, pScope));
+  FilterPtr pFilter(pFactory->CreateFindFilter(Match(NameKind()), pScope));
   LONG status = pFilter ? pFactory->RunFilter(pFilter.get(), m_result) : kQueryFailed;
   TakeRunResult(status);
 }

@@ -15,6 +15,7 @@ class CMainDoc;
 class CXMLElement;
 class CZRDatagrid;
 class CDGNamePool;
+struct CNameMatch;
 
 // What some kinds find besides their result: categories and the parent of
 // each, position by position (a parentage query fills only the parents).
@@ -82,6 +83,8 @@ class CFind {
 public:
   virtual ~CFind() = default;
   virtual void Find() {}
+  // The options as a name match of that name kind.
+  CNameMatch Match(LONG nameKind) const;
 
   CString m_strQuery;
   CString m_strSearch;
