@@ -408,8 +408,7 @@ void CQualifyQuery::WriteXml(CXMLElement *pParent) {
     dimensionIndex = pPool ? pPool->FindDimension(pszName) : -1;
   pElement->SetAttribute("Dimension", dimensionIndex);
   auto writeCategory = [&](CXMLElement *pTo, const char *pszName, CCategoryInterface &category) {
-    if (pPool) pPool->AddCategory(category);
-    pTo->SetAttribute(pszName, unsigned(category.GetId()));
+    WriteCategoryAttribute(pTo, pszName, category, pPool);
   };
   if (!m_bNoDrillPath) writeCategory(pElement, "CatDrillPath", m_drillPath);
   if (!m_bNoQualifyDrillPath) writeCategory(pElement, "QualifyDrillPath", m_qualifyDrillPath);
@@ -457,13 +456,8 @@ void CQualifyQuery::ReadXml(CXMLElement *pElement) {
     const char *pszLabel = dimension.HasEntity() ? dimension.GetText(2) : nullptr;
     m_strDimensionLabel = pszLabel ? pszLabel : "";
   }
-  // A saved category id, mapped (an unknown id as read), with details.
   auto readCategory = [&](CXMLElement *pFrom, const char *pszName, CCategoryInterface &out) {
-    DWORD id = 0;
-    if (!ParseULong32(pFrom->GetAttribute(pszName, nullptr), id)) return FALSE;
-    MapId(id);
-    out.SetEntity(pStore ? pStore->GetCategory(id, TRUE) : nullptr);
-    return TRUE;
+    return ReadCategoryAttribute(pFrom, pszName, Grid(), out);
   };
   NewLists();
   m_bNoDrillPath = !readCategory(pElement, "CatDrillPath", m_drillPath);

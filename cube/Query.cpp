@@ -39,6 +39,20 @@ BOOL ParseULong32(const char *pszText, DWORD &out) {
   return 1;
 }
 
+void WriteCategoryAttribute(CXMLElement *pElement, const char *pszName, CCategoryInterface &category,
+                            CDGNamePool *pPool) {
+  if (pPool) pPool->AddCategory(category);
+  pElement->SetAttribute(pszName, unsigned(category.GetId()));
+}
+
+BOOL ReadCategoryAttribute(CXMLElement *pElement, const char *pszName, CZRDatagrid *pGrid, CCategoryInterface &out) {
+  DWORD id = 0;
+  if (!ParseULong32(pElement->GetAttribute(pszName, nullptr), id)) return 0;
+  if (pGrid && pGrid->GetNamePool()) pGrid->GetNamePool()->MapRefId(id);
+  out.SetEntity(pGrid && pGrid->GetEntityStore() ? pGrid->GetEntityStore()->GetCategory(id, TRUE) : nullptr);
+  return 1;
+}
+
 // ---- CQuery ----------------------------------------------------------------------------
 
 CZRDatagrid *CQuery::Grid() const { return m_pDocument ? m_pDocument->GetDatagrid() : nullptr; }

@@ -139,3 +139,10 @@ public:
 CString AllDimensionsText();
 // Unsigned 32-bit decimal; false for anything else.
 BOOL ParseULong32(const char *pszText, DWORD &out);
+// A category id attribute, the category registered with the name pool as
+// written.
+void WriteCategoryAttribute(CXMLElement *pElement, const char *pszName, CCategoryInterface &category,
+                            CDGNamePool *pPool);
+// A saved category id attribute mapped to the open cube (an unknown id as
+// read), the category with details; false without a valid attribute.
+BOOL ReadCategoryAttribute(CXMLElement *pElement, const char *pszName, CZRDatagrid *pGrid, CCategoryInterface &out);
