@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "CategoryFilter.h"
@@ -204,26 +205,21 @@ void CQualifyQuery::Prepare() {
     if (resolved != RESOLVE_NOT_FOUND && resolved != RESOLVE_SERVER_ERROR) kept.push_back(key);
   }
   m_findKeys = kept;
-  auto lost = [](CCategoryCollectionProxy &list, std::vector<CCategoryProxy *> &out) {
+  // The categories of a list that the server lost go, once the list has
+  // been walked.
+  auto dropLost = [](CCategoryCollectionProxy &list, auto remove) {
+    std::vector<std::unique_ptr<CCategoryProxy>> gone;
     for (int i = 0; i < list.GetCount(); ++i) {
-      auto *pCategory = new CCategoryProxy;
+      auto pCategory = std::make_unique<CCategoryProxy>();
       list.GetAtInterface(i, *pCategory);
-      if (pCategory->Resolve() == RESOLVE_SERVER_ERROR)
-        out.push_back(pCategory);
-      else
-        delete pCategory;
+      if (pCategory->Resolve() == RESOLVE_SERVER_ERROR) gone.push_back(std::move(pCategory));
     }
+    for (auto &pCategory : gone) remove(*pCategory);
   };
-  std::vector<CCategoryProxy *> gone;
-  lost(*m_pDrillPaths, gone);
-  for (CCategoryProxy *p : gone) m_pDrillPaths->Remove(*p);
-  for (BOOL bExclude : {0, 1}) {
-    for (CCategoryProxy *p : gone) delete p;
-    gone.clear();
-    lost(bExclude ? *m_pExclude : *m_pInclude, gone);
-    for (CCategoryProxy *p : gone) RemoveCategory(*p, bExclude);
-  }
-  for (CCategoryProxy *p : gone) delete p;
+  dropLost(*m_pDrillPaths, [&](CCategoryProxy &category) { m_pDrillPaths->Remove(category); });
+  for (BOOL bExclude : {0, 1})
+    dropLost(bExclude ? *m_pExclude : *m_pInclude,
+             [&](CCategoryProxy &category) { RemoveCategory(category, bExclude); });
   m_bPrepared = 1;
 }
 
