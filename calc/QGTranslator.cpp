@@ -85,14 +85,16 @@ BOOL CQGTranslator::MemberTakesPrecedence(int nAxis, int nIndex) {
 // ---- queue ----------------------------------------------------------------------
 
 void CQGTranslator::AddExpression(const QG_ExpressionInfo &record) {
-  BOOL bNew = record.index >= 0 && MemberTakesPrecedence(record.axis, record.index);
+  // Asked once per record: the queued ones keep their answer.
+  QG_ExpressionInfo queued = record;
+  queued.bPrecedence = record.index >= 0 && MemberTakesPrecedence(record.axis, record.index);
   int i = 0;
   for (; i < m_queue.GetSize(); ++i) {
     const QG_ExpressionInfo &q = m_queue[i];
-    BOOL bQueued = q.index >= 0 && MemberTakesPrecedence(q.axis, q.index);
-    if ((bNew && !bQueued) || (bNew == bQueued && q.header < record.header)) break;
+    if ((queued.bPrecedence && !q.bPrecedence) || (queued.bPrecedence == q.bPrecedence && q.header < record.header))
+      break;
   }
-  m_queue.InsertAt(i, record);
+  m_queue.InsertAt(i, queued);
 }
 
 void CQGTranslator::ClearQueue() {

@@ -66,6 +66,8 @@ struct QG_ExpressionInfo {
   int32_t axis = 0;
   int32_t index = -1;  // -1 when the stream was given directly
   CAxisMember *pMember = nullptr;
+  // Set by AddExpression: the member's category takes precedence.
+  BOOL bPrecedence = 0;
 };
 
 class CQGTranslator {
