@@ -439,11 +439,7 @@ int CZRDataManager::GetMemberValue(CZRValue *pValue, int nAxis, CTreeMember *pMe
     if (failed) return 1;
     for (int i = 0; i < nCount; ++i) {
       auto *p = static_cast<CAxisMember *>(run[i]);
-      auto [r, c] = keys(p);
-      if (CZRValue *pStored = pCache->Find(r, c))
-        pStored->CopyResult(m_results[i]);
-      else
-        pCache->StoreMemberValue(nAxis == 0 ? p : pOther, nAxis == 0 ? pOther : p, &m_results[i]);
+      pCache->StoreMemberValue(nAxis == 0 ? p : pOther, nAxis == 0 ? pOther : p, &m_results[i]);
     }
     pEntry = pCache->Find(rowKey, columnKey);
   }

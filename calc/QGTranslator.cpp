@@ -46,10 +46,7 @@ ZRDS_RESULT NumberRecord(double value) {
 CQGTranslator::CQGTranslator(int nIdStackSize, int nCountStackSize, CQGTranslator *pParent)
     : m_ids(nIdStackSize), m_opcodes(10), m_counts(nCountStackSize), m_pParent(pParent) {}
 
-CQGTranslator::~CQGTranslator() {
-  ClearBuffers();
-  ClearQueue();
-}
+CQGTranslator::~CQGTranslator() { ClearQueue(); }
 
 const CQGTranslator::Handler *CQGTranslator::HandlerTable() {
   static const std::array<Handler, 256> table = [] {
@@ -85,14 +82,16 @@ BOOL CQGTranslator::MemberTakesPrecedence(int nAxis, int nIndex) {
 // ---- queue ----------------------------------------------------------------------
 
 void CQGTranslator::AddExpression(const QG_ExpressionInfo &record) {
-  BOOL bNew = record.index >= 0 && MemberTakesPrecedence(record.axis, record.index);
+  // Asked once per record: the queued ones keep their answer.
+  QG_ExpressionInfo queued = record;
+  queued.bPrecedence = record.index >= 0 && MemberTakesPrecedence(record.axis, record.index);
   int i = 0;
   for (; i < m_queue.GetSize(); ++i) {
     const QG_ExpressionInfo &q = m_queue[i];
-    BOOL bQueued = q.index >= 0 && MemberTakesPrecedence(q.axis, q.index);
-    if ((bNew && !bQueued) || (bNew == bQueued && q.header < record.header)) break;
+    if ((queued.bPrecedence && !q.bPrecedence) || (queued.bPrecedence == q.bPrecedence && q.header < record.header))
+      break;
   }
-  m_queue.InsertAt(i, record);
+  m_queue.InsertAt(i, queued);
 }
 
 void CQGTranslator::ClearQueue() {
@@ -100,17 +99,8 @@ void CQGTranslator::ClearQueue() {
   for (CZRByteStream *&p : m_axisStreams) p = nullptr;
 }
 
-void CQGTranslator::ClearBuffers() {
-  for (int i = 0; i < m_buffers.GetSize(); ++i) {
-    CZRRawBuffer *p = m_buffers[i];
-    CCurrentHeapScope scope(p->GetHeap());
-    delete p;
-  }
-  m_buffers.RemoveAll();
-}
-
 int CQGTranslator::QueueMemberStreams(CZRByteStream *const streams[3], const int indexes[3],
-                                      CAxisMember *const members[3], BOOL bCopy, CZRByteStream &out) {
+                                      CAxisMember *const members[3], CZRByteStream &out) {
   for (int axis = 0; axis < 3; ++axis) {
     CZRByteStream *pStream = streams[axis];
     if (!pStream) continue;
@@ -119,13 +109,6 @@ int CQGTranslator::QueueMemberStreams(CZRByteStream *const streams[3], const int
       ClearQueue();
       WriteConstantCell(out, out.GetPosition(), 0);
       return QG_CELL_NOT_TRANSLATED;
-    }
-    if (bCopy) {
-      CCurrentHeapScope scope(pStream->GetHeap());
-      auto *pCopy = new CZRRawBuffer(pStream->GetLength() > 0 ? pStream->GetLength() : 1);
-      m_buffers.Add(pCopy);
-      pCopy->AppendBytes(*pStream, 0, pStream->GetLength());
-      pStream = pCopy;
     }
     QG_ExpressionInfo record;
     record.pStream = pStream;
@@ -138,8 +121,42 @@ int CQGTranslator::QueueMemberStreams(CZRByteStream *const streams[3], const int
   return QG_CELL_TRANSLATED;
 }
 
-int CQGTranslator::FinishCell(int nLoop) {
-  ClearBuffers();
+namespace {
+
+// Puts the read positions of the streams back on every way out.
+class CPositionsScope {
+public:
+  explicit CPositionsScope(CZRByteStream *const streams[3]) : m_streams(streams) {
+    for (int axis = 0; axis < 3; ++axis)
+      if (m_streams[axis]) m_positions[axis] = m_streams[axis]->GetPosition();
+  }
+  ~CPositionsScope() {
+    for (int axis = 0; axis < 3; ++axis)
+      if (m_streams[axis]) m_streams[axis]->SetPosition(m_positions[axis]);
+  }
+  CPositionsScope(const CPositionsScope &) = delete;
+  CPositionsScope &operator=(const CPositionsScope &) = delete;
+
+private:
+  CZRByteStream *const *m_streams;
+  int m_positions[3] = {0, 0, 0};
+};
+
+}  // namespace
+
+int CQGTranslator::TranslateMemberStreams(CZRByteStream *const streams[3], const int indexes[3],
+                                          CAxisMember *const members[3], CZRByteStream &out) {
+  // The members' own streams are read in place, not copied: a cell is
+  // translated for every cell of a fetch.
+  CPositionsScope positions(streams);
+  m_bMissing = 0;
+  int nLoop = QG_INVALID;
+  try {
+    if (QueueMemberStreams(streams, indexes, members, out) == QG_CELL_TRANSLATED) nLoop = Translate(out);
+  } catch (...) {
+    ClearQueue();
+    throw;
+  }
   ClearQueue();
   return nLoop == QG_DONE && !m_bMissing ? QG_CELL_TRANSLATED : QG_CELL_NOT_TRANSLATED;
 }
@@ -150,15 +167,7 @@ int CQGTranslator::TranslateCell(int nRow, int nColumn, int nLayer, CZRByteStrea
   CAxisMember *const members[3] = {nullptr, nullptr, nullptr};
   for (int axis = 0; axis < 3; ++axis)
     if (indexes[axis] >= 0) streams[axis] = MemberKey(axis, indexes[axis]);
-  m_bMissing = 0;
-  try {
-    if (QueueMemberStreams(streams, indexes, members, 1, out) != QG_CELL_TRANSLATED) return FinishCell(QG_INVALID);
-    return FinishCell(Translate(out));
-  } catch (...) {
-    ClearBuffers();
-    ClearQueue();
-    throw;
-  }
+  return TranslateMemberStreams(streams, indexes, members, out);
 }
 
 int CQGTranslator::TranslateMembers(CAxisMember *pRow, CAxisMember *pColumn, CAxisMember *pLayer,
@@ -166,36 +175,19 @@ int CQGTranslator::TranslateMembers(CAxisMember *pRow, CAxisMember *pColumn, CAx
   CAxisMember *const members[3] = {pRow, pColumn, pLayer};
   const int indexes[3] = {-1, -1, -1};
   CZRByteStream *streams[3];
-  int positions[3] = {0, 0, 0};
-  for (int axis = 0; axis < 3; ++axis) {
-    streams[axis] = members[axis] ? members[axis]->GetKey() : nullptr;
-    if (streams[axis]) positions[axis] = streams[axis]->GetPosition();
-  }
-  m_bMissing = 0;
-  int nLoop = QG_INVALID;
-  try {
-    if (QueueMemberStreams(streams, indexes, members, 0, out) == QG_CELL_TRANSLATED) nLoop = Translate(out);
-  } catch (...) {
-    for (int axis = 0; axis < 3; ++axis)
-      if (streams[axis]) streams[axis]->SetPosition(positions[axis]);
-    FinishCell(nLoop);
-    throw;
-  }
-  for (int axis = 0; axis < 3; ++axis)
-    if (streams[axis]) streams[axis]->SetPosition(positions[axis]);
-  return FinishCell(nLoop);
+  for (int axis = 0; axis < 3; ++axis) streams[axis] = members[axis] ? members[axis]->GetKey() : nullptr;
+  return TranslateMemberStreams(streams, indexes, members, out);
 }
 
 int CQGTranslator::TranslateStreams(CZRByteStream *const streams[3], CZRByteStream &out, CQGTranslator *pParent,
                                     CZRExplainTree *pExplain) {
   m_pParent = pParent;
   m_pExplain = pExplain;
-  int positions[3] = {0, 0, 0};
   ClearQueue();
+  CPositionsScope positions(streams);
   for (int axis = 0; axis < 3; ++axis) {
     m_axisStreams[axis] = streams[axis];
     if (!streams[axis]) continue;
-    positions[axis] = streams[axis]->GetPosition();
     QG_ExpressionInfo record;
     record.pStream = streams[axis];
     record.header = streams[axis]->GetLength() > 0 ? streams[axis]->GetData()[0] : 0;
@@ -203,16 +195,7 @@ int CQGTranslator::TranslateStreams(CZRByteStream *const streams[3], CZRByteStre
     AddExpression(record);
   }
   m_bMissing = 0;
-  int nLoop = QG_INVALID;
-  struct Restore {
-    CZRByteStream *const *streams;
-    int *positions;
-    ~Restore() {
-      for (int axis = 0; axis < 3; ++axis)
-        if (streams[axis]) streams[axis]->SetPosition(positions[axis]);
-    }
-  } restore{streams, positions};
-  nLoop = Translate(out);
+  int nLoop = Translate(out);
   ClearQueue();
   return nLoop;
 }
@@ -243,12 +226,10 @@ int CQGTranslator::TranslateExpression(CZRByteStream *pStream, CZRByteStream &ou
   } catch (...) {
     pStream->SetPosition(nPosition);
     ClearQueue();
-    ClearBuffers();
     throw;
   }
   pStream->SetPosition(nPosition);
   ClearQueue();
-  ClearBuffers();
   if (nLoop == QG_REFUSED_NESTED) return 9;
   return nLoop == QG_DONE ? 0 : 11;
 }

@@ -18,7 +18,6 @@
 class CAxisMember;
 class CZRByteStream;
 class CZRDatagrid;
-class CZRRawBuffer;
 class CZRServerAPI;
 // The explain tree's node collector; none is given until explanations are
 // built, and every hook below does nothing without one.
@@ -66,6 +65,8 @@ struct QG_ExpressionInfo {
   int32_t axis = 0;
   int32_t index = -1;  // -1 when the stream was given directly
   CAxisMember *pMember = nullptr;
+  // Set by AddExpression: the member's category takes precedence.
+  BOOL bPrecedence = 0;
 };
 
 class CQGTranslator {
@@ -97,7 +98,6 @@ public:
   // function under the filter), 11 otherwise.
   int TranslateExpression(CZRByteStream *pStream, CZRByteStream &out, int nAxis, int nIndex);
   void AddExpression(const QG_ExpressionInfo &record);
-  void ClearBuffers();
   // Whether the last translation named a category id 0.
   BOOL WasMissing() const { return m_bMissing; }
 
@@ -118,8 +118,11 @@ private:
   void WriteConstantCell(CZRByteStream &out, int nStart, BYTE status);
   void ClearQueue();
   int QueueMemberStreams(CZRByteStream *const streams[3], const int indexes[3], CAxisMember *const members[3],
-                         BOOL bCopy, CZRByteStream &out);
-  int FinishCell(int nLoop);
+                         CZRByteStream &out);
+  // A cell of member streams (null skipped); the streams' read positions
+  // are restored.
+  int TranslateMemberStreams(CZRByteStream *const streams[3], const int indexes[3], CAxisMember *const members[3],
+                             CZRByteStream &out);
 
   // Reading the current stream; false past its end.
   CZRByteStream &Current() { return *m_queue[m_nCurrent].pStream; }
@@ -159,6 +162,5 @@ private:
   BOOL m_bNested = 0;
   CZRExplainTree *m_pExplain = nullptr;
   int32_t m_nList = 0;
-  CArray<CZRRawBuffer *, CZRRawBuffer *> m_buffers;
   BOOL m_bMissing = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "CategoryFilter.h"
@@ -204,26 +205,21 @@ void CQualifyQuery::Prepare() {
     if (resolved != RESOLVE_NOT_FOUND && resolved != RESOLVE_SERVER_ERROR) kept.push_back(key);
   }
   m_findKeys = kept;
-  auto lost = [](CCategoryCollectionProxy &list, std::vector<CCategoryProxy *> &out) {
+  // The categories of a list that the server lost go, once the list has
+  // been walked.
+  auto dropLost = [](CCategoryCollectionProxy &list, auto remove) {
+    std::vector<std::unique_ptr<CCategoryProxy>> gone;
     for (int i = 0; i < list.GetCount(); ++i) {
-      auto *pCategory = new CCategoryProxy;
+      auto pCategory = std::make_unique<CCategoryProxy>();
       list.GetAtInterface(i, *pCategory);
-      if (pCategory->Resolve() == RESOLVE_SERVER_ERROR)
-        out.push_back(pCategory);
-      else
-        delete pCategory;
+      if (pCategory->Resolve() == RESOLVE_SERVER_ERROR) gone.push_back(std::move(pCategory));
     }
+    for (auto &pCategory : gone) remove(*pCategory);
   };
-  std::vector<CCategoryProxy *> gone;
-  lost(*m_pDrillPaths, gone);
-  for (CCategoryProxy *p : gone) m_pDrillPaths->Remove(*p);
-  for (BOOL bExclude : {0, 1}) {
-    for (CCategoryProxy *p : gone) delete p;
-    gone.clear();
-    lost(bExclude ? *m_pExclude : *m_pInclude, gone);
-    for (CCategoryProxy *p : gone) RemoveCategory(*p, bExclude);
-  }
-  for (CCategoryProxy *p : gone) delete p;
+  dropLost(*m_pDrillPaths, [&](CCategoryProxy &category) { m_pDrillPaths->Remove(category); });
+  for (BOOL bExclude : {0, 1})
+    dropLost(bExclude ? *m_pExclude : *m_pInclude,
+             [&](CCategoryProxy &category) { RemoveCategory(category, bExclude); });
   m_bPrepared = 1;
 }
 
@@ -237,14 +233,7 @@ CFilterElement *CQualifyQuery::BuildFindFilters(CFilterBuild &build, CFilterElem
   for (BYTE key : m_findKeys) {
     auto *pFind = dynamic_cast<CFindQuery *>(pMap ? pMap->GetQuery(key) : nullptr);
     if (!pFind) continue;
-    CNameMatch match;
-    match.text = pFind->m_strQuery;
-    match.nameKind = pFind->m_nLongNames ? 1 : 2;
-    match.patternMatch = pFind->m_nPatternMatch;
-    match.matchWhole = pFind->m_bMatchWhole;
-    match.wildCards = pFind->m_bWildCards;
-    match.matchCase = pFind->m_bMatchCase;
-    CFilterElement *pName = build.Name(pBase, match);
+    CFilterElement *pName = build.Name(pBase, pFind->Match(pFind->m_nLongNames ? 1 : 2));
     if (!pName) continue;
     pChain = pChain ? build.Compound(pChain, pName, 1) : pName;
   }
@@ -415,8 +404,7 @@ void CQualifyQuery::WriteXml(CXMLElement *pParent) {
     dimensionIndex = pPool ? pPool->FindDimension(pszName) : -1;
   pElement->SetAttribute("Dimension", dimensionIndex);
   auto writeCategory = [&](CXMLElement *pTo, const char *pszName, CCategoryInterface &category) {
-    if (pPool) pPool->AddCategory(category);
-    pTo->SetAttribute(pszName, unsigned(category.GetId()));
+    WriteCategoryAttribute(pTo, pszName, category, pPool);
   };
   if (!m_bNoDrillPath) writeCategory(pElement, "CatDrillPath", m_drillPath);
   if (!m_bNoQualifyDrillPath) writeCategory(pElement, "QualifyDrillPath", m_qualifyDrillPath);
@@ -464,13 +452,8 @@ void CQualifyQuery::ReadXml(CXMLElement *pElement) {
     const char *pszLabel = dimension.HasEntity() ? dimension.GetText(2) : nullptr;
     m_strDimensionLabel = pszLabel ? pszLabel : "";
   }
-  // A saved category id, mapped (an unknown id as read), with details.
   auto readCategory = [&](CXMLElement *pFrom, const char *pszName, CCategoryInterface &out) {
-    DWORD id = 0;
-    if (!ParseULong32(pFrom->GetAttribute(pszName, nullptr), id)) return FALSE;
-    MapId(id);
-    out.SetEntity(pStore ? pStore->GetCategory(id, TRUE) : nullptr);
-    return TRUE;
+    return ReadCategoryAttribute(pFrom, pszName, Grid(), out);
   };
   NewLists();
   m_bNoDrillPath = !readCategory(pElement, "CatDrillPath", m_drillPath);

@@ -39,6 +39,20 @@ BOOL ParseULong32(const char *pszText, DWORD &out) {
   return 1;
 }
 
+void WriteCategoryAttribute(CXMLElement *pElement, const char *pszName, CCategoryInterface &category,
+                            CDGNamePool *pPool) {
+  if (pPool) pPool->AddCategory(category);
+  pElement->SetAttribute(pszName, unsigned(category.GetId()));
+}
+
+BOOL ReadCategoryAttribute(CXMLElement *pElement, const char *pszName, CZRDatagrid *pGrid, CCategoryInterface &out) {
+  DWORD id = 0;
+  if (!ParseULong32(pElement->GetAttribute(pszName, nullptr), id)) return 0;
+  if (pGrid && pGrid->GetNamePool()) pGrid->GetNamePool()->MapRefId(id);
+  out.SetEntity(pGrid && pGrid->GetEntityStore() ? pGrid->GetEntityStore()->GetCategory(id, TRUE) : nullptr);
+  return 1;
+}
+
 // ---- CQuery ----------------------------------------------------------------------------
 
 CZRDatagrid *CQuery::Grid() const { return m_pDocument ? m_pDocument->GetDatagrid() : nullptr; }
@@ -66,6 +80,19 @@ void CCategoryQuery::TakeRunResult(LONG status) {
   }
   m_nResultCount = 0;
   m_result.SetCollection(nullptr);
+}
+
+// ---- CFind ----------------------------------------------------------------------------
+
+CNameMatch CFind::Match(LONG nameKind) const {
+  CNameMatch match;
+  match.text = m_strQuery;
+  match.nameKind = nameKind;
+  match.patternMatch = m_nPatternMatch;
+  match.matchWhole = m_bMatchWhole;
+  match.wildCards = m_bWildCards;
+  match.matchCase = m_bMatchCase;
+  return match;
 }
 
 // ---- CFindQuery --------------------------------------------------------------------------
@@ -105,14 +132,7 @@ void CFindQuery::Execute() {
       return;
     }
   }
-  CNameMatch match;
-  match.text = m_strQuery;
-  match.nameKind = NameKind();
-  match.patternMatch = m_nPatternMatch;
-  match.matchWhole = m_bMatchWhole;
-  match.wildCards = m_bWildCards;
-  match.matchCase = m_bMatchCase;
-  FilterPtr pFilter(pFactory->CreateFindFilter(match, pScope));
+  FilterPtr pFilter(pFactory->CreateFindFilter(Match(NameKind()), pScope));
   LONG status = pFilter ? pFactory->RunFilter(pFilter.get(), m_result) : kQueryFailed;
   TakeRunResult(status);
 }

@@ -15,6 +15,7 @@ class CMainDoc;
 class CXMLElement;
 class CZRDatagrid;
 class CDGNamePool;
+struct CNameMatch;
 
 // What some kinds find besides their result: categories and the parent of
 // each, position by position (a parentage query fills only the parents).
@@ -82,6 +83,8 @@ class CFind {
 public:
   virtual ~CFind() = default;
   virtual void Find() {}
+  // The options as a name match of that name kind.
+  CNameMatch Match(LONG nameKind) const;
 
   CString m_strQuery;
   CString m_strSearch;
@@ -136,3 +139,10 @@ public:
 CString AllDimensionsText();
 // Unsigned 32-bit decimal; false for anything else.
 BOOL ParseULong32(const char *pszText, DWORD &out);
+// A category id attribute, the category registered with the name pool as
+// written.
+void WriteCategoryAttribute(CXMLElement *pElement, const char *pszName, CCategoryInterface &category,
+                            CDGNamePool *pPool);
+// A saved category id attribute mapped to the open cube (an unknown id as
+// read), the category with details; false without a valid attribute.
+BOOL ReadCategoryAttribute(CXMLElement *pElement, const char *pszName, CZRDatagrid *pGrid, CCategoryInterface &out);

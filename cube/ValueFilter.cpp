@@ -39,23 +39,6 @@ namespace {
 
 CZRDatagrid *GridOf(CMainDoc *pDocument) { return pDocument ? pDocument->GetDatagrid() : nullptr; }
 
-// A saved id registered with the name pool as written.
-void SetIdAttribute(CXMLElement *pElement, const char *pszName, CCategoryInterface &category, CDGNamePool *pPool) {
-  if (pPool) pPool->AddCategory(category);
-  pElement->SetAttribute(pszName, unsigned(category.GetId()));
-}
-
-// A saved category id: mapped to the open cube (an unknown id as read), the
-// category with details.
-BOOL ReadCategoryAttribute(CXMLElement *pElement, const char *pszName, CZRDatagrid *pGrid,
-                           CCategoryInterface &out) {
-  DWORD id = 0;
-  if (!ParseULong32(pElement->GetAttribute(pszName, nullptr), id)) return 0;
-  if (pGrid && pGrid->GetNamePool()) pGrid->GetNamePool()->MapRefId(id);
-  out.SetEntity(pGrid && pGrid->GetEntityStore() ? pGrid->GetEntityStore()->GetCategory(id, TRUE) : nullptr);
-  return 1;
-}
-
 BOOL IsDefaultValue(double value) {
   uint64_t bits, none;
   std::memcpy(&bits, &value, sizeof bits);
@@ -72,8 +55,8 @@ void CValueFilter::WriteXml(CXMLElement *pQueryList) {
   CZRDatagrid *pGrid = GridOf(m_pDocument);
   CDGNamePool *pPool = pGrid ? pGrid->GetNamePool() : nullptr;
   pElement->SetAttribute("Name", static_cast<const char *>(m_strName));
-  if (m_dimension.IsValid()) SetIdAttribute(pElement, "Dimension", m_dimension, pPool);
-  if (m_measure.IsValid()) SetIdAttribute(pElement, "Measure", m_measure, pPool);
+  if (m_dimension.IsValid()) WriteCategoryAttribute(pElement, "Dimension", m_dimension, pPool);
+  if (m_measure.IsValid()) WriteCategoryAttribute(pElement, "Measure", m_measure, pPool);
   if (m_nType != -1) pElement->SetAttribute("Type", int(m_nType));
   if (m_nOperator != -1) pElement->SetAttribute("Operator", int(m_nOperator));
   if (m_dwCount != 10) pElement->SetAttribute("Count", unsigned(m_dwCount));
@@ -83,7 +66,7 @@ void CValueFilter::WriteXml(CXMLElement *pQueryList) {
   for (int i = 0; m_pSelected && i < m_pSelected->GetCount(); ++i) {
     CCategoryProxy selected;
     if (!m_pSelected->GetAtInterface(i, selected)) continue;
-    if (CXMLElement *pCat = pElement->AddChild("SelectedCat")) SetIdAttribute(pCat, "RefId", selected, pPool);
+    if (CXMLElement *pCat = pElement->AddChild("SelectedCat")) WriteCategoryAttribute(pCat, "RefId", selected, pPool);
   }
 }
 

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +26,6 @@
 #include "ValueCache.h"
 #include "ZRDimensionList.h"
 #include "ZRServerAPI.h"
-#include "progdir.h"
 
 namespace {
 
@@ -59,18 +57,9 @@ std::vector<std::pair<DWORD, std::string>> Categories(const std::string &path, i
 class Grid {
 public:
   Grid() {
-    std::string bin = vqwin::ProgramDirectory();
-    std::string dir = bin + "/bench-cubes";
-    std::filesystem::create_directories(dir);
-    std::string path = dir + "/cellread.mdc";
-    zrdsbench::CubeShape shape;
-    shape.years = 2;
-    shape.productsPerType = 12;      // 108 products
-    shape.countriesPerRegion = 34;   // 102 countries
-    shape.factDensity = 4;
-    std::string error = zrdsbench::GenerateCube(bin + "/data/cubes/sales.mdc", path, shape);
+    std::string error;
+    std::string path = zrdsbench::GenerateBenchCube("cellread", zrdsbench::CrossTabShape(), error);
     if (!error.empty()) Die(error);
-    ::setenv("ZRDS_CUBE_PATH", dir.c_str(), 1);
 
     std::string pool = "<DataPool><Dimension DimIdx=\"1\" Code=\"Products\"/><Dimension DimIdx=\"2\" Code=\"Regions\"/>";
     std::string axes;

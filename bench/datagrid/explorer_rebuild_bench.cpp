@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,7 +17,6 @@
 #include "TreeMember.h"
 #include "ZRDatagrid.h"
 #include "ZRServerAPI.h"
-#include "progdir.h"
 
 namespace {
 
@@ -32,17 +30,14 @@ constexpr int kProductsPerType = 1100;
 
 struct BigCube {
   BigCube() {
-    std::string dir = vqwin::ProgramDirectory() + "/bench-cubes";
-    std::filesystem::create_directories(dir);
-    path = dir + "/explorer.mdc";
     zrdsbench::CubeShape shape;
     shape.years = 1;
     shape.productsPerType = kProductsPerType;
     shape.countriesPerRegion = 2;
     shape.factDensity = 400;
-    std::string error = zrdsbench::GenerateCube(vqwin::ProgramDirectory() + "/data/cubes/sales.mdc", path, shape);
+    std::string error;
+    path = zrdsbench::GenerateBenchCube("explorer", shape, error);
     if (!error.empty()) Die(error);
-    ::setenv("ZRDS_CUBE_PATH", dir.c_str(), 1);
   }
   std::string path;
 };

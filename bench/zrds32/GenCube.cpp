@@ -3,8 +3,12 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
+
+#include "progdir.h"
 
 namespace zrdsbench {
 namespace {
@@ -196,6 +200,16 @@ std::string GenerateCube(const std::string &sample, const std::string &target, c
     std::remove(target.c_str());
     return e.what();
   }
+}
+
+std::string GenerateBenchCube(const std::string &name, const CubeShape &shape, std::string &error) {
+  const std::string bin = vqwin::ProgramDirectory();
+  const std::string dir = bin + "/bench-cubes";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/" + name + ".mdc";
+  error = GenerateCube(bin + "/data/cubes/sales.mdc", path, shape);
+  ::setenv("ZRDS_CUBE_PATH", dir.c_str(), 1);
+  return path;
 }
 
 }  // namespace zrdsbench

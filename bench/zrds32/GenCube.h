@@ -18,4 +18,20 @@ struct CubeShape {
 // an empty text, or what went wrong.
 std::string GenerateCube(const std::string &sample, const std::string &target, const CubeShape &shape);
 
+// The cross-tab benches' cube: 108 products by 102 countries over two
+// years, a fact in about one cell of four.
+inline CubeShape CrossTabShape() {
+  CubeShape shape;
+  shape.years = 2;
+  shape.productsPerType = 12;
+  shape.countriesPerRegion = 34;
+  shape.factDensity = 4;
+  return shape;
+}
+
+// Writes `name`.mdc from the built sample cube into the folder bench-cubes
+// beside the program and points ZRDS_CUBE_PATH at that folder. The cube
+// file's path; what went wrong in `error` (empty when nothing did).
+std::string GenerateBenchCube(const std::string &name, const CubeShape &shape, std::string &error);
+
 }  // namespace zrdsbench

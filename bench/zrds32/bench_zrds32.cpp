@@ -11,7 +11,6 @@
 
 #include "BenchOpen.h"
 #include "GenCube.h"
-#include "progdir.h"
 #include "zrds32.h"
 
 namespace {
@@ -19,12 +18,9 @@ namespace {
 class LargeCube {
  public:
   LargeCube() {
-    std::string bin = vqwin::ProgramDirectory();
-    dir_ = bin + "/bench-cubes";
-    std::filesystem::create_directories(dir_);
-    std::string error = zrdsbench::GenerateCube(bin + "/data/cubes/sales.mdc", dir_ + "/large.mdc", {});
+    std::string error;
+    dir_ = std::filesystem::path(zrdsbench::GenerateBenchCube("large", {}, error)).parent_path().string();
     if (!error.empty()) std::abort();
-    ::setenv("ZRDS_CUBE_PATH", dir_.c_str(), 1);
     client_ = zrdsInitialEx(0, nullptr);
   }
   const std::string &Dir() const { return dir_; }

@@ -9,14 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "BenchOpen.h"
 #include "GenCube.h"
-#include "progdir.h"
 #include "zrds32.h"
 #include "zrdsquery.h"
 
@@ -33,12 +31,9 @@ constexpr char kPattern[] = "ro-0015";
 class QueryCube {
  public:
   QueryCube() {
-    std::string dir = vqwin::ProgramDirectory() + "/bench-cubes";
-    std::filesystem::create_directories(dir);
-    path_ = dir + "/queries.mdc";
-    std::string error = zrdsbench::GenerateCube(vqwin::ProgramDirectory() + "/data/cubes/sales.mdc", path_, {});
+    std::string error;
+    path_ = zrdsbench::GenerateBenchCube("queries", {}, error);
     if (!error.empty()) Die(error);
-    ::setenv("ZRDS_CUBE_PATH", dir.c_str(), 1);
     cube_ = zrdsbench::OpenByName(zrdsInitialEx(0, nullptr), "queries");
     if (!cube_) Die("the cube does not open");
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) Die("sqlite open");

@@ -10,14 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "BenchOpen.h"
 #include "GenCube.h"
-#include "progdir.h"
 #include "zrds32.h"
 
 namespace {
@@ -32,18 +30,9 @@ constexpr int kRows = 100, kCountries = 50, kColumns = 2 * kCountries, kRowsPerR
 class CrossTab {
  public:
   CrossTab() {
-    std::string bin = vqwin::ProgramDirectory();
-    std::string dir = bin + "/bench-cubes";
-    std::filesystem::create_directories(dir);
-    path_ = dir + "/crosstab.mdc";
-    zrdsbench::CubeShape shape;
-    shape.years = 2;
-    shape.productsPerType = 12;
-    shape.countriesPerRegion = 34;
-    shape.factDensity = 4;
-    std::string error = zrdsbench::GenerateCube(bin + "/data/cubes/sales.mdc", path_, shape);
+    std::string error;
+    path_ = zrdsbench::GenerateBenchCube("crosstab", zrdsbench::CrossTabShape(), error);
     if (!error.empty()) Die(error);
-    ::setenv("ZRDS_CUBE_PATH", dir.c_str(), 1);
     client_ = zrdsInitialEx(0, nullptr);
     ReadIds();
     BuildRequests();

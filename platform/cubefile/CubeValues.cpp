@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <set>
+#include <tuple>
 
 namespace zrds {
 namespace {
@@ -326,18 +327,50 @@ void FactStore::ValuesOfChunk(const std::vector<Tuple> &tuples, size_t first, si
   std::vector<std::vector<uint64_t>> byLeaf(dims);
   std::vector<std::vector<uint64_t>> every(dims, std::vector<uint64_t>(words, 0));
   std::vector<size_t> filtered;
+  // Each category's leaves are found once per chunk, sorted, and each
+  // dimension's narrowing of one (rollup, members) pair is worked out once:
+  // the cells of a request repeat the same pairs line after line.
   std::map<std::pair<size_t, DWORD>, std::vector<uint32_t>> leavesOf;
   auto leavesUnder = [&](size_t d, DWORD id) -> const std::vector<uint32_t> & {
     auto key = std::make_pair(d, id);
     auto it = leavesOf.find(key);
-    if (it == leavesOf.end()) it = leavesOf.emplace(key, Leaves(d, id)).first;
+    if (it == leavesOf.end()) {
+      std::vector<uint32_t> leaves = Leaves(d, id);
+      std::sort(leaves.begin(), leaves.end());
+      it = leavesOf.emplace(key, std::move(leaves)).first;
+    }
     return it->second;
   };
+  std::map<std::tuple<size_t, std::vector<DWORD>, std::vector<DWORD>>, std::vector<uint32_t>> narrowed;
+  // The leaves under the rollup (any of it) and under every member.
+  auto narrow = [&](size_t d, const std::vector<DWORD> &rollup,
+                    const std::vector<DWORD> &members) -> const std::vector<uint32_t> & {
+    if (members.size() + rollup.size() == 1) return leavesUnder(d, rollup.empty() ? members[0] : rollup[0]);
+    auto key = std::make_tuple(d, rollup, members);
+    if (auto it = narrowed.find(key); it != narrowed.end()) return it->second;
+    std::vector<uint32_t> kept;
+    bool started = !rollup.empty();
+    for (DWORD id : rollup) kept.insert(kept.end(), leavesUnder(d, id).begin(), leavesUnder(d, id).end());
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    for (DWORD id : members) {
+      const std::vector<uint32_t> &under = leavesUnder(d, id);
+      if (!started) {
+        kept = under;
+        started = true;
+        continue;
+      }
+      std::vector<uint32_t> both;
+      std::set_intersection(kept.begin(), kept.end(), under.begin(), under.end(), std::back_inserter(both));
+      kept = std::move(both);
+    }
+    return narrowed.emplace(std::move(key), std::move(kept)).first->second;
+  };
+  const std::vector<DWORD> none;
   for (size_t t = 0; t < count; ++t) {
     const Tuple &tuple = tuples[first + t];
     uint64_t bit = uint64_t{1} << (t % 64);
     for (size_t d = 0; d < dims; ++d) {
-      const std::vector<DWORD> none;
       const std::vector<DWORD> &rollup = d < tuple.rollups.size() ? tuple.rollups[d] : none;
       if (tuple.members[d].empty() && rollup.empty()) {
         every[d][t / 64] |= bit;
@@ -347,30 +380,7 @@ void FactStore::ValuesOfChunk(const std::vector<Tuple> &tuples, size_t first, si
         byLeaf[d].assign(leafIndex_[d].size() * words, 0);
         filtered.push_back(d);
       }
-      if (tuple.members[d].size() + rollup.size() == 1) {
-        for (uint32_t leaf : leavesUnder(d, rollup.empty() ? tuple.members[d][0] : rollup[0]))
-          byLeaf[d][leaf * words + t / 64] |= bit;
-        continue;
-      }
-      // The leaves under the rollup (any of it) and under every member.
-      std::vector<uint32_t> kept;
-      bool started = !rollup.empty();
-      for (DWORD id : rollup) kept.insert(kept.end(), leavesUnder(d, id).begin(), leavesUnder(d, id).end());
-      std::sort(kept.begin(), kept.end());
-      kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-      for (DWORD id : tuple.members[d]) {
-        std::vector<uint32_t> under = leavesUnder(d, id);
-        std::sort(under.begin(), under.end());
-        if (!started) {
-          kept = std::move(under);
-          started = true;
-          continue;
-        }
-        std::vector<uint32_t> both;
-        std::set_intersection(kept.begin(), kept.end(), under.begin(), under.end(), std::back_inserter(both));
-        kept = std::move(both);
-      }
-      for (uint32_t leaf : kept) byLeaf[d][leaf * words + t / 64] |= bit;
+      for (uint32_t leaf : narrow(d, rollup, tuple.members[d])) byLeaf[d][leaf * words + t / 64] |= bit;
     }
   }
 

@@ -120,12 +120,26 @@ TEST(Translator, TheWorkedExampleByteForByte) {
   Bytes out;
   EXPECT_EQ(t.Cell(out), QG_CELL_TRANSLATED);
   EXPECT_EQ(out, Out().Tuple({R1, C, L}).Tuple({R2, C, L}).Op({OUT_ADD, OUT_END}).bytes);
-  // The member streams themselves were not moved (the cell read copies).
+  // The member streams themselves were not moved (the cell read puts them
+  // back).
   for (CZRRawBuffer *s : t.streams) EXPECT_EQ(s->GetPosition(), 0);
   // The translator is reused: the same cell again gives the same bytes.
   Bytes again;
   t.Cell(again);
   EXPECT_EQ(again, out);
+}
+
+TEST(Translator, ACellReadLeavesTheMemberStreamsWhereTheyWere) {
+  Scripted t;
+  t.Set(0, In(BC_CLASS_LIST).List({R1}).End());
+  t.Set(1, In(BC_CLASS_LIST).List({C}).End());
+  t.streams[0]->SetPosition(3);
+  t.streams[1]->SetPosition(5);
+  Bytes out;
+  EXPECT_EQ(t.Cell(out), QG_CELL_TRANSLATED);
+  EXPECT_EQ(out, Out().Tuple({R1, C}).Op({OUT_END}).bytes);
+  EXPECT_EQ(t.streams[0]->GetPosition(), 3);
+  EXPECT_EQ(t.streams[1]->GetPosition(), 5);
 }
 
 TEST(Translator, PrecedenceThenDescendingHeaderOrdersTheQueue) {

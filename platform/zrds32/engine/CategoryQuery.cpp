@@ -426,14 +426,16 @@ class Interpreter {
       program.push_back(ZRDS_Q_VALUE_TUPLE);
       for (int i = 0; i < 4; ++i) program.push_back(BYTE(id >> (8 * i)));
     };
+    // The clause's categories are the same for every member: their
+    // dimensions are read once.
+    std::vector<DWORD> withDimensions;
+    for (DWORD c : with) withDimensions.push_back(Category(c).dimensionId);
     for (const Member &m : set.Members()) {
       DWORD own = Category(m.id).dimensionId;
       put(m.id);
       put(measure);
-      for (DWORD c : with) {
-        DWORD dimension = Category(c).dimensionId;
-        if (dimension != own && dimension != measures) put(c);
-      }
+      for (size_t i = 0; i < with.size(); ++i)
+        if (withDimensions[i] != own && withDimensions[i] != measures) put(with[i]);
       program.push_back(ZRDS_Q_VALUE_TUPLE_END);
       program.push_back(1);
     }

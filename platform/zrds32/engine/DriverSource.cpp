@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "Client.h"
@@ -286,6 +287,9 @@ class DriverCubeSource final : public CubeSource {
   std::vector<TupleValue> Values(const std::vector<Tuple> &tuples, const std::map<DWORD, DWORD> &) override {
     std::vector<TupleValue> out;
     out.reserve(tuples.size());
+    // The cells of a request repeat the same categories line after line:
+    // each set's innermost is asked of the driver once.
+    std::map<std::vector<DWORD>, std::optional<DWORD>> innermostOf;
     for (const Tuple &t : tuples) {
       std::vector<DWORD> fixed;
       bool answerable = t.members.size() <= fixedDims_.size() && t.rollups.size() <= fixedDims_.size();
@@ -295,7 +299,14 @@ class DriverCubeSource final : public CubeSource {
           answerable = t.rollups[d].size() <= 1;
           ids.insert(ids.end(), t.rollups[d].begin(), t.rollups[d].end());
         }
-        std::optional<DWORD> innermost = ids.empty() ? fixedDims_[d].rootCategoryId : Innermost(ids);
+        std::optional<DWORD> innermost;
+        if (ids.empty()) {
+          innermost = fixedDims_[d].rootCategoryId;
+        } else {
+          auto known = innermostOf.find(ids);
+          if (known == innermostOf.end()) known = innermostOf.emplace(ids, Innermost(ids)).first;
+          innermost = known->second;
+        }
         answerable = answerable && innermost.has_value();
         fixed.push_back(innermost.value_or(0));
       }
