@@ -495,17 +495,8 @@ void CMainDoc::WriteTextFrames(CXMLElement *pReport) {
     CTextFrame *pFrame;
     const char *type;
   } frames[] = {{GetHeaderFrame(), "header"}, {GetFooterFrame(), "footer"}};
-  for (const auto &frame : frames) {
-    if (!frame.pFrame) continue;
-    CXMLElement *pFrame = pReport->AddChild("TextFrame");
-    if (!pFrame) ThrowMemoryException();
-    frame.pFrame->WriteXml(pFrame);
-    // A frame that wrote nothing leaves no element.
-    if (pFrame->GetAttributeCount() == 0 && !pFrame->HasChildren())
-      pReport->RemoveChild(pFrame);
-    else if (!pFrame->SetAttribute("Type", frame.type))
-      ThrowMemoryException();
-  }
+  for (const auto &frame : frames)
+    if (frame.pFrame) frame.pFrame->WriteTypedElement(pReport, frame.type);
 }
 
 int CMainDoc::SaveToString(CString &out) {

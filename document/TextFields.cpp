@@ -62,18 +62,12 @@ int HexDigit(char c) {
 
 CString Decimal(int n) { return CString(std::to_string(n).c_str()); }
 
-CString Message(int id) {
-  CString text;
-  LoadMessageText(text, id);
-  return text;
-}
-
 // The label of the member at an axis position, at a level above it.
 CString MemberLabel(CReportAxes *pAxes, int nAxis, int nIndex, int nLevel) {
   CAxisMember *pMember = pAxes ? pAxes->GetMember(nAxis, nIndex, AXIS_LIST_DISPLAYED) : nullptr;
   CAxisMember *pAncestor = pMember ? pMember->GetAncestorAtLevel(nLevel) : nullptr;
   const char *pszLabel = pAncestor ? pAncestor->GetLabel(0) : nullptr;
-  return pszLabel ? CString(pszLabel) : Message(kNoneMessage);
+  return pszLabel ? CString(pszLabel) : CResourceString(kNoneMessage);
 }
 
 }  // namespace
@@ -124,8 +118,7 @@ int CMainApp::ExpandTextField(const char *pszField, CString *pValue, CMainDoc *p
   CString &value = *pValue;
   const CString field(pszField ? pszField : "");
   value = field;
-  int id = 0;
-  const int index = FindTextField(field, &id);
+  const int index = FindTextField(field, nullptr);
   CZRDatagrid *pGrid = pDoc ? pDoc->GetDatagrid() : nullptr;
   if (index < 0 || !pGrid) return 0;
   const CString name = GetTextFieldNames()[index];
@@ -203,7 +196,7 @@ int CMainApp::ExpandTextField(const char *pszField, CString *pValue, CMainDoc *p
       const DWORD period = pSession ? pSession->GetCurrentPeriodId() : 0;
       // A cube naming no period, or one the server cannot label, has none.
       if (period == 0 || pSession->GetText(value, period, 2) != 0) value.Empty();
-      if (value.IsEmpty()) value = Message(kNoneMessage);
+      if (value.IsEmpty()) value = CResourceString(kNoneMessage);
       break;
     }
     case kCurrentRow:
@@ -212,7 +205,7 @@ int CMainApp::ExpandTextField(const char *pszField, CString *pValue, CMainDoc *p
       const int axis = index - kCurrentRow;
       const int position = pDoc->GetCurrentPosition(axis);
       value = position >= 0 ? MemberLabel(pAxes, axis, position, axis == 2 ? 0 : pDoc->GetCurrentPositionValue(axis))
-                            : Message(kNoneMessage);
+                            : CResourceString(kNoneMessage);
       break;
     }
     case kDimension: {
@@ -238,14 +231,16 @@ int CMainApp::ExpandTextField(const char *pszField, CString *pValue, CMainDoc *p
         FormatFileTime(value, pDoc->GetPathName(), pszPicture);
       value = orName(value);
       break;
-    case kDimensionLine:
+    case kDimensionLine: {
       value.Empty();
+      const CResourceString open(kOpenBracketMessage), close(kCloseBracketMessage);
       for (int i = 0; pLine && i < pLine->GetObjectCount(); ++i) {
-        value += Message(kOpenBracketMessage);
+        value += open;
         if (CZRDimensionObject *pObject = pLine->GetObject(i)) value += pObject->GetLabel();
-        value += Message(kCloseBracketMessage);
+        value += close;
       }
       break;
+    }
     default:
       return 0;
   }

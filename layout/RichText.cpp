@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "MainApp.h"
@@ -93,9 +94,7 @@ CSpanStyle::CSpanStyle() {
 }
 
 void CSpanStyle::Parse(const char *pszStyle) {
-  m_strText = pszStyle ? pszStyle : "";
-  m_nPosition = 0;
-  const std::string text(static_cast<const char *>(m_strText));
+  const std::string text(pszStyle ? pszStyle : "");
   size_t at = 0;
   while (at < text.size()) {
     const size_t colon = text.find(':', at);
@@ -105,7 +104,6 @@ void CSpanStyle::Parse(const char *pszStyle) {
     const std::string value =
         TrimBlanks(text.substr(colon + 1, semicolon == std::string::npos ? std::string::npos : semicolon - colon - 1));
     at = semicolon == std::string::npos ? text.size() : semicolon + 1;
-    m_nPosition = int(at);
     if (name == "font") {
       size_t i = 0;
       while (i < value.size() && !IsWordChar(value[i])) ++i;
@@ -173,6 +171,20 @@ int CRichText::AddStyle(const CSpanStyle &style) {
   return int(m_styles.size()) - 1;
 }
 
+CRichStyle *CRichText::StyleOf(const CRichRun &run) const {
+  return run.m_nStyle >= 0 && size_t(run.m_nStyle) < m_styles.size() ? m_styles[size_t(run.m_nStyle)].get() : nullptr;
+}
+
+std::unique_ptr<CRichRun> CRichText::NewRun(CRichParagraph *pParagraph, const CSpanStyle &style, const std::string &text) {
+  auto run = std::make_unique<CRichRun>();
+  run->m_pParagraph = pParagraph;
+  run->m_nStyle = AddStyle(style);
+  run->m_color = style.m_color;
+  run->m_color2 = style.m_color2;
+  run->m_strText = CString(text.data(), int(text.size()));
+  return run;
+}
+
 void CRichText::ReadParagraph(CXMLElement *pP) {
   auto paragraph = std::make_unique<CRichParagraph>();
   paragraph->m_pText = this;
@@ -183,11 +195,6 @@ void CRichText::ReadParagraph(CXMLElement *pP) {
   for (CXMLElement *pSpan = pP->FindChild("Span"); pSpan; pSpan = pSpan->FindNextSibling("Span")) {
     CSpanStyle style;
     if (const CXMLAttribute *pStyle = pSpan->FindAttribute("Style")) style.Parse(pStyle->GetValueText());
-    auto run = std::make_unique<CRichRun>();
-    run->m_pParagraph = paragraph.get();
-    run->m_nStyle = AddStyle(style);
-    run->m_color = style.m_color;
-    run->m_color2 = style.m_color2;
     std::string text = DecodeRunText(Stored(pSpan).c_str());
     for (CXMLElement *c = pSpan->GetFirstChild(); c; c = c->GetNextSibling()) {
       if (c->GetType() != XML_NODE_ELEMENT) continue;
@@ -201,8 +208,7 @@ void CRichText::ReadParagraph(CXMLElement *pP) {
           text += kMarker + part + kMarker;
       }
     }
-    run->m_strText = CString(text.data(), int(text.size()));
-    paragraph->m_runs.push_back(std::move(run));
+    paragraph->m_runs.push_back(NewRun(paragraph.get(), style, text));
   }
   m_paragraphs.push_back(std::move(paragraph));
 }
@@ -244,13 +250,7 @@ void CRichText::ReadXml(CXMLElement *pText) {
   Replace(text, "</Var>", std::string(1, kMarker));
   auto paragraph = std::make_unique<CRichParagraph>();
   paragraph->m_pText = this;
-  auto run = std::make_unique<CRichRun>();
-  run->m_pParagraph = paragraph.get();
-  CSpanStyle style;
-  run->m_nStyle = AddStyle(style);
-  run->m_color = style.m_color;
-  run->m_strText = CString(text.data(), int(text.size()));
-  paragraph->m_runs.push_back(std::move(run));
+  paragraph->m_runs.push_back(NewRun(paragraph.get(), CSpanStyle(), text));
   m_paragraphs.push_back(std::move(paragraph));
 }
 
@@ -266,10 +266,8 @@ void CRichText::WriteXml(CXMLElement *pParent) const {
     if (paragraph->m_nAlign == RICH_ALIGN_CENTER) markup += " Align=\"Center\"";
     markup += ">";
     for (const auto &run : paragraph->m_runs) {
-      CSpanStyle fallback;
-      LOGFONTA logFont = run->m_nStyle >= 0 && size_t(run->m_nStyle) < m_styles.size()
-                             ? m_styles[size_t(run->m_nStyle)]->m_logFont
-                             : fallback.m_logFont;
+      const CRichStyle *pStyle = StyleOf(*run);
+      LOGFONTA logFont = pStyle ? pStyle->m_logFont : CSpanStyle().m_logFont;
       logFont.lfHeight /= 10;  // the style text names points
       markup += "<Span Style=\"" + Escape(std::string(CSpanStyle::Format(logFont, run->m_color))) + "\">";
       const std::string text(static_cast<const char *>(run->m_strText), size_t(run->m_strText.GetLength()));
@@ -313,11 +311,20 @@ int CRichText::DrawParagraph(CDC *pDC, const CRichParagraph &paragraph, const CR
   pDC->SetTextAlign(kBaseline);
   bool hasTab = false;
   for (const auto &run : paragraph.m_runs) hasTab = hasTab || run->m_strText.Find('\t') >= 0;
-  const auto styleOf = [&](const CRichRun &run) -> CRichStyle * {
-    return run.m_nStyle >= 0 && size_t(run.m_nStyle) < m_styles.size() ? m_styles[size_t(run.m_nStyle)].get() : nullptr;
+  // Each run's text is expanded once for measuring (no page number) and,
+  // when first drawn, once with the page number: a run broken over several
+  // lines is not expanded again for each.
+  std::vector<CString> measured;
+  measured.reserve(paragraph.m_runs.size());
+  for (const auto &run : paragraph.m_runs) measured.push_back(ExpandRun(*run, -1));
+  std::vector<std::optional<CString>> drawn(paragraph.m_runs.size());
+  const auto drawnText = [&](size_t r) -> const CString & {
+    if (nPage < 0) return measured[r];
+    if (!drawn[r]) drawn[r] = ExpandRun(*paragraph.m_runs[r], nPage);
+    return *drawn[r];
   };
   struct Piece {
-    const CRichRun *run;
+    size_t run;
     int from, to, width;
   };
   const int top = y;
@@ -330,8 +337,8 @@ int CRichText::DrawParagraph(CDC *pDC, const CRichParagraph &paragraph, const CR
     int k = offset;
     for (; r < paragraph.m_runs.size(); ++r, k = 0) {
       const CRichRun &run = *paragraph.m_runs[r];
-      const CString text = ExpandRun(run, -1);
-      if (CRichStyle *pStyle = styleOf(run)) pDC->SelectObject(&pStyle->m_font);
+      const CString &text = measured[r];
+      if (CRichStyle *pStyle = StyleOf(run)) pDC->SelectObject(&pStyle->m_font);
       TEXTMETRICA metrics{};
       pDC->GetTextMetrics(&metrics);
       lineHeight = std::max<int>(lineHeight, metrics.tmHeight);
@@ -341,14 +348,14 @@ int CRichText::DrawParagraph(CDC *pDC, const CRichParagraph &paragraph, const CR
       if (end < length) {
         end = std::max(end, k + 1);
         const int width = pDC->GetTextExtent(static_cast<const char *>(text) + k, end - k).cx;
-        line.push_back({&run, k, end, width});
+        line.push_back({r, k, end, width});
         lineWidth += width;
         next = r;
         offset = end;
         break;
       }
       const int width = pDC->GetTextExtent(static_cast<const char *>(text) + k, length - k).cx;
-      line.push_back({&run, k, length, width});
+      line.push_back({r, k, length, width});
       left -= width;
       lineWidth += width;
     }
@@ -358,11 +365,12 @@ int CRichText::DrawParagraph(CDC *pDC, const CRichParagraph &paragraph, const CR
     if (paragraph.m_nAlign == RICH_ALIGN_CENTER) x = rect.left + rect.Width() / 2 - lineWidth / 2;
     if (hasTab && paragraph.m_nAlign != RICH_ALIGN_LEFT) x = 0;
     for (const Piece &piece : line) {
-      const CString text = ExpandRun(*piece.run, nPage);
+      const CRichRun &run = *paragraph.m_runs[piece.run];
+      const CString &text = drawnText(piece.run);
       const int from = std::min(piece.from, text.GetLength());
       const int to = std::min(piece.to, text.GetLength());
-      pDC->SetTextColor(piece.run->m_color);
-      if (CRichStyle *pStyle = styleOf(*piece.run)) pDC->SelectObject(&pStyle->m_font);
+      pDC->SetTextColor(run.m_color);
+      if (CRichStyle *pStyle = StyleOf(run)) pDC->SelectObject(&pStyle->m_font);
       if (to > from && pDC->TabbedTextOut(x, y + ascent, kTabbedOptions, &rect, static_cast<const char *>(text) + from,
                                           to - from, 0, nullptr) == -1)
         return -1;
@@ -391,15 +399,11 @@ CZRTextCtrl::~CZRTextCtrl() { Clear(); }
 
 void CZRTextCtrl::Clear() {
   m_pictures.clear();
-  m_hStored = nullptr;
   m_pText.reset();
 }
 
 void CZRTextCtrl::ReadXml(CXMLElement *pElement) {
   if (!pElement) return;
-  m_str1.Empty();
-  m_str2.Empty();
-  m_hStored = nullptr;
   m_pText.reset();
   CXMLElement *pText = pElement->FindChild("Text");
   m_pText = std::make_unique<CRichText>(TRUE, m_pReportDoc);

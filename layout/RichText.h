@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CString.h"
@@ -33,10 +34,6 @@ public:
   LOGFONTA m_logFont;
   COLORREF m_color = 0;
   COLORREF m_color2 = 0;
-
-private:
-  CString m_strText;
-  int m_nPosition = 0;
 };
 
 // A style of the document: its font and its size in points.
@@ -93,6 +90,10 @@ public:
   CMainDoc *m_pDoc;
 
 private:
+  // The run's style, or null for an index that names none.
+  CRichStyle *StyleOf(const CRichRun &run) const;
+  // A run of the paragraph in the style (added to the styles) with the text.
+  std::unique_ptr<CRichRun> NewRun(CRichParagraph *pParagraph, const CSpanStyle &style, const std::string &text);
   void ReadParagraphs(CXMLElement *pFirst);
   void ReadMarkup(const char *pszMarkup);
   void ReadParagraph(CXMLElement *pP);
@@ -120,9 +121,6 @@ public:
   const std::vector<std::unique_ptr<CFrameObject>> &GetPictures() const { return m_pictures; }
 
 private:
-  CString m_str1;
-  CString m_str2;
-  void *m_hStored = nullptr;  // a binary form of the text: never made here
   std::unique_ptr<CRichText> m_pText;
   std::vector<std::unique_ptr<CFrameObject>> m_pictures;
   CMainDoc *m_pReportDoc = nullptr;

@@ -37,6 +37,18 @@ void CTextFrame::WriteXml(CXMLElement *pElement) {
   }
 }
 
+void CTextFrame::WriteTypedElement(CXMLElement *pParent, const char *pszType) {
+  if (!pParent) return;
+  CXMLElement *pElement = pParent->AddChild("TextFrame");
+  if (!pElement) ThrowMemoryException();
+  // Not the override: a title frame's WriteXml adds its own element.
+  CTextFrame::WriteXml(pElement);
+  if (pElement->GetAttributeCount() == 0 && !pElement->HasChildren())
+    pParent->RemoveChild(pElement);
+  else if (!pElement->SetAttribute("Type", pszType))
+    ThrowMemoryException();
+}
+
 void CTextFrame::DrawText(CDC *pDC, const CRect &rect, int nPage) {
   if (!pDC) return;
   const int saved = pDC->SaveDC();
@@ -58,12 +70,4 @@ int CTitleFrame::DrawFrame(CDC *pDC, CRect rect) {
   return 1;
 }
 
-void CTitleFrame::WriteXml(CXMLElement *pParent) {
-  CXMLElement *pElement = pParent ? pParent->AddChild("TextFrame") : nullptr;
-  if (!pElement) return;
-  CTextFrame::WriteXml(pElement);
-  if (pElement->GetAttributeCount() > 0 || pElement->HasChildren())
-    pElement->SetAttribute("Type", "title");
-  else
-    pParent->RemoveChild(pElement);
-}
+void CTitleFrame::WriteXml(CXMLElement *pParent) { WriteTypedElement(pParent, "title"); }

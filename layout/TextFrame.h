@@ -25,6 +25,9 @@ public:
   void ReadText(CXMLElement *pElement);
   // The text control's children, then what was carried.
   void WriteXml(CXMLElement *pElement) override;
+  // Adds a TextFrame element of the type holding what WriteXml writes; none
+  // when that is nothing.
+  void WriteTypedElement(CXMLElement *pParent, const char *pszType);
   // Draws the rich text into the rectangle less 2 on every side; a
   // negative page number is none.
   void DrawText(CDC *pDC, const CRect &rect, int nPage);

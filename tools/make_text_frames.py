@@ -16,7 +16,12 @@ from xml.sax.saxutils import escape
 
 
 def encode_binary(data: bytes) -> str:
-    """The converter's printable encoding of bytes in an attribute value."""
+    """The converter's printable encoding of bytes in an attribute value.
+
+    Written here again on purpose: no program of the build puts a bitmap
+    file into a report, and the sample's picture, read back by the
+    converter's tests, checks its reader against a second, independent
+    writer."""
     lines = []
     offset = 0
     while True:

@@ -164,8 +164,7 @@ BOOL CAxisMap::HasGroupSummary() {
 }
 
 int CAxisMap::GetBlankCount(int nVisible, int nLevel, int nList) {
-  const int index = IsActive() ? VisibleToActual(nVisible) : nVisible;
-  return m_pAxes ? m_pAxes->GetBlankCount(m_nAxis, index, nLevel, nList) : 0;
+  return m_pAxes ? m_pAxes->GetBlankCount(m_nAxis, VisibleToActual(nVisible), nLevel, nList) : 0;
 }
 
 CAxisMapSet::CAxisMapSet(CMainDoc *pDoc) : m_pDoc(pDoc) {

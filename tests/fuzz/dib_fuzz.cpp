@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "DibBlock.h"
@@ -19,8 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (check != DibCheck::kOk) continue;
     if (layout.nUsedSize > size || layout.nUsedSize < layout.nHeaderSize) std::abort();
     if (layout.nHeight < 0 && !topDown) std::abort();
-    std::vector<uint8_t> written(block.begin(), block.begin() + std::ptrdiff_t(layout.nUsedSize));
-    if (std::memcmp(written.data(), block.data(), written.size()) != 0) std::abort();
   }
   return 0;
 }
