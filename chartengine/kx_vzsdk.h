@@ -1994,6 +1994,21 @@ KXAPI INT16 CalcMultiLineLabelInfo(DrawEnvironment *env, FontInst *font, const c
  * settings); an angle step of 0 draws no spokes. */
 KXAPI INT16 DoPolarAxis(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top,
                         INT16 right, INT16 bottom);
+/* The axes of polar and radar charts, in the circle made square on the
+ * device from the frame rectangle; angles counter-clockwise from 3 o'clock
+ * past the graph's start angle. The radial axis: grid circles (parts bit 2;
+ * objects 297/298, 303/304 for the second axis) and one straight value axis
+ * per spoke-mask bit (parts bit 1; 4 up, 8 down, 1 left, 2 right). The
+ * angular value axis: minor and major grid spokes and the labels around the
+ * rim. The angular category axis: a spoke per category and the names 400
+ * units beyond the rim. 8 when the labels cannot be built. */
+KXAPI INT16 DoNumAxisRadial(DataAccess *access, DrawEnvironment *env, Graph *graph, NumAxis *axis,
+                            ScaleSettings *settings, const Box16 *box, INT16 labelOffset, INT16 spokeMask,
+                            INT16 second, INT16 parts);
+KXAPI INT16 DoNumAxisAngular(DataAccess *access, DrawEnvironment *env, Graph *graph, NumAxis *axis,
+                             ScaleSettings *settings, INT16 unused1, INT16 unused2);
+KXAPI INT16 DoOrdAxisAngular(DrawEnvironment *env, Graph *graph, DataAccess *access, NumAxis *axis, void *unused,
+                             INT16 kind);
 KXAPI ScaleLabelSet *BuildOrdGeneral(DrawEnvironment *env, NumAxis *axis, DataAccess *access, REAL length,
                                      INT16 kind, INT16 orientation);
 
@@ -2220,6 +2235,35 @@ KXAPI INT16 BUBBLE_GetDTXTPosVert(DataAccess *access, AxisSpace *space, INT16 se
                                   Box16 *box, char *text, INT16 options, INT16 barSlot);
 KXAPI INT16 BUBBLE_GetDTXTPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
                                   Box16 *box, char *text, INT16 options, INT16 barSlot);
+
+/* Radar charts (41 Radar: lines, filled 0; 46 URadarArea: filled 1; bands
+ * between the stacked sums for a stacked layout) and polar charts (40
+ * Polar: angle item 0, radius item 1), in the circle box the pipeline hands
+ * them, with their series drawers and callbacks. A radial position runs
+ * 0 (centre) to 32767 (rim), an angle 0 to 1024 past the graph's start
+ * angle. The both-ends callback writes the value end into x[0], y[0] and
+ * the base end into x[1], y[1]. The AxesWhere pair maps a computed (angle,
+ * radius) on the axes' scales to a point: 1 when both were placed. The
+ * series drawers answer 8 when a point buffer cannot be had. */
+KXAPI INT16 Radar2D(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 filled);
+KXAPI INT16 Polar2D(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box);
+KXAPI INT16 DoPolarDataLine(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                            VzPosProc position, AxisSpace *space, INT16 orientation, INT16 style);
+KXAPI INT16 DoRadarArea(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                        VzPosProc position, AxisSpace *space, INT16 orientation);
+KXAPI INT16 DoRadarAreaBoth(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
+                            VzPosProc position, AxisSpace *space, INT16 orientation);
+KXAPI INT16 RADAR_GetQDRPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x, INT16 *y);
+KXAPI INT16 RADAR_GetQDRPosBoth(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x,
+                                INT16 *y);
+KXAPI INT16 RADAR_GetQDRValue(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x, REAL *y);
+KXAPI INT16 RADAR_GetDTXTPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                             Box16 *box, char *text, INT16 options, INT16 barSlot);
+KXAPI INT16 RADAR_AxesWhere(AxisSpace *space, REAL angle, REAL radius, INT16 *x, INT16 *y);
+KXAPI INT16 POLAR_AxesWhere(AxisSpace *space, REAL angle, REAL radius, INT16 *x, INT16 *y);
+KXAPI INT16 POLAR_GetQDRPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x, INT16 *y);
+KXAPI INT16 POLAR_GetDTXTPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                             Box16 *box, char *text, INT16 options, INT16 barSlot);
 
 /* Bar charts (18 Bars: orientation 1, 25 HBars: orientation 0) and their
  * pass procedures. */

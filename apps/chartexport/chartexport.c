@@ -35,7 +35,8 @@ static void usage(FILE *out) {
             "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
             "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
             "series: its label and one value per group, separated by tabs; an empty cell is\n"
-            "a missing value. --layout stacks bars, lines or areas, or sets bars side by side;\n"
+            "a missing value. --layout stacks bars, lines or areas (stacked: Radar too, as\n"
+            "bands), or sets bars side by side;\n"
             "--labels writes each point's value beside it; --ring draws Pie or MultPie\n"
             "charts as ring pies with each pie's total in its hole; --place lays the\n"
             "title, legend, axis titles and frame out by measuring (FLAGS as the engine's\n"
@@ -241,6 +242,12 @@ static INT16 set_layout(Graph *graph, const char *type, int layout) {
     INT16 preset[2], vertical = 0;
     preset[0] = (INT16)preset_family(type);
     preset[1] = (INT16)(4 * layout);
+    /* Radar charts stack as bands: the stacked radar of the special family. */
+    if (strcmp(type, "Radar") == 0) {
+        if (layout != 1) return 0;
+        preset[0] = 5;
+        preset[1] = 13;
+    }
     if (preset[0] < 0) return 0;
     if (SetGraphAttrSL(graph, NULL, 484, preset) != 1) return 0;
     return type[0] == 'H' ? (INT16)(SetGraphAttrSL(graph, NULL, 62, &vertical) == 1) : 1;

@@ -997,6 +997,12 @@ struct PolarLook {
     INT16 nAngleFormat;      // number format of the spoke labels
     AreaInst *pGridArea;
     LineInst *pGridLine;
+    // The radial axes of polar and radar charts: straight value axes per
+    // bit (4 up, 8 down, 1 left, 2 right) of the first and second axis, and
+    // the radial steps logarithmic minor spokes leave out at the centre.
+    // The start angle is the chart file's (file.l2081[11], degrees).
+    INT16 spokeMasks[2];
+    INT16 nInnerGapSteps;
 };
 
 // The auxiliary record PostInitLook makes when missing.

@@ -48,6 +48,9 @@ struct DrawerTable {
         entries[kTypeHScatter] = {vztypes2d::ScatterEntry, 0, true, false};
         entries[kTypeBubble] = {vztypes2d::BubbleEntry, 1, true, false};
         entries[kTypeHBubble] = {vztypes2d::BubbleEntry, 0, true, false};
+        entries[kTypePolar] = {vztypes2d::PolarEntry, 0, false, false};
+        entries[kTypeRadar] = {vztypes2d::RadarEntry, 0, false, false};
+        entries[kTypeURadarArea] = {vztypes2d::RadarEntry, 1, false, false};
     }
 };
 DrawerTable gTable;

@@ -35,6 +35,21 @@ LineInst *AxisTableLine(const Graph *graph, INT16 index);
 bool Y1TitleTakesRoomBesideLabels(const Graph *graph);
 
 // One axis label, highlighted when the graph has highlights.
+// The circle of polar and radar charts: centre and radii (magnitudes) of a
+// circle box.
+struct PolarFrame {
+    INT32 cx, cy, rx, ry;
+};
+PolarFrame PolarFrameOf(const Box16 &circle);
+// The circle made square on the device from the graph's frame rectangle.
+PolarFrame PolarFrameOf(DrawEnvironment *env, const Graph *graph);
+// The graph's start angle in 1024ths of a turn.
+INT16 PolarStartAngle(const Graph *graph);
+// An angle in 1024ths of a turn as whole degrees 0..359.
+INT16 Degrees1024(INT32 angle);
+// The point at an angle (1024ths) and a radial position 0..32767 (the rim).
+Point32 PolarRimPoint(const PolarFrame &frame, INT32 angle, INT32 radial);
+
 INT16 DrawAxisLabel(DrawEnvironment *env, Graph *graph, FontInst *font, const Box16 &box, const char *text,
                     INT16 objectId, INT16 series, INT16 group);
 

@@ -331,6 +331,13 @@ INT16 DrawSeriesRisers(DrawEnvironment *env, Graph *graph, const AxisSpace *tmpl
 
 INT16 DoStackedLinRLines(DrawEnvironment *env, DataAccess *access, VzPosProc position, VzValueProc value, AxisSpace **spaces,
                          INT16 orientation, Graph *graph) {
+    return vztypes2d::StackedTrends(env, access, position, value, spaces, orientation, graph, graph->opt2D.nOptions);
+}
+
+}  // extern "C"
+
+INT16 vztypes2d::StackedTrends(DrawEnvironment *env, DataAccess *access, VzPosProc position, VzValueProc value,
+                               AxisSpace **spaces, INT16 orientation, Graph *graph, INT16 locationFlags) {
     const INT16 seriesCount = AccSeriesCount(access), groups = AccGroupsCount(access);
     InitSums(access, spaces);
     INT16 status = 0, count = 0;
@@ -347,7 +354,7 @@ INT16 DoStackedLinRLines(DrawEnvironment *env, DataAccess *access, VzPosProc pos
                 if (kind != 0)
                     GetAbsLoc(access, space, s, g, 0, pos, &value, 0);
                 else
-                    space->pfnLoc(access, space, s, g, 0, pos, &value, graph->opt2D.nOptions);
+                    space->pfnLoc(access, space, s, g, 0, pos, &value, locationFlags);
                 PutQdr(space, g, groups, pos[0], value);
             }
         status = vztypes2d::DrawStackedCurves(graph, env, access, count, AccSeriesCon2Abs(access, s), space,
@@ -356,6 +363,8 @@ INT16 DoStackedLinRLines(DrawEnvironment *env, DataAccess *access, VzPosProc pos
     }
     return status;
 }
+
+extern "C" {
 
 // A riser's far end: the value along the axis, the slot across it; the
 // stacked ones read the position from the space's buffer.

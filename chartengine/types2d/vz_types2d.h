@@ -47,6 +47,13 @@ namespace vztypes2d {
 // untyped by the drawers).
 INT16 DoLinRLines(Graph *, DrawEnvironment *, DataAccess *, void *, AxisSpace **, INT16);
 
+// The trend curves of stacked series: per series the positions and values
+// of its stacked ends go into its space's riser buffer (kind 0 through the
+// space's location callback with the flags given), then its curves in the
+// stacked order, the connected line through `position`.
+INT16 StackedTrends(DrawEnvironment *env, DataAccess *access, VzPosProc position, VzValueProc value,
+                    AxisSpace **spaces, INT16 orientation, Graph *graph, INT16 locationFlags);
+
 // The axis space a drawer that picks its space by series item 1 uses for
 // the current series: the second only when there is one.
 AxisSpace *SeriesSpace(DataAccess *access, AxisSpace **pAxes);
@@ -94,6 +101,15 @@ INT16 DrawXYSeries(DrawEnvironment *env, Graph *graph, DataAccess *access, const
 // The legend, series lines, trend curves, data labels and user lines.
 INT16 DrawXYDecorations(DrawEnvironment *env, Graph *graph, DataAccess *access, XYSpaces &xy, INT16 orientation,
                         VzValueProc value, INT16 labelKind);
+// Radar and polar charts: the location callbacks of a radar space by the
+// riser layout; the trend curves of a stacked radar (the connected line
+// placed by RADAR_GetQDRPos when no position callback is given); the
+// dispatch-table entries (argument: the filled flag of radar charts).
+void SetRadarLocators(Graph *graph, AxisSpace *space);
+INT16 DoStackedRadarTrends(DrawEnvironment *env, DataAccess *access, VzPosProc position, VzValueProc value,
+                           AxisSpace **pAxes, INT16 orientation, Graph *graph);
+INT16 RadarEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 filled);
+INT16 PolarEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16);
 // The dispatch-table entries of scatter and bubble charts.
 INT16 ScatterEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
 INT16 BubbleEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
