@@ -200,7 +200,16 @@ INT16 RADAR_GetQDRPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 
     AccSetCurNode(access, series, group);
     INT16 pos[2] = {0, 0};
     REAL value = 0;
-    const INT16 placed = space->pfnLoc(access, space, series, group, 0, pos, &value, 0);
+    INT16 placed = 0;
+    if (space->pSerQDR && space->pfnLoc == GetStackBothLoc) {
+        // The stacked trend curves: the series' ends are in the buffer
+        // already; placing again would stack the series twice.
+        if (group < 0 || group >= AccGroupsCount(access)) return 0;
+        std::memcpy(&pos[0], static_cast<const BYTE *>(space->pSerQDR) + 2 * group, sizeof pos[0]);
+        placed = 1;
+    } else {
+        placed = space->pfnLoc(access, space, series, group, 0, pos, &value, 0);
+    }
     if (placed) PointAt(space, GroupAngle(space, group), pos[0], x, y);
     return placed;
 }

@@ -3,6 +3,7 @@
 // object, also those whose id records no detection node.
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,9 +12,10 @@
 namespace charttest {
 
 struct Call {
-    int slot;                 // 0 line, 1 rectangle, 3 ellipse, 9 polygon, 10 polyline
+    int slot;                 // 0 line, 1 rectangle, 3 ellipse, 9 polygon, 10 polyline, 11 label
     INT16 id, series, group;
     std::vector<std::pair<INT32, INT32>> points;  // a box as (left, top), (right, bottom)
+    std::string text = {};    // labels
 };
 
 inline std::vector<Call> *&RecordedCalls() {
@@ -21,8 +23,9 @@ inline std::vector<Call> *&RecordedCalls() {
     return calls;
 }
 
-inline INT16 Keep(int slot, INT16 id, INT16 series, INT16 group, std::vector<std::pair<INT32, INT32>> points) {
-    if (RecordedCalls()) RecordedCalls()->push_back({slot, id, series, group, std::move(points)});
+inline INT16 Keep(int slot, INT16 id, INT16 series, INT16 group, std::vector<std::pair<INT32, INT32>> points,
+                  const char *text = nullptr) {
+    if (RecordedCalls()) RecordedCalls()->push_back({slot, id, series, group, std::move(points), text ? text : ""});
     return 0;
 }
 
@@ -42,6 +45,11 @@ public:
                            INT16 id, INT16 s, INT16 g, void *, INT16) { return Keep(9, id, s, g, Points(n, pts)); };
         p.drawPolyline = [](DrawEnvironment *, AreaInst *, LineInst *, FontInst *, INT16 n, const INT16 *pts,
                             INT16 id, INT16 s, INT16 g, void *, INT16) { return Keep(10, id, s, g, Points(n, pts)); };
+        // Labels as the procedure gets them: the box fitted to the text.
+        p.drawLabel = [](DrawEnvironment *, FontInst *, const Box16 *b, const char *text, INT16 id, INT16 s, INT16 g,
+                         void *, INT16) {
+            return Keep(11, id, s, g, {{b->left, b->top}, {b->right, b->bottom}}, text);
+        };
     }
     ~ProcRecorder() {
         env_->drawProcs = saved_;
