@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "../core/acc_fixture.h"
 #include "../core/test_draw_env.h"
 #include "drawenv.h"
+#include "recording_procs.h"
+#include "vz_pipeline.h"
 
 namespace charttest {
 
@@ -63,6 +66,20 @@ protected:
         for (INT16 k : kinds) graph->DLObj.serDepLook.items[s++].nRiserKind = k;
     }
     INT16 DryRun() { return DryRunTheGraph(env, graph, 1, 1, 1); }
+    // The pipeline's dry run lays the chart out and answers; the drawer its
+    // dispatch entry names then draws again, in `box`, into the recorders
+    // (its status in *drawn).
+    INT16 RedrawByEntry(const Box16 &box, std::vector<Call> *calls, INT16 *drawn) {
+        const INT16 status = DryRun();
+        const vzlayout::ChartDrawerEntry entry = vzlayout::DrawerEntry(graph->LObj.nTypeIndex);
+        EXPECT_NE(entry.draw, nullptr);
+        calls->clear();
+        if (!entry.draw) return status;
+        acctest::Bound b(graph);
+        ProcRecorder rec(env, calls);
+        *drawn = entry.draw(env, graph, b.get(), &box, entry.argument);
+        return status;
+    }
     const DetNode *Node(INT16 id, INT16 series, INT16 group) {
         DetNodeRef ref{};
         if (GetDetNode(graph, id, series, group, 0, &ref) != 1) return nullptr;

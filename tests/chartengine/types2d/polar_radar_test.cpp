@@ -96,20 +96,8 @@ protected:
         INT16 s = 0;
         for (INT16 v : styles) graph->LObj.seriesStyles.items[s++] = v;
     }
-    // The pipeline's dry run lays the chart out; the drawer of the type's
-    // entry then draws again into the recorders, in the circle box.
-    INT16 Draw() {
-        const INT16 status = DryRunTheGraph(env, graph, 1, 1, 1);
-        const vzlayout::ChartDrawerEntry entry = vzlayout::DrawerEntry(graph->LObj.nTypeIndex);
-        EXPECT_NE(entry.draw, nullptr);
-        calls.clear();
-        if (!entry.draw) return status;
-        acctest::Bound b(graph);
-        charttest::ProcRecorder rec(env, &calls);
-        const Box16 circle = PerfectCircle(env, &graph->LObj.rcFrame);
-        drawerStatus = entry.draw(env, graph, b.get(), &circle, entry.argument);
-        return status;
-    }
+    // Drawn again by the type's entry in the circle box the pipeline hands it.
+    INT16 Draw() { return RedrawByEntry(PerfectCircle(env, &graph->LObj.rcFrame), &calls, &drawerStatus); }
     Circle Round() {
         const Box16 b = PerfectCircle(env, &graph->LObj.rcFrame);
         return {(b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0, std::abs(b.right - b.left) / 2.0,

@@ -56,19 +56,7 @@ protected:
 
     INT16 drawerStatus = 0;
 
-    // The pipeline's dry run lays the chart out and answers; the drawer its
-    // dispatch entry names then draws again into the recorders.
-    INT16 Draw() {
-        const INT16 status = DryRunTheGraph(env, graph, 1, 1, 1);
-        const vzlayout::ChartDrawerEntry entry = vzlayout::DrawerEntry(graph->LObj.nTypeIndex);
-        EXPECT_NE(entry.draw, nullptr);
-        calls.clear();
-        if (!entry.draw) return status;
-        acctest::Bound b(graph);
-        charttest::ProcRecorder rec(env, &calls);
-        drawerStatus = entry.draw(env, graph, b.get(), &graph->LObj.rcFrame, entry.argument);
-        return status;
-    }
+    INT16 Draw() { return RedrawByEntry(graph->LObj.rcFrame, &calls, &drawerStatus); }
     std::vector<Call> Of(INT16 id) const {
         std::vector<Call> out;
         for (const Call &c : calls)
