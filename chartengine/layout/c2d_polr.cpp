@@ -265,9 +265,12 @@ INT16 DoNumAxisRadial(DataAccess *access, DrawEnvironment *env, Graph *graph, Nu
                   {8, {cx, cy, cx, box->bottom}, 1},
                   {1, {box->left, cy, cx, cy}, 0},
                   {2, {cx, cy, box->right, cy}, 0}};
+    // A straight axis has no width across: the markers keep the size they had.
+    const INT16 markers = access ? access->markerSize : 0;
     for (const auto &s : spokes)
         if (status == 0 && (spokeMask & s.bit))
             status = DoNumAxis(access, env, graph, axis, settings, &s.spoke, labelOffset, s.vertical);
+    if (access) access->markerSize = markers;
     return status;
 }
 

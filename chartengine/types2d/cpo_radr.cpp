@@ -26,6 +26,7 @@ constexpr INT16 kRadialLength = 32767;
 constexpr INT16 kTurn = 1024;
 constexpr REAL kAngleNudge = 1e-8;
 constexpr size_t kTextBytes = 256;
+constexpr INT16 kMostAutoMarker = 750;
 
 INT16 Id(const Graph *graph, INT16 id) { return graph->bNoDataDetect ? kNoDetect : id; }
 INT16 Clip16(INT32 v) { return vzlayout::Saturate16(v); }
@@ -128,6 +129,14 @@ INT16 InitValueAxes(Graph *graph) {
     if (status || !look.bSplit) return status;
     SetRawRange(&look.axes[kAxisY2], &scales[2]);
     return InitNumAxis(&look.axes[kAxisY2], &scales[2], 0, 0, 0);
+}
+
+// No axis of a circle sizes the automatic markers: they are sized as along
+// an axis across the circle's diameter with `count` divisions.
+void SizeMarkers(Graph *graph, DataAccess *access, const Box16 *box, INT32 count) {
+    if (graph->opt2D.nMarkerSize != 0 || access->markerSize != 0) return;
+    const REAL m = std::floor(0.9 * std::abs(box->right - box->left) / (std::max<INT32>(count, 0) + 1.0));
+    access->markerSize = static_cast<INT16>(std::min<REAL>(m, kMostAutoMarker));
 }
 
 // The stacked bands need running sums; a space the data limits left none
@@ -389,6 +398,7 @@ INT16 Radar2D(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box1
     if (status == 0 && !stacked && !filled) status = RadialAxes(env, graph, access, box, 3);
     if (status == 0) status = DoOrdAxisAngular(env, graph, access, cat, &look.axes[kAxisY1], 0);
     if (status) return status;
+    SizeMarkers(graph, access, box, groups);
 
     RadarSpaces rs;
     const INT16 start = vzlayout::PolarStartAngle(graph);
@@ -458,6 +468,7 @@ INT16 Polar2D(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box1
     if (status) return status;
     if ((status = DoNumAxisAngular(access, env, graph, angle, &angles, 0, 0))) return status;
     if ((status = RadialAxes(env, graph, access, box, 3))) return status;
+    SizeMarkers(graph, access, box, look.axes[kAxisY1].nDivisions);
 
     RadarSpaces rs;
     const INT16 start = vzlayout::PolarStartAngle(graph);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "drawenv.h"
@@ -100,6 +101,38 @@ inline bool DeviceBounds(DrawEnvironment *env, Graph *graph, INT16 id, INT16 ser
     *out = LockDetNodeRef(&ref)->bounds;
     vdRect(env, out);
     return true;
+}
+
+// A dump's whole run: per chart name the graph `build` makes is laid out by
+// a dry run, `facts` writes what it predicts into expected.txt, and the
+// graph is exported as NAME.gif; the process status.
+template <typename Build, typename Facts>
+int DumpCharts(int argc, char **argv, const char *program, std::initializer_list<const char *> names, Build build,
+               Facts facts) {
+    std::string dir;
+    if (!OutputDirectory(argc, argv, program, &dir)) return 2;
+    FILE *f = std::fopen((dir + "/expected.txt").c_str(), "w");
+    if (!f) return 1;
+    int result = 0;
+    for (const char *name : names) {
+        Graph *graph = build(std::string(name));
+        DrawEnvironment *env = graph ? DryRun640(graph) : nullptr;
+        if (!env) {
+            if (graph) FreeGraphPtr(graph);
+            result = 1;
+            break;
+        }
+        facts(f, env, graph, std::string(name));
+        FreeDrawEnvPtr(env);
+        const INT16 status = ExportGIF(graph, (dir + "/" + name + ".gif").c_str(), 640, 480, 0, 0, nullptr, 1);
+        FreeGraphPtr(graph);
+        if (status != 0) {
+            result = 1;
+            break;
+        }
+    }
+    std::fclose(f);
+    return result;
 }
 
 }  // namespace imagedump
