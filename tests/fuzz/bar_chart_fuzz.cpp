@@ -21,8 +21,11 @@
 // dividing lines taken from wild words. The last byte sets the series-line
 // flags of every series (bits 0-5, shifted by the series), two user lines
 // at input values (bit 6) and the no-detection switch (bit 7); the two
-// bytes before it the curve point count. Every drawing must end with a
-// status, never a crash, overrun or hang.
+// bytes before it the curve point count. In the scatter family, bits 4-5 of
+// the byte before the last draw a polar, radar or filled radar chart
+// instead (stacked by the riser layout), with wild spoke masks, start
+// angle, gap steps and grid words. Every drawing must end with a status,
+// never a crash, overrun or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -112,7 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                            {"Pie", "MultPie"},  {"Scatter", "HScatter"}, {"Bubble", "HBubble"}};
   const bool xy = ((data[0] >> 3) & 3) == 3 && (data[0] & 0x20);
   const bool pie = ((data[0] >> 3) & 3) == 3 && !xy;
-  const char *type = kTypes[xy ? 4 + ((data[0] >> 6) & 1) : (data[0] >> 3) & 3][data[0] & 1];
+  static const char *const kRound[3] = {"Polar", "Radar", "URadarArea"};
+  const int round = xy ? (data[size - 2] >> 4) & 3 : 0;
+  const char *type =
+      round ? kRound[round - 1] : kTypes[xy ? 4 + ((data[0] >> 6) & 1) : (data[0] >> 3) & 3][data[0] & 1];
   GraphDataInfo info = chartfuzz::DataInfo(&in);
   info.pfnString = Name;
   info.pfnSummary = chartfuzz::Summary;
@@ -220,6 +226,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     graph->DLObj.scales[3].bLog = (flags >> 5) & 1;
     if (VarResize(graph->LObj.seriesStyles, in.series))
       for (INT16 k = 0; k < in.series; ++k) graph->LObj.seriesStyles.items[k] = static_cast<INT16>((data[5] >> k % 4) & 3);
+  }
+  if (round) {
+    // Circle words as a chart file can hold them: unchecked.
+    graph->polar.spokeMasks[0] = Word(data + 4);
+    graph->polar.spokeMasks[1] = Word(data + 5);
+    graph->polar.nInnerGapSteps = Word(data + 6);
+    graph->file.l2081[11] = Word(data + size - 3);
+    for (NumAxis *a : {&graph->LObj.axes[kAxisXValue], &y1, &cat}) {
+      a->majorTick.bPresent = 1;
+      a->minorTick = {static_cast<INT16>((flags >> 6) & 1), static_cast<INT16>(data[7] % 3), 0, 702, 0};
+    }
+    graph->DLObj.scales[0].bFixedMinor = 1;
+    graph->DLObj.scales[0].nMinorCount = Word(data + 5);
   }
   const uint8_t lines = data[size - 1];
   if (VarResize(graph->DLObj.serDepLook, in.series))
