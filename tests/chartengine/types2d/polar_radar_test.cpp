@@ -178,6 +178,27 @@ TEST_F(PolarRadar, SeriesStylesChooseLinesAndMarkers) {
     }
 }
 
+TEST_F(PolarRadar, AutomaticMarkersAreSizedAcrossTheCircleWhateverTheStraightAxes) {
+    for (INT16 mask : {0, 4, 15}) {
+        SCOPED_TRACE(mask);
+        Renew();
+        // Thirty groups: below the cap of 750.
+        Chart("Radar", 0, HostSheet::Grid(1, 30));
+        graph->polar.spokeMasks[0] = mask;
+        ASSERT_EQ(Draw(), 1);
+        const std::vector<Call> markers = Of(kMarker);
+        ASSERT_EQ(markers.size(), 30u);
+        // As along an axis across the diameter with a division per group.
+        const Box16 circle = PerfectCircle(env, &graph->LObj.rcFrame);
+        const INT32 size = static_cast<INT32>(0.9 * (circle.right - circle.left) / 31);
+        ASSERT_LT(size, 750);
+        // Square on the device: the larger side keeps the size.
+        const INT32 w = markers[0].points[1].first - markers[0].points[0].first;
+        const INT32 h = markers[0].points[0].second - markers[0].points[1].second;
+        EXPECT_NEAR(std::max(w, h), size / 2 * 2, 1);
+    }
+}
+
 TEST_F(PolarRadar, OnePlacedRadarPointDrawsATwoPointLineAndItsMarker) {
     HostSheet s = Rows({{10, 20, 30, 40}});
     s.refused = {{0, 0}, {0, 2}, {0, 3}};
