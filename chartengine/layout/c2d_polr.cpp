@@ -156,8 +156,10 @@ INT16 DoAngularMinorGrid(DrawEnvironment *env, Graph *graph, const NumAxis *axis
     const Inner in = InnerRadii(f, radial, steps, true);
     const REAL range = axis->fMax - axis->fMin;
     const REAL step = axis->fStep / (std::max<INT16>(axis->nMinorCount, 0) + 1) / range * kTwoPi;
-    // A zero or wild step from a file draws nothing rather than looping.
-    if (!std::isfinite(step) || step * std::max(f.rx, f.ry) < 1) return 0;
+    // A zero or wild step from a file draws nothing rather than looping;
+    // spokes less than a degree apart would meet the rim at the same whole
+    // degree.
+    if (!std::isfinite(step) || step < kTwoPi / 360) return 0;
     LineInst *line = vzlayout::AxisTableLine(graph, axis->minorTick.nLine);
     INT16 status = 0;
     for (INT32 i = 0; i + 1 < set->nCount && status == 0; ++i) {

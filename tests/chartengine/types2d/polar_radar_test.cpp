@@ -388,26 +388,28 @@ TEST_F(PolarRadar, FullTurnAngleAxisLabelsOnceAroundTheRim) {
 TEST_F(PolarRadar, AngularGridSpokesNeedWholeRadialStepsWithinTheRange) {
     // Radial 0..100 by 1, 2 or 4 divisions: a step of 100 fits no whole step
     // into half the range, 50 fits one (major) but none into 0.4 of it, 25
-    // fits into both.
+    // fits into both. Minor spokes split each quarter turn, but never closer
+    // than a degree.
     const struct {
-        INT16 divisions;
-        bool majors, minors;
-    } cases[] = {{1, false, false}, {2, true, false}, {4, true, true}};
+        INT16 divisions, minorCount;
+        size_t majors, minors;
+    } cases[] = {{1, 1, 0, 0}, {2, 1, 4, 0}, {4, 1, 4, 4}, {4, 3, 4, 12}, {4, 80, 4, 320}, {4, 400, 4, 0},
+                 {4, 0, 4, 0}, {4, -3, 4, 0}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.divisions);
+        SCOPED_TRACE(std::to_string(c.divisions) + " divisions, minor " + std::to_string(c.minorCount));
         Renew();
         Chart("Polar", 0, PolarPoints({{10, 20}, {100, 40}}));
         Scale(0, 0, 360, 4);
         Scale(1, 0, 100, c.divisions);
         graph->DLObj.scales[0].bFixedMinor = 1;
-        graph->DLObj.scales[0].nMinorCount = 1;
+        graph->DLObj.scales[0].nMinorCount = c.minorCount;
         Grid(graph->LObj.axes[kAxisXValue], true, true);
         ASSERT_EQ(Draw(), 1);
         ASSERT_NEAR(graph->LObj.axes[kAxisY1].fStep, 100.0 / c.divisions, 1e-9);
         const std::vector<Call> majors = Of(kMajorGrid, 0), minors = Of(kMinorGrid, 0);
         // Four spokes at the quarter turns (the full turn's last on the first).
-        EXPECT_EQ(majors.size(), c.majors ? 4u : 0u);
-        EXPECT_EQ(minors.size(), c.minors ? 4u : 0u);
+        EXPECT_EQ(majors.size(), c.majors);
+        EXPECT_EQ(minors.size(), c.minors);
         if (!c.majors) continue;
         // Major spokes from the rim in to the radius the whole steps leave.
         const Circle circle = Round();
