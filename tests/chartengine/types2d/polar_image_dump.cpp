@@ -49,7 +49,17 @@ Graph *RoundGraph(const char *type, INT16 rows, INT16 columns, INT16 (*value)(IN
     graph->LObj.rcFrame = {-12000, 12000, 12000, -12000};
     graph->file.l2081[11] = kStartDegrees;
     graph->polar.spokeMasks[0] = 4;   // the radial scale up from the centre
-    if (!imagedump::WhiteBackground(graph) || !imagedump::PaintSeries(graph, kColours, rows) ||
+    // Grey grid lines, black labels large enough to read.
+    const VarArray<HandlePtr<LineInst>> &lines = graph->LObj.lineTable;
+    for (INT32 i = 0; i < VarCount(lines); ++i)
+        if (lines.items[i]) imagedump::Paint(static_cast<LineInst *>(lines.items[i])->color, 0xA0A0, 0xA0A0, 0xA0A0, true);
+    UINT16 black[3] = {0, 0, 0};
+    INT16 size = 450;
+    bool labelled = true;
+    for (INT16 id : {272, 290, 296})
+        labelled = labelled && SetObjectAttr(graph, id, -3, -3, 474, black) == 1 &&
+                   SetObjectAttr(graph, id, -3, -3, 482, &size) == 1;
+    if (!labelled || !imagedump::WhiteBackground(graph) || !imagedump::PaintSeries(graph, kColours, rows) ||
         !VarResize(graph->LObj.seriesStyles, rows)) {
         FreeGraphPtr(graph);
         return nullptr;

@@ -157,6 +157,26 @@ TEST_F(PolarRadar, RadarGroupsGoRoundFromTheStartAngleAndValuesOutToTheRim) {
     }
 }
 
+TEST_F(PolarRadar, ASeriesOnTheSecondAxisUsesTheSecondSpaceOnlyWhenTheAxisIsSplit) {
+    for (INT16 split : {0, 1}) {
+        SCOPED_TRACE(split);
+        Renew();
+        Chart("Radar", 0, Rows({{10, 20, 30, 40}, {10, 20, 30, 40}}));
+        Scale(1, 0, 40, 4);
+        Scale(2, 0, 80, 4);
+        graph->LObj.bDualY = 1;
+        graph->LObj.bSplit = split;
+        ASSERT_TRUE(VarResize(graph->DLObj.serDepLook, 2));
+        graph->DLObj.serDepLook.items[1].bSecondAxis = 1;
+        ASSERT_EQ(Draw(), 1);
+        const std::vector<Call> lines = Of(kLine, 10);
+        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_EQ(lines[1].points.size(), 5u);
+        const REAL top = split ? 80 : 40;
+        for (int g = 0; g < 4; ++g) ExpectNear(lines[1].points[g], Round().At(45 + 90 * g, (g + 1) * 10 / top));
+    }
+}
+
 TEST_F(PolarRadar, SeriesStylesChooseLinesAndMarkers) {
     const struct {
         const char *type;
