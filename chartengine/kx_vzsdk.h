@@ -2221,6 +2221,37 @@ KXAPI INT16 BUBBLE_GetDTXTPosVert(DataAccess *access, AxisSpace *space, INT16 se
 KXAPI INT16 BUBBLE_GetDTXTPosHorz(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
                                   Box16 *box, char *text, INT16 options, INT16 barSlot);
 
+/* Gantt charts (23): a bar per series and group from the start (item 0) to
+ * start plus duration (item 1) along a horizontal value axis, the first
+ * group at the top; boxes sheared by the depth look and drawn back to
+ * front (object 286). 8 when the bar arrays cannot be allocated, 10 for
+ * more bars than a 16-bit count holds. The position and value callbacks
+ * follow the space's followed item and serve the stock charts too (their
+ * second names); the label shows the duration. */
+KXAPI INT16 Gantt2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                    INT16 bottom);
+KXAPI INT16 DoGanttBars(DrawEnvironment *env, Graph *graph, DataAccess *access, AxisSpace *space);
+KXAPI INT16 CompareGanttBars(const void *a, const void *b);
+KXAPI INT16 GANTT_GetDTXTPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                             Box16 *box, char *text, INT16 options, INT16 barSlot);
+KXAPI INT16 GANTT_GetQDRPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x, INT16 *y);
+KXAPI INT16 GetQDRPosStoc(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x, INT16 *y);
+KXAPI INT16 GANTT_GetQDRValue(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x, REAL *y);
+KXAPI INT16 STOC_GetQDRValue(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x, REAL *y);
+
+/* Stock charts: 37 OHLClose (high-low bars with open and close ticks) and
+ * 47 VJapaneseStock (candlesticks, a rising body hollow), object 350. Items
+ * 0 high, 1 low, 2 open, 3 close. CheckStockMktData answers 0, 1 for a low
+ * above its high, 2 and 3 for an open or close outside low..high, or the
+ * status of binding the data. */
+KXAPI INT16 StockMkt(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                     INT16 bottom);
+KXAPI INT16 JapaneseStockMkt(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top,
+                             INT16 right, INT16 bottom);
+KXAPI INT16 STOC_GetDTXTPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                            Box16 *box, char *text, INT16 options, INT16 barSlot);
+KXAPI INT16 CheckStockMktData(Graph *graph);
+
 /* Bar charts (18 Bars: orientation 1, 25 HBars: orientation 0) and their
  * pass procedures. */
 KXAPI INT16 Bars2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
