@@ -49,6 +49,7 @@ struct DrawerTable {
         entries[kTypeHScatter] = {vztypes2d::ScatterEntry, 0, true, false};
         entries[kTypeBubble] = {vztypes2d::BubbleEntry, 1, true, false};
         entries[kTypeHBubble] = {vztypes2d::BubbleEntry, 0, true, false};
+        entries[kTypeGantt] = {vztypes2d::GanttEntry, 0, true, false};
         entries[kTypeOHLClose] = {vztypes2d::StockEntry, 0, true, false};
         entries[kTypeJapaneseStock] = {vztypes2d::StockEntry, 1, true, false};
     }

@@ -9,6 +9,7 @@
 #include "../core/acc_fixture.h"
 #include "../core/test_draw_env.h"
 #include "drawenv.h"
+#include "vz_pipeline.h"
 
 namespace charttest {
 
@@ -63,6 +64,21 @@ protected:
         for (INT16 k : kinds) graph->DLObj.serDepLook.items[s++].nRiserKind = k;
     }
     INT16 DryRun() { return DryRunTheGraph(env, graph, 1, 1, 1); }
+    // The dry run lays the chart out and answers; the drawer its dispatch
+    // entry names then draws again with `procs` in place of the
+    // environment's, its status left in `drawerStatus`.
+    INT16 DryRunThenRedraw(const DrawProcs &procs, INT16 *drawerStatus) {
+        const INT16 status = DryRun();
+        const vzlayout::ChartDrawerEntry entry = vzlayout::DrawerEntry(graph->LObj.nTypeIndex);
+        EXPECT_NE(entry.draw, nullptr);
+        if (!entry.draw) return status;
+        acctest::Bound b(graph);
+        const DrawProcs saved = env->drawProcs;
+        env->drawProcs = procs;
+        *drawerStatus = entry.draw(env, graph, b.get(), &graph->LObj.rcFrame, entry.argument);
+        env->drawProcs = saved;
+        return status;
+    }
     const DetNode *Node(INT16 id, INT16 series, INT16 group) {
         DetNodeRef ref{};
         if (GetDetNode(graph, id, series, group, 0, &ref) != 1) return nullptr;

@@ -56,31 +56,24 @@ protected:
         Layout(withOpenClose ? 3 : 1, 0, 0, 0, 0);
     }
 
-    // The dry run lays the chart out; the dispatch entry then draws again
-    // into recorders.
+    // Draws through the dispatch into recorders after the dry run.
     INT16 Draw() {
-        const INT16 status = DryRunTheGraph(env, graph, 1, 1, 1);
-        const vzlayout::ChartDrawerEntry entry = vzlayout::DrawerEntry(graph->LObj.nTypeIndex);
-        EXPECT_NE(entry.draw, nullptr);
         drawn.clear();
-        if (!entry.draw) return status;
-        acctest::Bound b(graph);
-        const DrawProcs saved = env->drawProcs;
         gDrawn = &drawn;
-        env->drawProcs.drawLine = [](DrawEnvironment *, LineInst *, INT16 x1, INT16 y1, INT16 x2, INT16 y2,
-                                     INT16 id, INT16 s, INT16 g, void *, INT16) -> INT16 {
+        DrawProcs procs = env->drawProcs;
+        procs.drawLine = [](DrawEnvironment *, LineInst *, INT16 x1, INT16 y1, INT16 x2, INT16 y2, INT16 id, INT16 s,
+                            INT16 g, void *, INT16) -> INT16 {
             gDrawn->push_back({0, id, s, g, x1, y1, x2, y2});
             return 0;
         };
-        env->drawProcs.drawRect = [](DrawEnvironment *, AreaInst *area, LineInst *, INT16 l, INT16 t, INT16 r,
-                                     INT16 bt, INT16 id, INT16 s, INT16 g, void *, INT16) -> INT16 {
+        procs.drawRect = [](DrawEnvironment *, AreaInst *area, LineInst *, INT16 l, INT16 t, INT16 r, INT16 bt,
+                            INT16 id, INT16 s, INT16 g, void *, INT16) -> INT16 {
             Drawn d{1, id, s, g, l, t, r, bt};
             if (area) d.pattern = area->color.nPattern, d.kind = area->color.nKind, d.hasArea = true;
             gDrawn->push_back(d);
             return 0;
         };
-        drawerStatus = entry.draw(env, graph, b.get(), &graph->LObj.rcFrame, entry.argument);
-        env->drawProcs = saved;
+        const INT16 status = DryRunThenRedraw(procs, &drawerStatus);
         gDrawn = nullptr;
         return status;
     }
