@@ -994,9 +994,9 @@ static_assert(sizeof(BubbleLook) == 11 * sizeof(INT16), "the 2068 block is eleve
 // open and close ticks, and the value items the data labels show and the
 // series lines and trend curves follow (0 high, 1 low, 2 open, 3 close).
 struct StockLook {
-    INT16 nBarWidth;         // 80 at allocation
-    INT16 nTickThickness;    // 60
-    INT16 nTickLength;       // 200
+    INT16 nBarWidth;         // 300 at allocation
+    INT16 nTickThickness;    // 120
+    INT16 nTickLength;       // 360
     INT16 bShowOpen;         // 1
     INT16 bShowClose;        // 1
     INT16 nLabelledItem;     // 3

@@ -2,7 +2,9 @@
 the predicted body of the rising candle (three pixels in from each edge)
 no pixel has the series colour and most are background, while inside the
 falling candle's body every pixel has the series colour; the rising body's
-outline is in the series colour on both its sides."""
+outline is in the series colour on both its sides. On the high-low bars
+each open and close tick has the series colour at its predicted middle
+(within two pixels)."""
 import sys
 import tempfile
 
@@ -14,7 +16,7 @@ INSET = 3
 def main(program):
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        facts, images = run_dump(program, tmp, ("candles",))
+        facts, images = run_dump(program, tmp, ("candles", "ohlc"))
         image = images["candles"]
         colour = tuple(facts["candles", "colour"][0])
         background = tuple(facts["candles", "background"][0])
@@ -40,6 +42,15 @@ def main(program):
                         failures.append(f"rising body: no outline near x {edge}: {near}")
             elif ours != len(inside):
                 failures.append(f"falling body: {ours} of {len(inside)} pixels of the series colour")
+        image = images["ohlc"]
+        colour = tuple(facts["ohlc", "colour"][0])
+        ticks = facts["ohlc", "tick"]
+        if len(ticks) != 4:
+            failures.append(f"ticks predicted: {ticks}")
+        for x, y in ticks:
+            near = [image.getpixel((i, j)) for j in range(y - 2, y + 3) for i in range(x - 2, x + 3)]
+            if colour not in near:
+                failures.append(f"no tick near {(x, y)}")
     for f in failures:
         print(f)
     print(f"{len(failures)} failures")
