@@ -2012,6 +2012,58 @@ KXAPI INT16 DoOrdAxisAngular(DrawEnvironment *env, Graph *graph, DataAccess *acc
 KXAPI ScaleLabelSet *BuildOrdGeneral(DrawEnvironment *env, NumAxis *axis, DataAccess *access, REAL length,
                                      INT16 kind, INT16 orientation);
 
+/* ---- Depth look: oblique boxes of 2D charts ------------------------------
+ * The back of every box is its front moved by the graph's depth offset
+ * (dx, dy). A box has eight corners, the first four its front face; z is 0
+ * for boxes that carry their depth in x and y. */
+#pragma pack(push, 1)
+typedef struct Point3 {
+    INT16 x;
+    INT16 y;
+    INT16 z;
+} Point3;
+#pragma pack(pop)
+
+/* One box of a back-to-front ordering: its corners (null when nothing is
+ * drawn), the caller's index (series or bar number) and the extents of the
+ * eight corners as GetExtents writes them. */
+typedef struct BoxSortRecord {
+    Point3 *pBox;
+    INT16 nIndex;
+    INT16 nMinX;
+    INT16 nMaxX;
+    INT16 nMaxY;
+    INT16 nMinY;
+} BoxSortRecord;
+
+/* 1 when the face through the three corners (clockwise on the screen, y up)
+ * is seen from its front; collinear corners count as seen, three equal
+ * corners do not. The 3D form ignores z. */
+KXAPI INT16 FaceVisible(const Point2D *p0, const Point2D *p1, const Point2D *p2);
+KXAPI INT16 FaceVisible3D(const Point3 *p0, const Point3 *p1, const Point3 *p2);
+/* Darkens a colour by p percent (state -2); p = 0 only sets the state to 1. */
+KXAPI void DarkenColor(ColorInst *colour, INT16 percent);
+/* Minimum x, maximum x, maximum y, minimum y of n points; a count of 0 or
+ * less leaves 32767, -32768, -32768, 32767. */
+KXAPI void GetExtents(const Point3 *points, INT16 n, INT16 *minX, INT16 *maxX, INT16 *maxY, INT16 *minY);
+/* 1 when box b must be drawn before box a (b lies behind a where their
+ * pictures overlap), under the graph's depth offset. */
+KXAPI INT16 BarConflictIM(const Graph *graph, const BoxSortRecord *a, const BoxSortRecord *b);
+/* Brings to position k the record that no later record lies in front of;
+ * the caller draws record k and calls again with k + 1. A cycle of
+ * conflicts ends after at most n x n exchanges. */
+KXAPI void CheckOrder(const Graph *graph, BoxSortRecord *records, INT16 n, INT16 k);
+/* Rotations about the x, y and z axes by whole degrees, in place. */
+KXAPI void RotatePointArrayX(Point3 *points, INT16 n, INT16 degrees);
+KXAPI void RotatePointArrayY(Point3 *points, INT16 n, INT16 degrees);
+KXAPI void RotatePointArrayZ(Point3 *points, INT16 n, INT16 degrees);
+/* Perspective about the centre (a, b): c is the eye's distance, c - d the
+ * scale. A point whose depth puts it at the eye is left as it is. */
+KXAPI void ProjectPointArray(Point3 *points, INT16 n, INT16 a, INT16 b, INT16 c, INT16 d);
+/* Maps two points from one rectangle into another proportionally; a source
+ * without width or height leaves them unchanged. */
+KXAPI void ScaleRect(const Rect32 *from, const Rect32 *to, Point32 *points);
+
 /* Highlights (the list lives in the data look) and boxes in boxes. */
 KXAPI AreaInst *AddHighLight(Graph *graph, INT16 series, INT16 group, INT16 objectId);
 KXAPI void DeleteHighLight(Graph *graph, INT16 series, INT16 group, INT16 objectId);
@@ -2264,6 +2316,37 @@ KXAPI INT16 POLAR_AxesWhere(AxisSpace *space, REAL angle, REAL radius, INT16 *x,
 KXAPI INT16 POLAR_GetQDRPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x, INT16 *y);
 KXAPI INT16 POLAR_GetDTXTPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
                              Box16 *box, char *text, INT16 options, INT16 barSlot);
+
+/* Gantt charts (23): a bar per series and group from the start (item 0) to
+ * start plus duration (item 1) along a horizontal value axis, the first
+ * group at the top; boxes sheared by the depth look and drawn back to
+ * front (object 286). 8 when the bar arrays cannot be allocated, 10 for
+ * more bars than a 16-bit count holds. The position and value callbacks
+ * follow the space's followed item and serve the stock charts too (their
+ * second names); the label shows the duration. */
+KXAPI INT16 Gantt2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                    INT16 bottom);
+KXAPI INT16 DoGanttBars(DrawEnvironment *env, Graph *graph, DataAccess *access, AxisSpace *space);
+KXAPI INT16 CompareGanttBars(const void *a, const void *b);
+KXAPI INT16 GANTT_GetDTXTPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                             Box16 *box, char *text, INT16 options, INT16 barSlot);
+KXAPI INT16 GANTT_GetQDRPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x, INT16 *y);
+KXAPI INT16 GetQDRPosStoc(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 *x, INT16 *y);
+KXAPI INT16 GANTT_GetQDRValue(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x, REAL *y);
+KXAPI INT16 STOC_GetQDRValue(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, REAL *x, REAL *y);
+
+/* Stock charts: 37 OHLClose (high-low bars with open and close ticks) and
+ * 47 VJapaneseStock (candlesticks, a rising body hollow), object 350. Items
+ * 0 high, 1 low, 2 open, 3 close. CheckStockMktData answers 0, 1 for a low
+ * above its high, 2 and 3 for an open or close outside low..high, or the
+ * status of binding the data. */
+KXAPI INT16 StockMkt(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                     INT16 bottom);
+KXAPI INT16 JapaneseStockMkt(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top,
+                             INT16 right, INT16 bottom);
+KXAPI INT16 STOC_GetDTXTPos(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                            Box16 *box, char *text, INT16 options, INT16 barSlot);
+KXAPI INT16 CheckStockMktData(Graph *graph);
 
 /* Bar charts (18 Bars: orientation 1, 25 HBars: orientation 0) and their
  * pass procedures. */

@@ -94,6 +94,8 @@ Graph *AllocGraphPtr(void) {
     std::memcpy(graph->washBand, kWashBand, sizeof kWashBand);
     graph->rDefaultRatio = 1.5;
     graph->bubble = {240, 1200, 0, 2, 2, 50, 50, {}};
+    graph->stock = {300, 120, 360, 1, 1, 3, 3};
+    graph->gantt = {1, 0};
     graph->view3D.walls[0] = graph->view3D.walls[1] = graph->view3D.walls[2] = 1;
     graph->nDefaultFlag = 1;
     if (!AllocDefaults(graph)) {

@@ -989,6 +989,27 @@ struct BubbleLook {
 };
 static_assert(sizeof(BubbleLook) == 11 * sizeof(INT16), "the 2068 block is eleven words");
 
+// Stock settings (virtual units and flags; no attribute code or chart-file
+// record reaches them yet): the high-low bar and candle body width, the
+// open and close ticks, and the value items the data labels show and the
+// series lines and trend curves follow (0 high, 1 low, 2 open, 3 close).
+struct StockLook {
+    INT16 nBarWidth;         // 300 at allocation
+    INT16 nTickThickness;    // 120
+    INT16 nTickLength;       // 360
+    INT16 bShowOpen;         // 1
+    INT16 bShowClose;        // 1
+    INT16 nLabelledItem;     // 3
+    INT16 nFollowedItem;     // 3
+};
+
+// Gantt settings: the item the data labels show (1, the duration) and the
+// one trend curves follow (0, the start).
+struct GanttLook {
+    INT16 nLabelledItem;
+    INT16 nFollowedItem;
+};
+
 // Polar settings of the graph: the rings and spokes of DoPolarAxis. The
 // grid instruments belong to the graph; null draws hollow.
 struct PolarLook {
@@ -1199,6 +1220,8 @@ struct Graph {
     TrendState trend;
     View3DState view3D;
     PolarLook polar;
+    StockLook stock;
+    GanttLook gantt;
     BubbleLook bubble;
     // Colour choices of the drawing pipeline.
     INT16 n3DColorMode;      // 0 one colour for all risers

@@ -30,6 +30,7 @@ enum : INT16 {
     kTypeRadar = 41, kTypeTable = 44, kTypeText = 45, kTypeURadarArea = 46,
 };
 enum : INT16 { kTypeBubble = 21, kTypeHBubble = 28, kTypeHScatter = 32, kTypeScatter = 42 };
+enum : INT16 { kTypeGantt = 23, kTypeOHLClose = 37, kTypeJapaneseStock = 47 };
 
 // The drawers of the two-dimensional types; an entry stays empty until its
 // chart type's module fills it.
@@ -51,6 +52,9 @@ struct DrawerTable {
         entries[kTypePolar] = {vztypes2d::PolarEntry, 0, false, false};
         entries[kTypeRadar] = {vztypes2d::RadarEntry, 0, false, false};
         entries[kTypeURadarArea] = {vztypes2d::RadarEntry, 1, false, false};
+        entries[kTypeGantt] = {vztypes2d::GanttEntry, 0, true, false};
+        entries[kTypeOHLClose] = {vztypes2d::StockEntry, 0, true, false};
+        entries[kTypeJapaneseStock] = {vztypes2d::StockEntry, 1, true, false};
     }
 };
 DrawerTable gTable;

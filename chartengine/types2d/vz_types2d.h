@@ -115,6 +115,16 @@ INT16 ScatterEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const
 INT16 BubbleEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
 INT16 ImageFrameCube(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16);
 
+// Stock charts: half a bar width, to the nearest integer with halves away
+// from zero; the dispatch entry (argument 1: candlesticks).
+INT32 StockHalf(INT32 width);
+INT16 StockEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 japanese);
+INT16 GanttEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16);
+// A Gantt bar's ends on the space's value axis, in plot coordinates
+// (low <= high), and its duration; false when an item is missing or an
+// end is not placed.
+bool GanttBarEnds(DataAccess *access, const AxisSpace *space, REAL *duration, INT32 *low, INT32 *high);
+
 // A data label's span along one direction of its point's box by a
 // placement code (0 centred, 1 before the low end, 2 inside from it, 3
 // inside up to the high end, 4 past it).

@@ -24,8 +24,10 @@
 // bytes before it the curve point count. In the scatter family, bits 4-5 of
 // the byte before the last draw a polar, radar or filled radar chart
 // instead (stacked by the riser layout), with wild spoke masks, start
-// angle, gap steps and grid words. Every drawing must end with a status,
-// never a crash, overrun or hang.
+// angle, gap steps and grid words; failing those, bits 6-7 draw a Gantt
+// chart (with a wild depth look), high-low bars or candlesticks, their
+// settings wild words. Every drawing must end with a status, never a crash,
+// overrun or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -116,9 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool xy = ((data[0] >> 3) & 3) == 3 && (data[0] & 0x20);
   const bool pie = ((data[0] >> 3) & 3) == 3 && !xy;
   static const char *const kRound[3] = {"Polar", "Radar", "URadarArea"};
+  static const char *const kPriced[3] = {"Gantt", "OHLClose", "VJapaneseStock"};
   const int round = xy ? (data[size - 2] >> 4) & 3 : 0;
-  const char *type =
-      round ? kRound[round - 1] : kTypes[xy ? 4 + ((data[0] >> 6) & 1) : (data[0] >> 3) & 3][data[0] & 1];
+  const int priced = xy && !round ? data[size - 2] >> 6 : 0;
+  const char *type = round    ? kRound[round - 1]
+                     : priced ? kPriced[priced - 1]
+                              : kTypes[xy ? 4 + ((data[0] >> 6) & 1) : (data[0] >> 3) & 3][data[0] & 1];
   GraphDataInfo info = chartfuzz::DataInfo(&in);
   info.pfnString = Name;
   info.pfnSummary = chartfuzz::Summary;
@@ -262,6 +267,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::memcpy(&u.value, data + (i == 0 ? 0 : size - 8), sizeof u.value);
     }
   graph->bNoDataDetect = lines >> 7;
+  if (priced) {
+    // Gantt, stock and depth words as a chart file can hold them: unchecked.
+    graph->stock = {Word(data + 4), static_cast<INT16>(static_cast<int8_t>(data[5])), Word(data + 6),
+                    static_cast<INT16>(flags & 1), static_cast<INT16>((flags >> 1) & 1),
+                    static_cast<INT16>(static_cast<int8_t>(data[6]) % 6), static_cast<INT16>(static_cast<int8_t>(data[7]) % 6)};
+    graph->gantt = {graph->stock.nLabelledItem, graph->stock.nFollowedItem};
+    graph->opt2D.bDepthLook = (flags >> 2) & 1;
+    graph->opt2D.nDepthAngle = Word(data + 4);
+    graph->opt2D.nDepthPercent = static_cast<INT16>(Word(data + 5) % 1001);  // up to ten times the depth
+  }
   if (flags & 0x80) KX_PlaceDefaultElements(graph, Word(data + 6), static_cast<INT16>(data[5] % 4), 200, 150);
 
   DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);

@@ -67,18 +67,34 @@ protected:
     }
     INT16 DryRun() { return DryRunTheGraph(env, graph, 1, 1, 1); }
     // The pipeline's dry run lays the chart out and answers; the drawer its
-    // dispatch entry names then draws again, in `box`, into the recorders
-    // (its status in *drawn).
-    INT16 RedrawByEntry(const Box16 &box, std::vector<Call> *calls, INT16 *drawn) {
+    // dispatch entry names then draws again in `box` (the frame when null),
+    // its status in *drawn, inside `wrap` (which sets up what records it).
+    template <class Wrap>
+    INT16 RedrawInside(const Box16 *box, INT16 *drawn, Wrap wrap) {
         const INT16 status = DryRun();
         const vzlayout::ChartDrawerEntry entry = vzlayout::DrawerEntry(graph->LObj.nTypeIndex);
         EXPECT_NE(entry.draw, nullptr);
-        calls->clear();
         if (!entry.draw) return status;
         acctest::Bound b(graph);
-        ProcRecorder rec(env, calls);
-        *drawn = entry.draw(env, graph, b.get(), &box, entry.argument);
+        wrap([&] { *drawn = entry.draw(env, graph, b.get(), box ? box : &graph->LObj.rcFrame, entry.argument); });
         return status;
+    }
+    // Redrawn in `box` into the recorders.
+    INT16 RedrawByEntry(const Box16 &box, std::vector<Call> *calls, INT16 *drawn) {
+        calls->clear();
+        return RedrawInside(&box, drawn, [&](auto draw) {
+            ProcRecorder rec(env, calls);
+            draw();
+        });
+    }
+    // Redrawn in the frame with `procs` in place of the environment's.
+    INT16 DryRunThenRedraw(const DrawProcs &procs, INT16 *drawerStatus) {
+        return RedrawInside(nullptr, drawerStatus, [&](auto draw) {
+            const DrawProcs saved = env->drawProcs;
+            env->drawProcs = procs;
+            draw();
+            env->drawProcs = saved;
+        });
     }
     const DetNode *Node(INT16 id, INT16 series, INT16 group) {
         DetNodeRef ref{};
