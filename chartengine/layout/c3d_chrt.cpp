@@ -116,12 +116,14 @@ INT16 Layout3DCube(Graph *graph, DataAccess *access) {
         c.scale[0] = c.scale[2] = 1.0;
         c.scale[1] = ScaleOf(c.axisLength[1], values.fMin, values.fMax);
     }
-    // An axis without items has no labels; any other set missing ran out
-    // of memory.
+    // The value axis and an ordinal axis with items always have labels: a
+    // set missing there ran out of memory. A scatter axis whose range
+    // cannot be laid out goes without.
     for (INT16 axis = 0; axis < 3; ++axis) {
         c.labels[axis] = Build3DScaleLabels(graph, access, axis);
-        const INT16 items = axis == 0 ? AccSeriesCount(access) : axis == 2 ? AccGroupsCount(access) : 1;
-        if (!c.labels[axis] && (items > 0 || type == kScatter3D)) return kOutOfMemory;
+        const bool expected = axis == 1 || (type != kScatter3D && (axis == 0 ? AccSeriesCount(access)
+                                                                             : AccGroupsCount(access)) > 0);
+        if (!c.labels[axis] && expected) return kOutOfMemory;
     }
     for (int axis : {0, 2}) {
         ScaleLabelSet *set = c.labels[axis];
