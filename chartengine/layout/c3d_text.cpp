@@ -41,9 +41,10 @@ bool IsScatter(Graph *graph) { return GetGraphTypeIndex(graph) == kScatter3D; }
 INT16 &Setting(Graph *graph, INT16 block, int which) { return graph->LObj.text3D[block].settings[which]; }
 FontInst &BlockFont(Graph *graph, INT16 block) { return graph->attr.text3DFonts[block]; }
 
-INT32 Sat32(int64_t v) {
-    return static_cast<INT32>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+// World coordinates wrap at 32 bits as the transform's do; page
+// coordinates are held within their range.
+using vzfixed::Wrap32;
+INT32 Sat32(int64_t v) { return static_cast<INT32>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Start and length of a label's cell on a cube axis, in world units.
 void LabelCell(Graph *graph, INT16 axis, INT16 index, INT16 position, INT32 *start, INT32 *length) {
@@ -60,8 +61,8 @@ void LabelCell(Graph *graph, INT16 axis, INT16 index, INT16 position, INT32 *sta
         u = s + static_cast<int64_t>(std::trunc((index - 0.5) * static_cast<REAL>(cell)));
     else
         u = s + index * cell;
-    *start = Sat32(u);
-    *length = Sat32(cell);
+    *start = Wrap32(u);
+    *length = Wrap32(cell);
 }
 
 // The label's text width and height in device units.
@@ -90,14 +91,15 @@ void LabelItems(Graph *graph, DataAccess *access, INT16 objectId, INT16 index, I
 void LabelSegment(Graph *graph, INT16 objectId, INT32 u, INT32 c, Point3D32 *a, Point3D32 *b) {
     const View3DState &v = graph->view3D;
     const Cube3D &cube = *v.pCube;
-    const INT32 xo = v.wallThickness[0], yo = v.wallThickness[1];
-    const INT32 E = Sat32(int64_t{cube.size[0]} - cube.leftWallSlab[0]);
-    const INT32 Z = Sat32(int64_t{v.wallThickness[2]} + cube.size[2] - cube.backWallSlab[2]);
-    const INT32 end = Sat32(int64_t{u} + c);
+    // The outer faces of the left wall and of the floor.
+    const INT32 wallX = Wrap32(-int64_t{v.wallThickness[0]}), floorY = Wrap32(-int64_t{v.wallThickness[1]});
+    const INT32 E = Wrap32(int64_t{cube.size[0]} - cube.leftWallSlab[0]);
+    const INT32 Z = Wrap32(int64_t{v.wallThickness[2]} + cube.size[2] - cube.backWallSlab[2]);
+    const INT32 end = Wrap32(int64_t{u} + c);
     switch (objectId) {
-        case 553: *a = {u, -yo, 0}; *b = {end, -yo, 0}; break;
-        case 513: *a = {E, -yo, u}; *b = {E, -yo, end}; break;
-        case 532: *a = {-xo, u, 0}; *b = {-xo, end, 0}; break;
+        case 553: *a = {u, floorY, 0}; *b = {end, floorY, 0}; break;
+        case 513: *a = {E, floorY, u}; *b = {E, floorY, end}; break;
+        case 532: *a = {wallX, u, 0}; *b = {wallX, end, 0}; break;
         default: *a = {E, u, Z}; *b = {E, end, Z}; break;
     }
 }
