@@ -700,6 +700,26 @@ KXAPI INT16 Build3DFaceGridLines(Graph *graph, Object3D *object, INT16 face);
  * -1 for an id without one (and any id outside 512..567). */
 KXAPI INT16 GetObjAreaAttr(INT16 objectId);
 KXAPI INT16 GetObjLineAttr(INT16 objectId);
+/* The 3D chart's texts. Label blocks 0-3 sit on the cube's edges (0 series,
+ * 1 groups, 2 and 3 values left and right), 4-7 are the axis titles. The
+ * labels of one pair of edges (pair 0: blocks 0 and 2, 1: blocks 1 and 3)
+ * are drawn only while the 3D output mode is 0; 1 when a block stopped. */
+KXAPI INT16 Draw3DAxisLabels(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 pair,
+                             INT16 behind);
+KXAPI INT16 Draw3DAxisTitles(DrawEnvironment *env, Graph *graph, struct DataAccess *access);
+KXAPI INT16 Draw3DLabelBlock(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 block);
+/* One label at a position in thousandths of its axis (-1: its cell by
+ * index); the fit flag fits the size, the draw flag draws it. */
+KXAPI INT16 Draw3DAxisLabel(DrawEnvironment *env, Graph *graph, INT16 block, const char *text, INT16 position,
+                            INT16 index, INT16 objectId, INT16 fit, INT16 draw, struct DataAccess *access);
+/* Room in virtual units, size out in device units; mode 0 fits by width,
+ * 1 by height, 2 by the smaller. */
+KXAPI INT16 Fit3DAxisLabel(DrawEnvironment *env, Graph *graph, INT16 block, const char *text, INT16 roomWidth,
+                           INT16 roomHeight, INT16 *width, INT16 *height, INT16 mode, INT16 fit);
+KXAPI INT16 Get3DLabelCell(Graph *graph, INT16 axis, INT16 index, INT16 position, INT16 *start, INT16 *length);
+/* The labels of cube axis 0 (series), 1 (values) or 2 (groups), positions
+ * in thousandths; null when out of memory or nothing to label. */
+KXAPI struct ScaleLabelSet *Build3DScaleLabels(Graph *graph, struct DataAccess *access, INT16 axis);
 
 /* ---- Draw environment (the part the core reads) ----------------------- */
 

@@ -828,6 +828,16 @@ static_assert(sizeof(PieLook) == 37 * sizeof(INT16));
 struct Text3DBlock {
     INT16 settings[41];
 };
+// The settings the 3D text reads. Chart files keep the first twelve words
+// (before the record's font in attr.text3DFonts) and the three after it;
+// the attribute codes reach auto-size (259) and gap (267).
+enum Text3DSetting : int {
+    kText3DAutoSize = 0,   // nonzero: labels are fitted to their room
+    kText3DGap = 1,        // distance from the edge, in steps of 20 virtual units
+    kText3DShow = 11,      // nonzero: the record's texts are drawn
+    kText3DUniform = 12,   // with auto-size: one fitted size for the whole record
+    kText3DFitted = 13,    // the size the last fit produced
+};
 
 struct GraphLook {
     INT16 nEngineClass;      // look kind: 2 two-dimensional, 3 three-dimensional

@@ -25,13 +25,11 @@ using vzfixed::Wrap32;
 INT32 Sub32(INT32 a, INT32 b) { return Wrap32(int64_t{a} - b); }
 INT32 Neg32(INT32 a) { return Wrap32(-int64_t{a}); }
 
-// The risers and the 3D axis text join later; until then the risers
-// refuse (no builder for any riser shape) and the text draws nothing.
+// The risers join later; until then they refuse (no builder for any riser
+// shape).
 INT16 NoRisers(DrawEnvironment *, Graph *, DataAccess *) { return kNoRiserBuilder; }
-INT16 NoAxisLabels(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16) { return 0; }
-INT16 NoAxisTitles(DrawEnvironment *, Graph *, DataAccess *) { return 0; }
 
-vz3d::DriverSeams gSeams = {NoRisers, NoAxisLabels, NoAxisTitles};
+vz3d::DriverSeams gSeams = {NoRisers, Draw3DAxisLabels, Draw3DAxisTitles};
 
 // The cube's parts in the order the driver builds them.
 enum Part { kFloor, kLeftWall, kBackWall, kParts };
@@ -118,9 +116,15 @@ INT16 Layout3DCube(Graph *graph, DataAccess *access) {
         c.scale[0] = c.scale[2] = 1.0;
         c.scale[1] = ScaleOf(c.axisLength[1], values.fMin, values.fMax);
     }
-    // The 3D label sets come with the 3D text; none are made yet, so faces
-    // carry no grid lines. Sets that exist are made relative to their first
-    // position along the series and group axes.
+    // The value axis and an ordinal axis with items always have labels: a
+    // set missing there ran out of memory. A scatter axis whose range
+    // cannot be laid out goes without.
+    for (INT16 axis = 0; axis < 3; ++axis) {
+        c.labels[axis] = Build3DScaleLabels(graph, access, axis);
+        const bool expected = axis == 1 || (type != kScatter3D && (axis == 0 ? AccSeriesCount(access)
+                                                                             : AccGroupsCount(access)) > 0);
+        if (!c.labels[axis] && expected) return kOutOfMemory;
+    }
     for (int axis : {0, 2}) {
         ScaleLabelSet *set = c.labels[axis];
         if (type == kScatter3D || !set || !set->pPositions || set->nCount < 2) continue;

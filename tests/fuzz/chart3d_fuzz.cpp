@@ -7,7 +7,8 @@
 // preset, or above 16 a raw view record as a chart file can hold it (bytes
 // 16 to 151: matrix, eye, cube, walls, pans - NaN and huge values
 // included); bytes 6 to 11 the riser percentages; bytes 12 to 15 a glow and
-// a transparency for the first riser. The risers themselves are built
+// a transparency for the first riser; the 3D text settings reuse bytes 6
+// to 11 and bit 6 of byte 3. The risers themselves are built
 // later: here the driver's riser step draws one object of every shape type
 // per cell from the input's words, so the object drawer sees wild boxes.
 // Every drawing must end with a status, never a crash, overrun or hang.
@@ -109,6 +110,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   trans.nPercent = Word(data + 13);
   SetTransRiser(graph, &trans);
   graph->DLObj.scales[1].nFormat = static_cast<INT16>(data[15] % 64);
+  // The 3D text from the riser percentage bytes: fitting alone or shared,
+  // shown or not, wild gaps and font sizes (0 and negative too), names of
+  // up to 255 characters; the title rectangles from the raw view bytes.
+  if (flags & 0x40) in.nameLength = 255;
+  for (INT16 b = 0; b < 8; ++b) {
+    INT16 *t = graph->LObj.text3D[b].settings;
+    const uint8_t bits = data[6 + b % 6];
+    t[kText3DAutoSize] = bits & 1;
+    t[kText3DUniform] = (bits >> 1) & 1;
+    t[kText3DShow] = (bits >> 2) & 1 ? 0 : 1;
+    t[kText3DGap] = static_cast<INT16>(static_cast<int8_t>(bits) * 257);
+    graph->attr.text3DFonts[b].nSize = static_cast<INT16>(Word(data + 10) >> (b % 4));
+    graph->attr.text3DFonts[b].nSizeLimit = static_cast<INT16>(-(bits >> 3) * 100);
+  }
+  if (size >= 152)
+    for (INT16 code = 285; code <= 289; ++code) SetBounds3D(graph, code, const_cast<uint8_t *>(data) + 16 + 8 * (code - 285));
 
   DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
   if (env) {

@@ -10,9 +10,8 @@
 #include <limits>
 #include <vector>
 
-#include "../core/acc_fixture.h"
-#include "../core/test_draw_env.h"
 #include "../types2d/recording_procs.h"
+#include "chart3d_fixture.h"
 #include "view3d_fixture.h"
 #include "vz_3d.h"
 
@@ -32,41 +31,27 @@ INT16 MarkRisers(DrawEnvironment *, Graph *, DataAccess *) {
 INT16 NoText(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16) { return 0; }
 INT16 NoTitles(DrawEnvironment *, Graph *, DataAccess *) { return 0; }
 
-class Draw3DTest : public AccTest {
+class Draw3DTest : public chart3dtest::Chart3DTest {
 protected:
-    DrawEnvironment *env = nullptr;
     std::vector<Call> calls;
-    vz3d::DriverSeams savedSeams{};
 
     void SetUp() override {
-        AccTest::SetUp();
-        vz3d::ResetState();
-        env = NewTestDrawEnv();
-        ASSERT_NE(env, nullptr);
-        savedSeams = vz3d::ReplaceDriverSeams({MarkRisers, NoText, NoTitles});
+        Begin({MarkRisers, NoText, NoTitles});
         Chart("3D.Bars", 3, 4);
     }
     void TearDown() override {
-        vz3d::ReplaceDriverSeams(savedSeams);
-        FreeDrawEnvPtr(env);
         GloResetDetNodeStats();
-        AccTest::TearDown();
+        End();
     }
     // A 3D chart over a grid of values 1..rows*100, with its instruments.
     void Chart(const char *type, INT16 series, INT16 groups) {
-        sheet = HostSheet::Grid(series, groups);
-        SetType(type);
-        graph->LObj.nEngineClass = 3;
-        Install(Mode::kHost);
+        Sheet3D(type, series, groups);
         for (INT16 slot = 9; slot <= 28; ++slot)
             if (!graph->objAreas[slot]) graph->objAreas[slot] = AllocAreaInst();
         for (INT16 slot : {17, 22, 24, 29})
             if (!graph->objLines[slot]) graph->objLines[slot] = AllocLineInst();
         graph->LObj.nColorCount = 8;
         ASSERT_EQ(BindColors(graph, 8), 0);
-        ScaleSettings &values = graph->DLObj.scales[1];
-        values.fRawMin = 0;
-        values.fRawMax = static_cast<REAL>(series) * 100;
     }
     // Model coordinates reach the page unchanged: identity matrix, no cube
     // to centre on, a parallel view with factor 1.
