@@ -31,8 +31,9 @@ bool ReadIndex(const CXMLElement *element, DWORD limit, DWORD &out) {
   DWORD value = 0;
   for (const char *p = text; *p; ++p) {
     if (*p < '0' || *p > '9') return false;
-    value = value * 10 + DWORD(*p - '0');
-    if (value >= limit) return false;
+    DWORD digit = DWORD(*p - '0');
+    if (value > (limit - 1 - digit) / 10) return false;
+    value = value * 10 + digit;
   }
   out = value;
   return true;
@@ -52,6 +53,15 @@ DWORD KindBit(DWORD id) {
   for (DWORD bit : {kFormatIdBit, kFontAtomBit, kNumberAtomBit, kAlignAtomBit, kPatternAtomBit})
     if (id & bit) return bit;
   return 0;
+}
+
+// The generic number format the default format starts with. Its type name
+// differs from the name an absent Identifier reads as, so the atom writes
+// attributes; it is left out, or an all-default list would never vanish.
+bool IsDefaultNumberAtom(const CFormatAtom *atom) {
+  auto *number = atom->GetKind() == ATOM_NUMBER ? static_cast<const CNumFormatAtom *>(atom) : nullptr;
+  return number && number->GetMeasureId() == 0 && number->GetType() == 0 && number->GetDecimals() == 0 &&
+         number->GetBlankWhen() == 0;
 }
 
 template <class MAP> std::vector<DWORD> SortedKeys(MAP &map) {
@@ -242,7 +252,7 @@ void CFormatList::WriteDefaultFormat(CXMLElement *list) {
                        : i >= ENTRY_NUMBER                             ? "NumberFormat"
                                                                        : nullptr;
     CFormatAtom *atom = name && atoms[i].id != kNoAtom ? GetAtom(atoms[i].id) : nullptr;
-    if (!atom) continue;
+    if (!atom || IsDefaultNumberAtom(atom)) continue;
     CXMLElement *child = element->AddChild(name);
     if (!child) continue;
     atom->WriteXml(child, m_pContext);

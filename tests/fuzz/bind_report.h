@@ -1,0 +1,42 @@
+// For fuzz targets that bind a report to the sample cube: the load's
+// binding steps (names, then settings and axes) and the layout's writing.
+#pragma once
+
+#include "DGNamePool.h"
+#include "MainDoc.h"
+#include "ParamBlock.h"
+#include "ReportElements.h"
+#include "XMLDocument.h"
+#include "ZRDatagrid.h"
+
+namespace fuzz {
+
+// False when the load raised.
+inline bool BindReport(CMainDoc &doc, CXMLElement *report) {
+  doc.m_bLoadingOrSaving = 1;
+  bool bound = true;
+  try {
+    doc.GetDatagrid()->GetNamePool()->ReadXml(report);
+    doc.GetDatagrid()->ReadReportSettings(report);
+  } catch (const CString &) {
+    bound = false;
+  } catch (CMDCException *e) {
+    delete e;
+    bound = false;
+  }
+  doc.m_bLoadingOrSaving = 0;
+  return bound;
+}
+
+// The layout element written as a save writes it.
+inline void WriteLayout(CMainDoc &doc) {
+  CXMLDocument out;
+  CXMLElement *layout = out.GetRoot()->AddChild(kReportLayoutElement);
+  doc.m_bLoadingOrSaving = 1;
+  doc.GetDatagrid()->WriteReportSettings(layout);
+  doc.m_bLoadingOrSaving = 0;
+  CXMLString text;
+  out.Write(text);
+}
+
+}  // namespace fuzz
