@@ -8,8 +8,24 @@
 #include "ReportElements.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
+#include "ZRServerAPI.h"
+
+#include <string>
 
 namespace fuzz {
+
+// The client started once per process; the report element of the text in
+// the document, null when it does not parse.
+inline CXMLElement *ParseReport(CXMLDocument &xml, const std::string &text) {
+  static const bool started = [] {
+    CZRServerAPI::StartClient();
+    return true;
+  }();
+  (void)started;
+  CXMLTextSource source(text.c_str());
+  if (!xml.Parse(source)) return nullptr;
+  return xml.FindElement("Document.VorquayReport");
+}
 
 // False when the load raised.
 inline bool BindReport(CMainDoc &doc, CXMLElement *report) {

@@ -39,16 +39,8 @@ const char kTail[] = "</ReportSettings></ReportSpecification></VorquayReport></D
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool started = [] {
-    CZRServerAPI::StartClient();
-    return true;
-  }();
-  (void)started;
-  std::string text = kHead + std::string(reinterpret_cast<const char *>(data), size) + kTail;
   CXMLDocument xml;
-  CXMLTextSource source(text.c_str());
-  if (!xml.Parse(source)) return 0;
-  CXMLElement *report = xml.FindElement("Document.VorquayReport");
+  CXMLElement *report = fuzz::ParseReport(xml, kHead + std::string(reinterpret_cast<const char *>(data), size) + kTail);
   if (!report) return 0;
   CMainDoc doc;
   if (!fuzz::BindReport(doc, report)) return 0;

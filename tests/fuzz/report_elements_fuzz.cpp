@@ -17,16 +17,8 @@
 #include "ZRServerAPI.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool started = [] {
-    CZRServerAPI::StartClient();
-    return true;
-  }();
-  (void)started;
-  std::string text(reinterpret_cast<const char *>(data), size);
   CXMLDocument xml;
-  CXMLTextSource source(text.c_str());
-  if (!xml.Parse(source)) return 0;
-  CXMLElement *report = xml.FindElement("Document.VorquayReport");
+  CXMLElement *report = fuzz::ParseReport(xml, std::string(reinterpret_cast<const char *>(data), size));
   if (!report) return 0;
   CMainDoc doc;
   if (!fuzz::BindReport(doc, report)) return 0;
