@@ -153,15 +153,18 @@ template <class FN> void ForEachCustomFormat(CReportAxes *axes, FN fn) {
   }
 }
 
-std::vector<DWORD> AxisFormatIds(CReportAxes *axes) {
+// The distinct format ids of the members and blank rows, and with
+// `withCustom` those of the custom suppression categories.
+std::vector<DWORD> AxisFormatIds(CReportAxes *axes, bool withCustom) {
   if (!axes) return {};
   CFormatDeleteHandler collect(nullptr);
   CTreeIterator(axes).Iterate(&collect);
   std::vector<DWORD> ids = collect.GetIds();
-  ForEachCustomFormat(axes, [&](LONG id) {
-    ids.push_back(DWORD(id));
-    return id;
-  });
+  if (withCustom)
+    ForEachCustomFormat(axes, [&](LONG id) {
+      ids.push_back(DWORD(id));
+      return id;
+    });
   return ids;
 }
 
@@ -184,9 +187,11 @@ void CFormatList::AddUsedException(CZRException *definition) {
 void CFormatList::CollectUsedExceptions() {
   ClearUsedExceptions();
   LONG measure = GetMeasureId();
-  for (DWORD id : AxisFormatIds(m_pContext ? m_pContext->GetAxes() : nullptr)) {
+  for (DWORD id : AxisFormatIds(m_pContext ? m_pContext->GetAxes() : nullptr, false)) {
     auto *format = dynamic_cast<CFormat *>(GetFormat(id));
+    // A use saved for every measure (key 0) stands when none names this one.
     CZRExceptUsed *used = format ? format->FindExceptUsed(DWORD(measure)) : nullptr;
+    if (!used && format) used = format->FindExceptUsed(0);
     if (CZRException *definition = used ? FindException(used->m_strName) : nullptr) AddUsedException(definition);
   }
 }
@@ -216,7 +221,7 @@ void CFormatList::MarkAtomsToSave(const CFormatAtomCollection &format) {
 }
 
 void CFormatList::CollectSaveSets() {
-  for (DWORD id : AxisFormatIds(m_pContext ? m_pContext->GetAxes() : nullptr)) MarkFormatToSave(id);
+  for (DWORD id : AxisFormatIds(m_pContext ? m_pContext->GetAxes() : nullptr, true)) MarkFormatToSave(id);
   for (DWORD id : SortedKeys(m_formatsToSave)) {
     CFormat *format = m_formats[int(FormatIdIndex(id, kFormatIdBit))];
     MarkAtomsToSave(*format);
