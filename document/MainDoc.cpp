@@ -12,6 +12,8 @@
 
 #include "DGNamePool.h"
 #include "DataManager.h"
+#include "DocFormatContext.h"
+#include "FormatList.h"
 #include "FormatAtoms.h"
 #include "MainApp.h"
 #include "MemoryException.h"
@@ -49,6 +51,8 @@ CMainDoc::CMainDoc() {
   try {
     m_pDeployment = new CDeployment(this);
     m_pDatagrid = new CZRDatagrid(this);
+    m_pFormatContext = new CDocFormatContext(this);
+    m_pFormatList = new CFormatList(m_pFormatContext);
     m_pPageLayout = new CPageLayout;
     m_pPageLayout->m_pDoc = this;
     m_pPrintSettings = new CPrintSettings(m_pDatagrid->GetAxes());
@@ -100,6 +104,10 @@ void CMainDoc::Release() {
     pFrame = nullptr;
   }
   DeleteQueryMap();
+  delete m_pFormatList;
+  m_pFormatList = nullptr;
+  delete m_pFormatContext;
+  m_pFormatContext = nullptr;
   delete m_pDatagrid;
   m_pDatagrid = nullptr;
   delete m_pSuppression;

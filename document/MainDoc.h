@@ -22,7 +22,9 @@
 #include "TextFrame.h"
 #include "wintypes.h"
 
+class CDocFormatContext;
 class CFontAtom;
+class CFormatList;
 class CZRDatagrid;
 class CZRRawBuffer;
 class CZRSuppression;
@@ -52,6 +54,9 @@ public:
   ~CMainDoc() override;
 
   CZRDatagrid *GetDatagrid() const { return m_pDatagrid; }
+  // The report's cell formats; goes before the datagrid whose heap holds
+  // its atoms.
+  CFormatList *GetFormatList() const { return m_pFormatList; }
   CDeployment *GetDeployment() const { return m_pDeployment; }
   CPageLayout *GetPageLayout() const { return m_pPageLayout; }
   CPrintSettings *GetPrintSettings() const { return m_pPrintSettings; }
@@ -172,6 +177,8 @@ private:
   void BuildBrushes();
 
   CString m_strFilePath;
+  CDocFormatContext *m_pFormatContext = nullptr;
+  CFormatList *m_pFormatList = nullptr;
   CPageLayout *m_pPageLayout = nullptr;
   CPrintSettings *m_pPrintSettings = nullptr;
   // Header, footer and two further frames.

@@ -13,6 +13,8 @@
 
 class CAtomFactory;
 class CAtomCollectionFactory;
+class CMainDoc;
+class CReportAxes;
 
 // One measure of the cube's measure collection with its format text (text
 // kind 5: a format name, optionally '~' and the number of decimals).
@@ -50,4 +52,8 @@ public:
   // that the next written report resolves it again.
   virtual BOOL MapRefId(DWORD &id) = 0;
   virtual void AddCategoryId(DWORD id) = 0;
+  // The document the exception definitions read cells through, and the
+  // axes whose member formats a read renumbers; null without them.
+  virtual CMainDoc *GetDocument() { return nullptr; }
+  virtual CReportAxes *GetAxes() { return nullptr; }
 };

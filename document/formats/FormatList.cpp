@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Exceptions.h"
 #include "MainApp.h"
 #include "MessageTables.h"
 
@@ -32,7 +33,9 @@ CFormatList::~CFormatList() {
     if (m_formats[i]) m_formats[i]->Release();
   for (int i = 0; i < m_temporaryFormats.GetSize(); ++i)
     if (m_temporaryFormats[i]) m_temporaryFormats[i]->Release();
+  for (int i = 0; i < m_exceptions.GetSize(); ++i) delete m_exceptions[i];
   ReleaseAtoms();
+  if (GetSavingList() == this) SetSaving(0);
 }
 
 void CFormatList::ReleaseAtoms() {
@@ -291,9 +294,20 @@ void CFormatList::RebindFormatters() {
 
 // ---- drops and saving ----------------------------------------------------------------
 
+namespace {
+// One save runs at a time (conversions never overlap).
+CFormatList *g_pSavingList = nullptr;
+}  // namespace
+
+CFormatList *CFormatList::GetSavingList() { return g_pSavingList; }
+
 void CFormatList::SetSaving(BOOL saving) {
   m_bSaving = saving ? 1 : 0;
-  if (saving) return;
+  if (saving) {
+    g_pSavingList = this;
+    return;
+  }
+  if (g_pSavingList == this) g_pSavingList = nullptr;
   m_formatsToSave.RemoveAll();
   m_exceptionsToSave.RemoveAll();
   m_palettesToSave.RemoveAll();

@@ -7,8 +7,16 @@
 // current measure, measure collection and formats, the name pool and the
 // display-currency formatters) through CFormatListContext, which the report
 // document fills. The merged-format cache of cell-format resolution joins
-// with that resolution; until then the list has no cache. Exception-
-// highlighting definitions join with their own class.
+// with that resolution; until then the list has no cache.
+//
+// Saving writes only what the report uses. Before the FormatList element is
+// written the use sets hold: every format id written in a Format attribute
+// while saving (MarkFormatToSave), the formats of every axis member and
+// blank row and of the custom suppression categories; each format in the
+// set brings the exception definitions its references name, each
+// definition the palettes its ranges name (never the default format), each
+// written format and palette its atoms. Formats nothing uses are not
+// written, and a reading list numbers what it reads afresh.
 #pragma once
 
 #include "AtomCollection.h"
@@ -22,7 +30,11 @@ constexpr UINT kDefaultSampleMessage = 4124;
 constexpr UINT kHighExceptionsMessage = 4072;
 constexpr UINT kLowExceptionsMessage = 4073;
 
+class CMainDoc;
+class CReportAxes;
 class CZRByteStream;
+class CZRException;
+class CXMLElement;
 
 class CFormatList : public CCmdTarget {
 public:
@@ -82,6 +94,34 @@ public:
   void SetSaving(BOOL saving);
   BOOL IsSaving() const { return m_bSaving; }
 
+  // ---- the FormatList element ----------------------------------------------------
+  // Appends FormatList to the parent (nothing when it ends up empty).
+  void WriteXml(CXMLElement *parent);
+  // Reads the parent's FormatList child, then installs the built-in
+  // palettes. Raises "Out of Memory" when an object cannot be made.
+  void ReadXml(CXMLElement *parent);
+  // The list SetSaving(1) made current, null outside a save.
+  static CFormatList *GetSavingList();
+  // Adds a format id written while saving to the formats to save.
+  void MarkFormatToSave(DWORD id);
+  // Fills the use sets from the formats marked and the axes (see above).
+  void CollectSaveSets();
+
+  // ---- exception definitions ----------------------------------------------------------
+  // Exact (case-sensitive) name; null when none.
+  CZRException *FindException(const char *name) const;
+  int GetExceptionCount() const { return m_exceptions.GetSize(); }
+  CZRException *GetException(int i) const { return m_exceptions[i]; }
+  // Takes the definition.
+  void AddException(CZRException *definition) { m_exceptions.Add(definition); }
+  using CExceptionArray = CTypedPtrArray<CPtrArray, CZRException *>;
+  // The definitions the formats of the axis members refer to, rebuilt.
+  void CollectUsedExceptions();
+  void AddUsedException(CZRException *definition);
+  void ClearUsedExceptions() { m_usedExceptions.RemoveAll(); }
+  // The list when it holds a definition, else null.
+  CExceptionArray *GetExceptionList() { return m_usedExceptions.GetSize() ? &m_usedExceptions : nullptr; }
+
   // ---- palettes --------------------------------------------------------------------
   // Updates palette 1.. of that exact name, else adds one.
   void SetPalette(const char *name, FormatSpec &spec);
@@ -114,11 +154,22 @@ private:
   template <class T> DWORD Register(CAtomSlots<T> &slots, DWORD bit, T *atom);
   DWORD FinishNewAtom(CFormatAtom *atom, int ownerIndex);
   BOOL EnsureDefaultFormat();
+  // Reading: one element kind at a time, saved ids to the new ones.
+  using CIdMap = CMap<DWORD, DWORD, DWORD, DWORD>;
+  void ReadDefaultFormat(CXMLElement *element);
+  void ReadAtoms(CXMLElement *list, CIdMap &atomMap);
+  void ReadPalettes(CXMLElement *list, CIdMap &atomMap);
+  void ReadExceptions(CXMLElement *list);
+  void ReadFormats(CXMLElement *list, CIdMap &atomMap, CIdMap &formatMap);
+  void RemapAxisFormats(CIdMap &formatMap);
+  void WriteDefaultFormat(CXMLElement *list);
+  void MarkAtomsToSave(const CFormatAtomCollection &format);
   void ReleaseAtoms();
 
   CTypedPtrArray<CPtrArray, CFormatPalette *> m_palettes;
   CTypedPtrArray<CPtrArray, CFormat *> m_formats;
   CTypedPtrArray<CPtrArray, CFormat *> m_temporaryFormats;
+  CExceptionArray m_exceptions;
   CUseSet m_formatsToSave{10};
   CUseSet m_exceptionsToSave{10};
   CUseSet m_palettesToSave{10};
@@ -127,6 +178,7 @@ private:
   CAtomSlots<CAlignAtom> m_alignAtoms;
   CAtomSlots<CNumFormatAtom> m_numberAtoms;
   CUseSet m_atomsToSave{10};
+  CExceptionArray m_usedExceptions;
   CFormatListContext *m_pContext;
   CPatternAtom *m_pDefaultPattern = nullptr;
   CFontAtom *m_pDefaultFont = nullptr;

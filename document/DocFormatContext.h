@@ -1,0 +1,33 @@
+// What the document's format list needs of the report model, answered from
+// the document's datagrid: its heap factories, mode, measures, axes and
+// name pool. Internal to the converter.
+#pragma once
+
+#include "FormatContext.h"
+
+class CMainDoc;
+
+class CDocFormatContext : public CFormatListContext {
+public:
+  explicit CDocFormatContext(CMainDoc *pDocument) : m_pDocument(pDocument) {}
+
+  BOOL HasModel() override;
+  CAtomFactory *GetAtomFactory() override;
+  CAtomCollectionFactory *GetCollectionFactory() override;
+  BOOL IsExplorerMode() override;
+  LONG GetMeasureId() override;
+  DWORD GetMemberFormatId(int axis, int member, int level, int list) override;
+  BOOL GetMeasures(CMeasureFormatArray &out) override;
+  BOOL GetMeasureFormatText(DWORD measureId, CString &out) override;
+  // The datagrid keeps no display-currency list yet: the application's
+  // default formatter serves every measure.
+  BOOL HasDisplayCurrencies() override { return 0; }
+  CLocaleFormatter *GetMeasureFormatter(DWORD) override { return nullptr; }
+  BOOL MapRefId(DWORD &id) override;
+  void AddCategoryId(DWORD id) override;
+  CMainDoc *GetDocument() override { return m_pDocument; }
+  CReportAxes *GetAxes() override;
+
+private:
+  CMainDoc *m_pDocument;
+};
