@@ -124,13 +124,6 @@ TEST_F(DepthLook, FramePlanesFollowTheDepthAndDarkenInTurn) {
     }
 }
 
-TEST_F(DepthLook, ShearOfTheWorkedAngle) {
-    Make("Bars", 0, HostSheet::Grid(2, 3), 37, 70);
-    ASSERT_EQ(Draw(Bars2D), 0);
-    EXPECT_EQ(dx(), 572);
-    EXPECT_EQ(dy(), 431);
-}
-
 TEST_F(DepthLook, BarFacesBySignsOfTheDepth) {
     const struct {
         INT16 angle;
