@@ -21,8 +21,9 @@
 // dividing lines taken from wild words. The last byte sets the series-line
 // flags of every series (bits 0-5, shifted by the series), two user lines
 // at input values (bit 6) and the no-detection switch (bit 7); the two
-// bytes before it the curve point count. Every drawing must end with a
-// status, never a crash, overrun or hang.
+// bytes before it the curve point count, the high bit of the second of them
+// the depth look at wild angle (bytes 5-6) and percentage (bytes 3-4).
+// Every drawing must end with a status, never a crash, overrun or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -243,6 +244,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::memcpy(&u.value, data + (i == 0 ? 0 : size - 8), sizeof u.value);
     }
   graph->bNoDataDetect = lines >> 7;
+  graph->opt2D.bDepthLook = data[size - 2] >> 7;
+  graph->opt2D.nDepthAngle = Word(data + 5);
+  graph->opt2D.nDepthPercent = Word(data + 3);
   if (flags & 0x80) KX_PlaceDefaultElements(graph, Word(data + 6), static_cast<INT16>(data[5] % 4), 200, 150);
 
   DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
