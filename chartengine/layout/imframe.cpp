@@ -525,7 +525,11 @@ INT16 ImageFrameCube(Graph *graph, DrawEnvironment *env, DataAccess *access, Axi
     GraphLook &look = graph->LObj;
     NumAxis *y1 = &look.axes[kAxisY1], *y2 = &look.axes[kAxisY2], *cat = &look.axes[kAxisCategory];
     const ScaleSettings &s1 = graph->DLObj.scales[1], &s2 = graph->DLObj.scales[2];
-    const bool second = look.bDualY || look.bSplit;
+    // The second value axis as the series driver lays it out: split, or a
+    // second axis that series use (the look's flag alone leaves it unset).
+    INT16 dual = 0;
+    AccSummaryItemAsInt(access, &dual, 9);
+    const bool second = dual != 0 || look.bSplit;
     FrameLabels labels;
     labels.first = y1->bOddScale
                        ? BuildOddNumScaleLabels(access, y1, spaces[0]->nValueLength, s1.bLog, s1.nFormat)

@@ -124,6 +124,20 @@ TEST_F(DepthLook, FramePlanesFollowTheDepthAndDarkenInTurn) {
     }
 }
 
+// The category axis counts its labels; the value axis keeps the divisions
+// of its own scale, as the flat chart has them.
+TEST_F(DepthLook, TheValueAxisKeepsItsDivisions) {
+    Make("Bars", 0, HostSheet::Grid(2, 7), 37, 70);
+    graph->opt2D.bDepthLook = 0;
+    ASSERT_EQ(DryRun(), 1);
+    const INT16 flat = graph->LObj.axes[kAxisY1].nDivisions;
+    ASSERT_NE(flat, 7);
+    graph->opt2D.bDepthLook = 1;
+    ASSERT_EQ(DryRun(), 1);
+    EXPECT_EQ(graph->LObj.axes[kAxisY1].nDivisions, flat);
+    EXPECT_EQ(graph->LObj.axes[kAxisCategory].nDivisions, 7);
+}
+
 TEST_F(DepthLook, BarFacesBySignsOfTheDepth) {
     const struct {
         INT16 angle;
@@ -263,6 +277,24 @@ TEST_F(DepthLook, AreasDrawDepthFacesThenFronts) {
     Renew();
     Make("Area", 0, HostSheet::Grid(2, 1), 37, 80);
     EXPECT_EQ(DryRun(), 14);
+}
+
+// A second value axis: flagged without series on it, used by a series, or
+// the split plot; each draws its frame.
+TEST_F(DepthLook, SecondValueAxes) {
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode);
+        Renew();
+        Make("Bars", 0, HostSheet::Grid(2, 3), 37, 70);
+        graph->LObj.bDualY = mode != 2;
+        graph->LObj.bSplit = mode == 2;
+        if (mode == 1) {
+            ASSERT_TRUE(VarResize(graph->DLObj.serDepLook, 2));
+            graph->DLObj.serDepLook.items[1].bSecondAxis = 1;
+        }
+        EXPECT_EQ(Draw(Bars2D), 0);
+        EXPECT_EQ(Of({kFront}).size(), 6u);
+    }
 }
 
 // Chart files bring any angle and percentage: every one draws, none loops.
