@@ -2084,6 +2084,46 @@ KXAPI void ProjectPointArray(Point3 *points, INT16 n, INT16 a, INT16 b, INT16 c,
  * without width or height leaves them unchanged. */
 KXAPI void ScaleRect(const Rect32 *from, const Rect32 *to, Point32 *points);
 
+/* The frame of the depth look: five planes (0 back, 1 left, 2 right, 3 top,
+ * 4 floor) with the grid lines and tick marks of each axis on them. */
+typedef struct SideSegment {
+    Point3 start;
+    Point3 end;
+} SideSegment;
+
+typedef struct SideLineList {
+    SideSegment *pMajors;
+    INT32 nMajors;
+    SideSegment *pMinors;
+    INT32 nMinors;
+    NumAxis *pAxis;          /* its tick records give lines and object ids */
+} SideLineList;
+
+typedef struct FramePlane {
+    Point3 corners[4];
+    INT16 nObjectId;
+    SideLineList listA;      /* first value axis */
+    SideLineList listB;      /* second value axis */
+    SideLineList listC;      /* category axis */
+} FramePlane;
+
+/* The frame in place of the flat axes (spaces: the series driver's pair):
+ * planes, lines, axis texts, zero lines and the divider. 8 when labels or
+ * lines cannot be allocated, else the first drawing status. */
+KXAPI INT16 ImageFrameCube(Graph *graph, DrawEnvironment *env, DataAccess *access, AxisSpace **spaces,
+                           INT16 orientation);
+KXAPI INT16 ImageFramePlane(Graph *graph, DrawEnvironment *env, const FramePlane *plane, INT16 k);
+KXAPI INT16 ImageSideLines(Graph *graph, DrawEnvironment *env, const SideLineList *list, INT16 k);
+/* The major or minor marks of one axis on plane `plane`: kind 0 the space's
+ * value axis, 1 its category axis; direction 1 when the axis runs
+ * vertically. 8 when the segments cannot be allocated. */
+KXAPI INT16 AddMajors2Side(Graph *graph, DrawEnvironment *env, SideLineList *list, const ScaleLabelSet *labels,
+                           INT16 plane, AxisSpace *space, INT16 kind, INT16 direction);
+KXAPI INT16 AddMinors2Side(Graph *graph, DrawEnvironment *env, SideLineList *list, const ScaleLabelSet *labels,
+                           INT16 plane, AxisSpace *space, INT16 kind, INT16 direction);
+KXAPI INT16 ImageZeroLine(Graph *graph, DrawEnvironment *env, AxisSpace *space, INT16 orientation, NumAxis *axis);
+KXAPI INT16 ImageDivLine(Graph *graph, DrawEnvironment *env, AxisSpace **spaces, INT16 orientation, void *unused);
+
 /* Highlights (the list lives in the data look) and boxes in boxes. */
 KXAPI AreaInst *AddHighLight(Graph *graph, INT16 series, INT16 group, INT16 objectId);
 KXAPI void DeleteHighLight(Graph *graph, INT16 series, INT16 group, INT16 objectId);
@@ -2433,6 +2473,37 @@ KXAPI INT16 DrawAreaSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point
                            AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
 KXAPI INT16 DrawAreaShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
                                  AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
+/* The depth look of bar, line and area charts (graph option 21): the frame
+ * cube, bar boxes (front 286, side at corner 0 396, other sides 397), area
+ * depth faces and line ribbons; Area3D answers 14 for one group. Boxes and
+ * polygons live in the per-series buffers of the axis space and are drawn
+ * by the end procedures, back to front. */
+KXAPI INT16 Bars3D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                   INT16 bottom, INT16 orientation);
+KXAPI INT16 Lines3D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                    INT16 bottom, INT16 orientation);
+KXAPI INT16 Area3D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
+                   INT16 bottom, INT16 orientation);
+KXAPI INT16 SetupBar3DPass(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                           INT16 orientation, INT16 absSeriesCount, INT16 groups);
+KXAPI INT16 PlaceBar3DPointVert(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                INT16 orientation, INT16 slot, INT16 group);
+KXAPI INT16 PlaceBar3DPointHorz(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                INT16 orientation, INT16 slot, INT16 group);
+KXAPI INT16 DrawBar3DSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                            AxisSpace *space, INT16 orientation, INT16 seriesCount, INT16 groups, INT16 count);
+KXAPI INT16 SetupArea3DPass(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                            INT16 orientation, INT16 absSeriesCount, INT16 groups);
+KXAPI INT16 SetArea3DPolygons(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                              INT16 orientation, INT16 absSeriesCount, INT16 groups);
+KXAPI INT16 PlaceArea3DPointVert(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                 INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 PlaceArea3DPointHorz(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space,
+                                 INT16 orientation, INT16 series, INT16 group);
+KXAPI INT16 DrawArea3DSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                             AxisSpace *space, INT16 orientation, INT16 seriesCount, INT16 groups, INT16 count);
+KXAPI INT16 DrawLine3DSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
+                             AxisSpace *space, INT16 orientation, INT16 series, INT16 groups, INT16 count);
 /* Data labels (object 260) and error bars (object 262). The placement code
  * of each axis (0..4) is copied into an axis space, mirrored on a
  * descending axis; the horizontal code is returned. */

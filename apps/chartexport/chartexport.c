@@ -31,7 +31,8 @@ static void usage(FILE *out) {
             "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels] [--ring]\n"
             "                   [--place FLAGS] [--title TEXT] [--size WIDTHxHEIGHT] [--template CHART.tgf]\n"
             "                   [--save-chart CHART.tgf] [--series-lines] [--connected] [--steps]\n"
-            "                   [--user-line VALUE]... [--view 1-16] [--nested] TABLE.tsv OUTPUT\n"
+            "                   [--user-line VALUE]... [--view 1-16] [--nested] [--depth ANGLE,PERCENT]\n"
+            "                   TABLE.tsv OUTPUT\n"
             "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
             "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
             "series: its label and one value per group, separated by tabs; an empty cell is\n"
@@ -54,7 +55,9 @@ static void usage(FILE *out) {
             "the value axis (up to four).\n"
             "--view N shows a 3D chart (a type named 3D.*) in view preset N (1 by default).\n"
             "--nested reads group labels \"OUTER INNER\" (e.g. \"2024 Q1\") as two category levels:\n"
-            "each group shows INNER, and each run of groups with one OUTER shows it once below.\n");
+            "each group shows INNER, and each run of groups with one OUTER shows it once below.\n"
+            "--depth ANGLE,PERCENT draws a bar, line or area chart with the depth look: each riser\n"
+            "gets a back moved along ANGLE degrees by PERCENT of the full depth.\n");
 }
 
 /* Copies a cell into a label; 0 when it is too long. */
@@ -431,7 +434,7 @@ int main(int argc, char **argv) {
     INT16 seriesLineCodes[3];
     REAL userValues[4];
     static INT16 levelSizes[MD_MAX_LEVELS];
-    long place = -1, view = 0;
+    long place = -1, view = 0, depthAngle = 0, depthPercent = -1;
     char gif[4096], bmp[4096];
     GraphDataInfo info;
     Graph *graph;
@@ -494,6 +497,13 @@ int main(int argc, char **argv) {
             view = strtol(argv[++i], &end, 10);
             if (*end != '\0' || view < 1 || view > 16) {
                 fprintf(stderr, "chartexport: bad --view preset: %s (1 to 16)\n", argv[i]);
+                return 2;
+            }
+        } else if (strcmp(argv[i], "--depth") == 0 && i + 1 < argc) {
+            char extra;
+            if (sscanf(argv[++i], "%ld,%ld%c", &depthAngle, &depthPercent, &extra) != 2 || depthAngle < -360 ||
+                depthAngle > 360 || depthPercent < 0 || depthPercent > 100) {
+                fprintf(stderr, "chartexport: bad --depth '%s' (ANGLE -360..360, PERCENT 0..100)\n", argv[i]);
                 return 2;
             }
         } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
@@ -570,6 +580,15 @@ int main(int argc, char **argv) {
         fprintf(stderr, "chartexport: --view needs a 3D chart type\n");
         FreeGraphPtr(graph);
         return 2;
+    }
+    if (depthPercent >= 0) {
+        INT16 on = 1, angle = (INT16)depthAngle, percent = (INT16)depthPercent;
+        if (SetGraphAttrSL(graph, NULL, 21, &on) != 1 || SetGraphAttrSL(graph, NULL, 18, &angle) != 1 ||
+            SetGraphAttrSL(graph, NULL, 20, &percent) != 1) {
+            fprintf(stderr, "chartexport: a %s chart has no depth look\n", type);
+            FreeGraphPtr(graph);
+            return 2;
+        }
     }
     if (layout >= 0 && !set_layout(graph, type, layout)) {
         fprintf(stderr, "chartexport: a %s chart has no %s layout\n", type, layouts[layout]);

@@ -541,8 +541,10 @@ INT16 SetIMShear(Graph *graph, void *) {
     }
     const REAL theta = o.nDepthAngle * 0.002777777777777778 * 6.283185307179586;
     const REAL a = o.nDepthPercent * 0.01 * 1023.9375;
-    o.nShearDX = static_cast<INT16>(std::trunc(std::cos(theta) * a));
-    o.nShearDY = static_cast<INT16>(std::trunc(std::sin(theta) * a));
+    // Chart files bring any angle and percentage: the offsets take the
+    // layout's one conversion, defined for every value.
+    o.nShearDX = vzlayout::TruncPos(std::cos(theta) * a);
+    o.nShearDY = vzlayout::TruncPos(std::sin(theta) * a);
     return 0;
 }
 

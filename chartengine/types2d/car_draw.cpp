@@ -134,14 +134,8 @@ INT16 PlaceNegAreaPointHorz(Graph *, DrawEnvironment *, RiserPoint *point, AxisS
 // so a chart coloured by group still fills each area with its series' colour.
 INT16 DrawAreaSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *, AxisSpace *space, INT16,
                      INT16, INT16, INT16) {
-    const VarArray<HandlePtr<AreaInst>> &areas = graph->seriesAreas, &colours = graph->LObj.colors;
     const INT16 s = point->nAbsSeries;
-    AreaInst *area = nullptr;
-    if (s >= 0 && s < VarCount(areas))
-        area = areas.items[s];
-    else if (s >= 0 && s < VarCount(colours))
-        area = colours.items[s];
-    return DrawArea(graph, env, point, space, area, GetQDRBorder(graph, s));
+    return DrawArea(graph, env, point, space, vztypes2d::SeriesArea(graph, s), GetQDRBorder(graph, s));
 }
 
 INT16 DrawAreaShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *, AxisSpace *space,
@@ -154,7 +148,7 @@ INT16 Area2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left,
     const INT16 groups = AccGroupsCount(access);
     if (groups == 1) return kOneGroup;
     if (graph->opt2D.bDepthLook)
-        return vztypes2d::Area3D(env, graph, access, left, top, right, bottom, orientation);
+        return Area3D(env, graph, access, left, top, right, bottom, orientation);
     using vztypes2d::Riser;
     const RiserProcs procs =
         vztypes2d::ChartProcs(graph, orientation, {Riser::kAreas, Riser::kLines, Riser::kBars}, {0, 2, 1});
@@ -172,7 +166,11 @@ INT16 AreaEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Bo
     return Area2D(env, graph, access, box->left, box->top, box->right, box->bottom, orientation);
 }
 
-// The depth look of areas is not drawn yet: "not available".
-INT16 Area3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16) { return 9; }
+AreaInst *SeriesArea(Graph *graph, INT16 absSeries) {
+    const VarArray<HandlePtr<AreaInst>> &areas = graph->seriesAreas, &colours = graph->LObj.colors;
+    if (absSeries >= 0 && absSeries < VarCount(areas)) return areas.items[absSeries];
+    if (absSeries >= 0 && absSeries < VarCount(colours)) return colours.items[absSeries];
+    return nullptr;
+}
 
 }  // namespace vztypes2d

@@ -272,7 +272,7 @@ void SFX_PadRect(Rect32 *rect, const DetNodeRef *ref) {
 INT16 Bars2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right, INT16 bottom,
              INT16 orientation) {
     if (graph->opt2D.bDepthLook)
-        return vztypes2d::Bars3D(env, graph, access, left, top, right, bottom, orientation);
+        return Bars3D(env, graph, access, left, top, right, bottom, orientation);
     using vztypes2d::Riser;
     const RiserProcs procs =
         vztypes2d::ChartProcs(graph, orientation, {Riser::kBars, Riser::kLines, Riser::kAreas}, {2, 0, 1});

@@ -182,7 +182,7 @@ INT16 DrawLineSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, Data
 INT16 Lines2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
               INT16 bottom, INT16 orientation) {
     if (graph->opt2D.bDepthLook)
-        return vztypes2d::Lines3D(env, graph, access, left, top, right, bottom, orientation);
+        return Lines3D(env, graph, access, left, top, right, bottom, orientation);
     using vztypes2d::Riser;
     const RiserProcs procs =
         vztypes2d::ChartProcs(graph, orientation, {Riser::kLines, Riser::kBars, Riser::kAreas}, {2, 1, 0});
@@ -243,7 +243,7 @@ RiserProcs ChartProcs(Graph *graph, INT16 orientation, const Riser (&records)[3]
 }
 
 INT16 RunRiserChart(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 &box, INT16 orientation,
-                    const RiserProcs &procs, INT16 bufferGroups) {
+                    const RiserProcs &procs, INT16 bufferGroups, void **seriesBuffers) {
     AxisSpace tmpl;
     std::memset(&tmpl, 0, sizeof tmpl);
     tmpl.nRiserBase = graph->opt2D.bRiserBase;
@@ -252,6 +252,12 @@ INT16 RunRiserChart(DrawEnvironment *env, Graph *graph, DataAccess *access, cons
     tmpl.pValueAxis = &graph->LObj.axes[kAxisY1];
     tmpl.pValueSettings = &graph->DLObj.scales[1];
     tmpl.pCatAxis = &graph->LObj.axes[kAxisCategory];
+    if (seriesBuffers) {
+        tmpl.pSeriesBuffers = seriesBuffers;
+        tmpl.nSeriesCount = AccSeriesCount(access);
+        tmpl.nGroupCount = AccGroupsCount(access);
+        tmpl.nBarSubSlot = 0;
+    }
     INT16 spaces = 0;
     AccSummaryItemAsInt(access, &spaces, 9);
     graph->ahSerQDR[0] = graph->ahSerQDR[1] = nullptr;
@@ -269,7 +275,6 @@ INT16 LinesEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const B
     return Lines2D(env, graph, access, box->left, box->top, box->right, box->bottom, orientation);
 }
 
-// The depth look of lines is not drawn yet: "not available".
-INT16 Lines3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16) { return 9; }
+INT16 LineSeriesStyle(const Graph *graph, INT16 absSeries) { return SeriesStyle(graph, absSeries); }
 
 }  // namespace vztypes2d

@@ -57,6 +57,12 @@ INT16 PlainSeries(DataAccess *access) {
     return n ? n : 1;
 }
 
+// Unstacked depth-look bars take consecutive slots: their point procedures
+// are given the number of series drawn so far instead of the series.
+bool DrawnSlot(RiserPointProc proc, bool stacked) {
+    return !stacked && (proc == PlaceBar3DPointVert || proc == PlaceBar3DPointHorz);
+}
+
 // One pass of a record over the series of a kind (-1: all series).
 INT16 RunPass(Graph *graph, DrawEnvironment *env, DataAccess *access, AxisSpace **spaces, const RiserPassProcs &p,
               INT16 kind, INT16 orientation, bool stacked) {
@@ -79,7 +85,7 @@ INT16 RunPass(Graph *graph, DrawEnvironment *env, DataAccess *access, AxisSpace 
         last = space;
         for (INT16 g = 0; g < groups && status == 0; ++g) {
             point.bPlaced = space->pfnLoc(access, space, s, g, 0, point.pos, &point.value, graph->opt2D.nOptions);
-            status = p.pfnPoint(graph, env, &point, space, orientation, s, g);
+            status = p.pfnPoint(graph, env, &point, space, orientation, DrawnSlot(p.pfnPoint, stacked) ? drawn : s, g);
         }
         status = p.pfnSeries(graph, env, &point, access, space, orientation, s, groups, stacked ? s : drawn);
         ++visited;
@@ -169,7 +175,7 @@ INT16 LayOutAxes(Graph *graph, DrawEnvironment *env, DataAccess *access, AxisSpa
         if ((status = InitOrdAxis(cat, area, groups, static_cast<INT16>(mirrored)))) return status;
         if ((status = InitNumAxis(y1, s1, stacked, split ? 1 : 0, 0))) return status;
         if ((status = InitNumAxis(y2, s2, stacked, split ? 1 : 0, 0))) return status;
-        if (depth) return vztypes2d::ImageFrameCube(graph, env, access, spaces, orientation);
+        if (depth) return ImageFrameCube(graph, env, access, spaces, orientation);
         if ((status = axis(y1, s1, spaces[0]))) return status;
         return axis(y2, s2, split ? spaces[1] : spaces[0]);
     }
@@ -181,7 +187,7 @@ INT16 LayOutAxes(Graph *graph, DrawEnvironment *env, DataAccess *access, AxisSpa
         if ((status = InitNumAxis(y1, s1, stacked, 1, 0))) return status;
         if ((status = InitNumAxis(y2, s1, stacked, 1, 0))) return status;
         if (depth) {
-            status = vztypes2d::ImageFrameCube(graph, env, access, spaces, orientation);
+            status = ImageFrameCube(graph, env, access, spaces, orientation);
         } else {
             if ((status = axis(y1, s1, spaces[0]))) return status;
             status = axis(y2, s2, spaces[1]);
@@ -196,7 +202,7 @@ INT16 LayOutAxes(Graph *graph, DrawEnvironment *env, DataAccess *access, AxisSpa
     SetRawRange(y1, s1);
     if ((status = InitOrdAxis(cat, area, groups, static_cast<INT16>(mirrored)))) return status;
     if ((status = InitNumAxis(y1, s1, stacked, 0, 0))) return status;
-    if (depth) return vztypes2d::ImageFrameCube(graph, env, access, spaces, orientation);
+    if (depth) return ImageFrameCube(graph, env, access, spaces, orientation);
     return axis(y1, s1, spaces[0]);
 }
 

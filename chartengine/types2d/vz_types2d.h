@@ -113,7 +113,6 @@ INT16 PolarEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const B
 // The dispatch-table entries of scatter and bubble charts.
 INT16 ScatterEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
 INT16 BubbleEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
-INT16 ImageFrameCube(Graph *, DrawEnvironment *, DataAccess *, AxisSpace **, INT16);
 
 // Stock charts: half a bar width, to the nearest integer with halves away
 // from zero; the dispatch entry (argument 1: candlesticks).
@@ -135,14 +134,15 @@ LabelSpan PlaceLabelSpan(INT16 code, INT16 low, INT16 high, INT16 size);
 // A label's size in virtual units, measured on the device when the
 // environment measures text, else estimated.
 void MeasureLabel(DrawEnvironment *env, const char *text, FontInst *font, INT16 *w, INT16 *h);
-INT16 Bars3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16);
 // The dispatch-table entry of bars (argument: the orientation).
 INT16 BarsEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
 
 // Line and area charts, and the pass records every riser chart borrows
 // for series of another kind (barChart: the line points of a bar chart).
-INT16 Lines3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16);
-INT16 Area3D(DrawEnvironment *, Graph *, DataAccess *, INT16, INT16, INT16, INT16, INT16);
+// The series' own area instance (highlights and group colours aside), and
+// its line style (0 line and markers, 1 markers, 2 line, else neither).
+AreaInst *SeriesArea(Graph *graph, INT16 absSeries);
+INT16 LineSeriesStyle(const Graph *graph, INT16 absSeries);
 INT16 LinesEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
 INT16 AreaEntry(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 *box, INT16 orientation);
 enum class Riser { kBars, kLines, kAreas };
@@ -150,9 +150,10 @@ enum class Riser { kBars, kLines, kAreas };
 // 3-5 their drop shadows; the passes run in `order`.
 RiserProcs ChartProcs(Graph *graph, INT16 orientation, const Riser (&records)[3], const INT16 (&order)[3]);
 // Allocates the position buffers (bufferGroups x 10 bytes per axis space
-// in use), runs the series driver over the plot box and frees them.
+// in use), runs the series driver over the plot box and frees them. The
+// depth look hands its per-series blocks (one per absolute series) too.
 INT16 RunRiserChart(DrawEnvironment *env, Graph *graph, DataAccess *access, const Box16 &box, INT16 orientation,
-                    const RiserProcs &procs, INT16 bufferGroups);
+                    const RiserProcs &procs, INT16 bufferGroups, void **seriesBuffers = nullptr);
 
 // Pie charts. A slice of one pie: its series (relative and absolute), its
 // angles in radians (counter-clockwise from the x axis, end possibly past

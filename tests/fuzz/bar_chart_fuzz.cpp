@@ -21,13 +21,14 @@
 // dividing lines taken from wild words. The last byte sets the series-line
 // flags of every series (bits 0-5, shifted by the series), two user lines
 // at input values (bit 6) and the no-detection switch (bit 7); the two
-// bytes before it the curve point count. In the scatter family, bits 4-5 of
-// the byte before the last draw a polar, radar or filled radar chart
-// instead (stacked by the riser layout), with wild spoke masks, start
-// angle, gap steps and grid words; failing those, bits 6-7 draw a Gantt
-// chart (with a wild depth look), high-low bars or candlesticks, their
-// settings wild words. Every drawing must end with a status, never a crash,
-// overrun or hang.
+// bytes before it the curve point count, the high bit of the second of them
+// the depth look at wild angle (bytes 5-6) and percentage (bytes 3-4). In
+// the scatter family, bits 4-5 of the byte before the last draw a polar,
+// radar or filled radar chart instead (stacked by the riser layout), with
+// wild spoke masks, start angle, gap steps and grid words; failing those,
+// bits 6-7 draw a Gantt chart (with its own wild depth look), high-low bars
+// or candlesticks, their settings wild words. Every drawing must end with a
+// status, never a crash, overrun or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -267,6 +268,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::memcpy(&u.value, data + (i == 0 ? 0 : size - 8), sizeof u.value);
     }
   graph->bNoDataDetect = lines >> 7;
+  graph->opt2D.bDepthLook = data[size - 2] >> 7;
+  graph->opt2D.nDepthAngle = Word(data + 5);
+  graph->opt2D.nDepthPercent = Word(data + 3);
   if (priced) {
     // Gantt, stock and depth words as a chart file can hold them: unchecked.
     graph->stock = {Word(data + 4), static_cast<INT16>(static_cast<int8_t>(data[5])), Word(data + 6),
@@ -275,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     graph->gantt = {graph->stock.nLabelledItem, graph->stock.nFollowedItem};
     graph->opt2D.bDepthLook = (flags >> 2) & 1;
     graph->opt2D.nDepthAngle = Word(data + 4);
-    graph->opt2D.nDepthPercent = static_cast<INT16>(Word(data + 5) % 1001);  // up to ten times the depth
+    graph->opt2D.nDepthPercent = Word(data + 5);
   }
   if (flags & 0x80) KX_PlaceDefaultElements(graph, Word(data + 6), static_cast<INT16>(data[5] % 4), 200, 150);
 

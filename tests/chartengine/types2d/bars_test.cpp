@@ -120,12 +120,12 @@ TEST_F(Bars, StatusesOfTheDriver) {
     graph->DLObj.scales[1].bLog = 1;
     EXPECT_EQ(DryRun(), 516);
     EXPECT_EQ(BarCount(), 0);
-    // The depth look is not drawn yet: "not available".
+    // With the depth look every bar's front still records a bar node.
     Renew();
     Make("Bars", 0);
     graph->opt2D.bDepthLook = 1;
-    EXPECT_EQ(DryRun(), 9);
-    EXPECT_EQ(BarCount(), 0);
+    EXPECT_EQ(DryRun(), 1);
+    EXPECT_EQ(BarCount(), 12);
 }
 
 TEST_F(Bars, MissingValuesAndZeroBarsDrawNothing) {

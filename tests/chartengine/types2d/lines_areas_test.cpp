@@ -337,12 +337,13 @@ TEST_F(LinesAreas, OddGroupCountsAndEveryLayoutDrawWithinTheBuffers) {
         }
 }
 
-TEST_F(LinesAreas, TheDepthLookIsNotAvailableYet) {
+TEST_F(LinesAreas, TheDepthLookDrawsEverySeries) {
     for (const char *type : {"Area", "Lines"}) {
         Renew();
         Make(type, 0, HostSheet::Grid(2, 3));
         graph->opt2D.bDepthLook = 1;
-        EXPECT_EQ(DryRun(), 9) << type;
+        EXPECT_EQ(DryRun(), 1) << type;
+        for (INT16 s = 0; s < 2; ++s) EXPECT_GE(Count(type[0] == 'A' ? kArea : kLine, s), 1) << type << s;
     }
 }
 
