@@ -41,11 +41,12 @@ INT16 Keep3D(DrawEnvironment *, Graph *, DataAccess *, Object3D *o, REAL value) 
     return 0;
 }
 
-// Captured, then drawn for real.
+// Captured as built, then drawn for real.
 INT16 KeepAndDraw3D(DrawEnvironment *env, Graph *graph, DataAccess *access, Object3D *o, REAL value) {
     if (gMade) {
         Made m{o->Type, o->ObjectId, o->Series, o->Group, o->ColorIndex, o->Negative, o->TwoSided,
                {o->OriginX, o->OriginY, o->OriginZ}, {}, value};
+        m.vertices.assign(o->Vertices, o->Vertices + o->NumVertices);
         gMade->push_back(std::move(m));
     }
     return Draw3DObject(env, graph, access, o, value);
@@ -647,18 +648,9 @@ TEST_F(Chart3DTest, BarHeightsFollowTheValueScaleInTheFixedOrder) {
     }
     EXPECT_EQ(groups, (std::vector<INT16>{0, 1, 2}));
     // Heights: each box's top at trunc(value x y scale) above its origin.
-    Bound bound(graph);
-    ASSERT_EQ(bound.status, 0);
-    const Cube3D &cube = *graph->view3D.pCube;
-    for (INT16 g = 0; g < 3; ++g) {
-        std::vector<Made> one;
-        gMade = &one;
-        const vz3d::RiserObjectDrawer keep = vz3d::ReplaceRiserObjectDrawer(Keep3D);
-        EXPECT_EQ(Build3DBoxRiser(env, graph, bound.get(), 0, g, 1), 0);
-        vz3d::ReplaceRiserObjectDrawer(keep);
-        gMade = nullptr;
-        ASSERT_EQ(one.size(), 1u);
-        EXPECT_EQ(one[0].vertices[2].y, static_cast<INT32>(s.values[0][g] * cube.scale[1]));
+    for (const Made &m : seen) {
+        ASSERT_EQ(m.type, 1);
+        EXPECT_EQ(m.vertices[2].y, static_cast<INT32>(s.values[0][m.group] * yScale));
     }
 }
 
