@@ -682,9 +682,41 @@ struct DataAccess;
  * the status of the last primitive drawn. The cube's parts pass -1.0. */
 KXAPI INT16 Draw3DObject(DrawEnvironment *env, Graph *graph, struct DataAccess *access, Object3D *object, REAL value);
 /* The 3D chart in the graph's view: 0, 8 out of memory, or the first
- * failing step's status (792 while no riser shape has a builder). */
+ * failing step's status (792 for a 3D scatter chart, whose riser shape has
+ * no builder). */
 KXAPI INT16 Draw3DGraph(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 body, INT16 titles);
 KXAPI void Transform3DObject(Graph *graph, Object3D *object);
+
+/* ---- Three-dimensional risers ------------------------------------------ */
+/* Every cell's riser objects, farther cells first: 0, 8 when the cell list
+ * cannot be allocated, 792 for a riser shape without a builder (3D.Scatter),
+ * or the first nonzero builder status. */
+KXAPI INT16 Draw3DRisers(DrawEnvironment *env, Graph *graph, struct DataAccess *access);
+/* A cell's value as the risers use it (log10 on a logarithmic axis, the
+ * suppression percentage, clamped to the axis unless the out-of-range kind
+ * is 0): 0, 10 for a cell outside the data or a value left out, or the data
+ * access status. */
+KXAPI INT16 Get3DRiserValue(Graph *graph, struct DataAccess *access, REAL *value, INT16 series, INT16 group);
+/* The builders of one cell: 0 (also when the cell's value is not
+ * available), 8 when an object cannot be made (795 for the wall cell), or
+ * the status of the drawing. `type` is the object type, `line` 1 for the
+ * line variant, `model` 1 for the model variant. */
+KXAPI INT16 Build3DBoxRiser(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 series, INT16 group,
+                            INT16 type);
+KXAPI INT16 Build3DStackedRiser(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 series,
+                                INT16 group, INT16 type);
+KXAPI INT16 Build3DFloatingRiser(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 series,
+                                 INT16 group, INT16 type);
+KXAPI INT16 Build3DColumnSegment(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 series,
+                                 INT16 group, INT16 line);
+KXAPI INT16 Build3DRowSegment(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 series,
+                              INT16 group, INT16 line);
+KXAPI INT16 Build3DColumnStep(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 series,
+                              INT16 group);
+KXAPI INT16 Build3DRowStep(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 series, INT16 group);
+KXAPI INT16 Build3DSurfaceCell(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 series,
+                               INT16 group, INT16 model);
+KXAPI INT16 Build3DWallCell(DrawEnvironment *env, Graph *graph, struct DataAccess *access, INT16 series, INT16 group);
 /* 0 with the outline's projected points (at most 8), or 9 when the shape
  * and its drawn faces have none. */
 KXAPI INT16 Get3DObjectOutline(Graph *graph, Object3D *object, const INT32 *faceDrawn, INT16 *count,

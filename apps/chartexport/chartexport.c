@@ -31,8 +31,8 @@ static void usage(FILE *out) {
             "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels] [--ring]\n"
             "                   [--place FLAGS] [--title TEXT] [--size WIDTHxHEIGHT] [--template CHART.tgf]\n"
             "                   [--save-chart CHART.tgf] [--series-lines] [--connected] [--steps]\n"
-            "                   [--user-line VALUE]... [--view 1-16] [--nested] [--depth ANGLE,PERCENT]\n"
-            "                   TABLE.tsv OUTPUT\n"
+            "                   [--user-line VALUE]... [--view 1-16] [--auto-fit] [--nested]\n"
+            "                   [--depth ANGLE,PERCENT] TABLE.tsv OUTPUT\n"
             "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
             "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
             "series: its label and one value per group, separated by tabs; an empty cell is\n"
@@ -53,7 +53,8 @@ static void usage(FILE *out) {
             "points; --connected and --steps join a scatter or bubble series' points\n"
             "directly or in steps; --user-line draws a line across the plot at a value of\n"
             "the value axis (up to four).\n"
-            "--view N shows a 3D chart (a type named 3D.*) in view preset N (1 by default).\n"
+            "--view N shows a 3D chart (a type named 3D.*) in view preset N (1 by default);\n"
+            "--auto-fit scales and moves a 3D chart's picture to fill the image.\n"
             "--nested reads group labels \"OUTER INNER\" (e.g. \"2024 Q1\") as two category levels:\n"
             "each group shows INNER, and each run of groups with one OUTER shows it once below.\n"
             "--depth ANGLE,PERCENT draws a bar, line or area chart with the depth look: each riser\n"
@@ -416,12 +417,12 @@ static int set_3d(Graph *graph, const char *type, INT16 view) {
 }
 
 /* The export writes what the engine drew; say so when that is not the
- * whole chart (the 3D risers have no builder yet). */
+ * whole chart (a 3D scatter chart has no risers). */
 static void report_3d(Graph *graph, int width, int height) {
     const INT16 status = dry_run(graph, width, height, 1, 0, 0);
     if (status != 0 && status != -1)
         fprintf(stderr, "chartexport: the %s chart is drawn in part: status %d%s\n", GetGraphTypeName(graph), status,
-                status == 792 ? " (its risers have no builder yet; the frame cube is drawn)" : "");
+                status == 792 ? " (a 3D scatter chart has no risers; its cube is drawn)" : "");
 }
 
 int main(int argc, char **argv) {
@@ -435,6 +436,7 @@ int main(int argc, char **argv) {
     REAL userValues[4];
     static INT16 levelSizes[MD_MAX_LEVELS];
     long place = -1, view = 0, depthAngle = 0, depthPercent = -1;
+    int autoFit = 0;
     char gif[4096], bmp[4096];
     GraphDataInfo info;
     Graph *graph;
@@ -506,6 +508,8 @@ int main(int argc, char **argv) {
                 fprintf(stderr, "chartexport: bad --depth '%s' (ANGLE -360..360, PERCENT 0..100)\n", argv[i]);
                 return 2;
             }
+        } else if (strcmp(argv[i], "--auto-fit") == 0) {
+            autoFit = 1;
         } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
             table.title = argv[++i];
         } else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
@@ -571,13 +575,14 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (strncmp(type, "3D.", 3) == 0) {
-        if (!set_3d(graph, type, view ? (INT16)view : 1)) {
+        INT16 on = 1;
+        if (!set_3d(graph, type, view ? (INT16)view : 1) || (autoFit && SetGraphAttrSL(graph, NULL, 256, &on) != 1)) {
             fprintf(stderr, "chartexport: the %s chart cannot take the view\n", type);
             FreeGraphPtr(graph);
             return 1;
         }
-    } else if (view) {
-        fprintf(stderr, "chartexport: --view needs a 3D chart type\n");
+    } else if (view || autoFit) {
+        fprintf(stderr, "chartexport: --%s needs a 3D chart type\n", view ? "view" : "auto-fit");
         FreeGraphPtr(graph);
         return 2;
     }

@@ -25,11 +25,7 @@ using vzfixed::Wrap32;
 INT32 Sub32(INT32 a, INT32 b) { return Wrap32(int64_t{a} - b); }
 INT32 Neg32(INT32 a) { return Wrap32(-int64_t{a}); }
 
-// The risers join later; until then they refuse (no builder for any riser
-// shape).
-INT16 NoRisers(DrawEnvironment *, Graph *, DataAccess *) { return kNoRiserBuilder; }
-
-vz3d::DriverSeams gSeams = {NoRisers, Draw3DAxisLabels, Draw3DAxisTitles};
+vz3d::DriverSeams gSeams = {Draw3DRisers, Draw3DAxisLabels, Draw3DAxisTitles};
 
 // The cube's parts in the order the driver builds them.
 enum Part { kFloor, kLeftWall, kBackWall, kParts };
@@ -223,7 +219,11 @@ INT16 DrawBodySteps(DrawEnvironment *env, Graph *graph, DataAccess *access, Cube
     if (!status && g < 1) status = gSeams.axisLabels(env, graph, access, 0, 1);
     if (!status) status = DrawParts(env, graph, access, parts, kBehind, {kFloor, kLeftWall, kBackWall});
     if (!status) status = BindColors(graph, graph->LObj.nColorCount);
+    // A 3D scatter chart has no riser builder: the rest of its chart is
+    // still drawn and the drawing then reports the missing risers.
+    INT16 noRisers = 0;
     if (!status) status = gSeams.risers(env, graph, access);
+    if (status == kNoRiserBuilder && IsScatterGraph(graph)) noRisers = status, status = 0;
     if (!status) status = DrawParts(env, graph, access, parts, kInFront, {kBackWall, kLeftWall, kFloor});
     if (!status && f >= 1) status = gSeams.axisLabels(env, graph, access, 1, 0);
     if (!status && g >= 1) status = gSeams.axisLabels(env, graph, access, 0, 0);
@@ -231,7 +231,7 @@ INT16 DrawBodySteps(DrawEnvironment *env, Graph *graph, DataAccess *access, Cube
     // while it is drawn; no graph has that switch set yet.
     if (!status && IsScatterGraph(graph)) status = DoColorLegend(env, graph, access, 1);
     if (!status && IsStacked3DGraph(graph)) status = DoColorLegend(env, graph, access, 1);
-    return status;
+    return status ? status : noRisers;
 }
 
 // The projected bounds measured, the view is scaled and panned so that
@@ -272,6 +272,10 @@ Point2D Begin3DFitMeasure(Graph *graph) {
     fit.bMeasuring = 1;
     return centre;
 }
+
+// A 3D scatter chart has no riser builder: its body is drawn whole and
+// then reports the missing risers, which ends neither pass of a drawing.
+bool BodyDrawn(Graph *graph, INT16 status) { return status == 0 || (status == kNoRiserBuilder && IsScatterGraph(graph)); }
 
 template <typename T>
 bool Own(T *&record) {
@@ -324,20 +328,24 @@ INT16 Draw3DGraph(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 
             const Point2D centre = Begin3DFitMeasure(graph);
             status = Draw3DChartBody(env, graph, access);
             fit.bMeasuring = 0;
-            if (status) return status;
+            if (!BodyDrawn(graph, status)) return status;
             Compute3DFit(env, graph, centre);
         }
         fit.bMeasuring = 0;
         status = Draw3DChartBody(env, graph, access);
         fit.bFitted = 0;
-        if (status) return status;
+        if (!BodyDrawn(graph, status)) return status;
     } else {
         if (body) status = Draw3DChartBody(env, graph, access);
-        if (!status && titles) status = gSeams.axisTitles(env, graph, access);
-        if (status) return status;
+        if (BodyDrawn(graph, status) && titles) {
+            const INT16 drawn = status;
+            status = gSeams.axisTitles(env, graph, access);
+            if (!status) status = drawn;
+        }
+        if (!BodyDrawn(graph, status)) return status;
     }
     SetUpdate(graph);
-    return 0;
+    return status;
 }
 
 }  // extern "C"

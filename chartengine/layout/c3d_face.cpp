@@ -65,16 +65,6 @@ INT16 Pick(const INT16 (&row)[N], INT16 face) {
     return face >= 0 && static_cast<size_t>(face) < N ? row[face] : 100;
 }
 
-// The shape a riser takes by the riser-shape mode: the chart type, or the
-// shape kept for the series (mode 1) or for the group's number (mode 2).
-INT16 RiserShape(Graph *graph, INT16 series, INT16 group) {
-    const INT16 mode = graph->view3D.nRiserShapeMode;
-    const INT16 index = mode == 1 ? series : mode == 2 ? group : -1;
-    const VarArray<INT16> &shapes = graph->LObj.riserShapes;
-    if (index >= 0 && index < VarCount(shapes)) return shapes.items[index];
-    return GetGraphTypeIndex(graph);
-}
-
 // The colour of a riser face by the colour-by mode; false for a mode
 // without one.
 bool RiserColour(Graph *graph, DataAccess *access, const Object3D *o, REAL facing, REAL value, INT16 *index) {
@@ -129,6 +119,14 @@ AreaInst *HighlightArea(Graph *graph, const Object3D *o) {
 }  // namespace
 
 namespace vz3d {
+
+INT16 RiserShape(Graph *graph, INT16 series, INT16 group) {
+    const INT16 mode = graph->view3D.nRiserShapeMode;
+    const INT16 index = mode == 1 ? series : mode == 2 ? group : -1;
+    const VarArray<INT16> &shapes = graph->LObj.riserShapes;
+    if (index >= 0 && index < VarCount(shapes)) return shapes.items[index];
+    return GetGraphTypeIndex(graph);
+}
 
 INT16 Get3DFaceLook(Graph *graph, DataAccess *access, Object3D *o, REAL facing, INT16 *objectId, AreaInst **area,
                     LineInst **line, INT16 face, REAL value) {

@@ -95,10 +95,13 @@ INT16 Get3DFaceLook(Graph *graph, DataAccess *access, Object3D *object, REAL fac
 // object records no detection.
 INT16 Get3DEdgeLine(Graph *graph, DataAccess *access, Object3D *object, EdgeLine3D *entry, LineInst **line);
 
+// The shape a riser takes by the riser-shape mode: the chart type, or the
+// shape kept for the series (mode 1) or for the group's number (mode 2).
+INT16 RiserShape(Graph *graph, INT16 series, INT16 group);
+
 // ---- The driver's seams for the risers and the 3D text ----
-// Each takes the chart body's environment, graph and access. Until their
-// modules join, the risers answer 792 (no builder for the riser shape) and
-// the axis labels and titles draw nothing.
+// Each takes the chart body's environment, graph and access. Until its
+// module joins, the axis labels and titles draw nothing.
 typedef INT16 (*RiserDrawer)(DrawEnvironment *env, Graph *graph, DataAccess *access);
 typedef INT16 (*AxisLabelDrawer)(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 edge, INT16 behind);
 struct DriverSeams {
@@ -125,5 +128,21 @@ INT16 Draw3DChartBody(DrawEnvironment *env, Graph *graph, DataAccess *access);
 }
 
 namespace vz3d {
+
+// One cell of the riser drawing order.
+struct RiserCell {
+    INT16 series;
+    INT16 group;
+    INT32 distance;          // farther cells first, outside the standard view
+};
+// The cells of the chart in drawing order, allocated with _AllocPtr: 0, or 8
+// when the list cannot be allocated (list null, count 0).
+INT16 BuildRiserOrder(Graph *graph, DataAccess *access, RiserCell **list, INT32 *count);
+
+// Where the riser builders hand their objects; Draw3DObject unless a test
+// installs another. Hands back the one replaced.
+typedef INT16 (*RiserObjectDrawer)(DrawEnvironment *env, Graph *graph, DataAccess *access, Object3D *object,
+                                   REAL value);
+RiserObjectDrawer ReplaceRiserObjectDrawer(RiserObjectDrawer drawer);
 
 }  // namespace vz3d

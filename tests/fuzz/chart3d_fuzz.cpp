@@ -7,11 +7,14 @@
 // preset, or above 16 a raw view record as a chart file can hold it (bytes
 // 16 to 151: matrix, eye, cube, walls, pans - NaN and huge values
 // included); bytes 6 to 11 the riser percentages; bytes 12 to 15 a glow and
-// a transparency for the first riser; the 3D text settings reuse bytes 6
-// to 11 and bit 6 of byte 3. The risers themselves are built
-// later: here the driver's riser step draws one object of every shape type
-// per cell from the input's words, so the object drawer sees wild boxes.
-// Every drawing must end with a status, never a crash, overrun or hang.
+// a transparency for the first riser; bits 6 and 7 of byte 15 a
+// logarithmic value axis and risers from the floor, bits 6 and 7 of byte 14
+// the stack count (1 to 4 data pages); the 3D text settings reuse bytes 6
+// to 11 and bit 6 of byte 3. Inputs of even length have their risers built
+// by the engine's builders for the cells' values; odd ones draw one object
+// of every shape type per cell from the input's words, so the object drawer
+// sees wild boxes. Every drawing must end with a status, never a crash,
+// overrun or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -59,18 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 16) return 0;
   Input in{data, size, static_cast<INT16>(1 + data[1] % 16), static_cast<INT16>(1 + data[2] % 16), 152, 40};
   gInput = &in;
-  static bool seamed = false;
-  if (!seamed) {
-    vz3d::DriverSeams seams = vz3d::ReplaceDriverSeams({});
-    seams.risers = Risers;
-    vz3d::ReplaceDriverSeams(seams);
-    seamed = true;
-  }
+  vz3d::DriverSeams seams = vz3d::ReplaceDriverSeams({});
+  seams.risers = size % 2 ? Risers : Draw3DRisers;
+  vz3d::ReplaceDriverSeams(seams);
   Graph *graph = AllocGraphPtr();
   if (!graph) return 0;
   const INT16 typeIndex = static_cast<INT16>(data[0] % 17);
   const char *type = vz3d::kTypeTable3D[typeIndex].name;
   GraphDataInfo info = chartfuzz::DataInfo(&in);
+  info.nPages = static_cast<INT16>(1 + (data[14] >> 6));
   info.pfnString = chartfuzz::Name;
   info.pfnSummary = chartfuzz::Summary;
   SetGraphType(graph, typeIndex, type);
@@ -126,6 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   if (size >= 152)
     for (INT16 code = 285; code <= 289; ++code) SetBounds3D(graph, code, const_cast<uint8_t *>(data) + 16 + 8 * (code - 285));
+  graph->DLObj.scales[1].bLog = (data[15] >> 6) & 1;
+  graph->opt2D.bRiserBase = (data[15] >> 7) & 1;
+  graph->nStackCount = info.nPages;
 
   DrawEnvironment *env = AllocDrawEnvPtr(nullptr, 0);
   if (env) {

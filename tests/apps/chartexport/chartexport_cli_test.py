@@ -89,19 +89,28 @@ with tempfile.TemporaryDirectory() as tmp:
         check("connected lines join the markers", differ(markers, joined) > 100, differ(markers, joined))
         check("step lines add to them", differ(joined, steps) > 100, differ(joined, steps))
     check("bubbles draw", export(tmp, "bubble", "--type", "Bubble", table=POINTS) is not None)
-    # 3D charts in view presets: the cube is drawn, the missing risers said.
+    # 3D charts in view presets: cube and risers drawn; the scatter chart,
+    # which has no risers, says so.
     for bad in ("0", "17", "x"):
         rc, _, err = run("--type", "3D.Bars", "--view", bad, TABLE, os.path.join(tmp, "v"))
         check("bad view " + bad, rc == 2 and "bad --view" in err, err)
     rc, _, err = run("--type", "Bars", "--view", "2", TABLE, os.path.join(tmp, "v"))
     check("view of a 2D chart", rc == 2 and "needs a 3D chart type" in err, err)
+    rc, _, err = run("--type", "Bars", "--auto-fit", TABLE, os.path.join(tmp, "v"))
+    check("auto-fit of a 2D chart", rc == 2 and "needs a 3D chart type" in err, err)
     rc, _, err = run("--type", "3D.Bars", "--view", "4", TABLE, os.path.join(tmp, "v"))
-    check("3D chart drawn in part", rc == 0 and "status 792" in err, err)
+    check("3D chart drawn whole", rc == 0 and "drawn in part" not in err, err)
+    rc, _, err = run("--type", "3D.Scatter", TABLE, os.path.join(tmp, "v"))
+    check("3D scatter drawn without risers", rc == 0 and "status 792" in err, err)
     first = export(tmp, "view1", "--type", "3D.Bars", "--view", "1")
     fourth = export(tmp, "view4", "--type", "3D.Bars", "--view", "4")
-    if first and fourth:
+    fitted = export(tmp, "fitted", "--type", "3D.Bars", "--view", "1", "--auto-fit")
+    if first and fourth and fitted:
         check("the cube shows", len(set(first)) >= 4, set(first))
         check("views differ", differ(first, fourth) > 1000, differ(first, fourth))
+        white = (255, 255, 255)
+        drawn = lambda pixels: sum(1 for p in pixels if p != white)
+        check("auto-fit fills more of the image", drawn(fitted) > drawn(first), (drawn(fitted), drawn(first)))
     # Nested categories: quarters in one row, each year once in the row
     # below, centred under its three quarters.
     rc, _, err = run("--nested", TABLE, os.path.join(tmp, "flat"))

@@ -10,6 +10,7 @@
 #include "../types2d/image_dump.h"
 #include "drawenv.h"
 #include "graph.h"
+#include "vz_3d.h"
 
 namespace {
 
@@ -61,8 +62,10 @@ int main(int argc, char **argv) {
                  device.top, device.right, device.bottom);
     std::fclose(f);
     FreeDrawEnvPtr(env);
-    // The risers have no builder yet: the drawing stops after the cube's
-    // parts that lie behind them, which in this view are all three.
+    // The cube alone: no risers in front of the faces the check looks into.
+    vz3d::DriverSeams seams = vz3d::ReplaceDriverSeams({});
+    seams.risers = [](DrawEnvironment *, Graph *, DataAccess *) -> INT16 { return 0; };
+    vz3d::ReplaceDriverSeams(seams);
     const INT16 status = ExportBMP(graph, (dir + "/cube.bmp").c_str(), 640, 480);
     FreeGraphPtr(graph);
     return status == 0 ? 0 : 1;

@@ -392,16 +392,18 @@ TEST_F(Draw3DTest, TheCubeIsDrawnBehindOrInFrontOfTheRisersByItsFacing) {
     EXPECT_GE(FirstOf(528, 530), 0);
 }
 
-TEST_F(Draw3DTest, UntilRisersHaveBuildersTheChartRefusesAfterTheCubeBehindThem) {
+TEST_F(Draw3DTest, AScatterChartIsDrawnWholeAndReportsItsMissingRisers) {
     vz3d::ReplaceDriverSeams(savedSeams);
     PresetView(2);
+    SetType("3D.Scatter");
     EXPECT_EQ(DrawChart(), 792);
-    EXPECT_GE(FirstOf(537, 539), 0);  // behind: drawn
-    EXPECT_EQ(FirstOf(521, 523), -1); // in front of the risers: never reached
+    EXPECT_GE(FirstOf(537, 539), 0);  // behind the risers
+    EXPECT_GE(FirstOf(521, 523), 0);  // in front of them: still drawn
+    EXPECT_EQ(FirstOf(540, 548), -1);
     graph->view3D.bAutoFit = 1;
     calls.clear();
     EXPECT_EQ(DrawChart(), 792);
-    EXPECT_TRUE(Ids(9).empty());      // measured, never painted
+    EXPECT_GE(FirstOf(521, 523), 0);  // measured, then painted
     EXPECT_EQ(graph->view3D.pAutoFit->bMeasuring, 0);
 }
 

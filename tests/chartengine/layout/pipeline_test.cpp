@@ -162,10 +162,10 @@ TEST_F(Pipeline, ThreeDimensionalLooksGoToTheDriver) {
     graph->LObj.nColorCount = 7;   // the colour floor of 3D looks
     HideSeries(2, {0});
     view3dtest::PresetView(graph, 0);
-    // The driver draws the cube's parts behind the risers, then refuses:
-    // no riser shape has a builder yet.
-    EXPECT_EQ(DryRun(), 792);
+    // The driver draws the cube's parts and the risers.
+    EXPECT_EQ(DryRun(), 1);
     EXPECT_TRUE(Found(523));              // the floor's top
+    EXPECT_TRUE(Found(540) || Found(542) || Found(544));  // a riser's front, top or right
     EXPECT_FALSE(Found(2));               // no 2D frame
     vzlayout::Driver3D previous = vzlayout::ReplaceDriver3D(nullptr);
     EXPECT_EQ(DryRun(), 2);
