@@ -69,12 +69,7 @@ protected:
         drawerStatus = entry.draw(env, graph, b.get(), &graph->LObj.rcFrame, entry.argument);
         return status;
     }
-    std::vector<Call> Of(INT16 id) const {
-        std::vector<Call> out;
-        for (const Call &c : calls)
-            if (c.id == id) out.push_back(c);
-        return out;
-    }
+    std::vector<Call> Of(INT16 id) const { return charttest::CallsOf(calls, id); }
     void Styles(std::initializer_list<INT16> styles) {
         ASSERT_TRUE(VarResize(graph->LObj.seriesStyles, static_cast<INT32>(styles.size())));
         INT16 s = 0;
