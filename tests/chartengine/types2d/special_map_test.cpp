@@ -292,3 +292,15 @@ TEST_F(SpecialMap, LabelBoxesAreTheCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pipeline leaves the special map to hosts: "not drawn", and no cell.
+TEST_F(SpecialMap, ThePipelineAnswersNotDrawn) {
+    MakeMap(Sheet({{10, 60}}), 2);
+    EXPECT_EQ(DryRun(), 2);
+    EXPECT_EQ(Count(kCell), 0);
+    EXPECT_EQ(Count(kKeyBand), 0);
+}
+
+}  // namespace
