@@ -475,6 +475,11 @@ KXAPI INT16 IsBoxInRange(Graph *graph, INT16 index);
 KXAPI INT16 IsGraphBox(const TCBox *box);
 KXAPI INT16 DeleteTCBox(Graph *graph, INT16 index);
 KXAPI INT16 DeleteTCText(Graph *graph, INT16 index);
+typedef struct TCText TCText;
+/* 1 when the index names one of the graph's text-chart texts. */
+KXAPI INT16 IsTCTextInRange(Graph *graph, INT16 index);
+/* The text a box names, or NULL; valid until the text table changes. */
+KXAPI TCText *GetTCTextOfBox(Graph *graph, const TCBox *box);
 
 /* ---- Library set-up and global settings -------------------------------- */
 
@@ -2569,6 +2574,15 @@ KXAPI INT16 MPieDraw(DrawEnvironment *env, Graph *graph, DataAccess *access, INT
  * restored on every return. */
 KXAPI INT16 PieBarDraw(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top,
                        INT16 right, INT16 bottom);
+/* A special map in the frame (left, top, right, bottom): one cell per
+ * value in the colour of its band, series as rows from the top, groups as
+ * columns; the key in the legend rectangle. For hosts: the bound data
+ * must have had its limits found (FindLimits). 16 without series or
+ * groups. */
+KXAPI INT16 SpecMap2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top,
+                      INT16 right, INT16 bottom);
+KXAPI INT16 GetDTXTPosSpec(DataAccess *access, AxisSpace *space, INT16 series, INT16 group, INT16 format,
+                           Box16 *box, char *text, INT16 options, INT16 barSlot);
 /* A series' sample slice label (the value 1000) into 512 bytes; 0. */
 KXAPI INT16 GetFeelerLabel(Graph *graph, DataAccess *access, INT16 series, INT16 group, char *text);
 KXAPI INT16 PlaceDefaultLegend(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 position);

@@ -44,6 +44,18 @@ INT16 Renumbered(INT16 ref, INT16 deleted) {
     return ref > deleted ? static_cast<INT16>(ref - 1) : ref;
 }
 
+// Deletes a text known to exist.
+void RemoveText(Graph *graph, INT16 index) {
+    TCText &text = graph->tcTexts.items[index];
+    if (text.hText) _FreeHandle(text.hText, kModule, __LINE__);
+    if (text.hFormat) _FreeHandle(text.hFormat, kModule, __LINE__);
+    RemoveAt(graph->tcTexts, graph->nTCTexts, index);
+    for (INT16 i = 0; i < graph->nTCBoxes; ++i) {
+        TCBox &box = graph->tcBoxes.items[i];
+        box.nTextIndex = Renumbered(box.nTextIndex, index);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -55,15 +67,7 @@ INT16 IsGraphBox(const TCBox *box) {
 }
 
 INT16 DeleteTCText(Graph *graph, INT16 index) {
-    if (index < 0 || index >= graph->nTCTexts) return 0;
-    TCText &text = graph->tcTexts.items[index];
-    if (text.hText) _FreeHandle(text.hText, kModule, __LINE__);
-    if (text.hFormat) _FreeHandle(text.hFormat, kModule, __LINE__);
-    RemoveAt(graph->tcTexts, graph->nTCTexts, index);
-    for (INT16 i = 0; i < graph->nTCBoxes; ++i) {
-        TCBox &box = graph->tcBoxes.items[i];
-        box.nTextIndex = Renumbered(box.nTextIndex, index);
-    }
+    if (IsTCTextInRange(graph, index)) RemoveText(graph, index);
     return 0;
 }
 
@@ -74,7 +78,12 @@ INT16 DeleteTCBox(Graph *graph, INT16 index) {
     }
     TCBox &box = graph->tcBoxes.items[index];
     FreeBoxParts(box);
-    if (box.nKind == kTCTextBox) DeleteTCText(graph, box.nTextIndex);
+    // A text box owns its text. A box of another kind that shows a text
+    // leaves it shown by no box, which the renumbering below does for every
+    // text that names this box.
+    if (box.nKind == kTCTextBox)
+        if (const TCText *text = GetTCTextOfBox(graph, &box))
+            RemoveText(graph, static_cast<INT16>(text - graph->tcTexts.items));
     RemoveAt(graph->tcBoxes, graph->nTCBoxes, index);
     for (INT16 i = index; i < graph->nTCBoxes; ++i)
         if (graph->tcBoxes.items[i].nKind == kTCTextBox) graph->tcBoxes.items[i].nOwnIndex = i;

@@ -27,7 +27,9 @@
 // radar or filled radar chart instead (stacked by the riser layout), with
 // wild spoke masks, start angle, gap steps and grid words; failing those,
 // bits 6-7 draw a Gantt chart (with its own wild depth look), high-low bars
-// or candlesticks, their settings wild words. Every drawing must end with a
+// or candlesticks, their settings wild words. Bit 2 of byte 2's high half also draws the
+// values as a special map through the host call, with a band count of byte
+// 7 times 80. Every drawing must end with a
 // status, never a crash, overrun or hang.
 #include <cstddef>
 #include <cstdint>
@@ -292,6 +294,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The pie as a pie-bar chart; the nested axis from the level tables,
     // both ways.
     if (pie) Detected(graph, env, [&](DataAccess *a) { PieBarDraw(env, graph, a, -16000, 16000, 16000, -16000); });
+    // The values as a special map through the host call, with a band
+    // count as a chart file can hold it (negative or in the thousands).
+    if (extras & 4)
+      Detected(graph, env, [&](DataAccess *a) {
+        const INT16 bands = graph->LObj.nColorCount;
+        graph->LObj.nColorCount = static_cast<INT16>(static_cast<int8_t>(data[7]) * 80);
+        const Box16 f = graph->LObj.rcFrame;
+        if (FindLimits(graph, a) == 0) SpecMap2D(env, graph, a, f.left, f.top, f.right, f.bottom);
+        DestroyLimits(graph, a);
+        graph->LObj.nColorCount = bands;
+      });
     if (data[0] & 0x80)
       Detected(graph, env, [&](DataAccess *a) {
         for (INT16 orientation = 0; orientation < 2; ++orientation) {

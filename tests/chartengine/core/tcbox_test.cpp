@@ -117,6 +117,23 @@ TEST_F(TextChartTest, DeletingATextUnlinksItsViewers) {
     CheckCounts();
 }
 
+// A text box whose text index names no text deletes no text.
+TEST_F(TextChartTest, ATextBoxWithoutItsTextLeavesTheTextsAlone) {
+    for (INT16 bad : {-1, 2, 300}) {
+        SCOPED_TRACE(bad);
+        while (graph->nTCBoxes) DeleteTCBox(graph, 0);
+        while (graph->nTCTexts) DeleteTCText(graph, 0);
+        AddText(AddBox(kTCTextBox, 0));
+        AddText(AddBox(kTCTextBox, 1));
+        const INT16 b = AddBox(kTCTextBox, bad);
+        EXPECT_EQ(DeleteTCBox(graph, b), 0);
+        EXPECT_EQ(graph->nTCTexts, 2);
+        EXPECT_EQ(TextBoxes(), (std::vector<INT16>{0, 1}));
+        EXPECT_EQ(BoxTexts(), (std::vector<INT16>{0, 1}));
+        CheckCounts();
+    }
+}
+
 TEST_F(TextChartTest, DeletingEverythingLeavesEmptyTables) {
     for (INT16 i = 0; i < 4; ++i) AddText(AddBox(kTCTextBox, i));
     while (graph->nTCBoxes) DeleteTCBox(graph, 0);

@@ -29,6 +29,14 @@ inline INT16 Keep(int slot, INT16 id, INT16 series, INT16 group, std::vector<std
     return 0;
 }
 
+// The recorded calls of one object.
+inline std::vector<Call> CallsOf(const std::vector<Call> &calls, INT16 id) {
+    std::vector<Call> out;
+    for (const Call &c : calls)
+        if (c.id == id) out.push_back(c);
+    return out;
+}
+
 // Installs the recorders on an environment for its lifetime.
 class ProcRecorder {
 public:

@@ -57,12 +57,7 @@ protected:
     INT16 drawerStatus = 0;
 
     INT16 Draw() { return RedrawByEntry(graph->LObj.rcFrame, &calls, &drawerStatus); }
-    std::vector<Call> Of(INT16 id) const {
-        std::vector<Call> out;
-        for (const Call &c : calls)
-            if (c.id == id) out.push_back(c);
-        return out;
-    }
+    std::vector<Call> Of(INT16 id) const { return charttest::CallsOf(calls, id); }
     void Styles(std::initializer_list<INT16> styles) {
         ASSERT_TRUE(VarResize(graph->LObj.seriesStyles, static_cast<INT32>(styles.size())));
         INT16 s = 0;

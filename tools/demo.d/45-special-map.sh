@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# A special map drawn by a host call: the host binds the chart's data,
+# finds its limits and calls SpecMap2D on its own image.
+set -euo pipefail
+bin=$1/bin
+[ -x "$bin/specmap_image_dump" ] || exit 0
+out=$1/demo/special_map
+mkdir -p "$out"
+"$bin/specmap_image_dump" "$out"
+echo
+echo "== Special map drawn by a host call (specmap_image_dump)"
+echo "  $out/specmap.gif: three regions by five days, each cell in the colour of its value's band"
+echo "  (one value missing, one not a number: their cells stay empty), the band key with its scale"
