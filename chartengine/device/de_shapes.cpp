@@ -257,7 +257,10 @@ INT16 SDM_DrawSliceFace(DrawEnvironment *env, AreaInst *area, LineInst *line, co
     else
         p1 = {Low16((static_cast<int64_t>(s.rect.left) + s.rect.right) / 2),
               Low16((static_cast<int64_t>(s.rect.top) + s.rect.bottom) / 2)};
-    const Point32 corners[4] = {p0, p1, {p1.x, p1.y + h}, {p0.x, p0.y + h}};
+    // Wild centres from a chart file sit near the ends of the 32-bit range;
+    // the corners wrap like every device coordinate before their low words.
+    const Point32 corners[4] = {p0, p1, {p1.x, vzfixed::Wrap32(int64_t{p1.y} + h)},
+                                {p0.x, vzfixed::Wrap32(int64_t{p0.y} + h)}};
     INT16 points[8];
     for (int i = 0; i < 4; ++i) {
         Point2D v{Low16(corners[i].x), Low16(corners[i].y)};
