@@ -7,7 +7,7 @@ neighbours."""
 import sys
 import tempfile
 
-from dump_facts import run_dump
+from dump_facts import report, run_dump
 
 
 def main(program):
@@ -58,10 +58,7 @@ def main(program):
             between = (marks[0][0] + marks[1][0]) // 2
             if not any(gap.getpixel((between, y)) == line for y in range(frame[1], frame[3] + 1)):
                 failures.append(f"no line pixel in column {between} between groups 0 and 1")
-    for f in failures:
-        print(f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

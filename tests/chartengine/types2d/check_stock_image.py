@@ -8,7 +8,7 @@ each open and close tick has the series colour at its predicted middle
 import sys
 import tempfile
 
-from dump_facts import run_dump
+from dump_facts import report, run_dump
 
 INSET = 3
 
@@ -51,10 +51,7 @@ def main(program):
             near = [image.getpixel((i, j)) for j in range(y - 2, y + 3) for i in range(x - 2, x + 3)]
             if colour not in near:
                 failures.append(f"no tick near {(x, y)}")
-    for f in failures:
-        print(f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

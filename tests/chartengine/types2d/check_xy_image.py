@@ -10,7 +10,7 @@ import sys
 import tempfile
 from collections import deque
 
-from dump_facts import run_dump
+from dump_facts import report, run_dump
 
 
 def blob(image, colour, x0, y0, reach=6):
@@ -112,10 +112,7 @@ def main(program):
             best, count = line_at(image, c, True, row, left, right)
             if abs(best - row) > 1 or count < 0.9 * (right - left):
                 failures.append(f"user line {i}: {count} pixels on row {best}, predicted row {row}")
-    for f in failures:
-        print(f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

@@ -19,3 +19,11 @@ def run_dump(program, folder, charts):
         with Image.open(os.path.join(folder, chart + ".gif")) as gif:
             images[chart] = gif.convert("RGB")
     return facts, images
+
+
+def report(failures):
+    """Prints the failures and their count; the check's exit status."""
+    for f in failures:
+        print(f)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
