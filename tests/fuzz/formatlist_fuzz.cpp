@@ -21,20 +21,19 @@
 
 namespace {
 
-const char kHead[] =
-    "<Document><VorquayReport><ZRDSConnection Cube=\"sales\"><DataPool>"
+const std::string kHead =
+    std::string("<Document><VorquayReport><ZRDSConnection Cube=\"sales\"><DataPool>"
     "<Dimension DimIdx=\"1\" Code=\"Products\"/><Dimension DimIdx=\"4\" Code=\"Measures\"/>"
     "<ZRDSID CatId=\"5002\" DimIdx=\"1\" Code=\"Bikes\"/><ZRDSID CatId=\"5003\" DimIdx=\"1\" Code=\"Parts\"/>"
     "<ZRDSID CatId=\"5006\" DimIdx=\"4\" Code=\"Revenue\"/><ZRDSID CatId=\"5007\" DimIdx=\"4\" Code=\"Cost\"/>"
     "<CatExp ExpId=\"T3\"><Op Code=\"G\"><Ref RefId=\"5002\"/><Ref RefId=\"5003\"/></Op></CatExp>"
-    "</DataPool></ZRDSConnection><ReportSpecification>"
+    "</DataPool></ZRDSConnection><") + kReportLayoutElement + ">"
     "<ReportAxis Identifier=\"row\"><CustSuppressionCat Format=\"11\"/><NestGroup><NestLevel/>"
     "<Category RefId=\"5002\" Format=\"2\"><Blank Format=\"5\"/></Category><Category RefId=\"5003\" Format=\"7\"/>"
     "</NestGroup></ReportAxis><ReportAxis Identifier=\"col\"><NestGroup><NestLevel/>"
     "<Category RefId=\"5006\" Format=\"5\"/><Category RefId=\"5007\" Format=\"8\"/></NestGroup></ReportAxis>"
     "<ReportSettings><StandardReporting/>";
-const char kTail[] = "</ReportSettings></ReportSpecification></VorquayReport></Document>";
-
+const std::string kTail = std::string("</ReportSettings></") + kReportLayoutElement + "></VorquayReport></Document>";
 
 }  // namespace
 

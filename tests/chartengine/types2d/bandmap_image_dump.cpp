@@ -1,10 +1,10 @@
 // A host that draws a special map itself: it binds the chart's data, finds
 // its limits and calls SpecMap2D on a 640 x 480 image port, then writes the
-// image as specmap.gif with the engine's GIF writer. Beside it,
+// image as bandmap.gif with the engine's GIF writer. Beside it,
 // expected.txt gives where each cell and key band must lie in device
 // pixels and its colour, predicted from the frame, the legend rectangle and
 // the bands the values were chosen for (not from what was drawn);
-// check_specmap_image.py decodes the image with PIL and compares. The
+// check_bandmap_image.py decodes the image with PIL and compares. The
 // demo shows the same image.
 #include <cstdio>
 #include <limits>
@@ -106,7 +106,7 @@ void Predict(FILE *f, DrawEnvironment *env, const char *kind, INT32 index, REAL 
     vdRect(env, &r);
     const UINT16 white[3] = {0xFFFF, 0xFFFF, 0xFFFF};
     const UINT16 *c = band < 0 ? white : kBandColours[band];
-    std::fprintf(f, "specmap %s %d %d %d %d %d %d\n", kind, index, r.left, r.top, c[0] >> 8, c[1] >> 8, c[2] >> 8);
+    std::fprintf(f, "bandmap %s %d %d %d %d %d %d\n", kind, index, r.left, r.top, c[0] >> 8, c[1] >> 8, c[2] >> 8);
 }
 
 // Cell centres: columns of equal width from the left, rows of equal height
@@ -142,7 +142,7 @@ bool WriteGIF(gdImagePtr image, const std::string &path) {
 
 int main(int argc, char **argv) {
     std::string dir;
-    if (!imagedump::OutputDirectory(argc, argv, "specmap_image_dump", &dir)) return 2;
+    if (!imagedump::OutputDirectory(argc, argv, "bandmap_image_dump", &dir)) return 2;
     InitInternationalStrings();  // the number formats of the key's labels
     Graph *graph = MapGraph();
     gdImagePtr image = gdImageCreate(640, 480);
@@ -156,8 +156,8 @@ int main(int argc, char **argv) {
         DrawBegin(env);
         const INT16 status = DrawMap(env, graph);
         DrawEnd(env);
-        if (status != 0) std::fprintf(stderr, "specmap_image_dump: SpecMap2D answered %d\n", status);
-        ok = status == 0 && WriteGIF(image, dir + "/specmap.gif");
+        if (status != 0) std::fprintf(stderr, "bandmap_image_dump: SpecMap2D answered %d\n", status);
+        ok = status == 0 && WriteGIF(image, dir + "/bandmap.gif");
     }
     FILE *f = ok ? std::fopen((dir + "/expected.txt").c_str(), "w") : nullptr;
     if (f) {

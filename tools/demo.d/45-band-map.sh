@@ -3,11 +3,11 @@
 # finds its limits and calls SpecMap2D on its own image.
 set -euo pipefail
 bin=$1/bin
-[ -x "$bin/specmap_image_dump" ] || exit 0
-out=$1/demo/special_map
+[ -x "$bin/bandmap_image_dump" ] || exit 0
+out=$1/demo/band_map
 mkdir -p "$out"
-"$bin/specmap_image_dump" "$out"
+"$bin/bandmap_image_dump" "$out"
 echo
-echo "== Special map drawn by a host call (specmap_image_dump)"
-echo "  $out/specmap.gif: three regions by five days, each cell in the colour of its value's band"
+echo "== Special map drawn by a host call (bandmap_image_dump)"
+echo "  $out/bandmap.gif: three regions by five days, each cell in the colour of its value's band"
 echo "  (one value missing, one not a number: their cells stay empty), the band key with its scale"

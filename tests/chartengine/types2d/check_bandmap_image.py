@@ -1,4 +1,4 @@
-"""Decodes the special map specmap_image_dump draws through the host call
+"""Decodes the special map bandmap_image_dump draws through the host call
 with PIL: every cell centre predicted from the frame shows the colour of
 the band its value was chosen for (white where the value is missing or
 not a number), and every key band's centre its band's colour."""
@@ -11,12 +11,12 @@ from dump_facts import run_dump
 def main(program):
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        facts, images = run_dump(program, tmp, ("specmap",))
-        image = images["specmap"]
+        facts, images = run_dump(program, tmp, ("bandmap",))
+        image = images["bandmap"]
         if image.size != (640, 480):
             failures.append(f"size {image.size}")
         for kind, count in (("cell", 15), ("key", 4)):
-            rows = facts["specmap", kind]
+            rows = facts["bandmap", kind]
             if len(rows) != count:
                 failures.append(f"{len(rows)} {kind} predictions, expected {count}")
             for index, x, y, r, g, b in rows:
@@ -25,7 +25,7 @@ def main(program):
                     failures.append(f"{kind} {index} at ({x}, {y}): {seen}, expected {(r, g, b)}")
         # Four band colours and white among the cells: the check would pass
         # on an image of one colour otherwise.
-        colours = {tuple(row[3:]) for row in facts["specmap", "cell"]}
+        colours = {tuple(row[3:]) for row in facts["bandmap", "cell"]}
         if len(colours) != 5:
             failures.append(f"the cells predict {len(colours)} colours, expected 5")
     for f in failures:
