@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kModule[] = "C3d_chrt";
 constexpr INT16 kOutOfMemory = 8;
-constexpr INT16 kNoRiserBuilder = 792;
+using vz3d::kNoRiserBuilder;
 constexpr INT16 kFitInset = 100;
 constexpr INT16 kScatter3D = 14;
 

@@ -15,7 +15,7 @@ constexpr char kModule[] = "C3d_rise";
 constexpr INT16 kOutOfMemory = 8;
 constexpr INT16 kUnavailable = 10;
 constexpr INT16 kNoWall = 795;
-constexpr INT16 kNoRiserBuilder = 792;
+using vz3d::kNoRiserBuilder;
 constexpr INT16 kRiserId = 540;
 constexpr INT16 kSuppressCode = 340;
 

@@ -36,6 +36,8 @@ struct Cube3D {
 
 namespace vz3d {
 
+// A riser shape no builder makes (the 3D scatter chart's among them).
+inline constexpr INT16 kNoRiserBuilder = 792;
 inline constexpr INT16 kWirePoints = 17;
 inline constexpr INT16 kWireEdges = 21;
 inline constexpr INT32 kNearestEye = -23169;
