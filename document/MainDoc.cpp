@@ -12,6 +12,8 @@
 
 #include "DGNamePool.h"
 #include "DataManager.h"
+#include "DocFormatContext.h"
+#include "FormatList.h"
 #include "FormatAtoms.h"
 #include "MainApp.h"
 #include "MemoryException.h"
@@ -52,6 +54,8 @@ CMainDoc::CMainDoc() {
     m_pPageLayout = new CPageLayout;
     m_pPageLayout->m_pDoc = this;
     m_pPrintSettings = new CPrintSettings(m_pDatagrid->GetAxes());
+    m_pFormatContext = new CDocFormatContext(this);
+    m_pFormatList = new CFormatList(m_pFormatContext);
     m_pSuppression = new CZRSuppression(this);
     for (CTextFrame *&pFrame : m_pTextFrames) pFrame = new CTextFrame;
     const int width = m_nPageExtent[0], height = m_nPageExtent[1];
@@ -99,6 +103,12 @@ void CMainDoc::Release() {
     delete pFrame;
     pFrame = nullptr;
   }
+  // The formats live on the datagrid's heap; cached values point at them.
+  if (m_pFormatList && m_pDatagrid && m_pDatagrid->GetDataManager()) m_pDatagrid->GetDataManager()->ClearCaches();
+  delete m_pFormatList;
+  m_pFormatList = nullptr;
+  delete m_pFormatContext;
+  m_pFormatContext = nullptr;
   DeleteQueryMap();
   delete m_pDatagrid;
   m_pDatagrid = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "DGCache.h"
 #include "MainApp.h"
 #include "MessageTables.h"
 
@@ -22,10 +23,16 @@ template <class T> void ReleaseUntilGone(T *atom) {
 CFormatList::CFormatList(CFormatListContext *context) : m_pContext(context) {
   if (CAtomCollectionFactory *factory = context ? context->GetCollectionFactory() : nullptr)
     m_pBaseFormat = factory->NewFormat();
+  try {
+    m_pMergedCache = std::make_unique<CDGCache>(WORD(2 * sizeof(DWORD)), FALSE, 1024, 1024);
+  } catch (const std::bad_alloc &) {  // the list goes on without a cache
+  }
 }
 
 CFormatList::~CFormatList() {
+  if (GetSavingList() == this) SetSaving(0);
   if (m_pBaseFormat) m_pBaseFormat->Release();
+  m_pMergedCache.reset();
   for (int i = 0; i < m_palettes.GetSize(); ++i)
     if (m_palettes[i]) m_palettes[i]->Release();
   for (int i = 0; i < m_formats.GetSize(); ++i)
@@ -96,7 +103,7 @@ BOOL CFormatList::EnsureDefaultFormat() {
 
 // ---- lookups ---------------------------------------------------------------------
 
-CFormatAtomCollection *CFormatList::GetFormat(DWORD id) {
+CFormat *CFormatList::GetFormat(DWORD id) {
   EnsureDefaultFormat();
   if (id == kNoFormat || !(id & kFormatIdBit)) return m_pBaseFormat;
   DWORD index = FormatIdIndex(id, kFormatIdBit);
@@ -162,8 +169,6 @@ DWORD CFormatList::GetMemberFormatId(int axis, int member, int level, int list) 
   if (member == -1 || !m_pContext) return kNoFormat;
   return m_pContext->GetMemberFormatId(axis, member, level, list);
 }
-
-void CFormatList::InvalidateMemberFormats(const CZRByteStream *, LONG) {}
 
 int CFormatList::GetAtomCount(int kind) const {
   switch (kind) {
@@ -291,9 +296,24 @@ void CFormatList::RebindFormatters() {
 
 // ---- drops and saving ----------------------------------------------------------------
 
+namespace {
+CFormatList *g_pSavingList = nullptr;
+}
+
+CFormatList *CFormatList::GetSavingList() { return g_pSavingList; }
+
+void CFormatList::MarkFormatToSave(DWORD id) {
+  DWORD index = FormatIdIndex(id, kFormatIdBit);
+  if (index < DWORD(m_formats.GetSize()) && m_formats[int(index)]) m_formatsToSave.SetAt(id, m_formats[int(index)]);
+}
+
 void CFormatList::SetSaving(BOOL saving) {
   m_bSaving = saving ? 1 : 0;
-  if (saving) return;
+  if (saving) {
+    g_pSavingList = this;
+    return;
+  }
+  if (g_pSavingList == this) g_pSavingList = nullptr;
   m_formatsToSave.RemoveAll();
   m_exceptionsToSave.RemoveAll();
   m_palettesToSave.RemoveAll();

@@ -6,10 +6,11 @@
 // The list reaches the datagrid (its heap and factories, member formats,
 // current measure, measure collection and formats, the name pool and the
 // display-currency formatters) through CFormatListContext, which the report
-// document fills. The merged-format cache of cell-format resolution joins
-// with that resolution; until then the list has no cache. Exception-
-// highlighting definitions join with their own class.
+// document fills. Exception-highlighting definitions join with their own
+// class.
 #pragma once
+
+#include <memory>
 
 #include "AtomCollection.h"
 #include "FormatAtoms.h"
@@ -23,6 +24,8 @@ constexpr UINT kHighExceptionsMessage = 4072;
 constexpr UINT kLowExceptionsMessage = 4073;
 
 class CZRByteStream;
+class CDGCache;
+struct CZRValue;
 
 class CFormatList : public CCmdTarget {
 public:
@@ -35,7 +38,7 @@ public:
   BOOL HasDefaultFormat();
 
   // ---- lookups ----------------------------------------------------------------
-  CFormatAtomCollection *GetFormat(DWORD id);
+  CFormat *GetFormat(DWORD id);
   CPatternAtom *GetPatternAtom(DWORD id);
   CFontAtom *GetFontAtom(DWORD id);
   CAlignAtom *GetAlignAtom(DWORD id);
@@ -48,9 +51,10 @@ public:
   CFormatPalette *FindPalette(const char *name) const;
   LONG GetMeasureId();
   DWORD GetMemberFormatId(int axis, int member, int level, int list);
-  // Drops the formats stored for a member key and group value. The list
-  // keeps no member formats yet, so there is nothing to drop.
-  void InvalidateMemberFormats(const CZRByteStream *key, LONG groupValue);
+  // The cached cell formats of the innermost members of one axis (flag 0:
+  // columns, else rows) whose exception definition is driven by the given
+  // category line are forgotten.
+  void InvalidateMemberFormats(const CZRByteStream *key, LONG flag);
 
   // ---- making atoms and formats ------------------------------------------------
   // The identifier of an equal plain atom already held (the new one is then
@@ -79,8 +83,32 @@ public:
   void DropFontAtom(DWORD id) { Drop(m_fontAtoms, kFontAtomBit, id); }
   void DropAlignAtom(DWORD id) { Drop(m_alignAtoms, kAlignAtomBit, id); }
   void DropNumberAtom(DWORD id) { Drop(m_numberAtoms, kNumberAtomBit, id); }
+  // Setting makes this the list being saved (GetSavingList); clearing
+  // empties the use sets.
   void SetSaving(BOOL saving);
   BOOL IsSaving() const { return m_bSaving; }
+  // The list whose save is in progress, or null: conversions never overlap.
+  static CFormatList *GetSavingList();
+  // A stored format enters the formats to save.
+  void MarkFormatToSave(DWORD id);
+
+  // ---- cell formats -------------------------------------------------------------------
+  // The format of a cross-tab cell from its row and column members' formats,
+  // exception styles and the data server's number format; null when row or
+  // column is -1. Merged and styled formats stay valid until
+  // ReleaseTemporaryFormats.
+  CFormat *GetCellFormat(int row, int column, CZRValue *value, int list);
+  CFormat *CombineFormats(DWORD rowId, DWORD columnId, CZRValue *value, int row, int column, int list);
+  // Copies the atoms present in the source into the target (number format:
+  // the source's generic one, for the current measure). Registering adds a
+  // stored copy of the target and answers its identifier, else -2.
+  DWORD MergeAtoms(CFormat *target, const CFormatAtomCollection *source, BOOL registerCopy);
+  // A copy of the table plus every entry naming an atom, kept among the
+  // temporary formats; null when it cannot be made.
+  CFormat *MakeTemporaryFormat(const CAtomArray &table, const CAtomArray *entries);
+  // Releases every temporary format and empties the merged-format cache.
+  void ReleaseTemporaryFormats();
+  int GetTemporaryFormatCount() const { return m_temporaryFormats.GetSize(); }
 
   // ---- palettes --------------------------------------------------------------------
   // Updates palette 1.. of that exact name, else adds one.
@@ -115,6 +143,12 @@ private:
   DWORD FinishNewAtom(CFormatAtom *atom, int ownerIndex);
   BOOL EnsureDefaultFormat();
   void ReleaseAtoms();
+  // The format merged from a row and a column format, cached by the pair.
+  CFormat *MergedFormat(DWORD rowId, DWORD columnId, DWORD measureId);
+  // A temporary copy of the format with the palette's atoms and the
+  // exception reference.
+  CFormat *StyledFormat(CFormat *format, const CFormatAtomCollection *palette, const char *exceptionName,
+                        DWORD measureId);
 
   CTypedPtrArray<CPtrArray, CFormatPalette *> m_palettes;
   CTypedPtrArray<CPtrArray, CFormat *> m_formats;
@@ -127,6 +161,9 @@ private:
   CAtomSlots<CAlignAtom> m_alignAtoms;
   CAtomSlots<CNumFormatAtom> m_numberAtoms;
   CUseSet m_atomsToSave{10};
+  // Row and column format identifier to the index of the merged format
+  // among the temporary formats.
+  std::unique_ptr<CDGCache> m_pMergedCache;
   CFormatListContext *m_pContext;
   CPatternAtom *m_pDefaultPattern = nullptr;
   CFontAtom *m_pDefaultFont = nullptr;
