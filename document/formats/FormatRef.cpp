@@ -34,12 +34,18 @@ CFormatRef::CFormatRef(CMainDoc *pDocument, int axis, int member, int level)
 
 CFormatRef::CFormatRef(CMainDoc *pDocument, const char *paletteName)
     : m_pDocument(pDocument), m_pList(ListOf(pDocument)) {
-  if (!m_pList) return;
-  m_pFormat = m_pList->FindPalette(paletteName);
-  if (!m_pFormat) m_pFormat = m_pList->GetFormat(kNoFormat);
+  PointAtPalette(paletteName);
 }
 
 CFormatRef::CFormatRef(CFormatList *pList, DWORD id) : m_pList(pList) { SetFormat(id); }
+
+CFormatRef::CFormatRef(CFormatList *pList, const char *paletteName) : m_pList(pList) { PointAtPalette(paletteName); }
+
+void CFormatRef::PointAtPalette(const char *name) {
+  if (!m_pList) return;
+  m_pFormat = m_pList->FindPalette(name);
+  if (!m_pFormat) m_pFormat = m_pList->GetFormat(kNoFormat);
+}
 
 void CFormatRef::WriteFormatAttribute(CXMLElement *pElement, DWORD id) {
   if (!pElement) return;

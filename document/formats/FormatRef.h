@@ -32,6 +32,7 @@ public:
   CFormatRef(CMainDoc *pDocument, const char *paletteName);
   // A list without a document around it.
   CFormatRef(CFormatList *pList, DWORD id);
+  CFormatRef(CFormatList *pList, const char *paletteName);
 
   // Format = id - 0x80000000. While a list is being saved the format enters
   // its formats to save.
@@ -77,6 +78,7 @@ public:
   CNumFormatAtom *GetGridNumberFormat(BOOL useCurrentRow);
 
 private:
+  void PointAtPalette(const char *name);
   // A measure-name number format (owner -2) of a member, or null.
   CNumFormatAtom *MeasureNameAtom(int axis, int member);
 
