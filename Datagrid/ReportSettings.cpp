@@ -9,6 +9,7 @@
 #include "CatExp.h"
 #include "DGNamePool.h"
 #include "ElementNumbers.h"
+#include "FormatList.h"
 #include "DataManager.h"
 #include "EntityStore.h"
 #include "LayoutServices.h"
@@ -57,6 +58,7 @@ BOOL IsAfterStandardReporting(const char *pszName) {
 // Children this datagrid reads and writes itself.
 BOOL IsOwnChild(const char *pszName) { return std::strcmp(pszName, "Ranking") == 0; }
 
+
 }  // namespace
 
 CZRSuppression *CZRDatagrid::GetSuppression() const { return m_pDocument ? m_pDocument->GetSuppression() : nullptr; }
@@ -72,9 +74,15 @@ int CZRDatagrid::ReadReportSettings(CXMLElement *pReport) {
   ReadDimensionLineFilter(pReport);
 
   CXMLElement *pLayout = pReport ? pReport->FindChild(kReportLayoutElement) : nullptr;
-  if (!pLayout) return 0;
-  if (CXMLElement *pSettings = pLayout->FindChild("ReportSettings")) ReadSettingsElement(pSettings);
-  return m_pAxes->ReadXml(pLayout);
+  CXMLElement *pSettings = pLayout ? pLayout->FindChild("ReportSettings") : nullptr;
+  if (pSettings) ReadSettingsElement(pSettings);
+  int nests = pLayout ? m_pAxes->ReadXml(pLayout) : 0;
+  // The formats renumber the members' format ids: the axes are read first.
+  if (CFormatList *pFormats = m_pDocument ? m_pDocument->GetFormatList() : nullptr) {
+    pFormats->InitMeasureNumberFormats();
+    pFormats->ReadXml(pSettings);
+  }
+  return nests;
 }
 
 void CZRDatagrid::ReadSettingsElement(CXMLElement *pSettings) {
@@ -117,16 +125,40 @@ void CZRDatagrid::ReadSettingsElement(CXMLElement *pSettings) {
   if (CXMLElement *pStandard = pSettings->FindChild("StandardReporting"))
     if (CQueryMap *pMap = m_pDocument ? m_pDocument->GetQueryMap() : nullptr) pMap->ReadXml(pStandard);
   // The rest waits, as read, for the owners still to come.
+  const BOOL bFormatsRead = m_pDocument && m_pDocument->GetFormatList();
   m_carriedSettings.GetRoot()->DeleteChildren();
   for (CXMLElement *p = pSettings->GetFirstChild(); p; p = p->GetNextSibling()) {
-    if (p->GetType() != XML_NODE_ELEMENT || IsOwnChild(p->GetName())) continue;
+    if (p->GetType() != XML_NODE_ELEMENT || IsOwnChild(p->GetName()) || (bFormatsRead && std::strcmp(p->GetName(), "FormatList") == 0))
+      continue;
     if (CXMLElement *pCopy = m_carriedSettings.GetRoot()->AddChild(p->GetName())) pCopy->CopyFrom(*p);
   }
 }
 
+namespace {
+
+// The format list collects what a save uses while the save runs.
+class CFormatSavingScope {
+public:
+  explicit CFormatSavingScope(CFormatList *pFormats) : m_pFormats(pFormats) {
+    if (m_pFormats) m_pFormats->SetSaving(1);
+  }
+  ~CFormatSavingScope() {
+    if (m_pFormats) m_pFormats->SetSaving(0);
+  }
+  CFormatSavingScope(const CFormatSavingScope &) = delete;
+  CFormatSavingScope &operator=(const CFormatSavingScope &) = delete;
+
+private:
+  CFormatList *m_pFormats;
+};
+
+}  // namespace
+
 void CZRDatagrid::WriteReportSettings(CXMLElement *pLayout) {
   if (!pLayout) return;
   CCurrentHeapScope scope(m_pHeap);
+  CFormatList *pFormats = m_pDocument ? m_pDocument->GetFormatList() : nullptr;
+  CFormatSavingScope saving(pFormats);
   for (int axis = 0; axis < 3; ++axis)
     if (CReportAxis *pAxis = m_pAxes->GetAxis(axis)) pAxis->WriteXml(pLayout);
   CXMLElement *pSettings = pLayout->AddChild("ReportSettings");
@@ -174,6 +206,11 @@ void CZRDatagrid::WriteReportSettings(CXMLElement *pLayout) {
     bStandard = 1;
     CQueryMap *pMap = m_pDocument ? m_pDocument->GetQueryMap() : nullptr;
     if (pStandard && pMap) pMap->WriteXml(pStandard);
+    // The format list follows StandardReporting.
+    if (pFormats) {
+      pFormats->CollectSaveSets();
+      pFormats->WriteXml(pSettings);
+    }
   };
   for (CXMLElement *p = m_carriedSettings.GetRoot()->GetFirstChild(); p; p = p->GetNextSibling()) {
     if (p == pCarriedLegend) continue;

@@ -1,6 +1,5 @@
 #include "DocFormatContext.h"
 
-#include "AtomCollection.h"
 #include "DGNamePool.h"
 #include "DataManager.h"
 #include "Entity.h"
@@ -13,41 +12,53 @@
 #include "ZRValue.h"
 
 namespace {
+
+// The measure text that holds a measure's format name.
 constexpr LONG kMeasureFormatText = 5;
+
+CZRDatagrid *GridOf(CMainDoc *pDocument) { return pDocument ? pDocument->GetDatagrid() : nullptr; }
+
+}  // namespace
+
+BOOL CDocFormatContext::HasModel() {
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  return grid && grid->GetAxes() ? 1 : 0;
 }
 
-CZRDatagrid *CDocFormatContext::Grid() const { return m_pDocument ? m_pDocument->GetDatagrid() : nullptr; }
-
-BOOL CDocFormatContext::HasModel() { return Grid() && Grid()->GetAxes(); }
-
-CAtomFactory *CDocFormatContext::GetAtomFactory() { return Grid() ? Grid()->GetAtomFactory() : nullptr; }
+CAtomFactory *CDocFormatContext::GetAtomFactory() {
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  return grid ? grid->GetAtomFactory() : nullptr;
+}
 
 CAtomCollectionFactory *CDocFormatContext::GetCollectionFactory() {
-  return Grid() ? Grid()->GetAtomCollectionFactory() : nullptr;
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  return grid ? grid->GetAtomCollectionFactory() : nullptr;
 }
 
 BOOL CDocFormatContext::IsExplorerMode() { return m_pDocument && m_pDocument->IsExplorerMode(); }
 
 LONG CDocFormatContext::GetMeasureId() {
-  CZRDimensionList *pLine = Grid() ? Grid()->GetDimensionLine() : nullptr;
-  DWORD id = pLine ? pLine->GetMeasureContext() : 0;
-  return id ? LONG(id) : -1;
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  CZRDimensionList *line = grid ? grid->GetDimensionLine() : nullptr;
+  DWORD measure = line ? line->GetMeasureContext() : 0;
+  return measure ? LONG(measure) : -1;
 }
 
 DWORD CDocFormatContext::GetMemberFormatId(int axis, int member, int level, int list) {
-  CReportAxes *pAxes = GetAxes();
-  return pAxes ? DWORD(pAxes->GetMemberFormatId(axis, member, level, list)) : kNoFormat;
+  CReportAxes *axes = GetAxes();
+  return axes ? DWORD(axes->GetMemberFormatId(axis, member, level, list)) : 0xFFFFFFFFu;
 }
 
 BOOL CDocFormatContext::GetMeasures(CMeasureFormatArray &out) {
+  CZRDatagrid *grid = GridOf(m_pDocument);
   CMeasureCollectionProxy measures;
-  if (!Grid() || !Grid()->GetMeasureCollection(measures)) return 0;
+  if (!grid || !grid->GetMeasureCollection(measures)) return 0;
   for (int i = 0; i < measures.GetCount(); ++i) {
-    CZRDSEntity *pMeasure = measures.GetAt(i);
-    if (!pMeasure) continue;
+    CZRDSEntity *measure = measures.GetAt(i);
+    if (!measure) continue;
     MeasureFormatEntry entry;
-    entry.id = pMeasure->GetId();
-    const char *text = pMeasure->GetText(kMeasureFormatText);
+    entry.id = measure->GetId();
+    const char *text = measure->GetText(kMeasureFormatText);
     entry.formatText = text ? text : "";
     out.Add(entry);
   }
@@ -55,39 +66,50 @@ BOOL CDocFormatContext::GetMeasures(CMeasureFormatArray &out) {
 }
 
 BOOL CDocFormatContext::GetMeasureFormatText(DWORD measureId, CString &out) {
-  CEntityStore *pStore = Grid() ? Grid()->GetEntityStore() : nullptr;
-  CMeasure *pMeasure = pStore && measureId ? pStore->GetMeasure(measureId, TRUE) : nullptr;
-  if (!pMeasure) return 0;
-  const char *text = pMeasure->GetText(kMeasureFormatText);
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  CEntityStore *store = grid ? grid->GetEntityStore() : nullptr;
+  CMeasure *measure = store ? store->GetMeasure(measureId, TRUE) : nullptr;
+  if (!measure) return 0;
+  const char *text = measure->GetText(kMeasureFormatText);
   out = text ? text : "";
   return 1;
 }
 
 BOOL CDocFormatContext::MapRefId(DWORD &id) {
-  CDGNamePool *pPool = Grid() ? Grid()->GetNamePool() : nullptr;
-  return pPool && pPool->MapRefId(id);
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  CDGNamePool *pool = grid ? grid->GetNamePool() : nullptr;
+  return pool && pool->MapRefId(id);
 }
 
 void CDocFormatContext::AddCategoryId(DWORD id) {
-  if (CDGNamePool *pPool = Grid() ? Grid()->GetNamePool() : nullptr) pPool->AddCategoryId(id);
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  if (CDGNamePool *pool = grid ? grid->GetNamePool() : nullptr) pool->AddCategoryId(id);
+}
+
+CReportAxes *CDocFormatContext::GetAxes() {
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  return grid ? grid->GetAxes() : nullptr;
 }
 
 BOOL CDocFormatContext::GetServerCellFormat(int row, int column, DWORD &id) {
-  CZRDataManager *pData = Grid() ? Grid()->GetDataManager() : nullptr;
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  CZRDataManager *data = grid ? grid->GetDataManager() : nullptr;
   int format = -1;
-  if (!pData || !pData->GetServerCellFormat(row, column, &format)) return 0;
+  if (!data || !data->GetServerCellFormat(row, column, &format)) return 0;
   id = DWORD(format);
   return 1;
 }
 
 BOOL CDocFormatContext::GetCellValue(int row, int column, CZRValue &out) {
-  if (!Grid() || !Grid()->GetDataManager()) return 0;
-  Grid()->GetCellValue(row, column, &out, 0);
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  if (!grid || !grid->GetDataManager()) return 0;
+  grid->GetCellValue(row, column, &out, 0);
   return 1;
 }
 
-int CDocFormatContext::GetDisplayMemberCount(int axis) { return Grid() ? Grid()->GetDisplayMemberCount(axis) : 0; }
+int CDocFormatContext::GetDisplayMemberCount(int axis) {
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  return grid ? grid->GetDisplayMemberCount(axis) : 0;
+}
 
 int CDocFormatContext::GetCurrentPosition(int axis) { return m_pDocument ? m_pDocument->GetCurrentPosition(axis) : -1; }
-
-CReportAxes *CDocFormatContext::GetAxes() { return Grid() ? Grid()->GetAxes() : nullptr; }

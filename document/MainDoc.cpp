@@ -51,11 +51,11 @@ CMainDoc::CMainDoc() {
   try {
     m_pDeployment = new CDeployment(this);
     m_pDatagrid = new CZRDatagrid(this);
+    m_pFormatContext = new CDocFormatContext(this);
+    m_pFormatList = new CFormatList(m_pFormatContext);
     m_pPageLayout = new CPageLayout;
     m_pPageLayout->m_pDoc = this;
     m_pPrintSettings = new CPrintSettings(m_pDatagrid->GetAxes());
-    m_pFormatContext = new CDocFormatContext(this);
-    m_pFormatList = new CFormatList(m_pFormatContext);
     m_pSuppression = new CZRSuppression(this);
     for (CTextFrame *&pFrame : m_pTextFrames) pFrame = new CTextFrame;
     const int width = m_nPageExtent[0], height = m_nPageExtent[1];
@@ -103,13 +103,11 @@ void CMainDoc::Release() {
     delete pFrame;
     pFrame = nullptr;
   }
-  // The formats live on the datagrid's heap; cached values point at them.
-  if (m_pFormatList && m_pDatagrid && m_pDatagrid->GetDataManager()) m_pDatagrid->GetDataManager()->ClearCaches();
+  DeleteQueryMap();
   delete m_pFormatList;
   m_pFormatList = nullptr;
   delete m_pFormatContext;
   m_pFormatContext = nullptr;
-  DeleteQueryMap();
   delete m_pDatagrid;
   m_pDatagrid = nullptr;
   delete m_pSuppression;

@@ -22,10 +22,10 @@
 #include "TextFrame.h"
 #include "wintypes.h"
 
+class CDocFormatContext;
 class CFontAtom;
 class CFormat;
 class CFormatList;
-class CDocFormatContext;
 struct CZRValue;
 class CZRDatagrid;
 class CZRRawBuffer;
@@ -56,6 +56,9 @@ public:
   ~CMainDoc() override;
 
   CZRDatagrid *GetDatagrid() const { return m_pDatagrid; }
+  // The report's cell formats; goes before the datagrid whose heap holds
+  // its atoms.
+  CFormatList *GetFormatList() const { return m_pFormatList; }
   CDeployment *GetDeployment() const { return m_pDeployment; }
   CPageLayout *GetPageLayout() const { return m_pPageLayout; }
   CPrintSettings *GetPrintSettings() const { return m_pPrintSettings; }
@@ -98,7 +101,6 @@ public:
   int SetLegendFont(const CFontAtom *pFont);
 
   // ---- cell formats ---------------------------------------------------------------
-  CFormatList *GetFormatList() const { return m_pFormatList; }
   // Copies the font of the cell's format: 0 when there is none.
   int GetCellFont(int nRow, int nColumn, CFontAtom *pOut);
   // Copies the default format's font: 0 for a null argument.
@@ -191,6 +193,8 @@ private:
   void BuildBrushes();
 
   CString m_strFilePath;
+  CDocFormatContext *m_pFormatContext = nullptr;
+  CFormatList *m_pFormatList = nullptr;
   CPageLayout *m_pPageLayout = nullptr;
   CPrintSettings *m_pPrintSettings = nullptr;
   // Header, footer and two further frames.
@@ -199,8 +203,6 @@ private:
   CDeployment *m_pDeployment = nullptr;
   CZRDatagrid *m_pDatagrid = nullptr;
   CZRSuppression *m_pSuppression = nullptr;
-  CDocFormatContext *m_pFormatContext = nullptr;
-  CFormatList *m_pFormatList = nullptr;
   CQueryMap *m_pQueryMap = nullptr;
   int32_t m_nAutoExceptSensitivity = 5;
   int32_t m_bAutoExcept = 0;

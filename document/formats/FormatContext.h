@@ -13,6 +13,7 @@
 
 class CAtomFactory;
 class CAtomCollectionFactory;
+class CMainDoc;
 class CReportAxes;
 struct CZRValue;
 
@@ -52,6 +53,10 @@ public:
   // that the next written report resolves it again.
   virtual BOOL MapRefId(DWORD &id) = 0;
   virtual void AddCategoryId(DWORD id) = 0;
+  // The document the exception definitions read cells through, and the
+  // axes whose member formats a read renumbers; null without them.
+  virtual CMainDoc *GetDocument() { return nullptr; }
+  virtual CReportAxes *GetAxes() { return nullptr; }
 
   // What cell-format resolution and format references read of the cross-tab
   // model; a context without one answers "none".
@@ -64,6 +69,4 @@ public:
   // position on it (-1 none).
   virtual int GetDisplayMemberCount(int /*axis*/) { return 0; }
   virtual int GetCurrentPosition(int /*axis*/) { return -1; }
-  // The axes to walk when member formats are invalidated or collected.
-  virtual CReportAxes *GetAxes() { return nullptr; }
 };

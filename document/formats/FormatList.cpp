@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DGCache.h"
+#include "Exceptions.h"
 #include "MainApp.h"
 #include "MessageTables.h"
 
@@ -30,7 +31,6 @@ CFormatList::CFormatList(CFormatListContext *context) : m_pContext(context) {
 }
 
 CFormatList::~CFormatList() {
-  if (GetSavingList() == this) SetSaving(0);
   if (m_pBaseFormat) m_pBaseFormat->Release();
   m_pMergedCache.reset();
   for (int i = 0; i < m_palettes.GetSize(); ++i)
@@ -39,7 +39,9 @@ CFormatList::~CFormatList() {
     if (m_formats[i]) m_formats[i]->Release();
   for (int i = 0; i < m_temporaryFormats.GetSize(); ++i)
     if (m_temporaryFormats[i]) m_temporaryFormats[i]->Release();
+  for (int i = 0; i < m_exceptions.GetSize(); ++i) delete m_exceptions[i];
   ReleaseAtoms();
+  if (GetSavingList() == this) SetSaving(0);
 }
 
 void CFormatList::ReleaseAtoms() {
@@ -297,15 +299,11 @@ void CFormatList::RebindFormatters() {
 // ---- drops and saving ----------------------------------------------------------------
 
 namespace {
+// One save runs at a time (conversions never overlap).
 CFormatList *g_pSavingList = nullptr;
-}
+}  // namespace
 
 CFormatList *CFormatList::GetSavingList() { return g_pSavingList; }
-
-void CFormatList::MarkFormatToSave(DWORD id) {
-  DWORD index = FormatIdIndex(id, kFormatIdBit);
-  if (index < DWORD(m_formats.GetSize()) && m_formats[int(index)]) m_formatsToSave.SetAt(id, m_formats[int(index)]);
-}
 
 void CFormatList::SetSaving(BOOL saving) {
   m_bSaving = saving ? 1 : 0;

@@ -6,8 +6,16 @@
 // The list reaches the datagrid (its heap and factories, member formats,
 // current measure, measure collection and formats, the name pool and the
 // display-currency formatters) through CFormatListContext, which the report
-// document fills. Exception-highlighting definitions join with their own
-// class.
+// document fills.
+//
+// Saving writes only what the report uses. Before the FormatList element is
+// written the use sets hold: every format id written in a Format attribute
+// while saving (MarkFormatToSave), the formats of every axis member and
+// blank row and of the custom suppression categories; each format in the
+// set brings the exception definitions its references name, each
+// definition the palettes its ranges name (never the default format), each
+// written format and palette its atoms. Formats nothing uses are not
+// written, and a reading list numbers what it reads afresh.
 #pragma once
 
 #include <memory>
@@ -23,9 +31,13 @@ constexpr UINT kDefaultSampleMessage = 4124;
 constexpr UINT kHighExceptionsMessage = 4072;
 constexpr UINT kLowExceptionsMessage = 4073;
 
+class CMainDoc;
+class CReportAxes;
 class CZRByteStream;
 class CDGCache;
 struct CZRValue;
+class CZRException;
+class CXMLElement;
 
 class CFormatList : public CCmdTarget {
 public:
@@ -83,14 +95,8 @@ public:
   void DropFontAtom(DWORD id) { Drop(m_fontAtoms, kFontAtomBit, id); }
   void DropAlignAtom(DWORD id) { Drop(m_alignAtoms, kAlignAtomBit, id); }
   void DropNumberAtom(DWORD id) { Drop(m_numberAtoms, kNumberAtomBit, id); }
-  // Setting makes this the list being saved (GetSavingList); clearing
-  // empties the use sets.
   void SetSaving(BOOL saving);
   BOOL IsSaving() const { return m_bSaving; }
-  // The list whose save is in progress, or null: conversions never overlap.
-  static CFormatList *GetSavingList();
-  // A stored format enters the formats to save.
-  void MarkFormatToSave(DWORD id);
 
   // ---- cell formats -------------------------------------------------------------------
   // The format of a cross-tab cell from its row and column members' formats,
@@ -109,6 +115,34 @@ public:
   // Releases every temporary format and empties the merged-format cache.
   void ReleaseTemporaryFormats();
   int GetTemporaryFormatCount() const { return m_temporaryFormats.GetSize(); }
+
+  // ---- the FormatList element ----------------------------------------------------
+  // Appends FormatList to the parent (nothing when it ends up empty).
+  void WriteXml(CXMLElement *parent);
+  // Reads the parent's FormatList child, then installs the built-in
+  // palettes. Raises "Out of Memory" when an object cannot be made.
+  void ReadXml(CXMLElement *parent);
+  // The list SetSaving(1) made current, null outside a save.
+  static CFormatList *GetSavingList();
+  // Adds a format id written while saving to the formats to save.
+  void MarkFormatToSave(DWORD id);
+  // Fills the use sets from the formats marked and the axes (see above).
+  void CollectSaveSets();
+
+  // ---- exception definitions ----------------------------------------------------------
+  // Exact (case-sensitive) name; null when none.
+  CZRException *FindException(const char *name) const;
+  int GetExceptionCount() const { return m_exceptions.GetSize(); }
+  CZRException *GetException(int i) const { return m_exceptions[i]; }
+  // Takes the definition.
+  void AddException(CZRException *definition) { m_exceptions.Add(definition); }
+  using CExceptionArray = CTypedPtrArray<CPtrArray, CZRException *>;
+  // The definitions the formats of the axis members refer to, rebuilt.
+  void CollectUsedExceptions();
+  void AddUsedException(CZRException *definition);
+  void ClearUsedExceptions() { m_usedExceptions.RemoveAll(); }
+  // The list when it holds a definition, else null.
+  CExceptionArray *GetExceptionList() { return m_usedExceptions.GetSize() ? &m_usedExceptions : nullptr; }
 
   // ---- palettes --------------------------------------------------------------------
   // Updates palette 1.. of that exact name, else adds one.
@@ -142,6 +176,16 @@ private:
   template <class T> DWORD Register(CAtomSlots<T> &slots, DWORD bit, T *atom);
   DWORD FinishNewAtom(CFormatAtom *atom, int ownerIndex);
   BOOL EnsureDefaultFormat();
+  // Reading: one element kind at a time, saved ids to the new ones.
+  using CIdMap = CMap<DWORD, DWORD, DWORD, DWORD>;
+  void ReadDefaultFormat(CXMLElement *element);
+  void ReadAtoms(CXMLElement *list, CIdMap &atomMap);
+  void ReadPalettes(CXMLElement *list, CIdMap &atomMap);
+  void ReadExceptions(CXMLElement *list);
+  void ReadFormats(CXMLElement *list, CIdMap &atomMap, CIdMap &formatMap);
+  void RemapAxisFormats(CIdMap &formatMap);
+  void WriteDefaultFormat(CXMLElement *list);
+  void MarkAtomsToSave(const CFormatAtomCollection &format);
   void ReleaseAtoms();
   // The format merged from a row and a column format, cached by the pair.
   CFormat *MergedFormat(DWORD rowId, DWORD columnId, DWORD measureId);
@@ -153,6 +197,7 @@ private:
   CTypedPtrArray<CPtrArray, CFormatPalette *> m_palettes;
   CTypedPtrArray<CPtrArray, CFormat *> m_formats;
   CTypedPtrArray<CPtrArray, CFormat *> m_temporaryFormats;
+  CExceptionArray m_exceptions;
   CUseSet m_formatsToSave{10};
   CUseSet m_exceptionsToSave{10};
   CUseSet m_palettesToSave{10};
@@ -161,6 +206,7 @@ private:
   CAtomSlots<CAlignAtom> m_alignAtoms;
   CAtomSlots<CNumFormatAtom> m_numberAtoms;
   CUseSet m_atomsToSave{10};
+  CExceptionArray m_usedExceptions;
   // Row and column format identifier to the index of the merged format
   // among the temporary formats.
   std::unique_ptr<CDGCache> m_pMergedCache;

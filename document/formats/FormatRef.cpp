@@ -199,8 +199,11 @@ BOOL CFormatRef::HasException() const {
   return format && m_pList && format->HasExceptUsed(DWORD(m_pList->GetMeasureId()));
 }
 
-// The list holds no exception definitions yet.
-CZRException *CFormatRef::GetException() const { return nullptr; }
+CZRException *CFormatRef::GetException() const {
+  auto *format = dynamic_cast<CFormat *>(m_pFormat);
+  CZRExceptUsed *used = format && m_pList ? format->FindExceptUsed(DWORD(m_pList->GetMeasureId())) : nullptr;
+  return used ? m_pList->FindException(used->m_strName) : nullptr;
+}
 
 CFormatPalette *CFormatRef::FindPalette(const char *name) const { return m_pList ? m_pList->FindPalette(name) : nullptr; }
 
