@@ -105,6 +105,11 @@ public:
   // ReleaseTemporaryFormats.
   CFormat *GetCellFormat(int row, int column, CZRValue *value, int list);
   CFormat *CombineFormats(DWORD rowId, DWORD columnId, CZRValue *value, int row, int column, int list);
+  // The merged format, or a temporary copy with the style of the first
+  // exception range the value falls into (the later made format's
+  // definition first).
+  CFormat *ApplyExceptionStyles(CZRValue *value, DWORD rowId, DWORD columnId, CFormat *merged, int row, int column,
+                                int list);
   // Copies the atoms present in the source into the target (number format:
   // the source's generic one, for the current measure). Registering adds a
   // stored copy of the target and answers its identifier, else -2.
@@ -193,6 +198,11 @@ private:
   // exception reference.
   CFormat *StyledFormat(CFormat *format, const CFormatAtomCollection *palette, const char *exceptionName,
                         DWORD measureId);
+  // Whether the value falls into a range of the definition that styles
+  // (not the hiding style), and that style's palette.
+  enum { STYLE_NONE, STYLE_FOUND, STYLE_MISSING };
+  int FindStyle(CZRException *definition, const CZRValue &value, int row, int column, int list,
+                CFormatPalette *&palette);
 
   CTypedPtrArray<CPtrArray, CFormatPalette *> m_palettes;
   CTypedPtrArray<CPtrArray, CFormat *> m_formats;

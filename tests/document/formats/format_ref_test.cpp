@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Exceptions.h"
 #include "FormatList.h"
 #include "FormatRef.h"
 #include "FormatTestContext.h"
@@ -366,6 +367,127 @@ TEST_F(FormatRefTest, MergeAtomsCopiesThePresentAtoms) {
   ASSERT_EQ(copy, 0x80000000u | DWORD(formats));
   EXPECT_EQ(list.GetFormat(copy)->GetEntryId(ENTRY_FONT), palette->GetEntryId(ENTRY_FONT));
   EXPECT_NE(list.GetFormat(copy), target);
+}
+
+// ---- exception styles -------------------------------------------------------------------
+
+class ExceptionStyleTest : public FormatRefTest {
+ protected:
+  static constexpr DWORD kMeasure = 5;
+  ExceptionStyleTest() {
+    context.m_measureId = LONG(kMeasure);
+    AddStyle("Red", 900);
+    AddStyle("Green", 800);
+    AddStyle("Hidden style", 100);  // never applied: the name hides, it does not style
+    Define("Older", {{0, 10, "Red"}, {11, 20, "Hidden style"}, {21, 30, "No such style"}, {40, 70, "Red"}});
+    Define("Newer", {{50, 100, "GREEN"}});
+    older = FormatWithFont(300);
+    newer = FormatWithFont(700);
+    list.GetFormat(older)->AddExceptUsed("Older", kMeasure);
+    list.GetFormat(newer)->AddExceptUsed("Newer", kMeasure);
+    otherMeasure = FormatWithFont(600);
+    list.GetFormat(otherMeasure)->AddExceptUsed("Older", kMeasure + 1);
+    undefined = FormatWithFont(500);
+    list.GetFormat(undefined)->AddExceptUsed("Not defined", kMeasure);
+  }
+  void AddStyle(const char *name, int weight) {
+    FormatSpec spec;
+    spec.font.SetDefault();
+    LOGFONTA lf = spec.font.GetLogFontRef();
+    lf.lfWeight = weight;
+    spec.font.SetLogFont(lf, 0, 0);
+    spec.presence = PRESENT_FONT | PRESENT_FONT2;
+    ASSERT_EQ(list.AddPalette(name, spec), 0);
+  }
+  struct Range {
+    double low, high;
+    const char *style;
+  };
+  void Define(const char *name, std::vector<Range> ranges) {
+    auto *definition = new CZRException(nullptr);
+    definition->SetName(name);
+    for (const Range &r : ranges) {
+      auto *range = new CZRExceptRange;
+      range->m_dLow = r.low;
+      range->m_dHigh = r.high;
+      range->m_strStyle = r.style;
+      definition->AddRange(range);
+    }
+    list.AddException(definition);
+  }
+  DWORD older = 0, newer = 0, otherMeasure = 0, undefined = 0;
+};
+
+TEST_F(ExceptionStyleTest, AValueInARangeTakesItsStyle) {
+  struct Case {
+    const char *what;
+    DWORD row, column;
+    BYTE status;  // 0: no value
+    double x;
+    int weight;           // of the cell format's font
+    const char *applied;  // the exception reference of a styled format, "" unstyled
+  } cases[] = {
+      {"one side: a styled range", older, kNoFormat, ZRV_VALUE, 5, 900, "Older"},
+      {"one side: the column's", kNoFormat, older, ZRV_VALUE, 45, 900, "Older"},
+      {"one side: the hiding style", older, kNoFormat, ZRV_VALUE, 15, 300, ""},
+      {"one side: a missing palette", older, kNoFormat, ZRV_VALUE, 25, 300, ""},
+      {"one side: outside every range", older, kNoFormat, ZRV_VALUE, 35, 300, ""},
+      {"one side: bounds are inclusive", older, kNoFormat, ZRV_VALUE, 10, 900, "Older"},
+      {"one side: not available", older, kNoFormat, ZRV_NOT_AVAILABLE, 5, 300, ""},
+      {"one side: only status 1", older, kNoFormat, 0, 5, 300, ""},
+      {"one side: another measure's definition", otherMeasure, kNoFormat, ZRV_VALUE, 5, 600, ""},
+      {"one side: an undefined name", undefined, kNoFormat, ZRV_VALUE, 5, 500, ""},
+      {"both: only the older matches", older, newer, ZRV_VALUE, 5, 900, "Older"},
+      {"both: the newer wins", older, newer, ZRV_VALUE, 60, 800, "Newer"},
+      {"both: the newer wins on the row too", newer, older, ZRV_VALUE, 60, 800, "Newer"},
+      {"both: palette names ignore case", newer, kNoFormat, ZRV_VALUE, 99, 800, "Newer"},
+      {"both: the hiding style", older, newer, ZRV_VALUE, 15, 700, ""},
+      {"both: a missing palette ends the walk", older, newer, ZRV_VALUE, 25, 700, ""},
+      {"both: nothing matches", older, newer, ZRV_VALUE, 200, 700, ""},
+      {"both: not available", older, newer, ZRV_NOT_AVAILABLE, 5, 700, ""},
+      {"both: a reserved status", older, newer, 23, 5, 700, ""},
+      {"both: division by zero is no 0", older, newer, ZRV_DIVIDE_BY_ZERO, 0, 700, ""},
+      {"both: status 0 is a number", older, newer, 0, 5, 900, "Older"},
+      {"both: an undefined name stops", undefined, older, ZRV_VALUE, 5, 500, ""},
+  };
+  for (const Case &c : cases) {
+    list.ReleaseTemporaryFormats();
+    context.m_memberFormats = {{{0, 0}, c.row}, {{1, 0}, c.column}};
+    CZRValue value;
+    value.SetDouble(c.x, ZRV_VALUE);
+    value.status = c.status;
+    CFormat *format = list.GetCellFormat(0, 0, &value, 0);
+    ASSERT_NE(format, nullptr) << c.what;
+    EXPECT_EQ(FontWeight(format), c.weight) << c.what;
+    if (*c.applied) {
+      ASSERT_NE(format->FindExceptUsed(kMeasure), nullptr) << c.what;
+      EXPECT_STREQ(format->FindExceptUsed(kMeasure)->m_strName, c.applied) << c.what;
+      EXPECT_NE(format, list.GetFormat(c.row)) << c.what << ": a styled copy, the member's format stays";
+      EXPECT_NE(format, list.GetFormat(c.column)) << c.what;
+    }
+  }
+  // Without a value no range is tested.
+  list.ReleaseTemporaryFormats();
+  context.m_memberFormats = {{{0, 0}, older}, {{1, 0}, newer}};
+  EXPECT_EQ(FontWeight(list.GetCellFormat(0, 0, nullptr, 0)), 700);
+  context.m_memberFormats = {{{0, 0}, older}};
+  EXPECT_EQ(list.GetCellFormat(0, 0, nullptr, 0), list.GetFormat(older));
+}
+
+TEST_F(ExceptionStyleTest, TheMergedFormatNamesTheDefinitionsItWasTestedWith) {
+  context.m_memberFormats = {{{0, 0}, older}, {{1, 0}, newer}};
+  CZRValue value;
+  value.SetDouble(200, ZRV_VALUE);
+  CFormat *merged = list.GetCellFormat(0, 0, &value, 0);
+  ASSERT_NE(merged->FindExceptUsed(kMeasure), nullptr);
+  EXPECT_STREQ(merged->FindExceptUsed(kMeasure)->m_strName, "Older") << "the last one tested";
+  CFormatRef ref(&list, kNoFormat);
+  EXPECT_FALSE(ref.HasException());
+  EXPECT_EQ(ref.GetException(), nullptr);
+  ref.SetFormat(newer);
+  EXPECT_TRUE(ref.HasException());
+  ASSERT_NE(ref.GetException(), nullptr);
+  EXPECT_STREQ(ref.GetException()->GetName(), "Newer");
 }
 
 }  // namespace
