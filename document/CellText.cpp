@@ -130,7 +130,7 @@ int CMainDoc::GetCellText(CString &text, int nRow, int nColumn, int nCache, int 
       if (bPercent && m_nValueMode == kPercentOfColumnSubtotals && IsBelowOutermostLevel(*pAxes, 0, nRow, nList))
         bPercent = 0;
       if (!bPercent) {
-        if (blanks(kBlankNotAvailable))
+        if (pBlank && pBlank->HasBlankFlag(kBlankNotAvailable))
           text.Empty();
         else
           text = CResourceString(kNotAvailableText);
