@@ -3,6 +3,7 @@
 #include "AxisMember.h"
 #include "DataManager.h"
 #include "EntityInterface.h"
+#include "Exceptions.h"
 #include "FormatList.h"
 #include "FormatRef.h"
 #include "MainDoc.h"
@@ -164,5 +165,25 @@ int CMainDoc::GetDefaultFont(CFontAtom *pOut) {
   CFontAtom *pFont = m_pFormatList->GetFontAtom(kNoAtom);
   if (!pFont) return 0;
   pOut->CopyFontFrom(*pFont);
+  return 1;
+}
+
+int CMainDoc::GetExceptionPattern(int nRow, int nColumn, COLORREF *pForeground, COLORREF *pBackground, int *pStyle) {
+  if (!m_pFormatList) return 0;
+  CFormatRef cell(this, nRow, nColumn);
+  CZRException *pDefinition = cell.GetException();
+  CString style;
+  if (!pDefinition || pDefinition->FindRangeStyle(nRow, nColumn, style) < 0) return 0;
+  CFormatRef styled(this, static_cast<const char *>(style));
+  if (styled.HasAtom(ATOM_PATTERN, 0)) {
+    auto *pPattern = static_cast<CPatternAtom *>(styled.GetAtom(ATOM_PATTERN, 0));
+    if (pStyle) *pStyle = pPattern->GetStyle();
+    if (pPattern->GetStyle() == 0) return 0;
+    if (pForeground) *pForeground = pPattern->GetForeground();
+    if (pBackground) *pBackground = pPattern->GetBackground();
+    return 1;
+  }
+  if (!styled.HasAtom(ATOM_FONT, 0)) return 0;
+  if (pStyle) *pStyle = 0;
   return 1;
 }

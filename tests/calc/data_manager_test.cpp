@@ -14,6 +14,9 @@
 #include "AxisMember.h"
 #include "DataManager.h"
 #include "ExprByteCode.h"
+#include "FormatList.h"
+#include "FormatRef.h"
+#include "MainDoc.h"
 #include "ReportAxes.h"
 #include "TreeMember.h"
 #include "ZRDSClient.h"
@@ -318,6 +321,43 @@ TEST(DataManager, AFailedQueryStoresNothingAndRaisesItsExplanation) {
   EXPECT_EQ(r.Line().GetCurrentMeasureSlot(), 0);
   // The next read goes through.
   ExpectCell(r.Read(0, 0), r.Expect(0, 0, -1, "Revenue"), "after the failure");
+}
+
+TEST(DataManager, ValuesCarryTheirCellFormatUntilTheCachesEmpty) {
+  // GL-300 sells nothing: its margin share divides by zero.
+  Loaded r(GridReport({{{"Products", "GL-300"}, {"Products", "Bikes"}}}, {{"Measures", "Revenue"}, {"Measures", "Margin %"}}));
+  ASSERT_EQ(r.failure, "");
+  r.Size();
+  CFormatList &formats = *r.doc->GetFormatList();
+  const DWORD rowFormat = CFormatRef(&formats, kNoFormat).NewPercentFormat(kNoFormat);
+  const DWORD columnFormat = CFormatRef(&formats, kNoFormat).NewAlternateFontFormat(kNoFormat);
+  for (int row = 0; row < 2; ++row) r.Axes().GetMember(0, row, 0)->SetFormatId(LONG(rowFormat));
+  r.Axes().GetMember(1, 0, 0)->SetFormatId(LONG(columnFormat));
+
+  CZRValue plain;
+  r.Data().GetCellValue(1, 0, -1, &plain, 0, 0, 0, 0);
+  ASSERT_EQ(int(plain.status), ZRV_VALUE);
+  EXPECT_EQ(plain.m_pFormat, nullptr) << "read without a format";
+  CZRValue value;
+  r.Data().GetCellValue(1, 0, -1, &value, 0, 0, 0, 1);
+  ASSERT_NE(value.m_pFormat, nullptr);
+  EXPECT_EQ(value.m_pFormat, formats.GetCellFormat(1, 0, nullptr, 0)) << "the merged format of the pair";
+  EXPECT_EQ(value.m_pFormat->GetEntryId(ENTRY_FONT), formats.GetAlternateFontId());
+  CZRValue again;
+  r.Data().GetCellValue(1, 0, -1, &again, 0, 0, 0, 1);
+  EXPECT_EQ(again.m_pFormat, value.m_pFormat) << "kept with the cached value";
+  CZRValue divided;
+  r.Data().GetCellValue(0, 1, -1, &divided, 0, 0, 0, 1);
+  ASSERT_EQ(int(divided.status), ZRV_DIVIDE_BY_ZERO);
+  EXPECT_EQ(divided.m_pFormat, nullptr) << "only values get a format";
+
+  EXPECT_EQ(formats.GetTemporaryFormatCount(), 1);
+  r.Data().ClearCaches();
+  EXPECT_EQ(formats.GetTemporaryFormatCount(), 0);
+  CZRValue fresh;
+  r.Data().GetCellValue(1, 0, -1, &fresh, 0, 0, 0, 1);
+  ASSERT_NE(fresh.m_pFormat, nullptr);
+  EXPECT_EQ(formats.GetTemporaryFormatCount(), 1) << "merged again after the release";
 }
 
 TEST(DataManager, ServerCellFormatNamesTheMemberBearingTheCategory) {

@@ -6,9 +6,12 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "DataManager.h"
+#include "Exceptions.h"
+#include "ReportElements.h"
 #include "FormatList.h"
 #include "MainApp.h"
 #include "MessageTables.h"
@@ -223,6 +226,93 @@ TEST_F(CellText, CalculatedMembersHaveNoPercentage) {
   g.doc->m_bExplorer = 0;
   EXPECT_EQ(g.Text(1, 2, &margin), Formatted(g.MeasureFormat("Margin"), margin.GetDouble()));
   g.doc->SetValueMode(0);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows Bikes and Parts, columns Revenue and Cost; both rows use a format
+// whose exception definition is driven by the Revenue column: a row whose
+// revenue lies above the threshold takes the style "Alert" (bold, red on a
+// pattern) in every cell.
+std::string StyledLineReport(DWORD measure, double threshold) {
+  std::string report = GridReport({{{"Products", "Bikes"}, {"Products", "Parts"}}},
+                                  {{"Measures", "Revenue"}, {"Measures", "Cost"}}, {}, {{"Bikes", 1}, {"Parts", 1}});
+  const std::string revenue = std::to_string(CategoryId("Measures", "Revenue"));
+  char low[64];
+  std::snprintf(low, sizeof low, "%.3f", threshold);
+  const std::string settings =
+      "<ReportSettings><FormatList>"
+      "<Format Id=\"1\"><ExceptUsed Name=\"BigRevenue\" RefId=\"" + std::to_string(measure) + "\"/></Format>"
+      "<Style Name=\"Alert\"><FontRef RefId=\"0\" Specifier=\"0\"/><FontRef RefId=\"0\" Specifier=\"1\"/>"
+      "<PatternRef RefId=\"0\" Specifier=\"0\"/><PatternRef RefId=\"0\" Specifier=\"1\"/></Style>"
+      "<Exception Name=\"BigRevenue\" ApplyTo=\"1\" RefId=\"" + revenue + "\">"
+      "<ExceptRange Style=\"Alert\" Low=\"" + low + "\"/></Exception>"
+      "<FormatAtom Id=\"0\" Type=\"font\" Weight=\"700\"><Color R=\"255\"/></FormatAtom>"
+      "<FormatAtom Id=\"0\" Type=\"pattern\" Style=\"3\"><Color Identifier=\"background\" R=\"192\" G=\"192\" B=\"192\"/>"
+      "<Color Identifier=\"foreground\" B=\"128\"/></FormatAtom>"
+      "</FormatList></ReportSettings>";
+  const std::string end = std::string("</") + kReportLayoutElement + ">";
+  report.insert(report.find(end), settings);
+  return report;
+}
+
+double Revenue(const char *product) {
+  const std::string id = std::to_string(CategoryId("Products", product));
+  return CubeSum("WITH RECURSIVE d(id) AS (SELECT " + id +
+                 " UNION SELECT r.child FROM relations r JOIN d ON r.parent = d.id AND r.rollup = 1)"
+                 " SELECT sum(revenue) FROM facts WHERE product IN d");
+}
+
+TEST_F(CellText, TheCellsOfAStyledLineTakeTheStyle) {
+  const double bikes = Revenue("Bikes"), parts = Revenue("Parts");
+  ASSERT_GT(bikes, parts);
+  DWORD measure = 0;
+  {
+    CellGrid probe(StyledLineReport(0, 0));
+    ASSERT_EQ(probe.failure, "");
+    measure = DWORD(probe.Formats().GetMeasureId());
+  }
+  CellGrid g(StyledLineReport(measure, (bikes + parts) / 2));
+  ASSERT_EQ(g.failure, "");
+  ASSERT_EQ(g.Formats().GetExceptionCount(), 1);
+  for (int row = 0; row < 2; ++row) {
+    const bool styled = g.Grid().GetAxes()->GetMemberCategoryId(0, row, 0, 0) == CategoryId("Products", "Bikes");
+    for (int column = 0; column < 2; ++column) {
+      const std::string where = std::to_string(row) + "," + std::to_string(column);
+      CString text;
+      CFormat *format = nullptr;
+      g.doc->GetCellText(text, row, column, 0, 0, nullptr, &format, 0);
+      ASSERT_NE(format, nullptr) << where;
+      CFontAtom *font = g.Formats().GetFontAtom(format->GetEntryId(ENTRY_FONT));
+      EXPECT_EQ(font->GetLogFontRef().lfWeight, styled ? 700 : 400) << where;
+      EXPECT_EQ(font->GetColor(), styled ? 0x0000FFu : 0u) << where;
+
+      CFontAtom cellFont;
+      ASSERT_EQ(g.doc->GetCellFont(row, column, &cellFont), 1);
+      EXPECT_EQ(cellFont.GetLogFontRef().lfWeight, styled ? 700 : 400) << where;
+
+      COLORREF foreground = 1, background = 1;
+      int style = -1;
+      EXPECT_EQ(g.doc->GetExceptionPattern(row, column, &foreground, &background, &style), styled ? 1 : 0) << where;
+      if (styled) {
+        EXPECT_EQ(style, 3);
+        EXPECT_EQ(foreground, 0x800000u);
+        EXPECT_EQ(background, 0xC0C0C0u);
+      }
+    }
+  }
+  CFontAtom defaults;
+  ASSERT_EQ(g.doc->GetDefaultFont(&defaults), 1);
+  EXPECT_EQ(defaults.GetLogFontRef().lfWeight, 400);
+  EXPECT_EQ(g.doc->GetDefaultFont(nullptr), 0);
+  EXPECT_EQ(g.doc->GetCellFont(0, 0, nullptr), 0);
+
+  // Emptying the value cache releases the styled and merged formats.
+  EXPECT_GT(g.Formats().GetTemporaryFormatCount(), 0);
+  g.Data().ClearCaches();
+  EXPECT_EQ(g.Formats().GetTemporaryFormatCount(), 0);
 }
 
 }  // namespace
