@@ -309,6 +309,26 @@ TEST_F(CellText, TheCellsOfAStyledLineTakeTheStyle) {
   EXPECT_EQ(g.doc->GetDefaultFont(nullptr), 0);
   EXPECT_EQ(g.doc->GetCellFont(0, 0, nullptr), 0);
 
+  // A changed definition reaches cached cells only once the formats of the
+  // lines it drives are forgotten.
+  const int partsRow = g.Grid().GetAxes()->GetMemberCategoryId(0, 0, 0, 0) == CategoryId("Products", "Parts") ? 0 : 1;
+  auto partsWeight = [&] {
+    CFontAtom font;
+    g.doc->GetCellFont(partsRow, 1, &font);
+    return font.GetLogFontRef().lfWeight;
+  };
+  ASSERT_EQ(partsWeight(), 400);
+  g.Formats().FindException("BigRevenue")->GetRange(0)->m_dLow = 0;
+  EXPECT_EQ(partsWeight(), 400) << "still the cached format";
+  CZRByteStream *cost = g.Grid().GetAxes()->GetMemberKey(1, 1, 0), *revenue = g.Grid().GetAxes()->GetMemberKey(1, 0, 0);
+  ASSERT_NE(g.Grid().GetAxes()->GetMemberCategoryId(1, 1, 0, 0), CategoryId("Measures", "Revenue"));
+  g.Formats().InvalidateMemberFormats(cost, 1);
+  EXPECT_EQ(partsWeight(), 400) << "another driving line";
+  g.Formats().InvalidateMemberFormats(revenue, 0);
+  EXPECT_EQ(partsWeight(), 400) << "the members of the other axis";
+  g.Formats().InvalidateMemberFormats(revenue, 1);
+  EXPECT_EQ(partsWeight(), 700) << "the rows the definition styles are formatted again";
+
   // Emptying the value cache releases the styled and merged formats.
   EXPECT_GT(g.Formats().GetTemporaryFormatCount(), 0);
   g.Data().ClearCaches();
