@@ -31,8 +31,9 @@ bool ReadIndex(const CXMLElement *element, DWORD limit, DWORD &out) {
   DWORD value = 0;
   for (const char *p = text; *p; ++p) {
     if (*p < '0' || *p > '9') return false;
-    value = value * 10 + DWORD(*p - '0');
-    if (value >= limit) return false;
+    DWORD digit = DWORD(*p - '0');
+    if (value > (limit - 1 - digit) / 10) return false;
+    value = value * 10 + digit;
   }
   out = value;
   return true;
@@ -52,6 +53,15 @@ DWORD KindBit(DWORD id) {
   for (DWORD bit : {kFormatIdBit, kFontAtomBit, kNumberAtomBit, kAlignAtomBit, kPatternAtomBit})
     if (id & bit) return bit;
   return 0;
+}
+
+// The generic number format the default format starts with. Its type name
+// differs from the name an absent Identifier reads as, so the atom writes
+// attributes; it is left out, or an all-default list would never vanish.
+bool IsDefaultNumberAtom(const CFormatAtom *atom) {
+  auto *number = atom->GetKind() == ATOM_NUMBER ? static_cast<const CNumFormatAtom *>(atom) : nullptr;
+  return number && number->GetMeasureId() == 0 && number->GetType() == 0 && number->GetDecimals() == 0 &&
+         number->GetBlankWhen() == 0;
 }
 
 template <class MAP> std::vector<DWORD> SortedKeys(MAP &map) {
@@ -143,15 +153,18 @@ template <class FN> void ForEachCustomFormat(CReportAxes *axes, FN fn) {
   }
 }
 
-std::vector<DWORD> AxisFormatIds(CReportAxes *axes) {
+// The distinct format ids of the members and blank rows, and with
+// `withCustom` those of the custom suppression categories.
+std::vector<DWORD> AxisFormatIds(CReportAxes *axes, bool withCustom) {
   if (!axes) return {};
   CFormatDeleteHandler collect(nullptr);
   CTreeIterator(axes).Iterate(&collect);
   std::vector<DWORD> ids = collect.GetIds();
-  ForEachCustomFormat(axes, [&](LONG id) {
-    ids.push_back(DWORD(id));
-    return id;
-  });
+  if (withCustom)
+    ForEachCustomFormat(axes, [&](LONG id) {
+      ids.push_back(DWORD(id));
+      return id;
+    });
   return ids;
 }
 
@@ -174,9 +187,11 @@ void CFormatList::AddUsedException(CZRException *definition) {
 void CFormatList::CollectUsedExceptions() {
   ClearUsedExceptions();
   LONG measure = GetMeasureId();
-  for (DWORD id : AxisFormatIds(m_pContext ? m_pContext->GetAxes() : nullptr)) {
+  for (DWORD id : AxisFormatIds(m_pContext ? m_pContext->GetAxes() : nullptr, false)) {
     auto *format = dynamic_cast<CFormat *>(GetFormat(id));
+    // A use saved for every measure (key 0) stands when none names this one.
     CZRExceptUsed *used = format ? format->FindExceptUsed(DWORD(measure)) : nullptr;
+    if (!used && format) used = format->FindExceptUsed(0);
     if (CZRException *definition = used ? FindException(used->m_strName) : nullptr) AddUsedException(definition);
   }
 }
@@ -206,7 +221,7 @@ void CFormatList::MarkAtomsToSave(const CFormatAtomCollection &format) {
 }
 
 void CFormatList::CollectSaveSets() {
-  for (DWORD id : AxisFormatIds(m_pContext ? m_pContext->GetAxes() : nullptr)) MarkFormatToSave(id);
+  for (DWORD id : AxisFormatIds(m_pContext ? m_pContext->GetAxes() : nullptr, true)) MarkFormatToSave(id);
   for (DWORD id : SortedKeys(m_formatsToSave)) {
     CFormat *format = m_formats[int(FormatIdIndex(id, kFormatIdBit))];
     MarkAtomsToSave(*format);
@@ -242,7 +257,7 @@ void CFormatList::WriteDefaultFormat(CXMLElement *list) {
                        : i >= ENTRY_NUMBER                             ? "NumberFormat"
                                                                        : nullptr;
     CFormatAtom *atom = name && atoms[i].id != kNoAtom ? GetAtom(atoms[i].id) : nullptr;
-    if (!atom) continue;
+    if (!atom || IsDefaultNumberAtom(atom)) continue;
     CXMLElement *child = element->AddChild(name);
     if (!child) continue;
     atom->WriteXml(child, m_pContext);

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <limits>
 #include <string>
 
 #include "AxisMember.h"
 #include "DataManager.h"
 #include "Exceptions.h"
+#include "FormatList.h"
 #include "ReportAxes.h"
 #include "XMLDocument.h"
 #include "ZRByteStream.h"
@@ -328,6 +332,59 @@ TEST(Exceptions, TheDrivingKeyIsAPrivateCopyOnTheProcessHeap) {
   EXPECT_FALSE(def.IsDriven());
   EXPECT_FALSE(def.RefreshDrivingLine());
   EXPECT_EQ(def.GetDrivingIndex(), -1);
+}
+
+}  // namespace
+}  // namespace exceptions_test
+
+namespace exceptions_test {
+namespace {
+
+// The formats sample read as a report: the members' and blank rows' saved
+// format ids are renumbered to the formats read, and the definitions those
+// formats use are listed in use.
+TEST(Exceptions, AReadFormatListRenumbersMembersAndListsTheDefinitionsInUse) {
+  std::ifstream in(entity_test::ProgramDir() / "data/reports/formats.zrx", std::ios::binary);
+  report_test::LoadedReport r(std::string((std::istreambuf_iterator<char>(in)), {}));
+  ASSERT_EQ(r.failure, "");
+  CFormatList &list = *r.doc->GetFormatList();
+  CReportAxes &axes = *r.Grid().GetAxes();
+  ASSERT_EQ(list.GetFormatCount(), 6);
+  ASSERT_EQ(list.GetExceptionCount(), 5);
+  auto font = [&](LONG id) {
+    CFormatAtomCollection *format = list.GetFormat(DWORD(id));
+    return std::string(list.GetFontAtom(format->GetEntryId(ENTRY_FONT))->GetLogFontRef().lfFaceName);
+  };
+  // Saved formats 2, 5, 7, 8, 9, 11 read in that order.
+  const LONG bikes = axes.GetMemberFormatId(0, 0, 0, 0), parts = axes.GetMemberFormatId(0, 1, 0, 0);
+  const LONG revenue = axes.GetMemberFormatId(1, 0, 0, 0), cost = axes.GetMemberFormatId(1, 1, 0, 0);
+  EXPECT_EQ(bikes, LONG(kFormatIdBit | 0));
+  EXPECT_EQ(parts, LONG(kFormatIdBit | 2));
+  EXPECT_EQ(revenue, LONG(kFormatIdBit | 1));
+  EXPECT_EQ(cost, LONG(kFormatIdBit | 3));
+  EXPECT_EQ(axes.GetMemberOrBlankFormatId(0, 0, 0, 1, 0), revenue) << "the blank row shares saved format 5";
+  EXPECT_EQ(axes.GetMemberOrBlankFormatId(0, 0, 0, 2, 0), -1);
+  EXPECT_EQ(axes.GetAxis(0)->m_nCustSuppressionFormat, LONG(kFormatIdBit | 5));
+  EXPECT_EQ(font(bikes), "Times New Roman");
+  EXPECT_EQ(font(revenue), "Times New Roman") << "a duplicate atom names the same content";
+  EXPECT_EQ(list.GetFormat(DWORD(bikes))->GetEntryId(ENTRY_FONT), list.GetFormat(DWORD(revenue))->GetEntryId(ENTRY_FONT));
+  // Definitions: the driving lines are found on their axes.
+  CZRException *byColumn = list.FindException("ByColumn");
+  ASSERT_NE(byColumn, nullptr);
+  EXPECT_EQ(byColumn->GetDrivingAxis(), 1);
+  EXPECT_EQ(byColumn->GetDrivingIndex(), 0);
+  EXPECT_EQ(list.FindException("ByRow")->GetDrivingIndex(), 0);
+  EXPECT_NE(list.FindException("ByList")->GetDrivingKey(), nullptr);
+  EXPECT_EQ(list.FindException("Thresholds")->GetHideMode(), 3);
+  EXPECT_EQ(byColumn->GetHideMode(), 2);
+  // In use: those the members' formats name for every measure; the custom
+  // suppression category is no member.
+  CFormatList::CExceptionArray *used = list.GetExceptionList();
+  ASSERT_NE(used, nullptr);
+  std::set<std::string> names;
+  for (int i = 0; i < used->GetSize(); ++i) names.insert(static_cast<const char *>((*used)[i]->GetName()));
+  EXPECT_TRUE(names.count("Thresholds") && names.count("ByColumn") && names.count("ByList")) << names.size();
+  EXPECT_FALSE(names.count("ByCalculation"));
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ std::string WithoutTitle(std::string text) {
 
 TEST_F(Zrconvert, SampleReportsConvertBothWaysAndSettle) {
   const std::string samples = vqwin::ProgramDirectory() + "/data/reports/";
-  for (const char *name : {"explorer", "reporter", "deployment", "pageinfo", "textframes"}) {
+  for (const char *name : {"explorer", "reporter", "deployment", "pageinfo", "textframes", "formats"}) {
     SCOPED_TRACE(name);
     std::string files[5] = {samples + name + ".zrx"};
     for (int i = 1; i < 5; ++i) {
@@ -214,6 +214,52 @@ TEST_F(Zrconvert, UnreadablePasswordFileIsRefusedBeforeAnyConversion) {
   EXPECT_NE(r.err.find("cannot read the password file"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Unable to Convert File"), std::string::npos);
   EXPECT_FALSE(fs::exists(m_dest));
+}
+
+// The formats sample there and back: its cells' formats, the definitions
+// and styles they use are the same after resolving every id (the checker
+// resolves each file's ids through its own FormatList and DataPool).
+TEST_F(Zrconvert, TheFormatsSampleKeepsItsFormatsThereAndBack) {
+  std::string files[3] = {vqwin::ProgramDirectory() + "/data/reports/formats.zrx", (m_dir / "f1.zrx").string(),
+                          (m_dir / "f2.zrx").string()};
+  for (int i = 1; i < 3; ++i) ASSERT_EQ(Exec({files[i - 1], files[i]}).status, 0);
+  std::string diff = (m_dir / "formats.diff").string();
+  for (auto [a, b] : {std::pair{0, 1}, {0, 2}, {1, 2}}) {
+    std::string compare = std::string(VQ_PYTHON) + " " + VQ_COMPARE_FORMATS + " " + files[a] + " " + files[b] + " > " + diff;
+    EXPECT_EQ(std::system(compare.c_str()), 0) << a << " -> " << b << "\n" << Slurp(diff);
+  }
+  // Of the six formats read, the one nothing uses (read as the fifth, index
+  // 4) is not written.
+  std::string first = Slurp(files[1]);
+  EXPECT_EQ(first.find("<Format Id=\"4\""), std::string::npos);
+  int written = 0;
+  for (size_t at = 0; (at = first.find("<Format Id=", at)) != std::string::npos; ++at) ++written;
+  EXPECT_EQ(written, 5);
+}
+
+// Malformed FormatList contents are passed over: the report converts.
+TEST_F(Zrconvert, MalformedFormatListsConvert) {
+  std::string sample = Slurp(vqwin::ProgramDirectory() + "/data/reports/formats.zrx");
+  size_t from = sample.find("<FormatList>") + 12, to = sample.find("</FormatList>");
+  ASSERT_LT(from, to);
+  const char *bodies[] = {
+      R"(<Exception ApplyTo="2"><ExceptRange Style="Alert"/></Exception><Format Id="2"><ExceptUsed RefId="0"/></Format>)",
+      R"(<Format Id="2"><ExceptUsed Name="X" RefId="0"/></Format><Exception Name="X"><ExceptRange Low="1"/></Exception>)",
+      R"(<Format Id="2"><ExceptUsed Name="U" RefId="0"/></Format><Exception Name="U" RefIds="424242 5"/>)"
+      R"(<Exception Name="V" RefId="T99"/>)",
+      R"(<Format Id="2"><FontRef RefId="6" Specifier="0"/><FontRef RefId="1"/></Format>)",
+      R"(<FormatAtom Id="0" Type="colour"/><FormatAtom Type="font"/><Style><FontRef RefId="0" Specifier="0"/></Style>)",
+      R"(<Format Id="99999999999"/><Format Id="4294967295"/><Format/><FormatAtom Id="4294967295" Type="font"/>)",
+  };
+  for (const char *body : bodies) {
+    std::string text = sample.substr(0, from) + body + sample.substr(to);
+    std::ofstream(m_source) << text;
+    Outcome r = Exec({m_source, m_dest});
+    EXPECT_EQ(r.status, 0) << body << "\n" << r.err;
+    EXPECT_EQ(std::system(("xmllint --noout " + m_dest + " 2>/dev/null").c_str()), 0) << body;
+    // Members whose format was not read lose it; nothing else breaks.
+    EXPECT_NE(Slurp(m_dest).find("<ReportSettings>"), std::string::npos) << body;
+  }
 }
 
 }  // namespace
