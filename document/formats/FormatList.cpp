@@ -42,6 +42,7 @@ CFormatList::~CFormatList() {
   for (int i = 0; i < m_exceptions.GetSize(); ++i) delete m_exceptions[i];
   ReleaseAtoms();
   if (GetSavingList() == this) SetSaving(0);
+  SetReading(0);
 }
 
 void CFormatList::ReleaseAtoms() {
@@ -304,6 +305,22 @@ CFormatList *g_pSavingList = nullptr;
 }  // namespace
 
 CFormatList *CFormatList::GetSavingList() { return g_pSavingList; }
+
+namespace {
+// Likewise one report is read at a time.
+CFormatList *g_pReadingList = nullptr;
+}  // namespace
+
+CFormatList *CFormatList::GetReadingList() { return g_pReadingList; }
+
+void CFormatList::SetReading(BOOL reading) {
+  if (reading) {
+    g_pReadingList = this;
+    return;
+  }
+  if (g_pReadingList == this) g_pReadingList = nullptr;
+  m_savedFormats.RemoveAll();
+}
 
 void CFormatList::SetSaving(BOOL saving) {
   m_bSaving = saving ? 1 : 0;

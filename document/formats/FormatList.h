@@ -127,6 +127,22 @@ public:
   // Reads the parent's FormatList child, then installs the built-in
   // palettes. Raises "Out of Memory" when an object cannot be made.
   void ReadXml(CXMLElement *parent);
+  // The same read split around a report's axes, which make formats of their
+  // own while they are read. BeginRead reads the element; until EndRead the
+  // Format attributes read (CFormatRef::ReadFormatAttribute) name the
+  // formats it read, so no saved index lands on a format made meanwhile.
+  void BeginRead(CXMLElement *parent);
+  // Installs the built-in palettes after what the axes made, so that a
+  // report saved and read again numbers its atoms alike; when a FormatList
+  // was read, the definitions find their driving lines on the axes and
+  // those in use are collected.
+  void EndRead();
+  // Stops the translation only, as when the axes' read failed.
+  void CancelRead();
+  // The list between a FormatList read and EndRead, null otherwise.
+  static CFormatList *GetReadingList();
+  // The format read under a saved index, -1 when the element held none.
+  LONG TranslateSavedFormat(DWORD savedIndex) const;
   // The list SetSaving(1) made current, null outside a save.
   static CFormatList *GetSavingList();
   // Adds a format id written while saving to the formats to save.
@@ -188,7 +204,8 @@ private:
   void ReadPalettes(CXMLElement *list, CIdMap &atomMap);
   void ReadExceptions(CXMLElement *list);
   void ReadFormats(CXMLElement *list, CIdMap &atomMap, CIdMap &formatMap);
-  void RemapAxisFormats(CIdMap &formatMap);
+  // Makes this the reading list, or (0) stops it translating.
+  void SetReading(BOOL reading);
   void WriteDefaultFormat(CXMLElement *list);
   void MarkAtomsToSave(const CFormatAtomCollection &format);
   void ReleaseAtoms();
@@ -229,6 +246,10 @@ private:
   // Answered when the default format holds no usable number format.
   CNumFormatAtom m_fallbackNumberAtom;
   BYTE m_bSaving = 0;
+  // Saved format id (kind bit set) to the id read, while reading.
+  CIdMap m_savedFormats{10};
+  enum { READ_NONE, READ_BEGUN, READ_ELEMENT };
+  BYTE m_nRead = READ_NONE;
   DWORD m_dwAlternateFontId = kNoAtom;
 };
 

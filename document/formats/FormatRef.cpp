@@ -53,6 +53,11 @@ void CFormatRef::WriteFormatAttribute(CXMLElement *pElement, DWORD id) {
   if (CFormatList *pSaving = CFormatList::GetSavingList()) pSaving->MarkFormatToSave(id);
 }
 
+LONG CFormatRef::ReadFormatAttribute(DWORD savedIndex) {
+  if (CFormatList *pReading = CFormatList::GetReadingList()) return pReading->TranslateSavedFormat(savedIndex);
+  return LONG(savedIndex | kFormatIdBit);
+}
+
 DWORD CFormatRef::SetFormat(DWORD id) {
   m_pFormat = m_pList ? m_pList->GetFormat(id) : nullptr;
   return id;

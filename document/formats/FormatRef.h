@@ -37,6 +37,10 @@ public:
   // Format = id - 0x80000000. While a list is being saved the format enters
   // its formats to save.
   static void WriteFormatAttribute(CXMLElement *pElement, DWORD id);
+  // The format id a Format attribute's saved index stands for: while a
+  // report's FormatList is being read the format it read under that index
+  // (-1 when none), otherwise the index as saved with the format bit.
+  static LONG ReadFormatAttribute(DWORD savedIndex);
 
   DWORD SetFormat(DWORD id);
   CFormatAtomCollection *GetFormat() const { return m_pFormat; }
