@@ -59,7 +59,7 @@ BOOL IsAfterStandardReporting(const char *pszName) {
 BOOL IsOwnChild(const char *pszName) { return std::strcmp(pszName, "Ranking") == 0; }
 
 
-// Ends the format list's read with the axes' read, a failed one included.
+// The format list stops translating saved ids however the axes' read ends.
 class CFormatReadingScope {
 public:
   explicit CFormatReadingScope(CFormatList *pFormats) : m_pFormats(pFormats) {}
