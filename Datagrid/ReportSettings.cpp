@@ -59,6 +59,23 @@ BOOL IsAfterStandardReporting(const char *pszName) {
 BOOL IsOwnChild(const char *pszName) { return std::strcmp(pszName, "Ranking") == 0; }
 
 
+// The format list stops translating saved ids however the axes' read ends.
+class CFormatReadingScope {
+public:
+  explicit CFormatReadingScope(CFormatList *pFormats) : m_pFormats(pFormats) {}
+  ~CFormatReadingScope() {
+    if (m_pFormats) m_pFormats->CancelRead();
+  }
+  CFormatReadingScope(const CFormatReadingScope &) = delete;
+  CFormatReadingScope &operator=(const CFormatReadingScope &) = delete;
+  void End() {
+    if (m_pFormats) m_pFormats->EndRead();
+  }
+
+private:
+  CFormatList *m_pFormats;
+};
+
 }  // namespace
 
 CZRSuppression *CZRDatagrid::GetSuppression() const { return m_pDocument ? m_pDocument->GetSuppression() : nullptr; }
@@ -76,12 +93,17 @@ int CZRDatagrid::ReadReportSettings(CXMLElement *pReport) {
   CXMLElement *pLayout = pReport ? pReport->FindChild(kReportLayoutElement) : nullptr;
   CXMLElement *pSettings = pLayout ? pLayout->FindChild("ReportSettings") : nullptr;
   if (pSettings) ReadSettingsElement(pSettings);
-  int nests = pLayout ? m_pAxes->ReadXml(pLayout) : 0;
-  // The formats renumber the members' format ids: the axes are read first.
-  if (CFormatList *pFormats = m_pDocument ? m_pDocument->GetFormatList() : nullptr) {
+  // The formats come before the axes: the members' saved format ids are
+  // translated as they are read, and formats the axes make while being
+  // read are never taken for saved ones.
+  CFormatList *pFormats = m_pDocument ? m_pDocument->GetFormatList() : nullptr;
+  if (pFormats) {
     pFormats->InitMeasureNumberFormats();
-    pFormats->ReadXml(pSettings);
+    pFormats->BeginRead(pSettings);
   }
+  CFormatReadingScope reading(pFormats);
+  int nests = pLayout ? m_pAxes->ReadXml(pLayout) : 0;
+  reading.End();
   return nests;
 }
 

@@ -172,7 +172,7 @@ CValueCache *CZRDataManager::GetCache(int nSlot) {
   if (nSlot < 0) return nullptr;
   if (CValueCache *pCache = FindCache(nSlot)) return pCache;
   try {
-    // No cell formats are resolved yet, so the cache gets no format list.
+    // The cache reaches the document's format list through the axes.
     auto *pCache = new CValueCache(GetAxes(), nullptr);
     if (!pCache->Reset()) {
       delete pCache;
@@ -214,7 +214,7 @@ void CZRDataManager::UseChartCache(BOOL bOn) {
 void CZRDataManager::ErrorValue(CZRValue *pValue) {
   if (!pValue) return;
   pValue->SetStatus(ZRV_ERROR);
-  pValue->m_pFormat = nullptr;  // formats join when cell formats are resolved
+  pValue->m_pFormat = nullptr;
 }
 
 // ---- reads ------------------------------------------------------------------------

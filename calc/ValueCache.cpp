@@ -6,6 +6,8 @@
 
 #include "AxisMember.h"
 #include "DGCache.h"
+#include "FormatList.h"
+#include "MainDoc.h"
 #include "ReportAxes.h"
 
 // ---- CCellKeyMap ----------------------------------------------------------------
@@ -134,9 +136,8 @@ int CValueCache::Lookup(int nRow, int nColumn, CZRValue *pOut, int nList, BOOL b
     pOut->status = ZRV_MISSING;
     return VC_ABSENT;
   }
-  // Cell formats are attached here once the format list resolves them;
-  // until then a value carries none.
-  (void)bWithFormat;
+  if (pEntry->status == ZRV_VALUE && !pEntry->m_pFormat && bWithFormat)
+    if (CFormatList *pFormats = GetFormatList()) pEntry->m_pFormat = pFormats->GetCellFormat(nRow, nColumn, pEntry, nList);
   pOut->CopyResult(*pEntry);
   pOut->m_pFormat = pEntry->m_pFormat;
   if (pEntry != m_pMostRecent) {
@@ -279,8 +280,14 @@ void CValueCache::Clear() {
   if (!m_bEmpty) EmptyEntries();
   m_bEmpty = 1;
   m_pKeyMap->ResetAxes();
-  // The format list's temporary merged formats are released here once cell
-  // formats are resolved; until then values carry none.
+  // Cached values pointed at the merged formats.
+  if (CFormatList *pFormats = GetFormatList()) pFormats->ReleaseTemporaryFormats();
+}
+
+CFormatList *CValueCache::GetFormatList() const {
+  if (m_pFormatList) return m_pFormatList;
+  CMainDoc *pDoc = m_pAxes ? m_pAxes->GetDocument() : nullptr;
+  return pDoc ? pDoc->GetFormatList() : nullptr;
 }
 
 // ---- CFetchRegions --------------------------------------------------------------

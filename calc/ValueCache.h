@@ -122,6 +122,9 @@ private:
   size_t m_nUsedBytes = 0;
   int32_t m_nCapacity = kCapacity;
   CCellKeyMap *m_pKeyMap = nullptr;
+  // The given list, else the document's (asked each time: the document
+  // deletes its list before the axes go).
+  CFormatList *GetFormatList() const;
   CFormatList *m_pFormatList;
   CReportAxes *m_pAxes;
 };

@@ -1,6 +1,7 @@
 #include "DocFormatContext.h"
 
 #include "DGNamePool.h"
+#include "DataManager.h"
 #include "Entity.h"
 #include "EntityCollection.h"
 #include "EntityStore.h"
@@ -8,6 +9,7 @@
 #include "ReportAxes.h"
 #include "ZRDatagrid.h"
 #include "ZRDimensionList.h"
+#include "ZRValue.h"
 
 namespace {
 
@@ -88,3 +90,26 @@ CReportAxes *CDocFormatContext::GetAxes() {
   CZRDatagrid *grid = GridOf(m_pDocument);
   return grid ? grid->GetAxes() : nullptr;
 }
+
+BOOL CDocFormatContext::GetServerCellFormat(int row, int column, DWORD &id) {
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  CZRDataManager *data = grid ? grid->GetDataManager() : nullptr;
+  int format = -1;
+  if (!data || !data->GetServerCellFormat(row, column, &format)) return 0;
+  id = DWORD(format);
+  return 1;
+}
+
+BOOL CDocFormatContext::GetCellValue(int row, int column, CZRValue &out) {
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  if (!grid || !grid->GetDataManager()) return 0;
+  grid->GetCellValue(row, column, &out, 0);
+  return 1;
+}
+
+int CDocFormatContext::GetDisplayMemberCount(int axis) {
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  return grid ? grid->GetDisplayMemberCount(axis) : 0;
+}
+
+int CDocFormatContext::GetCurrentPosition(int axis) { return m_pDocument ? m_pDocument->GetCurrentPosition(axis) : -1; }

@@ -27,6 +27,10 @@ public:
   void AddCategoryId(DWORD id) override;
   CMainDoc *GetDocument() override { return m_pDocument; }
   CReportAxes *GetAxes() override;
+  BOOL GetServerCellFormat(int row, int column, DWORD &id) override;
+  BOOL GetCellValue(int row, int column, CZRValue &out) override;
+  int GetDisplayMemberCount(int axis) override;
+  int GetCurrentPosition(int axis) override;
 
 private:
   CMainDoc *m_pDocument;

@@ -24,7 +24,9 @@
 
 class CDocFormatContext;
 class CFontAtom;
+class CFormat;
 class CFormatList;
+struct CZRValue;
 class CZRDatagrid;
 class CZRRawBuffer;
 class CZRSuppression;
@@ -97,6 +99,20 @@ public:
   // Copy the legend font out or in: 0 when either side is missing.
   int GetLegendFont(CFontAtom *pOut) const;
   int SetLegendFont(const CFontAtom *pFont);
+
+  // ---- cell formats ---------------------------------------------------------------
+  // Copies the font of the cell's format: 0 when there is none.
+  int GetCellFont(int nRow, int nColumn, CFontAtom *pOut);
+  // Copies the default format's font: 0 for a null argument.
+  int GetDefaultFont(CFontAtom *pOut);
+  // The pattern of the style the cell's exception range gives it: 1 and
+  // the style (0 when the style has only a font) and its colours, or 0.
+  int GetExceptionPattern(int nRow, int nColumn, COLORREF *pForeground, COLORREF *pBackground, int *pStyle);
+  // The text a cross-tab cell shows (display indexes of the list on rows
+  // and columns, the current layer). A supplied value is not fetched and
+  // blanks nothing; pFormat receives the cell's format. Always 1.
+  int GetCellText(CString &text, int nRow, int nColumn, int nCache, int nFetchOption, CZRValue *pValue,
+                  CFormat **pFormat, int nList);
 
   // ---- the ZRX report ----------------------------------------------------------
   // Loads a saved report: raises the load texts above, or whatever an owner

@@ -229,7 +229,7 @@ void CZRCategory::ReadXml(CXMLElement *pElement, CZRDatagrid &grid) {
       DWORD id = 0;
       // The top value would read back as "no format".
       if (!ParseDecimalId(value, id) || id >= 0x7FFFFFFFu) BadAttribute(name, value);
-      m_nFormatId = LONG(id | CFormatRef::kFormatIdBit);
+      m_nFormatId = CFormatRef::ReadFormatAttribute(id);
     } else if (!std::strcmp(name, "RowExtent")) {
       m_nRowExtent = int16_t(ReadSigned(*a, INT16_MIN, INT16_MAX));
     } else if (!std::strcmp(name, "ColExtent")) {

@@ -46,7 +46,7 @@ void CZRBlank::ReadXml(CXMLElement *pBlank) {
     m_nColExtent = int16_t(ReadNumber("ColExtent", v, INT16_MIN, INT16_MAX));
   // The top value would read back as "no format".
   if (const char *v = pBlank->GetAttribute("Format", nullptr))
-    m_nFormatId = LONG(DWORD(ReadNumber("Format", v, 0, 0x7FFFFFFE)) | CFormatRef::kFormatIdBit);
+    m_nFormatId = CFormatRef::ReadFormatAttribute(DWORD(ReadNumber("Format", v, 0, 0x7FFFFFFE)));
 }
 
 // ---- blank properties ------------------------------------------------------------------------

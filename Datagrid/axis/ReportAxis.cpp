@@ -8,6 +8,7 @@
 
 #include "CatExp.h"
 #include "ElementNumbers.h"
+#include "FormatRef.h"
 #include "RankInfo.h"
 #include "XMLDocument.h"
 #include "ZRDimensionList.h"
@@ -557,7 +558,7 @@ int CReportAxis::ReadXml(CXMLElement *pLayout) {
       DWORD id = 0;
       if (!ParseDecimalId(pszFormat, id) || id >= 0x7FFFFFFFu)
         throw CString("ZRX Load Error : CustSuppressionCat Format");
-      m_nCustSuppressionFormat = LONG(id | 0x80000000u);
+      m_nCustSuppressionFormat = CFormatRef::ReadFormatAttribute(id);
     }
     m_bCustSuppressionHidden = CBool::FromText(pCust->GetAttribute("Hidden", nullptr)).GetValue();
   }

@@ -15,6 +15,7 @@ class CAtomFactory;
 class CAtomCollectionFactory;
 class CMainDoc;
 class CReportAxes;
+struct CZRValue;
 
 // One measure of the cube's measure collection with its format text (text
 // kind 5: a format name, optionally '~' and the number of decimals).
@@ -56,4 +57,16 @@ public:
   // axes whose member formats a read renumbers; null without them.
   virtual CMainDoc *GetDocument() { return nullptr; }
   virtual CReportAxes *GetAxes() { return nullptr; }
+
+  // What cell-format resolution and format references read of the cross-tab
+  // model; a context without one answers "none".
+  // The data server's format for a cell: 1 and the identifier of the
+  // format of the axis member that bears it.
+  virtual BOOL GetServerCellFormat(int /*row*/, int /*column*/, DWORD & /*id*/) { return 0; }
+  // The value of a cell on the current layer with its format attached.
+  virtual BOOL GetCellValue(int /*row*/, int /*column*/, CZRValue & /*out*/) { return 0; }
+  // The member count of an axis's display list, and the document's current
+  // position on it (-1 none).
+  virtual int GetDisplayMemberCount(int /*axis*/) { return 0; }
+  virtual int GetCurrentPosition(int /*axis*/) { return -1; }
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "DGCache.h"
 #include "Exceptions.h"
 #include "MainApp.h"
 #include "MessageTables.h"
@@ -23,10 +24,15 @@ template <class T> void ReleaseUntilGone(T *atom) {
 CFormatList::CFormatList(CFormatListContext *context) : m_pContext(context) {
   if (CAtomCollectionFactory *factory = context ? context->GetCollectionFactory() : nullptr)
     m_pBaseFormat = factory->NewFormat();
+  try {
+    m_pMergedCache = std::make_unique<CDGCache>(WORD(2 * sizeof(DWORD)), FALSE, 1024, 1024);
+  } catch (const std::bad_alloc &) {  // the list goes on without a cache
+  }
 }
 
 CFormatList::~CFormatList() {
   if (m_pBaseFormat) m_pBaseFormat->Release();
+  m_pMergedCache.reset();
   for (int i = 0; i < m_palettes.GetSize(); ++i)
     if (m_palettes[i]) m_palettes[i]->Release();
   for (int i = 0; i < m_formats.GetSize(); ++i)
@@ -36,6 +42,7 @@ CFormatList::~CFormatList() {
   for (int i = 0; i < m_exceptions.GetSize(); ++i) delete m_exceptions[i];
   ReleaseAtoms();
   if (GetSavingList() == this) SetSaving(0);
+  SetReading(0);
 }
 
 void CFormatList::ReleaseAtoms() {
@@ -99,7 +106,7 @@ BOOL CFormatList::EnsureDefaultFormat() {
 
 // ---- lookups ---------------------------------------------------------------------
 
-CFormatAtomCollection *CFormatList::GetFormat(DWORD id) {
+CFormat *CFormatList::GetFormat(DWORD id) {
   EnsureDefaultFormat();
   if (id == kNoFormat || !(id & kFormatIdBit)) return m_pBaseFormat;
   DWORD index = FormatIdIndex(id, kFormatIdBit);
@@ -165,8 +172,6 @@ DWORD CFormatList::GetMemberFormatId(int axis, int member, int level, int list) 
   if (member == -1 || !m_pContext) return kNoFormat;
   return m_pContext->GetMemberFormatId(axis, member, level, list);
 }
-
-void CFormatList::InvalidateMemberFormats(const CZRByteStream *, LONG) {}
 
 int CFormatList::GetAtomCount(int kind) const {
   switch (kind) {
@@ -300,6 +305,22 @@ CFormatList *g_pSavingList = nullptr;
 }  // namespace
 
 CFormatList *CFormatList::GetSavingList() { return g_pSavingList; }
+
+namespace {
+// Likewise one report is read at a time.
+CFormatList *g_pReadingList = nullptr;
+}  // namespace
+
+CFormatList *CFormatList::GetReadingList() { return g_pReadingList; }
+
+void CFormatList::SetReading(BOOL reading) {
+  if (reading) {
+    g_pReadingList = this;
+    return;
+  }
+  if (g_pReadingList == this) g_pReadingList = nullptr;
+  m_savedFormats.RemoveAll();
+}
 
 void CFormatList::SetSaving(BOOL saving) {
   m_bSaving = saving ? 1 : 0;

@@ -6,8 +6,7 @@
 // The list reaches the datagrid (its heap and factories, member formats,
 // current measure, measure collection and formats, the name pool and the
 // display-currency formatters) through CFormatListContext, which the report
-// document fills. The merged-format cache of cell-format resolution joins
-// with that resolution; until then the list has no cache.
+// document fills.
 //
 // Saving writes only what the report uses. Before the FormatList element is
 // written the use sets hold: every format id written in a Format attribute
@@ -18,6 +17,8 @@
 // written format and palette its atoms. Formats nothing uses are not
 // written, and a reading list numbers what it reads afresh.
 #pragma once
+
+#include <memory>
 
 #include "AtomCollection.h"
 #include "FormatAtoms.h"
@@ -33,6 +34,8 @@ constexpr UINT kLowExceptionsMessage = 4073;
 class CMainDoc;
 class CReportAxes;
 class CZRByteStream;
+class CDGCache;
+struct CZRValue;
 class CZRException;
 class CXMLElement;
 
@@ -47,7 +50,7 @@ public:
   BOOL HasDefaultFormat();
 
   // ---- lookups ----------------------------------------------------------------
-  CFormatAtomCollection *GetFormat(DWORD id);
+  CFormat *GetFormat(DWORD id);
   CPatternAtom *GetPatternAtom(DWORD id);
   CFontAtom *GetFontAtom(DWORD id);
   CAlignAtom *GetAlignAtom(DWORD id);
@@ -60,9 +63,10 @@ public:
   CFormatPalette *FindPalette(const char *name) const;
   LONG GetMeasureId();
   DWORD GetMemberFormatId(int axis, int member, int level, int list);
-  // Drops the formats stored for a member key and group value. The list
-  // keeps no member formats yet, so there is nothing to drop.
-  void InvalidateMemberFormats(const CZRByteStream *key, LONG groupValue);
+  // The cached cell formats of the innermost members of one axis (flag 0:
+  // columns, else rows) whose exception definition is driven by the given
+  // category line are forgotten.
+  void InvalidateMemberFormats(const CZRByteStream *key, LONG flag);
 
   // ---- making atoms and formats ------------------------------------------------
   // The identifier of an equal plain atom already held (the new one is then
@@ -94,12 +98,51 @@ public:
   void SetSaving(BOOL saving);
   BOOL IsSaving() const { return m_bSaving; }
 
+  // ---- cell formats -------------------------------------------------------------------
+  // The format of a cross-tab cell from its row and column members' formats,
+  // exception styles and the data server's number format; null when row or
+  // column is -1. Merged and styled formats stay valid until
+  // ReleaseTemporaryFormats.
+  CFormat *GetCellFormat(int row, int column, CZRValue *value, int list);
+  CFormat *CombineFormats(DWORD rowId, DWORD columnId, CZRValue *value, int row, int column, int list);
+  // The merged format, or a temporary copy with the style of the first
+  // exception range the value falls into (the later made format's
+  // definition first).
+  CFormat *ApplyExceptionStyles(CZRValue *value, DWORD rowId, DWORD columnId, CFormat *merged, int row, int column,
+                                int list);
+  // Copies the atoms present in the source into the target (number format:
+  // the source's generic one, for the current measure). Registering adds a
+  // stored copy of the target and answers its identifier, else -2.
+  DWORD MergeAtoms(CFormat *target, const CFormatAtomCollection *source, BOOL registerCopy);
+  // A copy of the table plus every entry naming an atom, kept among the
+  // temporary formats; null when it cannot be made.
+  CFormat *MakeTemporaryFormat(const CAtomArray &table, const CAtomArray *entries);
+  // Releases every temporary format and empties the merged-format cache.
+  void ReleaseTemporaryFormats();
+  int GetTemporaryFormatCount() const { return m_temporaryFormats.GetSize(); }
+
   // ---- the FormatList element ----------------------------------------------------
   // Appends FormatList to the parent (nothing when it ends up empty).
   void WriteXml(CXMLElement *parent);
   // Reads the parent's FormatList child, then installs the built-in
   // palettes. Raises "Out of Memory" when an object cannot be made.
   void ReadXml(CXMLElement *parent);
+  // The same read split around a report's axes, which make formats of their
+  // own while they are read. BeginRead reads the element; until EndRead the
+  // Format attributes read (CFormatRef::ReadFormatAttribute) name the
+  // formats it read, so no saved index lands on a format made meanwhile.
+  void BeginRead(CXMLElement *parent);
+  // Installs the built-in palettes after what the axes made, so that a
+  // report saved and read again numbers its atoms alike; when a FormatList
+  // was read, the definitions find their driving lines on the axes and
+  // those in use are collected.
+  void EndRead();
+  // Stops the translation only, as when the axes' read failed.
+  void CancelRead();
+  // The list between a FormatList read and EndRead, null otherwise.
+  static CFormatList *GetReadingList();
+  // The format read under a saved index, -1 when the element held none.
+  LONG TranslateSavedFormat(DWORD savedIndex) const;
   // The list SetSaving(1) made current, null outside a save.
   static CFormatList *GetSavingList();
   // Adds a format id written while saving to the formats to save.
@@ -161,10 +204,22 @@ private:
   void ReadPalettes(CXMLElement *list, CIdMap &atomMap);
   void ReadExceptions(CXMLElement *list);
   void ReadFormats(CXMLElement *list, CIdMap &atomMap, CIdMap &formatMap);
-  void RemapAxisFormats(CIdMap &formatMap);
+  // Makes this the reading list, or (0) stops it translating.
+  void SetReading(BOOL reading);
   void WriteDefaultFormat(CXMLElement *list);
   void MarkAtomsToSave(const CFormatAtomCollection &format);
   void ReleaseAtoms();
+  // The format merged from a row and a column format, cached by the pair.
+  CFormat *MergedFormat(DWORD rowId, DWORD columnId, DWORD measureId);
+  // A temporary copy of the format with the palette's atoms and the
+  // exception reference.
+  CFormat *StyledFormat(CFormat *format, const CFormatAtomCollection *palette, const char *exceptionName,
+                        DWORD measureId);
+  // Whether the value falls into a range of the definition that styles
+  // (not the hiding style), and that style's palette.
+  enum { STYLE_NONE, STYLE_FOUND, STYLE_MISSING };
+  int FindStyle(CZRException *definition, const CZRValue &value, int row, int column, int list,
+                CFormatPalette *&palette);
 
   CTypedPtrArray<CPtrArray, CFormatPalette *> m_palettes;
   CTypedPtrArray<CPtrArray, CFormat *> m_formats;
@@ -179,6 +234,9 @@ private:
   CAtomSlots<CNumFormatAtom> m_numberAtoms;
   CUseSet m_atomsToSave{10};
   CExceptionArray m_usedExceptions;
+  // Row and column format identifier to the index of the merged format
+  // among the temporary formats.
+  std::unique_ptr<CDGCache> m_pMergedCache;
   CFormatListContext *m_pContext;
   CPatternAtom *m_pDefaultPattern = nullptr;
   CFontAtom *m_pDefaultFont = nullptr;
@@ -188,6 +246,10 @@ private:
   // Answered when the default format holds no usable number format.
   CNumFormatAtom m_fallbackNumberAtom;
   BYTE m_bSaving = 0;
+  // Saved format id (kind bit set) to the id read, while reading.
+  CIdMap m_savedFormats{10};
+  enum { READ_NONE, READ_BEGUN, READ_ELEMENT };
+  BYTE m_nRead = READ_NONE;
   DWORD m_dwAlternateFontId = kNoAtom;
 };
 

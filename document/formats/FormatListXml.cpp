@@ -1,7 +1,7 @@
 // The FormatList element: the default format's atoms, the formats, palettes,
 // exception definitions and atoms a report uses. Ids inside the element are
 // the saving list's indexes; a read gives everything new ids and translates
-// every reference, the axis members' included.
+// every reference, those of the axis members read after it included.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -405,31 +405,49 @@ void CFormatList::ReadFormats(CXMLElement *list, CIdMap &atomMap, CIdMap &format
   }
 }
 
-void CFormatList::RemapAxisFormats(CIdMap &formatMap) {
-  CReportAxes *axes = m_pContext->GetAxes();
-  if (!axes) return;
-  CFormatDeleteHandler remap(&formatMap);
-  CTreeIterator(axes).Iterate(&remap);
-  ForEachCustomFormat(axes, [&](LONG id) {
-    DWORD mapped = kNoFormat;
-    return formatMap.Lookup(DWORD(id) | kFormatIdBit, mapped) ? LONG(mapped) : LONG(-1);
-  });
+LONG CFormatList::TranslateSavedFormat(DWORD savedIndex) const {
+  DWORD mapped = kNoFormat;
+  return m_savedFormats.Lookup(savedIndex | kFormatIdBit, mapped) ? LONG(mapped) : LONG(-1);
 }
 
 void CFormatList::ReadXml(CXMLElement *parent) {
+  BeginRead(parent);
+  EndRead();
+}
+
+void CFormatList::BeginRead(CXMLElement *parent) {
+  CancelRead();
   CXMLElement *list = parent ? parent->FindChild("FormatList") : nullptr;
-  if (list && m_pContext && HasDefaultFormat()) {
-    CIdMap atomMap(10), formatMap(10);
+  const bool read = list && m_pContext && HasDefaultFormat();
+  if (read) {
+    CIdMap atomMap(10);
     atomMap.InitHashTable(17);
-    formatMap.InitHashTable(17);
+    m_savedFormats.InitHashTable(17);
     if (m_dwAlternateFontId != kNoAtom) atomMap.SetAt(m_dwAlternateFontId, m_dwAlternateFontId);
     ReadDefaultFormat(list->FindChild("DefaultFormat"));
     ReadAtoms(list, atomMap);
     ReadPalettes(list, atomMap);
     ReadExceptions(list);
-    ReadFormats(list, atomMap, formatMap);
-    RemapAxisFormats(formatMap);
+    ReadFormats(list, atomMap, m_savedFormats);
   }
+  m_nRead = list ? READ_ELEMENT : READ_BEGUN;
+  // Without the element the members' saved ids are carried as read.
+  if (read) SetReading(1);
+}
+
+void CFormatList::EndRead() {
+  if (m_nRead == READ_NONE) return;
+  const BOOL element = m_nRead == READ_ELEMENT;
+  CancelRead();
   InstallBuiltInPalettes();
-  if (list) CollectUsedExceptions();
+  if (!element) return;
+  // Read before the axes, the driving lines were not found yet.
+  for (int i = 0; i < m_exceptions.GetSize(); ++i)
+    if (m_exceptions[i] && m_exceptions[i]->GetDrivingKey()) m_exceptions[i]->RefreshDrivingLine();
+  CollectUsedExceptions();
+}
+
+void CFormatList::CancelRead() {
+  m_nRead = READ_NONE;
+  SetReading(0);
 }

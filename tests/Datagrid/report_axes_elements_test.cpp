@@ -280,10 +280,14 @@ TEST(ReportAxesElements, ExplorerGroupsAreRebuiltFromTheCube) {
     entries.insert(std::string(e->GetAttribute("RefId", "")) + "/" + e->GetAttribute("Axis", "") + "/" +
                    e->GetAttribute("Summary", "-"));
   // The layer's Road entry went to the summary closing the layer's roots
-  // (the group category is Road); a root's entry carries no Summary.
+  // (the group category is Road); a root's entry carries no Summary. The
+  // calculated measures carry the number format their cube format text
+  // names, a changed setting.
   EXPECT_EQ(entries, (std::set<std::string>{std::to_string(CategoryId("Products", "Bikes")) + "/row/-",
                                             std::to_string(CategoryId("Products", "Parts")) + "/row/true",
-                                            std::to_string(CategoryId("Products", "Road")) + "/layer/-"}));
+                                            std::to_string(CategoryId("Products", "Road")) + "/layer/-",
+                                            std::to_string(CategoryId("Measures", "Margin")) + "/col/-",
+                                            std::to_string(CategoryId("Measures", "Margin %")) + "/col/-"}));
   EXPECT_NE(saved.find("<NestGroup RefId=\"" + std::to_string(CategoryId("Products", "RB-100")) + "\">"),
             std::string::npos);
   EXPECT_NE(saved.find("<NestGroup RefId=\"" + std::to_string(CategoryId("Products", "Road")) + "\">"),

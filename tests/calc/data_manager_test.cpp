@@ -14,10 +14,14 @@
 #include "AxisMember.h"
 #include "DataManager.h"
 #include "ExprByteCode.h"
+#include "FormatList.h"
+#include "FormatRef.h"
+#include "MainDoc.h"
 #include "ReportAxes.h"
 #include "TreeMember.h"
 #include "ZRDSClient.h"
 #include "Datagrid/loaded_report.h"
+#include "calc/grid_report.h"
 #include "zrds32_test.h"
 
 namespace data_manager_test {
@@ -138,43 +142,8 @@ TEST(DataManager, CapacityRule) {
   }
 }
 
-using Names = std::vector<std::pair<std::string, std::string>>;  // dimension, category
-
-// A reporter report of plain categories: the row axis nests its groups (the
-// first outermost), columns and layers have one group each (an empty list:
-// no axis). `formats` gives members a Format attribute, `hidden` hides them.
-std::string GridReport(const std::vector<Names> &rowGroups, const Names &columns, const Names &layers = {},
-                       const std::map<std::string, int> &formats = {}, const std::set<std::string> &hidden = {}) {
-  static const char *const kDimensions[] = {"Years", "Products", "Regions", "Channels", "Measures"};
-  std::string pool = "<DataPool>";
-  for (int i = 0; i < 5; ++i) pool += "<Dimension DimIdx=\"" + std::to_string(i) + "\" Code=\"" + kDimensions[i] + "\"/>";
-  std::string axes;
-  auto group = [&](const Names &names) {
-    axes += "<NestGroup>";
-    for (auto &[dimension, name] : names) {
-      int index = 0;
-      while (dimension != kDimensions[index]) ++index;
-      std::string id = std::to_string(CategoryId(dimension, name));
-      pool += "<ZRDSID CatId=\"" + id + "\" DimIdx=\"" + std::to_string(index) + "\" Code=\"" + name + "\"/>";
-      axes += "<Category RefId=\"" + id + "\"";
-      if (formats.count(name)) axes += " Format=\"" + std::to_string(formats.at(name)) + "\"";
-      if (hidden.count(name)) axes += " Hidden=\"1\"";
-      axes += "/>";
-    }
-    axes += "</NestGroup>";
-  };
-  auto axis = [&](const char *identifier, const std::vector<Names> &groups) {
-    if (groups.empty() || groups[0].empty()) return;
-    axes += std::string("<ReportAxis Identifier=\"") + identifier + "\">";
-    for (const Names &g : groups) group(g);
-    axes += "</ReportAxis>";
-  };
-  axis("row", rowGroups);
-  axis("col", {columns});
-  axis("layer", {layers});
-  return "<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" + pool +
-         "</DataPool></ZRDSConnection>" + report_test::InLayout(axes) + "</VorquayReport></Document>";
-}
+using report_test::GridReport;
+using report_test::Names;
 
 // Rows (Bikes, Mountain, Parts (hidden), Wheels) x (Europe, Americas):
 // categories of several levels nested; columns Revenue, Cost and the
@@ -352,6 +321,43 @@ TEST(DataManager, AFailedQueryStoresNothingAndRaisesItsExplanation) {
   EXPECT_EQ(r.Line().GetCurrentMeasureSlot(), 0);
   // The next read goes through.
   ExpectCell(r.Read(0, 0), r.Expect(0, 0, -1, "Revenue"), "after the failure");
+}
+
+TEST(DataManager, ValuesCarryTheirCellFormatUntilTheCachesEmpty) {
+  // GL-300 sells nothing: its margin share divides by zero.
+  Loaded r(GridReport({{{"Products", "GL-300"}, {"Products", "Bikes"}}}, {{"Measures", "Revenue"}, {"Measures", "Margin %"}}));
+  ASSERT_EQ(r.failure, "");
+  r.Size();
+  CFormatList &formats = *r.doc->GetFormatList();
+  const DWORD rowFormat = CFormatRef(&formats, kNoFormat).NewPercentFormat(kNoFormat);
+  const DWORD columnFormat = CFormatRef(&formats, kNoFormat).NewAlternateFontFormat(kNoFormat);
+  for (int row = 0; row < 2; ++row) r.Axes().GetMember(0, row, 0)->SetFormatId(LONG(rowFormat));
+  r.Axes().GetMember(1, 0, 0)->SetFormatId(LONG(columnFormat));
+
+  CZRValue plain;
+  r.Data().GetCellValue(1, 0, -1, &plain, 0, 0, 0, 0);
+  ASSERT_EQ(int(plain.status), ZRV_VALUE);
+  EXPECT_EQ(plain.m_pFormat, nullptr) << "read without a format";
+  CZRValue value;
+  r.Data().GetCellValue(1, 0, -1, &value, 0, 0, 0, 1);
+  ASSERT_NE(value.m_pFormat, nullptr);
+  EXPECT_EQ(value.m_pFormat, formats.GetCellFormat(1, 0, nullptr, 0)) << "the merged format of the pair";
+  EXPECT_EQ(value.m_pFormat->GetEntryId(ENTRY_FONT), formats.GetAlternateFontId());
+  CZRValue again;
+  r.Data().GetCellValue(1, 0, -1, &again, 0, 0, 0, 1);
+  EXPECT_EQ(again.m_pFormat, value.m_pFormat) << "kept with the cached value";
+  CZRValue divided;
+  r.Data().GetCellValue(0, 1, -1, &divided, 0, 0, 0, 1);
+  ASSERT_EQ(int(divided.status), ZRV_DIVIDE_BY_ZERO);
+  EXPECT_EQ(divided.m_pFormat, nullptr) << "only values get a format";
+
+  EXPECT_EQ(formats.GetTemporaryFormatCount(), 1);
+  r.Data().ClearCaches();
+  EXPECT_EQ(formats.GetTemporaryFormatCount(), 0);
+  CZRValue fresh;
+  r.Data().GetCellValue(1, 0, -1, &fresh, 0, 0, 0, 1);
+  ASSERT_NE(fresh.m_pFormat, nullptr);
+  EXPECT_EQ(formats.GetTemporaryFormatCount(), 1) << "merged again after the release";
 }
 
 TEST(DataManager, ServerCellFormatNamesTheMemberBearingTheCategory) {

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "DGNamePool.h"
+#include "FormatList.h"
+#include "ReportAxes.h"
 #include "Deployment.h"
 #include "MainDoc.h"
 #include "ReportElements.h"
@@ -196,6 +199,63 @@ TEST_F(Zrx, AWholeReportSurvivesASaveAndASecondLoad) {
   saved.replace(at, 9, "second.zrx");
   EXPECT_EQ(twice, saved);
   EXPECT_EQ(again->GetFilePath(), second.c_str());
+}
+
+// The calculated measures make their number formats while the axes are
+// read; the saved format 0 is Revenue's bold one, given in the category pool. Neither may take the
+// other's format, and what is saved reads and saves again unchanged.
+TEST_F(Zrx, FormatsMadeWhileTheAxesAreReadKeepApartFromTheSavedOnes) {
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, Fixture("made_formats.zrx")), "");
+  CFormatList &list = *doc->GetFormatList();
+  CReportAxes &axes = *doc->GetDatagrid()->GetAxes();
+  struct Case {
+    const char *measure;
+    bool bold;    // Revenue's saved format
+    bool number;  // a format made from the measure's format text
+  } cases[] = {
+      {"Revenue", true, false},
+      {"Cost of sales", false, false},
+      {"Gross margin", false, true},
+      {"Gross margin percentage", false, true}};
+  std::set<LONG> made;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.measure);
+    int member = 0;
+    while (const char *label = axes.GetMemberLabel(1, member, 0, AXIS_LIST_ACTUAL, 0)) {
+      if (std::string(label) == c.measure) break;
+      ++member;
+    }
+    ASSERT_NE(axes.GetMemberLabel(1, member, 0, AXIS_LIST_ACTUAL, 0), nullptr);
+    LONG id = axes.GetMemberFormatId(1, member, 0, AXIS_LIST_ACTUAL);
+    if (!c.bold && !c.number) {
+      EXPECT_EQ(id, -1);
+      continue;
+    }
+    ASSERT_NE(id, -1);
+    CFormat *format = list.GetFormat(DWORD(id));
+    ASSERT_NE(format, list.GetBaseFormat());
+    WORD presence = format->GetPresence();
+    EXPECT_EQ((presence & PRESENT_FONT) != 0, c.bold);
+    if (c.bold) {
+      EXPECT_EQ(list.GetFontAtom(format->GetEntryId(ENTRY_FONT))->GetLogFontRef().lfWeight, 700);
+    }
+    EXPECT_EQ((presence & PRESENT_NUMBER) != 0, c.number);
+    if (c.number) {
+      EXPECT_TRUE(made.insert(id).second) << "each calculated measure has a format of its own";
+    }
+  }
+
+  std::string first = Path("first.zrx"), second = Path("second.zrx");
+  ASSERT_EQ(doc->SaveReport(first.c_str()), 1);
+  auto again = NewDoc();
+  ASSERT_EQ(LoadError(*again, first), "");
+  ASSERT_EQ(again->SaveReport(second.c_str()), 1);
+  std::string saved = ReadAll(first);
+  size_t at = saved.find("first.zrx");
+  ASSERT_NE(at, std::string::npos);
+  saved.replace(at, 9, "second.zrx");
+  EXPECT_EQ(ReadAll(second), saved);
 }
 
 TEST_F(Zrx, ASaveThatFailsLeavesTheDestinationAsItWas) {
