@@ -48,6 +48,56 @@ std::string Format(const char *format, const std::string &a, const std::string &
   return static_cast<const char *>(text);
 }
 
+// A report whose calculated measures make formats while the axes are read,
+// beside a saved bold format on Revenue.
+std::string MadeFormatsReport() {
+  const std::string layout = kReportLayoutElement;
+  return std::string(
+      "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
+      "<Document xmlns=\"http://www.vorquay.example/zrx\">\n"
+      "  <HEAD xmlns=\"http://www.w3.org/TR/REC-html40\">\n"
+      "    <TITLE>made_formats.zrx</TITLE>\n"
+      "  </HEAD>\n"
+      "  <VorquayReport xmlns=\"http://www.vorquay.example/vorquay/report\" Version=\"1.0\" Author=\"ZRWIN\">\n"
+      "    <ZRDSConnection Cube=\"sales\">\n"
+      "      <DataPool>\n"
+      "        <Dimension DimIdx=\"1\" Code=\"Products\"/>\n"
+      "        <Dimension DimIdx=\"4\" Code=\"Measures\"/>\n"
+      "        <ZRDSID CatId=\"5101\" DimIdx=\"1\" Code=\"All products\"/>\n"
+      "        <ZRDSID CatId=\"5108\" DimIdx=\"4\" Code=\"Measures\"/>\n"
+      "        <ZRDSID CatId=\"5109\" DimIdx=\"4\" Code=\"Revenue\"/>\n"
+      "      </DataPool>\n"
+      "    </ZRDSConnection>\n") +
+         "    <" + layout + ">\n" +
+         std::string(
+      "      <ReportAxis Identifier=\"row\">\n"
+      "        <NestGroup RefId=\"5101\">\n"
+      "          <NestLevel/>\n"
+      "        </NestGroup>\n"
+      "      </ReportAxis>\n"
+      "      <ReportAxis Identifier=\"col\">\n"
+      "        <NestGroup RefId=\"5108\">\n"
+      "          <NestLevel/>\n"
+      "        </NestGroup>\n"
+      "      </ReportAxis>\n"
+      "      <CategoryPool>\n"
+      "        <Category RefId=\"5109\" Format=\"0\" Axis=\"col\"/>\n"
+      "      </CategoryPool>\n"
+      "      <ReportSettings>\n"
+      "        <StandardReporting/>\n"
+      "        <FormatList>\n"
+      "          <Format Id=\"0\">\n"
+      "            <FontRef RefId=\"0\" Specifier=\"0\"/>\n"
+      "          </Format>\n"
+      "          <FormatAtom Id=\"0\" Type=\"font\" Weight=\"700\"/>\n"
+      "        </FormatList>\n"
+      "      </ReportSettings>\n") +
+         "    </" + layout + ">\n" +
+         std::string(
+      "  </VorquayReport>\n"
+      "</Document>\n");
+}
+
 class Zrx : public testing::Test {
  protected:
   void SetUp() override {
@@ -206,7 +256,8 @@ TEST_F(Zrx, AWholeReportSurvivesASaveAndASecondLoad) {
 // other's format, and what is saved reads and saves again unchanged.
 TEST_F(Zrx, FormatsMadeWhileTheAxesAreReadKeepApartFromTheSavedOnes) {
   auto doc = NewDoc();
-  ASSERT_EQ(LoadError(*doc, Fixture("made_formats.zrx")), "");
+  WriteAll(Path("made_formats.zrx"), MadeFormatsReport());
+  ASSERT_EQ(LoadError(*doc, Path("made_formats.zrx")), "");
   CFormatList &list = *doc->GetFormatList();
   CReportAxes &axes = *doc->GetDatagrid()->GetAxes();
   struct Case {
