@@ -1,6 +1,9 @@
 // Memory handles and plain blocks. Both kinds carry an 8-byte header in
-// front of the data whose first word is the stored size; a handle is the
-// address of its data and never moves.
+// front of the data: the stored size, then the room the heap block holds.
+// Growth beyond the room takes half as much again, so lists grown by small
+// steps (detection lists, RAM files) copy their contents a bounded number of
+// times instead of once per step.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,12 @@ constexpr INT16 kOutOfMemory = 8;
 
 int gGrantsLeft = -1;
 
+bool GrantRequest() {
+    if (gGrantsLeft == 0) return false;
+    if (gGrantsLeft > 0) --gGrantsLeft;
+    return true;
+}
+
 bool StoredSizeFor(INT32 n, UINT32 *stored) {
     if (n < 0 || n > kMaxRequest) return false;
     *stored = (static_cast<UINT32>(n) + 11u) & ~7u;
@@ -28,15 +37,19 @@ BYTE *HeaderOf(const void *data) {
     return const_cast<BYTE *>(static_cast<const BYTE *>(data)) - kHeaderBytes;
 }
 
-UINT32 StoredSize(const void *data) {
-    UINT32 stored;
-    std::memcpy(&stored, HeaderOf(data), sizeof stored);
-    return stored;
+UINT32 HeaderWord(const void *data, size_t word) {
+    UINT32 value;
+    std::memcpy(&value, HeaderOf(data) + word * sizeof value, sizeof value);
+    return value;
 }
 
-void *FinishHeader(BYTE *header, UINT32 stored) {
+UINT32 StoredSize(const void *data) { return HeaderWord(data, 0); }
+
+UINT32 Room(const void *data) { return HeaderWord(data, 1); }
+
+void *FinishHeader(BYTE *header, UINT32 stored, UINT32 room) {
     std::memcpy(header, &stored, sizeof stored);
-    std::memset(header + sizeof stored, 0, kHeaderBytes - sizeof stored);
+    std::memcpy(header + sizeof stored, &room, sizeof room);
     return header + kHeaderBytes;
 }
 
@@ -44,19 +57,35 @@ void *NewBlock(INT32 n, bool clear) {
     UINT32 stored;
     if (!StoredSizeFor(n, &stored)) return nullptr;
     auto *header = static_cast<BYTE *>(vzcore::HeapAlloc(stored + kHeaderBytes, clear));
-    return header ? FinishHeader(header, stored) : nullptr;
+    return header ? FinishHeader(header, stored, stored) : nullptr;
 }
 
-// The old block stays valid and unchanged when the heap refuses.
+// Growth inside the room copies nothing; a shrink gives the rest
+// back as before. The old block stays valid and unchanged on failure.
 void *ResizeBlock(void *data, INT32 n, bool clear) {
     UINT32 stored;
     if (!StoredSizeFor(n, &stored)) return nullptr;
     const UINT32 oldStored = StoredSize(data);
-    auto *header = static_cast<BYTE *>(vzcore::HeapResize(HeaderOf(data), stored + kHeaderBytes));
-    if (!header) return nullptr;
-    if (clear && stored > oldStored)
-        std::memset(header + kHeaderBytes + oldStored, 0, stored - oldStored);
-    return FinishHeader(header, stored);
+    UINT32 room = Room(data);
+    BYTE *header = HeaderOf(data);
+    if (stored >= oldStored && stored <= room) {
+        // Still one request of the heap, so injected failures fall where they did.
+        if (!GrantRequest()) return nullptr;
+    } else {
+        UINT32 wanted = stored;
+        if (stored > oldStored) {
+            UINT32 largest;
+            StoredSizeFor(kMaxRequest, &largest);
+            const uint64_t grown = uint64_t(room) + room / 2;
+            wanted = UINT32(std::min<uint64_t>(std::max<uint64_t>(grown, stored), largest)) & ~7u;
+            if (wanted < stored) wanted = stored;
+        }
+        header = static_cast<BYTE *>(vzcore::HeapResize(header, wanted + kHeaderBytes));
+        if (!header) return nullptr;
+        room = wanted;
+    }
+    if (clear && stored > oldStored) std::memset(header + kHeaderBytes + oldStored, 0, stored - oldStored);
+    return FinishHeader(header, stored, room);
 }
 
 MEMHDL ResizeHandle(MEMHDL *phHandle, INT32 size, bool clear) {
@@ -80,12 +109,6 @@ void ReleaseBlock(void *data, const char *text) {
 namespace vzcore {
 
 void SetHeapGrantLimit(int grants) { gGrantsLeft = grants < 0 ? -1 : grants; }
-
-static bool GrantRequest() {
-    if (gGrantsLeft == 0) return false;
-    if (gGrantsLeft > 0) --gGrantsLeft;
-    return true;
-}
 
 void *HeapAlloc(size_t bytes, bool clear) {
     if (!GrantRequest()) return nullptr;
