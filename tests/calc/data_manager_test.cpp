@@ -458,13 +458,14 @@ TEST(DataManager, DependentsAndInvalidation) {
   EXPECT_EQ(r.Data().GetCachedCellValue(0, 1, &v, 0, 0), DM_CACHED_NON_VALUE);
   EXPECT_EQ(int(v.status), ZRDS_CELL_DIVIDE_BY_ZERO);
   EXPECT_EQ(r.Data().GetCachedMemberValue(bikes, y2025, &v, 1), 0) << "no cache for slot 1 yet";
-  // A value mode other than plain values empties the caches (and is not
-  // translated yet: cells read absent).
+  // A value mode other than plain values empties the caches: the cell is
+  // read again, divided by the cell of the axes' last members (the totals).
   ASSERT_EQ(r.Data().GetCachedCellValue(1, 0, &v, 0, 0), DM_VALUE);
   r.doc->SetValueMode(8);
   int result = -1;
-  r.Read(1, 0, &result);
-  EXPECT_EQ(result, DM_ABSENT);
+  CZRValue share = r.Read(1, 0, &result);
+  EXPECT_EQ(result, DM_VALUE);
+  ExpectCell(share, r.Expect(1, 0, -1, "Revenue") / r.Expect(1, 1, -1, "Revenue"), "share of the last cell");
   r.doc->SetValueMode(0);
   ExpectCell(r.Read(1, 0), r.Expect(1, 0, -1, "Revenue"), "values again");
 }
