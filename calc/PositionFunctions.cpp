@@ -292,7 +292,7 @@ int CQGTranslator::OnAccumulatedPercentOfBase() {
   if (bExplorer) {
     // The walk keeps to the cell member's group on the other axis.
     if (nCell < 0 || !pAxes) return QG_INVALID;
-    if (pAxes->IsSummaryMember(other, nCell, 0, m_nList) && pAxes->GetGroupStartCount(other, nCell, m_nList) >= 1) {
+    if (pAxes->IsSummaryMember(other, nCell, -1, m_nList) && pAxes->GetGroupStartCount(other, nCell, m_nList) >= 1) {
       if (pData && nCellAxis >= 0) {
         CZRValue na;
         na.SetLong(0, ZRDS_CELL_NOT_AVAILABLE);
@@ -309,7 +309,7 @@ int CQGTranslator::OnAccumulatedPercentOfBase() {
   // standing for their group and so adding nothing of their own.
   auto underBase = [&](int i, CZRByteStream *key) -> bool {
     if (bExplorer) {
-      if (pAxes->IsSummaryMember(other, i, 0, m_nList)) return false;
+      if (pAxes->IsSummaryMember(other, i, -1, m_nList)) return false;
       CAxisMember *pMember = pAxes->GetMember(other, i, m_nList);
       if (pMember && pMember->GetMemberKind() == MEMBER_KIND_TREE) {
         CPtrArray keys;
