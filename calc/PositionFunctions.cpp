@@ -51,11 +51,12 @@ constexpr int kMaxOperandNesting = 16;
 // From `pos` (just after an operand's header) to the 255 that ends the
 // operand, stepping over operands by their sizes; -1 when the bytes end
 // first or a count or length overruns them.
-int OperandEnd(const BYTE *p, int n, int pos, int depth) {
+int OperandEnd(const BYTE *p, int n, int pos, int depth, BYTE stop = BC_END) {
   while (pos >= 0 && pos < n) {
     BYTE op = p[pos];
+    if (op == stop) return pos;
     switch (op) {
-      case BC_END: return pos;
+      case BC_END: return -1;
       case BC_IDLIST:
       case BC_GROUP: {
         if (n - pos < 5) return -1;
@@ -489,4 +490,98 @@ int CQGTranslator::ApplyValueMode() {
   return QG_CONTINUE;
 }
 
-int CQGTranslator::OnRank() { return QG_INVALID; }
+// ---- rank ----------------------------------------------------------------------------------
+
+BOOL CQGTranslator::IsRankCacheCurrent(CAxisMember *pRanked) {
+  if (m_pParent) return m_pParent->IsRankCacheCurrent(pRanked);
+  // The rank cache keeps no state of its own to be out of date by yet.
+  return pRanked && pRanked->GetRankCache() != nullptr;
+}
+
+int CQGTranslator::OnRank() {
+  if (int g = PositionGuard()) return g;
+  const int axis = m_queue[m_nCurrent].axis, other = 1 - axis;
+  DWORD rankId = 0;
+  if (!ReadDWord(rankId)) return QG_INVALID;
+  CZRByteStream &s = Current();
+  // The ranked expression (header and body) runs to its 15.
+  const int end = s.GetPosition() < s.GetLength()
+                      ? OperandEnd(s.GetData(), s.GetLength(), s.GetPosition() + 1, 0, BC_RANK_END)
+                      : -1;
+  if (end < 0) return QG_INVALID;
+  CReportAxes *pAxes = Axes();
+  CZRDataManager *pData = DataManager();
+  if (!pAxes || !pData) return QG_RANK_UNAVAILABLE;
+  auto actual = [&](int a, int index) {
+    return index >= 0 && m_nList != 1 && pAxes->IsShowingVisibleList(a) ? pAxes->ToActualIndex(a, index) : index;
+  };
+  const int ranked = pAxes->FindMemberByRankOperand(axis, actual(axis, CellIndex(axis)), LONG(rankId), 1);
+  CAxisMember *pRanked = ranked >= 0 ? pAxes->GetMember(axis, ranked, 1) : nullptr;
+  if (!pRanked) return QG_RANK_UNAVAILABLE;
+  if (CellIndex(axis) >= 0 && CellIndex(other) >= 0)
+    pData->AddRankDependency(other, CellIndex(other), axis, CellIndex(axis));
+
+  CAxisMember *members[2] = {CellMember(0), CellMember(1)};
+  for (int a = 0; a < 2; ++a)
+    if (!members[a] && CellIndex(a) >= 0) members[a] = pAxes->GetMember(a, actual(a, CellIndex(a)), 1);
+  if (!members[0] || !members[1]) return QG_RANK_UNAVAILABLE;
+  auto tree = [](CAxisMember *p) -> CTreeMember * {
+    int kind = p ? p->GetMemberKind() : MEMBER_KIND_BLANK;
+    return kind == MEMBER_KIND_TREE || kind == MEMBER_KIND_BIN ? static_cast<CTreeMember *>(p) : nullptr;
+  };
+  // Stores a status or a rank for a pair of members and reads it back.
+  CZRValue value;
+  auto store = [&](CAxisMember *pRow, CAxisMember *pColumn, const ZRDS_RESULT &record) {
+    if (tree(pRow) && tree(pColumn)) pData->StoreMemberValue(tree(pRow), tree(pColumn), &record);
+    value.CopyResult(record);
+  };
+  auto status = [](BYTE s) {
+    ZRDS_RESULT r{};
+    r.status = s;
+    r.valueType = ZRDS_VALUE_INT32;
+    return r;
+  };
+
+  const BOOL rank0 = members[0]->GetRankInfo() != nullptr, rank1 = members[1]->GetRankInfo() != nullptr;
+  BYTE reserved = 0;
+  if (rank0 && rank1)
+    reserved = 20;
+  else if (IsExplorer() && ((members[0]->GetRankExpression() && members[1]->HasSummaryAncestor(0)) ||
+                            (members[1]->GetRankExpression() && members[0]->HasSummaryAncestor(0))))
+    reserved = 21;
+  else if (members[0]->GetMemberKind() == MEMBER_KIND_BIN || members[1]->GetMemberKind() == MEMBER_KIND_BIN)
+    reserved = 24;
+  else if ((rank0 && !members[1]->IsSuppressible()) || (rank1 && !members[0]->IsSuppressible()))
+    reserved = 25;
+
+  if (reserved) {
+    store(members[0], members[1], status(reserved));
+  } else {
+    CAxisMember *cell[2] = {members[0], members[1]};
+    cell[axis] = pRanked;
+    pData->GetCachedMemberValue(cell[0], cell[1], &value, 0);
+    if (!pRanked->GetRankCache()) pData->RankMember(axis, ranked, 1);
+    if (!pRanked->GetRankCache()) return QG_RANK_UNAVAILABLE;
+    CRankInfo *pInfo = pRanked->GetRankInfo();
+    if (value.status == ZRV_MISSING) {
+      // The rank of the other member, from the ranked member's rank cache.
+      if (!tree(pRanked) || !tree(members[other]) || members[other]->GetHidden()) return QG_RANK_UNAVAILABLE;
+      CZRValue rank;
+      int r = pData->GetMemberValue(&rank, axis, tree(pRanked), tree(members[other]));
+      if (r != DM_VALUE && pInfo && pInfo->autoReRank) {
+        pData->RankMember(axis, ranked, 1);
+        r = pData->GetMemberValue(&rank, axis, tree(pRanked), tree(members[other]));
+      }
+      if (r != DM_VALUE || rank.status != ZRV_VALUE) return QG_RANK_UNAVAILABLE;
+      ZRDS_RESULT record = status(ZRV_VALUE);
+      record.value.intValue = INT32(rank.GetDouble());
+      store(cell[0], cell[1], record);
+    }
+    if (pInfo && !pInfo->autoReRank && !IsRankCacheCurrent(pRanked)) store(cell[0], cell[1], status(22));
+  }
+  if (value.status == ZRV_MISSING) return QG_RANK_UNAVAILABLE;
+  Emit(OUT_CONST);
+  m_pOut->PutValueRecord(m_pOut->Cursor(), value.GetRecord());
+  s.SetPosition(end);
+  return QG_CONTINUE;
+}

@@ -124,6 +124,9 @@ protected:
   virtual int MemberCount(int nAxis, int nList);
   virtual BOOL MemberTakesPrecedence(int nAxis, int nIndex);
   virtual BOOL IsExplorer();
+  // Whether the ranks a member's rank cache holds are those of the axes as
+  // they stand.
+  virtual BOOL IsRankCacheCurrent(CAxisMember *pRanked);
 
 private:
   using Handler = int (CQGTranslator::*)();
