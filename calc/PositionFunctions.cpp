@@ -21,7 +21,6 @@
 #include "TreeMember.h"
 #include "ZRByteStream.h"
 #include "ZRDatagrid.h"
-#include "ZRHandleRegistry.h"
 
 namespace {
 
@@ -35,10 +34,7 @@ bool SameBytes(const CZRByteStream *a, const CZRByteStream *b) {
 }
 
 // The live stream a nested reference standing first in `s` names.
-const CZRByteStream *LeadingReference(const CZRByteStream *s) {
-  if (!s || s->GetLength() < 6 || s->GetData()[1] != BC_NESTED) return nullptr;
-  return static_cast<const CZRByteStream *>(CZRHandleRegistry::Lookup(ReadU32(s->GetData() + 2)));
-}
+const CZRByteStream *LeadingReference(const CZRByteStream *s) { return s ? GetNestedStream(*s, 1) : nullptr; }
 
 // The stream a leading nested reference names, else the stream itself.
 const CZRByteStream *Resolved(const CZRByteStream *s) {
@@ -142,13 +138,9 @@ CZRByteStream *CQGTranslator::AxisStream(int nAxis, CZRByteStream *pReplace) {
     if (m_queue[i].axis == nAxis) set.Add(i == m_nCurrent && pReplace ? pReplace : m_queue[i].pStream);
   if (set.GetSize() == 0) return nullptr;
   if (set.GetSize() == 1) return static_cast<CZRByteStream *>(set[0]);
-  int positions[16];
-  int n = set.GetSize() < 16 ? set.GetSize() : 16;
-  for (int i = 0; i < n; ++i) positions[i] = static_cast<CZRByteStream *>(set[i])->GetPosition();
+  // The merge reads the streams' bytes, never their read positions.
   CZRRawBuffer *merged = NewBuffer();
-  BOOL ok = MergeStreamList(*merged, set);
-  for (int i = 0; i < n; ++i) static_cast<CZRByteStream *>(set[i])->SetPosition(positions[i]);
-  return ok ? merged : nullptr;
+  return MergeStreamList(*merged, set) ? merged : nullptr;
 }
 
 void CQGTranslator::CellStreams(int nAxis, CZRByteStream *pOwn, CZRByteStream *streams[3]) {
@@ -425,12 +417,12 @@ int CQGTranslator::OnIntersection() {
 int CQGTranslator::OnNested() {
   CZRByteStream &s = Current();
   const int at = s.GetPosition() - 1;
-  DWORD handle = 0;
+  DWORD handle = 0;  // read through the handle registry, below
   if (!ReadDWord(handle)) return QG_INVALID;
   // Only a live registered stream is read; a reference that keeps naming
   // itself ends when the splices are used up.
   if (++m_nSplices > kMaxSplices) return QG_INVALID;
-  auto *nested = static_cast<const CZRByteStream *>(CZRHandleRegistry::Lookup(handle));
+  const CZRByteStream *nested = GetNestedStream(s, at);
   if (!nested || nested->GetLength() < 2 || nested->GetData()[nested->GetLength() - 1] != BC_END) return QG_INVALID;
   QG_ExpressionInfo &node = m_queue[m_nCurrent];
   if (!m_axisStreams[node.axis]) m_axisStreams[node.axis] = node.pStream;

@@ -480,6 +480,19 @@ TEST(PositionFunctions, AccumulatedPercentOfBaseAddsTheBaseUpToTheCell) {
     o.bytes.insert(o.bytes.end(), base.begin(), base.end());
     return o.bytes;
   };
+  // A member that fails the cell check (header 7) ends an accumulation but
+  // is only skipped by the accumulated percent of base.
+  for (bool accumulate : {true, false}) {
+    Scripted t;
+    t.Set(0, accumulate ? Position().Accumulate(x).End() : row);
+    t.Add(1, One(M1));
+    t.Add(1, In(7).List({B}).End());
+    t.Add(1, One(B));
+    Bytes out;
+    t.CellAt(0, 2, 0, out);
+    EXPECT_EQ(out, accumulate ? Failed(ZRDS_CELL_ERROR) : with(Out().Integer(0).Tuple({R1, B}).Op({OUT_ADD})))
+        << (accumulate ? "accumulate" : "accumulated percent of base");
+  }
   RunPositionCases({{"before the base", row, 0, with(Out().Integer(0))},
                     {"at the base", row, 1, with(Out().Integer(0).Tuple({R1, B}).Op({OUT_ADD}))},
                     {"after the base", row, 2, with(Out().Integer(0).Tuple({R1, B}).Op({OUT_ADD}))}},
