@@ -586,3 +586,5 @@ int CZRDataManager::ReRankAll() { return 0; }
 int CZRDataManager::RankMemberWithValues(const CArray<ZRDS_RESULT, ZRDS_RESULT &> *, CTreeMember *, CRankInfo *) {
   return 0;
 }
+
+int CZRDataManager::RankMember(int, int, int) { return 2; }

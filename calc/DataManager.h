@@ -180,4 +180,10 @@ private:
   int32_t m_nColumns = 0;
   CArray<CCellDepend, CCellDepend &> m_orderDependents[2];
   CArray<CCellDepend, CCellDepend &> m_rankDependents[2];
+
+public:
+  // ---- asked by the translator's rank step --------------------------------------------
+  // Ranks the rank member at (axis, index) of the list; nothing is ranked
+  // here yet (2).
+  virtual int RankMember(int nAxis, int nIndex, int nList);
 };

@@ -46,7 +46,15 @@ ZRDS_RESULT NumberRecord(double value) {
 CQGTranslator::CQGTranslator(int nIdStackSize, int nCountStackSize, CQGTranslator *pParent)
     : m_ids(nIdStackSize), m_opcodes(10), m_counts(nCountStackSize), m_pParent(pParent) {}
 
-CQGTranslator::~CQGTranslator() { ClearQueue(); }
+CQGTranslator::~CQGTranslator() {
+  ClearQueue();
+  ClearBuffers();
+}
+
+void CQGTranslator::ClearBuffers() {
+  for (int i = 0; i < m_buffers.GetSize(); ++i) delete m_buffers[i];
+  m_buffers.RemoveAll();
+}
 
 const CQGTranslator::Handler *CQGTranslator::HandlerTable() {
   static const std::array<Handler, 256> table = [] {
@@ -61,22 +69,43 @@ const CQGTranslator::Handler *CQGTranslator::HandlerTable() {
     t[BC_AVG_END] = &CQGTranslator::OnAverageEnd;
     for (BYTE op : {BC_RANK_END, BC_BRACKET_END, BC_ACCUM_END, BC_PCT_BASE_END, BC_ACC_PCT_BASE_END, BC_END})
       t[op] = &CQGTranslator::OnStreamEnd;
-    // Position functions, intersections, nested expressions and growth
-    // (14, 18, 20, 22, 26, 29, 30) are not translated yet: like unknown
-    // opcodes they leave the cell unrequested.
+    t[BC_RANK] = &CQGTranslator::OnRank;
+    t[BC_ACCUM] = &CQGTranslator::OnAccumulate;
+    t[BC_PCT_BASE] = &CQGTranslator::OnPercentOfBase;
+    t[BC_ACC_PCT_BASE] = &CQGTranslator::OnAccumulatedPercentOfBase;
+    t[BC_INTERSECT] = &CQGTranslator::OnIntersection;
+    t[BC_NESTED] = &CQGTranslator::OnNested;
+    t[BC_GROWTH] = &CQGTranslator::OnGrowth;
+    t[BC_GROWTH_END] = &CQGTranslator::OnStreamEnd;
     return t;
   }();
   return table.data();
 }
 
-CZRByteStream *CQGTranslator::MemberKey(int nAxis, int nIndex) {
-  CReportAxes *pAxes = m_pDatagrid ? m_pDatagrid->GetAxes() : nullptr;
-  return pAxes ? pAxes->GetMemberKey(nAxis, nIndex, m_nList) : nullptr;
+CReportAxes *CQGTranslator::Axes() const { return m_pDatagrid ? m_pDatagrid->GetAxes() : nullptr; }
+
+CZRByteStream *CQGTranslator::MemberKey(int nAxis, int nIndex, int nList) {
+  if (m_pParent) return m_pParent->MemberKey(nAxis, nIndex, nList);
+  CReportAxes *pAxes = Axes();
+  return pAxes ? pAxes->GetMemberKey(nAxis, nIndex, nList) : nullptr;
+}
+
+int CQGTranslator::MemberCount(int nAxis, int nList) {
+  if (m_pParent) return m_pParent->MemberCount(nAxis, nList);
+  CReportAxes *pAxes = Axes();
+  return pAxes ? pAxes->GetMemberCount(nAxis, nList) : 0;
 }
 
 BOOL CQGTranslator::MemberTakesPrecedence(int nAxis, int nIndex) {
-  CReportAxes *pAxes = m_pDatagrid ? m_pDatagrid->GetAxes() : nullptr;
+  if (m_pParent) return m_pParent->MemberTakesPrecedence(nAxis, nIndex);
+  CReportAxes *pAxes = Axes();
   return pAxes && pAxes->GetMemberPrecedence(nAxis, nIndex, -1, m_nList) == 1;
+}
+
+BOOL CQGTranslator::IsExplorer() {
+  if (m_pParent) return m_pParent->IsExplorer();
+  CReportAxes *pAxes = Axes();
+  return pAxes && pAxes->IsExplorerMode();
 }
 
 // ---- queue ----------------------------------------------------------------------
@@ -155,9 +184,11 @@ int CQGTranslator::TranslateMemberStreams(CZRByteStream *const streams[3], const
     if (QueueMemberStreams(streams, indexes, members, out) == QG_CELL_TRANSLATED) nLoop = Translate(out);
   } catch (...) {
     ClearQueue();
+    ClearBuffers();
     throw;
   }
   ClearQueue();
+  ClearBuffers();
   return nLoop == QG_DONE && !m_bMissing ? QG_CELL_TRANSLATED : QG_CELL_NOT_TRANSLATED;
 }
 
@@ -166,7 +197,7 @@ int CQGTranslator::TranslateCell(int nRow, int nColumn, int nLayer, CZRByteStrea
   CZRByteStream *streams[3] = {nullptr, nullptr, nullptr};
   CAxisMember *const members[3] = {nullptr, nullptr, nullptr};
   for (int axis = 0; axis < 3; ++axis)
-    if (indexes[axis] >= 0) streams[axis] = MemberKey(axis, indexes[axis]);
+    if (indexes[axis] >= 0) streams[axis] = MemberKey(axis, indexes[axis], m_nList);
   return TranslateMemberStreams(streams, indexes, members, out);
 }
 
@@ -184,6 +215,7 @@ int CQGTranslator::TranslateStreams(CZRByteStream *const streams[3], CZRByteStre
   m_pParent = pParent;
   m_pExplain = pExplain;
   ClearQueue();
+  ClearBuffers();
   CPositionsScope positions(streams);
   for (int axis = 0; axis < 3; ++axis) {
     m_axisStreams[axis] = streams[axis];
@@ -226,10 +258,12 @@ int CQGTranslator::TranslateExpression(CZRByteStream *pStream, CZRByteStream &ou
   } catch (...) {
     pStream->SetPosition(nPosition);
     ClearQueue();
+    ClearBuffers();
     throw;
   }
   pStream->SetPosition(nPosition);
   ClearQueue();
+  ClearBuffers();
   if (nLoop == QG_REFUSED_NESTED) return 9;
   return nLoop == QG_DONE ? 0 : 11;
 }
@@ -237,13 +271,21 @@ int CQGTranslator::TranslateExpression(CZRByteStream *pStream, CZRByteStream &ou
 // ---- the loop -------------------------------------------------------------------
 
 int CQGTranslator::CellCheck() const {
+  const CZRByteStream *streams[3] = {nullptr, nullptr, nullptr};
+  for (int i = 0; i < m_queue.GetSize() && i < 3; ++i) streams[i] = m_queue[i].pStream;
+  return CheckCellStreams(streams);
+}
+
+int CheckCellStreams(const CZRByteStream *const streams[3]) {
   int nWeight = 0, nStreams = 0;
-  for (int i = 0; i < m_queue.GetSize() && i < 3; ++i) {
-    const QG_ExpressionInfo &q = m_queue[i];
+  for (int i = 0; i < 3; ++i) {
+    const CZRByteStream *s = streams[i];
+    if (!s) continue;
     ++nStreams;
-    if (IsRefusedHeader(q.header)) return QG_INVALID;
-    if (q.header == BC_CLASS_POSITION) nWeight += 2;
-    if (q.header == BC_CLASS_MINMAX && q.pStream->GetLength() > 1 && q.pStream->GetData()[1] == BC_RANK) nWeight += 1;
+    BYTE header = s->GetLength() > 0 ? s->GetData()[0] : 0;
+    if (IsRefusedHeader(header)) return QG_INVALID;
+    if (header == BC_CLASS_POSITION) nWeight += 2;
+    if (header == BC_CLASS_MINMAX && s->GetLength() > 1 && s->GetData()[1] == BC_RANK) nWeight += 1;
   }
   return nStreams == 0 || nWeight > 2 ? QG_INVALID : 0;
 }
@@ -272,6 +314,7 @@ int CQGTranslator::Translate(CZRByteStream &out) {
   m_opcodes.Reset();
   m_counts.Reset();
   m_bMissing = 0;
+  m_nSplices = 0;
   int r = CellCheck();
   if (r == 0 && SpanOf() == 3) r = QG_SPAN_CONFLICT;
   if (r == 0) {
@@ -368,9 +411,9 @@ int CQGTranslator::OnIdList() {
   }
   Emit(OUT_TUPLE_END);
   // The explain tree's value node joins here once explanations are built.
-  // Value modes other than plain values rewrite the tuple; until they are
-  // translated a cell under one is not requested.
-  int r = m_nValueMode != 0 ? QG_INVALID : (bZero ? QG_MISSING_ID : QG_CONTINUE);
+  int r = bZero ? QG_MISSING_ID : QG_CONTINUE;
+  int v = ApplyValueMode();
+  if (v != QG_CONTINUE) r = v;
   m_ids.Pop(int(count));
   m_opcodes.Pop(int(count));
   m_counts.Pop(1);

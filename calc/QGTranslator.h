@@ -17,6 +17,9 @@
 
 class CAxisMember;
 class CZRByteStream;
+class CZRDataManager;
+class CZRRawBuffer;
+class CReportAxes;
 class CZRDatagrid;
 class CZRServerAPI;
 // The explain tree's node collector; none is given until explanations are
@@ -59,6 +62,11 @@ private:
   int32_t m_nTop = 0;
 };
 
+// The cell check over up to three streams (null skipped): 0, or QG_INVALID
+// for a refused header, no stream, or more than one position function (a
+// position stream weighs 2, a rank stream 1, at most 2 in all).
+int CheckCellStreams(const CZRByteStream *const streams[3]);
+
 struct QG_ExpressionInfo {
   CZRByteStream *pStream = nullptr;
   BYTE header = 0;
@@ -100,12 +108,25 @@ public:
   void AddExpression(const QG_ExpressionInfo &record);
   // Whether the last translation named a category id 0.
   BOOL WasMissing() const { return m_bMissing; }
+  // Frees the private stream copies of the last translation.
+  void ClearBuffers();
+
+  // Sub-translations nest at most this deep; deeper cells fail.
+  static constexpr int kMaxSubDepth = 16;
+  // Nested expressions spliced into one translation at most; a reference
+  // that names itself fails the cell once they are used up.
+  static constexpr int kMaxSplices = 64;
 
 protected:
-  // What the translator asks of the axes (the datagrid's, in the list of
-  // the translator).
-  virtual CZRByteStream *MemberKey(int nAxis, int nIndex);
+  // What the translator asks of the axes (the datagrid's). A sub-translator
+  // asks the translator that made it, so every level sees the same axes.
+  virtual CZRByteStream *MemberKey(int nAxis, int nIndex, int nList);
+  virtual int MemberCount(int nAxis, int nList);
   virtual BOOL MemberTakesPrecedence(int nAxis, int nIndex);
+  virtual BOOL IsExplorer();
+  // Whether the ranks a member's rank cache holds are those of the axes as
+  // they stand.
+  virtual BOOL IsRankCacheCurrent(CAxisMember *pRanked);
 
 private:
   using Handler = int (CQGTranslator::*)();
@@ -146,6 +167,46 @@ private:
   int OnStreamEnd();
   int OnUnknown();
 
+  // Position functions, intersections, nested expressions and value modes
+  // (PositionFunctions.cpp).
+  int OnRank();
+  int OnAccumulate();
+  int OnPercentOfBase();
+  int OnAccumulatedPercentOfBase();
+  int OnIntersection();
+  int OnNested();
+  int OnGrowth();
+  int ApplyValueMode();
+
+  CReportAxes *Axes() const;
+  CZRDataManager *DataManager() const;
+  int SubDepth() const;
+  // The guards of rank, accumulate and the percents of a base: 0 to go on.
+  int PositionGuard() const;
+  void RecordOrderDependency(int nAxis);
+  // The cell's member index on an axis (-1 when unknown) and its member.
+  int CellIndex(int nAxis) const;
+  CAxisMember *CellMember(int nAxis) const;
+  // The queue's stream for an axis, the streams of an intersection merged;
+  // pReplace stands for the current node's stream. Null when none.
+  CZRByteStream *AxisStream(int nAxis, CZRByteStream *pReplace = nullptr);
+  // A private buffer freed with the translation.
+  CZRRawBuffer *NewBuffer();
+  // At the cursor a length, then that many bytes of an operand, then
+  // `closing`: a copy of the operand ending in `end`; the cursor stands at
+  // `closing`. Null when the bytes do not hold it.
+  CZRRawBuffer *ReadOperand(BYTE closing, BYTE end);
+  // A bracketed operand (16, length, operand, 17) read as ReadOperand; the
+  // cursor stands after the 17.
+  CZRRawBuffer *ReadBracket(BYTE end);
+  // Translates the streams with a sub-translator and appends the program
+  // without its end-of-cell byte; the sub-translation's loop result.
+  int SubTranslate(CZRByteStream *const streams[3], int nSpan);
+  // The other axes' current streams with `pOwn` on the calculated axis.
+  void CellStreams(int nAxis, CZRByteStream *pOwn, CZRByteStream *streams[3]);
+  void EmitZeroInteger();
+  void EmitProgram(const CZRByteStream &program);
+
   CZRServerAPI *m_pSession = nullptr;
   CZRArrayStack<DWORD> m_ids;
   CZRArrayStack<WORD> m_opcodes;
@@ -163,4 +224,6 @@ private:
   CZRExplainTree *m_pExplain = nullptr;
   int32_t m_nList = 0;
   BOOL m_bMissing = 0;
+  CArray<CZRRawBuffer *, CZRRawBuffer *> m_buffers;
+  int32_t m_nSplices = 0;
 };

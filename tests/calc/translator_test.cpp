@@ -8,6 +8,7 @@
 #include "ExprByteCode.h"
 #include "QGTranslator.h"
 #include "ZRByteStream.h"
+#include "ZRHandleRegistry.h"
 
 namespace translator_test {
 namespace {
@@ -39,8 +40,41 @@ struct In {
     return *this;
   }
   In &End() { return Op(BC_END); }
+  In &U32(DWORD v) {
+    PutU32(bytes, v);
+    return *this;
+  }
+  // An operand's header and body (its end byte left off).
+  In &Operand(const In &operand) {
+    bytes.insert(bytes.end(), operand.bytes.begin(), operand.bytes.end() - 1);
+    return *this;
+  }
+  // 16, the length, the operand, 17.
+  In &Bracket(const In &operand) {
+    Op(BC_BRACKET).U32(DWORD(operand.bytes.size() - 1)).Operand(operand);
+    return Op(BC_BRACKET_END);
+  }
+  // 18, the length, the operand, 19.
+  In &Accumulate(const In &operand) {
+    Op(BC_ACCUM).U32(DWORD(operand.bytes.size() - 1)).Operand(operand);
+    return Op(BC_ACCUM_END);
+  }
+  // Two bracketed operands between an opcode and its end.
+  In &Pair(BYTE opcode, const In &x, const In &y, BYTE end) { return Op(opcode).Bracket(x).Bracket(y).Op(end); }
+  In &Nested(DWORD handle) { return Op(BC_NESTED).U32(handle); }
+  // 26, the count, each whole operand followed by 27.
+  In &Intersection(std::initializer_list<In> operands) {
+    Op(BC_INTERSECT).U32(DWORD(operands.size()));
+    for (const In &o : operands) {
+      bytes.insert(bytes.end(), o.bytes.begin(), o.bytes.end());
+      Op(BC_SEPARATOR);
+    }
+    return *this;
+  }
   Bytes bytes;
 };
+
+In One(DWORD id) { return In(BC_CLASS_LIST).List({id}).End(); }
 
 // Output programs.
 struct Out {
@@ -61,6 +95,12 @@ struct Out {
     bytes.insert(bytes.end(), ops);
     return *this;
   }
+  Out &Integer(int32_t v) {
+    bytes.insert(bytes.end(), {OUT_CONST, 1, 0, 1, 0, 0, 0});
+    PutU32(bytes, DWORD(v));
+    bytes.insert(bytes.end(), 4, 0);
+    return *this;
+  }
   Out &Constant(BYTE status, double v = 0, bool number = false) {
     bytes.push_back(OUT_CONST);
     bytes.push_back(status);
@@ -79,31 +119,53 @@ struct Out {
 
 Bytes Failed(BYTE status) { return Out().Constant(status).Op({OUT_END}).bytes; }
 
-// One member per axis at index 0, its stream and precedence scripted.
+CZRRawBuffer *NewStream(const Bytes &bytes) {
+  auto *s = new CZRRawBuffer(int(bytes.size()) + 1);
+  int pos = 0;
+  for (BYTE b : bytes) s->PutByte(pos, b);
+  s->SetPosition(0);
+  return s;
+}
+
+// Members of each axis with scripted streams (the member at index 0 set by
+// Set, further ones by Add) and precedence.
 class Scripted : public CQGTranslator {
 public:
   Scripted() : CQGTranslator(5, 3, nullptr) {}
   ~Scripted() override {
-    for (CZRRawBuffer *s : streams) delete s;
+    for (auto &axis : members)
+      for (CZRRawBuffer *s : axis) delete s;
   }
   void Set(int axis, const In &in, BOOL precedence = 0) {
-    streams[axis] = new CZRRawBuffer(int(in.bytes.size()));
-    int pos = 0;
-    for (BYTE b : in.bytes) streams[axis]->PutByte(pos, b);
-    streams[axis]->SetPosition(0);
+    if (members[axis].empty()) members[axis].push_back(nullptr);
+    delete members[axis][0];
+    members[axis][0] = NewStream(in.bytes);
+    streams[axis] = members[axis][0];
     precedence_[axis] = precedence;
   }
+  // A further member of the axis; its index.
+  int Add(int axis, const In &in) {
+    if (members[axis].empty()) Set(axis, in);
+    else members[axis].push_back(NewStream(in.bytes));
+    return int(members[axis].size()) - 1;
+  }
   // The cell (0, 0, 0) over the axes that have a stream.
-  int Cell(Bytes &bytes) {
+  int Cell(Bytes &bytes) { return CellAt(0, 0, 0, bytes); }
+  int CellAt(int row, int column, int layer, Bytes &bytes) {
     CZRByteStream out(20);
-    int r = TranslateCell(streams[0] ? 0 : -1, streams[1] ? 0 : -1, streams[2] ? 0 : -1, out);
+    int r = TranslateCell(members[0].empty() ? -1 : row, members[1].empty() ? -1 : column,
+                          members[2].empty() ? -1 : layer, out);
     bytes.assign(out.GetData(), out.GetData() + out.GetLength());
     return r;
   }
   CZRRawBuffer *streams[3] = {nullptr, nullptr, nullptr};
+  std::vector<CZRRawBuffer *> members[3];
 
 protected:
-  CZRByteStream *MemberKey(int axis, int index) override { return index == 0 ? streams[axis] : nullptr; }
+  CZRByteStream *MemberKey(int axis, int index, int) override {
+    return index >= 0 && index < int(members[axis].size()) ? members[axis][index] : nullptr;
+  }
+  int MemberCount(int axis, int) override { return int(members[axis].size()); }
   BOOL MemberTakesPrecedence(int axis, int) override { return precedence_[axis]; }
 
 private:
@@ -219,7 +281,6 @@ TEST(Translator, FailedCellsLeaveOneConstant) {
       {"an id 0 and a failure", In(BC_CLASS_ADDITIVE).List({0}).Op(16).End(), ZRDS_CELL_NOT_AVAILABLE},
       {"opcode 16", In(BC_CLASS_ADDITIVE).List({R1}).Op(16).End(), ZRDS_CELL_ERROR},
       {"opcode 254", In(BC_CLASS_ADDITIVE).List({R1}).Op(254).End(), ZRDS_CELL_ERROR},
-      {"rank, not translated yet", In(BC_CLASS_MINMAX).Op(BC_RANK).List({R1}).Op(BC_RANK_END).End(), ZRDS_CELL_ERROR},
       {"no end marker", In(BC_CLASS_LIST).List({R1}), ZRDS_CELL_ERROR},
       {"a count beyond the stream", In(BC_CLASS_LIST).Op(BC_IDLIST).Op(200).Op(0).Op(0).Op(0).End(), ZRDS_CELL_ERROR},
       {"a truncated number", In(BC_CLASS_ADDITIVE).Op(BC_CONST).Op(1), ZRDS_CELL_ERROR},
@@ -242,13 +303,6 @@ TEST(Translator, FailedCellsLeaveOneConstant) {
     EXPECT_EQ(t.Cell(out), QG_CELL_NOT_TRANSLATED);
     EXPECT_EQ(out, Failed(0)) << int(header);
   }
-  // Under a value mode other than plain values no cell is requested yet.
-  Scripted t;
-  t.SetValueMode(8);
-  t.Set(0, In(BC_CLASS_LIST).List({R}).End());
-  Bytes out;
-  EXPECT_EQ(t.Cell(out), QG_CELL_NOT_TRANSLATED);
-  EXPECT_EQ(out, Failed(ZRDS_CELL_ERROR));
 }
 
 TEST(Translator, ALoneConstantIsATranslatedCell) {
@@ -335,6 +389,298 @@ TEST(Translator, ExpressionsOfAFilter) {
   EXPECT_EQ(Bytes(out.GetData(), out.GetData() + out.GetLength()), Failed(0));
   out.Reset();
   EXPECT_EQ(t.TranslateExpression(s.s[2], out, 0, -1), 11);
+}
+
+// ---- position functions ------------------------------------------------------------
+
+constexpr DWORD M1 = 2101, M2 = 2102, M3 = 2103, B = 2104, A = 4001, Y1 = 4101, Y2 = 4102;
+
+In Position() { return In(BC_CLASS_POSITION); }
+
+// Row member 0 holds the calculation; the columns are M1, M2, M3.
+struct PositionCase {
+  const char *what;
+  In row;
+  int column;  // the cell's column index
+  Bytes expected;
+};
+
+void RunPositionCases(const std::vector<PositionCase> &cases, std::initializer_list<DWORD> columns = {M1, M2, M3}) {
+  for (const PositionCase &c : cases) {
+    Scripted t;
+    t.Set(0, c.row);
+    for (DWORD id : columns) t.Add(1, One(id));
+    Bytes out;
+    bool translated = c.expected.size() != 16 || c.expected[0] != OUT_CONST || c.expected[1] == 1;
+    EXPECT_EQ(t.CellAt(0, c.column, 0, out), translated ? QG_CELL_TRANSLATED : QG_CELL_NOT_TRANSLATED) << c.what;
+    EXPECT_EQ(out, c.expected) << c.what;
+  }
+}
+
+TEST(PositionFunctions, AccumulateRunsAlongTheOtherAxis) {
+  In x = One(R1);
+  In sum = In(BC_CLASS_ADDITIVE).List({R1}).List({R2}).Op(BC_ADD).End();
+  RunPositionCases({
+      {"at M2", Position().Accumulate(x).End(), 1,
+       Out().Integer(0).Tuple({R1, M1}).Op({OUT_ADD}).Tuple({R1, M2}).Op({OUT_ADD, OUT_END}).bytes},
+      {"at the first member", Position().Accumulate(x).End(), 0,
+       Out().Integer(0).Tuple({R1, M1}).Op({OUT_ADD, OUT_END}).bytes},
+      {"of a sum", Position().Accumulate(sum).End(), 1,
+       Out().Integer(0).Tuple({R1, M1}).Tuple({R2, M1}).Op({OUT_ADD, OUT_ADD})
+           .Tuple({R1, M2}).Tuple({R2, M2}).Op({OUT_ADD, OUT_ADD, OUT_END}).bytes},
+      {"a length beyond the stream", Position().Op(BC_ACCUM).U32(400).Operand(x).Op(BC_ACCUM_END).End(), 1,
+       Failed(ZRDS_CELL_ERROR)},
+      {"no 19 after the operand", Position().Op(BC_ACCUM).U32(DWORD(x.bytes.size() - 2)).Operand(x).End(), 1,
+       Failed(ZRDS_CELL_ERROR)},
+  });
+  // The cell's column is not among the members walked: the end is never met.
+  Scripted t;
+  t.Set(0, Position().Accumulate(x).End());
+  t.Set(1, One(M3));
+  t.Add(1, One(M1));
+  Bytes out;
+  EXPECT_EQ(t.CellAt(0, 0, 0, out), QG_CELL_TRANSLATED) << "M3 is the first member";
+  EXPECT_EQ(out, Out().Integer(0).Tuple({R1, M3}).Op({OUT_ADD, OUT_END}).bytes);
+  // With a layer the layer's stream joins every term.
+  Scripted layered;
+  layered.Set(0, Position().Accumulate(x).End());
+  layered.Add(1, One(M1));
+  layered.Add(1, One(M2));
+  layered.Set(2, One(L));
+  EXPECT_EQ(layered.CellAt(0, 1, 0, out), QG_CELL_TRANSLATED);
+  EXPECT_EQ(out, Out().Integer(0).Tuple({R1, M1, L}).Op({OUT_ADD}).Tuple({R1, M2, L}).Op({OUT_ADD, OUT_END}).bytes);
+}
+
+TEST(PositionFunctions, PercentOfBaseAndGrowth) {
+  In x = One(R1);
+  RunPositionCases(
+      {
+          {"percent of base B", Position().Pair(BC_PCT_BASE, x, One(B), BC_PCT_BASE_END).End(), 1,
+           Out().Tuple({R1, M2}).Tuple({R1, B}).Op({OUT_DIV, OUT_END}).bytes},
+          {"percent of base at its own member", Position().Pair(BC_PCT_BASE, x, One(M2), BC_PCT_BASE_END).End(), 1,
+           Out().Tuple({R1, M2}).Tuple({R1, M2}).Op({OUT_DIV, OUT_END}).bytes},
+          {"growth from Y1 to Y2", Position().Pair(BC_GROWTH, One(Y1), One(Y2), BC_GROWTH_END).End(), 2,
+           Out().Tuple({Y2, M3}).Tuple({Y1, M3}).Op({OUT_SUB}).Tuple({Y1, M3}).Op({OUT_DIV, OUT_END}).bytes},
+          {"a bracket without its 17", Position().Op(BC_PCT_BASE).Op(BC_BRACKET).U32(9).Operand(x).Op(BC_END).End(), 1,
+           Failed(ZRDS_CELL_ERROR)},
+          {"percent of base without its 21", Position().Op(BC_PCT_BASE).Bracket(x).Bracket(One(B)).End(), 1,
+           Failed(ZRDS_CELL_ERROR)},
+          {"growth without its second operand", Position().Op(BC_GROWTH).Bracket(x).Op(BC_GROWTH_END).End(), 1,
+           Failed(ZRDS_CELL_ERROR)},
+      },
+      {M1, M2, M3, B});
+}
+
+TEST(PositionFunctions, AccumulatedPercentOfBaseAddsTheBaseUpToTheCell) {
+  In x = One(R1);
+  In row = Position().Pair(BC_ACC_PCT_BASE, x, One(B), BC_ACC_PCT_BASE_END).End();
+  // Columns M1, B, M3: only B is the base.
+  Bytes base = Out().Tuple({R1, B}).Op({OUT_DIV, OUT_END}).bytes;
+  auto with = [&](Out o) {
+    o.bytes.insert(o.bytes.end(), base.begin(), base.end());
+    return o.bytes;
+  };
+  // A member that fails the cell check (header 7) ends an accumulation but
+  // is only skipped by the accumulated percent of base.
+  for (bool accumulate : {true, false}) {
+    Scripted t;
+    t.Set(0, accumulate ? Position().Accumulate(x).End() : row);
+    t.Add(1, One(M1));
+    t.Add(1, In(7).List({B}).End());
+    t.Add(1, One(B));
+    Bytes out;
+    t.CellAt(0, 2, 0, out);
+    EXPECT_EQ(out, accumulate ? Failed(ZRDS_CELL_ERROR) : with(Out().Integer(0).Tuple({R1, B}).Op({OUT_ADD})))
+        << (accumulate ? "accumulate" : "accumulated percent of base");
+  }
+  RunPositionCases({{"before the base", row, 0, with(Out().Integer(0))},
+                    {"at the base", row, 1, with(Out().Integer(0).Tuple({R1, B}).Op({OUT_ADD}))},
+                    {"after the base", row, 2, with(Out().Integer(0).Tuple({R1, B}).Op({OUT_ADD}))}},
+                   {M1, B, M3});
+}
+
+TEST(PositionFunctions, GuardsOfTheAxisAndTheFilter) {
+  In accumulate = Position().Accumulate(One(R1)).End();
+  // On the layer axis the calculation is refused.
+  Scripted t;
+  t.Set(0, One(R));
+  t.Set(2, accumulate);
+  Bytes out;
+  EXPECT_EQ(t.Cell(out), QG_CELL_NOT_TRANSLATED);
+  EXPECT_EQ(out, Failed(ZRDS_CELL_ERROR));
+  // A server-side filter refuses every position function but growth.
+  for (const In &row : {accumulate, Position().Pair(BC_PCT_BASE, One(R1), One(B), BC_PCT_BASE_END).End(),
+                        Position().Pair(BC_ACC_PCT_BASE, One(R1), One(B), BC_ACC_PCT_BASE_END).End()}) {
+    Streams s;
+    s.Add(0, row);
+    CQGTranslator filter(5, 3, nullptr);
+    CZRByteStream o(20);
+    EXPECT_EQ(filter.TranslateExpression(s.s[0], o, 0, -1), 9);
+  }
+}
+
+// Row member `row` against column C: the bytes, the row stream left where
+// it was, and the same bytes from the same translator again.
+struct RowCase {
+  const char *what;
+  In row;
+  Bytes expected;
+};
+
+void RunRowCases(const std::vector<RowCase> &cases) {
+  for (const RowCase &c : cases) {
+    Scripted t;
+    t.Set(0, c.row);
+    t.Set(1, One(C));
+    Bytes out;
+    t.Cell(out);
+    EXPECT_EQ(out, c.expected) << c.what;
+    EXPECT_EQ(t.streams[0]->GetPosition(), 0) << c.what;
+    Bytes again;
+    t.Cell(again);
+    EXPECT_EQ(again, out) << c.what;
+  }
+}
+
+// The streams nested expressions name, registered while they live.
+struct Registered {
+  explicit Registered(const In &in) : stream(NewStream(in.bytes)), handle(CZRHandleRegistry::Register(stream)) {}
+  ~Registered() {
+    CZRHandleRegistry::Unregister(handle);
+    delete stream;
+  }
+  // Rewrites the stream (for one that names itself).
+  void Set(const In &in) {
+    stream->Reset();
+    int pos = 0;
+    for (BYTE b : in.bytes) stream->PutByte(pos, b);
+    stream->SetPosition(0);
+  }
+  CZRRawBuffer *stream;
+  DWORD handle;
+};
+
+TEST(PositionFunctions, NestedExpressionsAreReadThroughTheirHandles) {
+  Registered sum(In(BC_CLASS_ADDITIVE).List({R1}).List({R2}).Op(BC_ADD).End());
+  Registered one(One(R1));
+  DWORD unknown = sum.handle + one.handle + 1000;
+  ASSERT_EQ(CZRHandleRegistry::Lookup(unknown), nullptr);
+  RunRowCases({
+      {"a nested sum times 2", In(BC_CLASS_MULTIPLICATIVE).Nested(sum.handle).Number(2).Op(BC_MUL).End(),
+       Out().Tuple({R1, C}).Tuple({R2, C}).Op({OUT_ADD}).Constant(1, 2, true).Op({OUT_MUL, OUT_END}).bytes},
+      {"a nested category", In(BC_CLASS_LIST).Nested(one.handle).End(), Out().Tuple({R1, C}).Op({OUT_END}).bytes},
+      {"an unknown handle", In(BC_CLASS_LIST).Nested(unknown).End(), Failed(ZRDS_CELL_ERROR)},
+      {"a truncated reference", In(BC_CLASS_LIST).Op(BC_NESTED).Op(1).Op(2), Failed(ZRDS_CELL_ERROR)},
+  });
+}
+
+TEST(PositionFunctions, RecursionEndsWithAFailedCell) {
+  // A nested expression naming itself, directly and through the operand of
+  // a position function that runs sub-translations; and an accumulation
+  // along the columns met inside one along the rows.
+  Registered self(One(R1));
+  self.Set(In(BC_CLASS_ADDITIVE).List({R1}).Nested(self.handle).Op(BC_ADD).End());
+  Registered viaBase(One(R1));
+  viaBase.Set(Position().Pair(BC_PCT_BASE, In(BC_CLASS_ADDITIVE).Nested(viaBase.handle).End(), One(B),
+                              BC_PCT_BASE_END).End());
+  Registered viaAccumulate(One(R1));
+  viaAccumulate.Set(Position().Accumulate(In(BC_CLASS_ADDITIVE).Nested(viaAccumulate.handle).End()).End());
+  Registered columnsAccumulate(Position().Accumulate(One(C1)).End());
+  struct Case {
+    const char *what;
+    In row;
+    In column;
+  };
+  const Case cases[] = {
+      {"itself", In(BC_CLASS_ADDITIVE).Nested(self.handle).End(), One(C)},
+      {"through percent of base", In(BC_CLASS_ADDITIVE).Nested(viaBase.handle).End(), One(C)},
+      {"through accumulate", In(BC_CLASS_ADDITIVE).Nested(viaAccumulate.handle).End(), One(C)},
+  };
+  for (const Case &c : cases) {
+    Scripted t;
+    t.Set(0, c.row);
+    t.Set(1, c.column);
+    Bytes out;
+    EXPECT_EQ(t.Cell(out), QG_CELL_NOT_TRANSLATED) << c.what;
+    EXPECT_EQ(out, Failed(ZRDS_CELL_ERROR)) << c.what;
+  }
+  // Rows R1 and an accumulation of R1 along the columns, whose column
+  // member nests an accumulation of C1 along the rows: each alone would
+  // translate, the one inside the other is refused by the span check.
+  Scripted t;
+  t.Set(0, One(R1));
+  t.Add(0, Position().Accumulate(One(R1)).End());
+  t.Set(1, In(BC_CLASS_ADDITIVE).Nested(columnsAccumulate.handle).End());
+  Bytes out;
+  EXPECT_EQ(t.CellAt(0, 0, 0, out), QG_CELL_TRANSLATED) << "the column's accumulation alone";
+  EXPECT_EQ(out, Out().Integer(0).Tuple({R1, C1}).Op({OUT_ADD, OUT_END}).bytes);
+  EXPECT_EQ(t.CellAt(1, 0, 0, out), QG_CELL_NOT_TRANSLATED);
+  EXPECT_EQ(out, Failed(ZRDS_CELL_ERROR));
+}
+
+TEST(PositionFunctions, IntersectionOperandsBecomeLevelsOfTheTuple) {
+  RunRowCases({
+      {"A and B", In(BC_CLASS_INTERSECTION).Intersection({One(A), One(B)}).End(),
+       Out().Tuple({A, B, C}).Op({OUT_END}).bytes},
+      {"a sum and B", In(BC_CLASS_INTERSECTION).Intersection({In(BC_CLASS_ADDITIVE).List({R1}).List({R2}).Op(BC_ADD).End(), One(B)}).End(),
+       Out().Tuple({R1, B, C}).Tuple({R2, B, C}).Op({OUT_ADD, OUT_END}).bytes},
+      {"an operand holding 27 in an id", In(BC_CLASS_INTERSECTION).Intersection({One(0x1B1B1B1B), One(B)}).End(),
+       Out().Tuple({0x1B1B1B1B, B, C}).Op({OUT_END}).bytes},
+      {"no 27 after an operand", In(BC_CLASS_INTERSECTION).Op(BC_INTERSECT).U32(2).Operand(One(A)).Op(BC_END).Op(BC_END).End(),
+       Failed(ZRDS_CELL_ERROR)},
+      {"read past the end", In(BC_CLASS_INTERSECTION).Op(BC_INTERSECT).U32(3).Operand(One(A)).Op(BC_END).Op(BC_SEPARATOR),
+       Failed(ZRDS_CELL_ERROR)},
+      {"a count of zero", In(BC_CLASS_INTERSECTION).Op(BC_INTERSECT).U32(0).End(), Failed(ZRDS_CELL_ERROR)},
+      {"no end after the operands", In(BC_CLASS_INTERSECTION).Intersection({One(A)}).Op(BC_ADD).End(),
+       Failed(ZRDS_CELL_ERROR)},
+  });
+}
+
+TEST(ValueModes, EachTupleIsDividedByItsBase) {
+  // Each axis: the cell's member (index 0) and the axis total (the last).
+  constexpr DWORD RT = 1900, CT = 2900, LT = 3900;
+  struct Case {
+    int mode;
+    std::vector<DWORD> base;  // empty: no division
+  };
+  const Case cases[] = {
+      {0, {}},  {1, {R, CT, L}}, {2, {RT, C, L}},  {4, {RT, CT, L}},
+      {8, {RT, CT, LT}}, {16, {R, C, L}},  {32, {R, C, L}},  {3, {}},
+  };
+  for (const Case &c : cases) {
+    Scripted t;
+    t.SetValueMode(c.mode);
+    t.Set(0, In(BC_CLASS_ADDITIVE).List({R}).List({R1}).Op(BC_SUB).End());
+    t.Add(0, One(RT));
+    t.Set(1, One(C));
+    t.Add(1, One(CT));
+    t.Set(2, One(L));
+    t.Add(2, One(LT));
+    Bytes out;
+    EXPECT_EQ(t.Cell(out), QG_CELL_TRANSLATED) << c.mode;
+    Out expected;
+    for (DWORD id : {R, R1}) {
+      expected.Tuple({id, C, L});
+      if (c.base.empty()) continue;
+      // The row of modes that keep the member is the whole row program.
+      if (c.base[0] == R)
+        expected.Tuple({R, c.base[1], c.base[2]}).Tuple({R1, c.base[1], c.base[2]}).Op({OUT_SUB});
+      else
+        expected.Tuple({c.base[0], c.base[1], c.base[2]});
+      expected.Op({OUT_DIV});
+    }
+    expected.Op({OUT_SUB, OUT_END});
+    EXPECT_EQ(out, expected.bytes) << "mode " << c.mode;
+  }
+  // A base that cannot be translated divides by the error constant.
+  Scripted t;
+  t.SetValueMode(8);
+  t.Set(0, One(R));
+  t.Add(0, In(BC_CLASS_LIST).Op(16).End());
+  t.Set(1, One(C));
+  Bytes out;
+  EXPECT_EQ(t.Cell(out), QG_CELL_TRANSLATED);
+  EXPECT_EQ(out, Out().Tuple({R, C}).Constant(ZRDS_CELL_ERROR).Op({OUT_DIV, OUT_END}).bytes);
 }
 
 }  // namespace
