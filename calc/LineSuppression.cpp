@@ -98,7 +98,12 @@ int CZRDataManager::TestExceptionDriver(CZRException *pDefinition, int nLine) {
   if (value.GetStatus() != ZRV_VALUE) {
     m_regions.Clear();
     if (m_regions.AddRect(CRect(nColumn, nRow, nColumn + 1, nRow + 1))) return 0;
-    int r = Fetch(pCache, AXIS_LIST_ACTUAL, nullptr, nullptr, nullptr);
+    int r = DM_STOP;
+    try {
+      r = Fetch(pCache, AXIS_LIST_ACTUAL, nullptr, nullptr, nullptr);
+    } catch (const CString &) {
+      return 0;  // a refused driving cell hides nothing
+    }
     pCache->Lookup(nRow, nColumn, &value, AXIS_LIST_ACTUAL, 1);
     if (r == DM_STOP || value.GetStatus() != ZRV_VALUE) return 0;
   }
@@ -208,7 +213,13 @@ int CZRDataManager::TestLineSuppression(int nAxis, int nLine, int nLayer, int *p
   // until one shows the line must stay.
   int verdict = 1;
   if (m_regions.GetCount() > 0) {
-    if (Fetch(pCache, AXIS_LIST_ACTUAL, &flags, &verdict, pDefinition) != 0) return 0;
+    // A line whose cells the data server refuses is kept: hiding it would
+    // lose what cannot be checked.
+    try {
+      if (Fetch(pCache, AXIS_LIST_ACTUAL, &flags, &verdict, pDefinition) != 0) return 0;
+    } catch (const CString &) {
+      return 0;
+    }
     // A cell the fetch could not give a value (not translatable, not
     // authorized, an error) is not known to be zero: the line stays.
     CFetchRegions::Iterator it;

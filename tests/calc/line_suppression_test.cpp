@@ -287,6 +287,20 @@ TEST(LineSuppression, FetchedLinesStopAtTheFirstQueryWithAValue) {
   }
 }
 
+// A line whose cells the data server refuses stays; asked again, it is read.
+TEST(LineSuppression, ARefusedFetchKeepsTheLine) {
+  report_test::LoadedReport r(GridReport({{{"Products", "GL-300"}}}, {{"Regions", "France"}, {"Regions", "Japan"}}));
+  ASSERT_EQ(r.failure, "");
+  CZRDataManager &data = *r.Grid().GetDataManager();
+  data.SetGridSize(1, 2, 1, 1);
+  zrdsTestReset();
+  zrdsTestFailNext("zrdsXQuery", 3);
+  int flags = kZeros;
+  EXPECT_EQ(data.TestLineSuppression(0, 0, -1, &flags), 0);
+  flags = kZeros;
+  EXPECT_EQ(data.TestLineSuppression(0, 0, -1, &flags), 1);
+}
+
 // Brazil sells nothing online: its Online cell is not applicable, which the
 // options suppress or keep; the fetch runs on the test's layer and puts the
 // current one back.
