@@ -16,6 +16,7 @@
 #include "MainDoc.h"
 #include "ObjectRoot.h"
 #include "QGTranslator.h"
+#include "RankCache.h"
 #include "RankInfo.h"
 #include "ReportAxes.h"
 #include "TreeMember.h"
@@ -486,8 +487,7 @@ int CQGTranslator::ApplyValueMode() {
 
 BOOL CQGTranslator::IsRankCacheCurrent(CAxisMember *pRanked) {
   if (m_pParent) return m_pParent->IsRankCacheCurrent(pRanked);
-  // The rank cache keeps no state of its own to be out of date by yet.
-  return pRanked && pRanked->GetRankCache() != nullptr;
+  return pRanked && pRanked->GetRankCache() && pRanked->GetRankCache()->IsValid(Axes());
 }
 
 int CQGTranslator::OnRank() {
