@@ -85,6 +85,10 @@ int CZRDatagrid::Refresh(int nArguments) {
       if (axis == 2 && count > 0 && position == -1) m_pDocument->SetCurrentPosition(axis, 0, 0, 1, 1);
     }
   }
+
+  if (m_pDocument && Get8020Mode() == 0 && m_pDocument->IsExplorerMode() && m_pDocument->IsAutoExcept() &&
+      !AxisHasMeasures(0) && !AxisHasMeasures(1))
+    RunAutoExceptions(AutoExceptionThreshold(m_pDocument->GetAutoExceptSensitivity()));
   return m_pDocument ? m_pDocument->UpdateViewFrames() : 0;
 }
 
