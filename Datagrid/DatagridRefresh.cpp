@@ -5,6 +5,7 @@
 #include "DataManager.h"
 #include "MainDoc.h"
 #include "RankInfo.h"
+#include "Sort.h"
 #include "ReportAxes.h"
 #include "ReportAxis.h"
 #include "Suppression.h"
@@ -55,6 +56,7 @@ int CZRDatagrid::Refresh(int nArguments) {
       mask |= CZRSuppression::SUPPRESS_EXCEPTION_RANGES;
       bLocal = 1;
     }
+    if (!(nArguments & REFRESH_ARG_NO_SORT)) RefreshAxisSorts(m_pAxes, 0);
     RestoreRankIndexes();
     // The server-side filter cannot be prepared yet: its failure leads to
     // local suppression, as any result but 0 does.
@@ -70,6 +72,8 @@ int CZRDatagrid::Refresh(int nArguments) {
         if (pRanked->GetMemberKind() == MEMBER_KIND_TREE)
           m_pDataManager->InvalidateMemberValues(axis, static_cast<CTreeMember *>(pRanked));
 
+  if (!(nArguments & REFRESH_ARG_NO_SORT)) RefreshAxisSorts(m_pAxes, 1);
+
   RestoreRankIndexes();
   m_bRefreshedOnce = 1;
 
@@ -81,6 +85,10 @@ int CZRDatagrid::Refresh(int nArguments) {
       if (axis == 2 && count > 0 && position == -1) m_pDocument->SetCurrentPosition(axis, 0, 0, 1, 1);
     }
   }
+
+  if (m_pDocument && Get8020Mode() == 0 && m_pDocument->IsExplorerMode() && m_pDocument->IsAutoExcept() &&
+      !AxisHasMeasures(0) && !AxisHasMeasures(1))
+    RunAutoExceptions(AutoExceptionThreshold(m_pDocument->GetAutoExceptSensitivity()));
   return m_pDocument ? m_pDocument->UpdateViewFrames() : 0;
 }
 

@@ -1,4 +1,5 @@
 #include "ReportAxes.h"
+#include "Sort.h"
 
 #include <memory>
 
@@ -502,8 +503,41 @@ int CReportAxes::FindActiveRankMember(int nAxis, int nStart, int nList) {
   return nStart;
 }
 
-// No sort controller ranks by a member yet.
-CAxisMember *CReportAxes::GetRankedByMember(int) { return nullptr; }
+CAxisMember *CReportAxes::GetRankedByMember(int nAxis) {
+  CReportAxis *pOpposite = nAxis == 0 || nAxis == 1 ? GetAxis(1 - nAxis) : nullptr;
+  CZRRawBuffer *pKey = pOpposite && pOpposite->GetSortState() == 2 ? pOpposite->GetSortController()->GetSortKey() : nullptr;
+  int index = pKey ? FindMemberByKey(nAxis, 0, pKey, AXIS_LIST_ACTUAL) : -1;
+  return index < 0 ? nullptr : GetMemberAtLevel(nAxis, index, 0, AXIS_LIST_ACTUAL);
+}
+
+// ---- sorting ------------------------------------------------------------------------------------
+
+void CReportAxes::GetSortSettings(SortSettings *pSettings) {
+  for (CReportAxis *pAxis : m_pAxes) pAxis->GetSortController()->GetSettings(pSettings);
+}
+
+void CReportAxes::ApplySort(const SortSettings *pSettings, int nArgument, BOOL bOneAxis, int nAxis) {
+  SortSettings current[3];
+  GetSortSettings(current);
+  for (int axis = 0; axis < 3; ++axis) {
+    if (bOneAxis && axis != (nAxis == 1 ? 0 : 1)) continue;
+    CSortController *pSort = m_pAxes[axis]->GetSortController();
+    if (!pSettings) {
+      pSort->Reset();
+      continue;
+    }
+    if (pSettings[axis].sortBy == SORT_BY_VALUES && axis != 2 && GetMemberDepth(axis, 0, AXIS_LIST_ACTUAL) > 1)
+      continue;
+    pSort->ApplySettings(pSettings, nArgument);
+    if (!bOneAxis && pSettings[axis].sortBy != SORT_BY_NONE) m_pAxes[axis]->SetSortState(1, 0, -1);
+  }
+  if (CZRDataManager *pData = m_pDatagrid ? m_pDatagrid->GetDataManager() : nullptr)
+    pData->m_nStateWords[0] = pData->m_nStateWords[1] = 0;
+  if (pSettings && m_pDatagrid && m_pDatagrid->Get8020Mode() != 0 &&
+      (pSettings[0].sortBy == SORT_BY_LABELS || pSettings[1].sortBy == SORT_BY_LABELS))
+    m_pDatagrid->Refresh(CZRDatagrid::REFRESH_ARG_NO_SORT);
+  if (!bOneAxis && m_pDatagrid) m_pDatagrid->RestoreRankIndexes();
+}
 
 // ---- positions and mode tests ----------------------------------------------------------
 

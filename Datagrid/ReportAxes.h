@@ -25,6 +25,7 @@ class CZRCategory;
 class CZRCategoryExpression;
 class CZRCategoryPool;
 class CZRRawBuffer;
+struct SortSettings;
 
 class CReportAxes {
 public:
@@ -112,6 +113,13 @@ public:
 
   void SetExplorerMode();
   int RebuildAll();
+
+  // ---- sorting ---------------------------------------------------------------------------
+  // Each axis fills its record of the three.
+  void GetSortSettings(SortSettings *pSettings);
+  // One record per axis (sortBy 0 none, 1 labels, 2 values); null resets
+  // every sort. With bOneAxis only the axis opposite nAxis takes its record.
+  void ApplySort(const SortSettings *pSettings, int nArgument, BOOL bOneAxis, int nAxis);
 
   // ---- own algorithms ---------------------------------------------------------------------
   // With pOperand, the id of the member ranked by.

@@ -8,6 +8,8 @@
 // its place in the construction order.
 #pragma once
 
+#include <vector>
+
 #include "Collections.h"
 #include "EntityCollection.h"
 #include "ObjectRoot.h"
@@ -122,6 +124,20 @@ public:
   int Recalculate(int, int, int, int nArguments) { return Refresh(nArguments); }
   // The cell at (row, column) of the current layer.
   int GetCellValue(int nRow, int nColumn, CZRValue *pValue, int nFlags);
+
+  // ---- automatic exceptions -------------------------------------------------------
+  // The highlighter's threshold for a sensitivity (0 counts as 1): 10/s -
+  // 0.1*s, and 1e20 (nothing stands out) for 1.
+  static double AutoExceptionThreshold(int nSensitivity);
+  // In explorer mode with automatic exceptions on: ApplyAutoExceptions.
+  void RunAutoExceptions(double dThreshold);
+  // Highlights the grid of the actual lists and stores every shown cell back
+  // with its ordinary or a temporary exception format.
+  void ApplyAutoExceptions(double dThreshold);
+  // Per grid cell (the last row and column excluded): 0, 1 high, 2 low.
+  using ExceptionFlags = std::vector<std::vector<int32_t>>;
+  // The lines under summary members, block by block between closing groups.
+  void ApplySummaryExceptions(double dThreshold, BOOL bSummaryOnly, ExceptionFlags &flags);
 
   // ---- rank state ---------------------------------------------------------------
   int SetRankIndex(int nAxis, int nIndex, int nList, BOOL bFirst);

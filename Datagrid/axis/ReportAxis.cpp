@@ -26,6 +26,7 @@
 #include "NestingGroup.h"
 #include "NestingLevel.h"
 #include "ReportAxes.h"
+#include "Sort.h"
 #include "TreeMember.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
@@ -38,6 +39,13 @@ CReportAxis::CReportAxis(CReportAxes *pAxes, int nAxis) : m_pAxes(pAxes), m_nAxi
   m_pVisible = new CVisibleList(this, actual.get());
   m_pCreatedActual = actual.release();
   m_pActual = m_pDisplayed = m_pCreatedActual;
+  try {
+    m_pSortController = new CSortController(this, pGrid);
+  } catch (...) {
+    delete m_pCreatedActual;
+    delete m_pVisible;
+    throw;
+  }
 }
 
 CReportAxis::~CReportAxis() {
@@ -47,6 +55,7 @@ CReportAxis::~CReportAxis() {
   m_pDisplayed = m_pActual = nullptr;
   delete m_pCreatedActual;
   delete m_pVisible;
+  delete m_pSortController;
 }
 
 CTreeMember *FindGroupSummary(CNestingGroup *pGroup) {
@@ -410,6 +419,7 @@ int CReportAxis::InsertAt(CAxisMember *pMember, CNestingGroup *pSource, int nTyp
 
 void CReportAxis::Invalidate(BOOL bAll) {
   if (m_nPositionCount < 0) return;
+  m_pSortController->m_bResortPending = 1;
   m_nPositionCount = -1;
   // An 80/20 list puts the created list back and deletes itself here.
   m_pActual->Invalidate(bAll, 1);
@@ -424,6 +434,7 @@ void CReportAxis::Invalidate(BOOL bAll) {
 
 int CReportAxis::Rebuild() {
   if (m_nAxis == 2 && !m_pFirstNest) return 0;
+  m_pSortController->Reset();
   CMainDoc *pDocument = m_pAxes ? m_pAxes->GetDocument() : nullptr;
   int nFirst = 0;
   for (CAxisNest *p = m_pFirstNest; p;) {
@@ -454,17 +465,28 @@ void CReportAxis::SetExplorerMode(BOOL bExplorer) {
   for (CAxisNest *pNest = m_pFirstNest; pNest; pNest = pNest->m_pNextNest)
     for (CNestingGroup *pGroup = pNest->m_pInnermost; pGroup; pGroup = pGroup->m_pNextGroup) {
       pGroup->m_bExplorer = bExplorer;
+      // The explorer-mode sort left each run's last member in place.
+      if (!bExplorer && !FindGroupSummary(pGroup) && !pGroup->IsFocused() && m_pSortController->PlacesLastMembers())
+        pGroup->m_pFirstRoot = m_pSortController->PlaceLastMember(pGroup->m_pFirstRoot);
       pGroup->Invalidate(TRUE);
     }
 }
 
 void CReportAxis::SetSortState(int nState, BOOL bCheck, int nOrder) {
+  if (m_nSortState != nState) m_pSortController->m_bResortPending = 1;
   if (!bCheck || nState != 2) {
     m_nSortState = nState;
     return;
   }
   if (nOrder == -1) DebugTrace("A sort order MUST be passed-in if bCheckForAutoSort is true.\n");
-  // Without a sort handler there is no sort to keep: ranking takes over.
+  CSortController &sort = *m_pSortController;
+  BOOL bHasSort = sort.m_nSortBy != SORT_BY_NONE && sort.m_nSortOrder != SORT_ORDER_NONE;
+  if (m_nSortState == 1 && bHasSort && nOrder == 0) {
+    // An unordered rank keeps the sort in force.
+    sort.m_nAutoSort = 1;
+    return;
+  }
+  if (Is8020Axis()) sort.m_nAutoSort = 1;
   m_nSortState = 2;
 }
 
@@ -541,6 +563,7 @@ void CReportAxis::WriteXml(CXMLElement *pLayout) {
   int position = pDocument ? pDocument->GetCurrentPosition(m_nAxis) : -1;
   if (position != -1) pAxis->SetAttribute("CurPos", position);
   for (CAxisNest *p = m_pFirstNest; p; p = p->m_pNextNest) p->WriteXml(pAxis);
+  m_pSortController->WriteXml(pAxis);
   if (m_nSortState != 0) pAxis->SetAttribute("RankOrSort", m_nSortState == 1 ? "Sort" : "Rank");
 }
 
@@ -569,6 +592,7 @@ int CReportAxis::ReadXml(CXMLElement *pLayout) {
   if (pNest->GetCrossCount() <= 0) {
     RemoveNest(pNest);
   }
+  m_pSortController->ReadXml(pAxis);
   if (const char *pszSort = pAxis->GetAttribute("RankOrSort", nullptr))
     m_nSortState = std::strcmp(pszSort, "Sort") == 0 ? 1 : 2;
   else if (pAxis->FindChild("SortController"))

@@ -1,7 +1,6 @@
 // One axis of the cross-tab: rows (0), columns (1) or layers (2). It owns
 // its chain of nests and the lists through which every caller addresses the
-// members. The sort handler and the ReportAxis element join it later; until
-// then the axis keeps its sort state only.
+// members, and a sort controller that keeps and applies the axis's sort.
 #pragma once
 
 #include "CString.h"
@@ -18,6 +17,7 @@ class C8020ActualList;
 class CNestingGroup;
 class CReportAxes;
 class CReportAxis;
+class CSortController;
 class CVisibleList;
 class CZRByteStream;
 class CZRCategory;
@@ -128,6 +128,7 @@ public:
   void SetExplorerMode(BOOL bExplorer);
   void SetSortState(int nState, BOOL bCheck, int nOrder);
   int GetSortState() const { return m_nSortState; }
+  CSortController *GetSortController() const { return m_pSortController; }
   BOOL Is8020Axis() const;
   BOOL HasSummaryMember();
   BOOL HasEmptyGroup() const;
@@ -166,4 +167,5 @@ private:
   CPrivateHeap *m_pNestHeap = nullptr;
   int32_t m_nPositionCount = -1;
   int32_t m_nSortState = 0;
+  CSortController *m_pSortController = nullptr;
 };
