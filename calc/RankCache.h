@@ -6,7 +6,10 @@
 
 #include <memory>
 
+#include "MemberValueMap.h"
 #include "wintypes.h"
+
+class CAxisMember;
 
 class CZRDatagrid;
 class CXMLElement;
@@ -29,7 +32,12 @@ public:
   void ReadXml(CXMLElement *pRankInfo);
   const CXMLElement *GetSavedElement() const { return m_pSaved.get(); }
 
+  // The ranks of the members of the other axis, by member key.
+  void SetRank(LONG nRank, CAxisMember *pMember) { m_ranks.SetMember(pMember, DWORD(nRank)); }
+  CMemberValueMap &GetRanks() { return m_ranks; }
+
 private:
+  CMemberValueMap m_ranks;
   std::unique_ptr<CXMLElement> m_pSaved;
   CZRDatagrid *m_pDatagrid = nullptr;
   LONG m_nLayerMember = -1;
