@@ -344,10 +344,10 @@ void CRankEvaluator::ApplyRankSort(CRankInfo *pOverride) {
   entry.sortBy = 2;
   entry.sortOrder = pRank->sortOrder;
   entry.pKey = m_pMember->GetKey();
-  ApplySortEntry(kOtherAxis[m_nAxis], entry);
+  ApplySortEntry(kOtherAxis[m_nAxis], entry, m_nSortValue);
 }
 
-void CRankEvaluator::ApplySortEntry(int, const RankSortEntry &) {
+void CRankEvaluator::ApplySortEntry(int, const RankSortEntry &, int) {
   // The axes' value sort is not there yet: the other axis keeps its order.
 }
 

@@ -86,16 +86,11 @@ public:
   int GetValueCount() const { return int(m_values.size()); }
   int GetErrorCount() const { return int(m_errors.size()); }
   int GetEntryCount() const { return m_nEntries; }
-  // The sorted values (after Sort: then the errors), and the errors.
-  const AxisValue &GetValueEntry(int i) const { return *m_values[size_t(i)]; }
-  const AxisValue &GetErrorEntry(int i) const { return *m_errors[size_t(i)]; }
-  int GetAxis() const { return m_nAxis; }
-  int GetHideCode() const { return m_nHideCode; }
 
 protected:
-  // The axes re-sort the other axis with its new entry (axis, settings of
-  // all three axes in the order of the sort controller's records).
-  virtual void ApplySortEntry(int nOtherAxis, const RankSortEntry &entry);
+  // Hands the other axis's new sort entry, with the pass's sort value, to
+  // the axes' value sort.
+  virtual void ApplySortEntry(int nOtherAxis, const RankSortEntry &entry, int nSortValue);
 
 private:
   void Bind(CZRDatagrid *pDatagrid, CAxisMember *pMember, int nAxis, int nList, int nSortValue);

@@ -284,7 +284,7 @@ public:
   std::vector<std::pair<int, RankSortEntry>> sorts;
 
 protected:
-  void ApplySortEntry(int otherAxis, const RankSortEntry &entry) override { sorts.emplace_back(otherAxis, entry); }
+  void ApplySortEntry(int otherAxis, const RankSortEntry &entry, int) override { sorts.emplace_back(otherAxis, entry); }
 };
 
 // A governing rank sorts the other axis by rank only while that axis ranks,
@@ -494,6 +494,26 @@ TEST(RankingOnTheCube, RanksEqualSqlRankInBothSequences) {
     EXPECT_EQ(data.ReRankAll(), 0);
     EXPECT_EQ(CachedRanks(r, rank), expected);
     EXPECT_FALSE(axes.IsPushed(0) || axes.IsPushed(1)) << "the dimension line is restored";
+  }
+}
+
+// A governing rank member with a category count keeps the countries SQL
+// ranks within the count and hides the others until they rank again.
+TEST(RankingOnTheCube, AGoverningCountShowsTheTopCountries) {
+  report_test::LoadedReport r(RankReport("IsGoverning=\"true\" CatCount=\"3\""));
+  ASSERT_EQ(r.failure, "");
+  CReportAxes &axes = *r.Grid().GetAxes();
+  CAxisMember *rank = axes.GetMember(1, 1, 1);
+  FlattenRankKey(r, rank);
+  ASSERT_TRUE(rank->IsRankGoverning());
+  EXPECT_EQ(r.Grid().GetDataManager()->ReRankAll(), 0);
+  std::map<DWORD, int> expected;
+  for (auto [id, sqlRank] : SqlRanks(false))
+    if (sqlRank <= 3) expected[id] = sqlRank;
+  EXPECT_EQ(CachedRanks(r, rank), expected);
+  for (int i = 0; i < axes.GetMemberCount(0, 1); ++i) {
+    DWORD id = axes.GetMemberCategoryId(0, i, 0, 1);
+    EXPECT_EQ(axes.GetMember(0, i, 1)->GetHidden(), expected.count(id) ? 0 : 16) << id;
   }
 }
 
