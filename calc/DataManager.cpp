@@ -382,12 +382,11 @@ void CZRDataManager::SendRequest(int nCount) {
   ThrowErrorText(text);
 }
 
-int CZRDataManager::RunQuery(CValueCache *pCache, int *, int *, void *) {
+int CZRDataManager::RunQuery(CValueCache *pCache, int *pLineFlags, int *pVerdict, void *pExceptionDef) {
   SendRequest(m_nRequestCount);
   for (int i = 0; i < m_nRequestCount; ++i)
     pCache->StoreResult(m_positions[i].y, m_positions[i].x, &m_results[i], m_translator.GetList());
-  // The verdict of the fetched lines comes with the line suppression test;
-  // until then no caller asks for one.
+  if (pVerdict) *pVerdict = TestFetchedLine(pCache, pLineFlags, static_cast<CZRException *>(pExceptionDef));
   m_nRequestCount = 0;
   m_requestStream.Reset();
   return 0;
@@ -529,11 +528,6 @@ int CZRDataManager::GetServerCellFormat(int nRow, int nColumn, int *pFormatId) {
   if (!pMember) return 0;
   *pFormatId = int(pMember->GetFormatId());
   return 1;
-}
-
-int CZRDataManager::TestLineSuppression(int, int, int, int *pFlags) {
-  if (pFlags) *pFlags = 0;
-  return 0;
 }
 
 // ---- dependents and invalidation -----------------------------------------------------

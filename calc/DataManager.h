@@ -9,8 +9,7 @@
 //
 // Names: the cross-tab model calls ReRankAll, RankMemberWithValues,
 // ClearCaches() (no flag) and reads flag 8 of TestLineSuppression as the
-// exception ranges, as the cell-value side defines them. The line test is
-// not computed here yet: no line qualifies.
+// exception ranges, as the cell-value side defines them.
 #pragma once
 
 #include "Collections.h"
@@ -30,6 +29,7 @@ class CZRServerAPI;
 class CZRDimensionList;
 class CTreeMember;
 class CRankInfo;
+class CZRException;
 
 // Results of the value operations.
 enum : int {
@@ -98,7 +98,12 @@ public:
   // 1 with the format id of the member bearing the category that carries
   // the cell's own format; 0 when there is none.
   int GetServerCellFormat(int nRow, int nColumn, int *pFormatId);
-  // No line qualifies for suppression yet: 0 with no flag matched.
+  // Whether a row (axis 0) or column (axis 1) of the actual list may be
+  // hidden: asked with flags 4 (zeros), 8 (the hidden ranges of the
+  // member's exception definition) and 0x20 (an existing hide code does not
+  // count). 1 with *pFlags = what qualified it (4, 8, both, or the hide
+  // code), else 0. Cells not yet known are fetched on `nLayer`, and the
+  // fetch stops at the first query that shows the line must stay.
   virtual int TestLineSuppression(int nAxis, int nLine, int nLayer, int *pFlags);
 
   // Plans the fetch around a missed cell into the fetch regions (mode 0 the
@@ -143,6 +148,21 @@ public:
   // Cleared by the axes' sort.
   int32_t m_nStateWords[2] = {0, 0};
 
+  // ---- line suppression ---------------------------------------------------------------
+  // The flags of a line test.
+  enum : int { LINE_ZEROS = 4, LINE_HIDDEN_RANGES = 8, LINE_IGNORE_HIDDEN = 0x20 };
+  // Whether the cell where the line crosses a driven definition's driving
+  // line lies in its hidden ranges (fetched alone when not known).
+  int TestExceptionDriver(CZRException *pDefinition, int nLine);
+  // The verdict after each query of a line test's fetch: the cells just
+  // fetched examined as the test does; 0 once the line must stay.
+  int TestFetchedLine(CValueCache *pCache, int *pFlags, CZRException *pDefinition);
+  // With flag 4: the cell's row and column are known not to be zero.
+  void MarkLineNotZero(int nRow, int nColumn, int nFlags);
+  bool IsInExceptionRange(const CZRValue &value, CZRException *pDefinition);
+  // Zero, or a status the application's options suppress.
+  static bool IsSuppressibleValue(const CZRValue &value);
+
   CZRDatagrid *GetDatagrid() const { return m_pDatagrid; }
   CZRServerAPI *GetSession() const { return m_pSession; }
   CZRDimensionList *GetDimensionLine() const { return m_pDimensionLine; }
@@ -183,6 +203,13 @@ private:
   int32_t m_nColumns = 0;
   CArray<CCellDepend, CCellDepend &> m_orderDependents[2];
   CArray<CCellDepend, CCellDepend &> m_rankDependents[2];
+
+  // ---- line suppression ---------------------------------------------------------------
+  // One cell of a line test: 1 when the cell must still be fetched, else
+  // examined (flags dropped as it decides) and 0.
+  int ExamineLineCell(int nRow, int nColumn, int *pFlags, CZRException *pDefinition, CValueCache *pCache);
+  // Whether a cell of the running test gave the line a known value.
+  BOOL m_bLineExamined = 0;
 
   // ---- ranking ------------------------------------------------------------------------
 public:

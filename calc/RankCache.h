@@ -1,44 +1,76 @@
-// Ranking results kept when ranks are not recomputed automatically. Until
-// ranking itself is computed here, the cache carries its saved RankCache
-// element as read and writes it back unchanged, so nothing a report holds
-// is lost.
+// The ranks one ranking pass gave the members of the other axis, with the
+// slicing they were computed under: the context categories of the dimension
+// line and the layer member. Ranks that are not recomputed automatically are
+// saved with the report (the RankCache element inside RankInfo) and reused
+// while that slicing still applies.
 #pragma once
 
 #include <memory>
 
+#include "Collections.h"
 #include "MemberValueMap.h"
 #include "wintypes.h"
 
 class CAxisMember;
-
+class CReportAxes;
 class CZRDatagrid;
 class CXMLElement;
 
 class CRankCache {
 public:
+  // The filter count of a cache that recorded no dimension line, and the
+  // layer id of one made without a layer.
+  static constexpr DWORD kNone = 0xFFFFFFFFu;
+
   CRankCache() = default;
-  CRankCache(const CRankCache &other);
+  CRankCache(const CRankCache &other) { CopyFrom(other); }
   CRankCache &operator=(const CRankCache &) = delete;
   ~CRankCache();
 
-  // Binds the cache to a datagrid and its current layer member (-1 none);
-  // FALSE without a datagrid.
-  BOOL Attach(CZRDatagrid *pDatagrid, LONG nLayerMember);
-  CZRDatagrid *GetDatagrid() const { return m_pDatagrid; }
-  LONG GetLayerMember() const { return m_nLayerMember; }
+  // Binds the cache to a datagrid: records its dimension line, binds the
+  // ranks to its axes and records the document's current layer (its cube
+  // category id, kNone without one). 0 without a datagrid or axes; the
+  // count is not used.
+  int Attach(CZRDatagrid *pDatagrid, LONG nCount);
+  // The dimension line's context ids, in line order (nothing happens
+  // without a dimension line).
+  void CaptureDimLineFilter();
 
-  // The RankCache child of the given RankInfo element.
-  void WriteXml(CXMLElement *pRankInfo) const;
-  void ReadXml(CXMLElement *pRankInfo);
-  const CXMLElement *GetSavedElement() const { return m_pSaved.get(); }
-
-  // The ranks of the members of the other axis, by member key.
-  void SetRank(LONG nRank, CAxisMember *pMember) { m_ranks.SetMember(pMember, DWORD(nRank)); }
+  void SetRank(LONG nRank, CAxisMember *pMember);
+  // Readers look a member's rank up here (Lookup/LookupMember tell whether
+  // the member has one).
   CMemberValueMap &GetRanks() { return m_ranks; }
+  const CMemberValueMap &GetRanks() const { return m_ranks; }
+
+  // Whether the ranks still apply to the document's slicing.
+  bool IsValid(CReportAxes *pAxes) const;
+  bool IsDimLineFilterCurrent() const;
+  bool HasFilterId(DWORD id) const;
+  bool IsLayerInDimLine() const;
+
+  // Datagrid, slicing and every rank of the other cache (keys copied on
+  // their own heaps).
+  void CopyFrom(const CRankCache &other);
+
+  // The RankCache child of the given RankInfo element. A cache read while
+  // no datagrid was bound cannot resolve its members: it keeps the element
+  // as read and writes it back unchanged.
+  void WriteXml(CXMLElement *pRankInfo) const;
+  // Nothing happens without a RankCache child. What the element holds
+  // replaces the recorded slicing: a cache read without DimLineFilter
+  // records none and is never valid.
+  void ReadXml(CXMLElement *pRankInfo);
+
+  CZRDatagrid *GetDatagrid() const { return m_pDatagrid; }
+  DWORD GetFilterCount() const { return m_nFilterCount; }
+  const CDWordArray &GetFilterIds() const { return m_filterIds; }
+  DWORD GetLayerId() const { return m_dwLayerId; }
 
 private:
   CMemberValueMap m_ranks;
-  std::unique_ptr<CXMLElement> m_pSaved;
   CZRDatagrid *m_pDatagrid = nullptr;
-  LONG m_nLayerMember = -1;
+  DWORD m_nFilterCount = kNone;
+  CDWordArray m_filterIds;
+  DWORD m_dwLayerId = kNone;
+  std::unique_ptr<CXMLElement> m_pSaved;
 };

@@ -82,6 +82,15 @@ public:
   const CStringArray &GetTextFieldNames() const { return m_strings[2]; }
   CLocaleFormatter *GetLocaleFormatter() const { return m_pFormatter; }
 
+  // The cell values that let zero suppression hide a line. No setting
+  // reaches them: zeros and not-applicable values (cells without facts)
+  // hide, division by zero and overflow stay visible, as they point at a
+  // calculation worth seeing.
+  BOOL m_bSuppressZeros = TRUE;
+  BOOL m_bSuppressDivideByZero = FALSE;
+  BOOL m_bSuppressNotApplicable = TRUE;
+  BOOL m_bSuppressOverflow = FALSE;
+
 private:
   void ReleasePatterns();
   void BuildPatterns();

@@ -333,14 +333,14 @@ TEST(AxisNest, RankedInnermostMembersGiveRankKeys) {
     delete c.doc->m_pRankKeys[0];
     c.doc->m_pRankKeys[0] = nullptr;
 
-    // A rank cache of its own, bound to the grid and layer member; re-ranking
-    // drops it, as does a failed binding leave the old one.
+    // A rank cache of its own, bound to the grid and its current layer (none
+    // here); re-ranking drops it, as does a failed binding leave the old one.
     EXPECT_EQ(m->GetRankCache(), nullptr);
     EXPECT_EQ(m->GetRank(&c.Grid(), 3), 1);
     CRankCache *cache = m->GetRankCache();
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->GetDatagrid(), &c.Grid());
-    EXPECT_EQ(cache->GetLayerMember(), 3);
+    EXPECT_EQ(cache->GetLayerId(), CRankCache::kNone);
     EXPECT_EQ(m->GetRank(nullptr, 1), 0);
     EXPECT_EQ(m->GetRankCache(), cache);
     m->ReRank();
