@@ -9,6 +9,7 @@
 #include "MainDoc.h"
 #include "MemoryException.h"
 #include "MessageTables.h"
+#include "RankCache.h"
 #include "ReportAxes.h"
 #include "TreeMember.h"
 #include "ZRDSClient.h"
@@ -407,11 +408,18 @@ int CZRDataManager::GetMemberValue(CZRValue *pValue, int nAxis, CTreeMember *pMe
     pValue->CopyResult(*pEntry);
     return DM_VALUE;
   }
-  // A rank member answers its rank from its rank cache, which holds no
-  // values until ranks are computed.
+  // A rank member answers the rank its last pass gave the other member.
   if (pMember->GetRankInfo() || (pOther && pOther->GetRankInfo())) {
-    ErrorValue(pValue);
-    return DM_ERROR_VALUE;
+    CAxisMember *pRanked = pMember->GetRankInfo() ? pMember : pOther;
+    CAxisMember *pRankedBy = pRanked == pMember ? pOther : pMember;
+    CRankCache *pRanks = pRanked->GetRankCache();
+    DWORD rank = 0;
+    if (!pRanks || !pRankedBy || !pRanks->GetRanks().LookupMember(pRankedBy, rank)) {
+      ErrorValue(pValue);
+      return DM_ERROR_VALUE;
+    }
+    pValue->SetLong(INT32(rank), ZRV_VALUE);
+    return DM_VALUE;
   }
   if (!pEntry) {
     CReportAxes *pAxes = GetAxes();
@@ -575,10 +583,3 @@ void CZRDataManager::InvalidateMemberValues(int nAxis, CTreeMember *pMember) {
   if (CValueCache *pCache = GetCache(0)) pCache->InvalidateMember(nAxis, pMember);
 }
 
-int CZRDataManager::ReRankAll() { return 0; }
-
-int CZRDataManager::RankMemberWithValues(const CArray<ZRDS_RESULT, ZRDS_RESULT &> *, CTreeMember *, CRankInfo *) {
-  return 0;
-}
-
-int CZRDataManager::RankMember(int, int, int) { return 2; }

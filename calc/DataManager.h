@@ -9,13 +9,13 @@
 //
 // Names: the cross-tab model calls ReRankAll, RankMemberWithValues,
 // ClearCaches() (no flag) and reads flag 8 of TestLineSuppression as the
-// exception ranges, as the cell-value side defines them. Ranking is not
-// computed here yet: nothing is ranked.
+// exception ranges, as the cell-value side defines them.
 #pragma once
 
 #include "Collections.h"
 #include "ObjectRoot.h"
 #include "QGTranslator.h"
+#include "RankEvaluator.h"
 #include "ValueCache.h"
 #include "ZRByteStream.h"
 #include "ZRValue.h"
@@ -135,10 +135,13 @@ public:
   // every cache but the first destroyed.
   void UseChartCache(BOOL bOn);
 
-  // No rank member is ranked here yet; 0.
-  int ReRankAll();
-  int RankMemberWithValues(const CArray<ZRDS_RESULT, ZRDS_RESULT &> *pRecords, CTreeMember *pMember,
-                           CRankInfo *pOverride);
+  // Ranks every rank member of rows, then columns, that governs or is
+  // shown, each axis's summary on the dimension line meanwhile; 0.
+  virtual int ReRankAll();
+  // Values parallel to the other axis's actual list; the ranks are not
+  // handed back.
+  virtual int RankMemberWithValues(const CArray<ZRDS_RESULT, ZRDS_RESULT &> *pRecords, CTreeMember *pMember,
+                                   CRankInfo *pOverride);
 
   // Read by the refresh, written as AutoData by the settings writer.
   BOOL m_bAutoData = TRUE;
@@ -208,9 +211,19 @@ private:
   // Whether a cell of the running test gave the line a known value.
   BOOL m_bLineExamined = 0;
 
+  // ---- ranking ------------------------------------------------------------------------
 public:
-  // ---- asked by the translator's rank step --------------------------------------------
-  // Ranks the rank member at (axis, index) of the list; nothing is ranked
-  // here yet (2).
+  // One ranking pass of the rank member at (axis, index) of the list; 0.
   virtual int RankMember(int nAxis, int nIndex, int nList);
+  // A ranking pass over given member and value pairs: each record's value
+  // is overwritten with the member's rank, members the ranking cannot take
+  // leave the records; `pOverride` stands for the member's settings when
+  // the other axis is sorted by rank. 0.
+  virtual int RankMemberWithValues(CArray<AxisValue, AxisValue &> *pRecords, CAxisMember *pMember,
+                                   CRankInfo *pOverride);
+  // +DBL_MAX when exactly one of the two is nonzero, else -DBL_MAX.
+  static double GetExtremeValue(int a, int b);
+  // The ranked operand of a rank key (from byte 6 on) as the whole of
+  // `dest`; empty for a key too short to hold one.
+  static void CopyRankOperand(CZRByteStream &dest, const CZRByteStream &rankKey);
 };

@@ -1,0 +1,78 @@
+// The data manager's ranking entry points: the refresh re-ranks, the
+// translator's rank function ranks one member, the server-side filter ranks
+// with the values it fetched.
+#include <cfloat>
+
+#include "AxisMember.h"
+#include "DataManager.h"
+#include "RankEvaluator.h"
+#include "RankInfo.h"
+#include "ReportAxes.h"
+#include "TreeMember.h"
+#include "ZRByteStream.h"
+#include "ZRDatagrid.h"
+
+namespace {
+
+// Byte 0 the class, 1 the rank operator, 2-5 the rank id.
+constexpr int kRankOperandStart = 6;
+
+}  // namespace
+
+int CZRDataManager::ReRankAll() {
+  CReportAxes *pAxes = GetAxes();
+  if (!pAxes || !m_pDatagrid) return 0;
+  for (int axis = 0; axis < 2; ++axis) {
+    pAxes->PushSummaryToDimensionLine(axis);
+    int detached = pAxes->DetachSummary(axis);
+    for (int i = 0; i < pAxes->GetMemberCount(axis, 1); ++i) {
+      if (!pAxes->IsRankMember(axis, i, 1, nullptr)) continue;
+      CAxisMember *pMember = pAxes->GetMember(axis, i, 1);
+      if (!pMember || !(pMember->IsRankGoverning() || pMember->IsShown())) continue;
+      CRankEvaluator(m_pDatagrid, axis, i, 1, 0).Run(nullptr);
+    }
+    if (detached) pAxes->ReattachSummary();
+    // The line goes back whenever it was pushed, detached summary or not.
+    pAxes->RestoreDimensionLine(axis);
+  }
+  return 0;
+}
+
+int CZRDataManager::RankMember(int nAxis, int nIndex, int nList) {
+  CRankEvaluator(m_pDatagrid, nAxis, nIndex, nList, 0).Run(nullptr);
+  return 0;
+}
+
+int CZRDataManager::RankMemberWithValues(CArray<AxisValue, AxisValue &> *pRecords, CAxisMember *pMember,
+                                         CRankInfo *pOverride) {
+  CRankEvaluator(m_pDatagrid, pMember, pRecords, 0).Run(pOverride);
+  return 0;
+}
+
+int CZRDataManager::RankMemberWithValues(const CArray<ZRDS_RESULT, ZRDS_RESULT &> *pRecords, CTreeMember *pMember,
+                                         CRankInfo *pOverride) {
+  CReportAxes *pAxes = GetAxes();
+  CRankInfo *pRank = pMember ? pMember->GetRankInfo() : nullptr;
+  if (!pRecords || !pAxes || !pRank || (pRank->axis != 0 && pRank->axis != 1)) return 0;
+  const int other = 1 - pRank->axis;
+  // The evaluator writes ranks into the records: it works on a copy.
+  CArray<ZRDS_RESULT, ZRDS_RESULT &> values;
+  values.SetSize(pRecords->GetSize());
+  for (int i = 0; i < pRecords->GetSize(); ++i) values[i] = (*pRecords)[i];
+  CArray<AxisValue, AxisValue &> pairs;
+  const int count = pAxes->GetMemberCount(other, 1);
+  for (int i = 0; i < values.GetSize() && i < count; ++i) {
+    AxisValue pair{pAxes->GetMember(other, i, 1), &values[i]};
+    pairs.Add(pair);
+  }
+  return RankMemberWithValues(&pairs, pMember, pOverride);
+}
+
+double CZRDataManager::GetExtremeValue(int a, int b) { return (a != 0) != (b != 0) ? DBL_MAX : -DBL_MAX; }
+
+void CZRDataManager::CopyRankOperand(CZRByteStream &dest, const CZRByteStream &rankKey) {
+  dest.Reset();
+  const int n = rankKey.GetLength() - kRankOperandStart;
+  if (n > 0) dest.AppendBytes(rankKey, kRankOperandStart, n);
+  dest.SetPosition(0);
+}
