@@ -75,7 +75,7 @@ std::vector<DWORD> PathTo(CubeSource &source, DWORD id, DWORD pathId) {
 }  // namespace
 
 WORD RunFilterQuery(OpenCube &, DWORD, const BYTE *, const BYTE *, const DWORD *, DWORD, const BYTE *,
-                    const BYTE *, const BYTE *, void **result) {
+                    const ZRDS_FILTER_REQUEST *, const ZRDS_FILTER_REQUEST *, ZRDS_FILTER_RESULT **result) {
   if (result) *result = nullptr;
   Unsupported("suppression filter queries");
 }

@@ -561,8 +561,9 @@ ZRDS_API WORD zrdsXQuery(WORD cube, const DWORD *contextIds, const BYTE *request
 }
 
 ZRDS_API WORD zrdsFilterQuery(WORD cube, DWORD conditionLength, const BYTE *conditions, const BYTE *globals,
-                              const DWORD *contextIds, DWORD layerLength, const BYTE *layers, const BYTE *rows,
-                              const BYTE *columns, void **result) {
+                              const DWORD *contextIds, DWORD layerLength, const BYTE *layers,
+                              const ZRDS_FILTER_REQUEST *rows, const ZRDS_FILTER_REQUEST *columns,
+                              ZRDS_FILTER_RESULT **result) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
     return RunFilterQuery(c, conditionLength, conditions, globals, contextIds, layerLength, layers, rows, columns,
                           result);
