@@ -230,9 +230,9 @@ ZRDS_API WORD zrdsXQuery(WORD cube, const DWORD *contextIds, const BYTE *request
 // conditions and answers a new ZRDS_FILTER_RESULT in *result (null on
 // failure). `globals` is a parameter block (type 1, version 2) or null; the
 // context is as for zrdsXQuery; `layers` is the layer's cell program of one
-// tuple (layerLength 0: none). Malformed input fails with
-// ZRDS_E_BAD_REQUEST (ZRDS_E_BAD_BLOCK for a parameter block's frame), the
-// explanation naming the part and the byte, and nothing is allocated.
+// tuple (layerLength 0: none). Malformed input, parameter blocks included,
+// fails with ZRDS_E_BAD_REQUEST, the explanation naming the part and the
+// byte, and nothing is allocated; null arguments give ZRDS_E_ARGUMENT.
 ZRDS_API WORD zrdsFilterQuery(WORD cube, DWORD conditionLength, const BYTE *conditions,
                               const BYTE *globals, const DWORD *contextIds,
                               DWORD layerLength, const BYTE *layers,

@@ -60,13 +60,15 @@ WORD RunCellQuery(OpenCube &cube, const DWORD *contextIds, const BYTE *request, 
 // - Parameter blocks (type 1, version 2, read by the bounded block reader;
 //   each value is one item): the axis blocks hold tag 1 id (the entry wants
 //   values), tag 2 id (the entry by which the other axis is ranked), tag 3
-//   id weight (its weight, at least 2); the global block tag 4 weight (the
-//   layer's), tags 5..8 each with a boolean (options), and a threshold
+//   id weight (its weight); the global block tag 4 weight (the layer's),
+//   tags 5..8 each with a boolean (options), and a threshold
 //   definition: 9, 10 bool (true: lines taken by descending total, false:
 //   ascending), 11 bool (true: totals taken as absolute values), 12 bit 2
 //   (the clause's bit; 2: share of the sum), 13 145 percent (145, an
 //   unsigned item like every value here, the rule "first reach per cent";
-//   percent 1..100), 14. Ids are entry index + 1 of that axis. Tags 2, 3, 4
+//   percent 1..100), 14, in that order. Ids are entry index + 1 of that
+//   axis. An entry's request mask may hold bits of other axes; only the
+//   axis's condition bits count, and those must name conditions. Tags 2, 3, 4
 //   and 5..8 are checked and change no answer. A tag out of place, a value
 //   of the wrong kind, an id naming no entry, anything after the last item:
 //   ZRDS_E_BAD_REQUEST naming the block and the byte.
