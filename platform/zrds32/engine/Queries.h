@@ -49,6 +49,24 @@ WORD RunCategoryQuery(OpenCube &cube, DWORD flags, const BYTE *request, DWORD le
 //   cell and the byte; the results are then untouched.
 WORD RunCellQuery(OpenCube &cube, const DWORD *contextIds, const BYTE *request, DWORD length,
                   DWORD requestCount, ZRDS_RESULT *results);
+// Whether a value record holds a number (statuses 0 and 1), and which: an
+// integer scaled by its decimals, a double, 0 for a record of no type.
+bool ResultNumber(const ZRDS_RESULT &record, double &number);
+
+// The cells of every row program crossed with every column program, row
+// by row, by the rule of the suppression filter below (CellQuery.cpp). A
+// malformed program, or a layer program that is not one tuple, throws
+// CallError ZRDS_E_BAD_REQUEST naming it and the byte.
+struct CrossAxis {
+  const BYTE *stream;
+  DWORD length;
+  DWORD count;  // programs in the stream
+};
+constexpr size_t kMaxCrossTuples = size_t{1} << 20;
+constexpr size_t kMaxCrossBytes = size_t{64} << 20;
+std::vector<ZRDS_RESULT> RunCrossCells(OpenCube &cube, const DWORD *contextIds, const BYTE *layer,
+                                       DWORD layerLength, const CrossAxis &rows, const CrossAxis &columns);
+
 // The suppression filter (zrdsFilterQuery, FilterQuery.cpp).
 // - Conditions own the bits of a 32-bit mask. Bit 0 is the zero condition,
 //   always known, never written. The condition stream holds clauses, then

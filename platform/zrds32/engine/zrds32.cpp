@@ -354,10 +354,11 @@ ZRDS_API WORD zrdsDestroyAllocatedObject(WORD cube, WORD kind, void *object) {
       if (!c.queryResults.erase(object)) throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
       return WORD{0};
     }
-    if (kind != ZRDS_OBJECT_OPEN_RESULT) {
-      Require(kind == ZRDS_OBJECT_FILTER_RESULT, "unknown kind");
-      throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
+    if (kind == ZRDS_OBJECT_FILTER_RESULT) {
+      if (!c.filterResults.erase(object)) throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
+      return WORD{0};
     }
+    Require(kind == ZRDS_OBJECT_OPEN_RESULT, "unknown kind");
     auto *result = static_cast<ZRDS_OPEN_RESULT *>(object);
     if (!c.openInfos.erase(result->status)) throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
     *result = {};
