@@ -452,6 +452,14 @@ std::vector<ZRDS_RESULT> RunCrossCells(OpenCube &cube, const DWORD *contextIds, 
   std::vector<BYTE> cells;
   size_t tuples = 0;
   std::vector<BYTE> rowIds;
+  // Checked at every tuple: one row tuple crossed with a long column
+  // program alone may grow the programs past any bound.
+  auto bounded = [&] {
+    if (cells.size() > kMaxCrossBytes || tuples > kMaxCrossTuples)
+      throw CallError{ZRDS_E_BAD_REQUEST, "the cells of the request name more than " +
+                                              std::to_string(kMaxCrossTuples) + " tuples or take more than " +
+                                              std::to_string(kMaxCrossBytes) + " bytes"};
+  };
   for (const Piece &r : rowPrograms) {
     for (const Piece &c : columnPrograms) {
       rowIds.clear();
@@ -466,17 +474,16 @@ std::vector<ZRDS_RESULT> RunCrossCells(OpenCube &cube, const DWORD *contextIds, 
               cells.insert(cells.end(), layerIds.begin(), layerIds.end());
               cells.insert(cells.end(), rowIds.begin(), rowIds.end());
               ++tuples;
+              bounded();
             }
             cells.insert(cells.end(), cop, cop + cn);
           });
           rowIds.clear();
+          bounded();
         }
       });
       cells.push_back(kEnd);
-      if (cells.size() > kMaxCrossBytes || tuples > kMaxCrossTuples)
-        throw CallError{ZRDS_E_BAD_REQUEST, "the cells of the request name more than " +
-                                                std::to_string(kMaxCrossTuples) + " tuples or take more than " +
-                                                std::to_string(kMaxCrossBytes) + " bytes"};
+      bounded();
     }
   }
   Compiler compiler(source, context, cells.data(), cells.size());

@@ -349,6 +349,8 @@ WORD RunFilterQuery(OpenCube &cube, DWORD conditionLength, const BYTE *condition
     };
     std::vector<ZRDS_FILTER_LINE> &lines = a == 0 ? block->rows : block->columns;
     lines.resize(req.entryCount);
+    bool shares = false;
+    for (int n = 1; n < 32; ++n) shares = shares || (cond.thresholds[n] && (req.conditionBits & (DWORD{1} << n)));
     std::vector<size_t> ranked;
     std::vector<double> totals(req.entryCount, 0.0);
     for (size_t line = 0; line < req.entryCount; ++line) {
@@ -358,7 +360,7 @@ WORD RunFilterQuery(OpenCube &cube, DWORD conditionLength, const BYTE *condition
         lines[line].values = next;
         for (size_t i = 0; i < others; ++i) *next++ = cell(i);
       }
-      if (req.entries[line].mask & 1) {
+      if (shares && (req.entries[line].mask & 1)) {
         ranked.push_back(line);
         totals[line] = LineTotal(others, cell);
       }

@@ -362,6 +362,16 @@ TEST_F(Filter, ArgumentsAndCapsAreChecked) {
             ZRDS_E_BAD_REQUEST);
   EXPECT_NE(Explain(cube_).find("2048 row entries times 2048 column entries exceed"), std::string::npos);
   EXPECT_EQ(result_, nullptr);
+  // One cell whose row and column programs sum many tuples each: their
+  // crossing is bounded before it is built whole.
+  auto sum = [](int tuples) {
+    Bytes b{27};
+    for (int i = 1; i < tuples; ++i) b = b + Bytes{27, 2};
+    return b + Bytes{1};
+  };
+  EXPECT_EQ(Run({1}, {}, {{sum(2000)}, 1}, {{sum(1000)}}), ZRDS_E_BAD_REQUEST);
+  EXPECT_NE(Explain(cube_).find("name more than 1048576 tuples"), std::string::npos) << Explain(cube_);
+  EXPECT_EQ(result_, nullptr);
 }
 
 TEST_F(Filter, ResultsAreFreedOnceByTheirKind) {
