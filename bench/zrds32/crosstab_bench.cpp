@@ -4,6 +4,10 @@
 // 100), one cell program per cell. Beside it, one SQLite GROUP BY statement
 // over the same file giving the same 10,000 numbers. The two answers are
 // compared before any timing.
+//
+// Zero suppression of 100 x 100 lines (the products by the countries' Revenue
+// and Cost) in one zrdsFilterQuery, beside one SQLite GROUP BY giving the
+// same line totals; both find the same zero lines before any timing.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -36,6 +40,66 @@ class CrossTab {
     client_ = zrdsInitialEx(0, nullptr);
     ReadIds();
     BuildRequests();
+    BuildFilter();
+  }
+
+  // The zero masks of the 100 rows, then the 100 columns.
+  void Suppress(WORD cube, std::vector<bool> &zero) const {
+    const BYTE end = 1;  // the zero condition needs no clause
+    ZRDS_FILTER_RESULT *result = nullptr;
+    if (zrdsFilterQuery(cube, 1, &end, nullptr, context_.data(), 0, nullptr, &filterRows_, &filterColumns_, &result))
+      Die("the filter request failed");
+    zero.clear();
+    for (DWORD i = 0; i < result->rowCount; ++i) zero.push_back(result->rows[i].mask & 1);
+    for (DWORD i = 0; i < result->columnCount; ++i) zero.push_back(result->columns[i].mask & 1);
+    zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_FILTER_RESULT, result);
+  }
+
+  // The same lines' totals of absolute cell values from one GROUP BY; a
+  // line is zero when its total is.
+  sqlite3_stmt *PrepareTotals(sqlite3 *db) const {
+    std::string products, countries;
+    for (DWORD p : products_) products += (products.empty() ? "" : ",") + std::to_string(p);
+    for (DWORD c : countries_) countries += (countries.empty() ? "" : ",") + std::to_string(c);
+    std::string sql = "SELECT product, country, abs(sum(revenue)), abs(sum(cost)) FROM facts WHERE product IN (" +
+                      products + ") AND country IN (" + countries + ") GROUP BY product, country";
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) Die(sqlite3_errmsg(db));
+    return s;
+  }
+  void SqlZeroLines(sqlite3_stmt *s, std::vector<bool> &zero) const {
+    std::vector<double> totals(size_t{kRows} + kColumns, 0.0);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      size_t row = rowOf_.at(static_cast<DWORD>(sqlite3_column_int64(s, 0)));
+      size_t col = 2 * countryOf_.at(static_cast<DWORD>(sqlite3_column_int64(s, 1)));
+      double revenue = sqlite3_column_double(s, 2), cost = sqlite3_column_double(s, 3);
+      totals[row] += revenue + cost;
+      totals[kRows + col] += revenue;
+      totals[kRows + col + 1] += cost;
+    }
+    sqlite3_reset(s);
+    zero.clear();
+    for (double t : totals) zero.push_back(t == 0.0);
+  }
+
+  void CheckFilter() const {
+    std::vector<bool> ours, theirs;
+    BothRoads(&CrossTab::Suppress, &CrossTab::PrepareTotals, &CrossTab::SqlZeroLines, ours, theirs);
+    if (ours != theirs) Die("the filter's zero lines differ from the GROUP BY's");
+  }
+
+  // Our answer on a freshly opened cube, and the statement's.
+  template <class Out>
+  void BothRoads(void (CrossTab::*run)(WORD, Out &) const, sqlite3_stmt *(CrossTab::*prepare)(sqlite3 *) const,
+                 void (CrossTab::*sql)(sqlite3_stmt *, Out &) const, Out &ours, Out &theirs) const {
+    WORD cube = Open();
+    (this->*run)(cube, ours);
+    zrdsClose(cube);
+    sqlite3 *db = OpenDb();
+    sqlite3_stmt *s = (this->*prepare)(db);
+    (this->*sql)(s, theirs);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
   }
 
   WORD Open() const {
@@ -92,15 +156,8 @@ class CrossTab {
 
   // Both roads give the same 10,000 numbers, or the bench stops.
   void Check() const {
-    WORD cube = Open();
     std::vector<double> ours, theirs;
-    Grid(cube, ours);
-    zrdsClose(cube);
-    sqlite3 *db = OpenDb();
-    sqlite3_stmt *s = Prepare(db);
-    SqlGrid(s, theirs);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
+    BothRoads(&CrossTab::Grid, &CrossTab::Prepare, &CrossTab::SqlGrid, ours, theirs);
     if (ours.size() != theirs.size()) Die("the answers differ in size");
     size_t values = 0;
     for (size_t i = 0; i < ours.size(); ++i) {
@@ -130,6 +187,7 @@ class CrossTab {
                              .at(0));
     context_.push_back(0);
     measures_ = {context_[4], ids("SELECT object FROM texts WHERE kind = 0 AND text = 'Margin %'", 1).at(0)};
+    cost_ = ids("SELECT object FROM texts WHERE kind = 0 AND text = 'Cost'", 1).at(0);
     sqlite3_close(db);
     if (products_.size() != kRows || countries_.size() != kCountries) Die("the generated cube is too small");
     for (size_t i = 0; i < products_.size(); ++i) rowOf_[products_[i]] = i;
@@ -155,8 +213,30 @@ class CrossTab {
     }
   }
 
+  // What the client sends: one program per line, rows `28 product 27 1`,
+  // columns `28 country 28 measure 27 1`, every line tested for zeros.
+  void BuildFilter() {
+    auto add = [](std::vector<BYTE> &stream, std::initializer_list<DWORD> ids) {
+      for (DWORD id : ids) {
+        stream.push_back(28);
+        for (int b = 0; b < 4; ++b) stream.push_back(BYTE(id >> (8 * b)));
+      }
+      stream.insert(stream.end(), {27, 1});
+    };
+    for (DWORD p : products_) add(rowStream_, {p});
+    for (int col = 0; col < kColumns; ++col) add(columnStream_, {countries_[size_t(col / 2)], col % 2 ? cost_ : context_[4]});
+    for (DWORD i = 1; i <= DWORD{kRows}; ++i) rowEntries_.push_back({i, 0});
+    for (DWORD i = 1; i <= DWORD{kColumns}; ++i) columnEntries_.push_back({i, 0});
+    filterRows_ = {kRows, 1, DWORD(rowStream_.size()), rowEntries_.data(), rowStream_.data(), nullptr};
+    filterColumns_ = {kColumns, 1, DWORD(columnStream_.size()), columnEntries_.data(), columnStream_.data(), nullptr};
+  }
+
   std::string path_;
   DWORD client_ = 0;
+  DWORD cost_ = 0;
+  std::vector<BYTE> rowStream_, columnStream_;
+  std::vector<ZRDS_FILTER_ENTRY> rowEntries_, columnEntries_;
+  ZRDS_FILTER_REQUEST filterRows_{}, filterColumns_{};
   std::vector<DWORD> products_, countries_, context_, measures_;
   std::map<DWORD, size_t> rowOf_, countryOf_;
   std::vector<std::vector<BYTE>> requests_;
@@ -167,32 +247,46 @@ const CrossTab &Tab() {
   static const CrossTab tab = [] {
     CrossTab t;
     t.Check();
+    t.CheckFilter();
     return t;
   }();
   return tab;
 }
 
-// The whole grid, 34 requests, on an open cube whose facts are loaded.
-void BM_CrossTabWarm(benchmark::State &state) {
+// Our road on an open cube whose facts are loaded.
+template <class Out>
+void OursWarm(benchmark::State &state, void (CrossTab::*run)(WORD, Out &) const, Out &out) {
   const CrossTab &tab = Tab();
   WORD cube = tab.Open();
-  std::vector<double> values;
-  tab.Grid(cube, values);
-  for (auto _ : state) tab.Grid(cube, values);
-  state.counters["requests"] = double(tab.RequestCount());
-  state.counters["cells"] = double(values.size());
+  (tab.*run)(cube, out);
+  for (auto _ : state) (tab.*run)(cube, out);
   zrdsClose(cube);
+}
+
+// One prepared statement, run again and again.
+template <class Out>
+void SqliteWarm(benchmark::State &state, sqlite3_stmt *(CrossTab::*prepare)(sqlite3 *) const,
+                void (CrossTab::*run)(sqlite3_stmt *, Out &) const) {
+  const CrossTab &tab = Tab();
+  sqlite3 *db = tab.OpenDb();
+  sqlite3_stmt *s = (tab.*prepare)(db);
+  Out out;
+  for (auto _ : state) (tab.*run)(s, out);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
+// The whole grid, 34 requests.
+void BM_CrossTabWarm(benchmark::State &state) {
+  std::vector<double> values;
+  OursWarm(state, &CrossTab::Grid, values);
+  state.counters["requests"] = double(Tab().RequestCount());
+  state.counters["cells"] = double(values.size());
 }
 BENCHMARK(BM_CrossTabWarm)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteGroupByWarm(benchmark::State &state) {
-  const CrossTab &tab = Tab();
-  sqlite3 *db = tab.OpenDb();
-  sqlite3_stmt *s = tab.Prepare(db);
-  std::vector<double> values;
-  for (auto _ : state) tab.SqlGrid(s, values);
-  sqlite3_finalize(s);
-  sqlite3_close(db);
+  SqliteWarm<std::vector<double>>(state, &CrossTab::Prepare, &CrossTab::SqlGrid);
 }
 BENCHMARK(BM_SqliteGroupByWarm)->Unit(benchmark::kMillisecond);
 
@@ -222,5 +316,18 @@ void BM_SqliteGroupByFirst(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_SqliteGroupByFirst)->Unit(benchmark::kMillisecond);
+
+// Zero suppression of every line in one request.
+void BM_ZeroSuppressionFilterWarm(benchmark::State &state) {
+  std::vector<bool> zero;
+  OursWarm(state, &CrossTab::Suppress, zero);
+  state.counters["lines"] = double(zero.size());
+}
+BENCHMARK(BM_ZeroSuppressionFilterWarm)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteLineTotalsWarm(benchmark::State &state) {
+  SqliteWarm<std::vector<bool>>(state, &CrossTab::PrepareTotals, &CrossTab::SqlZeroLines);
+}
+BENCHMARK(BM_SqliteLineTotalsWarm)->Unit(benchmark::kMillisecond);
 
 }  // namespace

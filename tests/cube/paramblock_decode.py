@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """Decode a parameter block file, one line per field, independently of the
 C++ reader: big-endian length, start byte 200, type, version item, items,
-end byte 201. Strings are printed in hex. Exit status 1 on a malformed block."""
+end byte 201. Strings are printed in hex. Exit status 1 on a malformed block.
+
+With --filter global or --filter axis the items of a suppression-filter
+block (type 1, version 2) are read for what they mean instead, one line each:
+"values N", "ranked-by N", "weight N W" (axis); "layer-weight W", "option T
+B", "threshold bit N descending B absolute B percent P" (global)."""
 import struct
 import sys
 
@@ -57,11 +62,70 @@ def decode(data):
     return lines
 
 
+def meanings(lines, kind):
+    """The filter meaning of a decoded block's item lines."""
+    if lines[0] != "type 1" or lines[1] != "version 2":
+        raise ValueError("not a filter block: %s, %s" % (lines[0], lines[1]))
+    items = [line.split(" ", 1) for line in lines[2:-1]]
+    out = []
+
+    def value(want):
+        if not items:
+            raise ValueError("a %s value is missing" % want)
+        name, text = items.pop(0)
+        if want == "bool" and name == "bool" or want == "unsigned" and name.startswith("u"):
+            return int(text)
+        raise ValueError("%s where a %s was due" % (name, want))
+
+    def tag(n):
+        name, text = items.pop(0) if items else ("end", "")
+        if (name, text) != ("tag", str(n)):
+            raise ValueError("tag %d expected, found %s %s" % (n, name, text))
+
+    while items:
+        name, text = items.pop(0)
+        if name != "tag":
+            raise ValueError("%s where a tag was due" % name)
+        t = int(text)
+        if kind == "axis" and t == 1:
+            out.append("values %d" % value("unsigned"))
+        elif kind == "axis" and t == 2:
+            out.append("ranked-by %d" % value("unsigned"))
+        elif kind == "axis" and t == 3:
+            out.append("weight %d %d" % (value("unsigned"), value("unsigned")))
+        elif kind == "global" and t == 4:
+            out.append("layer-weight %d" % value("unsigned"))
+        elif kind == "global" and 5 <= t <= 8:
+            out.append("option %d %d" % (t, value("bool")))
+        elif kind == "global" and t == 9:
+            tag(10)
+            descending = value("bool")
+            tag(11)
+            absolute = value("bool")
+            tag(12)
+            bit, share = value("unsigned"), value("unsigned")
+            tag(13)
+            rule, percent = value("unsigned"), value("unsigned")
+            tag(14)
+            if share != 2 or rule != 145:
+                raise ValueError("threshold kind %d rule %d" % (share, rule))
+            out.append("threshold bit %d descending %d absolute %d percent %d" % (bit, descending, absolute, percent))
+        else:
+            raise ValueError("tag %d means nothing in a%s %s block" % (t, "n" if kind == "axis" else "", kind))
+    return out
+
+
 def main():
-    with open(sys.argv[1], "rb") as f:
+    args = sys.argv[1:]
+    kind = None
+    if args[:1] == ["--filter"]:
+        kind, args = args[1], args[2:]
+    with open(args[0], "rb") as f:
         data = f.read()
     try:
         lines = decode(data)
+        if kind:
+            lines = meanings(lines, kind)
     except (ValueError, struct.error) as e:
         print("malformed:", e)
         return 1

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ParamBlockDecoder.h"
 #include "TestRegistry.h"
 #include "TrellisAPI.h"
 #include "TrellisBinding.h"
@@ -21,27 +22,6 @@ std::string Hex(const std::string &s) {
   std::string out;
   for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15]};
   return out;
-}
-
-// Runs the independent Python decoder over the bytes of a block.
-std::vector<std::string> DecodeWithPython(const BYTE *data, DWORD length) {
-  auto file = std::filesystem::temp_directory_path() /
-              ("vq-paramblock-" + std::to_string(getpid()) + ".bin");
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(data), length);
-  std::string command =
-      std::string(VQ_PYTHON) + " " + PARAMBLOCK_DECODER + " " + file.string() + " 2>&1";
-  std::vector<std::string> lines;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char line[1 << 18];
-    while (std::fgets(line, sizeof line, pipe)) {
-      std::string text(line);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      lines.push_back(text);
-    }
-    pclose(pipe);
-  }
-  std::filesystem::remove(file);
-  return lines;
 }
 
 // A block whose items are given as bytes; length, header and end are added.
