@@ -180,8 +180,9 @@ public:
   WORD QueryEx(DWORD flags, const BYTE *request, DWORD requestLength, DWORD code, DWORD option,
                void **result);
   WORD FilterQuery(DWORD conditionLength, const BYTE *conditions, const BYTE *globals,
-                   const DWORD *contextIds, DWORD layerLength, const BYTE *layers, const BYTE *rows,
-                   const BYTE *columns, void **result);
+                   const DWORD *contextIds, DWORD layerLength, const BYTE *layers,
+                   const ZRDS_FILTER_REQUEST *rows, const ZRDS_FILTER_REQUEST *columns,
+                   ZRDS_FILTER_RESULT **result);
   WORD ResolveNames(const BYTE *block, WORD dimensionCount, ZRDS_DIMENSION *dimensions, WORD nameCount,
                     ZRDS_CATEGORY *categories);
   // The id of the category found, -1 on failure.

@@ -387,8 +387,9 @@ WORD CZRServerAPI::QueryEx(DWORD flags, const BYTE *request, DWORD requestLength
 }
 
 WORD CZRServerAPI::FilterQuery(DWORD conditionLength, const BYTE *conditions, const BYTE *globals,
-                               const DWORD *contextIds, DWORD layerLength, const BYTE *layers, const BYTE *rows,
-                               const BYTE *columns, void **result) {
+                               const DWORD *contextIds, DWORD layerLength, const BYTE *layers,
+                               const ZRDS_FILTER_REQUEST *rows, const ZRDS_FILTER_REQUEST *columns,
+                               ZRDS_FILTER_RESULT **result) {
   return Checked(zrdsFilterQuery(m_handle, conditionLength, conditions, globals, contextIds, layerLength, layers,
                                  rows, columns, result));
 }

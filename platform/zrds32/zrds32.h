@@ -102,6 +102,42 @@ struct ZRDS_QUERY_RESULT {
   ZRDS_TEXT_VAL *texts;
 };
 
+// The suppression filter (zrdsFilterQuery). One request per axis; the
+// meanings of the streams, parameter tags and condition bits are the
+// server's (engine/Queries.h). Members are named by their entry's id, valid
+// for this one call: the entry's index + 1.
+struct ZRDS_FILTER_ENTRY {
+  DWORD id;    // index + 1
+  DWORD mask;  // the condition bits this entry takes part in
+};
+
+struct ZRDS_FILTER_REQUEST {
+  DWORD entryCount;
+  DWORD conditionBits;    // bit n: condition n applies to this axis
+  DWORD streamLength;     // bytes of `stream`
+  const ZRDS_FILTER_ENTRY *entries;  // entryCount entries
+  const BYTE *stream;     // entryCount cell programs, each ended by 1
+  const BYTE *parameters; // parameter block type 1, version 2, or null
+};
+
+// The answer for one entry: its result mask (only bits of the axis's
+// condition bits) and, for an entry whose values were asked for (tag 1),
+// one value per entry of the other axis in its order, else null.
+struct ZRDS_FILTER_LINE {
+  DWORD mask;
+  ZRDS_RESULT *values;
+};
+
+// It holds pointers, so it takes its natural layout. The block belongs to
+// the client: zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_FILTER_RESULT,
+// block) releases it, and so does zrdsClose.
+struct ZRDS_FILTER_RESULT {
+  DWORD rowCount;
+  ZRDS_FILTER_LINE *rows;     // one per row entry, in request order
+  DWORD columnCount;
+  ZRDS_FILTER_LINE *columns;  // one per column entry
+};
+
 extern "C" {
 
 // Start and end of the client. zrdsInitialEx takes 0 and a start-up parameter
@@ -190,10 +226,19 @@ ZRDS_API WORD zrdsQueryEx(WORD cube, DWORD flags, const BYTE *request, DWORD req
 ZRDS_API WORD zrdsXQuery(WORD cube, const DWORD *contextIds, const BYTE *request,
                          DWORD requestLength, DWORD requestCount, DWORD option,
                          ZRDS_RESULT *results, DWORD reserved1, DWORD reserved2);
+// The suppression filter: tests every row and column entry against the
+// conditions and answers a new ZRDS_FILTER_RESULT in *result (null on
+// failure). `globals` is a parameter block (type 1, version 2) or null; the
+// context is as for zrdsXQuery; `layers` is the layer's cell program of one
+// tuple (layerLength 0: none). Malformed input, parameter blocks included,
+// fails with ZRDS_E_BAD_REQUEST, the explanation naming the part and the
+// byte, and nothing is allocated; null arguments give ZRDS_E_ARGUMENT.
 ZRDS_API WORD zrdsFilterQuery(WORD cube, DWORD conditionLength, const BYTE *conditions,
                               const BYTE *globals, const DWORD *contextIds,
-                              DWORD layerLength, const BYTE *layers, const BYTE *rows,
-                              const BYTE *columns, void **result);
+                              DWORD layerLength, const BYTE *layers,
+                              const ZRDS_FILTER_REQUEST *rows,
+                              const ZRDS_FILTER_REQUEST *columns,
+                              ZRDS_FILTER_RESULT **result);
 ZRDS_API WORD zrdsResolveNames(WORD cube, const BYTE *block, WORD dimensionCount,
                                ZRDS_DIMENSION *dimensions, WORD nameCount,
                                ZRDS_CATEGORY *categories);

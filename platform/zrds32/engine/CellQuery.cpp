@@ -147,7 +147,9 @@ class Compiler {
       at_ = pos_;
       if (programs.size() == requestCount) Malformed(programs.size(), "the request holds more than " +
                                                                            std::to_string(requestCount) + " programs");
+      size_t start = pos_;
       programs.push_back(CompileOne(programs.size()));
+      spans.push_back({start, pos_});
     }
     if (programs.size() != requestCount)
       Malformed(programs.size(), "the request ends after " + std::to_string(programs.size()) + " of " +
@@ -158,11 +160,16 @@ class Compiler {
   std::vector<Tuple> tuples;
   std::vector<BYTE> tupleFlags;
   std::vector<ZRDS_RESULT> constants;
+  // Where each program lies in the request: its first byte and the byte
+  // after its 1.
+  std::vector<std::pair<size_t, size_t>> spans;
+  // What the explanation of a malformed program calls one.
+  const char *unit = "cell";
 
  private:
   [[noreturn]] void Malformed(size_t cell, const std::string &what) const {
     throw CallError{ZRDS_E_BAD_CELL_REQUEST,
-                    "cell " + std::to_string(cell + 1) + ", byte " + std::to_string(at_) + ": " + what};
+                    std::string(unit) + " " + std::to_string(cell + 1) + ", byte " + std::to_string(at_) + ": " + what};
   }
 
   void Need(size_t cell, size_t bytes, const char *what) {
@@ -316,12 +323,8 @@ class Compiler {
 };
 
 Cell ConstantCell(const ZRDS_RESULT &r) {
-  if (r.status > ZRDS_CELL_VALUE) return {r.status, 0.0, 0};
   double v = 0.0;
-  if (r.valueType == ZRDS_VALUE_INT32)
-    v = r.value.intValue / std::pow(10.0, r.scale);
-  else if (r.valueType == ZRDS_VALUE_DOUBLE)
-    v = r.value.doubleValue;
+  if (!ResultNumber(r, v)) return {r.status, 0.0, 0};
   return Finite(v, 0);
 }
 
@@ -379,7 +382,119 @@ ZRDS_RESULT Evaluate(const Program &prog, const Compiler &c, const std::vector<T
   return out;
 }
 
+size_t OperandSize(BYTE op) { return op == kMember || op == kSetMember ? 4 : op == kConst ? 14 : 0; }
+bool NamesId(BYTE op) { return op == kMember || op == kSetMember; }
+
+// One well-formed program of a stream: its bytes without the closing 1.
+struct Piece {
+  const BYTE *bytes;
+  size_t length;
+};
+
+// Checks `count` programs of a stream, each on its own, and splits them.
+std::vector<Piece> SplitPrograms(CubeSource &source, const Context &context, const char *unit, const BYTE *stream,
+                                 DWORD length, DWORD count, std::vector<Program> *programs = nullptr) {
+  Compiler compiler(source, context, stream, length);
+  compiler.unit = unit;
+  std::vector<Program> compiled;
+  try {
+    compiled = compiler.Compile(count);
+  } catch (const CallError &e) {
+    throw CallError{ZRDS_E_BAD_REQUEST, e.detail};
+  }
+  std::vector<Piece> pieces;
+  for (auto [first, end] : compiler.spans) pieces.push_back({stream + first, end - first - 1});
+  if (programs) *programs = std::move(compiled);
+  return pieces;
+}
+
+// Appends a program's operations, handing each to `step` with its bytes.
+template <class F>
+void ForEachOperation(const Piece &piece, F &&step) {
+  for (size_t i = 0; i < piece.length;) {
+    size_t n = 1 + OperandSize(piece.bytes[i]);
+    step(piece.bytes + i, n);
+    i += n;
+  }
+}
+
 }  // namespace
+
+bool ResultNumber(const ZRDS_RESULT &r, double &number) {
+  if (r.status > ZRDS_CELL_VALUE) return false;
+  number = 0.0;
+  if (r.valueType == ZRDS_VALUE_INT32)
+    number = r.value.intValue / std::pow(10.0, r.scale);
+  else if (r.valueType == ZRDS_VALUE_DOUBLE)
+    number = r.value.doubleValue;
+  return true;
+}
+
+std::vector<ZRDS_RESULT> RunCrossCells(OpenCube &cube, const DWORD *contextIds, const BYTE *layer,
+                                       DWORD layerLength, const CrossAxis &rows, const CrossAxis &columns) {
+  CubeSource &source = *cube.source;
+  auto read = source.BeginRead();
+  Context context = ReadContext(source, contextIds);
+  std::vector<BYTE> layerIds;
+  if (layerLength) {
+    std::vector<Program> programs;
+    std::vector<Piece> piece = SplitPrograms(source, context, "layer program", layer, layerLength, 1, &programs);
+    if (programs[0].steps.size() != 1 || programs[0].steps[0].op != kTupleEnd || piece[0].bytes[piece[0].length - 1] != kTupleEnd)
+      throw CallError{ZRDS_E_BAD_REQUEST, "the layer program is not one tuple of ids"};
+    layerIds.assign(piece[0].bytes, piece[0].bytes + piece[0].length - 1);
+  }
+  std::vector<Piece> rowPrograms = SplitPrograms(source, context, "row entry", rows.stream, rows.length, rows.count);
+  std::vector<Piece> columnPrograms =
+      SplitPrograms(source, context, "column entry", columns.stream, columns.length, columns.count);
+
+  // Row-major: r's program, each of its tuples standing for c's program
+  // whose tuples also name the layer's ids and that tuple's of r.
+  std::vector<BYTE> cells;
+  size_t tuples = 0;
+  std::vector<BYTE> rowIds;
+  for (const Piece &r : rowPrograms) {
+    for (const Piece &c : columnPrograms) {
+      rowIds.clear();
+      ForEachOperation(r, [&](const BYTE *op, size_t n) {
+        if (NamesId(*op)) {
+          rowIds.insert(rowIds.end(), op, op + n);
+        } else if (*op != kTupleEnd) {
+          cells.insert(cells.end(), op, op + n);
+        } else {
+          ForEachOperation(c, [&](const BYTE *cop, size_t cn) {
+            if (*cop == kTupleEnd) {
+              cells.insert(cells.end(), layerIds.begin(), layerIds.end());
+              cells.insert(cells.end(), rowIds.begin(), rowIds.end());
+              ++tuples;
+            }
+            cells.insert(cells.end(), cop, cop + cn);
+          });
+          rowIds.clear();
+        }
+      });
+      cells.push_back(kEnd);
+      if (cells.size() > kMaxCrossBytes || tuples > kMaxCrossTuples)
+        throw CallError{ZRDS_E_BAD_REQUEST, "the cells of the request name more than " +
+                                                std::to_string(kMaxCrossTuples) + " tuples or take more than " +
+                                                std::to_string(kMaxCrossBytes) + " bytes"};
+    }
+  }
+  Compiler compiler(source, context, cells.data(), cells.size());
+  std::vector<Program> programs;
+  try {
+    programs = compiler.Compile(static_cast<DWORD>(rowPrograms.size() * columnPrograms.size()));
+  } catch (const CallError &e) {
+    size_t cell = compiler.spans.size();
+    throw CallError{ZRDS_E_BAD_REQUEST, "the cell of row entry " + std::to_string(cell / columnPrograms.size() + 1) +
+                                            " and column entry " + std::to_string(cell % columnPrograms.size() + 1) +
+                                            ": " + e.detail.substr(e.detail.find(": ") + 2)};
+  }
+  std::vector<TupleValue> values = source.Values(compiler.tuples, cube.displayCurrency);
+  std::vector<ZRDS_RESULT> answers;
+  answers.reserve(programs.size());
+  for (const Program &prog : programs) answers.push_back(Evaluate(prog, compiler, values));
+  return answers;
+}
 
 WORD RunCellQuery(OpenCube &cube, const DWORD *contextIds, const BYTE *request, DWORD length, DWORD requestCount,
                   ZRDS_RESULT *results) {

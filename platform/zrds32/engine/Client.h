@@ -42,6 +42,13 @@ struct QueryResultBlock {
   std::string textBytes;
 };
 
+// What one zrdsFilterQuery hands out; released as a whole.
+struct FilterResultBlock {
+  ZRDS_FILTER_RESULT head{};
+  std::vector<ZRDS_FILTER_LINE> rows, columns;
+  std::vector<ZRDS_RESULT> values;  // the lines' value runs, one after the other
+};
+
 struct OpenCube {
   WORD handle = 0;
   std::string path;
@@ -53,6 +60,7 @@ struct OpenCube {
   std::map<const void *, std::unique_ptr<OpenInfoBlock>> openInfos;
   // Keyed by the block's head, which the caller holds.
   std::map<const void *, std::unique_ptr<QueryResultBlock>> queryResults;
+  std::map<const void *, std::unique_ptr<FilterResultBlock>> filterResults;
   ErrorRecord error;
 
   // The status bits of categories the current class mask does not deliver.

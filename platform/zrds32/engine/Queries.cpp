@@ -1,5 +1,4 @@
-// The suppression filter comes with its own work; until then it gets a clear
-// "not supported" answer instead of a made-up one. Walks over parent links.
+// Walks over parent links.
 #include "Queries.h"
 
 #include <set>
@@ -7,8 +6,6 @@
 
 namespace zrds {
 namespace {
-
-[[noreturn]] void Unsupported(const char *what) { throw CallError{ZRDS_E_NOT_SUPPORTED, what}; }
 
 // The longest list a client call can count.
 constexpr size_t kMaxAnswer = 0xFFFF;
@@ -73,12 +70,6 @@ std::vector<DWORD> PathTo(CubeSource &source, DWORD id, DWORD pathId) {
 }
 
 }  // namespace
-
-WORD RunFilterQuery(OpenCube &, DWORD, const BYTE *, const BYTE *, const DWORD *, DWORD, const BYTE *,
-                    const BYTE *, const BYTE *, void **result) {
-  if (result) *result = nullptr;
-  Unsupported("suppression filter queries");
-}
 
 std::vector<DWORD> AncestorsInPath(CubeSource &source, DWORD id, DWORD pathId) {
   auto read = source.BeginRead();

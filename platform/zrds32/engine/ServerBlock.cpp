@@ -6,7 +6,7 @@ namespace zrds {
 namespace {
 
 enum : BYTE {
-  kStart = 200, kEnd = 201, kString = 204, kLongString = 205,
+  kStart = 200, kEnd = 201, kBool = 202, kString = 204, kLongString = 205,
   kUnsigned1 = 210, kUnsigned2 = 212, kUnsigned4 = 213,
 };
 // Length word, start byte, type, the smallest version item, end byte.
@@ -67,6 +67,14 @@ DWORD BlockReader::Unsigned() {
   Need(1 + static_cast<DWORD>(size));
   ++pos_;
   return BigEndian(size);
+}
+
+bool BlockReader::Bool() {
+  Need(2);
+  if (block_[pos_] != kBool) Bad("boolean item expected");
+  if (block_[pos_ + 1] > 1) Bad("boolean other than 0 or 1");
+  pos_ += 2;
+  return block_[pos_ - 1] == 1;
 }
 
 std::string BlockReader::String() {

@@ -24,12 +24,15 @@ class BlockReader {
   DWORD Length() const { return length_; }
   const BYTE *Bytes() const { return block_; }
   DWORD Version() const { return version_; }
+  // The offset of the next item.
+  DWORD Position() const { return pos_; }
 
   // True once every item before the end byte was read.
   bool AtEnd() const { return pos_ == length_ - 1; }
   // Each reads one item of its kind or throws ZRDS_E_BAD_BLOCK.
   BYTE Tag();
   DWORD Unsigned();
+  bool Bool();
   std::string String();  // a plain (not enciphered) string
 
  private:

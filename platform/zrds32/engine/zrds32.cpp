@@ -354,10 +354,11 @@ ZRDS_API WORD zrdsDestroyAllocatedObject(WORD cube, WORD kind, void *object) {
       if (!c.queryResults.erase(object)) throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
       return WORD{0};
     }
-    if (kind != ZRDS_OBJECT_OPEN_RESULT) {
-      Require(kind == ZRDS_OBJECT_FILTER_RESULT, "unknown kind");
-      throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
+    if (kind == ZRDS_OBJECT_FILTER_RESULT) {
+      if (!c.filterResults.erase(object)) throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
+      return WORD{0};
     }
+    Require(kind == ZRDS_OBJECT_OPEN_RESULT, "unknown kind");
     auto *result = static_cast<ZRDS_OPEN_RESULT *>(object);
     if (!c.openInfos.erase(result->status)) throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
     *result = {};
@@ -561,8 +562,9 @@ ZRDS_API WORD zrdsXQuery(WORD cube, const DWORD *contextIds, const BYTE *request
 }
 
 ZRDS_API WORD zrdsFilterQuery(WORD cube, DWORD conditionLength, const BYTE *conditions, const BYTE *globals,
-                              const DWORD *contextIds, DWORD layerLength, const BYTE *layers, const BYTE *rows,
-                              const BYTE *columns, void **result) {
+                              const DWORD *contextIds, DWORD layerLength, const BYTE *layers,
+                              const ZRDS_FILTER_REQUEST *rows, const ZRDS_FILTER_REQUEST *columns,
+                              ZRDS_FILTER_RESULT **result) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
     return RunFilterQuery(c, conditionLength, conditions, globals, contextIds, layerLength, layers, rows, columns,
                           result);

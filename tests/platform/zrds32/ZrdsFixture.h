@@ -142,7 +142,7 @@ class CubeCalls {
         {"zrdsXQuery", [=, this] { return zrdsXQuery(h, kContext, kCell, 2, 1, 0, cells_, 0, 0); }},
         {"zrdsFilterQuery",
          [=, this] {
-           return zrdsFilterQuery(h, 1, kRequest, nullptr, kRoot, 1, kRequest, kRequest, kRequest, &object_);
+           return zrdsFilterQuery(h, 1, kRequest, nullptr, kContext, 0, nullptr, &kAxis, &kAxis, &filter_);
          }},
         {"zrdsResolveNames", [=, this] { return zrdsResolveNames(h, kNameBlock, 1, &dimension_, 1, &category_); }},
         {"zrdsGetCellFormatID", [=, this] { return zrdsGetCellFormatID(h, kContext, kContext + 5, &out_); }},
@@ -159,6 +159,9 @@ class CubeCalls {
   // The sample cube's roots and its first measure; a cell of that context.
   static constexpr DWORD kContext[6] = {1000, 1035, 1079, 1093, 1098, 0};
   static constexpr BYTE kCell[2] = {27, 1};
+  // One entry per axis, the context's cell, tested for zeros.
+  static constexpr ZRDS_FILTER_ENTRY kEntry[1] = {{1, 0}};
+  static constexpr ZRDS_FILTER_REQUEST kAxis = {1, 1, 2, kEntry, kCell, nullptr};
   // Years and its category 2024.
   static constexpr BYTE kNameBlock[] = {0,   0,   0,   26,  200, 3,   210, 1,   1,   204, 5,   'Y', 'e',
                                         'a', 'r', 's', 2,   210, 0,   204, 4,   '2', '0', '2', '4', 201};
@@ -175,6 +178,7 @@ class CubeCalls {
   WORD count_ = 0;
   char text_[16]{};
   void *object_ = nullptr;
+  ZRDS_FILTER_RESULT *filter_ = nullptr;
   List calls_;
 };
 

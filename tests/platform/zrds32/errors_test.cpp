@@ -18,11 +18,10 @@ std::vector<std::pair<const char *, WORD>> CallEverything(WORD cube) {
   return statuses;
 }
 
-TEST_F(Errors, OpenCubeAnswersEveryCallButTheSuppressionFilter) {
+TEST_F(Errors, OpenCubeAnswersEveryCall) {
   WORD cube = OpenSales();
   opened_.clear();  // closed by the last call of the walk
-  for (auto [name, status] : CallEverything(cube))
-    EXPECT_EQ(status, std::string(name) == "zrdsFilterQuery" ? ZRDS_E_NOT_SUPPORTED : 0) << name;
+  for (auto [name, status] : CallEverything(cube)) EXPECT_EQ(status, 0) << name;
 }
 
 TEST_F(Errors, UnsupportedRequestsExplainThemselves) {

@@ -3,49 +3,21 @@
 #include <cmath>
 #include <cstring>
 
+#include "CellBytes.h"
 #include "CubeDb.h"
 #include "ZrdsFixture.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using zrdstest::Bytes;
+using zrdstest::Const;
+using zrdstest::U32;
+using zrdstest::operator+;
 using Members = std::vector<std::vector<std::string>>;  // month, product, country, channel
 
-void U32(Bytes &b, DWORD v) {
-  for (int i = 0; i < 4; ++i) b.push_back(BYTE(v >> (8 * i)));
-}
-Bytes operator+(Bytes a, const Bytes &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
-class XQuery : public zrdstest::ZrdsTest {
+class XQuery : public zrdstest::SalesCells {
  protected:
-  void SetUp() override {
-    ZrdsTest::SetUp();
-    cube_ = OpenSales();
-    for (const char *root : {"All years", "All products", "All regions", "All channels", "Revenue"})
-      context_.push_back(db_.Id(root));
-    context_.push_back(0);
-  }
-
-  // `op` (28) for each name, then 27.
-  Bytes Tup(const std::vector<std::string> &names, BYTE op = 28) { return Named(names, op) + Bytes{27}; }
-  Bytes Named(const std::vector<std::string> &names, BYTE op) {
-    Bytes b;
-    for (const auto &n : names) {
-      b.push_back(op);
-      U32(b, db_.Id(n));
-    }
-    return b;
-  }
-  static Bytes Const(double v, BYTE status = 1) {
-    Bytes b{22, status, 0, 3, 0, 0, 0};
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 8; ++i) b.push_back(static_cast<BYTE>(bits >> (8 * i)));  // little-endian
-    return b;
-  }
 
   // The facts' answer: `expr` over the facts under every one of the
   // members and under any category of each rollup.
@@ -71,9 +43,6 @@ class XQuery : public zrdstest::ZrdsTest {
                       DWORD(programs.size()), 0, out.data(), 0, 0);
   }
 
-  CubeDb db_{vqwin::ProgramDirectory() + "/data/cubes/sales.mdc"};
-  WORD cube_ = 0;
-  std::vector<DWORD> context_;
 };
 
 double Number(const ZRDS_RESULT &r) {
