@@ -61,7 +61,7 @@ CTreeMember *CRemoteFilter::NewOtherMember(int nAxis, const std::vector<CTreeMem
   return pOther;
 }
 
-void CRemoteFilter::Build8020List(int a, const CFilterResultEntry *pResults, DWORD nCount) {
+void CRemoteFilter::Build8020List(int a, const ZRDS_FILTER_LINE *pResults, DWORD nCount) {
   const std::vector<Entry> &entries = m_requests[a].entries;
   if (!m_pThreshold || !m_bFiltered8020[a] || !pResults || nCount != entries.size()) return;
   CReportAxis *pAxis = Axes()->GetAxis(a);

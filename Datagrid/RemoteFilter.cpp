@@ -478,17 +478,20 @@ int CRemoteFilter::Run() {
   } else if (rows.nPlain == 0 || columns.nPlain == 0) {
     rows.conditionBits = columns.conditionBits = 0;
   }
-  auto record = [](const AxisRequest &r) {
-    CFilterRequestRecord out{};
+  auto record = [](AxisRequest &r) {
+    r.sent.clear();
+    for (const Entry &e : r.entries) r.sent.push_back({DWORD(r.sent.size() + 1), DWORD(e.nMask)});
+    ZRDS_FILTER_REQUEST out{};
     out.entryCount = DWORD(r.entries.size());
     out.conditionBits = r.conditionBits;
     out.streamLength = DWORD(r.stream.GetLength());
+    out.entries = r.sent.data();
     out.stream = r.stream.GetData();
     out.parameters = r.parameters.GetLength() ? r.parameters.GetData() : nullptr;
     return out;
   };
-  CFilterRequestRecord rowRecord = record(rows), columnRecord = record(columns);
-  void *pResult = nullptr;
+  ZRDS_FILTER_REQUEST rowRecord = record(rows), columnRecord = record(columns);
+  ZRDS_FILTER_RESULT *pResult = nullptr;
   WORD status;
   {
     // The summaries stand in the dimension line only for the query.
@@ -506,7 +509,7 @@ int CRemoteFilter::Run() {
     const DWORD *pContext = pLine ? pLine->GetContextIds(nIds) : nullptr;
     status = SendQuery(rowRecord, columnRecord, pContext, &pResult);
   }
-  const auto *pAnswer = static_cast<const CFilterResultRecord *>(pResult);
+  const ZRDS_FILTER_RESULT *pAnswer = pResult;
   if (status != 0 || !pAnswer || (!pAnswer->rows && !pAnswer->columns)) {
     if (pResult) FreeResult(pResult);
     return REMOTE_FILTER_FAILED;
@@ -527,26 +530,24 @@ int CRemoteFilter::Run() {
   return REMOTE_FILTER_DONE;
 }
 
-WORD CRemoteFilter::SendQuery(const CFilterRequestRecord &rows, const CFilterRequestRecord &columns,
-                              const DWORD *pContext, void **ppResult) {
+WORD CRemoteFilter::SendQuery(const ZRDS_FILTER_REQUEST &rows, const ZRDS_FILTER_REQUEST &columns,
+                              const DWORD *pContext, ZRDS_FILTER_RESULT **ppResult) {
   CZRServerAPI *pSession = m_pDatagrid->GetSession();
   if (!pSession) return ZRDS_E_NOT_SUPPORTED;
   return pSession->FilterQuery(DWORD(m_conditionStream.GetLength()), m_conditionStream.GetData(),
                                m_globals.GetLength() ? m_globals.GetData() : nullptr, pContext,
-                               DWORD(m_layerStream.GetLength()), m_layerStream.GetData(),
-                               reinterpret_cast<const BYTE *>(&rows), reinterpret_cast<const BYTE *>(&columns),
-                               ppResult);
+                               DWORD(m_layerStream.GetLength()), m_layerStream.GetData(), &rows, &columns, ppResult);
 }
 
-void CRemoteFilter::FreeResult(void *pResult) {
+void CRemoteFilter::FreeResult(ZRDS_FILTER_RESULT *pResult) {
   if (CZRServerAPI *pSession = m_pDatagrid->GetSession()) pSession->DestroyQueryResult(pResult);
 }
 
 // ---- applying the answer -----------------------------------------------------------------
 
-void CRemoteFilter::ApplyResults(const CFilterResultRecord &result) {
+void CRemoteFilter::ApplyResults(const ZRDS_FILTER_RESULT &result) {
   ApplyValues(result);
-  const CFilterResultEntry *pEntries[2] = {result.rows, result.columns};
+  const ZRDS_FILTER_LINE *pEntries[2] = {result.rows, result.columns};
   const DWORD counts[2] = {result.rowCount, result.columnCount};
   for (int a = 0; a < 2; ++a) {
     ApplyMasks(a, pEntries[a], counts[a]);
@@ -563,7 +564,7 @@ void CRemoteFilter::ApplyResults(const CFilterResultRecord &result) {
   if (mode == 1 || mode == 3) Build8020List(1, pEntries[1], counts[1]);
 }
 
-void CRemoteFilter::ApplyValues(const CFilterResultRecord &result) {
+void CRemoteFilter::ApplyValues(const ZRDS_FILTER_RESULT &result) {
   CZRDataManager *pData = m_pDatagrid->GetDataManager();
   if (!pData) return;
   const std::vector<Entry> &rows = m_requests[0].entries, &columns = m_requests[1].entries;
@@ -584,7 +585,7 @@ void CRemoteFilter::ApplyValues(const CFilterResultRecord &result) {
     }
 }
 
-void CRemoteFilter::ApplyMasks(int a, const CFilterResultEntry *pResults, DWORD nCount) {
+void CRemoteFilter::ApplyMasks(int a, const ZRDS_FILTER_LINE *pResults, DWORD nCount) {
   const std::vector<Entry> &entries = m_requests[a].entries;
   if (!pResults || nCount != entries.size()) return;
   for (size_t e = 0; e < entries.size(); ++e) {
@@ -636,7 +637,7 @@ void CRemoteFilter::ApplyLocalTests(int a, BOOL &bChanged) {
   }
 }
 
-void CRemoteFilter::ApplyRanks(int a, const CFilterResultEntry *pResults, DWORD nCount) {
+void CRemoteFilter::ApplyRanks(int a, const ZRDS_FILTER_LINE *pResults, DWORD nCount) {
   CZRDataManager *pData = m_pDatagrid->GetDataManager();
   const std::vector<Entry> &entries = m_requests[a].entries;
   const std::vector<Entry> &others = m_requests[1 - a].entries;

@@ -41,26 +41,6 @@ enum : int {
   REMOTE_FILTER_NO_FALLBACK = 20,
 };
 
-// The request of one axis and the answer per entry, as the data server
-// reads and writes them.
-struct CFilterRequestRecord {
-  DWORD entryCount;
-  DWORD conditionBits;
-  DWORD streamLength;
-  const BYTE *stream;
-  const BYTE *parameters;  // null when the axis block is empty
-};
-struct CFilterResultEntry {
-  DWORD mask;
-  const ZRDS_RESULT *values;  // one per entry of the other axis, or null
-};
-struct CFilterResultRecord {
-  DWORD rowCount;
-  const CFilterResultEntry *rows;
-  DWORD columnCount;
-  const CFilterResultEntry *columns;
-};
-
 class CConditionFilter : public CObject {
 public:
   CConditionFilter(int nBit, int nHideCode) : m_nBit(nBit), m_nHideCode(nHideCode) {}
@@ -164,9 +144,9 @@ public:
 protected:
   // The data server's filter query (through the session); virtual so that
   // tests answer it.
-  virtual WORD SendQuery(const CFilterRequestRecord &rows, const CFilterRequestRecord &columns, const DWORD *pContext,
-                         void **ppResult);
-  virtual void FreeResult(void *pResult);
+  virtual WORD SendQuery(const ZRDS_FILTER_REQUEST &rows, const ZRDS_FILTER_REQUEST &columns, const DWORD *pContext,
+                         ZRDS_FILTER_RESULT **ppResult);
+  virtual void FreeResult(ZRDS_FILTER_RESULT *pResult);
 
 private:
   struct Entry {
@@ -176,6 +156,7 @@ private:
   };
   struct AxisRequest {
     std::vector<Entry> entries;
+    std::vector<ZRDS_FILTER_ENTRY> sent;  // id and mask of each entry
     DWORD conditionBits = 0;
     CZRByteStream stream{256};
     CParamBlock parameters;
@@ -190,13 +171,13 @@ private:
   int BuildLayerContext();
   int BuildAxisRequest(int nAxis);
   void WriteConditions();
-  void ApplyResults(const CFilterResultRecord &result);
-  void ApplyValues(const CFilterResultRecord &result);
-  void ApplyMasks(int nAxis, const CFilterResultEntry *pResults, DWORD nCount);
+  void ApplyResults(const ZRDS_FILTER_RESULT &result);
+  void ApplyValues(const ZRDS_FILTER_RESULT &result);
+  void ApplyMasks(int nAxis, const ZRDS_FILTER_LINE *pResults, DWORD nCount);
   void ApplyLocalTests(int nAxis, BOOL &bChanged);
-  void ApplyRanks(int nAxis, const CFilterResultEntry *pResults, DWORD nCount);
+  void ApplyRanks(int nAxis, const ZRDS_FILTER_LINE *pResults, DWORD nCount);
   void ApplyAutoExceptThreshold();
-  void Build8020List(int nAxis, const CFilterResultEntry *pResults, DWORD nCount);
+  void Build8020List(int nAxis, const ZRDS_FILTER_LINE *pResults, DWORD nCount);
   // Null when memory ran out (nothing is left behind).
   CTreeMember *NewOtherMember(int nAxis, const std::vector<CTreeMember *> &replaced);
 

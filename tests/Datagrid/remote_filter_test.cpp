@@ -126,6 +126,7 @@ struct Grid : report_test::LoadedReport {
 struct SentRequest {
   DWORD entryCount = 0, conditionBits = 0;
   std::vector<BYTE> stream, parameters;
+  std::vector<std::pair<DWORD, DWORD>> entries;  // id, mask
 };
 
 class ScriptedFilter : public CRemoteFilter {
@@ -141,15 +142,15 @@ public:
   std::vector<DWORD> context;
 
 protected:
-  WORD SendQuery(const CFilterRequestRecord &r, const CFilterRequestRecord &c, const DWORD *pContext,
-                 void **ppResult) override {
+  WORD SendQuery(const ZRDS_FILTER_REQUEST &r, const ZRDS_FILTER_REQUEST &c, const DWORD *pContext,
+                 ZRDS_FILTER_RESULT **ppResult) override {
     ++queries;
     rows = Copy(r);
     columns = Copy(c);
     for (int i = 0; pContext && i < 3; ++i) context.push_back(pContext[i]);
     if (status) return status;
-    rowEntries.assign(r.entryCount, CFilterResultEntry{0, nullptr});
-    columnEntries.assign(c.entryCount, CFilterResultEntry{0, nullptr});
+    rowEntries.assign(r.entryCount, ZRDS_FILTER_LINE{0, nullptr});
+    columnEntries.assign(c.entryCount, ZRDS_FILTER_LINE{0, nullptr});
     for (DWORD i = 0; i < r.entryCount && i < rowMasks.size(); ++i) rowEntries[i].mask = rowMasks[i];
     for (DWORD i = 0; i < c.entryCount && i < columnMasks.size(); ++i) columnEntries[i].mask = columnMasks[i];
     records.clear();
@@ -169,14 +170,15 @@ protected:
     *ppResult = &result;
     return 0;
   }
-  void FreeResult(void *) override { ++freed; }
+  void FreeResult(ZRDS_FILTER_RESULT *) override { ++freed; }
 
 private:
-  static SentRequest Copy(const CFilterRequestRecord &r) {
+  static SentRequest Copy(const ZRDS_FILTER_REQUEST &r) {
     SentRequest s;
     s.entryCount = r.entryCount;
     s.conditionBits = r.conditionBits;
     s.stream.assign(r.stream, r.stream + r.streamLength);
+    for (DWORD i = 0; i < r.entryCount; ++i) s.entries.push_back({r.entries[i].id, r.entries[i].mask});
     if (r.parameters) {
       DWORD length = DWORD(r.parameters[0]) << 24 | DWORD(r.parameters[1]) << 16 | DWORD(r.parameters[2]) << 8 |
                      r.parameters[3];
@@ -184,9 +186,9 @@ private:
     }
     return s;
   }
-  std::vector<CFilterResultEntry> rowEntries, columnEntries;
+  std::vector<ZRDS_FILTER_LINE> rowEntries, columnEntries;
   std::map<int, std::vector<ZRDS_RESULT>> records;
-  CFilterResultRecord result{};
+  ZRDS_FILTER_RESULT result{};
 };
 
 // ---- an independent reader of the parameter blocks ---------------------------------------
@@ -344,6 +346,11 @@ TEST(RemoteFilter, ConditionBytesAndGlobalBlock) {
   // Every member went as one translated program of its own.
   EXPECT_EQ(filter.rows.entryCount, 4u);
   EXPECT_EQ(filter.columns.entryCount, 2u);
+  // Entries are named by their index + 1; the band's row asks for bit 1.
+  const std::vector<std::pair<DWORD, DWORD>> rowEntries = {{1, 0}, {2, 0}, {3, 0}, {4, 0}};
+  std::vector<std::pair<DWORD, DWORD>> want_entries = rowEntries;
+  want_entries[0].second = 2;
+  EXPECT_EQ(filter.rows.entries, want_entries);
   EXPECT_EQ(std::count(filter.rows.stream.begin(), filter.rows.stream.end(), BYTE(1)) >= 4, true);
   EXPECT_EQ(filter.rows.stream.back(), 1);
   EXPECT_EQ(filter.queries, 1);
@@ -534,6 +541,82 @@ TEST(RemoteFilter, AFailedQueryTakesTheLocalPath) {
   EXPECT_FALSE(g.data->asked.empty());
   EXPECT_EQ(g.Hidden(0, 2), HIDE_ZERO_SUPPRESSED);
   EXPECT_EQ(g.Hidden(0, 1), 0);
+}
+
+
+// ---- against the sample cube ------------------------------------------------------------
+
+// Names of one dimension on the rows by channels on the columns, zero
+// suppression on; the measure is the cube's default.
+std::string LiveReport(const std::string &rowDimension, const std::vector<std::string> &rows,
+                       const std::vector<std::string> &channels) {
+  std::string pool = "<Dimension DimIdx=\"0\" Code=\"" + rowDimension + "\"/><Dimension DimIdx=\"1\" Code=\"Channels\"/>";
+  std::string rowCats, columnCats;
+  int id = 100;
+  for (const std::string &name : rows) {
+    pool += "<ZRDSID CatId=\"" + std::to_string(id) + "\" DimIdx=\"0\" Code=\"" + name + "\"/>";
+    rowCats += "<Category RefId=\"" + std::to_string(id++) + "\"/>";
+  }
+  for (const std::string &name : channels) {
+    pool += "<ZRDSID CatId=\"" + std::to_string(id) + "\" DimIdx=\"1\" Code=\"" + name + "\"/>";
+    columnCats += "<Category RefId=\"" + std::to_string(id++) + "\"/>";
+  }
+  return R"(<?xml version="1.0" standalone="yes"?>
+<Document xmlns="http://www.vorquay.example/zrx">
+  <VorquayReport xmlns="http://www.vorquay.example/vorquay/report" Version="1.0">
+    <ZRDSConnection Cube="sales"><DataPool>)" +
+         pool + R"(</DataPool></ZRDSConnection>
+    <ReportSpecification>
+      <ReportAxis Identifier="row"><NestGroup><NestLevel/>)" +
+         rowCats + R"(</NestGroup></ReportAxis>
+      <ReportAxis Identifier="col"><NestGroup><NestLevel/>)" +
+         columnCats + R"(</NestGroup></ReportAxis>
+      <ReportSettings Suppression="zero"/>
+    </ReportSpecification>
+  </VorquayReport>
+</Document>)";
+}
+
+// Whether the cube holds a nonzero default measure (revenue) for the row
+// category under any of the channels.
+bool SqlLineHasValue(const std::string &rowDimension, const std::string &row, const std::vector<std::string> &channels) {
+  std::string column = rowDimension == "Regions" ? "country" : "product";
+  std::string in;
+  for (const std::string &c : channels) in += (in.empty() ? "" : ",") + std::to_string(report_test::CategoryId("Channels", c));
+  return report_test::SqliteValue("SELECT count(*) FROM facts WHERE revenue <> 0 AND " + column + " = " +
+                                  std::to_string(report_test::CategoryId(rowDimension, row)) + " AND channel IN (" + in +
+                                  ")") != 0;
+}
+
+TEST(RemoteFilter, ZeroLinesOfTheSampleCubeAreHiddenByTheServer) {
+  struct Case {
+    const char *dimension;
+    std::vector<std::string> rows, channels;
+  };
+  const Case cases[] = {
+      {"Regions", {"France", "Germany", "Brazil", "Japan"}, {"Retail", "Online", "Wholesale"}},
+      {"Regions", {"France", "Brazil", "Canada"}, {"Online"}},
+      {"Products", {"GL-100", "GL-300", "RB-100"}, {"Retail", "Online"}},
+  };
+  for (const Case &c : cases) {
+    report_test::LoadedReport r(LiveReport(c.dimension, c.rows, c.channels));
+    ASSERT_EQ(r.failure, "");
+    zrdsTestReset();
+    r.Grid().Refresh(CZRDatagrid::REFRESH_ARG_NO_POSITION_CHECK);
+    // The local line test finds nothing yet: what is hidden was the server's.
+    EXPECT_EQ(zrdsTestCallCount("zrdsFilterQuery"), 1u) << c.rows[0];
+    CReportAxes &axes = *r.Grid().GetAxes();
+    int hidden = 0;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      bool value = SqlLineHasValue(c.dimension, c.rows[i], c.channels);
+      hidden += value ? 0 : 1;
+      EXPECT_EQ(axes.GetMemberHidden(0, int(i)), value ? 0 : HIDE_ZERO_SUPPRESSED) << c.rows[i];
+      EXPECT_EQ(axes.GetMemberSuppressionState(0, int(i)), value ? 1 : 0) << c.rows[i];
+    }
+    for (size_t j = 0; j < c.channels.size(); ++j) EXPECT_EQ(axes.GetMemberHidden(1, int(j)), 0) << c.channels[j];
+    // Each case hides what the cube says: nothing, Brazil, GL-300.
+    EXPECT_EQ(hidden, &c == &cases[0] ? 0 : 1);
+  }
 }
 
 }  // namespace
