@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "AxisList.h"
 #include "AxisMember.h"
 #include "DataManager.h"
 #include "Exceptions.h"
@@ -19,6 +21,7 @@
 #include "RemoteFilter.h"
 #include "ReportAxes.h"
 #include "Suppression.h"
+#include "ZRCategory.h"
 #include "ZRValue.h"
 #include "Datagrid/loaded_report.h"
 #include "zrds32_test.h"
@@ -135,6 +138,8 @@ public:
   // Masks per entry (missing entries 0); values per entry when given.
   std::vector<DWORD> rowMasks, columnMasks;
   std::map<int, std::vector<double>> rowValues;
+  // When set, the mask of each row entry by its member's label.
+  std::function<DWORD(const std::string &)> rowMaskByLabel;
   WORD status = 0;
   bool answerNothing = false;
   int queries = 0, freed = 0;
@@ -153,6 +158,11 @@ protected:
     columnEntries.assign(c.entryCount, ZRDS_FILTER_LINE{0, nullptr});
     for (DWORD i = 0; i < r.entryCount && i < rowMasks.size(); ++i) rowEntries[i].mask = rowMasks[i];
     for (DWORD i = 0; i < c.entryCount && i < columnMasks.size(); ++i) columnEntries[i].mask = columnMasks[i];
+    for (DWORD i = 0; rowMaskByLabel && i < r.entryCount; ++i) {
+      CAxisMember *m = GetEntryMember(0, int(i));
+      const char *label = m ? m->GetLabel(0) : nullptr;
+      rowEntries[i].mask = rowMaskByLabel(label ? label : "");
+    }
     records.clear();
     for (auto &[entry, values] : rowValues) {
       std::vector<ZRDS_RESULT> &line = records[entry];
@@ -543,6 +553,130 @@ TEST(RemoteFilter, AFailedQueryTakesTheLocalPath) {
   EXPECT_EQ(g.Hidden(0, 1), 0);
 }
 
+
+TEST(RemoteFilter, RefreshFollowsTheFilterResult) {
+  {
+    // 0: the server did the work; nothing is tested locally.
+    Options o;
+    o.settings = R"(<ReportSettings Suppression="zero">)";
+    Grid g(o);
+    ASSERT_EQ(g.failure, "");
+    g.data->answers[{0, 0}] = CZRSuppression::SUPPRESS_ZERO;
+    g.Grid_().Refresh(CZRDatagrid::REFRESH_ARG_NO_POSITION_CHECK);
+    EXPECT_TRUE(g.data->asked.empty());
+    EXPECT_EQ(g.Hidden(0, 0), 0);
+  }
+  {
+    // 19: a driven range leaves the exception ranges to the local test,
+    // which is asked for them alone.
+    Options o;
+    o.settings = R"(<ReportSettings Suppression="zero">)";
+    o.formats = UsingFormat(2, "Driven");
+    o.exceptions = R"(<Exception Name="Driven" RefId="20">)" + Range("Hidden style", 0, 1) + "</Exception>";
+    o.rowFormats[3] = "2";
+    Grid g(o);
+    ASSERT_EQ(g.failure, "");
+    g.data->answers[{0, 0}] = CZRSuppression::SUPPRESS_ZERO;
+    g.data->answers[{0, 3}] = CZRSuppression::SUPPRESS_EXCEPTION_RANGES;
+    g.Grid_().Refresh(CZRDatagrid::REFRESH_ARG_NO_POSITION_CHECK);
+    EXPECT_FALSE(g.data->asked.empty());
+    EXPECT_EQ(g.Hidden(0, 0), 0);
+    EXPECT_EQ(g.Hidden(0, 3), HIDE_EXCEPTION_SUPPRESSED);
+  }
+}
+
+TEST(RemoteFilter, ARankedAxisUnder8020AsksForNoFallback) {
+  Options o;
+  o.settings = R"(<ReportSettings Suppression="zero" 8020Suppression="80-20-suppress-rows">)";
+  o.rowGroup = R"(<NestGroup RefId="14"><NestLevel/><Category RefId="10"/><Category RefId="11"/></NestGroup>)";
+  o.columnGroup = R"(<NestGroup RefId="22"><NestLevel/><Category RefId="20"/><Category RefId="21"/></NestGroup>)";
+  for (int rankIndex : {-1, 0}) {
+    Grid g(o);
+    ASSERT_EQ(g.failure, "");
+    ASSERT_TRUE(g.doc->m_bExplorer);
+    ASSERT_TRUE(g.Axes().GetAxis(0)->Is8020Axis());
+    g.Grid_().m_nRowRankIndex = rankIndex;
+    ScriptedFilter filter(&g.Grid_(), 4 | 8);
+    ASSERT_TRUE(filter.Prepare());
+    EXPECT_EQ(filter.Run(), rankIndex == -1 ? REMOTE_FILTER_DONE : REMOTE_FILTER_NO_FALLBACK);
+    g.Grid_().m_nRowRankIndex = -1;
+  }
+}
+
+std::vector<std::string> Labels(CReportAxis *axis) {
+  std::vector<std::string> out;
+  for (int i = 0; i < axis->GetMemberCount(AXIS_LIST_ACTUAL); ++i) {
+    CString label;
+    axis->GetMemberLabelText(label, i, nullptr, AXIS_LIST_ACTUAL);
+    out.push_back(static_cast<const char *>(label));
+  }
+  return out;
+}
+
+TEST(RemoteFilter, SmallLinesOfAGroupFoldIntoOneOtherMember) {
+  // Masks by country: bit 1 the threshold condition's (below 80/20), bit 0
+  // zero. Americas keeps the United States.
+  struct Case {
+    const char *name;
+    std::map<std::string, DWORD> masks;
+    bool explorer;
+    bool other;  // an Other member stands for what was folded
+  };
+  const Case cases[] = {
+      {"two small lines", {{"Brazil", 2}, {"Canada", 2}}, true, true},
+      {"small and zero lines only", {{"Brazil", 3}, {"Canada", 3}}, true, false},
+      {"nothing small", {{"Brazil", 1}}, true, false},
+      {"reporter mode", {{"Brazil", 2}, {"Canada", 2}}, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o;
+    o.settings = R"(<ReportSettings 8020Suppression="80-20-suppress-rows">)";
+    o.rowGroup = R"(<NestGroup RefId="14"><NestLevel/><NestLevel Distance="2"/></NestGroup>)";
+    o.columnGroup = R"(<NestGroup RefId="22"><NestLevel/><Category RefId="20"/><Category RefId="21"/></NestGroup>)";
+    Grid g(o);
+    ASSERT_EQ(g.failure, "");
+    g.doc->m_bExplorer = c.explorer;
+    const LONG customFormat = LONG(0x80000000u | 7u);
+    g.Axes().SetCustomSuppressionCategory(0, customFormat);
+    CReportAxis *rows = g.Axes().GetAxis(0);
+    std::vector<std::string> before = Labels(rows);
+    ScriptedFilter filter(&g.Grid_(), 8);
+    filter.rowMaskByLabel = [&](const std::string &label) -> DWORD {
+      auto it = c.masks.find(label);
+      return it == c.masks.end() ? 0 : it->second;
+    };
+    ASSERT_TRUE(filter.Prepare());
+    EXPECT_EQ(filter.Run(), REMOTE_FILTER_DONE);
+    bool folds = c.explorer && std::any_of(c.masks.begin(), c.masks.end(), [](auto &m) { return m.second & 2; });
+    EXPECT_EQ(rows->GetActualList()->GetListKind(), folds ? LIST_KIND_8020 : LIST_KIND_ACTUAL);
+    std::vector<std::string> want;
+    for (const std::string &label : before) {
+      std::string country = label.substr(label.find('.') + 1);
+      auto it = c.masks.find(country);
+      if (folds && it != c.masks.end() && (it->second & 2)) continue;
+      if (c.other && label == "Americas.Americas") want.push_back("Americas.Other");
+      want.push_back(label);
+    }
+    EXPECT_EQ(Labels(rows), want);
+    if (!c.other) continue;
+    auto at = std::find(want.begin(), want.end(), "Americas.Other") - want.begin();
+    CAxisMember *other = rows->GetMember(int(at), AXIS_LIST_ACTUAL);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetMemberKind(), MEMBER_KIND_BIN);
+    EXPECT_EQ(other->GetFormatId(), customFormat);
+    EXPECT_EQ(other->GetHidden(), 0);
+    // Its category's expression names the folded countries.
+    const CZRRawBuffer *expression = other->GetCategory()->GetExpression().GetStream();
+    ASSERT_NE(expression, nullptr);
+    std::string bytes(reinterpret_cast<const char *>(expression->GetData()), size_t(expression->GetLength()));
+    for (const char *country : {"Canada", "Brazil"}) {
+      DWORD id = report_test::CategoryId("Regions", country);
+      const char le[4] = {char(id & 0xFF), char(id >> 8 & 0xFF), char(id >> 16 & 0xFF), char(id >> 24)};
+      EXPECT_NE(bytes.find(std::string(le, 4)), std::string::npos) << country;
+    }
+  }
+}
 
 // ---- against the sample cube ------------------------------------------------------------
 
