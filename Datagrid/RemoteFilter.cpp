@@ -494,9 +494,11 @@ int CRemoteFilter::Run() {
   ZRDS_FILTER_RESULT *pResult = nullptr;
   WORD status;
   {
-    // The summaries stand in the dimension line only for the query.
-    pAxes->PushSummaryToDimensionLine(0);
-    pAxes->PushSummaryToDimensionLine(1);
+    // The summaries stand in the dimension line only for the query; the
+    // measures' group summary is no measure the measure slot could hold (the
+    // entries name their measures themselves).
+    for (int a = 0; a < 2; ++a)
+      if (!pAxes->AxisHasMeasures(a)) pAxes->PushSummaryToDimensionLine(a);
     struct Restore {
       CReportAxes *p;
       ~Restore() {
