@@ -4,6 +4,7 @@
 // lines. The data server's answer is scripted here by overriding the query;
 // the refresh is checked end to end through the client's test variant.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "RemoteFilter.h"
 #include "ReportAxes.h"
 #include "Suppression.h"
+#include "TreeMember.h"
 #include "ZRCategory.h"
 #include "ZRValue.h"
 #include "Datagrid/loaded_report.h"
@@ -720,6 +722,52 @@ bool SqlLineHasValue(const std::string &rowDimension, const std::string &row, co
   return report_test::SqliteValue("SELECT count(*) FROM facts WHERE revenue <> 0 AND " + column + " = " +
                                   std::to_string(report_test::CategoryId(rowDimension, row)) + " AND channel IN (" + in +
                                   ")") != 0;
+}
+
+// Revenue below a region (or all regions) in one channel, by SQL over the
+// cube file.
+double SqlRevenue(DWORD region, DWORD channel) {
+  std::string path = (entity_test::ProgramDir() / "data/cubes/sales.mdc").string();
+  sqlite3 *db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::string sql = "WITH RECURSIVE d(id) AS (SELECT " + std::to_string(region) +
+                    " UNION SELECT r.child FROM relations r JOIN d ON r.parent = d.id AND r.rollup = 1)"
+                    " SELECT total(revenue) FROM facts WHERE country IN d AND channel = " + std::to_string(channel);
+  sqlite3_stmt *st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+  double v = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : -1;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return v;
+}
+
+TEST(RemoteFilter, ValuesOfTheSummariesUnder8020AreTheCubesSums) {
+  // Explorer rows: regions with their countries, each group closed by its
+  // summary; under 80/20 the summaries are sent for their values.
+  Options o;
+  o.settings = R"(<ReportSettings 8020Suppression="80-20-suppress-rows">)";
+  o.rowGroup = R"(<NestGroup RefId="14"><NestLevel/><NestLevel Distance="2"/></NestGroup>)";
+  o.columnGroup = R"(<NestGroup RefId="22"><NestLevel/><Category RefId="20"/><Category RefId="21"/></NestGroup>)";
+  report_test::LoadedReport r(ReportText(o));
+  ASSERT_EQ(r.failure, "");
+  CRemoteFilter filter(&r.Grid(), 8);
+  ASSERT_TRUE(filter.Prepare());
+  ASSERT_EQ(filter.Run(), REMOTE_FILTER_DONE);
+  CZRDataManager &data = *r.Grid().GetDataManager();
+  int summaries = 0;
+  for (int e = 0; e < filter.GetEntryCount(0); ++e) {
+    auto *row = static_cast<CTreeMember *>(filter.GetEntryMember(0, e));
+    if (!row->IsSummary()) continue;
+    ++summaries;
+    for (int c = 0; c < filter.GetEntryCount(1); ++c) {
+      CAxisMember *column = filter.GetEntryMember(1, c);
+      double want = SqlRevenue(row->GetCubeId(), static_cast<CTreeMember *>(column)->GetCubeId());
+      CZRValue v;
+      ASSERT_EQ(data.GetCachedMemberValue(row, column, &v, 0), 0) << row->GetLabel(0);
+      EXPECT_NEAR(v.GetDouble(), want, 0.005) << row->GetLabel(0) << " " << column->GetLabel(0);
+    }
+  }
+  EXPECT_EQ(summaries, 4);
 }
 
 TEST(RemoteFilter, ZeroLinesOfTheSampleCubeAreHiddenByTheServer) {
