@@ -5,6 +5,7 @@
 #include "DataManager.h"
 #include "MainDoc.h"
 #include "RankInfo.h"
+#include "RemoteFilter.h"
 #include "Sort.h"
 #include "ReportAxes.h"
 #include "ReportAxis.h"
@@ -57,13 +58,15 @@ int CZRDatagrid::Refresh(int nArguments) {
       bLocal = 1;
     }
     if (!(nArguments & REFRESH_ARG_NO_SORT)) RefreshAxisSorts(m_pAxes, 0);
+    CRemoteFilter filter(this, mask);
     RestoreRankIndexes();
-    // The server-side filter cannot be prepared yet: its failure leads to
-    // local suppression, as any result but 0 does.
-    const int kFilterNotPrepared = 9;
-    int result = kFilterNotPrepared;
-    if (bLocal && result != 20 && pSuppression) pSuppression->ApplySuppression(result == 19 ? 8 : mask, 0);
-    if (!(nArguments & REFRESH_ARG_NO_RERANK)) m_pDataManager->ReRankAll();
+    // An unprepared filter leads to local suppression as any result but 0.
+    int result = filter.Prepare() ? filter.Run() : -1;
+    if (result != REMOTE_FILTER_DONE) {
+      if (bLocal && result != REMOTE_FILTER_NO_FALLBACK && pSuppression)
+        pSuppression->ApplySuppression(result == REMOTE_FILTER_LOCAL_8020 ? CZRSuppression::SUPPRESS_EXCEPTION_RANGES : mask, 0);
+      if (!(nArguments & REFRESH_ARG_NO_RERANK)) m_pDataManager->ReRankAll();
+    }
   }
 
   if (m_pDocument && m_pDocument->GetValueMode() != 0)

@@ -274,8 +274,9 @@ int CZRDataManager::StoreCellValue(int nRow, int nColumn, const CZRValue *pValue
   return pCache ? pCache->StoreValue(nRow, nColumn, pValue, nList) : DM_NO_CACHE;
 }
 
-int CZRDataManager::StoreMemberValue(CTreeMember *pRowMember, CTreeMember *pColumnMember, const ZRDS_RESULT *pRecord) {
-  CValueCache *pCache = FindCache(0);
+int CZRDataManager::StoreMemberValue(CAxisMember *pRowMember, CAxisMember *pColumnMember, const ZRDS_RESULT *pRecord) {
+  // Values may come before any cell was read (the server-side filter).
+  CValueCache *pCache = GetCache(0);
   return pCache ? pCache->StoreMemberValue(pRowMember, pColumnMember, pRecord) : DM_NO_CACHE;
 }
 

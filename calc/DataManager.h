@@ -87,7 +87,7 @@ public:
   // miss; a rank member answers its rank (7 with an error value while it
   // has none).
   virtual int GetMemberValue(CZRValue *pValue, int nAxis, CTreeMember *pMember, CTreeMember *pOther);
-  int StoreMemberValue(CTreeMember *pRowMember, CTreeMember *pColumnMember, const ZRDS_RESULT *pRecord);
+  int StoreMemberValue(CAxisMember *pRowMember, CAxisMember *pColumnMember, const ZRDS_RESULT *pRecord);
   // Server-side filters: the filter's stream on the other axis against the
   // members at those indexes (actual list); results parallel to `members`,
   // failed members last with error records.

@@ -187,9 +187,10 @@ TEST(ReportSettings, RefreshSuppressesLocallyAndClampsPositions) {
   s.data->answers = {{{0, 2}, 4}};
   s.doc->SetCurrentPosition(0, 2, 0, 1, 1);
   s.Grid().AddRefreshFlags(CZRDatagrid::REFRESH_ROWS | CZRDatagrid::REFRESH_CLEAR_ALL_SUPPRESSION);
+  zrdsTestFailNext("zrdsFilterQuery", ZRDS_E_BAD_REQUEST);
   s.Grid().Refresh(0);
   EXPECT_EQ(s.Grid().GetRefreshFlags(), 0u);
-  EXPECT_EQ(s.Hidden(0, 2), HIDE_ZERO_SUPPRESSED) << "the server filter is not there: local suppression";
+  EXPECT_EQ(s.Hidden(0, 2), HIDE_ZERO_SUPPRESSED) << "the server filter failed: local suppression";
   EXPECT_EQ(s.doc->GetCurrentPosition(0), -1) << "a changed axis forgets its position";
   EXPECT_EQ(s.Grid().m_bRefreshedOnce, 1);
   // Argument bits 4 and 8 skip the suppression kinds; without zero

@@ -71,7 +71,7 @@ def bound_id(kind, dimension, name):
 dimensions = [r[0] for r in db.execute(
     "SELECT t.text FROM dimensions d JOIN texts t ON t.object = d.id AND t.kind = 0 ORDER BY d.seq")]
 
-for report, saved in (("reporter", 14), ("explorer", 10)):
+for report, saved in (("reporter", 14), ("explorer", 11)):
     rc, out, err = run(os.path.join(DATA, "reports", report + ".zrx"))
     check(report, rc == 0 and err == "", "exit %d, %r" % (rc, err))
     lines = out.splitlines()
