@@ -19,6 +19,7 @@
 #include "Exceptions.h"
 #include "FormatList.h"
 #include "MainDoc.h"
+#include "ReportElements.h"
 #include "RemoteFilter.h"
 #include "ReportAxes.h"
 #include "Suppression.h"
@@ -71,7 +72,7 @@ std::string ReportText(const Options &o) {
         <ZRDSID CatId="14" DimIdx="0" Code="All regions"/>
       </DataPool>
     </ZRDSConnection>
-    <ReportSpecification>
+    <)" + std::string(kReportLayoutElement) + R"(>
       <ReportAxis Identifier="row">)" +
          (o.rowGroup.empty() ? "<NestGroup><NestLevel/>" + rows + "</NestGroup>" : o.rowGroup) + R"(</ReportAxis>
       <ReportAxis Identifier="col">)" +
@@ -80,7 +81,7 @@ std::string ReportText(const Options &o) {
       )" + o.settings +
          R"(<FormatList><DefaultFormat><Font Type="font" Weight="400"/></DefaultFormat>)" + o.formats + o.exceptions +
          R"(</FormatList></ReportSettings>
-    </ReportSpecification>
+    </)" + kReportLayoutElement + R"(>
   </VorquayReport>
 </Document>)";
 }
@@ -702,13 +703,13 @@ std::string LiveReport(const std::string &rowDimension, const std::vector<std::s
   <VorquayReport xmlns="http://www.vorquay.example/vorquay/report" Version="1.0">
     <ZRDSConnection Cube="sales"><DataPool>)" +
          pool + R"(</DataPool></ZRDSConnection>
-    <ReportSpecification>
+    <)" + kReportLayoutElement + R"(>
       <ReportAxis Identifier="row"><NestGroup><NestLevel/>)" +
          rowCats + R"(</NestGroup></ReportAxis>
       <ReportAxis Identifier="col"><NestGroup><NestLevel/>)" +
          columnCats + R"(</NestGroup></ReportAxis>
       <ReportSettings Suppression="zero"/>
-    </ReportSpecification>
+    </)" + kReportLayoutElement + R"(>
   </VorquayReport>
 </Document>)";
 }

@@ -14,6 +14,7 @@
 #include "DataManager.h"
 #include "Datagrid/axis/report_axes_fixture.h"
 #include "MainDoc.h"
+#include "ReportElements.h"
 #include "Sort.h"
 #include "XMLDocument.h"
 #include "ZRByteStream.h"
@@ -439,7 +440,7 @@ TEST(Sort, ElementRoundTripsThroughAReport) {
     CXMLDocument xml;
     CXMLTextSource source(saved.c_str());
     ASSERT_TRUE(xml.Parse(source));
-    CXMLElement *axis = xml.FindElement("ReportSpecification.ReportAxis");
+    CXMLElement *axis = xml.FindElement((std::string(kReportLayoutElement) + ".ReportAxis").c_str());
     ASSERT_NE(axis, nullptr);
     CXMLElement *element = axis->FindChild("SortController");
     ASSERT_NE(element, nullptr) << saved;
@@ -455,8 +456,9 @@ TEST(Sort, ElementRoundTripsThroughAReport) {
 
     // Read back into a second report: the same settings and key.
     // The saved layout in place of the first one.
-    std::string layout = saved.substr(saved.find("<ReportSpecification"));
-    size_t from = text.find("<ReportSpecification"), to = text.find("</ReportSpecification>") + 22;
+    const std::string open = std::string("<") + kReportLayoutElement, close = "</" + open.substr(1) + ">";
+    std::string layout = saved.substr(saved.find(open));
+    size_t from = text.find(open), to = text.find(close) + close.size();
     report_test::LoadedReport again(text.substr(0, from) + layout + text.substr(to));
     ASSERT_EQ(again.failure, "") << saved;
     CReportAxes &axes2 = *again.Grid().GetAxes();

@@ -13,6 +13,7 @@
 
 #include "DGNamePool.h"
 #include "MainDoc.h"
+#include "ReportElements.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
 #include "ZRDimensionList.h"
@@ -21,11 +22,17 @@
 
 namespace report_test {
 
+// A fixture's text; "@REPORT_LAYOUT@" stands for the layout element's name,
+// so that the name is spelled only where the format defines it.
 inline std::string ReadFixture(const std::string &name) {
   std::ifstream in(std::string(VQ_TEST_DATA_DIR) + "/reports/" + name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  return text.str();
+  std::string out = text.str();
+  const std::string token = "@REPORT_LAYOUT@";
+  for (size_t at = out.find(token); at != std::string::npos; at = out.find(token, at))
+    out.replace(at, token.size(), kReportLayoutElement);
+  return out;
 }
 
 // One sqlite3 answer (an integer) from a cube file; 0 when there is no row.
