@@ -23,34 +23,6 @@
 
 namespace {
 
-// Request codes of the condition stream.
-enum : BYTE {
-  RQ_END = 1,
-  RQ_BELOW = 12,
-  RQ_AT_MOST = 13,
-  RQ_AT_LEAST = 16,
-  RQ_AND = 18,
-  RQ_CONSTANT = 22,
-  RQ_SET_BIT = 39,
-  RQ_LINE_VALUE = 132,
-};
-
-// Tags of the parameter blocks.
-enum : BYTE {
-  TAG_VALUES_WANTED = 1,
-  TAG_RANKED_BY = 2,
-  TAG_WEIGHT = 3,
-  TAG_LAYER_WEIGHT = 4,
-  TAG_THRESHOLD = 9,
-  TAG_THRESHOLD_TOTALS = 10,
-  TAG_THRESHOLD_SIGNED = 11,
-  TAG_THRESHOLD_BIT = 12,
-  TAG_THRESHOLD_PERCENT = 13,
-  TAG_THRESHOLD_END = 14,
-};
-
-constexpr BYTE kBlockType = 1;
-constexpr DWORD kBlockVersion = 2;
 constexpr int kRankKeyHeader = 6;
 
 void PutConstant(CZRByteStream &s, double value) {
@@ -59,7 +31,7 @@ void PutConstant(CZRByteStream &s, double value) {
   r.valueType = ZRDS_VALUE_DOUBLE;
   r.scale = 9;
   r.value.doubleValue = value;
-  s.PutByte(s.Cursor(), RQ_CONSTANT);
+  s.PutByte(s.Cursor(), ZRDS_FILTER_CONSTANT);
   s.PutValueRecord(s.Cursor(), r);
 }
 
@@ -91,42 +63,42 @@ CZRException *ExceptionOfFormat(CFormatList *pList, const CFormatRef &ref) {
 void CExceptionCondition::WriteByteCode() {
   if (!IsActive() || !m_pStream) return;
   CZRByteStream &s = *m_pStream;
-  s.PutByte(s.Cursor(), RQ_LINE_VALUE);
+  s.PutByte(s.Cursor(), ZRDS_FILTER_LINE_VALUE);
   PutConstant(s, m_dHigh);
-  s.PutByte(s.Cursor(), RQ_AT_LEAST);
-  s.PutByte(s.Cursor(), RQ_LINE_VALUE);
+  s.PutByte(s.Cursor(), ZRDS_FILTER_LESS_EQUAL);
+  s.PutByte(s.Cursor(), ZRDS_FILTER_LINE_VALUE);
   PutConstant(s, m_dLow);
-  s.PutByte(s.Cursor(), RQ_AT_MOST);
-  s.PutByte(s.Cursor(), RQ_AND);
-  s.PutByte(s.Cursor(), RQ_SET_BIT);
+  s.PutByte(s.Cursor(), ZRDS_FILTER_GREATER_EQUAL);
+  s.PutByte(s.Cursor(), ZRDS_FILTER_AND);
+  s.PutByte(s.Cursor(), ZRDS_FILTER_SET_BIT);
   s.PutByte(s.Cursor(), m_nBit);
 }
 
 void CThresholdCondition::WriteByteCode() {
   if (!IsActive() || !m_pStream) return;
   CZRByteStream &s = *m_pStream;
-  s.PutByte(s.Cursor(), RQ_LINE_VALUE);
+  s.PutByte(s.Cursor(), ZRDS_FILTER_LINE_VALUE);
   PutConstant(s, 0.0);
-  s.PutByte(s.Cursor(), RQ_BELOW);
-  s.PutByte(s.Cursor(), RQ_SET_BIT);
+  s.PutByte(s.Cursor(), ZRDS_FILTER_GREATER);
+  s.PutByte(s.Cursor(), ZRDS_FILTER_SET_BIT);
   s.PutByte(s.Cursor(), m_nBit);
 }
 
 void CThresholdCondition::WriteParameters() {
   if (!IsActive() || !m_pParameters) return;
   CParamBlock &b = *m_pParameters;
-  b.WriteTag(TAG_THRESHOLD);
-  b.WriteTag(TAG_THRESHOLD_TOTALS);
+  b.WriteTag(ZRDS_FILTER_TAG_THRESHOLD);
+  b.WriteTag(ZRDS_FILTER_TAG_THRESHOLD_ORDER);
   b.WriteBool(1);
-  b.WriteTag(TAG_THRESHOLD_SIGNED);
+  b.WriteTag(ZRDS_FILTER_TAG_THRESHOLD_ABSOLUTE);
   b.WriteBool(0);
-  b.WriteTag(TAG_THRESHOLD_BIT);
+  b.WriteTag(ZRDS_FILTER_TAG_THRESHOLD_BIT);
   b.WriteUnsigned(DWORD(m_nBit));
-  b.WriteUnsigned(2);
-  b.WriteTag(TAG_THRESHOLD_PERCENT);
-  b.WriteUnsigned(145);
+  b.WriteUnsigned(ZRDS_FILTER_SHARE_OF_SUM);
+  b.WriteTag(ZRDS_FILTER_TAG_THRESHOLD_RULE);
+  b.WriteUnsigned(ZRDS_FILTER_FIRST_REACH_PERCENT);
   b.WriteUnsigned(DWORD(m_nPercent));
-  b.WriteTag(TAG_THRESHOLD_END);
+  b.WriteTag(ZRDS_FILTER_TAG_THRESHOLD_END);
 }
 
 // ---- exception range maps -----------------------------------------------------------------
@@ -342,7 +314,7 @@ int CRemoteFilter::BuildLayerContext() {
   if (rc != 0) return rc;
   int weight = KeyWeight(pLayer);
   if (weight > 1) {
-    m_globals.WriteTag(TAG_LAYER_WEIGHT);
+    m_globals.WriteTag(ZRDS_FILTER_TAG_LAYER_WEIGHT);
     m_globals.WriteUnsigned(DWORD(weight));
   }
   return 0;
@@ -353,7 +325,7 @@ int CRemoteFilter::BuildAxisRequest(int a) {
   CReportAxes *pAxes = Axes();
   CReportAxis *pAxis = pAxes->GetAxis(a);
   AxisRequest &request = m_requests[a];
-  request.parameters.Begin(kBlockType, kBlockVersion);
+  request.parameters.Begin(ZRDS_FILTER_BLOCK_TYPE, ZRDS_FILTER_BLOCK_VERSION);
   CRankInfo *pRank = m_pDatagrid->GetGoverningRankInfo(a);
   m_pAxisRankInfo[a] = pRank;
   DWORD rankSerial = 0;
@@ -413,16 +385,16 @@ int CRemoteFilter::BuildAxisRequest(int a) {
     const DWORD id = DWORD(request.entries.size());
     int weight = KeyWeight(pMember);
     if (weight > 1) {
-      request.parameters.WriteTag(TAG_WEIGHT);
+      request.parameters.WriteTag(ZRDS_FILTER_TAG_WEIGHT);
       request.parameters.WriteUnsigned(id);
       request.parameters.WriteUnsigned(DWORD(weight));
     }
     if (pMember == m_pRankedBy[a] || bRankTag) {
-      request.parameters.WriteTag(TAG_RANKED_BY);
+      request.parameters.WriteTag(ZRDS_FILTER_TAG_RANKED_BY);
       request.parameters.WriteUnsigned(id);
     }
     if (bTagOne) {
-      request.parameters.WriteTag(TAG_VALUES_WANTED);
+      request.parameters.WriteTag(ZRDS_FILTER_TAG_VALUES);
       request.parameters.WriteUnsigned(id);
       request.entries.back().nMask = 0;
     } else {
@@ -445,14 +417,14 @@ void CRemoteFilter::WriteConditions() {
     if (pCondition->m_bRows) m_requests[0].conditionBits |= 1u << pCondition->m_nBit;
     if (pCondition->m_bColumns) m_requests[1].conditionBits |= 1u << pCondition->m_nBit;
   }
-  m_conditionStream.PutByte(m_conditionStream.Cursor(), RQ_END);
+  m_conditionStream.PutByte(m_conditionStream.Cursor(), ZRDS_FILTER_END);
   m_globals.End();
 }
 
 int CRemoteFilter::Run() {
   CReportAxes *pAxes = Axes();
   if (!pAxes) return REMOTE_FILTER_FAILED;
-  m_globals.Begin(kBlockType, kBlockVersion);
+  m_globals.Begin(ZRDS_FILTER_BLOCK_TYPE, ZRDS_FILTER_BLOCK_VERSION);
   int rc = BuildLayerContext();
   if (rc != 0) return rc;
   for (BYTE tag : {6, 7, 8, 5}) {

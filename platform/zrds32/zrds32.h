@@ -106,6 +106,40 @@ struct ZRDS_QUERY_RESULT {
 // meanings of the streams, parameter tags and condition bits are the
 // server's (engine/Queries.h). Members are named by their entry's id, valid
 // for this one call: the entry's index + 1.
+// Codes of the filter's condition stream, read in postfix order.
+enum : BYTE {
+  ZRDS_FILTER_END = 1,
+  ZRDS_FILTER_GREATER = 12,
+  ZRDS_FILTER_GREATER_EQUAL = 13,
+  ZRDS_FILTER_EQUAL = 14,
+  ZRDS_FILTER_LESS_EQUAL = 16,
+  ZRDS_FILTER_LESS = 17,
+  ZRDS_FILTER_AND = 18,
+  ZRDS_FILTER_CONSTANT = 22,
+  ZRDS_FILTER_SET_BIT = 39,
+  ZRDS_FILTER_LINE_VALUE = 132,
+};
+
+// Tags of the filter's parameter blocks (block type 1, version 2).
+enum : BYTE {
+  ZRDS_FILTER_TAG_VALUES = 1,
+  ZRDS_FILTER_TAG_RANKED_BY = 2,
+  ZRDS_FILTER_TAG_WEIGHT = 3,
+  ZRDS_FILTER_TAG_LAYER_WEIGHT = 4,
+  ZRDS_FILTER_TAG_THRESHOLD = 9,
+  ZRDS_FILTER_TAG_THRESHOLD_ORDER = 10,
+  ZRDS_FILTER_TAG_THRESHOLD_ABSOLUTE = 11,
+  ZRDS_FILTER_TAG_THRESHOLD_BIT = 12,
+  ZRDS_FILTER_TAG_THRESHOLD_RULE = 13,
+  ZRDS_FILTER_TAG_THRESHOLD_END = 14,
+};
+enum : DWORD {
+  ZRDS_FILTER_BLOCK_TYPE = 1,
+  ZRDS_FILTER_BLOCK_VERSION = 2,
+  ZRDS_FILTER_SHARE_OF_SUM = 2,        // tag 12's second item
+  ZRDS_FILTER_FIRST_REACH_PERCENT = 145,  // tag 13's rule
+};
+
 struct ZRDS_FILTER_ENTRY {
   DWORD id;    // index + 1
   DWORD mask;  // the condition bits this entry takes part in

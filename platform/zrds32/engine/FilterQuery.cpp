@@ -22,22 +22,8 @@ constexpr unsigned long long kMaxFilterCells = 1ull << 20;
 // The most comparisons waiting for their bit at once.
 constexpr size_t kMaxPending = 64;
 
-// Codes of the condition stream.
-enum : BYTE {
-  kEnd = 1, kGreater = 12, kGreaterEqual = 13, kEqual = 14, kLessEqual = 16, kLess = 17, kAnd = 18,
-  kConstant = 22, kAssign = 39, kCompare = 132,
-};
-
-// Tags of the parameter blocks.
-enum : BYTE {
-  kWantsValues = 1, kRankedBy = 2, kWeight = 3, kLayerWeight = 4, kFirstOption = 5, kLastOption = 8,
-  kThresholdBegin = 9, kThresholdOrder = 10, kThresholdAbsolute = 11, kThresholdBit = 12, kThresholdRule = 13,
-  kThresholdEnd = 14,
-};
-constexpr DWORD kShareOfSum = 2;
-constexpr DWORD kFirstReachPercent = 145;
-constexpr BYTE kBlockType = 1;
-constexpr DWORD kBlockVersion = 2;
+// Options tags the blocks may carry that change nothing here.
+enum : BYTE { kFirstOption = 5, kLastOption = 8 };
 
 [[noreturn]] void Bad(const std::string &what) { throw CallError{ZRDS_E_BAD_REQUEST, what}; }
 
@@ -53,10 +39,10 @@ struct Comparison {
 // NaN compares false with everything, so it lies in no range.
 bool Holds(const Comparison &c, double v) {
   switch (c.op) {
-    case kLess: return v < c.operand;
-    case kLessEqual: return v <= c.operand;
-    case kGreater: return v > c.operand;
-    case kGreaterEqual: return v >= c.operand;
+    case ZRDS_FILTER_LESS: return v < c.operand;
+    case ZRDS_FILTER_LESS_EQUAL: return v <= c.operand;
+    case ZRDS_FILTER_GREATER: return v > c.operand;
+    case ZRDS_FILTER_GREATER_EQUAL: return v >= c.operand;
     default: return v == c.operand;
   }
 }
@@ -89,15 +75,15 @@ void ReadConditionStream(const BYTE *p, DWORD n, Conditions &cond) {
     size_t start = i;
     BYTE op = p[i++];
     switch (op) {
-      case kCompare: {
+      case ZRDS_FILTER_LINE_VALUE: {
         if (n - i < 16) Bad(At(part, start, "the comparison is cut off by the stream's end"));
-        if (p[i] != kConstant) Bad(At(part, i, "132 is not followed by 22"));
+        if (p[i] != ZRDS_FILTER_CONSTANT) Bad(At(part, i, "132 is not followed by 22"));
         ZRDS_RESULT record;
         std::memcpy(&record, p + i + 1, sizeof record);
         double operand = 0.0;
         if (!ResultNumber(record, operand)) Bad(At(part, i + 1, "the constant holds no number"));
         BYTE cmp = p[i + 15];
-        if (cmp != kLess && cmp != kLessEqual && cmp != kGreater && cmp != kGreaterEqual && cmp != kEqual)
+        if (cmp != ZRDS_FILTER_LESS && cmp != ZRDS_FILTER_LESS_EQUAL && cmp != ZRDS_FILTER_GREATER && cmp != ZRDS_FILTER_GREATER_EQUAL && cmp != ZRDS_FILTER_EQUAL)
           Bad(At(part, i + 15, "unknown comparison " + std::to_string(cmp)));
         if (pending.size() == kMaxPending)
           Bad(At(part, start, "more than " + std::to_string(kMaxPending) + " comparisons wait for their bit"));
@@ -105,14 +91,14 @@ void ReadConditionStream(const BYTE *p, DWORD n, Conditions &cond) {
         i += 16;
         break;
       }
-      case kAnd: {
+      case ZRDS_FILTER_AND: {
         if (pending.size() < 2) Bad(At(part, start, "18 finds fewer than two comparisons"));
         std::vector<Comparison> second = std::move(pending.back());
         pending.pop_back();
         pending.back().insert(pending.back().end(), second.begin(), second.end());
         break;
       }
-      case kAssign: {
+      case ZRDS_FILTER_SET_BIT: {
         if (i >= n) Bad(At(part, start, "39 has no bit"));
         BYTE bit = p[i++];
         if (bit < 1 || bit > 31) Bad(At(part, i - 1, "bit " + std::to_string(bit) + " is not 1 to 31"));
@@ -124,7 +110,7 @@ void ReadConditionStream(const BYTE *p, DWORD n, Conditions &cond) {
         pending.clear();
         break;
       }
-      case kEnd:
+      case ZRDS_FILTER_END:
         if (!pending.empty()) Bad(At(part, start, "a clause is not given a bit by 39"));
         if (i != n) Bad(At(part, i, "bytes follow the closing 1"));
         return;
@@ -142,7 +128,7 @@ void ReadConditionStream(const BYTE *p, DWORD n, Conditions &cond) {
 template <class F>
 void ReadBlock(const BYTE *block, const char *name, F &&item) {
   try {
-    BlockReader r(block, kBlockType, kBlockVersion);
+    BlockReader r(block, ZRDS_FILTER_BLOCK_TYPE, ZRDS_FILTER_BLOCK_VERSION);
     while (!r.AtEnd()) {
       DWORD at = r.Position();
       item(r, r.Tag(), at);
@@ -164,26 +150,26 @@ void Expect(BlockReader &r, BYTE tag) {
 
 Threshold ReadThreshold(BlockReader &r, Conditions &cond) {
   Threshold t;
-  Expect(r, kThresholdOrder);
+  Expect(r, ZRDS_FILTER_TAG_THRESHOLD_ORDER);
   t.descending = r.Bool();
-  Expect(r, kThresholdAbsolute);
+  Expect(r, ZRDS_FILTER_TAG_THRESHOLD_ABSOLUTE);
   t.absolute = r.Bool();
-  Expect(r, kThresholdBit);
+  Expect(r, ZRDS_FILTER_TAG_THRESHOLD_BIT);
   DWORD at = r.Position();
   DWORD bit = r.Unsigned();
   if (bit < 1 || bit > 31 || !(cond.defined & (DWORD{1} << bit)))
     BadItem(at, "threshold bit " + std::to_string(bit) + " names no clause of the condition stream");
   if (cond.thresholds[bit]) BadItem(at, "threshold bit " + std::to_string(bit) + " is defined twice");
   at = r.Position();
-  if (DWORD kind = r.Unsigned(); kind != kShareOfSum) BadItem(at, "threshold kind " + std::to_string(kind) + " unknown");
-  Expect(r, kThresholdRule);
+  if (DWORD kind = r.Unsigned(); kind != ZRDS_FILTER_SHARE_OF_SUM) BadItem(at, "threshold kind " + std::to_string(kind) + " unknown");
+  Expect(r, ZRDS_FILTER_TAG_THRESHOLD_RULE);
   at = r.Position();
-  if (DWORD rule = r.Unsigned(); rule != kFirstReachPercent)
+  if (DWORD rule = r.Unsigned(); rule != ZRDS_FILTER_FIRST_REACH_PERCENT)
     BadItem(at, "threshold rule " + std::to_string(rule) + " unknown");
   at = r.Position();
   t.percent = r.Unsigned();
   if (t.percent < 1 || t.percent > 100) BadItem(at, "percent " + std::to_string(t.percent) + " is not 1 to 100");
-  Expect(r, kThresholdEnd);
+  Expect(r, ZRDS_FILTER_TAG_THRESHOLD_END);
   cond.thresholds[bit] = t;
   return t;
 }
@@ -191,11 +177,11 @@ Threshold ReadThreshold(BlockReader &r, Conditions &cond) {
 void ReadGlobals(const BYTE *block, Conditions &cond) {
   if (!block) return;
   ReadBlock(block, "global block", [&](BlockReader &r, BYTE tag, DWORD at) {
-    if (tag == kLayerWeight)
+    if (tag == ZRDS_FILTER_TAG_LAYER_WEIGHT)
       r.Unsigned();
     else if (tag >= kFirstOption && tag <= kLastOption)
       r.Bool();
-    else if (tag == kThresholdBegin)
+    else if (tag == ZRDS_FILTER_TAG_THRESHOLD)
       ReadThreshold(r, cond);
     else
       BadItem(at, "tag " + std::to_string(tag) + " has no meaning in the global block");
@@ -232,13 +218,13 @@ void CheckAxis(Axis &axis, const Conditions &cond) {
   if (!req->parameters) return;
   std::string block = name + " block";
   ReadBlock(req->parameters, block.c_str(), [&](BlockReader &r, BYTE tag, DWORD at) {
-    if (tag != kWantsValues && tag != kRankedBy && tag != kWeight)
+    if (tag != ZRDS_FILTER_TAG_VALUES && tag != ZRDS_FILTER_TAG_RANKED_BY && tag != ZRDS_FILTER_TAG_WEIGHT)
       BadItem(at, "tag " + std::to_string(tag) + " has no meaning in an axis block");
     DWORD idAt = r.Position();
     DWORD id = r.Unsigned();
     if (id < 1 || id > req->entryCount) BadItem(idAt, "id " + std::to_string(id) + " names no entry");
-    if (tag == kWantsValues) axis.wantsValues[id - 1] = true;
-    if (tag == kWeight) r.Unsigned();
+    if (tag == ZRDS_FILTER_TAG_VALUES) axis.wantsValues[id - 1] = true;
+    if (tag == ZRDS_FILTER_TAG_WEIGHT) r.Unsigned();
   });
 }
 
