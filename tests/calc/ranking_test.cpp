@@ -461,6 +461,17 @@ void FlattenRankKey(report_test::LoadedReport &r, CAxisMember *rank) {
   category->GetExpression() = CZRCategoryExpression(*r.Grid().GetExpressionPool(), flat);
 }
 
+// A rank report loaded, with its rank member (the second column) whose key
+// is flattened.
+struct RankOnCube : report_test::LoadedReport {
+  explicit RankOnCube(const std::string &text) : LoadedReport(text) {
+    if (!failure.empty()) return;
+    rank = Grid().GetAxes()->GetMember(1, 1, 1);
+    FlattenRankKey(*this, rank);
+  }
+  CAxisMember *rank = nullptr;
+};
+
 TEST(RankingOnTheCube, RanksEqualSqlRankInBothSequences) {
   for (bool lowest : {false, true}) {
     SCOPED_TRACE(lowest ? "lowest gets one" : "highest gets one");
@@ -511,11 +522,10 @@ TEST(RankingOnTheCube, RanksEqualSqlRankInBothSequences) {
 // A governing rank member with a category count keeps the countries SQL
 // ranks within the count and hides the others until they rank again.
 TEST(RankingOnTheCube, AGoverningCountShowsTheTopCountries) {
-  report_test::LoadedReport r(RankReport("IsGoverning=\"true\" CatCount=\"3\""));
+  RankOnCube r(RankReport("IsGoverning=\"true\" CatCount=\"3\""));
   ASSERT_EQ(r.failure, "");
   CReportAxes &axes = *r.Grid().GetAxes();
-  CAxisMember *rank = axes.GetMember(1, 1, 1);
-  FlattenRankKey(r, rank);
+  CAxisMember *rank = r.rank;
   ASSERT_TRUE(rank->IsRankGoverning());
   EXPECT_EQ(r.Grid().GetDataManager()->ReRankAll(), 0);
   std::map<DWORD, int> expected;
@@ -558,13 +568,11 @@ TEST(RankingOnTheCube, AGoverningRankSortsTheOtherAxisByRank) {
   const std::map<DWORD, int> sqlRanks = SqlRanks(false);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    report_test::LoadedReport r(
+    RankOnCube r(
         RankReport(c.rankInfo, " RankOrSort=\"Rank\"", c.road == 2 ? "<ReportSettings Suppression=\"zero\"/>" : ""));
     ASSERT_EQ(r.failure, "");
     CReportAxes &axes = *r.Grid().GetAxes();
     ASSERT_EQ(axes.GetAxis(0)->GetSortState(), 2);
-    CAxisMember *rank = axes.GetMember(1, 1, 1);
-    FlattenRankKey(r, rank);
     const std::vector<DWORD> before = RowOrder(r);
     zrdsTestReset();
     if (c.road == 0)
@@ -595,11 +603,9 @@ TEST(RankingOnTheCube, AGoverningRankSortsTheOtherAxisByRank) {
 // members it could not send are fetched at the ranked operand. Each value
 // stays with its own member, whatever the axis's order.
 TEST(RankingOnTheCube, FilterValuesAndFetchedMembersRankTogether) {
-  report_test::LoadedReport r(RankReport(""));
+  RankOnCube r(RankReport(""));
   ASSERT_EQ(r.failure, "");
   CReportAxes &axes = *r.Grid().GetAxes();
-  CAxisMember *rank = axes.GetMember(1, 1, 1);
-  FlattenRankKey(r, rank);
   const std::map<DWORD, double> revenue = SqlByCountry<double>("SELECT country, sum(revenue) FROM facts GROUP BY country");
   // Sent: the odd rows, last first; not sent: the even rows.
   CPtrArray sent;
@@ -616,10 +622,10 @@ TEST(RankingOnTheCube, FilterValuesAndFetchedMembersRankTogether) {
   }
   for (int i = 0; i < count; i += 2) untranslated.Add(DWORD(i));
   zrdsTestReset();
-  r.Grid().GetDataManager()->RankMemberWithValues(sent, records, untranslated, dynamic_cast<CTreeMember *>(rank),
+  r.Grid().GetDataManager()->RankMemberWithValues(sent, records, untranslated, dynamic_cast<CTreeMember *>(r.rank),
                                                   nullptr);
   EXPECT_EQ(zrdsTestCallCount("zrdsXQuery"), 1u) << "one query for the members not sent";
-  EXPECT_EQ(CachedRanks(r, rank), SqlRanks(false));
+  EXPECT_EQ(CachedRanks(r, r.rank), SqlRanks(false));
 }
 
 }  // namespace
