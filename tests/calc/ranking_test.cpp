@@ -606,7 +606,8 @@ TEST(RankingOnTheCube, FilterValuesAndFetchedMembersRankTogether) {
   RankOnCube r(RankReport(""));
   ASSERT_EQ(r.failure, "");
   CReportAxes &axes = *r.Grid().GetAxes();
-  const std::map<DWORD, double> revenue = SqlByCountry<double>("SELECT country, sum(revenue) FROM facts GROUP BY country");
+  const std::map<DWORD, double> revenue =
+      SqlByCountry<double>("SELECT country, sum(revenue) FROM facts GROUP BY country");
   // Sent: the odd rows, last first; not sent: the even rows.
   CPtrArray sent;
   CArray<ZRDS_RESULT, ZRDS_RESULT &> records;

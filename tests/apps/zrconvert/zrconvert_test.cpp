@@ -139,7 +139,8 @@ std::string WithoutTitle(std::string text) {
 
 TEST_F(Zrconvert, SampleReportsConvertBothWaysAndSettle) {
   const std::string samples = vqwin::ProgramDirectory() + "/data/reports/";
-  for (const char *name : {"explorer", "reporter", "deployment", "pageinfo", "textframes", "formats"}) {
+  for (const char *name :
+       {"explorer", "reporter", "deployment", "pageinfo", "textframes", "formats", "zero-suppression"}) {
     SCOPED_TRACE(name);
     std::string files[5] = {samples + name + ".zrx"};
     for (int i = 1; i < 5; ++i) {
@@ -276,7 +277,8 @@ TEST_F(Zrconvert, SuppressedLinesAndRanksAreThoseSqlPredicts) {
   } cases[] = {{"zero-suppression", "zero"}, {"ranking", "rank"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.sample);
-    const std::string source = dir + "reports/" + c.sample + ".zrx", dest = (m_dir / (std::string(c.sample) + ".zrx")).string();
+    const std::string source = dir + "reports/" + c.sample + ".zrx";
+    const std::string dest = (m_dir / (std::string(c.sample) + ".zrx")).string();
     Outcome r = Exec({source, dest});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::system(("xmllint --noout " + dest + " 2>/dev/null").c_str()), 0);
