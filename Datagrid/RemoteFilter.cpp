@@ -619,14 +619,14 @@ void CRemoteFilter::ApplyRanks(int a, const ZRDS_FILTER_LINE *pResults, DWORD nC
   for (size_t e = 0; e < entries.size(); ++e) {
     CAxisMember *pMember = entries[e].pMember;
     if (!pMember->GetRankInfo() || !pResults[e].values || pMember->GetMemberKind() != MEMBER_KIND_TREE) continue;
+    CPtrArray members;
     CArray<ZRDS_RESULT, ZRDS_RESULT &> records;
-    for (size_t o = 0; o < others.size(); ++o) records.Add(const_cast<ZRDS_RESULT &>(pResults[e].values[o]));
-    if (m_untranslated[1 - a].GetSize()) {
-      CArray<ZRDS_RESULT, ZRDS_RESULT &> more;
-      pData->GetLineValues(1 - a, pMember->GetKey(), m_untranslated[1 - a], nullptr, more);
-      for (int k = 0; k < more.GetSize(); ++k) records.Add(more[k]);
+    for (size_t o = 0; o < others.size(); ++o) {
+      members.Add(others[o].pMember);
+      records.Add(const_cast<ZRDS_RESULT &>(pResults[e].values[o]));
     }
-    pData->RankMemberWithValues(&records, static_cast<CTreeMember *>(pMember), m_pAxisRankInfo[a]);
+    pData->RankMemberWithValues(members, records, m_untranslated[1 - a], static_cast<CTreeMember *>(pMember),
+                                m_pAxisRankInfo[a]);
   }
 }
 

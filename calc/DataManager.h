@@ -138,10 +138,12 @@ public:
   // Ranks every rank member of rows, then columns, that governs or is
   // shown, each axis's summary on the dimension line meanwhile; 0.
   virtual int ReRankAll();
-  // Values parallel to the other axis's actual list; the ranks are not
+  // The server-side filter's values: records parallel to the other axis's
+  // members it sent; the members at the untranslated indexes (actual list)
+  // are fetched at the ranked operand and join them. The ranks are not
   // handed back.
-  virtual int RankMemberWithValues(const CArray<ZRDS_RESULT, ZRDS_RESULT &> *pRecords, CTreeMember *pMember,
-                                   CRankInfo *pOverride);
+  virtual int RankMemberWithValues(const CPtrArray &members, const CArray<ZRDS_RESULT, ZRDS_RESULT &> &records,
+                                   const CDWordArray &untranslated, CTreeMember *pMember, CRankInfo *pOverride);
 
   // Read by the refresh, written as AutoData by the settings writer.
   BOOL m_bAutoData = TRUE;

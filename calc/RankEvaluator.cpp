@@ -12,6 +12,7 @@
 #include "RankCache.h"
 #include "RankInfo.h"
 #include "ReportAxes.h"
+#include "Sort.h"
 #include "ZRByteStream.h"
 #include "ZRDatagrid.h"
 #include "ZRDimensionList.h"
@@ -339,16 +340,20 @@ BOOL CRankEvaluator::HasNestedMembers() const {
 void CRankEvaluator::ApplyRankSort(CRankInfo *pOverride) {
   const CRankInfo *pRank = pOverride ? pOverride : m_pRankInfo;
   if (!pRank || pRank->sortOrder == 0 || (m_nAxis != 0 && m_nAxis != 1)) return;
-  RankSortEntry entry;
+  SortSettings entry;
   entry.autoSort = pRank->autoReRank;
-  entry.sortBy = 2;
+  entry.sortBy = SORT_BY_VALUES;
   entry.sortOrder = pRank->sortOrder;
-  entry.pKey = m_pMember->GetKey();
+  entry.sortKey = m_pMember->GetKey();
   ApplySortEntry(kOtherAxis[m_nAxis], entry, m_nSortValue);
 }
 
-void CRankEvaluator::ApplySortEntry(int, const RankSortEntry &, int) {
-  // The axes' value sort is not there yet: the other axis keeps its order.
+void CRankEvaluator::ApplySortEntry(int nOtherAxis, const SortSettings &entry, int nSortValue) {
+  if (!m_pAxes) return;
+  SortSettings settings[3];
+  m_pAxes->GetSortSettings(settings);
+  settings[nOtherAxis] = entry;
+  m_pAxes->ApplySort(settings, nSortValue, 1, m_nAxis);
 }
 
 void CRankEvaluator::Run(CRankInfo *pOverride) {

@@ -22,19 +22,12 @@ class CReportAxes;
 class CZRByteStream;
 class CZRDataManager;
 class CZRDatagrid;
+struct SortSettings;
 
 // One member of the other axis and its result record (not owned).
 struct AxisValue {
   CAxisMember *pMember = nullptr;
   ZRDS_RESULT *pResult = nullptr;
-};
-
-// The other axis's sort entry a governing rank asks for.
-struct RankSortEntry {
-  int32_t autoSort = 0;
-  int32_t sortBy = 0;     // 2: by values
-  int32_t sortOrder = 0;  // 1 descending, 2 ascending
-  CZRByteStream *pKey = nullptr;
 };
 
 class CRankEvaluator {
@@ -88,9 +81,9 @@ public:
   int GetEntryCount() const { return m_nEntries; }
 
 protected:
-  // Hands the other axis's new sort entry, with the pass's sort value, to
-  // the axes' value sort.
-  virtual void ApplySortEntry(int nOtherAxis, const RankSortEntry &entry, int nSortValue);
+  // Hands the other axis's new sort entry (by values, the rank member's
+  // key), with the pass's sort value, to the axes' sort.
+  virtual void ApplySortEntry(int nOtherAxis, const SortSettings &entry, int nSortValue);
 
 private:
   void Bind(CZRDatagrid *pDatagrid, CAxisMember *pMember, int nAxis, int nList, int nSortValue);

@@ -5,6 +5,7 @@
 
 #include "AxisMember.h"
 #include "DataManager.h"
+#include "PrivateHeap.h"
 #include "RankEvaluator.h"
 #include "RankInfo.h"
 #include "ReportAxes.h"
@@ -49,20 +50,36 @@ int CZRDataManager::RankMemberWithValues(CArray<AxisValue, AxisValue &> *pRecord
   return 0;
 }
 
-int CZRDataManager::RankMemberWithValues(const CArray<ZRDS_RESULT, ZRDS_RESULT &> *pRecords, CTreeMember *pMember,
+int CZRDataManager::RankMemberWithValues(const CPtrArray &members, const CArray<ZRDS_RESULT, ZRDS_RESULT &> &records,
+                                         const CDWordArray &untranslated, CTreeMember *pMember,
                                          CRankInfo *pOverride) {
-  CReportAxes *pAxes = GetAxes();
   CRankInfo *pRank = pMember ? pMember->GetRankInfo() : nullptr;
-  if (!pRecords || !pAxes || !pRank || (pRank->axis != 0 && pRank->axis != 1)) return 0;
-  const int other = 1 - pRank->axis;
-  // The evaluator writes ranks into the records: it works on a copy.
+  CZRByteStream *pKey = pMember ? pMember->GetKey() : nullptr;
+  if (!pRank || !pKey || (pRank->axis != 0 && pRank->axis != 1)) return 0;
+  // The evaluator writes ranks into the records: it works on copies.
   CArray<ZRDS_RESULT, ZRDS_RESULT &> values;
-  values.SetSize(pRecords->GetSize());
-  for (int i = 0; i < pRecords->GetSize(); ++i) values[i] = (*pRecords)[i];
+  CPtrArray others;
+  for (int i = 0; i < records.GetSize() && i < members.GetSize(); ++i) {
+    values.Add(const_cast<ZRDS_RESULT &>(records[i]));
+    others.Add(members[i]);
+  }
+  if (untranslated.GetSize() > 0) {
+    // The filter could not send these members: their values at the ranked
+    // operand, as the server gave it for the others.
+    CCurrentHeapScope heap(m_pDatagrid ? m_pDatagrid->GetHeap() : CPrivateHeap::GetCurrent());
+    CZRByteStream operand(20);
+    CopyRankOperand(operand, *pKey);
+    CPtrArray fetchedMembers;
+    CArray<ZRDS_RESULT, ZRDS_RESULT &> fetched;
+    if (GetLineValues(1 - pRank->axis, &operand, untranslated, &fetchedMembers, fetched) == 0)
+      for (int i = 0; i < fetched.GetSize() && i < fetchedMembers.GetSize(); ++i) {
+        values.Add(fetched[i]);
+        others.Add(fetchedMembers[i]);
+      }
+  }
   CArray<AxisValue, AxisValue &> pairs;
-  const int count = pAxes->GetMemberCount(other, 1);
-  for (int i = 0; i < values.GetSize() && i < count; ++i) {
-    AxisValue pair{pAxes->GetMember(other, i, 1), &values[i]};
+  for (int i = 0; i < values.GetSize(); ++i) {
+    AxisValue pair{static_cast<CAxisMember *>(others[i]), &values[i]};
     pairs.Add(pair);
   }
   return RankMemberWithValues(&pairs, pMember, pOverride);

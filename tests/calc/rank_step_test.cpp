@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AxisMember.h"
+#include "BinTreeMember.h"
 #include "DataManager.h"
 #include "ExprByteCode.h"
 #include "RankInfo.h"
@@ -77,7 +79,9 @@ public:
 // Rows Bikes, Parts, Apparel; columns 2024, 2025, 2025 Q1. Parts (and, when
 // asked, 2025) carry rank settings.
 struct RankReport : cube_cells::Loaded {
-  explicit RankReport(bool columnRank = false) : Loaded(Text(columnRank)) {
+  // `partsRank`: the RankInfo element of Parts.
+  explicit RankReport(bool columnRank = false, const std::string &partsRank = "<RankInfo/>")
+      : Loaded(Text(columnRank, partsRank)) {
     EXPECT_EQ(failure, "");
     Size();
     CCurrentHeapScope scope(Grid().GetHeap());
@@ -86,14 +90,15 @@ struct RankReport : cube_cells::Loaded {
     delete Grid().ReplaceDataManager(data);
     data->GetCache(0);
   }
-  static std::string Text(bool columnRank) {
+  static std::string Text(bool columnRank, const std::string &partsRank) {
     std::string text = report_test::GridReport({{{"Products", "Bikes"}, {"Products", "Parts"}, {"Products", "Apparel"}}},
                                                {{"Years", "2024"}, {"Years", "2025"}, {"Years", "2025 Q1"}});
     std::vector<DWORD> ranked = {CategoryId("Products", "Parts")};
     if (columnRank) ranked.push_back(CategoryId("Years", "2025"));
     for (DWORD id : ranked) {
       std::string plain = "<Category RefId=\"" + std::to_string(id) + "\"/>";
-      text.replace(text.find(plain), plain.size(), "<Category RefId=\"" + std::to_string(id) + "\"><RankInfo/></Category>");
+      const std::string &info = id == ranked[0] ? partsRank : "<RankInfo/>";
+      text.replace(text.find(plain), plain.size(), "<Category RefId=\"" + std::to_string(id) + "\">" + info + "</Category>");
     }
     return text;
   }
@@ -208,6 +213,96 @@ TEST(RankStep, CellsWhereNoRankAppliesKeepAStatus) {
   }
   EXPECT_EQ(r.data->rankings, 0) << "no rank was needed";
   EXPECT_EQ(r.Cell(1, 0), ConstantCell(ZRV_VALUE, 4)) << "against a plain member the rank";
+}
+
+// Members the axes' lists do not give a cell: a member folded by 80/20
+// suppression and a summary member, each with a key of its own.
+class KeyedBin : public CBinTreeMember {
+public:
+  explicit KeyedBin(CZRByteStream *key) : m_key(key) {}
+  CZRByteStream *GetKey() override { return m_key; }
+
+private:
+  CZRByteStream *m_key;
+};
+
+class KeyedSummary : public CTreeMember {
+public:
+  explicit KeyedSummary(CZRByteStream *key) : CTreeMember(nullptr, 1), m_key(key) {}
+  CZRByteStream *GetKey() override { return m_key; }
+  BOOL IsSuppressible() override { return 1; }
+
+private:
+  CZRByteStream *m_key;
+};
+
+// The key of one category, as an id list.
+std::unique_ptr<CZRRawBuffer> CategoryKey(DWORD id) {
+  Bytes b = {BC_CLASS_LIST, BC_IDLIST};
+  PutU32(b, 1);
+  PutU32(b, id);
+  b.push_back(BC_END);
+  auto key = std::make_unique<CZRRawBuffer>(16);
+  int pos = 0;
+  for (BYTE x : b) key->PutByte(pos, x);
+  key->SetPosition(0);
+  return key;
+}
+
+// A folded member keeps status 24 in either mode; a member under a summary
+// keeps 21 in explorer mode only and shows the rank in reporter mode. The
+// status is stored for the pair of members.
+TEST(RankStep, FoldedAndSummaryMembersKeepTheirStatuses) {
+  RankReport r;
+  r.SetStream(0, 1, RankStream(kRankId, CategoryId("Products", "Bikes")));
+  auto binKey = CategoryKey(CategoryId("Years", "2024")), summaryKey = CategoryKey(CategoryId("Years", "2025"));
+  KeyedBin bin(binKey.get());
+  KeyedSummary summary(summaryKey.get());
+  r.data->ranks = {{&summary, 3}};
+  struct Case {
+    const char *what;
+    BOOL explorer;
+    CTreeMember *column;
+    Bytes cell;
+  };
+  const Case cases[] = {
+      {"a folded member", 0, &bin, ConstantCell(24, 0)},
+      {"a folded member in explorer mode", 1, &bin, ConstantCell(24, 0)},
+      {"a summary member in explorer mode", 1, &summary, ConstantCell(21, 0)},
+      {"a summary member in reporter mode", 0, &summary, ConstantCell(ZRV_VALUE, 3)},
+  };
+  for (const Case &c : cases) {
+    r.data->ClearCaches();
+    r.data->GetCache(0);
+    r.doc->m_bExplorer = c.explorer;
+    CZRByteStream out(20);
+    r.data->GetTranslator().TranslateMembers(r.Member(0, 1), c.column, nullptr, out);
+    EXPECT_EQ(Bytes(out.GetData(), out.GetData() + out.GetLength()), c.cell) << c.what;
+    const CZRValue *stored = r.data->GetCache(0)->Find(r.Member(0, 1)->GetKeyId(), c.column->GetKeyId());
+    ASSERT_NE(stored, nullptr) << c.what;
+    EXPECT_EQ(int(stored->status), int(c.cell[1])) << c.what;
+  }
+  r.doc->m_bExplorer = 0;
+}
+
+// Ranks that are not re-ranked automatically: a rank cache made under the
+// current slicing gives the rank; one read from a report without its
+// slicing is not current, and the cell keeps status 22 without a new
+// ranking.
+TEST(RankStep, AStaleRankCacheGivesStatus22) {
+  for (bool stale : {false, true}) {
+    SCOPED_TRACE(stale ? "cache read from the report" : "cache made by the ranking");
+    RankReport r(false, stale ? "<RankInfo AutoReRank=\"false\"><RankCache/></RankInfo>"
+                              : "<RankInfo AutoReRank=\"false\"/>");
+    r.SetStream(0, 1, RankStream(kRankId, CategoryId("Products", "Bikes")));
+    ASSERT_EQ(r.Member(0, 1)->GetRankCache() != nullptr, stale);
+    r.data->ranks = {{r.Member(1, 0), 2}};
+    EXPECT_EQ(r.Cell(1, 0), ConstantCell(stale ? 22 : ZRV_VALUE, stale ? 0 : 2));
+    EXPECT_EQ(r.data->rankings, stale ? 0 : 1);
+    CZRValue v;
+    r.data->GetCachedCellValue(1, 0, &v, 0, 0);
+    EXPECT_EQ(int(v.status), stale ? 22 : ZRV_VALUE);
+  }
 }
 
 }  // namespace

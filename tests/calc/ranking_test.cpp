@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -22,6 +23,7 @@
 #include "RankInfo.h"
 #include "TreeMember.h"
 #include "ReportAxes.h"
+#include "Sort.h"
 #include "ZRDatagrid.h"
 #include "Datagrid/expression_fixture.h"
 #include "Datagrid/loaded_report.h"
@@ -281,10 +283,10 @@ TEST(Ranking, PassesThatChangeNothing) {
 class SortWatch : public CRankEvaluator {
 public:
   using CRankEvaluator::CRankEvaluator;
-  std::vector<std::pair<int, RankSortEntry>> sorts;
+  std::vector<std::pair<int, SortSettings>> sorts;
 
 protected:
-  void ApplySortEntry(int otherAxis, const RankSortEntry &entry, int) override { sorts.emplace_back(otherAxis, entry); }
+  void ApplySortEntry(int otherAxis, const SortSettings &entry, int) override { sorts.emplace_back(otherAxis, entry); }
 };
 
 // A governing rank sorts the other axis by rank only while that axis ranks,
@@ -331,7 +333,7 @@ TEST(Ranking, AGoverningRankSortsTheOtherAxis) {
     EXPECT_EQ(entry.autoSort, used.autoReRank) << c.name;
     EXPECT_EQ(entry.sortBy, 2) << c.name;
     EXPECT_EQ(entry.sortOrder, used.sortOrder) << c.name;
-    EXPECT_EQ(entry.pKey, rank.GetKey()) << c.name;
+    EXPECT_EQ(entry.sortKey, rank.GetKey()) << c.name;
     EXPECT_FALSE(g.Grid().GetAxes()->IsSummaryDetached()) << c.name;
   }
 }
@@ -387,10 +389,13 @@ const char *const kCountries[] = {"France", "Germany", "Netherlands", "Spain", "
 
 // Countries on the rows; on the columns Revenue and a rank member over it
 // with the given RankInfo attributes.
-std::string RankReport(const std::string &rankInfo) {
+// `rowAttributes` go on the rows' ReportAxis element; `settings` after the
+// axes.
+std::string RankReport(const std::string &rankInfo, const std::string &rowAttributes = "",
+                       const std::string &settings = "") {
   const std::string revenue = std::to_string(CategoryId("Measures", "Revenue"));
   std::string pool = "<DataPool><Dimension DimIdx=\"2\" Code=\"Regions\"/><Dimension DimIdx=\"4\" Code=\"Measures\"/>";
-  std::string rows = "<ReportAxis Identifier=\"row\"><NestGroup>";
+  std::string rows = "<ReportAxis Identifier=\"row\"" + rowAttributes + "><NestGroup>";
   for (const char *name : kCountries) {
     std::string id = std::to_string(CategoryId("Regions", name));
     pool += "<ZRDSID CatId=\"" + id + "\" DimIdx=\"2\" Code=\"" + name + "\"/>";
@@ -403,23 +408,29 @@ std::string RankReport(const std::string &rankInfo) {
   std::string columns = "<ReportAxis Identifier=\"col\"><NestGroup><Category RefId=\"" + revenue +
                         "\"/><Category RefId=\"T3\"><RankInfo " + rankInfo + "/></Category></NestGroup></ReportAxis>";
   return "<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" + pool +
-         "</ZRDSConnection>" + report_test::InLayout(rows + columns) + "</VorquayReport></Document>";
+         "</ZRDSConnection>" + report_test::InLayout(rows + columns + settings) + "</VorquayReport></Document>";
+}
+
+// The second column of each row of the query over the cube file, by the
+// first.
+template <class T>
+std::map<DWORD, T> SqlByCountry(const std::string &sql) {
+  std::string path = (entity_test::ProgramDir() / "data/cubes/sales.mdc").string();
+  sqlite3 *db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt *s = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+  std::map<DWORD, T> values;
+  while (s && sqlite3_step(s) == SQLITE_ROW) values[DWORD(sqlite3_column_int64(s, 0))] = T(sqlite3_column_double(s, 1));
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return values;
 }
 
 // SQL RANK() of each country by its revenue, highest first or lowest first.
 std::map<DWORD, int> SqlRanks(bool lowestGetsOne) {
-  std::string path = (entity_test::ProgramDir() / "data/cubes/sales.mdc").string();
-  sqlite3 *db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  std::string sql = std::string("SELECT country, RANK() OVER (ORDER BY sum(revenue) ") + (lowestGetsOne ? "ASC" : "DESC") +
-                    ") FROM facts GROUP BY country";
-  sqlite3_stmt *s = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
-  std::map<DWORD, int> ranks;
-  while (s && sqlite3_step(s) == SQLITE_ROW) ranks[DWORD(sqlite3_column_int64(s, 0))] = sqlite3_column_int(s, 1);
-  sqlite3_finalize(s);
-  sqlite3_close(db);
-  return ranks;
+  return SqlByCountry<int>(std::string("SELECT country, RANK() OVER (ORDER BY sum(revenue) ") +
+                           (lowestGetsOne ? "ASC" : "DESC") + ") FROM facts GROUP BY country");
 }
 
 // The ranks the rank member's cache holds for the rows, by category id.
@@ -449,6 +460,17 @@ void FlattenRankKey(report_test::LoadedReport &r, CAxisMember *rank) {
   tree->ReleaseKey();
   category->GetExpression() = CZRCategoryExpression(*r.Grid().GetExpressionPool(), flat);
 }
+
+// A rank report loaded, with its rank member (the second column) whose key
+// is flattened.
+struct RankOnCube : report_test::LoadedReport {
+  explicit RankOnCube(const std::string &text) : LoadedReport(text) {
+    if (!failure.empty()) return;
+    rank = Grid().GetAxes()->GetMember(1, 1, 1);
+    FlattenRankKey(*this, rank);
+  }
+  CAxisMember *rank = nullptr;
+};
 
 TEST(RankingOnTheCube, RanksEqualSqlRankInBothSequences) {
   for (bool lowest : {false, true}) {
@@ -500,11 +522,10 @@ TEST(RankingOnTheCube, RanksEqualSqlRankInBothSequences) {
 // A governing rank member with a category count keeps the countries SQL
 // ranks within the count and hides the others until they rank again.
 TEST(RankingOnTheCube, AGoverningCountShowsTheTopCountries) {
-  report_test::LoadedReport r(RankReport("IsGoverning=\"true\" CatCount=\"3\""));
+  RankOnCube r(RankReport("IsGoverning=\"true\" CatCount=\"3\""));
   ASSERT_EQ(r.failure, "");
   CReportAxes &axes = *r.Grid().GetAxes();
-  CAxisMember *rank = axes.GetMember(1, 1, 1);
-  FlattenRankKey(r, rank);
+  CAxisMember *rank = r.rank;
   ASSERT_TRUE(rank->IsRankGoverning());
   EXPECT_EQ(r.Grid().GetDataManager()->ReRankAll(), 0);
   std::map<DWORD, int> expected;
@@ -515,6 +536,97 @@ TEST(RankingOnTheCube, AGoverningCountShowsTheTopCountries) {
     DWORD id = axes.GetMemberCategoryId(0, i, 0, 1);
     EXPECT_EQ(axes.GetMember(0, i, 1)->GetHidden(), expected.count(id) ? 0 : 16) << id;
   }
+}
+
+// The category ids of the rows in the order the actual list holds them.
+std::vector<DWORD> RowOrder(report_test::LoadedReport &r) {
+  CReportAxes &axes = *r.Grid().GetAxes();
+  std::vector<DWORD> ids;
+  for (int i = 0; i < axes.GetMemberCount(0, 1); ++i) ids.push_back(axes.GetMemberCategoryId(0, i, 0, 1));
+  return ids;
+}
+
+// A governing rank member with a sort order sorts the rows, which rank by
+// it, into the order of their SQL ranks; rows cut by the category count
+// have no rank and follow in their own order. Both the refresh's pass
+// (by one query) and the server-side filter's (from the values it
+// fetched) sort.
+TEST(RankingOnTheCube, AGoverningRankSortsTheOtherAxisByRank) {
+  struct Case {
+    const char *name;
+    std::string rankInfo;
+    bool ascending;
+    int catCount;  // -1: all
+    int road;  // 0 a pass of its own, 1 the refresh (no filter to run), 2 the refresh's server-side filter
+  } cases[] = {
+      {"ranks ascending", "IsGoverning=\"true\" SortOrder=\"ascending\"", true, -1, 0},
+      {"ranks descending", "IsGoverning=\"true\" SortOrder=\"descending\"", false, -1, 0},
+      {"the top three first", "IsGoverning=\"true\" SortOrder=\"ascending\" CatCount=\"3\"", true, 3, 0},
+      {"through the refresh", "IsGoverning=\"true\" SortOrder=\"ascending\" CatCount=\"3\"", true, 3, 1},
+      {"through the server-side filter", "IsGoverning=\"true\" SortOrder=\"descending\" CatCount=\"4\"", false, 4, 2},
+  };
+  const std::map<DWORD, int> sqlRanks = SqlRanks(false);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RankOnCube r(
+        RankReport(c.rankInfo, " RankOrSort=\"Rank\"", c.road == 2 ? "<ReportSettings Suppression=\"zero\"/>" : ""));
+    ASSERT_EQ(r.failure, "");
+    CReportAxes &axes = *r.Grid().GetAxes();
+    ASSERT_EQ(axes.GetAxis(0)->GetSortState(), 2);
+    const std::vector<DWORD> before = RowOrder(r);
+    zrdsTestReset();
+    if (c.road == 0)
+      r.Grid().GetDataManager()->ReRankAll();
+    else
+      r.Grid().Refresh(0);
+    // The filter's values rank without a query of their own.
+    EXPECT_EQ(zrdsTestCallCount("zrdsFilterQuery"), c.road == 2 ? 1u : 0u);
+    EXPECT_EQ(zrdsTestCallCount("zrdsXQuery"), c.road == 2 ? 0u : 1u);
+    // Ranked rows by rank in the asked order, then the unranked ones as
+    // they stood.
+    std::vector<std::pair<int, DWORD>> ranked;
+    std::vector<DWORD> expected;
+    for (DWORD id : before) {
+      int sqlRank = sqlRanks.at(id);
+      if (c.catCount < 0 || sqlRank <= c.catCount) ranked.emplace_back(c.ascending ? sqlRank : -sqlRank, id);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](auto &a, auto &b) { return a.first < b.first; });
+    for (auto &[key, id] : ranked) expected.push_back(id);
+    for (DWORD id : before)
+      if (c.catCount >= 0 && sqlRanks.at(id) > c.catCount) expected.push_back(id);
+    EXPECT_EQ(RowOrder(r), expected);
+    EXPECT_EQ(axes.GetAxis(0)->GetSortController()->m_nSortBy, SORT_BY_VALUES);
+  }
+}
+
+// The server-side filter's values come for the members it sent; the
+// members it could not send are fetched at the ranked operand. Each value
+// stays with its own member, whatever the axis's order.
+TEST(RankingOnTheCube, FilterValuesAndFetchedMembersRankTogether) {
+  RankOnCube r(RankReport(""));
+  ASSERT_EQ(r.failure, "");
+  CReportAxes &axes = *r.Grid().GetAxes();
+  const std::map<DWORD, double> revenue =
+      SqlByCountry<double>("SELECT country, sum(revenue) FROM facts GROUP BY country");
+  // Sent: the odd rows, last first; not sent: the even rows.
+  CPtrArray sent;
+  CArray<ZRDS_RESULT, ZRDS_RESULT &> records;
+  CDWordArray untranslated;
+  const int count = axes.GetMemberCount(0, 1);
+  for (int i = count - 1; i >= 0; --i) {
+    if (i % 2 == 0) continue;
+    CZRValue v;
+    v.SetDouble(revenue.at(axes.GetMemberCategoryId(0, i, 0, 1)), ZRV_VALUE);
+    ZRDS_RESULT record = v.GetRecord();
+    sent.Add(axes.GetMember(0, i, 1));
+    records.Add(record);
+  }
+  for (int i = 0; i < count; i += 2) untranslated.Add(DWORD(i));
+  zrdsTestReset();
+  r.Grid().GetDataManager()->RankMemberWithValues(sent, records, untranslated, dynamic_cast<CTreeMember *>(r.rank),
+                                                  nullptr);
+  EXPECT_EQ(zrdsTestCallCount("zrdsXQuery"), 1u) << "one query for the members not sent";
+  EXPECT_EQ(CachedRanks(r, r.rank), SqlRanks(false));
 }
 
 }  // namespace

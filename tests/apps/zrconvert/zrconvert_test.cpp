@@ -139,7 +139,8 @@ std::string WithoutTitle(std::string text) {
 
 TEST_F(Zrconvert, SampleReportsConvertBothWaysAndSettle) {
   const std::string samples = vqwin::ProgramDirectory() + "/data/reports/";
-  for (const char *name : {"explorer", "reporter", "deployment", "pageinfo", "textframes", "formats"}) {
+  for (const char *name :
+       {"explorer", "reporter", "deployment", "pageinfo", "textframes", "formats", "zero-suppression"}) {
     SCOPED_TRACE(name);
     std::string files[5] = {samples + name + ".zrx"};
     for (int i = 1; i < 5; ++i) {
@@ -260,6 +261,36 @@ TEST_F(Zrconvert, MalformedFormatListsConvert) {
     // Members whose format was not read lose it; nothing else breaks.
     EXPECT_NE(Slurp(m_dest).find("<ReportSettings>"), std::string::npos) << body;
   }
+}
+
+// The zero-suppression sample, converted: the rows and columns hidden
+// with code 4 are those whose every cell has no fact (Brazil sells nothing
+// online) or sums to 0 (GL-300), as SQL over the cube file finds; and the
+// ranking sample's governing rank member, not re-ranked automatically,
+// writes the ranks SQL RANK() gives its rows, cut to its category count.
+// Both written reports pass xmllint; the checker resolves each file's ids
+// through its own DataPool.
+TEST_F(Zrconvert, SuppressedLinesAndRanksAreThoseSqlPredicts) {
+  const std::string dir = vqwin::ProgramDirectory() + "/data/";
+  struct Case {
+    const char *sample, *check;
+  } cases[] = {{"zero-suppression", "zero"}, {"ranking", "rank"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sample);
+    const std::string source = dir + "reports/" + c.sample + ".zrx";
+    const std::string dest = (m_dir / (std::string(c.sample) + ".zrx")).string();
+    Outcome r = Exec({source, dest});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::system(("xmllint --noout " + dest + " 2>/dev/null").c_str()), 0);
+    std::string out = (m_dir / "check.out").string();
+    std::string check = std::string(VQ_PYTHON) + " " + VQ_CHECK_SUPPRESSION_RANKS + " " + c.check + " " + dir +
+                        "cubes/sales.mdc " + dest + " " + source + " > " + out;
+    EXPECT_EQ(std::system(check.c_str()), 0) << Slurp(out);
+  }
+  // The suppressed lines are written as hidden members, the ranks as the
+  // rank member's cache.
+  EXPECT_NE(Slurp(m_dir / "zero-suppression.zrx").find("Hidden=\"4\""), std::string::npos);
+  EXPECT_NE(Slurp(m_dir / "ranking.zrx").find("<RankCache "), std::string::npos);
 }
 
 }  // namespace
