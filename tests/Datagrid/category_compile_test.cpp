@@ -291,6 +291,48 @@ TEST(CategoryCompile, CategoriesMadeFromCalculations) {
   EXPECT_EQ(grown.GetExpression().GetStream()->GetData()[0], BC_CLASS_POSITION);
 }
 
+// Compiled calculations of every class are saved as CatExp elements and a
+// second report reads them back into the same streams.
+TEST(CategoryCompile, CompiledStreamsRoundTripThroughDataPool) {
+  Rows r;
+  ASSERT_TRUE(r.Row(3));
+  r.Grid().RegisterDimensionLineNames();
+  auto two = Lists(r, {{0}, {1}});
+  auto three = Lists(r, {{0}, {1}, {2, 3}});
+  auto overLists = [](DWORD flags, CMemberLists *lists) {
+    CCalcDefinition c;
+    c.dwFlags = flags;
+    c.pMemberLists = lists;
+    return c;
+  };
+  std::vector<std::pair<std::string, std::unique_ptr<CZRCategoryExpression>>> compiled;
+  for (DWORD flags : {0x1u, 0x100u, 0x200u, 0x400u, 0x800u, 0x8000u})
+    compiled.emplace_back("member " + std::to_string(flags),
+                          std::make_unique<CZRCategoryExpression>(*r.doc, *r.Row(0), Calc(flags)));
+  for (DWORD flags : {0x1u, 0x4000u})
+    compiled.emplace_back("lists " + std::to_string(flags),
+                          std::make_unique<CZRCategoryExpression>(*r.doc, overLists(flags, three.get())));
+  // An average whose later operand is a list of several ids has no CatExp
+  // form (the element's average holds references and constants only).
+  for (DWORD flags : {0x100u, 0x8000u})
+    compiled.emplace_back("two lists " + std::to_string(flags),
+                          std::make_unique<CZRCategoryExpression>(*r.doc, overLists(flags, two.get())));
+  for (auto &[what, e] : compiled) ASSERT_TRUE(e->GetProxy()) << what;
+
+  std::string text = expression_test::SaveDataPool(r, [&](CXMLElement *) {
+    for (auto &[what, e] : compiled) r.Pool().AddExpression(*e->GetStream());
+  });
+  ASSERT_TRUE(expression_test::Xmllint(text, "compiled_roundtrip.zrx")) << text;
+  report_test::Report back;
+  ASSERT_EQ(back.BindFailure(back.Parse(text)), "");
+  for (auto &[what, e] : compiled) {
+    CZRRawBuffer *original = e->GetStream();
+    CZRCategoryExpression *read = back.Pool().GetExpression(("T" + std::to_string(original->GetSerialId())).c_str());
+    ASSERT_NE(read, nullptr) << what;
+    EXPECT_EQ(expression_test::Expanded(*read->GetStream()), expression_test::Expanded(*original)) << what;
+  }
+}
+
 // The compiled streams put on a row of the report are what the data server
 // computes, checked against the cube file itself.
 TEST(CategoryCompile, CompiledRowsReadWhatTheCubeHolds) {
