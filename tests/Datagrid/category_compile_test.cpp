@@ -371,14 +371,31 @@ TEST(CategoryCompile, CompiledRowsReadWhatTheCubeHolds) {
       {"divided by a constant", constant, false, b / 4},
       {"average of two lists", average, true, (b + p) / 2},
   };
+  // Row 2 computes the expression; its cell is read afresh.
+  auto readAs = [&](const CZRCategoryExpression &e) {
+    target->ReleaseKey();
+    target->GetCategory()->GetExpression() = e;
+    r.Data().ClearCaches();
+    return r.Read(2, 0);
+  };
   for (const Case &c : cases) {
     CZRCategoryExpression e = c.overLists ? CZRCategoryExpression(*r.doc, c.calc)
                                           : CZRCategoryExpression(*r.doc, *bikes, c.calc);
     ASSERT_TRUE(e.GetProxy()) << c.what;
-    target->ReleaseKey();
-    target->GetCategory()->GetExpression() = e;
-    r.Data().ClearCaches();
-    cube_cells::ExpectCell(r.Read(2, 0), c.expected, c.what);
+    cube_cells::ExpectCell(readAs(e), c.expected, c.what);
+  }
+  CDWordArray ids;
+  ids.Add(r.Categories(0, 0)[0]);
+  ids.Add(r.Categories(0, 1)[0]);
+  for (auto [flags, expected] : {std::pair{DWORD(CALC_LIST_SUM), b + p}, {DWORD(CALC_LIST_AVERAGE), (b + p) / 2}}) {
+    CZRRawBuffer *list;
+    {
+      CCurrentHeapScope scope(r.Grid().GetHeap());
+      list = CompileCategoryList(ids, flags);
+    }
+    ASSERT_TRUE(list) << flags;
+    cube_cells::ExpectCell(readAs(CZRCategoryExpression(*r.Grid().GetExpressionPool(), list)), expected,
+                           "list " + std::to_string(flags));
   }
 }
 
