@@ -253,6 +253,26 @@ void CZRCategoryExpression::Adopt(CExpressionProxyPool &pool, CZRRawBuffer *pStr
   m_pProxy = proxy;
 }
 
+void CZRCategoryExpression::AdoptCompiled(CExpressionProxyPool &pool, CZRRawBuffer *pStream) {
+  if (!pStream) return;
+  CZRCategoryExpressionProxy *proxy = nullptr;
+  try {
+    proxy = pool.Alloc();
+    proxy->SetStream(pStream);
+  } catch (const std::bad_alloc &) {
+    if (proxy && proxy->GetStream() == pStream)
+      pool.Free(proxy);
+    else {
+      delete pStream;
+      if (proxy) pool.Free(proxy);
+    }
+    return;
+  }
+  proxy->AddRef();
+  AddNestedReferences(pStream, pool);
+  m_pProxy = proxy;
+}
+
 void CZRCategoryExpression::SetProxy(CZRCategoryExpressionProxy *pProxy) {
   if (pProxy) pProxy->AddRef();
   CZRCategoryExpressionProxy *old = std::exchange(m_pProxy, pProxy);
@@ -323,14 +343,28 @@ int CollectCategoryIds(const CZRByteStream *pStream, CDWordArray &ids) {
   return 0;
 }
 
-void ReleaseNestedReferences(const CZRByteStream *pStream, CExpressionProxyPool &pool) {
-  if (!pStream) return;
-  std::vector<DWORD> handles;
+namespace {
+
+// The proxies of `pool` a stream names, gathered before the caller touches
+// any of them: a release may delete the stream.
+std::vector<CZRCategoryExpressionProxy *> NestedProxies(const CZRByteStream *pStream, CExpressionProxyPool &pool) {
+  std::vector<CZRCategoryExpressionProxy *> proxies;
+  if (!pStream) return proxies;
   ForEachItem(*pStream, [&](BYTE op, int pos, int) {
-    if (op == BC_NESTED) handles.push_back(ReadU32(pStream->GetData() + pos + 1));
+    if (op == BC_NESTED)
+      if (CZRCategoryExpressionProxy *proxy = pool.FindByHandle(ReadU32(pStream->GetData() + pos + 1)))
+        proxies.push_back(proxy);
     return true;
   });
-  // The walk is done before any release: a release may delete this stream.
-  for (DWORD h : handles)
-    if (CZRCategoryExpressionProxy *proxy = pool.FindByHandle(h)) proxy->Release();
+  return proxies;
+}
+
+}  // namespace
+
+void ReleaseNestedReferences(const CZRByteStream *pStream, CExpressionProxyPool &pool) {
+  for (CZRCategoryExpressionProxy *proxy : NestedProxies(pStream, pool)) proxy->Release();
+}
+
+void AddNestedReferences(const CZRByteStream *pStream, CExpressionProxyPool &pool) {
+  for (CZRCategoryExpressionProxy *proxy : NestedProxies(pStream, pool)) proxy->AddRef();
 }

@@ -9,7 +9,10 @@
 #include "ZRByteStream.h"
 #include "wintypes.h"
 
+class CAxisMember;
 class CExpressionProxyPool;
+class CMainDoc;
+struct CCalcDefinition;
 
 // Raised as a CString when nested references form a cycle.
 extern const char kExpressionCycleError[];
@@ -88,6 +91,13 @@ public:
   CZRCategoryExpression(CExpressionProxyPool &pool, const CDWordArray &queryIds);
   // Takes the stream.
   CZRCategoryExpression(CExpressionProxyPool &pool, CZRRawBuffer *pStream);
+  // The calculation on an axis member, its second operand the member the
+  // definition names on the document's axes; a rank takes the document's
+  // next rank id. No proxy when it cannot be compiled or memory ran out.
+  CZRCategoryExpression(CMainDoc &document, CAxisMember &member, const CCalcDefinition &calc);
+  // The calculation over the definition's member lists, one operand a list;
+  // no proxy for fewer than two lists or when memory ran out.
+  CZRCategoryExpression(CMainDoc &document, const CCalcDefinition &calc);
   ~CZRCategoryExpression() override;
 
   CZRCategoryExpressionProxy *GetProxy() const { return m_pProxy; }
@@ -97,8 +107,26 @@ public:
 
 private:
   void Adopt(CExpressionProxyPool &pool, CZRRawBuffer *pStream);
+  // Adopts a compiled stream and takes one reference on each expression it
+  // names; a failure deletes the stream and leaves no proxy.
+  void AdoptCompiled(CExpressionProxyPool &pool, CZRRawBuffer *pStream);
   CZRCategoryExpressionProxy *m_pProxy = nullptr;
 };
+
+// List flags of a calculation over plain categories.
+enum : DWORD {
+  CALC_LIST_PLAIN = 1,
+  CALC_LIST_IDS = 2,
+  CALC_LIST_SUM = 4,
+  CALC_LIST_AVERAGE = 8,
+  CALC_LIST_SHARE_OF = 16,
+};
+
+// The stream of a list of cube categories on the current heap: one id
+// without share-of is the single-category stream; otherwise the list (with
+// share-of after it), their sum or their average. Null for other flags or
+// when memory ran out.
+CZRRawBuffer *CompileCategoryList(const CDWordArray &ids, DWORD listFlags);
 
 // ---- stream utilities ----------------------------------------------------------
 // Class 1, a first id list of one id, and 11 bytes long or without share-of.
@@ -113,6 +141,8 @@ int CollectCategoryIds(const CZRByteStream *pStream, CDWordArray &ids);
 CZRRawBuffer *ExpandNested(const CZRByteStream *pStream);
 // Releases every proxy of `pool` that the stream names through opcode 29.
 void ReleaseNestedReferences(const CZRByteStream *pStream, CExpressionProxyPool &pool);
+// Takes one reference on each of them, as a new stream naming them holds.
+void AddNestedReferences(const CZRByteStream *pStream, CExpressionProxyPool &pool);
 // The bytes after opcode `op` at pos: its operand, and for 14, 16 and 18 the
 // sub-expression's class byte; -1 when the stream ends inside it.
 int GetItemOperandSize(const BYTE *p, int pos, int length);

@@ -67,6 +67,28 @@ CZRCategory::CZRCategory(LONG kind, const CDWordArray &resultIds, CZRDatagrid &g
   m_bPlain = !m_bLabelSet && m_nFormatId == -1;
 }
 
+CZRCategory::CZRCategory(LONG kind, CMainDoc &document, CAxisMember &member, const CCalcDefinition &calc,
+                         CStringArray &labels, LONG formatId, const CRankInfo *pRank, BOOL bLabelSet)
+    : m_bLabelSet(bLabelSet), m_nKind(kind), m_nFormatId(formatId) {
+  TakeCalculation(CZRCategoryExpression(document, member, calc), labels, pRank);
+}
+
+CZRCategory::CZRCategory(LONG kind, CMainDoc &document, const CCalcDefinition &calc, CStringArray &labels,
+                         LONG formatId, const CRankInfo *pRank, BOOL bLabelSet)
+    : m_bLabelSet(bLabelSet), m_nKind(kind), m_nFormatId(formatId) {
+  TakeCalculation(CZRCategoryExpression(document, calc), labels, pRank);
+}
+
+void CZRCategory::TakeCalculation(const CZRCategoryExpression &compiled, CStringArray &labels,
+                                  const CRankInfo *pRank) {
+  m_expression = compiled;
+  SetRank(pRank);
+  for (int i = 0; i < labels.GetSize(); ++i) m_labels.Add(labels[i]);
+  labels.RemoveAll();
+  m_bPlain = !m_bLabelSet && m_nFormatId == -1;
+  if (GetClassByte() == BC_CLASS_POSITION) m_bPrecedence = 1;
+}
+
 CZRCategory::CZRCategory(const CZRCategory &other)
     : CObject(), CPrivateHeapObject(),
       m_nSuppressionState(other.m_nSuppressionState), m_bLabelSet(other.m_bLabelSet), m_nKind(other.m_nKind),

@@ -19,7 +19,9 @@
 #include "XMLDocument.h"
 #include "wintypes.h"
 
+class CAxisMember;
 class CDGNamePool;
+struct CCalcDefinition;
 class CMainDoc;
 class CRankInfo;
 class CZRDatagrid;
@@ -52,6 +54,13 @@ public:
   // A query's result categories as a group list; hidden code 1 when hidden.
   CZRCategory(LONG kind, const CDWordArray &resultIds, CZRDatagrid &grid, const CStringArray *pLabels, LONG formatId,
               BOOL bHidden, const CRankInfo *pRank, BOOL bLabelSet);
+  // A calculation on an axis member, or over the definition's member
+  // lists; the labels are taken over (the given array is emptied). Without
+  // a compiled expression the category has none.
+  CZRCategory(LONG kind, CMainDoc &document, CAxisMember &member, const CCalcDefinition &calc, CStringArray &labels,
+              LONG formatId, const CRankInfo *pRank, BOOL bLabelSet);
+  CZRCategory(LONG kind, CMainDoc &document, const CCalcDefinition &calc, CStringArray &labels, LONG formatId,
+              const CRankInfo *pRank, BOOL bLabelSet);
   // Every field but the owning set, the set entry and the blank rows; the
   // expression is shared, the rank settings copied.
   CZRCategory(const CZRCategory &other);
@@ -108,6 +117,7 @@ private:
   BYTE GetClassByte() const;
   void SetRank(const CRankInfo *pRank);
   void TakeExpression(CZRCategoryExpression *pExpression);
+  void TakeCalculation(const CZRCategoryExpression &compiled, CStringArray &labels, const CRankInfo *pRank);
 
   CStringArray m_labels;
   CZRCategoryExpression m_expression;

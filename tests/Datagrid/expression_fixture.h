@@ -74,27 +74,35 @@ public:
 
   // The report text after `fill` wrote into the connection element's pool
   // (registrations) and the name pool wrote DataPool.
-  std::string Save(const std::function<void(CXMLElement *connection)> &fill = nullptr) {
-    doc->m_bLoadingOrSaving = 1;
-    CXMLDocument out;
-    CXMLTextSource skeleton(
-        "<?xml version=\"1.0\" standalone=\"yes\"?><Document><VorquayReport>"
-        "<ZRDSConnection Cube=\"sales\"/></VorquayReport></Document>");
-    EXPECT_TRUE(out.Parse(skeleton));
-    CXMLElement *connection = out.FindElement("Document.VorquayReport.ZRDSConnection");
-    if (fill) fill(connection);
-    Pool().WriteXml(connection);
-    doc->m_bLoadingOrSaving = 0;
-    CXMLString text;
-    out.Write(text);
-    return text.GetString();
-  }
+  std::string Save(const std::function<void(CXMLElement *connection)> &fill = nullptr);
 
   ~BoundReport() { m_kept.clear(); }
 
 private:
   std::vector<std::unique_ptr<CZRCategoryExpression>> m_kept;
 };
+
+// The report text of a bound report after `fill` wrote into the connection
+// element's pool (registrations) and the name pool wrote DataPool.
+inline std::string SaveDataPool(Report &r, const std::function<void(CXMLElement *connection)> &fill = nullptr) {
+  r.doc->m_bLoadingOrSaving = 1;
+  CXMLDocument out;
+  CXMLTextSource skeleton(
+      "<?xml version=\"1.0\" standalone=\"yes\"?><Document><VorquayReport>"
+      "<ZRDSConnection Cube=\"sales\"/></VorquayReport></Document>");
+  EXPECT_TRUE(out.Parse(skeleton));
+  CXMLElement *connection = out.FindElement("Document.VorquayReport.ZRDSConnection");
+  if (fill) fill(connection);
+  r.Pool().WriteXml(connection);
+  r.doc->m_bLoadingOrSaving = 0;
+  CXMLString text;
+  out.Write(text);
+  return text.GetString();
+}
+
+inline std::string BoundReport::Save(const std::function<void(CXMLElement *connection)> &fill) {
+  return SaveDataPool(*this, fill);
+}
 
 // The bytes of a stream with nested references flattened.
 inline Bytes Expanded(const CZRByteStream &s) {
