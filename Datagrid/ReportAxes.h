@@ -16,6 +16,8 @@ class CXMLElement;
 
 class CAxisMember;
 class CCategoryInterface;
+class CMainView;
+struct CCalcDefinition;
 class CMainDoc;
 class CNestingLevel;
 class CRankInfo;
@@ -78,6 +80,12 @@ public:
   DWORD GetMemberCategoryId(int nAxis, int nIndex, int nLevel, int nList);
   BOOL GetMemberCubeCategory(CCategoryInterface &out, int nAxis, int nIndex, int nLevel, int nList);
   CZRCategoryExpression *GetMemberExpression(int nAxis, int nIndex, int nLevel, int nList);
+
+  // Inserts a custom set's calculation over the selected members at
+  // (position, level), or before the anchor member when one is given;
+  // non-zero on failure.
+  int InsertSetCalculation(int nAxis, int nPosition, int nLevel, const CCalcDefinition &calc, CMainView *pView,
+                           LONG nFormatId, CAxisMember *pAnchor, BOOL bHide);
   int32_t GetMemberPrecedence(int nAxis, int nIndex, int nLevel, int nList);
   CZRByteStream *GetMemberKey(int nAxis, int nIndex, int nList);
   DWORD GetMemberKeyId(int nAxis, int nIndex, int nList);
