@@ -16,9 +16,14 @@ inline std::string InLayout(const std::string &inner) {
 }
 
 struct LoadedReport : Report {
-  explicit LoadedReport(const std::string &text) {
+  // A reporter-mode document holds custom sets as the report loader gives it.
+  explicit LoadedReport(const std::string &text, bool reporter = false) {
     report = Parse(text);
     EXPECT_NE(report, nullptr);
+    if (reporter) {
+      doc->m_bExplorer = 0;
+      doc->UpdateStandardReporting();
+    }
     doc->m_bLoadingOrSaving = 1;
     failure = BindFailure(report);
     doc->m_bLoadingOrSaving = 0;
