@@ -3,8 +3,14 @@
 // axes' subset locations on the sample cube, checked against the cube file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "StandardReporting.h"
 #include "TreeMember.h"
 #include "ZRCategory.h"
+#include "ZRServerAPI.h"
 #include "cube/query_fixture.h"
 
 namespace custom_sets_test {
@@ -314,6 +321,69 @@ TEST(CustomSets, ParentageAnswersHangUnderTheirParents) {
   CFindQuery find(r.doc.get());
   EXPECT_EQ(other->BuildFromQuery(categories, &parents, &rows, &find), 5);
   EXPECT_EQ(other->m_pFirstRoot, nullptr);
+}
+
+
+// ---- the Set fixture through the report loader ----------------------------------------------
+
+namespace fixture {
+
+// The fixture's text loaded as a conversion loads a report, then saved.
+struct Loaded {
+  explicit Loaded(const std::string &text, const std::string &name) {
+    path = (std::filesystem::temp_directory_path() / (name + std::to_string(getpid()) + ".zrx")).string();
+    std::ofstream(path, std::ios::binary) << text;
+    CZRServerAPI::StartClient();
+    doc = std::make_unique<CMainDoc>();
+    doc->GetSession().SetConnectString("sales");
+    try {
+      doc->LoadReport(path.c_str());
+    } catch (const CString &text) {
+      failure = static_cast<const char *>(text);
+    }
+  }
+  ~Loaded() { std::filesystem::remove(path); }
+  std::string Save() {
+    CString text;
+    EXPECT_EQ(doc->SaveToString(text), 1);
+    return static_cast<const char *>(text);
+  }
+  std::string path, failure;
+  std::unique_ptr<CMainDoc> doc;
+};
+
+}  // namespace fixture
+
+TEST(CustomSets, TheSetFixtureSurvivesALoadAndSave) {
+  fixture::Loaded r(report_test::ReadFixture("custom_sets.zrx"), "sets-first");
+  ASSERT_EQ(r.failure, "");
+  ASSERT_NE(r.doc->GetStandardReporting(), nullptr);
+  DWORD bikes = CategoryId("Products", "Bikes"), road = CategoryId("Products", "Road");
+  CNestingGroup *rows = r.doc->GetDatagrid()->GetAxes()->GetAxis(0)->GetFirstNest()->m_pInnermost;
+  std::vector<DWORD> members;
+  for (CTreeMember *p = rows->m_pFirstRoot; p; p = p->m_pNext) members.push_back(p->GetCubeId());
+  std::vector<DWORD> expected{CategoryId("Products", "Parts")};
+  for (DWORD id : Children(bikes)) expected.push_back(id);
+  EXPECT_EQ(members, expected) << "the location is filled by the parentage query and the placeholder gone";
+
+  std::string saved = r.Save();
+  size_t rowsEnd = saved.find("</ReportAxis>");
+  EXPECT_NE(saved.find("<Category QueryKey=\"2\"/>"), std::string::npos);
+  EXPECT_EQ(saved.substr(0, rowsEnd).find("RefId=\"" + std::to_string(road) + "\""), std::string::npos)
+      << "the set's members travel as the set";
+  EXPECT_NE(saved.find("<Set QueryKey=\"2\" RowExtent=\"30\">"), std::string::npos);
+  EXPECT_NE(saved.find("<SetFormatEntries RefId=\"" + std::to_string(road) + "\" ColExtent=\"12\" Hidden=\"true\"/>"),
+            std::string::npos);
+  EXPECT_NE(saved.find("<SetCalculation Label=\"Bikes total\">"), std::string::npos);
+  EXPECT_NE(saved.find("<CalcOp Operations=\"1\" Type=\"3\"/>"), std::string::npos);
+  EXPECT_NE(saved.find("<ParentageQuery Key=\"2\""), std::string::npos);
+
+  // Accepted by xmllint, and loaded again it saves the same text.
+  fixture::Loaded again(saved, "sets-again");
+  ASSERT_EQ(again.failure, "");
+  EXPECT_EQ(std::system(("xmllint --noout " + again.path + " 2>/dev/null").c_str()), 0);
+  auto report = [](const std::string &text) { return text.substr(text.find("<VorquayReport")); };
+  EXPECT_EQ(report(again.Save()), report(saved)) << "beyond the title, which names the file";
 }
 
 }  // namespace
