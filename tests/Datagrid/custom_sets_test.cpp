@@ -328,28 +328,19 @@ TEST(CustomSets, ParentageAnswersHangUnderTheirParents) {
 
 namespace fixture {
 
-// The fixture's text loaded as a conversion loads a report, then saved.
-struct Loaded {
-  explicit Loaded(const std::string &text, const std::string &name) {
-    path = (std::filesystem::temp_directory_path() / (name + std::to_string(getpid()) + ".zrx")).string();
+// The text in a file for the report's life.
+struct TempReport {
+  TempReport(const std::string &text, const std::string &name)
+      : path((std::filesystem::temp_directory_path() / (name + std::to_string(getpid()) + ".zrx")).string()) {
     std::ofstream(path, std::ios::binary) << text;
-    CZRServerAPI::StartClient();
-    doc = std::make_unique<CMainDoc>();
-    doc->GetSession().SetConnectString("sales");
-    try {
-      doc->LoadReport(path.c_str());
-    } catch (const CString &text) {
-      failure = static_cast<const char *>(text);
-    }
   }
-  ~Loaded() { std::filesystem::remove(path); }
-  std::string Save() {
-    CString text;
-    EXPECT_EQ(doc->SaveToString(text), 1);
-    return static_cast<const char *>(text);
-  }
-  std::string path, failure;
-  std::unique_ptr<CMainDoc> doc;
+  ~TempReport() { std::filesystem::remove(path); }
+  std::string path;
+};
+
+// The text loaded from its file as a conversion loads a report.
+struct Loaded : TempReport, report_test::LoadedFile {
+  Loaded(const std::string &text, const std::string &name) : TempReport(text, name), LoadedFile(path) {}
 };
 
 }  // namespace fixture

@@ -43,4 +43,26 @@ struct LoadedReport : Report {
   std::string failure;  // empty when the load went through
 };
 
+// A report file loaded into a document as a conversion loads it; `failure`
+// holds the text the load raised.
+struct LoadedFile {
+  explicit LoadedFile(const std::string &path) {
+    CZRServerAPI::StartClient();
+    doc = std::make_unique<CMainDoc>();
+    doc->GetSession().SetConnectString("sales");
+    try {
+      doc->LoadReport(path.c_str());
+    } catch (const CString &text) {
+      failure = static_cast<const char *>(text);
+    }
+  }
+  std::string Save() {
+    CString text;
+    EXPECT_EQ(doc->SaveToString(text), 1);
+    return static_cast<const char *>(text);
+  }
+  std::unique_ptr<CMainDoc> doc;
+  std::string failure;
+};
+
 }  // namespace report_test
