@@ -222,6 +222,14 @@ BOOL CSet::HoldsCategory(const CZRCategory *pCategory) const {
 
 void CSet::AddMember(CTreeMember *pMember) { m_members.push_back(pMember); }
 
+void CSet::ForgetMember(CTreeMember *pMember) {
+  std::erase(m_members, pMember);
+  if (m_pFirstMember == pMember) m_pFirstMember = HasMember(pMember->m_pNext) ? pMember->m_pNext : nullptr;
+  if (m_pLastMember == pMember) m_pLastMember = HasMember(pMember->m_pPrev) ? pMember->m_pPrev : nullptr;
+  if (!m_pFirstMember && !m_members.empty()) m_pFirstMember = m_members.front();
+  if (!m_pLastMember && !m_members.empty()) m_pLastMember = m_members.back();
+}
+
 int CSetHandler::OnNext(CReportMemberInterface &handle) {
   CAxisMember *pOwner = handle.m_pMember ? handle.m_pMember->GetOwner() : nullptr;
   if (pOwner && pOwner->GetMemberKind() == MEMBER_KIND_TREE) m_pSet->AddMember(static_cast<CTreeMember *>(pOwner));

@@ -101,8 +101,9 @@ public:
   void DeselectMembers(BOOL bRecalculate) { SetMembersSelected(0, bRecalculate); }
   BOOL HasMember(const CTreeMember *pMember) const;
   BOOL HoldsCategory(const CZRCategory *pCategory) const;
-  // The member's category is a set's (its calculation's hold nothing here).
   void AddMember(CTreeMember *pMember);
+  // The member leaves the axes: the set's ends move to its neighbours.
+  void ForgetMember(CTreeMember *pMember);
 
   // A Set child of the parent.
   void WriteXml(CXMLElement *pParent, CZRDatagrid &grid);

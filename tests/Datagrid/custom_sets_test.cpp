@@ -263,6 +263,17 @@ TEST(CustomSets, DisplaySettingsGoToTheMembers) {
   EXPECT_EQ(r.Standard().GetMemberSet(0, 1, -1, &set), 1);
   EXPECT_EQ(set, r.Standard().GetSet(0));
   EXPECT_EQ(r.Standard().GetMemberSet(0, 0, -1, nullptr), 0) << "Parts is no set's";
+  // A calculation placed for a member that the axes replace follows the
+  // replacement instead of keeping a pointer to the member that goes.
+  set->m_calculations.push_back(std::make_unique<CSet::CSetCalculation>());
+  CTreeMember *last = r.Rows()->LastRoot();
+  set->m_calculations.back()->m_pMember = last;
+  size_t count = set->m_members.size();
+  EXPECT_EQ(r.Grid().GetAxes()->ReplaceMember(last, nullptr), 0);
+  EXPECT_EQ(set->m_calculations.back()->m_pMember, nullptr);
+  EXPECT_EQ(set->m_members.size(), count - 1) << "the set lets go of the member the axes removed";
+  EXPECT_EQ(set->m_pLastMember, r.Rows()->LastRoot());
+  EXPECT_NE(r.Save().find("<Set QueryKey=\"2\""), std::string::npos);
 }
 
 // A set whose answer names a category the cube lacks cannot be applied: the
