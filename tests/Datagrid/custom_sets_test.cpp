@@ -249,7 +249,11 @@ TEST(CustomSets, DisplaySettingsGoToTheMembers) {
                 "<Set QueryKey=\"2\" RowExtent=\"30\"><SetFormatEntries RefId=\"" + std::to_string(road) +
                     "\" ColExtent=\"12\" Hidden=\"true\"/></Set>",
                 "<ParentageQuery Key=\"2\" Type=\"1\" RefId=\"" + std::to_string(bikes) + "\"/>"));
+  // A saved rank index is checked once the sets stand: this one names no
+  // rank member.
+  r.Grid().m_nRowRankIndex = 1;
   r.Standard().ApplySets();
+  EXPECT_EQ(r.Grid().m_nRowRankIndex, -1);
   std::vector<std::pair<DWORD, int>> expected{{CategoryId("Products", "Parts"), 0}};
   for (auto &m : Roots(Children(bikes))) expected.push_back(m);
   EXPECT_EQ(r.RowMembers(), expected) << "after the member the location held, which is gone";
