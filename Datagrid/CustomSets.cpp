@@ -213,13 +213,6 @@ BOOL CSet::HasMember(const CTreeMember *pMember) const {
   return 0;
 }
 
-BOOL CSet::HoldsCategory(const CZRCategory *pCategory) const {
-  if (!pCategory) return 0;
-  for (CTreeMember *p : m_members)
-    if (p->m_pCategory == pCategory) return 1;
-  return 0;
-}
-
 void CSet::AddMember(CTreeMember *pMember) { m_members.push_back(pMember); }
 
 void CSet::ForgetMember(CTreeMember *pMember) {

@@ -100,7 +100,6 @@ public:
   void SelectMembers(BOOL bRecalculate) { SetMembersSelected(1, bRecalculate); }
   void DeselectMembers(BOOL bRecalculate) { SetMembersSelected(0, bRecalculate); }
   BOOL HasMember(const CTreeMember *pMember) const;
-  BOOL HoldsCategory(const CZRCategory *pCategory) const;
   void AddMember(CTreeMember *pMember);
   // The member leaves the axes: the set's ends move to its neighbours.
   void ForgetMember(CTreeMember *pMember);

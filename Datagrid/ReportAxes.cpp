@@ -672,7 +672,7 @@ int CReportAxes::ReplaceMember(CTreeMember *pMember, CTreeMember *pReplacement) 
   // replacement.
   CMainDoc *pDocument = GetDocument();
   CStandardReporting *pSets = pDocument && !pDocument->m_bExplorer ? pDocument->GetStandardReporting() : nullptr;
-  CSet *pSet = pSets ? pSets->FindSetOf(pMember->m_pCategory) : nullptr;
+  CSet *pSet = pSets ? pSets->FindSetOf(pMember) : nullptr;
   if (pSet && pSet->IsActive()) pSets->ReplaceMember(pSet->GetQueryKey() + 1, pMember, pReplacement);
   if (pSet) pSet->ForgetMember(pMember);
   // The format list's member formats are not modelled yet. The blank rows

@@ -32,9 +32,9 @@ int CStandardReporting::GetSetsForKey(BYTE key, std::vector<CSet *> &out) const 
   return found;
 }
 
-CSet *CStandardReporting::FindSetOf(const CZRCategory *pCategory) const {
+CSet *CStandardReporting::FindSetOf(const CTreeMember *pMember) const {
   for (CSet *pSet : m_sets)
-    if (pSet->HoldsCategory(pCategory)) return pSet;
+    if (pMember && pSet->HasMember(pMember)) return pSet;
   return nullptr;
 }
 
@@ -42,7 +42,9 @@ int CStandardReporting::GetMemberSet(int nAxis, int nPosition, int nLevel, CSet 
   CZRDatagrid *pGrid = m_pDocument ? m_pDocument->GetDatagrid() : nullptr;
   CReportAxes *pAxes = pGrid ? pGrid->GetAxes() : nullptr;
   CAxisMember *pMember = pAxes ? pAxes->GetMemberAtLevel(nAxis, nPosition, nLevel, AXIS_LIST_DISPLAYED) : nullptr;
-  CSet *pSet = pMember ? FindSetOf(pMember->GetCategory()) : nullptr;
+  CAxisMember *pOwner = pMember ? pMember->GetOwner() : nullptr;
+  CSet *pSet = pOwner && pOwner->GetMemberKind() == MEMBER_KIND_TREE ? FindSetOf(static_cast<CTreeMember *>(pOwner))
+                                                                      : nullptr;
   if (!pSet) return 0;
   if (ppSet) *ppSet = pSet;
   return 1;

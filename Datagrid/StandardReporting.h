@@ -13,7 +13,6 @@ class CMainDoc;
 class CSet;
 class CTreeMember;
 class CXMLElement;
-class CZRCategory;
 
 class CStandardReporting : public CObject {
 public:
@@ -32,8 +31,9 @@ public:
   // Whether the member at (axis, position, level) of the displayed list
   // belongs to a set, stored in *ppSet when asked.
   int GetMemberSet(int nAxis, int nPosition, int nLevel, CSet **ppSet) const;
-  // The set holding a member of the category; null for none.
-  CSet *FindSetOf(const CZRCategory *pCategory) const;
+  // The set holding the member; null for none. Members are compared, never
+  // read: one that left the axes by another road is not touched.
+  CSet *FindSetOf(const CTreeMember *pMember) const;
   // Calculations of the sets of the key that were placed for the old member
   // now name the new one. Takes key + 1; 0.
   int ReplaceMember(int nKeyPlusOne, CTreeMember *pOld, CTreeMember *pNew);

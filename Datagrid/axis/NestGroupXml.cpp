@@ -42,7 +42,7 @@ void CTreeMember::WriteXml(CXMLElement *pParent) {
   // An active custom set is saved once, through its first member, as the
   // place its query fills again on loading.
   CStandardReporting *pSets = pGrid->GetDocument() ? pGrid->GetDocument()->GetStandardReporting() : nullptr;
-  if (CSet *pSet = pSets ? pSets->FindSetOf(m_pCategory) : nullptr; pSet && pSet->IsActive()) {
+  if (CSet *pSet = pSets ? pSets->FindSetOf(this) : nullptr; pSet && pSet->IsActive()) {
     if (pSet->m_pFirstMember != this) return;
     if (CXMLElement *pElement = pParent->AddChild("Category"))
       pElement->SetAttribute("QueryKey", int(pSet->GetQueryKey()));
