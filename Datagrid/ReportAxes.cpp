@@ -8,6 +8,7 @@
 #include "AxisNest.h"
 #include "Blank.h"
 #include "CategoryExpression.h"
+#include "CustomSets.h"
 #include "DataManager.h"
 #include "EntityInterface.h"
 #include "ListMember.h"
@@ -16,6 +17,7 @@
 #include "NestingGroup.h"
 #include "NestingLevel.h"
 #include "RankInfo.h"
+#include "StandardReporting.h"
 #include "TreeMember.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
@@ -666,9 +668,16 @@ int CReportAxes::OfferToNests(void *) { return 0; }
 
 int CReportAxes::ReplaceMember(CTreeMember *pMember, CTreeMember *pReplacement) {
   if (!pMember) return kNothingDone;
-  // Standard reporting and the format list's member formats are not
-  // modelled yet. The blank rows go on after the member that follows; the
-  // last member's go to the replacement rather than with the member.
+  // The calculations a reporter-mode set placed for the member follow the
+  // replacement.
+  CMainDoc *pDocument = GetDocument();
+  CStandardReporting *pSets = pDocument && !pDocument->m_bExplorer ? pDocument->GetStandardReporting() : nullptr;
+  CSet *pSet = pSets ? pSets->FindSetOf(pMember) : nullptr;
+  if (pSet && pSet->IsActive()) pSets->ReplaceMember(pSet->GetQueryKey() + 1, pMember, pReplacement);
+  if (pSet) pSet->ForgetMember(pMember);
+  // The format list's member formats are not modelled yet. The blank rows
+  // go on after the member that follows; the last member's go to the
+  // replacement rather than with the member.
   if (pReplacement) pMember->InsertBefore(pReplacement);
   CTreeMember *pHeir = pMember->NextInPreOrder();
   pMember->HandBlanksTo(pHeir ? pHeir : pReplacement, 0);

@@ -1,8 +1,7 @@
 // The ReportSettings element and the ReportAxis elements beside it. Reading
 // binds the model to the open cube first. What other owners keep inside
-// ReportSettings (standard reporting, the query map, the format list, the
-// display currencies) is carried through as read until they read it
-// themselves.
+// ReportSettings (the display currencies) is carried through as read until
+// they read it themselves.
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +15,7 @@
 #include "MainDoc.h"
 #include "QueryMap.h"
 #include "RankInfo.h"
+#include "StandardReporting.h"
 #include "ReportAxes.h"
 #include "ReportAxis.h"
 #include "ReportElements.h"
@@ -56,7 +56,9 @@ BOOL IsAfterStandardReporting(const char *pszName) {
 }
 
 // Children this datagrid reads and writes itself.
-BOOL IsOwnChild(const char *pszName) { return std::strcmp(pszName, "Ranking") == 0; }
+BOOL IsOwnChild(const char *pszName) {
+  return std::strcmp(pszName, "Ranking") == 0 || std::strcmp(pszName, "StandardReporting") == 0;
+}
 
 
 // The format list stops translating saved ids however the axes' read ends.
@@ -101,6 +103,10 @@ int CZRDatagrid::ReadReportSettings(CXMLElement *pReport) {
     pFormats->InitMeasureNumberFormats();
     pFormats->BeginRead(pSettings);
   }
+  // The sets need the saved queries, read with the settings, and their
+  // formats translated like the members'.
+  if (CStandardReporting *pStandard = m_pDocument ? m_pDocument->GetStandardReporting() : nullptr)
+    if (pSettings) pStandard->ReadXml(pSettings);
   CFormatReadingScope reading(pFormats);
   int nests = pLayout ? m_pAxes->ReadXml(pLayout) : 0;
   reading.End();
@@ -221,11 +227,15 @@ void CZRDatagrid::WriteReportSettings(CXMLElement *pLayout) {
       if (m_nColRankIndex != -1) pRanking->SetAttribute("ColRankIndex", int(m_nColRankIndex));
     }
   };
-  // StandardReporting is always written: its sets as read, then the
-  // query map's QueryList.
+  // StandardReporting is always written: the sets of a reporter-mode
+  // document, then the query map's QueryList.
   BOOL bStandard = 0;
-  auto writeQueries = [&](CXMLElement *pStandard) {
+  auto writeQueries = [&] {
     bStandard = 1;
+    if (CStandardReporting *pSets = m_pDocument ? m_pDocument->GetStandardReporting() : nullptr)
+      pSets->WriteXml(pSettings);
+    CXMLElement *pStandard = pSettings->FindChild("StandardReporting");
+    if (!pStandard) pStandard = pSettings->AddChild("StandardReporting");
     CQueryMap *pMap = m_pDocument ? m_pDocument->GetQueryMap() : nullptr;
     if (pStandard && pMap) pMap->WriteXml(pStandard);
     // The format list follows StandardReporting.
@@ -236,17 +246,11 @@ void CZRDatagrid::WriteReportSettings(CXMLElement *pLayout) {
   };
   for (CXMLElement *p = m_carriedSettings.GetRoot()->GetFirstChild(); p; p = p->GetNextSibling()) {
     if (p == pCarriedLegend) continue;
-    BOOL bIsStandard = std::strcmp(p->GetName(), "StandardReporting") == 0;
-    if (!bStandard && !bIsStandard && IsAfterStandardReporting(p->GetName()))
-      writeQueries(pSettings->AddChild("StandardReporting"));
+    if (!bStandard && IsAfterStandardReporting(p->GetName())) writeQueries();
     if (!bRankingWritten && std::strcmp(p->GetName(), "Currency") == 0) writeRanking();
     CXMLElement *pCopy = pSettings->AddChild(p->GetName());
     if (pCopy) pCopy->CopyFrom(*p);
-    if (bIsStandard && !bStandard) {
-      while (CXMLElement *pList = pCopy ? pCopy->FindChild("QueryList") : nullptr) pCopy->RemoveChild(pList);
-      writeQueries(pCopy);
-    }
   }
-  if (!bStandard) writeQueries(pSettings->AddChild("StandardReporting"));
+  if (!bStandard) writeQueries();
   if (!bRankingWritten) writeRanking();
 }

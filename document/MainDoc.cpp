@@ -24,6 +24,7 @@
 #include "winprint.h"
 #include "ReportAxes.h"
 #include "ReportElements.h"
+#include "StandardReporting.h"
 #include "Suppression.h"
 #include "ZRByteStream.h"
 #include "ZRDatagrid.h"
@@ -103,6 +104,8 @@ void CMainDoc::Release() {
     delete pFrame;
     pFrame = nullptr;
   }
+  delete m_pStandardReporting;
+  m_pStandardReporting = nullptr;
   DeleteQueryMap();
   delete m_pFormatList;
   m_pFormatList = nullptr;
@@ -240,6 +243,15 @@ int CMainDoc::UpdateViewFrames() { return m_pView ? 1 : 0; }
 
 int CMainDoc::Refresh(int nFlags) { return m_pDatagrid ? m_pDatagrid->Refresh(nFlags) : 0; }
 
+void CMainDoc::UpdateStandardReporting() {
+  if (m_bExplorer) {
+    delete m_pStandardReporting;
+    m_pStandardReporting = nullptr;
+  } else if (!m_pStandardReporting) {
+    m_pStandardReporting = new CStandardReporting(this);
+  }
+}
+
 int CMainDoc::ToggleReportMode() {
   CReportAxes *pAxes = m_pDatagrid ? m_pDatagrid->GetAxes() : nullptr;
   if (!pAxes) return 0;
@@ -250,6 +262,7 @@ int CMainDoc::ToggleReportMode() {
     m_bExplorer = 1;
     if (pAxes->RebuildAll()) return 0;
   }
+  UpdateStandardReporting();
   pAxes->SetExplorerMode();
   m_pDatagrid->AddRefreshFlags(CZRDatagrid::REFRESH_CLEAR_ALL_SUPPRESSION);
   m_pDatagrid->Recalculate(0, 0, 0, 0);
@@ -384,6 +397,7 @@ void CMainDoc::LoadReport(const char *path) {
   CXMLElement *pLayout = pReport->FindChild(kReportLayoutElement);
   CXMLElement *pGroup = pLayout ? pLayout->FindChild("ReportAxis.NestGroup") : nullptr;
   m_bExplorer = pGroup && pGroup->FindAttribute("RefId") ? 1 : 0;
+  UpdateStandardReporting();
 
   m_pDatagrid->ReadReportSettings(pReport);
 
@@ -424,6 +438,8 @@ void CMainDoc::LoadReport(const char *path) {
     if (const CXMLAttribute *pServer = pLumaport->FindAttribute("LumaportServer"))
       m_strPortalServer = pServer->GetValueText();
   }
+  // The sets fill the places the axes kept for them once everything is read.
+  if (m_pStandardReporting && m_pStandardReporting->GetCount() > 0) m_pStandardReporting->ApplySets();
 }
 
 void CMainDoc::ComposeDisplayTitle() {

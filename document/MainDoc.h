@@ -31,6 +31,7 @@ class CZRDatagrid;
 class CZRRawBuffer;
 class CZRSuppression;
 class CQueryMap;
+class CStandardReporting;
 class CXMLDocument;
 class CXMLElement;
 
@@ -135,6 +136,11 @@ public:
   CQueryMap *GetQueryMap();
   // Goes before the datagrid, whose cube entities the queries hold.
   void DeleteQueryMap();
+  // The custom sets of a reporter-mode document; null in explorer mode.
+  CStandardReporting *GetStandardReporting() const { return m_pStandardReporting; }
+  // Made for reporter mode (kept when there is one), deleted for explorer
+  // mode; goes before the query map whose queries its sets run.
+  void UpdateStandardReporting();
 
   // Explorer to reporter (value mode 0) or back (the axes rebuilt from the
   // cube first: 0, nothing else changed but the flag, when that fails); the
@@ -204,6 +210,7 @@ private:
   CZRDatagrid *m_pDatagrid = nullptr;
   CZRSuppression *m_pSuppression = nullptr;
   CQueryMap *m_pQueryMap = nullptr;
+  CStandardReporting *m_pStandardReporting = nullptr;
   int32_t m_nAutoExceptSensitivity = 5;
   int32_t m_bAutoExcept = 0;
   int32_t m_nValueMode = 0;

@@ -10,6 +10,7 @@
 #include "CatExp.h"
 #include "ElementNumbers.h"
 #include "CategoryExpression.h"
+#include "CustomSets.h"
 #include "DGNamePool.h"
 #include "EntityStore.h"
 #include "MainDoc.h"
@@ -18,6 +19,7 @@
 #include "RankInfo.h"
 #include "ReportAxis.h"
 #include "ReportElements.h"
+#include "StandardReporting.h"
 #include "TreeMember.h"
 #include "XMLDocument.h"
 #include "ZRByteStream.h"
@@ -37,6 +39,15 @@ static CZRDatagrid *DatagridOf(CTreeMember *pMember) { return pMember->m_pGroup 
 void CTreeMember::WriteXml(CXMLElement *pParent) {
   CZRDatagrid *pGrid = DatagridOf(this);
   if (!pParent || !pGrid || !m_pCategory) return;
+  // An active custom set is saved once, through its first member, as the
+  // place its query fills again on loading.
+  CStandardReporting *pSets = pGrid->GetDocument() ? pGrid->GetDocument()->GetStandardReporting() : nullptr;
+  if (CSet *pSet = pSets ? pSets->FindSetOf(this) : nullptr; pSet && pSet->IsActive()) {
+    if (pSet->m_pFirstMember != this) return;
+    if (CXMLElement *pElement = pParent->AddChild("Category"))
+      pElement->SetAttribute("QueryKey", int(pSet->GetQueryKey()));
+    return;
+  }
   CXMLElement *pElement = pParent->AddChild("Category");
   if (!pElement) return;
   m_pCategory->WriteXml(pElement, *pGrid->GetNamePool());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "AxisIterators.h"
 #include "Collections.h"
 #include "EntityCollection.h"
 #include "EntityInterface.h"
@@ -14,6 +15,8 @@
 
 class CAxisNest;
 class CNestingLevel;
+class CQuery;
+class CReportAxis;
 class CReportAxes;
 class CTreeMember;
 class CZRCategory;
@@ -151,6 +154,22 @@ public:
   // True when the levels' distances do not step one by one, or a level
   // outside the innermost already has its cube level.
   BOOL LevelsSkipHierarchy() const;
+  // One root per category in order, each after the previous; the first is
+  // appended or prepended. 1 when a member could not be made.
+  int AddRootsInOrder(CCategoryCollectionProxy &categories, BOOL bAppend);
+  // An advanced subset's or a parentage query's answer as this group's
+  // members: 0, 1 when a member could not be made, 5 for another kind of
+  // query. `pParents` holds each category's parent, position by position
+  // (null without); the axis makes the temporary group a qualify query
+  // needs.
+  int BuildFromQuery(CCategoryCollectionProxy &categories, CCategoryCollectionProxy *pParents, CReportAxis *pAxis,
+                     CQuery *pQuery);
+  // The category as the only root, the categories below it hung under their
+  // parents level by level, then every member whose cube level is not one
+  // of the levels removed keeping its children. 0, or 1 when a member could
+  // not be made.
+  int BuildParentage(CCategoryInterface &category, CCategoryCollectionProxy &categories,
+                     CCategoryCollectionProxy &parents, CLevelCollectionProxy &levels);
   // Whether new members get summary members: the axis's choice (1).
   BOOL WantsSummaries() const { return 1; }
 
@@ -217,4 +236,16 @@ private:
   // A member for the cube category, appended as a root or as the parent's
   // last child; null when no category or member could be had.
   CTreeMember *AddMemberFor(CCategoryInterface &category, CTreeMember *pParent, int32_t bSummary);
+};
+
+// Marks for removal every member whose category stands at none of the
+// levels: the members a parentage build keeps only for their children.
+class CSubTreeHandler : public CIteratorHandler {
+public:
+  CSubTreeHandler(CNestingGroup *pGroup, CLevelCollectionProxy &levels) : m_pGroup(pGroup) { m_levels.SetCollection(levels.GetCollection()); }
+  int OnNext(CReportMemberInterface &handle) override;
+
+private:
+  CNestingGroup *m_pGroup;
+  CLevelCollectionProxy m_levels;
 };

@@ -16,9 +16,14 @@ inline std::string InLayout(const std::string &inner) {
 }
 
 struct LoadedReport : Report {
-  explicit LoadedReport(const std::string &text) {
+  // A reporter-mode document holds custom sets as the report loader gives it.
+  explicit LoadedReport(const std::string &text, bool reporter = false) {
     report = Parse(text);
     EXPECT_NE(report, nullptr);
+    if (reporter) {
+      doc->m_bExplorer = 0;
+      doc->UpdateStandardReporting();
+    }
     doc->m_bLoadingOrSaving = 1;
     failure = BindFailure(report);
     doc->m_bLoadingOrSaving = 0;
@@ -36,6 +41,28 @@ struct LoadedReport : Report {
   }
   CXMLElement *report = nullptr;
   std::string failure;  // empty when the load went through
+};
+
+// A report file loaded into a document as a conversion loads it; `failure`
+// holds the text the load raised.
+struct LoadedFile {
+  explicit LoadedFile(const std::string &path) {
+    CZRServerAPI::StartClient();
+    doc = std::make_unique<CMainDoc>();
+    doc->GetSession().SetConnectString("sales");
+    try {
+      doc->LoadReport(path.c_str());
+    } catch (const CString &text) {
+      failure = static_cast<const char *>(text);
+    }
+  }
+  std::string Save() {
+    CString text;
+    EXPECT_EQ(doc->SaveToString(text), 1);
+    return static_cast<const char *>(text);
+  }
+  std::unique_ptr<CMainDoc> doc;
+  std::string failure;
 };
 
 }  // namespace report_test

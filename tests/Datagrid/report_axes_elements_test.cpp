@@ -649,29 +649,13 @@ TEST(ReportAxesElements, ToggleReportModeBothWays) {
 // ---- the mode switch there and back -------------------------------------------------------
 
 // The load, refresh, switch and save of a conversion, on one document.
-struct Converted {
-  explicit Converted(const std::string &path) {
-    CZRServerAPI::StartClient();
-    doc = std::make_unique<CMainDoc>();
-    doc->GetSession().SetConnectString("sales");
-    try {
-      doc->LoadReport(path.c_str());
-    } catch (const CString &text) {
-      failure = static_cast<const char *>(text);
-    }
-  }
+struct Converted : report_test::LoadedFile {
+  using LoadedFile::LoadedFile;
   std::string Switch() {
     doc->Refresh(0);
     EXPECT_EQ(doc->ToggleReportMode(), 1);
     return Save();
   }
-  std::string Save() {
-    CString text;
-    EXPECT_EQ(doc->SaveToString(text), 1);
-    return static_cast<const char *>(text);
-  }
-  std::unique_ptr<CMainDoc> doc;
-  std::string failure;
 };
 
 // An explorer report switched to reporter and back writes the layout it

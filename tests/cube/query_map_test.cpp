@@ -82,9 +82,10 @@ TEST(QueryMap, StandardReportingIsAlwaysWrittenAndAQueryListOnlyWithAQuery) {
     EXPECT_EQ(standard->FindChild("QueryList"), nullptr);
   }
   {
-    // The sets of standard reporting stay as read, before the list.
+    // The sets of a reporter-mode report go before the list.
     Loaded r(Text(Pool(), "<Set QueryKey=\"1\"/><QueryList><ParentageQuery Key=\"1\" RefId=\"" +
-                              Id("Products", "Bikes") + "\"/></QueryList>"));
+                              Id("Products", "Bikes") + "\"/></QueryList>"),
+             true);
     ASSERT_EQ(r.failure, "");
     EXPECT_EQ(Children(r.SavedStandard()), (std::vector<std::string>{"Set:", "QueryList:"}));
   }

@@ -294,3 +294,26 @@ TEST_F(Zrconvert, SuppressedLinesAndRanksAreThoseSqlPredicts) {
 }
 
 }  // namespace
+
+// A reporter report with a custom set converts to explorer mode, where sets
+// have no place (their saved query stays), and back.
+TEST_F(Zrconvert, TheCustomSetFixtureConvertsBothWays) {
+  std::string text = Slurp(std::string(VQ_TEST_DATA_DIR) + "/reports/custom_sets.zrx");
+  const std::string token = "@REPORT_LAYOUT@";
+  for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at))
+    text.replace(at, token.size(), kReportLayoutElement);
+  std::string files[3] = {(m_dir / "sets.zrx").string(), (m_dir / "sets1.zrx").string(),
+                          (m_dir / "sets2.zrx").string()};
+  std::ofstream(files[0], std::ios::binary) << text;
+  for (int i = 1; i < 3; ++i) {
+    Outcome r = Exec({files[i - 1], files[i]});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::system(("xmllint --noout " + files[i] + " 2>/dev/null").c_str()), 0) << files[i];
+    std::string written = Slurp(files[i]);
+    EXPECT_NE(written.find("<ParentageQuery Key=\"2\""), std::string::npos) << i;
+    EXPECT_EQ(written.find("<Set "), std::string::npos) << i;
+    EXPECT_EQ(written.find("QueryKey"), std::string::npos) << i;
+  }
+  EXPECT_NE(Slurp(files[1]).find("NestGroup RefId"), std::string::npos);
+  EXPECT_EQ(Slurp(files[2]).find("NestGroup RefId"), std::string::npos);
+}
