@@ -539,6 +539,35 @@ TEST(RemoteFilter, TwoMeasuresOnRowsTurn8020Off) {
   EXPECT_EQ(filter.rows.conditionBits, 1u);
 }
 
+TEST(RemoteFilter, TheAutoExceptionThresholdIsHandedToTheDatagrid) {
+  const struct {
+    const char *name;
+    int sensitivity;
+    bool autoExcept, measuresOnRows;
+    bool handed;
+    double threshold;
+  } cases[] = {
+      {"sensitivity 0 counts as 1", 0, true, false, true, 1e20}, {"sensitivity 1", 1, true, false, true, 1e20},
+      {"sensitivity 5", 5, true, false, true, 1.5},              {"sensitivity 10", 10, true, false, true, 0.0},
+      {"highlighting off", 5, false, false, false, 0},           {"measures on rows", 5, true, true, false, 0},
+  };
+  for (auto &k : cases) {
+    Options o;
+    o.settings = R"(<ReportSettings Suppression="zero">)";
+    if (k.measuresOnRows)
+      o.rowGroup = R"(<NestGroup RefId="32"><NestLevel/><Category RefId="30"/><Category RefId="31"/></NestGroup>)";
+    Grid g(o);
+    ASSERT_EQ(g.failure, "") << k.name;
+    g.doc->SetAutoExcept(k.autoExcept);
+    g.doc->SetAutoExceptSensitivity(k.sensitivity);
+    ScriptedFilter filter(&g.Grid_(), 4);
+    ASSERT_TRUE(filter.Prepare()) << k.name;
+    ASSERT_EQ(filter.Run(), REMOTE_FILTER_DONE) << k.name;
+    ASSERT_EQ(bool(g.Grid_().HasAutoExceptThreshold()), k.handed) << k.name;
+    if (k.handed) EXPECT_DOUBLE_EQ(g.Grid_().TakeAutoExceptThreshold(), k.threshold) << k.name;
+  }
+}
+
 // ---- the refresh -------------------------------------------------------------------------
 
 TEST(RemoteFilter, AFailedQueryTakesTheLocalPath) {
