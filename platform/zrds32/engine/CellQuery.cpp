@@ -47,6 +47,9 @@ Context ReadContext(CubeSource &source, const DWORD *contextIds) {
     bool ok = source.Category(id, 0, rec) && rec.dimensionId == dim.id;
     if (dim.status & ZRDS_STATUS_MEASURE) {
       c.measureIndex = d;
+      // The measures root carries the measure bit, so clients holding the
+      // dimension at its root send it; it stands for the default measure.
+      if (id == dim.rootCategoryId && !meta.measures.empty()) id = meta.measures.front().id;
       ok = false;
       for (const ZRDS_MEASURE &m : meta.measures) ok = ok || m.id == id;
     }

@@ -17,9 +17,10 @@ WORD RunCategoryQuery(OpenCube &cube, DWORD flags, const BYTE *request, DWORD le
 // programs of the output byte code, each ended by 1; the answer is one
 // result per program, in order, all valued by one value call of the cube.
 // - The context holds one id per cube dimension in cube order (the measures
-//   dimension's entry is a measure), then 0; an entry that is not a category
-//   of its dimension fails the call with ZRDS_E_UNKNOWN_ID. A dimension at
-//   its root selects every fact.
+//   dimension's entry is a measure, or its root standing for the cube's
+//   first measure), then 0; an entry that is not a category of its
+//   dimension fails the call with ZRDS_E_UNKNOWN_ID. A dimension at its
+//   root selects every fact.
 // - A tuple starts from the context. 28 and 37 name a category: the first
 //   of a dimension replaces the context's entry. A tuple names a cell, so
 //   the 28 categories of one dimension narrow it to the facts under every

@@ -112,6 +112,14 @@ TEST_F(XQuery, ProgramsAnswerWhatTheFactsHold) {
   for (const auto &c : cases) programs.push_back(c.program);
   std::vector<ZRDS_RESULT> out;
   ASSERT_EQ(Run(programs, out), 0) << zrdstest::Explain(cube_);
+  // A line holding the measures dimension at its root sends the root: it
+  // stands for the first measure.
+  std::vector<DWORD> atRoot = context_;
+  atRoot[4] = DWORD(db_.Value("SELECT root FROM dimensions WHERE status & 2"));
+  std::vector<ZRDS_RESULT> rootOut;
+  ASSERT_EQ(Run({Tup({"Japan"}), Tup({"Japan", "Cost"})}, rootOut, atRoot.data()), 0) << zrdstest::Explain(cube_);
+  EXPECT_NEAR(Number(rootOut[0]), Facts(rev, {{}, {}, {"Japan"}}), 1e-6);
+  EXPECT_NEAR(Number(rootOut[1]), Facts(cost, {{}, {}, {"Japan"}}), 1e-6);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto &c = cases[i];
     EXPECT_EQ(out[i].status, c.status) << c.name;
