@@ -127,6 +127,12 @@ double CZRDatagrid::AutoExceptionThreshold(int nSensitivity) {
   return s == 1.0 ? 1e20 : 10.0 / s - 0.1 * s;
 }
 
+double CZRDatagrid::TakeAutoExceptThreshold() {
+  if (!m_bAutoExceptThreshold) return AutoExceptionThreshold(m_pDocument ? m_pDocument->GetAutoExceptSensitivity() : 0);
+  m_bAutoExceptThreshold = 0;
+  return m_dAutoExceptThreshold;
+}
+
 void CZRDatagrid::RunAutoExceptions(double dThreshold) {
   if (!m_pDocument || !m_pDocument->IsExplorerMode() || !m_pDocument->IsAutoExcept()) return;
   ApplyAutoExceptions(dThreshold);

@@ -89,9 +89,11 @@ int CZRDatagrid::Refresh(int nArguments) {
     }
   }
 
+  // Taken whether or not it is used, so that none outlives this refresh.
+  const double dThreshold = TakeAutoExceptThreshold();
   if (m_pDocument && Get8020Mode() == 0 && m_pDocument->IsExplorerMode() && m_pDocument->IsAutoExcept() &&
       !AxisHasMeasures(0) && !AxisHasMeasures(1))
-    RunAutoExceptions(AutoExceptionThreshold(m_pDocument->GetAutoExceptSensitivity()));
+    RunAutoExceptions(dThreshold);
   return m_pDocument ? m_pDocument->UpdateViewFrames() : 0;
 }
 

@@ -631,6 +631,8 @@ void CRemoteFilter::ApplyRanks(int a, const ZRDS_FILTER_LINE *pResults, DWORD nC
 }
 
 void CRemoteFilter::ApplyAutoExceptThreshold() {
-  // The threshold goes to the automatic exception driver of the refresh,
-  // which computes it again from the same sensitivity: nothing is kept here.
+  CMainDoc *pDocument = m_pDatagrid->GetDocument();
+  CReportAxes *pAxes = Axes();
+  if (!pDocument || !pDocument->IsAutoExcept() || pAxes->AxisHasMeasures(0) || pAxes->AxisHasMeasures(1)) return;
+  m_pDatagrid->SetAutoExceptThreshold(CZRDatagrid::AutoExceptionThreshold(pDocument->GetAutoExceptSensitivity()));
 }

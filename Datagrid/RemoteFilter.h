@@ -178,8 +178,10 @@ private:
   void ApplyRanks(int nAxis, const ZRDS_FILTER_LINE *pResults, DWORD nCount);
   void ApplyAutoExceptThreshold();
   void Build8020List(int nAxis, const ZRDS_FILTER_LINE *pResults, DWORD nCount);
-  // Null when memory ran out (nothing is left behind).
-  CTreeMember *NewOtherMember(int nAxis, const std::vector<CTreeMember *> &replaced);
+  // The "Other" standing for the replaced lines in front of the summary
+  // closing them, with their categories at the level given; null when
+  // memory ran out (nothing is left behind).
+  CAxisMember *NewOtherMember(int nAxis, CAxisMember *pSummary, const std::vector<CAxisMember *> &replaced, int nLevel);
 
   CCurrentHeapScope m_heapScope;
   int32_t m_nZeroRows = 0;

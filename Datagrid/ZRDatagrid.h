@@ -129,6 +129,16 @@ public:
   // The highlighter's threshold for a sensitivity (0 counts as 1): 10/s -
   // 0.1*s, and 1e20 (nothing stands out) for 1.
   static double AutoExceptionThreshold(int nSensitivity);
+  // The threshold the server-side filter hands over for this refresh's
+  // highlighting.
+  void SetAutoExceptThreshold(double dThreshold) {
+    m_dAutoExceptThreshold = dThreshold;
+    m_bAutoExceptThreshold = 1;
+  }
+  BOOL HasAutoExceptThreshold() const { return m_bAutoExceptThreshold; }
+  // The handed threshold, forgotten as it is taken so that none outlives its
+  // refresh; without one, the document's sensitivity gives it.
+  double TakeAutoExceptThreshold();
   // In explorer mode with automatic exceptions on: ApplyAutoExceptions.
   void RunAutoExceptions(double dThreshold);
   // Highlights the grid of the actual lists and stores every shown cell back
@@ -216,6 +226,8 @@ public:
   CZRRawBuffer *m_pRankKeys[2] = {nullptr, nullptr};
   int32_t m_bPassiveRank[2] = {0, 0};
   int32_t m_bRefreshedOnce = 0;
+  double m_dAutoExceptThreshold = 0.0;
+  BOOL m_bAutoExceptThreshold = 0;
 
 private:
   // Deletes what exists, in the order the model comes apart, and destroys

@@ -212,14 +212,30 @@ CAxisMember *C8020ActualList::GetAt(int nIndex) { return InRange(nIndex) ? m_mem
 
 int32_t C8020ActualList::GetWord(int nIndex) const { return InRange(nIndex) ? m_words[size_t(nIndex)] : -1; }
 
+namespace {
+// The bin members a generated member stands on: itself, or the slots of a
+// combination that hold one.
+std::vector<CTreeMember *> BinsOf(CAxisMember *pMember) {
+  std::vector<CTreeMember *> bins;
+  if (!pMember) return bins;
+  if (pMember->GetMemberKind() == MEMBER_KIND_BIN) {
+    bins.push_back(static_cast<CTreeMember *>(pMember));
+  } else if (pMember->GetMemberKind() == MEMBER_KIND_LIST) {
+    auto *pList = static_cast<CListMember *>(pMember);
+    for (int i = 0, n = pList->GetNestCount(); i < n; ++i)
+      if (pList->m_ppMembers[i]->GetMemberKind() == MEMBER_KIND_BIN) bins.push_back(pList->m_ppMembers[i]);
+  }
+  return bins;
+}
+}  // namespace
+
 void C8020ActualList::Append(CAxisMember *pMember, int32_t nEndLevels, int32_t nWord) {
   m_bComplete = 1;
   if (!pMember && nEndLevels == -1 && nWord == -1) return;
   m_members.push_back(pMember);
   m_endLevels.push_back(nEndLevels);
   m_words.push_back(nWord);
-  CAxisMember *pOuter = pMember ? pMember->GetAncestorAtLevel(0) : nullptr;
-  if (pOuter && pOuter->GetMemberKind() == MEMBER_KIND_BIN) m_generated.push_back(pMember);
+  if (!BinsOf(pMember).empty()) m_generated.push_back(pMember);
   m_nLast = int32_t(m_members.size()) - 1;
   m_nCount = int32_t(m_members.size());
 }
@@ -274,14 +290,11 @@ BOOL C8020ActualList::HasHiddenCode(int32_t nCode) { return m_pBase ? m_pBase->H
 
 void C8020ActualList::ReleaseGenerated() {
   for (CAxisMember *pMember : m_generated) {
-    if (pMember->GetMemberKind() == MEMBER_KIND_LIST) {
-      auto *pList = static_cast<CListMember *>(pMember);
-      CTreeMember *pBin = pList->First();
-      pList->Release();
-      delete pBin;
-    } else {
-      delete pMember;
-    }
+    std::vector<CTreeMember *> bins = BinsOf(pMember);
+    // A combination goes back to its nest's pool while its bins still
+    // name the nest.
+    if (pMember->GetMemberKind() == MEMBER_KIND_LIST) static_cast<CListMember *>(pMember)->Release();
+    for (CTreeMember *pBin : bins) delete pBin;
   }
   m_generated.clear();
 }

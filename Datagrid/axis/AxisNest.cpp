@@ -196,6 +196,10 @@ CAxisMember *CAxisNest::ListMemberFor(CTreeMember **tuple) {
     m_freeSlots.push_back(slot);
     return pCached;
   }
+  return NewListMember(tuple);
+}
+
+CListMember *CAxisNest::NewListMember(CTreeMember *const *tuple) {
   if (!m_pTuples) m_pTuples = std::make_unique<CMemberTuplePool>(m_nGroups);
   CListMember *pMember = m_pListPool->Alloc();
   CTreeMember **copy = m_pTuples->Alloc();

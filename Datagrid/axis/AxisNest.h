@@ -73,6 +73,10 @@ public:
   CAxisMember *FirstListMember();
   CAxisMember *NextListMember(CListMember *pMember);
   void ReleaseListMember(CListMember *pMember);
+  // A member of the combination (one tree member per group, innermost
+  // first) that no cache holds: for members made outside the cross product,
+  // given back with CListMember::Release.
+  CListMember *NewListMember(CTreeMember *const *tuple);
   CTreeMember *MemberAtLevel(int nGlobalLevel, CTreeMember **tuple) const;
   int GetLevelFromBottom(int nGlobalLevel) const;
   void BuildLevelLabel(CString &out, int nGlobalLevel, CTreeMember **tuple, int nKind) const;

@@ -113,6 +113,27 @@ TEST(AutoExceptions, ThresholdFollowsTheSensitivity) {
   }
 }
 
+TEST(AutoExceptions, TheRefreshTakesTheThresholdHandedToTheDatagridOnce) {
+  Grid g({kCountries}, kChannels);
+  g.doc->SetAutoExceptSensitivity(5);
+  g.LoadedReport::Grid().SetAutoExceptThreshold(2.5);
+  g.LoadedReport::Grid().Refresh(0);
+  EXPECT_FALSE(g.LoadedReport::Grid().HasAutoExceptThreshold());
+  // The next refresh, handed nothing, goes by the sensitivity again.
+  g.LoadedReport::Grid().Refresh(0);
+  ASSERT_EQ(g_script.made.size(), 2u);
+  EXPECT_DOUBLE_EQ(std::get<2>(g_script.made[0]), 2.5);
+  EXPECT_DOUBLE_EQ(std::get<2>(g_script.made[1]), 1.5);
+  // A threshold handed while the driver does not run is not kept for later.
+  g.doc->SetAutoExcept(0);
+  g.LoadedReport::Grid().SetAutoExceptThreshold(2.5);
+  g.LoadedReport::Grid().Refresh(0);
+  g.doc->SetAutoExcept(1);
+  g.LoadedReport::Grid().Refresh(0);
+  ASSERT_EQ(g_script.made.size(), 3u);
+  EXPECT_DOUBLE_EQ(std::get<2>(g_script.made[2]), 1.5);
+}
+
 TEST(AutoExceptions, FlaggedCellsTakeTheExceptionPalettesAndOthersTheirFormat) {
   Grid g({kCountries}, kChannels);
   ASSERT_NE(g.Palette(kHighExceptionsMessage), nullptr);

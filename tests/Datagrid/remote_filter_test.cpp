@@ -10,12 +10,15 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "AxisList.h"
 #include "AxisMember.h"
 #include "DataManager.h"
+#include "ListMember.h"
+#include "ReportAxis.h"
 #include "Exceptions.h"
 #include "FormatList.h"
 #include "MainDoc.h"
@@ -539,6 +542,37 @@ TEST(RemoteFilter, TwoMeasuresOnRowsTurn8020Off) {
   EXPECT_EQ(filter.rows.conditionBits, 1u);
 }
 
+TEST(RemoteFilter, TheAutoExceptionThresholdIsHandedToTheDatagrid) {
+  const struct {
+    const char *name;
+    int sensitivity;
+    bool autoExcept, measuresOnRows;
+    bool handed;
+    double threshold;
+  } cases[] = {
+      {"sensitivity 0 counts as 1", 0, true, false, true, 1e20}, {"sensitivity 1", 1, true, false, true, 1e20},
+      {"sensitivity 5", 5, true, false, true, 1.5},              {"sensitivity 10", 10, true, false, true, 0.0},
+      {"highlighting off", 5, false, false, false, 0},           {"measures on rows", 5, true, true, false, 0},
+  };
+  for (auto &k : cases) {
+    Options o;
+    o.settings = R"(<ReportSettings Suppression="zero">)";
+    if (k.measuresOnRows)
+      o.rowGroup = R"(<NestGroup RefId="32"><NestLevel/><Category RefId="30"/><Category RefId="31"/></NestGroup>)";
+    Grid g(o);
+    ASSERT_EQ(g.failure, "") << k.name;
+    g.doc->SetAutoExcept(k.autoExcept);
+    g.doc->SetAutoExceptSensitivity(k.sensitivity);
+    ScriptedFilter filter(&g.Grid_(), 4);
+    ASSERT_TRUE(filter.Prepare()) << k.name;
+    ASSERT_EQ(filter.Run(), REMOTE_FILTER_DONE) << k.name;
+    ASSERT_EQ(bool(g.Grid_().HasAutoExceptThreshold()), k.handed) << k.name;
+    if (k.handed) {
+      EXPECT_DOUBLE_EQ(g.Grid_().TakeAutoExceptThreshold(), k.threshold) << k.name;
+    }
+  }
+}
+
 // ---- the refresh -------------------------------------------------------------------------
 
 TEST(RemoteFilter, AFailedQueryTakesTheLocalPath) {
@@ -725,21 +759,29 @@ bool SqlLineHasValue(const std::string &rowDimension, const std::string &row, co
                                   ")") != 0;
 }
 
-// Revenue below a region (or all regions) in one channel, by SQL over the
-// cube file.
-double SqlRevenue(DWORD region, DWORD channel) {
+// One number by SQL over the cube file.
+double SqlNumber(const std::string &sql) {
   std::string path = (entity_test::ProgramDir() / "data/cubes/sales.mdc").string();
   sqlite3 *db = nullptr;
   EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  std::string sql = "WITH RECURSIVE d(id) AS (SELECT " + std::to_string(region) +
-                    " UNION SELECT r.child FROM relations r JOIN d ON r.parent = d.id AND r.rollup = 1)"
-                    " SELECT total(revenue) FROM facts WHERE country IN d AND channel = " + std::to_string(channel);
   sqlite3_stmt *st = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
   double v = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : -1;
   sqlite3_finalize(st);
   sqlite3_close(db);
   return v;
+}
+
+// The categories under one (itself included) along rollup links, as SQL.
+std::string SqlUnder(DWORD id) {
+  return "(WITH RECURSIVE d(id) AS (SELECT " + std::to_string(id) +
+         " UNION SELECT r.child FROM relations r JOIN d ON r.parent = d.id AND r.rollup = 1) SELECT id FROM d)";
+}
+
+// Revenue below a region (or all regions) in one channel.
+double SqlRevenue(DWORD region, DWORD channel) {
+  return SqlNumber("SELECT total(revenue) FROM facts WHERE country IN " + SqlUnder(region) +
+                   " AND channel = " + std::to_string(channel));
 }
 
 TEST(RemoteFilter, ValuesOfTheSummariesUnder8020AreTheCubesSums) {
@@ -769,6 +811,137 @@ TEST(RemoteFilter, ValuesOfTheSummariesUnder8020AreTheCubesSums) {
     }
   }
   EXPECT_EQ(summaries, 4);
+}
+
+TEST(RemoteFilter, EightyTwentyFoldsTheLinesOfANestAsTheCubesFiguresSay) {
+  // Rows: product lines outside, regions with their countries inside, each
+  // group closed by its summary; columns: the years. The server keeps the
+  // (line, country) lines that, by descending revenue, first reach 80 % of
+  // the sum; SQL over the cube file says which those are.
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {"Bikes", "Bicycles"}, {"Parts", "Parts and components"}, {"Apparel", "Cycling apparel"}};
+  const std::vector<std::pair<std::string, std::vector<std::string>>> regions = {
+      {"Europe", {"France", "Germany", "Netherlands", "Spain", "Sweden"}},
+      {"Americas", {"Canada", "United States", "Brazil"}},
+      {"Asia Pacific", {"Japan", "Australia"}}};
+  std::map<std::pair<std::string, std::string>, double> revenue;
+  std::vector<std::pair<double, std::pair<std::string, std::string>>> order;
+  double sum = 0;
+  for (auto &[line, label] : lines)
+    for (auto &[region, countries] : regions)
+      for (const std::string &country : countries) {
+        double v = SqlNumber("SELECT total(revenue) FROM facts WHERE product IN " +
+                             SqlUnder(report_test::CategoryId("Products", line)) +
+                             " AND country = " + std::to_string(report_test::CategoryId("Regions", country)));
+        revenue[{line, country}] = v;
+        order.push_back({v, {line, country}});
+        sum += v;
+      }
+  std::sort(order.begin(), order.end(), [](auto &x, auto &y) { return x.first > y.first; });
+  std::set<std::pair<std::string, std::string>> kept;
+  for (double reached = 0; reached < 0.8 * sum && kept.size() < order.size();) {
+    reached += order[kept.size()].first;
+    kept.insert(order[kept.size()].second);
+  }
+
+  // What the rows should read: kept lines in place; the rest of a group as
+  // one "Other" in front of its summary; a group losing every line goes
+  // whole into the "Other" of the group around it; the total's breakdown
+  // stays.
+  std::vector<std::string> want;
+  std::map<std::string, std::set<std::string>> otherHolds;  // "Other" label -> names it stands for
+  for (auto &[line, label] : lines) {
+    bool anyKept = false;
+    for (auto &[region, countries] : regions)
+      for (const std::string &country : countries) anyKept = anyKept || kept.count({line, country});
+    if (!anyKept) {
+      otherHolds["Other.All regions"].insert(line);
+      continue;
+    }
+    for (auto &[region, countries] : regions) {
+      std::vector<std::string> rows;
+      bool lost = false;
+      for (const std::string &country : countries)
+        if (kept.count({line, country}))
+          rows.push_back(label + "." + region + "." + country);
+        else if (revenue[{line, country}] != 0) {
+          lost = true;
+          otherHolds[label + "." + region + ".Other"].insert(country);
+        }
+      if (rows.empty()) {
+        otherHolds[label + ".Other"].insert(region);
+        continue;
+      }
+      want.insert(want.end(), rows.begin(), rows.end());
+      if (lost) want.push_back(label + "." + region + ".Other");
+      want.push_back(label + "." + region + "." + region);
+    }
+    if (otherHolds.count(label + ".Other")) want.push_back(label + ".Other");
+    want.push_back(label + ".All regions");
+  }
+  if (otherHolds.count("Other.All regions")) want.push_back("Other.All regions");
+  for (auto &[region, countries] : regions) {
+    for (const std::string &country : countries) want.push_back("All products." + region + "." + country);
+    want.push_back("All products." + region + "." + region);
+  }
+  want.push_back("All products.All regions");
+  // The sample's figures give every kind of fold at least once.
+  ASSERT_TRUE(otherHolds.count("Other.All regions"));
+  ASSERT_GT(otherHolds.size(), 2u);
+
+  std::string text = R"(<?xml version="1.0" standalone="yes"?>
+<Document xmlns="http://www.vorquay.example/zrx">
+  <VorquayReport xmlns="http://www.vorquay.example/vorquay/report" Version="1.0">
+    <ZRDSConnection Cube="sales"><DataPool>
+      <Dimension DimIdx="0" Code="Products"/><Dimension DimIdx="1" Code="Regions"/><Dimension DimIdx="2" Code="Years"/>
+      <ZRDSID CatId="10" DimIdx="0" Code="All products"/><ZRDSID CatId="11" DimIdx="1" Code="All regions"/>
+      <ZRDSID CatId="12" DimIdx="2" Code="All years"/>
+    </DataPool></ZRDSConnection>
+    <)" + std::string(kReportLayoutElement) + R"(>
+      <ReportAxis Identifier="row"><NestGroup RefId="10"><NestLevel/></NestGroup>)" +
+                     R"(<NestGroup RefId="11"><NestLevel/><NestLevel Distance="2"/></NestGroup></ReportAxis>
+      <ReportAxis Identifier="col"><NestGroup RefId="12"><NestLevel/></NestGroup></ReportAxis>
+      <ReportSettings 8020Suppression="80-20-suppress-rows"/>
+    </)" + kReportLayoutElement + R"(>
+  </VorquayReport>
+</Document>)";
+  report_test::LoadedReport r(text);
+  ASSERT_EQ(r.failure, "");
+  CReportAxis *rows = r.Grid().GetAxes()->GetAxis(0);
+  {
+    CRemoteFilter filter(&r.Grid(), 8);
+    ASSERT_TRUE(filter.Prepare());
+    ASSERT_EQ(filter.Run(), REMOTE_FILTER_DONE);
+  }
+  ASSERT_EQ(rows->GetActualList()->GetListKind(), LIST_KIND_8020);
+  std::vector<std::string> got = Labels(rows);
+  EXPECT_EQ(got, want);
+
+  // Each "Other" is a combination whose bin holds what it stands for.
+  for (size_t i = 0; i < got.size(); ++i) {
+    auto it = otherHolds.find(got[i]);
+    if (it == otherHolds.end()) continue;
+    CAxisMember *other = rows->GetMember(int(i), AXIS_LIST_ACTUAL);
+    ASSERT_EQ(other->GetMemberKind(), MEMBER_KIND_LIST) << got[i];
+    auto *combination = static_cast<CListMember *>(other);
+    CTreeMember *bin = nullptr;
+    for (int g = 0; g < other->GetNestCount(); ++g)
+      if (combination->m_ppMembers[g]->GetMemberKind() == MEMBER_KIND_BIN) bin = combination->m_ppMembers[g];
+    ASSERT_NE(bin, nullptr) << got[i];
+    const CZRRawBuffer *expression = bin->GetCategory()->GetExpression().GetStream();
+    ASSERT_NE(expression, nullptr);
+    std::string bytes(reinterpret_cast<const char *>(expression->GetData()), size_t(expression->GetLength()));
+    for (const std::string &name : it->second) {
+      bool product = std::any_of(lines.begin(), lines.end(), [&](auto &l) { return l.first == name; });
+      DWORD id = report_test::CategoryId(product ? "Products" : "Regions", name);
+      const char le[4] = {char(id & 0xFF), char(id >> 8 & 0xFF), char(id >> 16 & 0xFF), char(id >> 24)};
+      EXPECT_NE(bytes.find(std::string(le, 4)), std::string::npos) << got[i] << " " << name;
+    }
+  }
+  // The axis's own list comes back when the 80/20 list goes, the generated
+  // members with it.
+  rows->Invalidate(1);
+  EXPECT_EQ(rows->GetActualList()->GetListKind(), LIST_KIND_ACTUAL);
 }
 
 TEST(RemoteFilter, ZeroLinesOfTheSampleCubeAreHiddenByTheServer) {

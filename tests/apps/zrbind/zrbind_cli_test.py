@@ -137,6 +137,45 @@ for (line,) in db.execute("SELECT child FROM relations WHERE parent = ? AND roll
 expect_rows.append(all_products)
 got_rows = [int(l.split()[-2]) for l in out.splitlines() if l.startswith("row ")]
 check("explorer rows", got_rows == expect_rows, "%s != %s" % (got_rows, expect_rows))
+# The hiding exception range on Gloves is tested by the data server.
+gloves = bound_id("category", "Products", "Gloves")
+got_codes = {int(l.split()[-2]): int(l.split()[-1]) for l in out.splitlines() if l.startswith("row ")}
+check("explorer Gloves hidden by its range", got_codes.get(gloves) == 8, out)
+# 80/20 on the rows, layer Europe: the product types that by descending
+# revenue first reach 80 % of the sum stay; a line's other types stand as one
+# "Other" (id 0) in front of the line, a line left without any goes whole
+# into the "Other" in front of All products.
+rc, other_out, err = run("--axes", os.path.join(DATA, "reports", "explorer-other.zrx"))
+check("explorer-other --axes", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+europe = bound_id("category", "Regions", "Europe")
+children = lambda parent: [r[0] for r in db.execute(
+    "SELECT child FROM relations WHERE parent = ? AND rollup = 1 ORDER BY seq", (parent,))]
+under = lambda c: "(WITH RECURSIVE d(id) AS (SELECT %d UNION SELECT r.child FROM relations r" \
+                  " JOIN d ON r.parent = d.id AND r.rollup = 1) SELECT id FROM d)" % c
+revenue = {t: db.execute("SELECT total(revenue) FROM facts WHERE product IN %s AND country IN %s"
+                         % (under(t), under(europe))).fetchone()[0]
+           for line in children(all_products) for t in children(line)}
+kept, reached = set(), 0.0
+for t in sorted(revenue, key=lambda t: -revenue[t]):
+    if reached >= 0.8 * sum(revenue.values()):
+        break
+    kept.add(t)
+    reached += revenue[t]
+expect_rows, folded = [], False
+for line in children(all_products):
+    types = [t for t in children(line) if t in kept]
+    if not types:
+        folded = True
+        continue
+    lost = any(revenue[t] != 0 for t in children(line) if t not in kept)
+    expect_rows += types + ([0] if lost else []) + [line]
+expect_rows += ([0] if folded else []) + [all_products]
+other_rows = [l for l in other_out.splitlines() if l.startswith("row ")]
+got_rows = [int(l.split()[-2]) for l in other_rows]
+check("explorer-other rows", got_rows == expect_rows, "%s != %s" % (got_rows, expect_rows))
+check("explorer-other folds some lines", 0 in got_rows and gloves not in got_rows, other_out)
+check("explorer-other Other shown", all(l.split()[-1] == "0" and '"' in l and l.split('"')[1].endswith("Other")
+                                        for l in other_rows if l.split()[-2] == "0"), other_out)
 rc, out, err = run("--axes", "--mode", "reporter", os.path.join(DATA, "reports", "explorer.zrx"))
 check("explorer to reporter", rc == 0 and err == "", "exit %d, %r" % (rc, err))
 check_axes("explorer to reporter", out, "reporter")
