@@ -4,16 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "ARForecaster.h"
+#include "python_reference.h"
 
 namespace {
 
@@ -85,14 +82,6 @@ TEST(ARForecaster, ZerosAndNaNGiveZeroCoefficients) {
   }
 }
 
-std::vector<double> ParseHexLine(const std::string &line) {
-  std::istringstream words(line);
-  std::vector<double> values;
-  std::string w;
-  while (words >> w) values.push_back(std::strtod(w.c_str(), nullptr));
-  return values;
-}
-
 void ExpectNear(const std::vector<double> &got, const std::vector<double> &want, double scale, const char *what,
                 size_t series) {
   ASSERT_EQ(got.size(), want.size()) << what << " of series " << series;
@@ -116,30 +105,13 @@ TEST(ARForecaster, AgreesWithStatsmodelsBurg) {
         x[i] = (k == 1 ? 0.8 * i : k == 2 ? 3.0 * std::sin(1.3 * i) : 0.0) + (k == 3 ? 100.0 : 1.0) * noise(rng);
       series.push_back(x);
     }
-  char path[] = "/tmp/ar_series_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  {
-    std::ofstream f(path);
-    for (const auto &x : series) {
-      for (double v : x) {
-        char hex[40];
-        std::snprintf(hex, sizeof hex, "%a ", v);
-        f << hex;
-      }
-      f << "\n";
-    }
+  std::string input;
+  for (const auto &x : series) {
+    for (double v : x) input += calc_test::Hex(v);
+    input += "\n";
   }
-  std::string command = std::string(VQ_STATS_PYTHON) + " " + VQ_CALC_SCRIPTS + "/ar_reference.py " + path;
-  FILE *pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::vector<std::string> lines;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe)) lines.push_back(buffer);
-  const int status = pclose(pipe);
-  std::remove(path);
-  ASSERT_EQ(status, 0);
+  ASSERT_NO_FATAL_FAILURE(calc_test::RunReference("ar_reference.py", input, lines));
   ASSERT_EQ(lines.size(), 3 * series.size());
   for (size_t s = 0; s < series.size(); ++s) {
     const std::vector<double> &x = series[s];
@@ -147,11 +119,11 @@ TEST(ARForecaster, AgreesWithStatsmodelsBurg) {
     for (double v : x) scale = std::max(scale, std::fabs(v));
     DmARForecaster ar;
     ASSERT_TRUE(ar.Fit(x.data(), int(x.size())));
-    ExpectNear(ar.GetCoefficients(), ParseHexLine(lines[3 * s]), 1.0, "forward coefficient", s);
+    ExpectNear(ar.GetCoefficients(), calc_test::ParseHexLine(lines[3 * s]), 1.0, "forward coefficient", s);
     std::vector<double> r(x.rbegin(), x.rend());
     ASSERT_TRUE(ar.Fit(r.data(), int(r.size())));
-    ExpectNear(ar.GetCoefficients(), ParseHexLine(lines[3 * s + 1]), 1.0, "backward coefficient", s);
-    ExpectNear(Predicted(x), ParseHexLine(lines[3 * s + 2]), scale, "prediction", s);
+    ExpectNear(ar.GetCoefficients(), calc_test::ParseHexLine(lines[3 * s + 1]), 1.0, "backward coefficient", s);
+    ExpectNear(Predicted(x), calc_test::ParseHexLine(lines[3 * s + 2]), scale, "prediction", s);
   }
 }
 
