@@ -76,8 +76,9 @@ TEST(ExceptionHighlighter, IndependenceResidualsMatchScipy) {
       for (int c = 0; c < columns; ++c) {
         EXPECT_NEAR(h->GetResidual(r, c), residuals[size_t(r * columns + c)], 1e-9) << k << ": " << r << "," << c;
         // Rounding decides a residual within it of the deviation.
-        if (std::fabs(std::fabs(h->GetResidual(r, c)) - h->GetDeviation()) > 1e-9)
+        if (std::fabs(std::fabs(h->GetResidual(r, c)) - h->GetDeviation()) > 1e-9) {
           EXPECT_EQ(FlagOf(*h, r, c), int(flags[size_t(r * columns + c)])) << k << ": " << r << "," << c;
+        }
         flagged += FlagOf(*h, r, c) != 0;
       }
   }
@@ -168,6 +169,21 @@ TEST(ExceptionHighlighter, QuietNaNLeavesTheFloatingPointStateAsItWas) {
   EXPECT_TRUE(std::isnan(GetQuietNaN()));
   EXPECT_EQ(std::fegetround(), rounding);
   EXPECT_EQ(std::fetestexcept(FE_INVALID), 0);
+}
+
+// The guard starts from a clear status and puts a changed rounding mode
+// back, also when the scope is left by an exception.
+TEST(ExceptionHighlighter, FloatControlGuardRestoresTheRounding) {
+  const int rounding = std::fegetround();
+  std::feraiseexcept(FE_INEXACT);
+  try {
+    FloatControlGuard guard;
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+    std::fesetround(rounding == FE_UPWARD ? FE_DOWNWARD : FE_UPWARD);
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_EQ(std::fegetround(), rounding);
 }
 
 int g_made = 0;
