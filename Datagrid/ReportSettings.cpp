@@ -1,8 +1,7 @@
 // The ReportSettings element and the ReportAxis elements beside it. Reading
 // binds the model to the open cube first. What other owners keep inside
-// ReportSettings (standard reporting, the query map, the format list, the
-// display currencies) is carried through as read until they read it
-// themselves.
+// ReportSettings (standard reporting, the query map, the format list) is
+// carried through as read until they read it themselves.
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +10,7 @@
 #include "ElementNumbers.h"
 #include "FormatList.h"
 #include "DataManager.h"
+#include "DisplayCurrency.h"
 #include "EntityStore.h"
 #include "LayoutServices.h"
 #include "MainDoc.h"
@@ -56,7 +56,9 @@ BOOL IsAfterStandardReporting(const char *pszName) {
 }
 
 // Children this datagrid reads and writes itself.
-BOOL IsOwnChild(const char *pszName) { return std::strcmp(pszName, "Ranking") == 0; }
+BOOL IsOwnChild(const char *pszName) {
+  return std::strcmp(pszName, "Ranking") == 0 || std::strcmp(pszName, "Currency") == 0;
+}
 
 
 // The format list stops translating saved ids however the axes' read ends.
@@ -92,7 +94,10 @@ int CZRDatagrid::ReadReportSettings(CXMLElement *pReport) {
 
   CXMLElement *pLayout = pReport ? pReport->FindChild(kReportLayoutElement) : nullptr;
   CXMLElement *pSettings = pLayout ? pLayout->FindChild("ReportSettings") : nullptr;
-  if (pSettings) ReadSettingsElement(pSettings);
+  if (pSettings)
+    ReadSettingsElement(pSettings);
+  else if (pLayout && m_pDisplayCurrencies)
+    m_pDisplayCurrencies->Init();
   // The formats come before the axes: the members' saved format ids are
   // translated as they are read, and formats the axes make while being
   // read are never taken for saved ones.
@@ -146,6 +151,10 @@ void CZRDatagrid::ReadSettingsElement(CXMLElement *pSettings) {
   }
   if (CXMLElement *pStandard = pSettings->FindChild("StandardReporting"))
     if (CQueryMap *pMap = m_pDocument ? m_pDocument->GetQueryMap() : nullptr) pMap->ReadXml(pStandard);
+  if (m_pDisplayCurrencies) {
+    m_pDisplayCurrencies->Init();
+    m_pDisplayCurrencies->ReadXml(pSettings);
+  }
   // The rest waits, as read, for the owners still to come.
   const BOOL bFormatsRead = m_pDocument && m_pDocument->GetFormatList();
   m_carriedSettings.GetRoot()->DeleteChildren();
@@ -239,7 +248,6 @@ void CZRDatagrid::WriteReportSettings(CXMLElement *pLayout) {
     BOOL bIsStandard = std::strcmp(p->GetName(), "StandardReporting") == 0;
     if (!bStandard && !bIsStandard && IsAfterStandardReporting(p->GetName()))
       writeQueries(pSettings->AddChild("StandardReporting"));
-    if (!bRankingWritten && std::strcmp(p->GetName(), "Currency") == 0) writeRanking();
     CXMLElement *pCopy = pSettings->AddChild(p->GetName());
     if (pCopy) pCopy->CopyFrom(*p);
     if (bIsStandard && !bStandard) {
@@ -249,4 +257,5 @@ void CZRDatagrid::WriteReportSettings(CXMLElement *pLayout) {
   }
   if (!bStandard) writeQueries(pSettings->AddChild("StandardReporting"));
   if (!bRankingWritten) writeRanking();
+  if (m_pDisplayCurrencies) m_pDisplayCurrencies->WriteXml(pSettings);
 }
