@@ -1,7 +1,7 @@
 // The ReportSettings element and the ReportAxis elements beside it. Reading
 // binds the model to the open cube first. What other owners keep inside
-// ReportSettings (the display currencies) is carried through as read until
-// they read it themselves.
+// ReportSettings read and write it themselves; children nobody reads are
+// carried through as read.
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +10,7 @@
 #include "ElementNumbers.h"
 #include "FormatList.h"
 #include "DataManager.h"
+#include "DisplayCurrency.h"
 #include "EntityStore.h"
 #include "LayoutServices.h"
 #include "MainDoc.h"
@@ -57,7 +58,8 @@ BOOL IsAfterStandardReporting(const char *pszName) {
 
 // Children this datagrid reads and writes itself.
 BOOL IsOwnChild(const char *pszName) {
-  return std::strcmp(pszName, "Ranking") == 0 || std::strcmp(pszName, "StandardReporting") == 0;
+  return std::strcmp(pszName, "Ranking") == 0 || std::strcmp(pszName, "StandardReporting") == 0 ||
+         std::strcmp(pszName, "Currency") == 0;
 }
 
 
@@ -94,7 +96,10 @@ int CZRDatagrid::ReadReportSettings(CXMLElement *pReport) {
 
   CXMLElement *pLayout = pReport ? pReport->FindChild(kReportLayoutElement) : nullptr;
   CXMLElement *pSettings = pLayout ? pLayout->FindChild("ReportSettings") : nullptr;
-  if (pSettings) ReadSettingsElement(pSettings);
+  if (pSettings)
+    ReadSettingsElement(pSettings);
+  else if (pLayout && m_pDisplayCurrencies)
+    m_pDisplayCurrencies->Init();
   // The formats come before the axes: the members' saved format ids are
   // translated as they are read, and formats the axes make while being
   // read are never taken for saved ones.
@@ -152,6 +157,10 @@ void CZRDatagrid::ReadSettingsElement(CXMLElement *pSettings) {
   }
   if (CXMLElement *pStandard = pSettings->FindChild("StandardReporting"))
     if (CQueryMap *pMap = m_pDocument ? m_pDocument->GetQueryMap() : nullptr) pMap->ReadXml(pStandard);
+  if (m_pDisplayCurrencies) {
+    m_pDisplayCurrencies->Init();
+    m_pDisplayCurrencies->ReadXml(pSettings);
+  }
   // The rest waits, as read, for the owners still to come.
   const BOOL bFormatsRead = m_pDocument && m_pDocument->GetFormatList();
   m_carriedSettings.GetRoot()->DeleteChildren();
@@ -247,10 +256,10 @@ void CZRDatagrid::WriteReportSettings(CXMLElement *pLayout) {
   for (CXMLElement *p = m_carriedSettings.GetRoot()->GetFirstChild(); p; p = p->GetNextSibling()) {
     if (p == pCarriedLegend) continue;
     if (!bStandard && IsAfterStandardReporting(p->GetName())) writeQueries();
-    if (!bRankingWritten && std::strcmp(p->GetName(), "Currency") == 0) writeRanking();
     CXMLElement *pCopy = pSettings->AddChild(p->GetName());
     if (pCopy) pCopy->CopyFrom(*p);
   }
   if (!bStandard) writeQueries();
   if (!bRankingWritten) writeRanking();
+  if (m_pDisplayCurrencies) m_pDisplayCurrencies->WriteXml(pSettings);
 }

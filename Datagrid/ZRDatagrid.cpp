@@ -5,6 +5,7 @@
 #include "CategoryFilter.h"
 #include "DGNamePool.h"
 #include "DataManager.h"
+#include "DisplayCurrency.h"
 #include "EntityStore.h"
 #include "FormatAtoms.h"
 #include "FormatPalette.h"
@@ -111,6 +112,8 @@ void CZRDatagrid::Teardown() {
   m_pContextList = nullptr;
   delete m_pDimensions;
   m_pDimensions = nullptr;
+  delete m_pDisplayCurrencies;
+  m_pDisplayCurrencies = nullptr;
   delete m_pLoader;
   m_pLoader = nullptr;
   m_pCurrencies = nullptr;
@@ -156,6 +159,11 @@ int CZRDatagrid::BindCube() {
     m_entityContext.pFactory = m_pFactory;
     m_measures.SetCollection(m_pLoader->GetMeasures());
     m_pCurrencies = m_pLoader->GetCurrencies();
+    delete m_pDisplayCurrencies;
+    m_pDisplayCurrencies = nullptr;
+    m_pDisplayCurrencies = new CDisplayCurrencyList(this);
+    if (m_pDocument)
+      m_pDocument->m_bMultiCurrency = m_pSession->GetCurrencyCount() > 1 && m_pDisplayCurrencies->IsComplete();
     return 1;
   } catch (const std::bad_alloc &) {
     return 0;

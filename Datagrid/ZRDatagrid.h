@@ -4,8 +4,6 @@
 // name pool; it binds them to the cube once the cube is open and reads the
 // report settings.
 //
-// The display currencies and the format factories join it later, each at
-// its place in the construction order.
 #pragma once
 
 #include <vector>
@@ -28,6 +26,7 @@ class CEntityStore;
 class CEntityCollectionFactory;
 class CDimensionList;
 class CCurrencyCollection;
+class CDisplayCurrencyList;
 class CZRRawBuffer;
 class CExpressionProxyPool;
 class CZRCategoryPool;
@@ -213,6 +212,8 @@ public:
   CAtomCollectionFactory *GetAtomCollectionFactory() const { return m_pAtomCollectionFactory; }
   CContextList *GetContextList() const { return m_pContextList; }
   CCurrencyCollection *GetCurrencies() const { return m_pCurrencies; }
+  // Made when the cube is bound; null before.
+  CDisplayCurrencyList *GetDisplayCurrencies() const { return m_pDisplayCurrencies; }
   CPrivateHeap *GetHeap() const { return m_pHeap; }
   const CHeapHolder &GetHeapHolder() const { return m_heapHolder; }
   const CEntityContext &GetEntityContext() const { return m_entityContext; }
@@ -253,6 +254,7 @@ private:
   CAtomFactory *m_pAtomFactory = nullptr;
   CAtomCollectionFactory *m_pAtomCollectionFactory = nullptr;
   CCurrencyCollection *m_pCurrencies = nullptr;  // the loader's, not owned
+  CDisplayCurrencyList *m_pDisplayCurrencies = nullptr;
   CDGNamePool *m_pNamePool = nullptr;
   CExpressionProxyPool *m_pExpressionPool = nullptr;
   CMemberValueMap m_valueMaps[3];

@@ -2,6 +2,7 @@
 
 #include "DGNamePool.h"
 #include "DataManager.h"
+#include "DisplayCurrency.h"
 #include "Entity.h"
 #include "EntityCollection.h"
 #include "EntityStore.h"
@@ -33,6 +34,17 @@ CAtomFactory *CDocFormatContext::GetAtomFactory() {
 CAtomCollectionFactory *CDocFormatContext::GetCollectionFactory() {
   CZRDatagrid *grid = GridOf(m_pDocument);
   return grid ? grid->GetAtomCollectionFactory() : nullptr;
+}
+
+BOOL CDocFormatContext::HasDisplayCurrencies() {
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  return grid && grid->GetDisplayCurrencies() ? 1 : 0;
+}
+
+CLocaleFormatter *CDocFormatContext::GetMeasureFormatter(DWORD measureId) {
+  CZRDatagrid *grid = GridOf(m_pDocument);
+  CDisplayCurrencyList *list = grid ? grid->GetDisplayCurrencies() : nullptr;
+  return list ? list->GetMeasureFormatter(measureId) : nullptr;
 }
 
 BOOL CDocFormatContext::IsExplorerMode() { return m_pDocument && m_pDocument->IsExplorerMode(); }

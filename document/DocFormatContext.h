@@ -19,10 +19,8 @@ public:
   DWORD GetMemberFormatId(int axis, int member, int level, int list) override;
   BOOL GetMeasures(CMeasureFormatArray &out) override;
   BOOL GetMeasureFormatText(DWORD measureId, CString &out) override;
-  // The datagrid keeps no display-currency list yet: the application's
-  // default formatter serves every measure.
-  BOOL HasDisplayCurrencies() override { return 0; }
-  CLocaleFormatter *GetMeasureFormatter(DWORD) override { return nullptr; }
+  BOOL HasDisplayCurrencies() override;
+  CLocaleFormatter *GetMeasureFormatter(DWORD measureId) override;
   BOOL MapRefId(DWORD &id) override;
   void AddCategoryId(DWORD id) override;
   CMainDoc *GetDocument() override { return m_pDocument; }

@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <cctype>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,44 +134,186 @@ TEST_F(Zrconvert, AFailedLoadLeavesTheDestinationAsItWas) {
   }
 }
 
-// The text between <TITLE> and </TITLE> replaced by a mark.
-std::string WithoutTitle(std::string text) {
-  size_t from = text.find("<TITLE>"), to = text.find("</TITLE>");
-  if (from != std::string::npos && to != std::string::npos) text.replace(from + 7, to - from - 7, "*");
-  return text;
+// One report of the conversion table: a sample beside the program, or a
+// fixture of the tests' data, whose layout token the harness replaces.
+struct ReportCase {
+  const char *name;
+  bool fixture;
+  bool keepsLayout;  // an explorer report whose layout comes back as it was
+};
+
+std::ostream &operator<<(std::ostream &out, const ReportCase &c) { return out << c.name; }
+
+// A copy of the report with every element and attribute name that starts
+// with a digit prefixed by "_": the format keeps such names, XML does not
+// allow them, so xmllint reads the copy.
+std::string LintableCopy(const std::string &path) {
+  std::string text = Slurp(path);
+  text = std::regex_replace(text, std::regex("<(/?)([0-9])"), "<$1_$2");
+  text = std::regex_replace(text, std::regex("(\\s)([0-9][\\w.-]*=\")"), "$1_$2");
+  std::string copy = path + ".lint";
+  std::ofstream(copy, std::ios::binary) << text;
+  return copy;
 }
 
-TEST_F(Zrconvert, SampleReportsConvertBothWaysAndSettle) {
-  const std::string samples = vqwin::ProgramDirectory() + "/data/reports/";
-  for (const char *name :
-       {"explorer", "reporter", "deployment", "pageinfo", "textframes", "formats", "zero-suppression"}) {
-    SCOPED_TRACE(name);
-    std::string files[5] = {samples + name + ".zrx"};
-    for (int i = 1; i < 5; ++i) {
-      files[i] = (m_dir / (std::string(name) + std::to_string(i) + ".zrx")).string();
-      Outcome r = Exec({files[i - 1], files[i]});
-      ASSERT_EQ(r.status, 0) << r.err;
-      std::string text = Slurp(files[i]);
-      EXPECT_NE(text.find("<TITLE>" + fs::path(files[i]).filename().string() + "</TITLE>"), std::string::npos);
-      EXPECT_EQ(std::system(("xmllint --noout " + files[i] + " 2>/dev/null").c_str()), 0) << files[i];
+bool IsExplorer(const std::string &path) { return Slurp(path).find("NestGroup RefId") != std::string::npos; }
+
+class ZrconvertReports : public Zrconvert, public testing::WithParamInterface<ReportCase> {
+ protected:
+  // The report as zrconvert reads it.
+  std::string Source() {
+    const ReportCase &c = GetParam();
+    if (!c.fixture) return vqwin::ProgramDirectory() + "/data/reports/" + c.name + ".zrx";
+    std::string text = Slurp(std::string(VQ_TEST_DATA_DIR) + "/reports/" + c.name + ".zrx");
+    const std::string token = "@REPORT_LAYOUT@";
+    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at))
+      text.replace(at, token.size(), kReportLayoutElement);
+    std::string path = (m_dir / (std::string(c.name) + ".zrx")).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+};
+
+// The cube-side checks of a written report (sqlite3 over the cube file):
+// empty when it passes, else what is wrong.
+std::string CheckAgainstCube(const std::vector<std::string> &args) {
+  std::string command = std::string(VQ_PYTHON) + " " + VQ_CHECK_CONVERSION + " " + vqwin::ProgramDirectory() +
+                        "/data/cubes/sales.mdc " + kReportLayoutElement;
+  for (const std::string &a : args) command += " '" + a + "'";
+  std::string out;
+  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return "cannot run " + command;
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  int status = pclose(pipe);
+  return status == 0 ? "" : out.empty() ? "failed: " + command : out;
+}
+
+// The cube's id of a category named in a dimension; empty when there is none.
+std::string CubeId(const std::string &dimension, const std::string &name) {
+  std::string command = std::string(VQ_PYTHON) + " " + VQ_CHECK_CONVERSION + " " + vqwin::ProgramDirectory() +
+                        "/data/cubes/sales.mdc " + kReportLayoutElement + " id '" + dimension + "' '" + name + "'";
+  std::string out;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[64];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  while (!out.empty() && !std::isdigit(static_cast<unsigned char>(out.back()))) out.pop_back();
+  return out;
+}
+
+// Each report converted to the other mode and back, twice. Every output is
+// well-formed XML and holds the cube's ids; a report switched to reporter
+// lists the members the cube gives its explorer groups; one switched to
+// explorer has one group per dimension and a lean category pool; and an
+// output taken there and back again is written byte for byte the same.
+TEST_P(ZrconvertReports, ConvertBothWaysAndSettle) {
+  const ReportCase &c = GetParam();
+  fs::create_directories(m_dir / "first");
+  fs::create_directories(m_dir / "again");
+  std::string files[5] = {Source()};
+  const bool explorer = IsExplorer(files[0]);
+  for (int i = 1; i < 5; ++i) {
+    // The second round writes under the first round's names, so that even
+    // the TITLE must come out the same.
+    files[i] = (m_dir / (i < 3 ? "first" : "again") / (std::string(c.name) + std::to_string(i < 3 ? i : i - 2) + ".zrx")).string();
+    Outcome r = Exec({files[i - 1], files[i]});
+    ASSERT_EQ(r.status, 0) << "step " << i << ": " << r.err;
+    std::string text = Slurp(files[i]);
+    EXPECT_NE(text.find("<TITLE>" + fs::path(files[i]).filename().string() + "</TITLE>"), std::string::npos);
+    EXPECT_EQ(std::system(("xmllint --noout '" + LintableCopy(files[i]) + "'").c_str()), 0) << files[i];
+    EXPECT_EQ(CheckAgainstCube({"ids", files[i]}), "") << "step " << i;
+    // A report without axes shows its mode nowhere.
+    if (text.find("<NestGroup") != std::string::npos) {
+      EXPECT_EQ(IsExplorer(files[i]), i % 2 == 0 ? explorer : !explorer) << "step " << i;
     }
-    // Switched and switched back, an explorer report keeps its layout element
-    // (ids are numbered afresh on saving, so they are compared by name); a
-    // reporter report's own member lists do not survive explorer mode.
-    if (std::string(name) == "explorer") {
-      std::string diff = (m_dir / "layout.diff").string();
-      std::string compare = std::string(VQ_PYTHON) + " " + VQ_COMPARE_SUBTREE + " --by-name " + files[0] + " " +
-                            files[2] + " " + kReportLayoutElement + " > " + diff;
-      EXPECT_EQ(std::system(compare.c_str()), 0) << Slurp(diff);
+    if (IsExplorer(files[i])) {
+      EXPECT_EQ(CheckAgainstCube({"explorer", files[i]}), "") << "step " << i;
     }
-    // A round trip from a written report changes nothing but TITLE.
-    EXPECT_EQ(WithoutTitle(Slurp(files[4])), WithoutTitle(Slurp(files[2])));
-    // Asking for the mode the report is in leaves the destination alone.
-    std::ofstream(m_dest) << "previous";
-    bool explorer = Slurp(files[4]).find("NestGroup RefId") != std::string::npos;
-    Outcome same = Exec({"--mode", explorer ? "explorer" : "reporter", files[4], m_dest});
-    EXPECT_EQ(same.status, 0) << same.err;
-    EXPECT_EQ(Slurp(m_dest), "previous");
+  }
+  if (explorer) {
+    EXPECT_EQ(CheckAgainstCube({"members", files[0], files[1]}), "");
+  }
+  // An output taken there and back comes out byte for byte as it went in.
+  EXPECT_EQ(Slurp(files[4]), Slurp(files[2]));
+  // Switched and switched back, an explorer report keeps its layout element
+  // (ids are numbered afresh on saving, so they are compared by name); a
+  // reporter report's own member lists do not survive explorer mode.
+  if (c.keepsLayout) {
+    std::string diff = (m_dir / "layout.diff").string();
+    std::string compare = std::string(VQ_PYTHON) + " " + VQ_COMPARE_SUBTREE + " --by-name " + files[0] + " " +
+                          files[2] + " " + kReportLayoutElement + " > " + diff;
+    EXPECT_EQ(std::system(compare.c_str()), 0) << Slurp(diff);
+  }
+  // Asking for the mode the report is in leaves the destination alone.
+  std::ofstream(m_dest) << "previous";
+  Outcome same = Exec({"--mode", explorer ? "explorer" : "reporter", files[4], m_dest});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(Slurp(m_dest), "previous");
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ZrconvertReports,
+                         testing::Values(ReportCase{"explorer", false, true}, ReportCase{"explorer-other", false, false},
+                                         ReportCase{"reporter", false, false}, ReportCase{"deployment", false, false},
+                                         ReportCase{"pageinfo", false, false}, ReportCase{"textframes", false, false},
+                                         ReportCase{"formats", false, false},
+                                         ReportCase{"zero-suppression", false, false}, ReportCase{"axes_reporter", true, false},
+                                         ReportCase{"axes_roundtrip", true, false},
+                                         ReportCase{"exceptions_grid", true, false},
+                                         ReportCase{"focused_measure_group", true, false},
+                                         ReportCase{"names", true, false}),
+                         [](const testing::TestParamInfo<ReportCase> &info) {
+                           std::string name = info.param.name;
+                           for (char &ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// Zero suppression picks rows and columns by their values; without it the
+// explorer sample's groups, switched to reporter, list exactly the members
+// the cube's relations give them.
+TEST_F(Zrconvert, AnExplorerReportSwitchedToReporterListsTheCubesMembers) {
+  std::string text = Slurp(vqwin::ProgramDirectory() + "/data/reports/explorer.zrx");
+  const std::string suppression = " Suppression=\"zero\"";
+  size_t at = text.find(suppression);
+  ASSERT_NE(at, std::string::npos);
+  std::ofstream(m_source, std::ios::binary) << text.erase(at, suppression.size());
+  ASSERT_EQ(Exec({"--mode", "reporter", m_source, m_dest}).status, 0);
+  EXPECT_EQ(CheckAgainstCube({"members", m_source, m_dest}), "");
+}
+
+// Saved display currencies survive both ways: a code saved in lower case
+// comes back as the data server spells it, a measure left at the default
+// currency writes nothing.
+TEST_F(Zrconvert, DisplayCurrenciesSurviveBothWays) {
+  std::string text = Slurp(vqwin::ProgramDirectory() + "/data/reports/reporter.zrx");
+  const std::string settings = "<ReportSettings Suppression=\"zero\"/>";
+  size_t at = text.find(settings);
+  ASSERT_NE(at, std::string::npos);
+  // The sample's saved ids are not the cube's: the written one must be.
+  auto savedId = [&](const char *name) {
+    std::smatch m;
+    std::regex pool(std::string("ZRDSID CatId=\"([0-9]+)\" DimIdx=\"[0-9]+\" Code=\"") + name + "\"");
+    return std::regex_search(text, m, pool) ? m[1].str() : std::string();
+  };
+  const std::string savedRevenue = savedId("Revenue"), savedCost = savedId("Cost");
+  const std::string revenue = CubeId("Measures", "Revenue");
+  ASSERT_FALSE(savedRevenue.empty() || savedCost.empty() || revenue.empty());
+  ASSERT_NE(savedRevenue, revenue);
+  text.replace(at, settings.size(),
+               "<ReportSettings Suppression=\"zero\"><Currency><CurrencyInfo Currency=\"eur\" RefId=\"" + savedRevenue +
+                   "\"/><CurrencyInfo Currency=\"USD\" RefId=\"" + savedCost + "\"/></Currency></ReportSettings>");
+  std::ofstream(m_source, std::ios::binary) << text;
+  std::string there = (m_dir / "there.zrx").string(), back = (m_dir / "back.zrx").string();
+  ASSERT_EQ(Exec({m_source, there}).status, 0);
+  ASSERT_EQ(Exec({there, back}).status, 0);
+  for (const std::string &file : {there, back}) {
+    std::string written = std::regex_replace(Slurp(file), std::regex(">\\s+<"), "><");
+    EXPECT_NE(written.find("<Currency><CurrencyInfo Currency=\"EUR\" RefId=\"" + revenue + "\"/></Currency>"),
+              std::string::npos)
+        << written;
+    EXPECT_EQ(CheckAgainstCube({"ids", file}), "");
   }
 }
 
