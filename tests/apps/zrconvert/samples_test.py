@@ -59,6 +59,11 @@ def dimension_index(name):
     return str(names.index(name))
 
 
+def root_of(dimension):
+    return db.execute("SELECT d.root FROM dimensions d JOIN texts t ON t.object = d.id AND t.kind = 0"
+                      " WHERE t.text = ?", (dimension,)).fetchone()[0]
+
+
 def check_common(what, root):
     """What both samples carry and every result keeps."""
     kinds = {local(e.tag): e for q in elements(root, "QueryList") for e in q}
@@ -119,6 +124,17 @@ with tempfile.TemporaryDirectory() as work:
         check(what + " set members", tall == set(bikes) - {road}, "%s != %s" % (tall, set(bikes) - {road}))
         wide = [c.get("ColExtent") for c in elements(root, "Category") if c.get("RefId") == str(road)]
         check(what + " set format entry", wide and set(wide) == {"12"}, wide)
+        if i % 2:
+            # In explorer mode: one group per dimension, named by its root,
+            # and pool entries only for members with settings of their own.
+            groups = {a.get("Identifier"): [int(g.get("RefId", 0)) for g in a if local(g.tag) == "NestGroup"]
+                      for a in elements(root, "ReportAxis")}
+            expect = {"row": [root_of("Products"), root_of("Regions")], "col": [root_of("Measures")],
+                      "layer": [root_of("Years")]}
+            check(what + " groups", groups == expect, "%s != %s" % (groups, expect))
+            plain = [c.attrib for p in elements(root, "CategoryPool") for c in p
+                     if not set(c.attrib) - {"RefId", "Axis", "Summary"} and not len(c)]
+            check(what + " pool entries", not plain, plain)
         # Explorer results hold no set; a reporter result holds the members
         # themselves and no place is left empty.
         check(what + " no set left", not elements(root, "Set") and
