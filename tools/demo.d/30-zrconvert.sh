@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The report converter's host: each sample report converted to the other
-# mode and back, every result checked with xmllint.
+# mode and back and once more, every result checked with xmllint.
 set -euo pipefail
 bin=$1/bin
 if [ ! -x "$bin/zrconvert" ]; then exit 0; fi
@@ -10,19 +10,29 @@ echo "== Report converter host (zrconvert --help)"
 out=$1/demo/zrconvert
 mkdir -p "$out"
 echo
-echo "== The sample reports converted to the other mode and back (zrconvert)"
+echo "== The sample reports converted to the other mode and back, then once more (zrconvert)"
+# Converting a result again gives the same file but for its TITLE.
+untitled() { sed 's|<TITLE>.*</TITLE>|<TITLE/>|' "$1"; }
+# An explorer-mode report's groups name their cube category.
+mode() { if grep -q '<NestGroup RefId=' "$1"; then echo explorer; else echo reporter; fi; }
 for report in explorer reporter deployment pageinfo; do
   src=$bin/data/reports/$report.zrx
-  status=0
-  "$bin/zrconvert" "$src" "$out/$report.other.zrx" || status=$?
-  [ $status -eq 0 ] && "$bin/zrconvert" "$out/$report.other.zrx" "$out/$report.back.zrx" || status=$?
+  files=("$out/$report.other.zrx" "$out/$report.back.zrx" "$out/$report.other2.zrx" "$out/$report.back2.zrx")
+  status=0 from=$src
+  for f in "${files[@]}"; do
+    "$bin/zrconvert" "$from" "$f" || { status=$?; break; }
+    from=$f
+  done
   if [ $status -ne 0 ]; then
     echo "  $report.zrx: exit status $status"
     continue
   fi
   lint=ok
-  for f in "$out/$report.other.zrx" "$out/$report.back.zrx"; do
+  for f in "${files[@]}"; do
     if command -v xmllint > /dev/null; then xmllint --noout "$f" || lint=failed; fi
   done
-  echo "  $report.zrx -> $out/$report.other.zrx -> $out/$report.back.zrx (xmllint: $lint)"
+  settled=yes
+  cmp -s <(untitled "${files[1]}") <(untitled "${files[3]}") || settled=no
+  echo "  $report.zrx ($(mode "$src")) -> ${files[0]} ($(mode "${files[0]}")) -> ${files[1]} ($(mode "${files[1]}"))"
+  echo "    xmllint: $lint; converted twice more, the same file: $settled"
 done

@@ -71,7 +71,7 @@ def bound_id(kind, dimension, name):
 dimensions = [r[0] for r in db.execute(
     "SELECT t.text FROM dimensions d JOIN texts t ON t.object = d.id AND t.kind = 0 ORDER BY d.seq")]
 
-for report, saved in (("reporter", 14), ("explorer", 11)):
+for report, saved in (("reporter", 16), ("explorer", 12)):
     rc, out, err = run(os.path.join(DATA, "reports", report + ".zrx"))
     check(report, rc == 0 and err == "", "exit %d, %r" % (rc, err))
     lines = out.splitlines()
@@ -93,11 +93,12 @@ for report, saved in (("reporter", 14), ("explorer", 11)):
 
 def check_axes(what, out, mode):
     """Every member line names a cube category whose long label ends the
-    qualified label; rows, columns and layers come in that order."""
+    qualified label, but for calculated members (id 0), whose places are
+    returned; rows, columns and layers come in that order."""
     lines = out.splitlines()
     check(what, lines and lines[0] == "mode " + mode, out[:200])
     order = {"row": 0, "col": 1, "layer": 2}
-    last, counts = 0, {}
+    last, counts, calculated = 0, {}, []
     for line in lines[1:]:
         m = re.fullmatch(r'(row|col|layer) (\d+) (\d+) "(.*)" (\d+) (-?\d+)', line)
         check(what, m is not None, line)
@@ -106,28 +107,34 @@ def check_axes(what, out, mode):
         axis, index, depth, label, ident, hidden = m.groups()
         check(what, order[axis] >= last and int(index) == counts.get(axis, 0), line)
         last, counts[axis] = order[axis], counts.get(axis, 0) + 1
+        if ident == "0":
+            calculated.append((axis, int(index)))
+            continue
         row = db.execute("SELECT text FROM texts WHERE object = ? AND kind = 2", (int(ident),)).fetchone()
         check(what, row is not None and label.endswith(row[0]), "%s (cube: %s)" % (line, row))
-    return counts
+    return counts, calculated
 
 
 rc, out, err = run("--axes", os.path.join(DATA, "reports", "reporter.zrx"))
 check("reporter --axes", rc == 0 and err == "", "exit %d, %r" % (rc, err))
-counts = check_axes("reporter --axes", out, "reporter")
-# Two products with two and one children crossed with two regions; three
-# measures; two years. The unknown Tandems is dropped.
-check("reporter --axes counts", counts == {"row": 6, "col": 3, "layer": 2}, counts)
+counts, calculated = check_axes("reporter --axes", out, "reporter")
+# Two products with two and one children, and the place kept for the set of
+# Bikes' children (filled by the document's reader, not here), crossed with
+# two regions; three measures; two years. The unknown Tandems is dropped.
+check("reporter --axes counts", counts == {"row": 8, "col": 3, "layer": 2} and not calculated, counts)
 check("reporter --axes Tandems", "Tandems" not in out, out)
 rc, out, err = run("--axes", "--mode", "explorer", os.path.join(DATA, "reports", "reporter.zrx"))
 check("reporter to explorer", rc == 0 and err == "", "exit %d, %r" % (rc, err))
-switched = check_axes("reporter to explorer", out, "explorer")
+switched, calculated = check_axes("reporter to explorer", out, "explorer")
 # The columns keep the measures the report chose, in its order.
 cols = lambda text: [l.split()[-2] for l in text.splitlines() if l.startswith("col ")]
 rc, before, err = run("--axes", os.path.join(DATA, "reports", "reporter.zrx"))
 check("reporter to explorer keeps the measures", cols(out) == cols(before), "%s != %s" % (cols(out), cols(before)))
 rc, out, err = run("--axes", os.path.join(DATA, "reports", "explorer.zrx"))
 check("explorer --axes", rc == 0 and err == "", "exit %d, %r" % (rc, err))
-counts = check_axes("explorer --axes", out, "explorer")
+counts, calculated = check_axes("explorer --axes", out, "explorer")
+# The rank of revenue stays where the report put it, after Revenue.
+check("explorer rank column", calculated == [("col", 1)], calculated)
 # Rows: each line's types closed by the line, then All products.
 all_products = bound_id("category", "Products", "All products")
 expect_rows = []
@@ -178,7 +185,8 @@ check("explorer-other Other shown", all(l.split()[-1] == "0" and '"' in l and l.
                                         for l in other_rows if l.split()[-2] == "0"), other_out)
 rc, out, err = run("--axes", "--mode", "reporter", os.path.join(DATA, "reports", "explorer.zrx"))
 check("explorer to reporter", rc == 0 and err == "", "exit %d, %r" % (rc, err))
-check_axes("explorer to reporter", out, "reporter")
+counts, calculated = check_axes("explorer to reporter", out, "reporter")
+check("explorer to reporter rank column", calculated == [("col", 1)], calculated)
 
 
 def check_tree(dimension, out):
@@ -226,23 +234,14 @@ rc, out, err = run("--tree", "Products", os.path.join(DATA, "reports", "reporter
 check("tree after binding", rc == 0 and err == "", "exit %d, %r" % (rc, err))
 check_tree("Products", "\n".join(l for l in out.splitlines() if not l.startswith(("category ", "level ", "context "))))
 
-# --queries: the sample reporter report given saved queries: the children of
+# --queries: the sample reporter report's saved queries (the children of
 # Bikes, products whose label holds "norvik", the three countries of most
-# revenue, and a query of a category the cube lacks.
+# revenue) and one more, of a category the cube lacks.
 with open(os.path.join(DATA, "reports", "reporter.zrx"), encoding="cp1252") as f:
     text = f.read()
-text = text.replace("</DataPool>", '<ZRDSID CatId="3901" DimIdx="2" Code="All regions"/>'
-                    '<Level LevelId="3902" DimIdx="2" Code="Country"/></DataPool>', 1)
-queries = ('<StandardReporting><QueryList>'
-           '<ParentageQuery Key="0" Type="1" RefId="3002"/>'
-           '<FindQuery Key="1" Alias="" QueryString="norvik" SearchDim="1"/>'
-           '<AdvancedSubset Key="2" Alias="best" Dimension="2" ValueFilter="0"><Level RefId="3902"/></AdvancedSubset>'
-           '<ParentageQuery Key="3" Type="1" RefId="3999"/>'
-           '<ValueFilter Name="Top 3" Dimension="3901" Measure="3005" Type="0" Operator="0" Count="3"/>'
-           '</QueryList></StandardReporting>')
-check("queries fixture", '<ReportSettings Suppression="zero"/>' in text)
-text = text.replace('<ReportSettings Suppression="zero"/>',
-                    '<ReportSettings Suppression="zero">' + queries + '</ReportSettings>')
+lost = '<ParentageQuery Key="3" Type="1" RefId="3999"/>'
+check("queries fixture", text.count("</QueryList>") == 1)
+text = text.replace("</QueryList>", lost + "</QueryList>")
 with tempfile.NamedTemporaryFile("w", suffix=".zrx", delete=False, encoding="cp1252") as q:
     q.write(text)
 rc, out, err = run("--queries", q.name)
