@@ -139,7 +139,10 @@ TEST_F(Zrconvert, AFailedLoadLeavesTheDestinationAsItWas) {
 struct ReportCase {
   const char *name;
   bool fixture;
-  bool keepsLayout;  // an explorer report whose layout comes back as it was
+  // An explorer report whose layout comes back as it was. The explorer
+  // sample is not: it carries queries whose dimension indexes and level ids
+  // the writer numbers afresh, which the layout comparison does not map.
+  bool keepsLayout;
 };
 
 std::ostream &operator<<(std::ostream &out, const ReportCase &c) { return out << c.name; }
@@ -254,15 +257,16 @@ TEST_P(ZrconvertReports, ConvertBothWaysAndSettle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, ZrconvertReports,
-                         testing::Values(ReportCase{"explorer", false, true}, ReportCase{"explorer-other", false, false},
+                         testing::Values(ReportCase{"explorer", false, false}, ReportCase{"explorer-other", false, false},
                                          ReportCase{"reporter", false, false}, ReportCase{"deployment", false, false},
                                          ReportCase{"pageinfo", false, false}, ReportCase{"textframes", false, false},
-                                         ReportCase{"formats", false, false},
-                                         ReportCase{"zero-suppression", false, false}, ReportCase{"axes_reporter", true, false},
+                                         ReportCase{"formats", false, false}, ReportCase{"zero-suppression", false, false},
+                                         ReportCase{"axes_reporter", true, false},
                                          ReportCase{"axes_roundtrip", true, false},
                                          ReportCase{"exceptions_grid", true, false},
                                          ReportCase{"focused_measure_group", true, false},
-                                         ReportCase{"names", true, false}),
+                                         ReportCase{"names", true, false},
+                                         ReportCase{"explorer_layout", true, true}),
                          [](const testing::TestParamInfo<ReportCase> &info) {
                            std::string name = info.param.name;
                            for (char &ch : name)
@@ -288,9 +292,10 @@ TEST_F(Zrconvert, AnExplorerReportSwitchedToReporterListsTheCubesMembers) {
 // currency writes nothing.
 TEST_F(Zrconvert, DisplayCurrenciesSurviveBothWays) {
   std::string text = Slurp(vqwin::ProgramDirectory() + "/data/reports/reporter.zrx");
-  const std::string settings = "<ReportSettings Suppression=\"zero\"/>";
-  size_t at = text.find(settings);
-  ASSERT_NE(at, std::string::npos);
+  // The sample's own Currency element gives way to the test's.
+  std::smatch currency;
+  ASSERT_TRUE(std::regex_search(text, currency, std::regex("<Currency>[\\s\\S]*?</Currency>")));
+  const size_t at = currency.position(0), length = currency.length(0);
   // The sample's saved ids are not the cube's: the written one must be.
   auto savedId = [&](const char *name) {
     std::smatch m;
@@ -301,9 +306,9 @@ TEST_F(Zrconvert, DisplayCurrenciesSurviveBothWays) {
   const std::string revenue = CubeId("Measures", "Revenue");
   ASSERT_FALSE(savedRevenue.empty() || savedCost.empty() || revenue.empty());
   ASSERT_NE(savedRevenue, revenue);
-  text.replace(at, settings.size(),
-               "<ReportSettings Suppression=\"zero\"><Currency><CurrencyInfo Currency=\"eur\" RefId=\"" + savedRevenue +
-                   "\"/><CurrencyInfo Currency=\"USD\" RefId=\"" + savedCost + "\"/></Currency></ReportSettings>");
+  text.replace(at, length,
+               "<Currency><CurrencyInfo Currency=\"eur\" RefId=\"" + savedRevenue + "\"/><CurrencyInfo Currency=\"USD\" RefId=\"" +
+                   savedCost + "\"/></Currency>");
   std::ofstream(m_source, std::ios::binary) << text;
   std::string there = (m_dir / "there.zrx").string(), back = (m_dir / "back.zrx").string();
   ASSERT_EQ(Exec({m_source, there}).status, 0);
