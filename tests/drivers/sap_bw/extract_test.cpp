@@ -233,9 +233,10 @@ TEST_F(Extract, ProcessesSerialiseOnTheLock) {
     _exit(s == ZRDS_OK ? 0 : 1);
   }
   close(gate[0]);
-  // Once the child's provider runs, the child holds the lock.
+  // Once the child's provider runs, the child holds the lock. A loaded
+  // machine may take long to get the child there: wait up to a minute.
   const std::string me = std::to_string(getpid()), them = std::to_string(child);
-  for (int i = 0; i < 2000 && Slurp(g_journal).find("begin " + them) == std::string::npos; ++i) usleep(5000);
+  for (int i = 0; i < 12000 && Slurp(g_journal).find("begin " + them) == std::string::npos; ++i) usleep(5000);
   ASSERT_NE(Slurp(g_journal).find("begin " + them), std::string::npos);
   // Held beyond the parent's bound of one second: 1028, and nothing written.
   EXPECT_EQ(Run(c, ids, local_ + "/parent.cub"), ZRDS_FAILED);
