@@ -218,6 +218,17 @@ HRESULT JournalProvider(REFIID iid, void **object) {
 
 TEST_F(Extract, ProcessesSerialiseOnTheLock) {
   g_journal = dir_.File("journal");
+  // The lock file lives in the temporary folder, one per user: a private
+  // folder keeps the other tests' extractions, run alongside, off it.
+  const char *tmp = std::getenv("TMPDIR");
+  const std::string savedTmp = tmp ? tmp : "";
+  const bool hadTmp = tmp != nullptr;
+  setenv("TMPDIR", dir_.File("").c_str(), 1);
+  struct RestoreTmp {
+    const std::string &value;
+    bool had;
+    ~RestoreTmp() { had ? setenv("TMPDIR", value.c_str(), 1) : unsetenv("TMPDIR"); }
+  } restoreTmp{savedTmp, hadTmp};
   WORD c = OpenInfo(driver_test::kSales, "[Vorquay Server - OLE DB for OLAP]\nExtractLockWait=1\n");
   std::vector<ZRDS_ID> ids = Canada(c);
   RegisterProvider({"MSOLAP", u"MSOLAP.2", "cubes", DBSOURCETYPE_DATASOURCE_MDP, JournalProvider});
@@ -257,6 +268,7 @@ TEST_F(Extract, ProcessesSerialiseOnTheLock) {
   EXPECT_EQ(Slurp(g_journal), "begin " + them + "\nend " + them + "\nbegin " + me + "\nend " + me + "\n");
   EXPECT_TRUE(std::filesystem::exists(local_ + "/child.cub"));
   EXPECT_TRUE(std::filesystem::exists(local_ + "/parent.cub"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("ZRDSPL Mutex." + std::to_string(getuid()))));
 }
 
 // Names holding quotes, brackets and ';' travel through the statements and
