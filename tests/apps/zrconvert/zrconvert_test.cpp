@@ -177,31 +177,33 @@ class ZrconvertReports : public Zrconvert, public testing::WithParamInterface<Re
   }
 };
 
-// The cube-side checks of a written report (sqlite3 over the cube file):
-// empty when it passes, else what is wrong.
-std::string CheckAgainstCube(const std::vector<std::string> &args) {
+// Runs the cube checker (sqlite3 over the cube file) with the arguments:
+// its output, and whether it succeeded.
+std::pair<std::string, bool> RunCubeChecker(const std::vector<std::string> &args) {
   std::string command = std::string(VQ_PYTHON) + " " + VQ_CHECK_CONVERSION + " " + vqwin::ProgramDirectory() +
                         "/data/cubes/sales.mdc " + kReportLayoutElement;
   for (const std::string &a : args) command += " '" + a + "'";
-  std::string out;
   FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return "cannot run " + command;
+  if (!pipe) return {"cannot run " + command, false};
+  std::string out;
   char buffer[512];
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  int status = pclose(pipe);
-  return status == 0 ? "" : out.empty() ? "failed: " + command : out;
+  bool ok = pclose(pipe) == 0;
+  if (!ok && out.empty()) out = "failed: " + command;
+  return {out, ok};
+}
+
+// The cube-side checks of a written report: empty when it passes, else what
+// is wrong.
+std::string CheckAgainstCube(const std::vector<std::string> &args) {
+  auto [out, ok] = RunCubeChecker(args);
+  return ok ? "" : out;
 }
 
 // The cube's id of a category named in a dimension; empty when there is none.
 std::string CubeId(const std::string &dimension, const std::string &name) {
-  std::string command = std::string(VQ_PYTHON) + " " + VQ_CHECK_CONVERSION + " " + vqwin::ProgramDirectory() +
-                        "/data/cubes/sales.mdc " + kReportLayoutElement + " id '" + dimension + "' '" + name + "'";
-  std::string out;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[64];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
+  auto [out, ok] = RunCubeChecker({"id", dimension, name});
+  if (!ok) return "";
   while (!out.empty() && !std::isdigit(static_cast<unsigned char>(out.back()))) out.pop_back();
   return out;
 }
