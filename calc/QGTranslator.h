@@ -95,6 +95,9 @@ public:
   void SetValueMode(int nMode) { m_nValueMode = nMode; }
   // The span of a running accumulation (axis + 1), 0 otherwise.
   void SetSpan(int nSpan) { m_nSpan = nSpan; }
+  // The collector the next TranslateCell or TranslateMembers fills (null:
+  // none); TranslateStreams sets its own.
+  void SetExplainStack(CExplainStack *pExplain) { m_pExplain = pExplain; }
 
   // The members' key streams at these positions (-1: none on that axis);
   // QG_CELL_TRANSLATED, or QG_CELL_NOT_TRANSLATED when the output holds

@@ -161,7 +161,9 @@ TEST(ExplainTree, ShapesAndParenthesesFollowKindAndPrecedence) {
     EXPECT_EQ(Calculation(root), c.text) << c.what;
     EXPECT_EQ(root->GetKind(), c.kind) << c.what;
     EXPECT_EQ(root->GetChildCount(), c.children) << c.what;
-    if (!c.reassociated) EXPECT_EQ(t.Rewritten(), t.program) << c.what;
+    if (!c.reassociated) {
+      EXPECT_EQ(t.Rewritten(), t.program) << c.what;
+    }
   }
 }
 
@@ -292,6 +294,55 @@ TEST(ExplainTree, TreesWriteBackTheTranslatorsProgramForCubeCells) {
   }
 }
 
+// Every number after "] = " or "Value:\t" of a text as "#", the numbers
+// kept in order.
+std::string Normalised(const std::string &text, std::vector<double> &numbers) {
+  static const std::regex number("(?:\\] = |Value:\t)([-0-9.e+]+)");
+  std::string out;
+  auto end = std::sregex_iterator();
+  size_t last = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != end; ++it) {
+    numbers.push_back(std::stod((*it)[1]));
+    out += text.substr(last, size_t(it->position(1)) - last) + "#";
+    last = size_t(it->position(1) + it->length(1));
+  }
+  return out + text.substr(last);
+}
+
+TEST(ExplainTree, PositionFunctionsExplainTheirTerms) {
+  Cube r;
+  const std::string bikes = CubeText(r.bikes), year = CubeText(r.y2024);
+  const DWORD revenue = CategoryId("Measures", "Revenue"), cost = CategoryId("Measures", "Cost");
+  auto term = [&](DWORD measure) { return "[" + bikes + ", " + CubeText(measure) + ", " + year + "] = #"; };
+  struct Case {
+    const char *what;
+    In rows;
+    int column;
+    std::string text;
+    int nodes;
+  };
+  In accumulate = In(BC_CLASS_POSITION).Accumulate(One(r.bikes)).End();
+  const Case cases[] = {
+      {"a running total at its first column", accumulate, 0, term(revenue), 1},
+      {"a running total at the second column", accumulate, 1, term(revenue) + " + " + term(cost), 3},
+      {"percent of a base on the other axis",
+       In(BC_CLASS_POSITION).Pair(BC_PCT_BASE, One(r.bikes), In(BC_CLASS_LIST).List({cost}).End(), BC_PCT_BASE_END)
+           .End(),
+       0, "Percent(" + term(revenue) + ", " + term(cost) + ")", 3},
+  };
+  for (const Case &c : cases) {
+    Streams s({c.rows});
+    s.array[1] = r.Key(1, c.column);
+    s.array[2] = r.Key(2, 0);
+    Translation t(s.array, &r.Grid());
+    ASSERT_EQ(t.result, QG_DONE) << c.what;
+    ASSERT_EQ(t.stack.GetCount(), 1) << c.what;
+    EXPECT_EQ(CheckEveryNode(t.stack.GetRoot(), &r.Grid(), c.what), c.nodes);
+    std::vector<double> numbers;
+    EXPECT_EQ(Normalised(Calculation(t.stack.GetRoot(), &r.Grid()), numbers), c.text) << c.what;
+  }
+}
+
 TEST(ExplainTree, RollupMembersExplainAsOneGroup) {
   Cube r;
   const DWORD road = CategoryId("Products", "Road"), mountain = CategoryId("Products", "Mountain");
@@ -328,21 +379,6 @@ TEST(ExplainTree, RollupMembersExplainAsOneGroup) {
     EXPECT_TRUE(map.Lookup(channelsDimension, context));
     EXPECT_EQ(context, channels);
   }
-}
-
-// Every number after "] = " or "Value:\t" of a text as "#", the numbers
-// kept in order.
-std::string Normalised(const std::string &text, std::vector<double> &numbers) {
-  static const std::regex number("(?:\\] = |Value:\t)([-0-9.e+]+)");
-  std::string out;
-  auto end = std::sregex_iterator();
-  size_t last = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != end; ++it) {
-    numbers.push_back(std::stod((*it)[1]));
-    out += text.substr(last, size_t(it->position(1)) - last) + "#";
-    last = size_t(it->position(1) + it->length(1));
-  }
-  return out + text.substr(last);
 }
 
 TEST(ExplainTree, ACellExplanationHasFilterValueAndCalculationSections) {
