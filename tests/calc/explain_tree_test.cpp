@@ -22,6 +22,7 @@
 #include "calc/cube_cells.h"
 #include "calc/grid_report.h"
 #include "calc/input_stream.h"
+#include "zrds32_test.h"
 
 namespace explain_tree_test {
 namespace {
@@ -263,6 +264,35 @@ TEST(ExplainTree, EveryNodeEvaluatesToItsTermsValueInTheCube) {
       const std::string where = "formula " + std::to_string(f) + " column " + std::to_string(column);
       EXPECT_EQ(CheckEveryNode(t.stack.GetRoot(), &r.Grid(), where), formulas[f].second) << where;
     }
+}
+
+TEST(ExplainTree, AFailedEvaluationLeavesTheNodeMissingAndAsksOnce) {
+  Cube r;
+  struct Case {
+    const char *what;
+    WORD error;
+    bool raises;
+  };
+  const Case cases[] = {{"a refused request", ZRDS_E_BAD_CELL_REQUEST, false}, {"a fatal failure", 83, true}};
+  for (const Case &c : cases) {
+    Streams s({One(r.bikes)});
+    s.array[1] = r.Key(1, 0);
+    Translation t(s.array, &r.Grid());
+    zrdsTestReset();
+    zrdsTestFailNext("zrdsXQuery", c.error);
+    bool raised = false;
+    try {
+      t.stack.GetRoot()->Evaluate(&r.Grid());
+    } catch (const CString &) {
+      raised = true;
+    }
+    EXPECT_EQ(raised, c.raises) << c.what;
+    EXPECT_TRUE(t.stack.GetRoot()->IsEvaluated()) << c.what;
+    CZRValue value;
+    t.stack.GetRoot()->GetValue(&r.Grid(), value);
+    EXPECT_EQ(int(value.status), ZRV_MISSING) << c.what;
+    EXPECT_EQ(zrdsTestCallCount("zrdsXQuery"), 1u) << c.what << ": evaluated once";
+  }
 }
 
 TEST(ExplainTree, TreesWriteBackTheTranslatorsProgramForCubeCells) {
