@@ -7,11 +7,13 @@
 // value mode of its own (the base of a value mode is a plain tuple). Its
 // program is spliced into this output without its end-of-cell byte.
 #include <cstring>
+#include <memory>
 
 #include "AxisMember.h"
 #include "BinTreeMember.h"
 #include "CategoryExpression.h"
 #include "DataManager.h"
+#include "ExplainTree.h"
 #include "ExprByteCode.h"
 #include "MainDoc.h"
 #include "ObjectRoot.h"
@@ -197,15 +199,21 @@ int CQGTranslator::SubTranslate(CZRByteStream *const streams[3], int nSpan) {
     m_pOut->PutValueRecord(m_pOut->Cursor(), StatusRecord(ZRDS_CELL_ERROR));
     return QG_INVALID;
   }
+  CZRByteStream program(32);
+  int r = SubTranslateInto(streams, nSpan, program, m_pExplain);
+  EmitProgram(program);
+  return r;
+}
+
+int CQGTranslator::SubTranslateInto(CZRByteStream *const streams[3], int nSpan, CZRByteStream &program,
+                                    CExplainStack *pExplain) {
   CQGTranslator sub(5, 3, this);
   sub.m_pSession = m_pSession;
   sub.m_pDatagrid = m_pDatagrid;
   sub.m_nList = m_nList;
   sub.m_nSpan = nSpan;
-  CZRByteStream program(32);
-  int r = sub.TranslateStreams(streams, program, this, m_pExplain);
+  int r = sub.TranslateStreams(streams, program, this, pExplain);
   if (sub.WasMissing()) m_bMissing = 1;
-  EmitProgram(program);
   return r;
 }
 
@@ -229,6 +237,7 @@ int CQGTranslator::OnAccumulate() {
   const CZRByteStream *end = Resolved(pEnd);
   EmitZeroInteger();
   const int n = MemberCount(other, m_nList);
+  int nTerms = 0;
   for (int i = 0; i < n; ++i) {
     CZRByteStream *key = MemberKey(other, i, m_nList);
     CZRByteStream *streams[3];
@@ -238,6 +247,7 @@ int CQGTranslator::OnAccumulate() {
     int r = SubTranslate(streams, axis + 1);
     if (r != QG_DONE) return r;
     Emit(OUT_ADD);
+    if (nTerms++ > 0) ExplainOperator(BC_ADD);
     if (SameBytes(Resolved(key), end)) return QG_CONTINUE;
   }
   return QG_INVALID;
@@ -261,6 +271,7 @@ int CQGTranslator::OnPercentOfBase() {
   r = SubTranslate(streams, 0);
   if (r != QG_DONE) return r;
   Emit(OUT_DIV);
+  ExplainOperator(BC_PERCENT);
   return QG_CONTINUE;
 }
 
@@ -325,6 +336,7 @@ int CQGTranslator::OnAccumulatedPercentOfBase() {
   EmitZeroInteger();
   const int n = MemberCount(other, m_nList);
   bool reached = false;
+  int nTerms = 0;
   for (int i = from; i < n && !reached; ++i) {
     CZRByteStream *key = MemberKey(other, i, m_nList);
     reached = nCell >= 0 ? i == nCell : SameBytes(Resolved(key), end);
@@ -335,6 +347,7 @@ int CQGTranslator::OnAccumulatedPercentOfBase() {
     int r = SubTranslate(streams, axis + 1);
     if (r != QG_DONE) return r;
     Emit(OUT_ADD);
+    if (nTerms++ > 0) ExplainOperator(BC_ADD);
   }
   if (!reached) return QG_INVALID;
   CZRByteStream *streams[3];
@@ -343,6 +356,7 @@ int CQGTranslator::OnAccumulatedPercentOfBase() {
   int r = SubTranslate(streams, 0);
   if (r != QG_DONE) return r;
   Emit(OUT_DIV);
+  ExplainOperator(BC_PERCENT);
   return QG_CONTINUE;
 }
 
@@ -480,6 +494,7 @@ int CQGTranslator::ApplyValueMode() {
   SubTranslate(streams, 0);
   m_bMissing = bMissing;
   Emit(OUT_DIV);
+  ExplainOperator(BC_PERCENT);
   return QG_CONTINUE;
 }
 
@@ -516,7 +531,10 @@ int CQGTranslator::OnRank() {
   CAxisMember *members[2] = {CellMember(0), CellMember(1)};
   for (int a = 0; a < 2; ++a)
     if (!members[a] && CellIndex(a) >= 0) members[a] = pAxes->GetMember(a, actual(a, CellIndex(a)), 1);
-  if (!members[0] || !members[1]) return QG_RANK_UNAVAILABLE;
+  if (!members[0] || !members[1]) {
+    if (m_pExplain) m_pExplain->Push(new CZRRankExp);
+    return QG_RANK_UNAVAILABLE;
+  }
   auto tree = [](CAxisMember *p) -> CTreeMember * {
     int kind = p ? p->GetMemberKind() : MEMBER_KIND_BLANK;
     return kind == MEMBER_KIND_TREE || kind == MEMBER_KIND_BIN ? static_cast<CTreeMember *>(p) : nullptr;
@@ -571,9 +589,34 @@ int CQGTranslator::OnRank() {
     }
     if (pInfo && !pInfo->autoReRank && !IsRankCacheCurrent(pRanked)) store(cell[0], cell[1], status(22));
   }
+  if (m_pExplain) ExplainRank(axis, end, value.GetRecord());
   if (value.status == ZRV_MISSING) return QG_RANK_UNAVAILABLE;
   Emit(OUT_CONST);
   m_pOut->PutValueRecord(m_pOut->Cursor(), value.GetRecord());
   s.SetPosition(end);
   return QG_CONTINUE;
+}
+
+void CQGTranslator::ExplainRank(int nAxis, int end, const ZRDS_RESULT &value) {
+  std::unique_ptr<CExplainStack> pOperand;
+  CZRByteStream &s = Current();
+  const int from = s.GetPosition();
+  if (SubDepth() < kMaxSubDepth && end > from) {
+    // The ranked expression as a stream of its own; its byte code is not
+    // sent, only its nodes are kept.
+    CZRRawBuffer *ranked = NewBuffer();
+    ranked->AppendBytes(s, from, end - from);
+    int at = ranked->GetLength();
+    ranked->PutByte(at, BC_END);
+    ranked->SetPosition(0);
+    CZRByteStream *streams[3];
+    CellStreams(nAxis, ranked, streams);
+    pOperand = std::make_unique<CExplainStack>();
+    CZRByteStream program(32);
+    const BOOL bMissing = m_bMissing;
+    SubTranslateInto(streams, 0, program, pOperand.get());
+    m_bMissing = bMissing;
+    s.SetPosition(from);
+  }
+  m_pExplain->Push(new CZRRankExp(std::move(pOperand), value));
 }

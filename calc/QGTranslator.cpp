@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "AxisMember.h"
+#include "ExplainTree.h"
 #include "ExprByteCode.h"
 #include "ReportAxes.h"
 #include "ZRByteStream.h"
@@ -32,6 +34,8 @@ BYTE OutputOperator(BYTE input) {
   }
 }
 
+}  // namespace
+
 ZRDS_RESULT NumberRecord(double value) {
   ZRDS_RESULT r{};
   r.status = ZRDS_CELL_VALUE;
@@ -40,8 +44,6 @@ ZRDS_RESULT NumberRecord(double value) {
   r.value.doubleValue = value;
   return r;
 }
-
-}  // namespace
 
 CQGTranslator::CQGTranslator(int nIdStackSize, int nCountStackSize, CQGTranslator *pParent)
     : m_ids(nIdStackSize), m_opcodes(10), m_counts(nCountStackSize), m_pParent(pParent) {}
@@ -211,7 +213,7 @@ int CQGTranslator::TranslateMembers(CAxisMember *pRow, CAxisMember *pColumn, CAx
 }
 
 int CQGTranslator::TranslateStreams(CZRByteStream *const streams[3], CZRByteStream &out, CQGTranslator *pParent,
-                                    CZRExplainTree *pExplain) {
+                                    CExplainStack *pExplain) {
   m_pParent = pParent;
   m_pExplain = pExplain;
   ClearQueue();
@@ -410,7 +412,11 @@ int CQGTranslator::OnIdList() {
     bZero |= m_ids.At(i) == 0;
   }
   Emit(OUT_TUPLE_END);
-  // The explain tree's value node joins here once explanations are built.
+  if (m_pExplain) {
+    auto pNode = std::make_unique<CZRdbValueExp>();
+    for (int i = 0; i < m_ids.GetTop(); ++i) pNode->AddEntry(m_ids.At(i), m_opcodes.At(i));
+    m_pExplain->Push(pNode.release());
+  }
   int r = bZero ? QG_MISSING_ID : QG_CONTINUE;
   int v = ApplyValueMode();
   if (v != QG_CONTINUE) r = v;
@@ -424,17 +430,37 @@ int CQGTranslator::OnConstant() {
   double v = 0;
   if (!ReadDouble(v)) return QG_INVALID;
   EmitNumber(v);
+  if (m_pExplain) m_pExplain->Push(new CZRConstantExp(NumberRecord(v)));
   return QG_CONTINUE;
 }
 
 int CQGTranslator::OnOperator() {
   Emit(OutputOperator(m_opcode));
+  ExplainOperator(m_opcode);
   return QG_CONTINUE;
+}
+
+void CQGTranslator::ExplainOperator(BYTE input) {
+  if (!m_pExplain) return;
+  switch (input) {
+    case BC_ADD: m_pExplain->ReduceAssociative(new CSEOpAdd); break;
+    case BC_MUL: m_pExplain->ReduceAssociative(new CSEOpMultiply); break;
+    case BC_SUB: m_pExplain->ReduceBinary(new CSEOpSubtract); break;
+    case BC_DIV: m_pExplain->ReduceBinary(new CSEOpDivide); break;
+    case BC_POW: m_pExplain->ReduceBinary(new CSEOpPower); break;
+    case BC_PERCENT: m_pExplain->ReduceBinary(new CSEOpPercent); break;
+    case BC_SHARE_OF: m_pExplain->ReduceBinary(new CSEOpShareof); break;
+    case BC_MAX: m_pExplain->ReduceBinaryFunction(new CSEOpMax); break;
+    case BC_MIN: m_pExplain->ReduceBinaryFunction(new CSEOpMin); break;
+    case BC_NEG: m_pExplain->ReduceUnary(new CSEOpNegate); break;
+    default: break;
+  }
 }
 
 int CQGTranslator::OnAverageBegin() {
   Emit(OUT_COUNT_BEGIN);
   EmitNumber(0.0);
+  if (m_pExplain) m_pExplain->OpenFunction(new CSEOpAverage);
   return QG_CONTINUE;
 }
 
@@ -445,6 +471,7 @@ int CQGTranslator::OnAverageSeparator() {
 
 int CQGTranslator::OnAverageEnd() {
   EmitBytes(OUT_COUNT_PUSH, OUT_DIV);
+  if (m_pExplain) m_pExplain->CloseFunction();
   return QG_CONTINUE;
 }
 

@@ -22,9 +22,9 @@ class CZRRawBuffer;
 class CReportAxes;
 class CZRDatagrid;
 class CZRServerAPI;
-// The explain tree's node collector; none is given until explanations are
-// built, and every hook below does nothing without one.
-class CZRExplainTree;
+// The explain tree's node collector: given by a caller that wants an
+// explanation (not owned); without one the handlers build no nodes.
+class CExplainStack;
 
 // Results of a translation loop and of TranslateCell / TranslateMembers.
 enum : int {
@@ -67,6 +67,9 @@ private:
 // position stream weighs 2, a rank stream 1, at most 2 in all).
 int CheckCellStreams(const CZRByteStream *const streams[3]);
 
+// The value record of a number constant in the output byte code.
+ZRDS_RESULT NumberRecord(double value);
+
 struct QG_ExpressionInfo {
   CZRByteStream *pStream = nullptr;
   BYTE header = 0;
@@ -92,6 +95,9 @@ public:
   void SetValueMode(int nMode) { m_nValueMode = nMode; }
   // The span of a running accumulation (axis + 1), 0 otherwise.
   void SetSpan(int nSpan) { m_nSpan = nSpan; }
+  // The collector the next TranslateCell or TranslateMembers fills (null:
+  // none); TranslateStreams sets its own.
+  void SetExplainStack(CExplainStack *pExplain) { m_pExplain = pExplain; }
 
   // The members' key streams at these positions (-1: none on that axis);
   // QG_CELL_TRANSLATED, or QG_CELL_NOT_TRANSLATED when the output holds
@@ -101,7 +107,7 @@ public:
   // Three given streams (null skipped) on axes 0, 1, 2; the raw loop result.
   // The streams' read positions are restored.
   int TranslateStreams(CZRByteStream *const streams[3], CZRByteStream &out, CQGTranslator *pParent,
-                       CZRExplainTree *pExplain);
+                       CExplainStack *pExplain);
   // A server-side filter's expression: 0 translated, 9 refused (a position
   // function under the filter), 11 otherwise.
   int TranslateExpression(CZRByteStream *pStream, CZRByteStream &out, int nAxis, int nIndex);
@@ -204,8 +210,15 @@ private:
   int SubTranslate(CZRByteStream *const streams[3], int nSpan);
   // The other axes' current streams with `pOwn` on the calculated axis.
   void CellStreams(int nAxis, CZRByteStream *pOwn, CZRByteStream *streams[3]);
+  // The same into `program`, with the explain collector given.
+  int SubTranslateInto(CZRByteStream *const streams[3], int nSpan, CZRByteStream &program, CExplainStack *pExplain);
   void EmitZeroInteger();
   void EmitProgram(const CZRByteStream &program);
+  // The explain node of an input operator, reducing the collector's top.
+  void ExplainOperator(BYTE input);
+  // The rank node: the ranked expression (from the cursor to `end`)
+  // translated on its own into a nested collector.
+  void ExplainRank(int nAxis, int end, const ZRDS_RESULT &value);
 
   CZRServerAPI *m_pSession = nullptr;
   CZRArrayStack<DWORD> m_ids;
@@ -221,7 +234,7 @@ private:
   CQGTranslator *m_pParent;
   int32_t m_nSpan = 0;
   BOOL m_bNested = 0;
-  CZRExplainTree *m_pExplain = nullptr;
+  CExplainStack *m_pExplain = nullptr;
   int32_t m_nList = 0;
   BOOL m_bMissing = 0;
   CArray<CZRRawBuffer *, CZRRawBuffer *> m_buffers;

@@ -11,6 +11,7 @@
 #include "AxisMember.h"
 #include "BinTreeMember.h"
 #include "DataManager.h"
+#include "ExplainTree.h"
 #include "ExprByteCode.h"
 #include "RankInfo.h"
 #include "ReportAxes.h"
@@ -143,6 +144,37 @@ TEST(RankStep, ACellShowsTheRankOfItsOtherMember) {
   EXPECT_EQ(r.Cell(1, 2), ConstantCell(ZRV_VALUE, 3));
   // Plain rows are plain tuples.
   EXPECT_EQ(r.Cell(0, 0)[0], OUT_MEMBER);
+}
+
+TEST(RankStep, AnExplainedRankCellHoldsItsRankAndTheRankedExpression) {
+  RankReport r;
+  const DWORD bikes = CategoryId("Products", "Bikes");
+  r.SetStream(0, 1, RankStream(kRankId, bikes));
+  r.data->ranks = {{r.Member(1, 0), 2}};
+  CExplainStack stack;
+  r.data->GetTranslator().SetExplainStack(&stack);
+  const Bytes program = r.Cell(1, 0);
+  r.data->GetTranslator().SetExplainStack(nullptr);
+  ASSERT_EQ(stack.GetCount(), 1);
+  auto *rank = static_cast<CZRRankExp *>(stack.GetRoot());
+  ASSERT_EQ(rank->GetKind(), SE_RANK);
+  CZRByteStream rewritten(20);
+  rank->WriteByteCode(rewritten, nullptr);
+  int at = rewritten.GetLength();
+  rewritten.PutByte(at, OUT_END);
+  EXPECT_EQ(Bytes(rewritten.GetData(), rewritten.GetData() + rewritten.GetLength()), program);
+  // The ranked expression at the cell's column, evaluated on its own.
+  ASSERT_NE(rank->GetOperand(), nullptr);
+  ASSERT_EQ(rank->GetOperand()->GetCount(), 1);
+  CZRSubExpression *ranked = rank->GetOperand()->GetRoot();
+  ASSERT_EQ(ranked->GetKind(), SE_DB_VALUE);
+  CZRValue value;
+  ranked->GetValue(&r.Grid(), value);
+  cube_cells::ExpectCell(value, cube_cells::Expected({bikes, CategoryId("Years", "2024")}, "Revenue"), "ranked");
+  // Its dimensions are the rank's.
+  CDimensionMap map;
+  rank->CollectDimensions(&r.Grid(), map);
+  EXPECT_EQ(map.GetCount(), 2);
 }
 
 TEST(RankStep, NoRankGivesAFailedCell) {
