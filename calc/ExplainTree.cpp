@@ -444,11 +444,13 @@ void CExplainStack::Explain(CZRDatagrid *pGrid, CString &text, CDimensionMap *pM
   if (!pRoot) return;
   pRoot->CollectDimensions(pGrid, *pMap);
   if (pOwnMap) AppendFilter(pGrid, text, *pMap);
-  if (bSkipValue) return;
-  BOOL bValue = 1;
+  // A rank's operand is explained with the skip flag, and every rank sits
+  // in parentheses, so ending here would leave each rank empty: the flag
+  // skips the value alone and the operand's calculation is still written.
+  BOOL bValue = !bSkipValue;
   CZRValue cached;
   CZRDataManager *pData = pGrid ? pGrid->GetDataManager() : nullptr;
-  if (m_nRow >= 0 && m_nColumn >= 0)
+  if (bValue && m_nRow >= 0 && m_nColumn >= 0)
     bValue = pData && pData->GetCachedCellValue(m_nRow, m_nColumn, &cached, 0, 0) != VC_ABSENT;
   if (bValue) {
     AppendExplanationMessage(text, 12013);

@@ -279,8 +279,9 @@ public:
   void CloseFunction();
 
   // Appends the explanation. Without a map a new one is made (and freed on
-  // every way out) and the Filter section is written. Raises
-  // CExplainException when the text grows too long.
+  // every way out) and the Filter section is written; bSkipValue leaves out
+  // the Value section. Raises CExplainException when the text grows too
+  // long.
   void Explain(CZRDatagrid *pGrid, CString &text, CDimensionMap *pMap, BOOL bSkipValue, BOOL bNested);
   void CollectDimensions(CZRDatagrid *pGrid, CDimensionMap &map);
 

@@ -175,6 +175,14 @@ TEST(RankStep, AnExplainedRankCellHoldsItsRankAndTheRankedExpression) {
   CDimensionMap map;
   rank->CollectDimensions(&r.Grid(), map);
   EXPECT_EQ(map.GetCount(), 2);
+  // The explanation names the ranked expression inside the rank.
+  CString explained;
+  stack.Explain(&r.Grid(), explained, nullptr, 0, 0);
+  const std::string text(explained);
+  const size_t rankAt = text.find("(Rank([");
+  ASSERT_NE(rankAt, std::string::npos) << text;
+  EXPECT_NE(text.find("] = ", rankAt), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 2), "))") << text;
 }
 
 TEST(RankStep, NoRankGivesAFailedCell) {
