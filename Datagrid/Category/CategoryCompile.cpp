@@ -18,16 +18,6 @@
 
 namespace {
 
-// Calculation flags the compile forms treat apart.
-constexpr DWORD kCalcAverage = 0x100;
-constexpr DWORD kCalcRank = 0x200;
-constexpr DWORD kCalcAccumulate = 0x400;
-constexpr DWORD kCalcPercentOfBase = 0x800;
-constexpr DWORD kCalcAccumPercentOfBase = 0x1000;
-constexpr DWORD kCalcIntersection = 0x2000;
-constexpr DWORD kCalcGroup = 0x4000;
-constexpr DWORD kCalcGrowth = 0x8000;
-
 // One operand: the class byte of its expression and its body (what stands
 // between the class byte and the end byte).
 struct Operand {
