@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -371,6 +375,74 @@ TEST(CalcInsertion, InsertedCategoriesCarryFourLabels) {
     ASSERT_TRUE(category && category->GetExpression().GetStream()) << row;
   }
   (void)road;
+}
+
+namespace sample {
+
+// Every calculated category on the column axis, with its labels.
+std::vector<std::vector<std::string>> CalculatedLabels(CMainDoc &doc) {
+  std::vector<std::vector<std::string>> out;
+  CReportAxes &axes = *doc.GetDatagrid()->GetAxes();
+  for (int i = 0; i < axes.GetMemberCount(1, 1); ++i) {
+    CAxisMember *m = axes.GetMember(1, i, 1);
+    if (m && m->GetCategory() && !m->GetCategory()->GetCubeCategory().IsValid()) out.push_back(Labels(m));
+  }
+  return out;
+}
+
+// The text in a file while it is loaded.
+struct Saved {
+  explicit Saved(const std::string &text)
+      : path((std::filesystem::temp_directory_path() / ("set-calculations-" + std::to_string(getpid()) + ".zrx"))
+                 .string()) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  ~Saved() { std::filesystem::remove(path); }
+  std::string path;
+};
+
+}  // namespace sample
+
+// The sample report as a conversion loads it: its set of measures inserts
+// its calculations with their four labels; saved in reporter mode they stand
+// as the set's places, and loaded again the set makes the same ones.
+TEST(CalcInsertion, TheSetCalculationsSampleLoadsAndSavesItsCategories) {
+  report_test::LoadedFile first((entity_test::ProgramDir() / "data/reports/set-calculations.zrx").string());
+  ASSERT_EQ(first.failure, "");
+  std::vector<std::string> measures;
+  for (const char *name : {"Revenue", "Cost", "Quantity", "Margin", "Margin %"})
+    measures.push_back(CubeLabel("Measures", name));
+  auto join = [&](const std::string &separator) {
+    std::string out;
+    for (const std::string &m : measures) out += (out.empty() ? "" : separator) + m;
+    return out;
+  };
+  const std::string sum = join(Infix(6038)), maximum = Text(6028) + "(" + join(", ") + ")";
+  const std::string grouped = Text(6034) + Infix(6040) + Text(6035);
+  std::vector<std::vector<std::string>> expected = {{sum, sum, sum, sum}};
+  for (const std::string &m : measures) expected.push_back({m + Infix(6040) + "2.5", grouped, grouped, m + Infix(6040) + "2.5"});
+  expected.push_back({"Best line", maximum, maximum, maximum});
+  EXPECT_EQ(sample::CalculatedLabels(*first.doc), expected);
+
+  std::string saved = first.Save();
+  size_t places = 0;
+  for (size_t at = saved.find("<Category QueryKey=\"-5\"/>"); at != std::string::npos;
+       at = saved.find("<Category QueryKey=\"-5\"/>", at + 1))
+    ++places;
+  EXPECT_EQ(places, expected.size()) << saved;
+  EXPECT_NE(saved.find("<SetCalculation Label=\"Best line\">"), std::string::npos);
+  EXPECT_EQ(saved.find("<SetCalculation Label=\"" + sum), std::string::npos) << "a default name is not kept as a label";
+
+  sample::Saved file(saved);
+  report_test::LoadedFile again(file.path);
+  ASSERT_EQ(again.failure, "");
+  EXPECT_EQ(sample::CalculatedLabels(*again.doc), expected);
+  // Formats are renumbered on each load; the rest reads the same.
+  auto report = [](const std::string &text) {
+    size_t from = text.find("<VorquayReport");
+    return text.substr(from, text.find("<FormatList>") - from);
+  };
+  EXPECT_EQ(report(again.Save()), report(saved));
 }
 
 }  // namespace
