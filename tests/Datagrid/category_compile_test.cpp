@@ -36,15 +36,7 @@ Bytes Double(double d) {
 Bytes One(DWORD id) { return expression_test::OneId(id); }
 Bytes Of(const CZRByteStream *s) { return s ? expression_test::Of(*s) : Bytes{}; }
 
-// Rows Bikes, Parts, Road, Mountain (one group); one column, Revenue.
-struct Rows : report_test::LoadedReport {
-  Rows()
-      : LoadedReport(report_test::GridReport(
-            {{{"Products", "Bikes"}, {"Products", "Parts"}, {"Products", "Road"}, {"Products", "Mountain"}}},
-            {{"Measures", "Revenue"}})) {
-    EXPECT_EQ(failure, "");
-  }
-  CAxisMember *Row(int i) { return Grid().GetAxes()->GetMemberAtLevel(0, i, 0, 0); }
+struct Rows : report_test::ProductRows {
   CZRCategoryExpression &Expr(int i) { return Row(i)->GetCategory()->GetExpression(); }
   // The nested reference to row i's expression.
   Bytes Ref(int i) { return Cat({{29}, U32(Expr(i).GetProxy()->GetHandle())}); }

@@ -51,16 +51,8 @@ std::string CubeLabel(const std::string &dimension, const std::string &name) {
 }
 std::string Product(const char *name) { return CubeLabel("Products", name); }
 
-// Rows Bikes, Parts, Road, Mountain; one column, Revenue.
-struct Rows : report_test::LoadedReport {
-  Rows()
-      : LoadedReport(report_test::GridReport(
-            {{{"Products", "Bikes"}, {"Products", "Parts"}, {"Products", "Road"}, {"Products", "Mountain"}}},
-            {{"Measures", "Revenue"}})) {
-    EXPECT_EQ(failure, "");
-  }
+struct Rows : report_test::ProductRows {
   CReportAxes &Axes() { return *Grid().GetAxes(); }
-  CAxisMember *Row(int i) { return Axes().GetMemberAtLevel(0, i, 0, 0); }
   std::string Label(int i) {
     const char *label = Row(i) ? Row(i)->GetLabel(0) : nullptr;
     EXPECT_TRUE(label && *label) << i;
@@ -350,27 +342,39 @@ TEST(CalcInsertion, InsertedCategoriesCarryFourLabels) {
                                                          bikes + plus + parts, bikes + plus + parts}));
   EXPECT_EQ(r.Row(1)->GetLabel(0), bikes) << "inserted before the member at the position";
 
+  // A percent takes a new percent format made from the given one.
+  {
+    CMemberLists lists(&r.Selections(), 0);
+    CCalcDefinition percent = Calc(0x20);
+    percent.pMemberLists = &lists;
+    ASSERT_EQ(InsertCalculation(axes, 0, 0, 0, percent, &r.Selections(), nullptr, nullptr, -1, nullptr, FALSE, 0), 0);
+    ASSERT_EQ(axes.GetMemberCount(0, 0), 6);
+    EXPECT_EQ(Labels(r.Row(0))[0], Text(6031) + "(" + bikes + ", " + parts + ")");
+    EXPECT_NE(r.Row(0)->GetCategory()->m_nFormatId, -1);
+    EXPECT_EQ(r.Row(1)->GetCategory()->m_nFormatId, -1);
+  }
+
   // Without lists a combined calculation has no name: nothing is inserted.
   EXPECT_EQ(InsertCalculation(axes, 0, 0, 0, Calc(0x1), &r.Selections(), nullptr, nullptr, -1, nullptr, FALSE, 0), 5);
-  EXPECT_EQ(axes.GetMemberCount(0, 0), 5);
+  EXPECT_EQ(axes.GetMemberCount(0, 0), 6);
 
   // One category per selected member, named; a constant second operand.
   CCalcDefinition times = Calc(0x4);
   times.bGroup = TRUE;
   times.dwConstantFlags = kCalcOperandConstant;
   times.dConstant = 3;
-  ASSERT_EQ(InsertCalculation(axes, 0, 5, 0, times, &r.Selections(), "Tripled", nullptr, -1, nullptr, FALSE, 0), 0);
-  ASSERT_EQ(axes.GetMemberCount(0, 0), 7);
+  ASSERT_EQ(InsertCalculation(axes, 0, 6, 0, times, &r.Selections(), "Tripled", nullptr, -1, nullptr, FALSE, 0), 0);
+  ASSERT_EQ(axes.GetMemberCount(0, 0), 8);
   const std::string by = Infix(6040);
   std::vector<std::vector<std::string>> labels;
-  for (int row = 0; row < 7; ++row)
+  for (int row = 0; row < 8; ++row)
     if (Labels(r.Row(row)).size() == 4 && Labels(r.Row(row))[0] == "Tripled") labels.push_back(Labels(r.Row(row)));
   std::vector<std::vector<std::string>> expected = {
       {"Tripled", Text(6034) + by + Text(6035), Text(6034) + by + Text(6035), bikes + by + "3"},
       {"Tripled", Text(6034) + by + Text(6035), Text(6034) + by + Text(6035), parts + by + "3"},
   };
   EXPECT_EQ(labels, expected);
-  for (int row = 0; row < 7; ++row) {
+  for (int row = 0; row < 8; ++row) {
     CZRCategory *category = r.Row(row)->GetCategory();
     ASSERT_TRUE(category && category->GetExpression().GetStream()) << row;
   }
