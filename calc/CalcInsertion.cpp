@@ -60,18 +60,17 @@ const Operator *FindOperator(DWORD flags, Scope scope) {
   return nullptr;
 }
 
-// The names after `prefix`, within `limit` characters of out. Texts are
+// The names appended to out, within `limit` characters of out. Texts are
 // single-byte, so the separator's characters are its bytes.
 int JoinWithin(const CStringArray &names, const char *separator, int limit, CString &out) {
   const char *ellipsis = LookupMessageText(kEllipsisText);
   if (!ellipsis) return CALC_INSERT_NO_TEXT;
   const int ellipsisLength = int(std::strlen(ellipsis));
   const int separatorLength = int(std::strlen(separator));
-  const int start = out.GetLength();
   for (int i = 0; i < names.GetSize(); ++i) {
     const CString &name = names[i];
     const int room = limit - out.GetLength();
-    if (out.GetLength() == start) {
+    if (i == 0) {
       if (name.GetLength() > room) {
         int keep = room - ellipsisLength - 1;
         out += name.Left(keep > 0 ? keep : 0);

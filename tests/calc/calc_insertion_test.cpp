@@ -95,6 +95,7 @@ TEST(CalcInsertion, JoinsStayWithinTheirLimits) {
       {"last name just fits", {a, std::string(1023 - 600 - 4, 'l')}, false,
        a + " - " + std::string(1023 - 600 - 4, 'l')},
       {"a middle name that fits, then no room", {a, c, c}, false, a + " - " + c + " - " + ellipsis},
+      {"an empty first name", {"", "Cost"}, false, " - Cost"},
       {"function form", {"Bikes", "Parts"}, true, "Maximum(Bikes, Parts)"},
       {"function form truncated", {a, b}, true, "Maximum(" + a + ", " + ellipsis + ")"},
       {"function form first name too long", {huge}, true,
