@@ -780,9 +780,8 @@ int CReportAxes::ReadXml(CXMLElement *pLayout) {
 int CReportAxes::InsertSetCalculation(int nAxis, int nPosition, int nLevel, const CCalcDefinition &calc,
                                       CMainView *pView, LONG nFormatId, CAxisMember *pAnchor, BOOL) {
   CDGSelections *pSelections = CDGSelections::OfView(pView);
-  int selectionAxis = 0;
-  while (selectionAxis < 3 && !(pSelections && pSelections->GetAxis(selectionAxis)->GetCount() > 0)) ++selectionAxis;
-  if (selectionAxis == 3) return CALC_INSERT_NO_SELECTION;
+  const int selectionAxis = FirstSelectedAxis(pSelections);
+  if (selectionAxis < 0) return CALC_INSERT_NO_SELECTION;
   try {
     CMemberLists lists(pSelections, selectionAxis);
     CCalcDefinition overLists = calc;

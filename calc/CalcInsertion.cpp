@@ -138,14 +138,6 @@ int JoinOperands(const Operator &op, const CStringArray &names, BOOL bPerMember,
 
 CZRDatagrid *GridOf(CReportAxes &axes) { return axes.GetDatagrid(); }
 
-int FirstSelectedAxis(CDGSelections *pSelections) {
-  for (int axis = 0; axis < 3; ++axis) {
-    CDGAxisSelections *p = pSelections ? pSelections->GetAxis(axis) : nullptr;
-    if (p && p->GetCount() > 0) return axis;
-  }
-  return -1;
-}
-
 // The selected members themselves, blank rows left out.
 std::vector<CAxisMember *> SelectedMembers(CDGSelections *pSelections, int nAxis) {
   std::vector<CAxisMember *> out;
@@ -203,6 +195,14 @@ int InsertIntoAxis(CReportAxes &axes, int nAxis, CPtrArray &categories, CAxisMem
 }
 
 }  // namespace
+
+int FirstSelectedAxis(CDGSelections *pSelections) {
+  for (int axis = 0; axis < 3; ++axis) {
+    CDGAxisSelections *p = pSelections ? pSelections->GetAxis(axis) : nullptr;
+    if (p && p->GetCount() > 0) return axis;
+  }
+  return -1;
+}
 
 int JoinInfixName(const CStringArray &names, const char *separator, CString &out) {
   try {

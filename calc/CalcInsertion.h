@@ -23,6 +23,9 @@ enum : int {
   CALC_INSERT_NO_SELECTION = 11,
 };
 
+// The first of rows, columns and layers with a selection; -1 for none.
+int FirstSelectedAxis(CDGSelections *pSelections);
+
 // The names joined by the separator within 1023 characters; what does not
 // fit ends in a blank and the ellipsis, or the separator and the ellipsis.
 int JoinInfixName(const CStringArray &names, const char *separator, CString &out);
