@@ -173,10 +173,12 @@ template <class Make> int AddCategory(CZRDatagrid *pGrid, CPtrArray &categories,
   return CALC_INSERT_OK;
 }
 
-// The categories as roots of a new group merged into the axis before the
-// member; without one, at the end of the axis.
-int InsertIntoAxis(CReportAxes &axes, int nAxis, CPtrArray &categories, CAxisMember *pBefore, BOOL bOffer,
-                   LONG nValue) {
+// The categories as roots of a new group merged into the axis: before the
+// given member, else after the member at (position, level) as the axis
+// places a category, at the start for a position before the first and
+// after the last member for one past the end.
+int InsertIntoAxis(CReportAxes &axes, int nAxis, int nPosition, int nLevel, CPtrArray &categories,
+                   CAxisMember *pBefore, BOOL bOffer, LONG nValue) {
   CZRDatagrid *pGrid = GridOf(axes);
   CReportAxis *pAxis = axes.GetAxis(nAxis);
   CNestingGroup *pGroup = pAxis ? pAxis->NewNestingGroup(nullptr) : nullptr;
@@ -189,7 +191,15 @@ int InsertIntoAxis(CReportAxes &axes, int nAxis, CPtrArray &categories, CAxisMem
     DeleteCategories(pGrid, categories);
     return CALC_INSERT_NO_MEMORY;
   }
-  int result = pAxis->InsertAt(pBefore, pGroup, CNestingGroup::MERGE_BEFORE, bOffer, nullptr, nValue);
+  CAxisMember *pAt = pBefore;
+  int kind = CNestingGroup::MERGE_BEFORE;
+  if (!pAt) {
+    const int count = pAxis->GetMemberCount(AXIS_LIST_DISPLAYED);
+    pAt = pAxis->GetMemberAtLevel(nPosition < 0 ? 0 : nPosition >= count ? count - 1 : nPosition, nLevel,
+                                  AXIS_LIST_DISPLAYED);
+    if (nPosition >= 0) kind = CNestingGroup::MERGE_AFTER;
+  }
+  int result = pAxis->InsertAt(pAt, pGroup, kind, bOffer, nullptr, nValue);
   if (result != 0) delete pGroup;
   return result;
 }
@@ -475,8 +485,7 @@ int InsertCalculation(CReportAxes &axes, int nAxis, int nPosition, int nLevel, c
   remembered.Bind(&axes);
   if (by8020) remembered.SetAt(nAxis, nPosition, AXIS_LIST_DISPLAYED, 1);
 
-  if (!pBefore) pBefore = axes.GetMemberAtLevel(nAxis, nPosition, nLevel, AXIS_LIST_DISPLAYED);
-  result = InsertIntoAxis(axes, nAxis, categories, pBefore, bOffer, nValue);
+  result = InsertIntoAxis(axes, nAxis, nPosition, nLevel, categories, pBefore, bOffer, nValue);
   if (result != CALC_INSERT_OK || !rank) return result;
   int rankIndex = nPosition + 1;
   if (by8020) {

@@ -55,8 +55,8 @@ int InsertCombinedCalculation(CReportAxes &axes, int nSelectionAxis, const CCalc
                               const char *pszName, LONG nFormatId, const CRankInfo *pRank, CPtrArray &categories);
 
 // The calculation over the selected members as new categories of the axis,
-// before pBefore when given, else at (position, level); the last two values
-// go to the axis's insertion.
+// before pBefore when given, else after the member at (position, level);
+// the last two values go to the axis's insertion.
 int InsertCalculation(CReportAxes &axes, int nAxis, int nPosition, int nLevel, const CCalcDefinition &calc,
                       CDGSelections *pSelections, const char *pszName, CAxisMember *pBefore, LONG nFormatId,
                       const CRankInfo *pRank, BOOL bOffer, LONG nValue);

@@ -18,6 +18,7 @@
 #include "CalcInsertion.h"
 #include "MainDoc.h"
 #include "MessageTables.h"
+#include "RankInfo.h"
 #include "ReportAxes.h"
 #include "Selections.h"
 #include "TreeMember.h"
@@ -325,12 +326,13 @@ TEST(CalcInsertion, InsertedCategoriesCarryFourLabels) {
   const std::string bikes = r.Label(0), parts = r.Label(1), road = r.Label(2);
   const std::string plus = Infix(6038);
   CReportAxes &axes = r.Axes();
+  auto row = [&](int i) { return Labels(r.Row(i)); };
 
   // Nothing selected.
   r.Selections().ClearAll();
   EXPECT_EQ(InsertCalculation(axes, 0, 0, 0, Calc(0x1), &r.Selections(), nullptr, nullptr, -1, nullptr, FALSE, 0), 11);
 
-  // A combined sum over the lists of two selected members, at row 0.
+  // A combined sum over the lists of two selected members, after row 0.
   r.Select({0, 1});
   {
     CMemberLists lists(&r.Selections(), 0);
@@ -339,47 +341,55 @@ TEST(CalcInsertion, InsertedCategoriesCarryFourLabels) {
     ASSERT_EQ(InsertCalculation(axes, 0, 0, 0, sum, &r.Selections(), nullptr, nullptr, -1, nullptr, FALSE, 0), 0);
   }
   ASSERT_EQ(axes.GetMemberCount(0, 0), 5);
-  EXPECT_EQ(Labels(r.Row(0)), (std::vector<std::string>{bikes + plus + parts, bikes + plus + parts,
-                                                         bikes + plus + parts, bikes + plus + parts}));
-  EXPECT_EQ(r.Row(1)->GetLabel(0), bikes) << "inserted before the member at the position";
+  EXPECT_EQ(r.Row(0)->GetLabel(0), bikes);
+  const std::string sum = bikes + plus + parts;
+  EXPECT_EQ(row(1), (std::vector<std::string>{sum, sum, sum, sum}));
 
-  // A percent takes a new percent format made from the given one.
+  // A percent, before a given member, takes a new percent format made from
+  // the given one.
   {
     CMemberLists lists(&r.Selections(), 0);
     CCalcDefinition percent = Calc(0x20);
     percent.pMemberLists = &lists;
-    ASSERT_EQ(InsertCalculation(axes, 0, 0, 0, percent, &r.Selections(), nullptr, nullptr, -1, nullptr, FALSE, 0), 0);
+    ASSERT_EQ(
+        InsertCalculation(axes, 0, 0, 0, percent, &r.Selections(), nullptr, r.Row(0), -1, nullptr, FALSE, 0), 0);
     ASSERT_EQ(axes.GetMemberCount(0, 0), 6);
-    EXPECT_EQ(Labels(r.Row(0))[0], Text(6031) + "(" + bikes + ", " + parts + ")");
+    EXPECT_EQ(row(0)[0], Text(6031) + "(" + bikes + ", " + parts + ")");
     EXPECT_NE(r.Row(0)->GetCategory()->m_nFormatId, -1);
-    EXPECT_EQ(r.Row(1)->GetCategory()->m_nFormatId, -1);
+    EXPECT_EQ(r.Row(1)->GetLabel(0), bikes);
+    EXPECT_EQ(r.Row(2)->GetCategory()->m_nFormatId, -1);
   }
 
   // Without lists a combined calculation has no name: nothing is inserted.
   EXPECT_EQ(InsertCalculation(axes, 0, 0, 0, Calc(0x1), &r.Selections(), nullptr, nullptr, -1, nullptr, FALSE, 0), 5);
   EXPECT_EQ(axes.GetMemberCount(0, 0), 6);
 
-  // One category per selected member, named; a constant second operand.
+  // One category per selected member, named, past the last row; a constant
+  // second operand.
   CCalcDefinition times = Calc(0x4);
   times.bGroup = TRUE;
   times.dwConstantFlags = kCalcOperandConstant;
   times.dConstant = 3;
   ASSERT_EQ(InsertCalculation(axes, 0, 6, 0, times, &r.Selections(), "Tripled", nullptr, -1, nullptr, FALSE, 0), 0);
   ASSERT_EQ(axes.GetMemberCount(0, 0), 8);
-  const std::string by = Infix(6040);
-  std::vector<std::vector<std::string>> labels;
-  for (int row = 0; row < 8; ++row)
-    if (Labels(r.Row(row)).size() == 4 && Labels(r.Row(row))[0] == "Tripled") labels.push_back(Labels(r.Row(row)));
-  std::vector<std::vector<std::string>> expected = {
-      {"Tripled", Text(6034) + by + Text(6035), Text(6034) + by + Text(6035), bikes + by + "3"},
-      {"Tripled", Text(6034) + by + Text(6035), Text(6034) + by + Text(6035), parts + by + "3"},
-  };
-  EXPECT_EQ(labels, expected);
-  for (int row = 0; row < 8; ++row) {
-    CZRCategory *category = r.Row(row)->GetCategory();
-    ASSERT_TRUE(category && category->GetExpression().GetStream()) << row;
+  const std::string by = Infix(6040), placeholders = Text(6034) + by + Text(6035);
+  EXPECT_EQ(row(6), (std::vector<std::string>{"Tripled", placeholders, placeholders, bikes + by + "3"}));
+  EXPECT_EQ(row(7), (std::vector<std::string>{"Tripled", placeholders, placeholders, parts + by + "3"}));
+
+  // A rank over one member leads the axis's ranking from just after the
+  // position it was inserted at.
+  r.Selections().ClearAll();
+  r.Selections().GetAxis(0)->SetSelected(r.Row(4), TRUE);
+  ASSERT_EQ(r.Row(4)->GetLabel(0), road);
+  CRankInfo rank;
+  ASSERT_EQ(InsertCalculation(axes, 0, 4, 0, Calc(0x200), &r.Selections(), nullptr, nullptr, -1, &rank, FALSE, 0), 0);
+  EXPECT_EQ(row(5)[0], Text(6046) + " (" + road + ", " + bikes + ")");
+  EXPECT_EQ(r.Grid().FindGoverningIndex(0), 5);
+
+  for (int i = 0; i < axes.GetMemberCount(0, 0); ++i) {
+    CZRCategory *category = r.Row(i)->GetCategory();
+    ASSERT_TRUE(category && category->GetExpression().GetStream()) << i;
   }
-  (void)road;
 }
 
 namespace sample {
