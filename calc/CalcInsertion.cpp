@@ -28,6 +28,7 @@ constexpr UINT kGroupText = 6034;
 constexpr UINT kNumberText = 6035;
 constexpr UINT kEllipsisText = 6036;
 constexpr UINT kOpenText = 6043;
+constexpr UINT kCommaText = 6044;
 constexpr UINT kCloseText = 6045;
 constexpr UINT kMissingText = 12049;
 
@@ -225,12 +226,15 @@ int JoinInfixName(const CStringArray &names, const char *separator, CString &out
 
 int JoinFunctionName(const CStringArray &names, const char *word, CString &out) {
   const char *open = LookupMessageText(kOpenText);
+  const char *comma = LookupMessageText(kCommaText);
   const char *close = LookupMessageText(kCloseText);
-  if (!open || !close) return CALC_INSERT_NO_TEXT;
+  if (!open || !comma || !close) return CALC_INSERT_NO_TEXT;
   try {
+    CString separator = comma;
+    separator += " ";
     out = word;
     out += open;
-    int result = JoinWithin(names, ", ", kFunctionLimit, out);
+    int result = JoinWithin(names, separator, kFunctionLimit, out);
     if (result != CALC_INSERT_OK) return result;
     out += close;
   } catch (const std::bad_alloc &) {
