@@ -187,7 +187,7 @@ void CSet::CSetCalculation::ToDefinition(CCalcDefinition &out) const {
   out.dwFlags = m_dwOperations;
   out.bGroup = m_bGroup;
   out.bSwapped = m_bReverseOrder;
-  out.dwConstantFlags = m_dwOptions;
+  out.dwConstantFlags = m_dwType;
   out.dConstant = m_dValue;
   out.nOperandAxis = m_nDim;
   out.nOperandIndex = int(m_dwCatIdx);
@@ -195,7 +195,33 @@ void CSet::CSetCalculation::ToDefinition(CCalcDefinition &out) const {
 
 // ---- the set ---------------------------------------------------------------------------------------
 
-CSet::~CSet() = default;
+namespace {
+
+// The calculated members a set made outlive it as plain calculated members.
+class CSetEntryClearer : public CIteratorHandler {
+public:
+  explicit CSetEntryClearer(BYTE entry) : m_entry(entry) {}
+  int OnNext(CReportMemberInterface &handle) override {
+    CAxisMember *pOwner = handle.m_pMember ? handle.m_pMember->GetOwner() : nullptr;
+    CZRCategory *pCategory = pOwner && pOwner->GetMemberKind() == MEMBER_KIND_TREE
+                                 ? static_cast<CTreeMember *>(pOwner)->m_pCategory
+                                 : nullptr;
+    if (pCategory && pCategory->m_nSetEntry == m_entry) pCategory->m_nSetEntry = 0;
+    return 0;
+  }
+
+private:
+  BYTE m_entry;
+};
+
+}  // namespace
+
+CSet::~CSet() {
+  CZRDatagrid *pGrid = Grid();
+  if (!pGrid || !pGrid->GetAxes()) return;
+  CSetEntryClearer clearer(BYTE(m_queryKey + 1));
+  CTreeIterator(pGrid->GetAxes()).Iterate(&clearer);
+}
 
 CZRDatagrid *CSet::Grid() const {
   CMainDoc *pDocument = m_pQuery ? m_pQuery->GetDocument() : nullptr;
@@ -354,12 +380,33 @@ void CSet::Refresh(BOOL bRecalculate) {
   for (const auto &pCalculation : m_calculations) {
     CCalcDefinition definition;
     pCalculation->ToDefinition(definition);
-    CAxisMember *pAnchor = pCalculation->m_pMember ? static_cast<CAxisMember *>(pCalculation->m_pMember)
-                                                   : static_cast<CAxisMember *>(m_pFirstMember);
-    // Nothing is inserted yet: the records stay as read.
-    pGrid->GetAxes()->InsertSetCalculation(m_nAxis, m_nPosition, m_nLevel, definition, pView,
-                                           pCalculation->m_format.m_nFormatId, pAnchor,
-                                           pCalculation->m_format.m_bHidden);
+    // After the member placed for it before, else before the set's first member.
+    CTreeMember *pBefore = pCalculation->m_pMember && pCalculation->m_pMember->m_pNext
+                               ? pCalculation->m_pMember->m_pNext
+                               : m_pFirstMember;
+    CTreeMember *pPrevious = pBefore ? pBefore->m_pPrev : nullptr;
+    if (pGrid->GetAxes()->InsertSetCalculation(m_nAxis, m_nPosition, m_nLevel, definition, pView,
+                                               pCalculation->m_format.m_nFormatId, pBefore,
+                                               pCalculation->m_format.m_bHidden) != 0 ||
+        !pBefore)
+      continue;
+    // The members inserted stand between the old neighbour and pBefore; all
+    // are the set's, so a saved report names them by the set and the set
+    // makes them again when it is read.
+    CTreeMember *pFirst = nullptr;
+    for (CTreeMember *p = pBefore->m_pPrev; p && p != pPrevious; p = p->m_pPrev) {
+      pFirst = p;
+      if (p->m_pCategory) p->m_pCategory->m_nSetEntry = BYTE(m_queryKey + 1);
+    }
+    if (!pFirst || !pFirst->m_pCategory) continue;
+    pCalculation->m_pMember = pFirst;
+    const CSetFormatEntry &entry = pCalculation->m_format;
+    CopySettings(pFirst, pFirst->m_pCategory->m_nFormatId, entry.m_nRowExtent, entry.m_nColExtent, entry.m_bHidden,
+                 entry.m_blanks);
+    if (!pCalculation->m_bDefaultLabel && pFirst->m_pCategory->GetLabels().GetSize() > 0) {
+      pFirst->m_pCategory->GetLabels()[0] = pCalculation->m_strLabel;
+      pFirst->m_pCategory->m_bLabelSet = 1;
+    }
   }
   DeselectMembers(bRecalculate);
 }

@@ -2,11 +2,14 @@
 #include "Sort.h"
 
 #include <memory>
+#include <new>
 
 #include "AxisList.h"
 #include "AxisMember.h"
 #include "AxisNest.h"
 #include "Blank.h"
+#include "CalcDefinition.h"
+#include "CalcInsertion.h"
 #include "CategoryExpression.h"
 #include "CustomSets.h"
 #include "DataManager.h"
@@ -17,6 +20,7 @@
 #include "NestingGroup.h"
 #include "NestingLevel.h"
 #include "RankInfo.h"
+#include "Selections.h"
 #include "StandardReporting.h"
 #include "TreeMember.h"
 #include "ZRByteStream.h"
@@ -770,9 +774,21 @@ int CReportAxes::ReadXml(CXMLElement *pLayout) {
   return 0;
 }
 
-// Inserting a set's calculation comes with calculated-category insertion;
-// until then nothing is inserted and the set keeps its calculation records
-// to write them back unchanged, so this is no failure.
-int CReportAxes::InsertSetCalculation(int, int, int, const CCalcDefinition &, CMainView *, LONG, CAxisMember *, BOOL) {
-  return 0;
+// The set has selected its members: they are the operands, one list per
+// operand as their nesting groups them. The set gives the new member its
+// hide code itself, so the flag is not the insertion's.
+int CReportAxes::InsertSetCalculation(int nAxis, int nPosition, int nLevel, const CCalcDefinition &calc,
+                                      CMainView *pView, LONG nFormatId, CAxisMember *pAnchor, BOOL) {
+  CDGSelections *pSelections = CDGSelections::OfView(pView);
+  const int selectionAxis = FirstSelectedAxis(pSelections);
+  if (selectionAxis < 0) return CALC_INSERT_NO_SELECTION;
+  try {
+    CMemberLists lists(pSelections, selectionAxis);
+    CCalcDefinition overLists = calc;
+    overLists.pMemberLists = &lists;
+    return InsertCalculation(*this, nAxis, nPosition, nLevel, overLists, pSelections, nullptr, pAnchor, nFormatId,
+                             nullptr, FALSE, 0);
+  } catch (const std::bad_alloc &) {
+    return CALC_INSERT_NO_MEMORY;
+  }
 }

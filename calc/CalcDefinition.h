@@ -1,13 +1,15 @@
 // The calculation a custom set asks for, as calculated-category insertion
 // hands it to the category compile forms, and the operand members of a
-// nesting grouped into one list per operand. Both grow with that insertion;
-// until then they hold what the compile forms read.
+// selection grouped into one list per operand.
 #pragma once
+
+#include <vector>
 
 #include "CString.h"
 #include "Collections.h"
 #include "wintypes.h"
 
+class CDGSelections;
 class CTreeMember;
 
 // One list per operand, each an array of tree members; a list's first member
@@ -16,6 +18,9 @@ class CTreeMember;
 class CMemberLists {
 public:
   CMemberLists() = default;
+  // The lists of the selected members of the axis; the built flag is set
+  // once a list is made.
+  CMemberLists(CDGSelections *pSelections, int nAxis);
   ~CMemberLists();
   CMemberLists(const CMemberLists &) = delete;
   CMemberLists &operator=(const CMemberLists &) = delete;
@@ -31,10 +36,30 @@ public:
   BOOL AppendList(const CPtrArray &members);
   BOOL IsBuilt() const { return m_bBuilt; }
 
+  // In the first list holding the member: the parent steps from the member
+  // up to each member after it in the list, in turn; a member that is no
+  // ancestor takes the walk to the top and ends the counting. FALSE when no
+  // list holds the member.
+  BOOL CountLevelsBetween(CTreeMember *pMember, int &nCount) const;
+
 private:
+  void BuildOneGroup(const CPtrArray &operands, const CPtrArray &selected);
+  void BuildMemberCombinations(const std::vector<std::vector<CTreeMember *>> &groups, const CPtrArray &selected);
+
   CPtrArray m_lists;
   BOOL m_bBuilt = FALSE;
 };
+
+// Operation bits that insertion and the compile forms treat apart.
+constexpr DWORD kCalcPercent = 0x20;
+constexpr DWORD kCalcAverage = 0x100;
+constexpr DWORD kCalcRank = 0x200;
+constexpr DWORD kCalcAccumulate = 0x400;
+constexpr DWORD kCalcPercentOfBase = 0x800;
+constexpr DWORD kCalcAccumPercentOfBase = 0x1000;
+constexpr DWORD kCalcIntersection = 0x2000;
+constexpr DWORD kCalcGroup = 0x4000;
+constexpr DWORD kCalcGrowth = 0x8000;
 
 // Bit 0 of the constant flags: the second operand is the constant value.
 constexpr DWORD kCalcOperandConstant = 1;

@@ -18,16 +18,6 @@
 
 namespace {
 
-// Calculation flags the compile forms treat apart.
-constexpr DWORD kCalcAverage = 0x100;
-constexpr DWORD kCalcRank = 0x200;
-constexpr DWORD kCalcAccumulate = 0x400;
-constexpr DWORD kCalcPercentOfBase = 0x800;
-constexpr DWORD kCalcAccumPercentOfBase = 0x1000;
-constexpr DWORD kCalcIntersection = 0x2000;
-constexpr DWORD kCalcGroup = 0x4000;
-constexpr DWORD kCalcGrowth = 0x8000;
-
 // One operand: the class byte of its expression and its body (what stands
 // between the class byte and the end byte).
 struct Operand {
@@ -188,7 +178,26 @@ CZRRawBuffer *CompileMemberCalculation(CMainDoc &document, CAxisMember &member, 
   });
 }
 
-CZRRawBuffer *CompileListCalculation(const CCalcDefinition &calc) {
+// An average's operands are references and constants only, as its saved
+// form holds no more: a list of several members becomes a pooled list
+// expression of their ids, referenced, and kept in `nested` until the
+// finished stream takes its references.
+bool AverageListOperand(const CMemberLists &lists, int list, CExpressionProxyPool &pool,
+                        std::vector<std::unique_ptr<CZRCategoryExpression>> &nested, Operand &o) {
+  if (lists.GetListSize(list) == 1) return ListOperand(lists, list, o);
+  CDWordArray ids;
+  for (int j = 0; j < lists.GetListSize(list); ++j) {
+    CZRCategoryExpression *e = ExpressionOf(static_cast<CAxisMember *>(lists.GetMember(list, j)));
+    if (!e || CollectCategoryIds(e->GetStream(), ids) != 0) return false;
+  }
+  CZRRawBuffer *stream = CompileCategoryList(ids, CALC_LIST_IDS);
+  if (!stream) throw std::bad_alloc();
+  nested.push_back(std::make_unique<CZRCategoryExpression>(pool, stream));
+  return nested.back()->GetProxy() && ReferenceOperand(*nested.back(), o);
+}
+
+CZRRawBuffer *CompileListCalculation(const CCalcDefinition &calc, CExpressionProxyPool &pool,
+                                     std::vector<std::unique_ptr<CZRCategoryExpression>> &nested) {
   const CMemberLists *lists = calc.pMemberLists;
   if (!lists || lists->GetListCount() < 2) return nullptr;
   BYTE opcode = 0, cls = 0;
@@ -219,7 +228,8 @@ CZRRawBuffer *CompileListCalculation(const CCalcDefinition &calc) {
     } else {
       for (size_t k = 0; k < order.size(); ++k) {
         Operand o;
-        if (!ListOperand(*lists, order[k], o)) return false;
+        if (average ? !AverageListOperand(*lists, order[k], pool, nested, o) : !ListOperand(*lists, order[k], o))
+          return false;
         positional = positional || o.cls == BC_CLASS_POSITION;
         if (growth) {
           PutBracketed(out, pos, o);
@@ -281,5 +291,6 @@ CZRCategoryExpression::CZRCategoryExpression(CMainDoc &document, CAxisMember &me
 CZRCategoryExpression::CZRCategoryExpression(CMainDoc &document, const CCalcDefinition &calc) {
   CZRDatagrid *grid = document.GetDatagrid();
   if (!grid || !grid->GetExpressionPool()) return;
-  AdoptCompiled(*grid->GetExpressionPool(), CompileListCalculation(calc));
+  std::vector<std::unique_ptr<CZRCategoryExpression>> nested;
+  AdoptCompiled(*grid->GetExpressionPool(), CompileListCalculation(calc, *grid->GetExpressionPool(), nested));
 }

@@ -16,6 +16,7 @@
 #include "ReportAxes.h"
 #include "TreeMember.h"
 #include "ZRCategory.h"
+#include "ZRHandleRegistry.h"
 #include "calc/cube_cells.h"
 #include "expression_fixture.h"
 #include "calc/grid_report.h"
@@ -35,15 +36,7 @@ Bytes Double(double d) {
 Bytes One(DWORD id) { return expression_test::OneId(id); }
 Bytes Of(const CZRByteStream *s) { return s ? expression_test::Of(*s) : Bytes{}; }
 
-// Rows Bikes, Parts, Road, Mountain (one group); one column, Revenue.
-struct Rows : report_test::LoadedReport {
-  Rows()
-      : LoadedReport(report_test::GridReport(
-            {{{"Products", "Bikes"}, {"Products", "Parts"}, {"Products", "Road"}, {"Products", "Mountain"}}},
-            {{"Measures", "Revenue"}})) {
-    EXPECT_EQ(failure, "");
-  }
-  CAxisMember *Row(int i) { return Grid().GetAxes()->GetMemberAtLevel(0, i, 0, 0); }
+struct Rows : report_test::ProductRows {
   CZRCategoryExpression &Expr(int i) { return Row(i)->GetCategory()->GetExpression(); }
   // The nested reference to row i's expression.
   Bytes Ref(int i) { return Cat({{29}, U32(Expr(i).GetProxy()->GetHandle())}); }
@@ -173,8 +166,6 @@ TEST(CategoryCompile, CalculationOverMemberLists) {
       {"operand first swaps two lists", calc(0x2, two.get(), TRUE), Cat({{3}, r.Ref(1), r.Ref(0), {4, 255}})},
       {"operand first keeps three", calc(0x2, three.get(), TRUE),
        Cat({{3}, r.Ref(0), r.Ref(1), {4}, pairBody, {4, 255}})},
-      {"average", calc(0x100, three.get()),
-       Cat({{4, 10}, r.Ref(0), {11}, r.Ref(1), {11}, pairBody, {11, 12, 255}})},
       {"group", calc(0x4000, three.get()),
        Cat({{5, 28}, U32(3), U32(r.Id("Bikes")), U32(r.Id("Parts")), U32(r.Id("Road")), {255}})},
       {"group swapped", calc(0x4000, two.get(), TRUE),
@@ -188,6 +179,22 @@ TEST(CategoryCompile, CalculationOverMemberLists) {
       EXPECT_EQ(Of(e.GetStream()), c.expected) << c.what;
     }
     EXPECT_EQ(r.Refs(0), before) << c.what;
+  }
+  // An average names a list of several members through a pooled list
+  // expression of their ids, which it holds a reference on.
+  {
+    CZRCategoryExpression average(*r.doc, calc(0x100, three.get()));
+    Bytes got = Of(average.GetStream());
+    Bytes head = Cat({{4, 10}, r.Ref(0), {11}, r.Ref(1), {11, 29}});
+    ASSERT_EQ(got.size(), head.size() + 4 + 3);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + head.size()), head);
+    EXPECT_EQ(Bytes(got.end() - 3, got.end()), (Bytes{11, 12, 255}));
+    DWORD handle = 0;
+    std::memcpy(&handle, got.data() + head.size(), 4);
+    // Still live: the average holds it.
+    auto *list = static_cast<CZRRawBuffer *>(CZRHandleRegistry::Lookup(handle));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(Of(list), Cat({pair, {255}}));
   }
   CZRCategoryExpression lone(*r.doc, calc(0x1, single.get()));
   EXPECT_EQ(lone.GetProxy(), nullptr);
@@ -312,8 +319,10 @@ TEST(CategoryCompile, CompiledStreamsRoundTripThroughDataPool) {
   for (DWORD flags : {0x1u, 0x4000u})
     compiled.emplace_back("lists " + std::to_string(flags),
                           std::make_unique<CZRCategoryExpression>(*r.doc, overLists(flags, three.get())));
-  // An average whose later operand is a list of several ids has no CatExp
-  // form (the element's average holds references and constants only).
+  // An average whose later operand spans several members names their list
+  // through an expression of its own, so it reads back whole.
+  compiled.emplace_back("average over a spanning list",
+                        std::make_unique<CZRCategoryExpression>(*r.doc, overLists(0x100, three.get())));
   for (DWORD flags : {0x100u, 0x8000u})
     compiled.emplace_back("two lists " + std::to_string(flags),
                           std::make_unique<CZRCategoryExpression>(*r.doc, overLists(flags, two.get())));
@@ -360,6 +369,15 @@ TEST(CategoryCompile, CompiledRowsReadWhatTheCubeHolds) {
   }
   CCalcDefinition average = Calc(0x100);
   average.pMemberLists = lists.get();
+  auto spanning = std::make_unique<CMemberLists>();
+  for (std::vector<int> rows : {std::vector<int>{0}, std::vector<int>{1, 2}}) {
+    CPtrArray members;
+    for (int row : rows) members.Add(axes.GetMemberAtLevel(0, row, 0, 0));
+    spanning->AppendList(members);
+  }
+  CCalcDefinition spanningAverage = Calc(0x100);
+  spanningAverage.pMemberLists = spanning.get();
+
   struct Case {
     const char *what;
     CCalcDefinition calc;
@@ -384,6 +402,21 @@ TEST(CategoryCompile, CompiledRowsReadWhatTheCubeHolds) {
     ASSERT_TRUE(e.GetProxy()) << c.what;
     cube_cells::ExpectCell(readAs(e), c.expected, c.what);
   }
+  // An average over a list of two members averages the value of their list.
+  CDWordArray pair;
+  pair.Add(r.Categories(0, 1)[0]);
+  pair.Add(r.Categories(0, 2)[0]);
+  CZRRawBuffer *pairList;
+  {
+    CCurrentHeapScope scope(r.Grid().GetHeap());
+    pairList = CompileCategoryList(pair, CALC_LIST_IDS);
+  }
+  ASSERT_TRUE(pairList);
+  CZRValue listed = readAs(CZRCategoryExpression(*r.Grid().GetExpressionPool(), pairList));
+  ASSERT_FALSE(std::isnan(listed.GetDouble()));
+  CZRCategoryExpression spanned(*r.doc, spanningAverage);
+  ASSERT_TRUE(spanned.GetProxy());
+  cube_cells::ExpectCell(readAs(spanned), (b + listed.GetDouble()) / 2, "average over a list of two members");
   CDWordArray ids;
   ids.Add(r.Categories(0, 0)[0]);
   ids.Add(r.Categories(0, 1)[0]);

@@ -368,9 +368,13 @@ TEST(CustomSets, TheSetFixtureSurvivesALoadAndSave) {
   CNestingGroup *rows = r.doc->GetDatagrid()->GetAxes()->GetAxis(0)->GetFirstNest()->m_pInnermost;
   std::vector<DWORD> members;
   for (CTreeMember *p = rows->m_pFirstRoot; p; p = p->m_pNext) members.push_back(p->GetCubeId());
-  std::vector<DWORD> expected{CategoryId("Products", "Parts")};
+  // The set's calculation stands before its members: a category of no cube id.
+  std::vector<DWORD> expected{CategoryId("Products", "Parts"), 0};
   for (DWORD id : Children(bikes)) expected.push_back(id);
   EXPECT_EQ(members, expected) << "the location is filled by the parentage query and the placeholder gone";
+  CZRCategory *calculated = rows->m_pFirstRoot->m_pNext->m_pCategory;
+  ASSERT_TRUE(calculated && calculated->GetLabels().GetSize() == 4);
+  EXPECT_STREQ(calculated->GetLabels()[0], "Bikes total");
 
   std::string saved = r.Save();
   size_t rowsEnd = saved.find("</ReportAxis>");

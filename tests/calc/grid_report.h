@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Datagrid/loaded_report.h"
+#include "ReportAxes.h"
 
 namespace report_test {
 
@@ -47,5 +48,16 @@ inline std::string GridReport(const std::vector<Names> &rowGroups, const Names &
   return "<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" + pool +
          "</DataPool></ZRDSConnection>" + report_test::InLayout(axes) + "</VorquayReport></Document>";
 }
+
+// Rows Bikes, Parts, Road, Mountain (one group); one column, Revenue.
+struct ProductRows : LoadedReport {
+  ProductRows()
+      : LoadedReport(GridReport(
+            {{{"Products", "Bikes"}, {"Products", "Parts"}, {"Products", "Road"}, {"Products", "Mountain"}}},
+            {{"Measures", "Revenue"}})) {
+    EXPECT_EQ(failure, "");
+  }
+  CAxisMember *Row(int i) { return Grid().GetAxes()->GetMemberAtLevel(0, i, 0, 0); }
+};
 
 }  // namespace report_test
