@@ -16,7 +16,7 @@
 
 #include "CString.h"
 #include "Collections.h"
-#include "XSection.h"
+#include "Section.h"
 #include "wintypes.h"
 
 class CXAxis;
@@ -48,13 +48,18 @@ public:
 
   // ---- CXSection ---------------------------------------------------------------------
   void SetAxisMaps(CAxisMapSet *pSet) override;
+  // The sum of the line extents along by the header across; with
+  // bNeighbour in explorer mode the visible following neighbour's content
+  // is added along.
   BOOL GetContentExtent(CDC *pDC, CRect *pOut, BOOL bNeighbour) override;
-  BOOL IsBeyond(CDC *pDC, int x, int y) override;
   void ReleaseLayout() override;
+  // Across an axis a label section is as big as its header. Floating row
+  // labels (the frame's floating boundary at a visible column >= 1) sit
+  // after the partner's entries before the boundary and never pass the
+  // partner's width.
   int GetWidth(CDC *pDC, BOOL bForce) override;
   int GetHeight(CDC *pDC, BOOL bForce) override;
   int GetOffsetX(CDC *pDC) override;
-  BOOL IsVisible() override;
 
   // ---- own virtual operations, in order ------------------------------------------------
   using CXSection::Init;
@@ -68,7 +73,7 @@ public:
   virtual void DrawSpanLabel(CFormatPainter &painter, CDC *pDC, const CRect &rect, int nLevel);
   // The text of a summary label; may change the rectangle and alignment.
   virtual void GetLabelText(CFormatPainter &painter, int nLevel, CString &text, CRect &rect, int &nAlign);
-  virtual void DrawLabelText(const XCellText &text);
+  virtual void DrawLabelText(CXCellText &text);
   // (along size, across size), oriented as x and y.
   virtual CSize GetLabelSize(CDC *pDC, int nAlong, int nSpan, int nLevel);
   virtual CXLabelLine *AddLine(CDC *pDC, int nIndex, int nLevel, int nExtent, BOOL bAtTail);
@@ -115,6 +120,9 @@ public:
   int DrawBlanks(CDC *pDC, int x, int y, int nAlong, int nLevel, BOOL bGrid, int nSpan);
   // -1 when the view has no measuring device context.
   int MeasureLevelFont(int nLevel);
+  // The frame shows sets and the document's standard reporting puts the
+  // member (this orientation, visible index, level) in one.
+  BOOL IsInShownSet(int nIndex, int nLevel);
   // Never lowers the header extent; caps a row header at twice and a
   // column header at three times the current extent.
   int AutoFitHeader(CDC *pDC);
@@ -127,10 +135,6 @@ public:
   BOOL IsTotalHeader() const { return m_bTotalHeader; }
 
 protected:
-  // An actual index of this section's axis for a visible one; -1 when out
-  // of range or without a map.
-  int ToActual(int nVisible) const;
-
   int m_bTotalHeader = 0;
   CXAxis *m_pAxis = nullptr;
   CPtrList m_lines{10};
