@@ -12,6 +12,7 @@
 #include "OwnerLink.h"
 #include "wintypes.h"
 
+class CDC;
 class CMainDoc;
 class CReportStyle;
 
@@ -85,6 +86,11 @@ public:
     return nExtent;
   }
 
+  // The device context the view measures fonts on; null (the default)
+  // when it has none. Not owned.
+  CDC *GetMeasuringDC() const { return m_pMeasuringDC; }
+  void SetMeasuringDC(CDC *pDC) { m_pMeasuringDC = pDC; }
+
   int32_t m_nLayoutMode = 0;
   int32_t m_nPreviousLayoutMode = 0;
   BOOL m_bShowLegend = FALSE;
@@ -100,4 +106,5 @@ private:
   const CReportStyle *m_pReportStyle = nullptr;
   CExtentMap m_rowSizeMap;
   CExtentMap m_columnSizeMap;
+  CDC *m_pMeasuringDC = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "Section.h"
 
 class CXLabelSection;
+struct CXLabelLine;
 
 class CXDataSection : public CXSection {
 public:
@@ -44,5 +45,10 @@ public:
 
 private:
   void DrawCells(CDC *pDC);
+  // A cell on a blank line: the two lines' member formats combined.
+  void DrawSpanCell(CDC *pDC, CRect &rect, const CXLabelLine &row, const CXLabelLine &column);
+  // Visible indexes; the cell's own format, or its members' at the levels
+  // their spans end.
+  void DrawDataCell(CDC *pDC, CRect &rect, int nRow, int nColumn);
   void DrawGridLines(CDC *pDC);
 };
