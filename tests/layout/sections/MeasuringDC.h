@@ -38,6 +38,13 @@ public:
 
   // The height a text measures with the selected font.
   int FontHeight() const { return std::abs(int(GetOwnObjects().font.GetLogFontRef().lfHeight)); }
+  // Makes the font of that logical height and selects it.
+  void SelectFontHeight(CFont &font, int height) {
+    LOGFONTA logFont{};
+    logFont.lfHeight = height;
+    font.CreateFontIndirect(&logFont);
+    SelectObject(&font);
+  }
   // The width of n characters.
   static int Width(int n) { return kCharWidth * n; }
 

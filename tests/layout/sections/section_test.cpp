@@ -258,10 +258,7 @@ TEST(Section, ANumberOneUnitTooWideShowsAsHashSignsAndOneThatFitsIsDrawnAsIs) {
   box.m_nFixedHeight = 100;
   box.m_bBorder = 0;
   CFont font;
-  LOGFONTA logFont{};
-  logFont.lfHeight = -13;
-  font.CreateFontIndirect(&logFont);
-  s.dc.SelectObject(&font);
+  s.dc.SelectFontHeight(font, -13);
   const std::string hashes(CXSection::kOverflowLength, '#');
   // "12345" measures 30 x 13; the text rectangle is the cell less 4 on each
   // side, 2 further down.
