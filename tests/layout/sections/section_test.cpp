@@ -128,6 +128,21 @@ TEST(Section, AFloatingBoundaryPutsPlainSectionsAtOffsetZero) {
   EXPECT_EQ(middle.m_bPlainOffset, 1);
 }
 
+TEST(Section, SumsOfHugeNeighboursSaturateInsteadOfWrapping) {
+  Sections s;
+  Box first(&s.frame), second(&s.frame), third(&s.frame);
+  first.m_nFixedWidth = second.m_nFixedWidth = 2000000000;
+  first.m_nFixedHeight = second.m_nFixedHeight = 2000000000;
+  third.m_pLeft = &second;
+  second.m_pLeft = &first;
+  third.m_pAbove = &second;
+  second.m_pAbove = &first;
+  EXPECT_EQ(third.GetOffsetX(&s.dc), INT32_MAX);
+  EXPECT_EQ(third.GetOffsetY(&s.dc), INT32_MAX);
+  // Its own size from a rectangle that the offset already passed.
+  EXPECT_EQ(third.GetWidth(&s.dc, 0), 300 - INT32_MAX);
+}
+
 TEST(Section, TheSummaryPartIsEmptyInReporterModeAndFollowsContentInExplorerMode) {
   Sections s;
   Box left(&s.frame), summary(&s.frame);
