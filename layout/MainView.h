@@ -13,6 +13,7 @@
 #include "wintypes.h"
 
 class CMainDoc;
+class CDC;
 class CReportStyle;
 
 // The pattern frames take when they use the default: fill pattern 0..18
@@ -85,6 +86,11 @@ public:
     return nExtent;
   }
 
+  // The device context the cross-tab measures label fonts on; null (none)
+  // until the host gives one. Not owned.
+  CDC *GetMeasuringDC() const { return m_pMeasuringDC; }
+  void SetMeasuringDC(CDC *pDC) { m_pMeasuringDC = pDC; }
+
   int32_t m_nLayoutMode = 0;
   int32_t m_nPreviousLayoutMode = 0;
   BOOL m_bShowLegend = FALSE;
@@ -100,4 +106,5 @@ private:
   const CReportStyle *m_pReportStyle = nullptr;
   CExtentMap m_rowSizeMap;
   CExtentMap m_columnSizeMap;
+  CDC *m_pMeasuringDC = nullptr;
 };
