@@ -357,6 +357,32 @@ TEST(StandardLayout, LabelRectanglesSpanTheirGroup) {
   }
 }
 
+TEST(StandardLayout, APinnedSummaryIsLaidOutBySectionsOfItsOwn) {
+  struct Case {
+    const char *name;
+    BOOL pinned, summaryPart;
+    std::vector<Line> lines;
+  };
+  // Road, City and their summary Bikes; the summary section is 30 high.
+  const Case cases[] = {
+      {"not pinned", 0, 0, {{0, 0, 20, 0, -1, 0}, {1, 1, 20, 0, -1, 0}, {2, 2, 20, 0, -1, 0}}},
+      {"pinned: the others", 1, 0, {{0, 0, 20, 0, -1, 0}, {1, 1, 20, 0, -1, 0}}},
+      {"pinned: the summary section takes its whole height", 1, 1, {{2, 2, 30, 0, -1, 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Layouts t;
+    t.doc->m_bExplorer = 1;
+    t.Nest(0, {"Road", "City", "Bikes"}, 2);
+    t.frame.m_bFloatingSummaryRow = c.pinned;
+    auto rows = t.Make<Standard>(0, c.summaryPart ? 30 : Layouts::kBig);
+    rows->m_bSummaryPart = c.summaryPart;
+    rows->Layout(&t.dc, CRect(0, 0, 500, c.summaryPart ? 30 : Layouts::kBig), 0, 0);
+    EXPECT_EQ(Lines(*rows), c.lines);
+    if (!c.summaryPart) EXPECT_EQ(rows->GetFitCount(0, 0, &t.dc), int(c.lines.size()));
+  }
+}
+
 TEST(StandardLayout, FitCount) {
   struct Case {
     int first;
