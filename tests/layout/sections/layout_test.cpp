@@ -502,6 +502,24 @@ TEST(FinancialLayout, EveryLevelOnALineOfItsOwnIndented15ALevel) {
   EXPECT_EQ(rect, CRect(0, 80, header, 100));
 }
 
+TEST(FinancialLayout, ALevel2LabelIsIndented15TimesTheDepthLess3) {
+  Layouts t;
+  // Three levels: Bikes over Road over City and Wheels.
+  CNestingGroup *inner = t.Roots({"City", "Wheels"});
+  CAxisNest *nest = t.Axis(0).CreateNestFor(inner);
+  CNestingGroup *middle = t.Roots({"Road"}), *outer = t.Roots({"Bikes"});
+  middle->m_pNest = outer->m_pNest = nest;
+  nest->InsertGroup(inner, middle, FALSE);
+  nest->InsertGroup(middle, outer, FALSE);
+  ASSERT_EQ(t.A().GetMemberDepth(0, 0, AXIS_LIST_DISPLAYED), 3);
+  auto rows = t.Make<Financial>(0);
+  rows->Layout(&t.dc, CRect(0, 0, 500, Layouts::kBig), 0, 0);
+  // Headings for levels 2 and 1, then the entries, each label at its indent.
+  std::vector<std::pair<int, int>> indents;
+  for (const DrawnLabel &l : rows->labels) indents.push_back({l.level, l.x});
+  EXPECT_EQ(indents, (std::vector<std::pair<int, int>>{{2, 0}, {1, 15}, {0, 30}, {0, 30}}));
+}
+
 TEST(FinancialLayout, Mode1SkipsSummaryEntries) {
   struct Case {
     const char *name;
