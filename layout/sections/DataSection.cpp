@@ -253,7 +253,10 @@ CSize CXDataSection::MeasureCell(CDC *pDC, int nRow, int nColumn) {
   if (!pDC || !pDoc) return CSize(0, 0);
   CString text;
   CFormat *pFormat = nullptr;
-  pDoc->GetCellText(text, nRow, nColumn, 0, 0, nullptr, &pFormat, AXIS_LIST_DISPLAYED);
+  // A cell outside the axes has no text.
+  if (m_pAxes && nRow >= 0 && nColumn >= 0 && nRow < m_pAxes->GetMemberCount(0, AXIS_LIST_DISPLAYED) &&
+      nColumn < m_pAxes->GetMemberCount(1, AXIS_LIST_DISPLAYED))
+    pDoc->GetCellText(text, nRow, nColumn, 0, 0, nullptr, &pFormat, AXIS_LIST_DISPLAYED);
   // One character more than the text keeps a fitted cell from overflowing.
   text += "_";
   CFormatPainter painter(pDoc, pDC, static_cast<CFormatAtomCollection *>(pFormat));
