@@ -28,14 +28,27 @@ void CAxisMap::UpdateMappedFlag() {
 
 int CAxisMap::AxisCount() const { return m_pAxes ? m_pAxes->GetMemberCount(m_nAxis, AXIS_LIST_DISPLAYED) : 0; }
 
+int ToAxesLevel(CReportAxes *pAxes, int nAxis, int nIndex, int nLevel, int nList) {
+  // Below -1, so the axes take it for no level rather than the innermost.
+  constexpr int kNoLevel = -2;
+  if (!pAxes || nLevel < 0) return kNoLevel;
+  const int depth = std::max(pAxes->GetMemberDepth(nAxis, nIndex, nList), 1);
+  return nLevel < depth ? depth - 1 - nLevel : kNoLevel;
+}
+
+int CAxisMap::AxesLevel(int nIndex, int nLevel) const {
+  return ToAxesLevel(m_pAxes, m_nAxis, nIndex, nLevel, AXIS_LIST_DISPLAYED);
+}
+
 BOOL CAxisMap::IsSummary(int nActual, int nLevel) const {
-  return m_pAxes && m_pAxes->IsSummaryMember(m_nAxis, nActual, nLevel, AXIS_LIST_DISPLAYED);
+  return m_pAxes && m_pAxes->IsSummaryMember(m_nAxis, nActual, AxesLevel(nActual, nLevel), AXIS_LIST_DISPLAYED);
 }
 
 BOOL CAxisMap::IsGroupEnd(int nActual, int nLevel) const {
   if (nActual < 0 || !m_pAxes) return 0;
-  CAxisMember *pInner = m_pAxes->GetMemberAtLevel(m_nAxis, nActual, nLevel, AXIS_LIST_DISPLAYED);
-  CAxisMember *pOuter = m_pAxes->GetMemberAtLevel(m_nAxis, nActual, nLevel + 1, AXIS_LIST_DISPLAYED);
+  CAxisMember *pInner = m_pAxes->GetMemberAtLevel(m_nAxis, nActual, AxesLevel(nActual, nLevel), AXIS_LIST_DISPLAYED);
+  CAxisMember *pOuter =
+      m_pAxes->GetMemberAtLevel(m_nAxis, nActual, AxesLevel(nActual, nLevel + 1), AXIS_LIST_DISPLAYED);
   if (!pInner && !pOuter) return 1;
   return pInner == pOuter && pInner->GetMemberKind() != MEMBER_KIND_BIN;
 }
@@ -54,8 +67,8 @@ BOOL CAxisMap::IsHidden(int nActual) {
     for (int level = 0; level < depth; ++level)
       if (IsSummary(nActual, level)) return 1;
   if (m_bHideSummaryBreakdown) {
-    // Hidden: a summary above an ordinary member - all years by one product
-    // goes, the per-year totals and the grand total stay.
+    // Hidden: a summary above an ordinary member - an outer total broken
+    // down by inner members goes; inner totals and the grand total stay.
     bool inner = false, broken = false;
     for (int level = 0; level < depth; ++level) {
       if (!IsSummary(nActual, level)) {
@@ -149,22 +162,26 @@ int CAxisMap::GetSpanEndLevel(int nVisible, int nLevel, BOOL bRequire) {
 
 BOOL CAxisMap::IsBinTreeMember(int nVisible, int nLevel) {
   if (!m_pAxes) return 0;
-  CAxisMember *pMember = m_pAxes->GetMemberAtLevel(m_nAxis, nVisible, nLevel, AXIS_LIST_DISPLAYED);
+  CAxisMember *pMember =
+      m_pAxes->GetMemberAtLevel(m_nAxis, nVisible, AxesLevel(nVisible, nLevel), AXIS_LIST_DISPLAYED);
   return pMember && pMember->GetMemberKind() == MEMBER_KIND_BIN;
 }
 
 BOOL CAxisMap::TestMemberCategory(int nIndex, int nLevel, int nList) {
-  return m_pAxes ? m_pAxes->IsMemberMeasure(m_nAxis, nIndex, nLevel, nList) : 0;
+  return m_pAxes ? m_pAxes->IsMemberMeasure(m_nAxis, nIndex, ToAxesLevel(m_pAxes, m_nAxis, nIndex, nLevel, nList), nList)
+                 : 0;
 }
 
 BOOL CAxisMap::HasGroupSummary() {
-  CAxisMember *pMember = m_pAxes ? m_pAxes->GetMemberAtLevel(m_nAxis, 0, 0, AXIS_LIST_DISPLAYED) : nullptr;
+  CAxisMember *pMember = m_pAxes ? m_pAxes->GetMemberAtLevel(m_nAxis, 0, AxesLevel(0, 0), AXIS_LIST_DISPLAYED) : nullptr;
   CNestingGroup *pGroup = pMember ? pMember->GetNestingGroup() : nullptr;
   return pGroup && FindGroupSummary(pGroup) ? 1 : 0;
 }
 
 int CAxisMap::GetBlankCount(int nVisible, int nLevel, int nList) {
-  return m_pAxes ? m_pAxes->GetBlankCount(m_nAxis, VisibleToActual(nVisible), nLevel, nList) : 0;
+  if (!m_pAxes) return 0;
+  const int actual = VisibleToActual(nVisible);
+  return m_pAxes->GetBlankCount(m_nAxis, actual, ToAxesLevel(m_pAxes, m_nAxis, actual, nLevel, nList), nList);
 }
 
 CAxisMapSet::CAxisMapSet(CMainDoc *pDoc) : m_pDoc(pDoc) {

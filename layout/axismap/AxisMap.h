@@ -11,6 +11,14 @@ class CMainDoc;
 class CMainView;
 class CReportAxes;
 
+// The axes number an entry's levels from its outermost member (0), the
+// layouts from its innermost: the axes' level of a layout level of the entry
+// at nIndex, or a level the axes answer "none" to when the entry has no such
+// level. Every layout level handed to a level-taking operation of the axes
+// goes through here; counts (group starts and ends, depths) need not, as
+// the axes count them from the innermost member too.
+int ToAxesLevel(CReportAxes *pAxes, int nAxis, int nIndex, int nLevel, int nList);
+
 class CAxisMap {
 public:
   // The translation answers an index out of range with this, and a hidden
@@ -66,6 +74,7 @@ public:
 
 private:
   int AxisCount() const;
+  int AxesLevel(int nIndex, int nLevel) const;
   BOOL IsSummary(int nActual, int nLevel) const;
   // The entry's member at the level is the one at the next outer level and
   // not a bin member, or it has a member at neither.

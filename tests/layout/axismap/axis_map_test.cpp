@@ -17,8 +17,8 @@ using axes_test::Names;
 
 class Maps : public axes_test::Axes {
 public:
-  // Road, City and the Bikes total (level 0), each by 2024, 2025 and the
-  // Years total (level 1): nine rows, years changing fastest.
+  // Road, City and the Bikes total (level 1, outer), each by 2024, 2025 and
+  // the Years total (level 0, inner): nine rows, years changing fastest.
   void YearsByProducts(int axis = 0) {
     CNestingGroup *years = Roots({"2024", "2025", "Years"}, 2);
     CAxisNest *nest = Axis(axis).CreateNestFor(years);
@@ -81,6 +81,20 @@ TEST(AxisMap, TheCrossedAxisIsWhatTheTestsAssume) {
   EXPECT_TRUE(c.A().IsSummaryMember(0, 8, 0, AXIS_LIST_DISPLAYED));
   EXPECT_TRUE(c.A().IsSummaryMember(0, 8, 1, AXIS_LIST_DISPLAYED));
   EXPECT_EQ(c.A().GetMemberDepth(0, 0, AXIS_LIST_DISPLAYED), 2);
+  // A layout's level 0 is the inner years, level 1 the outer products; a
+  // level the entry lacks reaches no member.
+  auto summary = [&](int index, int level) {
+    return c.A().IsSummaryMember(0, index, ToAxesLevel(&c.A(), 0, index, level, AXIS_LIST_DISPLAYED),
+                                 AXIS_LIST_DISPLAYED);
+  };
+  EXPECT_TRUE(summary(2, 0)) << "Years/Road: the years total inside Road";
+  EXPECT_FALSE(summary(2, 1));
+  EXPECT_FALSE(summary(6, 0)) << "2024/Bikes";
+  EXPECT_TRUE(summary(6, 1));
+  for (int level : {-1, 2})
+    EXPECT_EQ(c.A().GetMemberAtLevel(0, 0, ToAxesLevel(&c.A(), 0, 0, level, AXIS_LIST_DISPLAYED), AXIS_LIST_DISPLAYED),
+              nullptr)
+        << level;
 }
 
 TEST(AxisMap, InactiveMapsPassIndexesThrough) {
@@ -116,20 +130,21 @@ TEST(AxisMap, HidingRules) {
   };
   const std::vector<Case> cases = {
       {"summaries", 1, 0, {}, {"2024/Road", "2025/Road", "2024/City", "2025/City"}},
-      // All years by one product goes; per-year totals and the grand total stay.
+      // The products total broken down by year goes; each product's total
+      // over the years and the grand total stay.
       {"breakdown",
        0,
        1,
        {},
-       {"2024/Road", "2025/Road", "2024/City", "2025/City", "2024/Bikes", "2025/Bikes", "Years/Bikes"}},
-      // The summary lines of level 0 go.
-      {"level 0", 0, 0, {1}, {"2024/Road", "2025/Road", "Years/Road", "2024/City", "2025/City", "Years/City"}},
-      // A flag of level 1 hides the lines of the years total.
+       {"2024/Road", "2025/Road", "Years/Road", "2024/City", "2025/City", "Years/City", "Years/Bikes"}},
+      // The summary lines of level 0, the inner years total, go.
+      {"level 0", 0, 0, {1}, {"2024/Road", "2025/Road", "2024/City", "2025/City", "2024/Bikes", "2025/Bikes"}},
+      // A flag of level 1 hides the lines of the outer products total.
       {"level 1",
        0,
        0,
        {0, 1},
-       {"2024/Road", "2025/Road", "2024/City", "2025/City", "2024/Bikes", "2025/Bikes"}},
+       {"2024/Road", "2025/Road", "Years/Road", "2024/City", "2025/City", "Years/City"}},
       // Under the breakdown rule the grand total ends at level 0 and stays.
       {"level 0 and breakdown",
        0,
