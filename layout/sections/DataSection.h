@@ -51,4 +51,7 @@ private:
   // their spans end.
   void DrawDataCell(CDC *pDC, CRect &rect, int nRow, int nColumn);
   void DrawGridLines(CDC *pDC);
+  // A level counted from an entry's innermost member (an actual index of
+  // the display list) as the axes count it.
+  int AxesLevel(int nAxis, int nActual, int nLevel) const;
 };
