@@ -108,7 +108,7 @@ public:
   // Sums the extents of the lines up to and including the one found into
   // *pOffset. Above level 0 the line whose member and level match, else
   // the line whose data index matches: a placeholder or blank line is
-  // never found at level 0. Null when none.
+  // never found at level 0. Null when none, and for a negative index.
   CXLabelLine *FindLine(int nIndex, int nLevel, int *pOffset) const;
   int GetLastLaidOutIndex() const;
   // 1 when the frame's floating boundary is at this visible column of a
