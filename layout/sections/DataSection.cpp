@@ -67,6 +67,11 @@ BOOL CXDataSection::GetCellRect(CDC *pDC, int nRow, int nColumn, CRect *pOut, BO
   return 1;
 }
 
+CFormatAtomCollection *CXDataSection::OrDefault(CFormat *pFormat) const {
+  if (pFormat || !m_pFormatList) return pFormat;
+  return m_pFormatList->GetDefaultFormat();
+}
+
 int CXDataSection::AxesLevel(int nAxis, int nActual, int nLevel) const {
   return ToAxesLevel(m_pAxes, nAxis, nActual, nLevel, AXIS_LIST_DISPLAYED);
 }
@@ -137,7 +142,7 @@ void CXDataSection::DrawDataCell(CDC *pDC, CRect &rect, int nRow, int nColumn) {
   CString text;
   CFormat *pCellFormat = nullptr;
   pDoc->GetCellText(text, row, column, 0, 0, nullptr, &pCellFormat, AXIS_LIST_DISPLAYED);
-  CFormatPainter painter(pDoc, pDC, static_cast<CFormatAtomCollection *>(pCellFormat));
+  CFormatPainter painter(pDoc, pDC, OrDefault(pCellFormat));
   if (!m_pFrame || !m_pFrame->GetSummaryBreakdown()) {
     const int rowLevel = pRowMap->GetSpanEndLevel(nRow, 0, 1);
     const int columnLevel = pColumnMap->GetSpanEndLevel(nColumn, 0, 1);
@@ -266,7 +271,7 @@ CSize CXDataSection::MeasureCell(CDC *pDC, int nRow, int nColumn) {
     pDoc->GetCellText(text, nRow, nColumn, 0, 0, nullptr, &pFormat, AXIS_LIST_DISPLAYED);
   // One character more than the text keeps a fitted cell from overflowing.
   text += "_";
-  CFormatPainter painter(pDoc, pDC, static_cast<CFormatAtomCollection *>(pFormat));
+  CFormatPainter painter(pDoc, pDC, OrDefault(pFormat));
   painter.m_bBold = 1;
   painter.ApplyFont();
   const CSize size = pDC->GetTextExtent(text);
