@@ -12,8 +12,8 @@
 #include "OwnerLink.h"
 #include "wintypes.h"
 
-class CMainDoc;
 class CDC;
+class CMainDoc;
 class CReportStyle;
 
 // The pattern frames take when they use the default: fill pattern 0..18
@@ -86,8 +86,8 @@ public:
     return nExtent;
   }
 
-  // The device context the cross-tab measures label fonts on; null (none)
-  // until the host gives one. Not owned.
+  // The device context the view measures fonts on; null (the default)
+  // when it has none. Not owned.
   CDC *GetMeasuringDC() const { return m_pMeasuringDC; }
   void SetMeasuringDC(CDC *pDC) { m_pMeasuringDC = pDC; }
 

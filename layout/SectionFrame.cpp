@@ -8,6 +8,7 @@
 #include "MainDoc.h"
 #include "MainView.h"
 #include "Section.h"
+#include "XAxis.h"
 #include "ZRDatagrid.h"
 
 namespace {
@@ -89,7 +90,7 @@ void CSectionFrame::MeasureFont(CDC *pDC) {
   m_nDefaultColumnWidth = HoldExtent(int64_t(m_nDefaultRowHeight) * 6);
 }
 
-BOOL CSectionFrame::IsStandardLayout() const { return GetFinancialMode() == 0; }
+BOOL CSectionFrame::IsStandardLayout() const { return 1; }
 
 int CSectionFrame::GetFinancialMode() const { return 0; }
 

@@ -9,7 +9,9 @@
 
 #include "Section.h"
 
+class CFormat;
 class CXLabelSection;
+struct CXLabelLine;
 
 class CXDataSection : public CXSection {
 public:
@@ -44,5 +46,16 @@ public:
 
 private:
   void DrawCells(CDC *pDC);
+  // A cell on a blank line: the two lines' member formats combined.
+  void DrawSpanCell(CDC *pDC, CRect &rect, const CXLabelLine &row, const CXLabelLine &column);
+  // Visible indexes; the cell's own format, or its members' at the levels
+  // their spans end.
+  void DrawDataCell(CDC *pDC, CRect &rect, int nRow, int nColumn);
   void DrawGridLines(CDC *pDC);
+  // A level counted from an entry's innermost member (an actual index of
+  // the display list) as the axes count it.
+  int AxesLevel(int nAxis, int nActual, int nLevel) const;
+  // A cell without a format of its own (an error value) has the default
+  // format's.
+  CFormatAtomCollection *OrDefault(CFormat *pFormat) const;
 };

@@ -4,6 +4,7 @@
 #include "MainDoc.h"
 #include "MainView.h"
 #include "SectionFrame.h"
+#include "XAxis.h"
 #include "ZRDatagrid.h"
 
 BOOL MoveRectInside(CRect &rect, const CRect &bounds) {
@@ -199,7 +200,7 @@ BOOL CXSection::DrawCell(CDC *pDC, CRect &rect, BOOL bFill, BOOL bExtend, BOOL b
     FillCell(pDC, fill);
   }
   if (m_bBorder && bGrid) {
-    if (pAxis && nLevel == 0 && GetAxisEntryDepth(pAxis, -1) > 1) {
+    if (pAxis && nLevel == 0 && pAxis->GetDepth(pAxis->GetCurrent()) > 1) {
       CPen *pStart = GetStartPen(pAxis, -1, 0, nBlank);
       CPen *pEnd = GetEndPen(pAxis, -1, 0, nBlank);
       if (m_nOrientation == 1) {
@@ -287,10 +288,18 @@ CPen *CXSection::GetEndPen(CXAxis *pAxis, int nIndex, int nLevel, int nBlank) {
   return GetEdgePen(pAxis, nIndex, nLevel, nBlank, true);
 }
 
-// The extent axis joins with the label sections.
-CPen *CXSection::GetEdgePen(CXAxis *, int, int nLevel, int, bool) {
+CPen *CXSection::GetEdgePen(CXAxis *pAxis, int nIndex, int nLevel, int nBlank, bool bEnd) {
   if (nLevel < 0 || !m_pFrame) return nullptr;
+  if (!pAxis) return m_pFrame->GetGridPen();
+  const int index = nIndex == -1 ? pAxis->GetCurrent() : nIndex;
+  const int blanks = pAxis->GetBlankCount(index, nLevel);
+  // A member's own line (not one of its blank lines) takes the level at
+  // which its group starts (ends).
+  if (blanks == 0 || (bEnd ? nBlank >= blanks : nBlank < 1))
+    nLevel = bEnd ? pAxis->GetEndLevel(index) : pAxis->GetStartLevel(index);
+  if (nLevel == 0 && pAxis->GetDepth(index) != 1) {
+    const BOOL bDetail = pAxis->IsColumnAxis() ? m_pFrame->m_bColumnDetailGrid : m_pFrame->m_bRowDetailGrid;
+    return bDetail ? m_pFrame->GetDetailPen() : nullptr;
+  }
   return m_pFrame->GetGridPen();
 }
-
-int CXSection::GetAxisEntryDepth(CXAxis *, int) { return 0; }

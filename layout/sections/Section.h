@@ -136,7 +136,4 @@ private:
   // neighbours that follow.
   int ComputeAlong(CDC *pDC, bool bHorizontal);
   CPen *GetEdgePen(CXAxis *pAxis, int nIndex, int nLevel, int nBlank, bool bEnd);
-  // The nesting depth of a visible entry of the axis (-1: its current one);
-  // 0 when there is none.
-  int GetAxisEntryDepth(CXAxis *pAxis, int nIndex);
 };
