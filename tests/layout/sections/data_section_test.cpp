@@ -117,6 +117,31 @@ TEST(DataSection, DrawsEachCellsTextInTheRectangleOfItsLines) {
   EXPECT_EQ(overflowing, 3);
 }
 
+TEST(DataSection, ABlankLineShowsSpanCellsAndHighlightedLinesLeaveNoStateBehind) {
+  Grid g;
+  Grid::AddLines(g.dc, g.rows(), {20, 20, 20});
+  Grid::AddLines(g.dc, g.columns(), {90, 90, 90});
+  // The second row line becomes the first entry's blank line; the first
+  // is highlighted.
+  CPtrList &lines = const_cast<CPtrList &>(g.rows().GetLines());
+  POSITION pos = lines.GetHeadPosition();
+  auto *first = static_cast<CXLabelLine *>(lines.GetNext(pos));
+  auto *blank = static_cast<CXLabelLine *>(lines.GetNext(pos));
+  blank->nMember = 0;
+  blank->nData = -1;
+  blank->nBlank = 1;
+  first->bHighlight = 1;
+  const int saved = g.dc.GetSavedCount();
+  g.data().Draw(&g.dc, g.data().m_rect);
+  EXPECT_EQ(g.dc.GetSavedCount(), saved);
+  EXPECT_NE(g.data().m_pCombinedFormat, nullptr);
+  std::vector<int> tops;
+  for (const MeasuringDC::Text &t : g.dc.texts) tops.push_back(t.rect.top);
+  // Texts on the first and third row lines only (those the sample has).
+  for (int top : tops) EXPECT_TRUE(top == 4 || top == 44) << top;
+  EXPECT_FALSE(tops.empty());
+}
+
 TEST(DataSection, DrawsGridLinesBetweenTheLinesWithinTheContent) {
   Grid g;
   Grid::AddLines(g.dc, g.rows(), {20, 30, 25});
