@@ -17,6 +17,42 @@ enum : DWORD {
   LAYOUT_COLUMN_TRAILER = 0x4,
 };
 
+// A page-break walk of a label layout over its whole axis: the room of a
+// page, the entries walked (the trailing summary stands apart in explorer
+// mode when there is a trailer), the running position and the pages made.
+// A growth failure of the breaks array throws.
+class CPageWalk {
+public:
+  CPageWalk(CXLabelSection &section, const CRect &rect, CArray<int, int> &breaks, DWORD nOptions, int nHeader,
+            int nTrailer);
+  int GetEntries() const { return m_nEntries; }
+  BOOL RepeatsHeader() const { return (m_nOptions & LAYOUT_REPEAT_HEADER) != 0; }
+  // The trailer, once a page, on the page of an entry of depth 1 or less
+  // when the options repeat it.
+  void AddPageTrailer(int nDepth);
+  // The entry starts a new page, the position restarting there.
+  void Break(int nIndex, int64_t restart);
+  // The trailer after the last page when it is not repeated; the pages.
+  int Finish();
+
+  int64_t m_room;
+  int64_t m_pos;
+  int m_nHeader;
+  int m_nPageStart = 0;
+  int m_nPages = 1;
+  BOOL m_bHeaderAdded = 0;
+
+private:
+  CArray<int, int> &m_breaks;
+  DWORD m_nOptions;
+  int m_nTrailer;
+  BOOL m_bExplorer;
+  DWORD m_nTrailerFlag;
+  int m_nCount;
+  int m_nEntries = 0;
+  BOOL m_bTrailerAdded = 0;
+};
+
 class CXStandardLayout : public CXLabelSection {
 public:
   CXStandardLayout(int nOrientation, CSectionFrame *pFrame);
@@ -41,6 +77,7 @@ public:
   BOOL FitsFromStart(const CRect &rect, int nCount);
 
 protected:
+  int PaginateWalk(CDC *pDC, const CRect &rect, CArray<int, int> &breaks, DWORD nOptions, int nHeader, int nTrailer);
   // Lays out the current entry; 0 when it did not fit.
   int LayoutEntry(CDC *pDC, const CRect &rect, BOOL bAtTail);
   void DrawEntryLabels(CDC *pDC, int nUpTo, int nExtent);

@@ -1,8 +1,12 @@
 #include "XAxis.h"
 
+#include <algorithm>
+
 #include "AxisMap.h"
 #include "CString.h"
+#include "LabelSection.h"
 #include "ReportAxes.h"
+#include "SectionFrame.h"
 
 CXAxis::CXAxis(CReportAxes *pAxes, CXLabelSection *pSection, int nAxis)
     : m_pAxes(pAxes), m_pSection(pSection), m_nAxis(nAxis) {}
@@ -14,7 +18,7 @@ void CXAxis::SetAxisMaps(CAxisMapSet *pSet) {
 }
 
 void CXAxis::Advance() {
-  m_nPos = HoldTo32(int64_t(m_nPos) + GetExtent(m_nCurrent, 0, 0));
+  m_nPos = HoldExtent(int64_t(m_nPos) + GetExtent(m_nCurrent, 0, 0));
   ++m_nCurrent;
 }
 
@@ -31,6 +35,13 @@ int CXAxis::ToActual(int nVisible) const {
   return nActual >= 0 && nActual < m_pAxes->GetMemberCount(m_nAxis, AXIS_LIST_DISPLAYED) ? nActual : -1;
 }
 
+int CXAxis::GetUnpinnedCount() const {
+  int nCount = GetCount();
+  CSectionFrame *pFrame = m_pSection ? m_pSection->m_pFrame : nullptr;
+  if (nCount > 0 && pFrame && pFrame->IsSummaryPinned(m_nAxis) && IsSummary(nCount - 1, 0)) --nCount;
+  return nCount;
+}
+
 int CXAxis::GetDepth(int nVisible) const {
   const int nActual = ToActual(nVisible);
   return nActual < 0 ? 0 : m_pAxes->GetMemberDepth(m_nAxis, nActual, AXIS_LIST_DISPLAYED);
@@ -38,7 +49,7 @@ int CXAxis::GetDepth(int nVisible) const {
 
 BOOL CXAxis::IsSummary(int nVisible, int nLevel) const {
   const int nActual = ToActual(nVisible);
-  return nActual >= 0 && m_pAxes->IsSummaryMember(m_nAxis, nActual, nLevel, AXIS_LIST_DISPLAYED);
+  return nActual >= 0 && m_pAxes->IsSummaryMember(m_nAxis, nActual, AxesLevel(nActual, nLevel), AXIS_LIST_DISPLAYED);
 }
 
 BOOL CXAxis::IsLevelEnd(int nVisible, int nLevel) const {
@@ -48,7 +59,11 @@ BOOL CXAxis::IsLevelEnd(int nVisible, int nLevel) const {
 
 int CXAxis::GetBlankCount(int nVisible, int nLevel) const {
   const int nActual = ToActual(nVisible);
-  return nActual < 0 ? 0 : m_pAxes->GetBlankCount(m_nAxis, nActual, nLevel, AXIS_LIST_DISPLAYED);
+  return nActual < 0 ? 0 : m_pAxes->GetBlankCount(m_nAxis, nActual, AxesLevel(nActual, nLevel), AXIS_LIST_DISPLAYED);
+}
+
+int CXAxis::AxesLevel(int nActual, int nLevel) const {
+  return ToAxesLevel(m_pAxes, m_nAxis, nActual, nLevel, AXIS_LIST_DISPLAYED);
 }
 
 BOOL CXAxis::LookupExtent(int nKey, int &nValue) const { return m_pExtentMap && m_pExtentMap->Lookup(nKey, nValue); }
@@ -59,7 +74,7 @@ int CXAxis::GetExtent(int nIndex, int nLevel, int nBlank) {
   int nExtent = 0;
   if (nLevel == 0 && m_pExtentMap && nActual >= 0 && LookupExtent(nActual, nExtent)) {
   } else {
-    nExtent = m_pAxes->GetMemberOrBlankExtent(m_nAxis, nActual, nLevel, nBlank, AXIS_LIST_DISPLAYED);
+    nExtent = m_pAxes->GetMemberOrBlankExtent(m_nAxis, nActual, AxesLevel(nActual, nLevel), nBlank, AXIS_LIST_DISPLAYED);
   }
   return nExtent < 0 ? DefaultExtent(nLevel) : nExtent;
 }
@@ -68,30 +83,84 @@ int CXAxis::GetLevelBlankSum(int nIndex, int nLevel) {
   int64_t sum = 0;
   const int nBlanks = GetBlankCount(nIndex, nLevel);
   for (int b = 1; b <= nBlanks; ++b) sum += GetExtent(nIndex, nLevel, b);
-  return HoldTo32(sum);
+  return HoldExtent(sum);
+}
+
+int CXAxis::GetEntryRoom(int nIndex) {
+  m_nCurrent = nIndex;
+  return HoldExtent(int64_t(GetExtent(nIndex, 0, 0)) + GetBlankExtentSum(nIndex));
+}
+
+int64_t CXAxis::GetFitRoom(CDC *pDC) {
+  int64_t room = GetAvailableExtent(pDC);
+  if (IsColumnAxis() && m_pSection && m_pSection->HasFloatingBoundary() && m_pSection->m_pFrame)
+    room -= m_pSection->m_pFrame->GetFloatingLabelWidth(pDC);
+  return room;
+}
+
+int16_t CXAxis::ZoomPercent(int nRoom, int64_t total) {
+  // An axis that takes no room fits at any zoom.
+  if (total <= 0) return 100;
+  const int64_t percent = int64_t(nRoom) * 100 / total;
+  return int16_t(std::clamp<int64_t>(percent, INT16_MIN, INT16_MAX));
 }
 
 int CXAxis::GetBlankExtentSum(int nIndex) {
   int64_t sum = 0;
   const int nStart = GetStartLevel(nIndex);
   for (int level = 0; level <= nStart; ++level) sum += GetLevelBlankSum(nIndex, level);
-  return HoldTo32(sum);
+  return HoldExtent(sum);
 }
 
 int CXAxis::DefaultExtent(int nLevel) {
-  (void)nLevel;
-  return 0;
+  int64_t extent;
+  if (IsColumnAxis()) {
+    extent = int64_t(DefaultCellWidth()) * 133 / 100;
+  } else {
+    int nHeight = m_pSection ? m_pSection->MeasureLevelFont(nLevel) : -1;
+    if (nHeight < 0) nHeight = DefaultCellHeight();
+    extent = int64_t(nHeight) + 10;
+  }
+  if (extent < 0) return IsColumnAxis() ? 100 : 20;
+  return HoldExtent(extent);
 }
 
-int CXAxis::DefaultHeaderExtent() { return 0; }
+int CXAxis::DefaultHeaderExtent() {
+  const int64_t extent =
+      IsColumnAxis() ? (int64_t(DefaultCellHeight()) + 8) * 2 : int64_t(DefaultCellWidth()) * 133 / 100;
+  if (extent < 0) return IsColumnAxis() ? 30 : 80;
+  return HoldExtent(extent);
+}
 
 int CXAxis::GetLevelExtent(int nIndex, int nLevel) {
-  (void)nIndex;
-  (void)nLevel;
-  return 0;
+  const int nActual = ToActual(nIndex);
+  if (nLevel == 0 && m_pSection) {
+    int &nPending = IsColumnAxis() ? m_pSection->m_nPendingColExtent : m_pSection->m_nPendingRowExtent;
+    // Kept until there is an entry to take it.
+    if (nPending > 0 && nActual >= 0) {
+      m_pAxes->SetNestLevelValue(m_nAxis, nActual, AxesLevel(nActual, 0), nPending, AXIS_LIST_DISPLAYED);
+      nPending = -1;
+    }
+    int nStored = 0;
+    if (LookupExtent(kHeaderKey, nStored)) return nStored;
+  }
+  if (m_pSection && m_pSection->m_bTotalHeader) return GetHeaderExtent();
+  const int nValue = nActual < 0 ? 0 : m_pAxes->GetNestLevelValue(m_nAxis, nActual, AxesLevel(nActual, nLevel), AXIS_LIST_DISPLAYED);
+  return nValue > 0 ? nValue : DefaultHeaderExtent();
 }
 
-int CXAxis::GetHeaderExtent() { return 0; }
+int CXAxis::GetHeaderExtent() {
+  if (m_pSection && m_pSection->m_bTotalHeader) {
+    int nExtent = m_pAxes->GetAxisExtent(m_nAxis);
+    LookupExtent(kHeaderKey, nExtent);
+    if (nExtent > 0) return nExtent;
+  } else if (const int nDepth = GetDepth(0); nDepth >= 1) {
+    int64_t sum = 0;
+    for (int level = 0; level < nDepth; ++level) sum += GetLevelExtent(0, level);
+    return HoldExtent(sum);
+  }
+  return DefaultHeaderExtent();
+}
 
 int CXAxis::GetStartLevel(int nIndex) const {
   CAxisMap *pMap = GetMap();
@@ -117,20 +186,34 @@ BOOL CXAxis::EndsBelow(int nIndex, int nLevel) const {
 }
 
 LONG CXAxis::GetMemberFormatId(int nLevel) const {
-  return m_pAxes->GetMemberFormatId(m_nAxis, ToActual(m_nCurrent), nLevel, AXIS_LIST_DISPLAYED);
+  const int nActual = ToActual(m_nCurrent);
+  return m_pAxes->GetMemberFormatId(m_nAxis, nActual, AxesLevel(nActual, nLevel), AXIS_LIST_DISPLAYED);
 }
 
 LONG CXAxis::GetMemberFormat(int nIndex, int nLevel, int nBlank) const {
-  return m_pAxes->GetMemberOrBlankFormatId(m_nAxis, ToActual(nIndex), nLevel, nBlank, AXIS_LIST_DISPLAYED);
+  const int nActual = ToActual(nIndex);
+  return m_pAxes->GetMemberOrBlankFormatId(m_nAxis, nActual, AxesLevel(nActual, nLevel), nBlank, AXIS_LIST_DISPLAYED);
 }
 
 CString CXAxis::GetLabel(int nLevel) const {
-  const char *pszLabel = m_pAxes->GetMemberLabel(m_nAxis, ToActual(m_nCurrent), nLevel, AXIS_LIST_DISPLAYED, 0);
+  const int nActual = ToActual(m_nCurrent);
+  CSectionFrame *pFrame = m_pSection ? m_pSection->m_pFrame : nullptr;
+  if (!IsColumnAxis() && pFrame && pFrame->m_bAutoIndent && GetDepth(m_nCurrent) <= 1) {
+    CString label;
+    m_pAxes->GetIndentedMemberLabel(label, m_nAxis, nActual, AxesLevel(nActual, nLevel), 0);
+    return label;
+  }
+  const char *pszLabel = m_pAxes->GetMemberLabel(m_nAxis, nActual, AxesLevel(nActual, nLevel), AXIS_LIST_DISPLAYED, 0);
   return CString(pszLabel);
 }
 
-int CXAxis::DefaultCellHeight() const { return -1; }
-int CXAxis::DefaultCellWidth() const { return -1; }
+int CXAxis::DefaultCellHeight() const {
+  return m_pSection && m_pSection->m_pFrame ? m_pSection->m_pFrame->GetDefaultRowHeight() : -1;
+}
+
+int CXAxis::DefaultCellWidth() const {
+  return m_pSection && m_pSection->m_pFrame ? m_pSection->m_pFrame->GetDefaultColumnWidth() : -1;
+}
 
 // ---- orientation ------------------------------------------------------------------
 
@@ -156,8 +239,8 @@ BOOL CXColumnAxis::IsBefore(int, int, int x, int, int nLimit) const { return x <
 BOOL CXRowAxis::EndsBefore(const CRect &first, const CRect &second) const { return second.bottom < first.bottom; }
 BOOL CXColumnAxis::EndsBefore(const CRect &first, const CRect &second) const { return second.right < first.right; }
 
-int CXRowAxis::GetAvailableExtent(CDC *) { return 0; }
-int CXColumnAxis::GetAvailableExtent(CDC *) { return 0; }
+int CXRowAxis::GetAvailableExtent(CDC *pDC) { return m_pSection ? m_pSection->GetHeight(pDC, TRUE) : 0; }
+int CXColumnAxis::GetAvailableExtent(CDC *pDC) { return m_pSection ? m_pSection->GetWidth(pDC, TRUE) : 0; }
 
 void CXRowAxis::MakePoint(CPoint *pOut, int nAcross) const { *pOut = CPoint(nAcross, m_nPos); }
 void CXColumnAxis::MakePoint(CPoint *pOut, int nAcross) const { *pOut = CPoint(m_nPos, nAcross); }

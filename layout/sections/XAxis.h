@@ -17,6 +17,7 @@
 
 #include "Collections.h"
 #include "ObjectRoot.h"
+#include "Section.h"
 #include "wintypes.h"
 
 class CAxisMap;
@@ -25,11 +26,6 @@ class CDC;
 class CReportAxes;
 class CString;
 class CXLabelSection;
-
-// A 64-bit sum or product held to the 32-bit range.
-inline int HoldTo32(int64_t value) {
-  return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int(value);
-}
 
 // The view's map of user extents of one axis: actual index to extent; key
 // -1 holds the header extent.
@@ -82,11 +78,17 @@ public:
   int GetCount() const;
   // The actual index of a visible one, -1 when out of range or unmapped.
   int ToActual(int nVisible) const;
+  // The shown entries less the trailing summary the frame pins in a
+  // section of its own.
+  int GetUnpinnedCount() const;
   // The entry's number of nesting levels; 0 without an entry.
   int GetDepth(int nVisible) const;
   BOOL IsSummary(int nVisible, int nLevel) const;
   BOOL IsLevelEnd(int nVisible, int nLevel) const;
   int GetBlankCount(int nVisible, int nLevel) const;
+  // The axes' number of a level of the entry at an actual index: the axes
+  // count levels from the outermost member.
+  int AxesLevel(int nActual, int nLevel) const;
 
   // ---- extents ---------------------------------------------------------------------
   // The along extent of an entry (blank 0) or of one of its blank lines.
@@ -95,6 +97,39 @@ public:
   int GetBlankExtentSum(int nIndex);
   // Blank lines of one level.
   int GetLevelBlankSum(int nIndex, int nLevel);
+  // An entry with the blank lines of its levels up to its start level; the
+  // entry becomes the current one.
+  int GetEntryRoom(int nIndex);
+  // The room a fit count fills: the available extent, less the floating row
+  // labels in a column section.
+  int64_t GetFitRoom(CDC *pDC);
+  // How many entries from nFirst (forward below nCount, or back to 0) fit
+  // in the room, each taking entryRoom(index); at least 1.
+  template <class Room> int CountFit(int nFirst, BOOL bBackwards, int nCount, int64_t room, Room &&entryRoom) {
+    int64_t sum = 0;
+    int nFit = 0;
+    MoveTo(0, 0);
+    for (int i = nFirst; bBackwards ? i >= 0 : i < nCount; i += bBackwards ? -1 : 1) {
+      sum += entryRoom(i);
+      if (sum > room) break;
+      ++nFit;
+    }
+    return nFit > 1 ? nFit : 1;
+  }
+  // The zoom that fits the whole axis, each entry taking entryRoom(index),
+  // with the extras beside it (the second stands for the last entry) into
+  // the rectangle; 100 without entries.
+  template <class Room> int16_t ZoomToFit(const CRect &rect, int nExtra, int nExtra2, Room &&entryRoom) {
+    const int nCount = GetCount();
+    if (nCount == 0) return 100;
+    int64_t total = int64_t(nExtra) + nExtra2;
+    const int nEntries = nExtra2 ? nCount - 1 : nCount;
+    MoveTo(0, 0);
+    for (int i = 0; i < nEntries; ++i) total += entryRoom(i);
+    return ZoomPercent(AlongSize(rect.Width(), rect.Height()), total);
+  }
+  // The zoom that fits a total into the room, as a 16-bit percentage.
+  static int16_t ZoomPercent(int nRoom, int64_t total);
   int DefaultExtent(int nLevel);
   int DefaultHeaderExtent();
   // The across size of one label column (header row).
