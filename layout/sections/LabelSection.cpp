@@ -22,16 +22,10 @@ CXLabelLine *PrevLine(const CPtrList &lines, POSITION &pos) {
   return static_cast<CXLabelLine *>(const_cast<CPtrList &>(lines).GetPrev(pos));
 }
 
-// The axes number an entry's levels from its outermost member; the layouts
-// from its innermost.
-int AxesLevel(CReportAxes *pAxes, int nAxis, int nActual, int nLevel) {
-  return ToAxesLevel(pAxes, nAxis, nActual, nLevel, AXIS_LIST_DISPLAYED);
-}
-
 // A blank line's own extent: unlike an entry's, never the axis's extent map
 // entry.
-int BlankExtent(CReportAxes *pAxes, int nAxis, int nActual, int nLevel, int nBlank) {
-  return pAxes->GetMemberOrBlankExtent(nAxis, nActual, AxesLevel(pAxes, nAxis, nActual, nLevel), nBlank,
+int BlankExtent(CReportAxes *pAxes, const CXAxis &axis, int nActual, int nLevel, int nBlank) {
+  return pAxes->GetMemberOrBlankExtent(axis.GetAxisNumber(), nActual, axis.AxesLevel(nActual, nLevel), nBlank,
                                        AXIS_LIST_DISPLAYED);
 }
 
@@ -162,7 +156,7 @@ int CXLabelSection::GetLevelBlankExtent(int nIndex, int nLevel) {
   const int actual = m_pAxis->ToActual(nIndex);
   const int n = actual < 0 ? 0 : m_pAxis->GetBlankCount(nIndex, nLevel);
   int64_t sum = 0;
-  for (int blank = 1; blank <= n; ++blank) sum += BlankExtent(m_pAxes, m_nOrientation, actual, nLevel, blank);
+  for (int blank = 1; blank <= n; ++blank) sum += BlankExtent(m_pAxes, *m_pAxis, actual, nLevel, blank);
   return HoldExtent(sum);
 }
 
@@ -174,7 +168,7 @@ BOOL CXLabelSection::IsInShownSet(int nIndex, int nLevel) {
   CStandardReporting *pReporting = pDoc ? pDoc->GetStandardReporting() : nullptr;
   const int actual = m_pAxis->ToActual(nIndex);
   if (!pReporting || actual < 0) return 0;
-  return pReporting->GetMemberSet(m_nOrientation, actual, AxesLevel(m_pAxes, m_nOrientation, actual, nLevel), nullptr)
+  return pReporting->GetMemberSet(m_nOrientation, actual, m_pAxis->AxesLevel(actual, nLevel), nullptr)
              ? 1
              : 0;
 }
@@ -393,7 +387,7 @@ int CXLabelSection::DrawBlanks(CDC *pDC, int x, int y, int nAlong, int nLevel, B
       y = HoldExtent(int64_t(y) + previous);
     LONG format = m_pAxis->GetMemberFormat(current, nLevel, blank);
     if (format == 0) format = m_pAxis->GetMemberFormatId(nLevel);
-    const int extent = BlankExtent(m_pAxes, m_nOrientation, actual, nLevel, blank);
+    const int extent = BlankExtent(m_pAxes, *m_pAxis, actual, nLevel, blank);
 
     auto *pLine = new CXLabelLine;
     pLine->nMember = current;
@@ -437,7 +431,7 @@ int CXLabelSection::AutoFitHeader(CDC *pDC) {
   const int count = m_pAxes->GetMemberCount(m_nOrientation, AXIS_LIST_DISPLAYED);
   int64_t largest = 0;
   for (int i = 0; i < count; ++i) {
-    const int inner = AxesLevel(m_pAxes, m_nOrientation, i, 0);
+    const int inner = m_pAxis->AxesLevel(i, 0);
     int extent = 0;
     if (!pMap || !pMap->Lookup(i, extent)) extent = m_pAxes->GetMemberExtent(m_nOrientation, i, inner, AXIS_LIST_DISPLAYED);
     // A member without an extent of its own (or none at all) takes the
