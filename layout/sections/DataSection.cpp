@@ -67,6 +67,15 @@ BOOL CXDataSection::GetCellRect(CDC *pDC, int nRow, int nColumn, CRect *pOut, BO
   return 1;
 }
 
+CFormatAtomCollection *CXDataSection::OrDefault(CFormat *pFormat) const {
+  if (pFormat || !m_pFormatList) return pFormat;
+  return m_pFormatList->GetDefaultFormat();
+}
+
+int CXDataSection::AxesLevel(int nAxis, int nActual, int nLevel) const {
+  return ToAxesLevel(m_pAxes, nAxis, nActual, nLevel, AXIS_LIST_DISPLAYED);
+}
+
 BOOL CXDataSection::IsBeyond(CDC *pDC, int x, int y) { return GetWidth(pDC, 0) < x || GetHeight(pDC, 0) < y; }
 
 void CXDataSection::Draw(CDC *pDC, const CRect &rect) {
@@ -133,13 +142,16 @@ void CXDataSection::DrawDataCell(CDC *pDC, CRect &rect, int nRow, int nColumn) {
   CString text;
   CFormat *pCellFormat = nullptr;
   pDoc->GetCellText(text, row, column, 0, 0, nullptr, &pCellFormat, AXIS_LIST_DISPLAYED);
-  CFormatPainter painter(pDoc, pDC, static_cast<CFormatAtomCollection *>(pCellFormat));
+  CFormatPainter painter(pDoc, pDC, OrDefault(pCellFormat));
   if (!m_pFrame || !m_pFrame->GetSummaryBreakdown()) {
     const int rowLevel = pRowMap->GetSpanEndLevel(nRow, 0, 1);
     const int columnLevel = pColumnMap->GetSpanEndLevel(nColumn, 0, 1);
-    const DWORD rowId = rowLevel >= 0 ? DWORD(m_pAxes->GetMemberFormatId(0, row, rowLevel, AXIS_LIST_DISPLAYED)) : 0;
-    const DWORD columnId =
-        columnLevel >= 0 ? DWORD(m_pAxes->GetMemberFormatId(1, column, columnLevel, AXIS_LIST_DISPLAYED)) : 0;
+    const auto formatId = [&](int axis, int index, int level) {
+      return level >= 0 ? DWORD(m_pAxes->GetMemberFormatId(axis, index, AxesLevel(axis, index, level),
+                                                           AXIS_LIST_DISPLAYED))
+                        : DWORD(0);
+    };
+    const DWORD rowId = formatId(0, row, rowLevel), columnId = formatId(1, column, columnLevel);
     if (rowLevel >= 0 && columnLevel >= 0)
       painter.SetFormat(m_pFormatList->CombineFormats(rowId, columnId, nullptr, row, column, AXIS_LIST_DISPLAYED));
     else if (rowLevel >= 0)
@@ -153,14 +165,14 @@ void CXDataSection::DrawDataCell(CDC *pDC, CRect &rect, int nRow, int nColumn) {
 
   if (IsExplorerMode() && !painter.HasCellFontPresence() && m_pFrame) {
     bool bColumnFont = false;
-    if (m_pAxes->IsSummaryMember(1, column, 0, AXIS_LIST_DISPLAYED)) {
+    if (m_pAxes->IsSummaryMember(1, column, AxesLevel(1, column, 0), AXIS_LIST_DISPLAYED)) {
       painter.m_bColumnSummary = 1;
       if (m_pFrame->m_bUserSummaryColumn) {
         painter.m_pColumnSummaryFont = &m_pFrame->m_columnFont;
         bColumnFont = true;
       }
     }
-    if (m_pAxes->IsSummaryMember(0, row, 0, AXIS_LIST_DISPLAYED)) {
+    if (m_pAxes->IsSummaryMember(0, row, AxesLevel(0, row, 0), AXIS_LIST_DISPLAYED)) {
       painter.m_bRowSummary = 1;
       if (m_pFrame->m_bUserSummaryRow) {
         painter.m_pRowSummaryFont = &m_pFrame->m_rowFont;
@@ -253,10 +265,13 @@ CSize CXDataSection::MeasureCell(CDC *pDC, int nRow, int nColumn) {
   if (!pDC || !pDoc) return CSize(0, 0);
   CString text;
   CFormat *pFormat = nullptr;
-  pDoc->GetCellText(text, nRow, nColumn, 0, 0, nullptr, &pFormat, AXIS_LIST_DISPLAYED);
+  // A cell outside the axes has no text.
+  if (m_pAxes && nRow >= 0 && nColumn >= 0 && nRow < m_pAxes->GetMemberCount(0, AXIS_LIST_DISPLAYED) &&
+      nColumn < m_pAxes->GetMemberCount(1, AXIS_LIST_DISPLAYED))
+    pDoc->GetCellText(text, nRow, nColumn, 0, 0, nullptr, &pFormat, AXIS_LIST_DISPLAYED);
   // One character more than the text keeps a fitted cell from overflowing.
   text += "_";
-  CFormatPainter painter(pDoc, pDC, static_cast<CFormatAtomCollection *>(pFormat));
+  CFormatPainter painter(pDoc, pDC, OrDefault(pFormat));
   painter.m_bBold = 1;
   painter.ApplyFont();
   const CSize size = pDC->GetTextExtent(text);
@@ -274,7 +289,7 @@ int CXDataSection::AutoFitRowCells(CDC *pDC, int nRow) {
     const CSize size = MeasureCell(pDC, nRow, column);
     int current = 0;
     if (!pMap->Lookup(column, current)) {
-      current = m_pAxes->GetMemberExtent(1, column, 0, AXIS_LIST_DISPLAYED);
+      current = m_pAxes->GetMemberExtent(1, column, AxesLevel(1, column, 0), AXIS_LIST_DISPLAYED);
       if (current < 0) current = pColumnAxis->DefaultExtent(0);
     }
     if (size.cx > current) pView->RaiseCrosstabExtent(1, column, size.cx);
@@ -289,7 +304,7 @@ void CXDataSection::AutoFitCells(CDC *pDC, BOOL bLastOnly) {
   if (!pView || !m_pAxes || !pRowAxis) return;
   const int count = m_pAxes->GetMemberCount(0, AXIS_LIST_DISPLAYED);
   for (int row = bLastOnly ? count - 1 : 0; row >= 0 && row < count; ++row) {
-    int current = m_pAxes->GetMemberExtent(0, row, 0, AXIS_LIST_DISPLAYED);
+    int current = m_pAxes->GetMemberExtent(0, row, AxesLevel(0, row, 0), AXIS_LIST_DISPLAYED);
     if (current < 0) current = pRowAxis->DefaultExtent(0);
     const int tallest = AutoFitRowCells(pDC, row);
     if (tallest > current) pView->RaiseCrosstabExtent(0, row, tallest);

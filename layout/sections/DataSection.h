@@ -9,6 +9,7 @@
 
 #include "Section.h"
 
+class CFormat;
 class CXLabelSection;
 struct CXLabelLine;
 
@@ -51,4 +52,10 @@ private:
   // their spans end.
   void DrawDataCell(CDC *pDC, CRect &rect, int nRow, int nColumn);
   void DrawGridLines(CDC *pDC);
+  // A level counted from an entry's innermost member (an actual index of
+  // the display list) as the axes count it.
+  int AxesLevel(int nAxis, int nActual, int nLevel) const;
+  // A cell without a format of its own (an error value) has the default
+  // format's.
+  CFormatAtomCollection *OrDefault(CFormat *pFormat) const;
 };

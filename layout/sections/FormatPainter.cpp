@@ -83,8 +83,8 @@ BOOL CFormatPainter::ApplyPattern() {
     pBrush = GetMainApp().GetPatternBrush(m_nPatternOverride);
   } else {
     if (!m_pFormatList || !m_pFormat) return 0;
-    const CPatternAtom *pAtom =
-        m_pFormatList->GetPatternAtom(m_pFormat->GetEntryId(m_nAtomSet == kSecondAtoms ? ENTRY_PATTERN2 : ENTRY_PATTERN));
+    const int entry = m_nAtomSet == kSecondAtoms ? ENTRY_PATTERN2 : ENTRY_PATTERN;
+    const CPatternAtom *pAtom = m_pFormatList->GetPatternAtom(m_pFormat->GetEntryId(entry));
     if (!pAtom || pAtom->GetStyle() <= 0 || pAtom->GetStyle() >= 20) return 0;
     m_pDC->SetBkColor(pAtom->GetBackground());
     m_pDC->SetTextColor(pAtom->GetForeground());

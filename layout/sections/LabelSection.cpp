@@ -22,6 +22,13 @@ CXLabelLine *PrevLine(const CPtrList &lines, POSITION &pos) {
   return static_cast<CXLabelLine *>(const_cast<CPtrList &>(lines).GetPrev(pos));
 }
 
+// A blank line's own extent: unlike an entry's, never the axis's extent map
+// entry.
+int BlankExtent(CReportAxes *pAxes, const CXAxis &axis, int nActual, int nLevel, int nBlank) {
+  return pAxes->GetMemberOrBlankExtent(axis.GetAxisNumber(), nActual, axis.AxesLevel(nActual, nLevel), nBlank,
+                                       AXIS_LIST_DISPLAYED);
+}
+
 }  // namespace
 
 CXLabelSection::CXLabelSection(int nOrientation, CSectionFrame *pFrame) : CXSection(pFrame) {
@@ -148,11 +155,8 @@ int CXLabelSection::GetLevelBlankExtent(int nIndex, int nLevel) {
   if (nIndex == -1) nIndex = m_pAxis->GetCurrent();
   const int actual = m_pAxis->ToActual(nIndex);
   const int n = actual < 0 ? 0 : m_pAxis->GetBlankCount(nIndex, nLevel);
-  // The blanks' own extents: unlike an entry's, a blank line's extent is
-  // never the axis's extent map entry.
   int64_t sum = 0;
-  for (int blank = 1; blank <= n; ++blank)
-    sum += m_pAxes->GetMemberOrBlankExtent(m_nOrientation, actual, nLevel, blank, AXIS_LIST_DISPLAYED);
+  for (int blank = 1; blank <= n; ++blank) sum += BlankExtent(m_pAxes, *m_pAxis, actual, nLevel, blank);
   return HoldExtent(sum);
 }
 
@@ -164,7 +168,9 @@ BOOL CXLabelSection::IsInShownSet(int nIndex, int nLevel) {
   CStandardReporting *pReporting = pDoc ? pDoc->GetStandardReporting() : nullptr;
   const int actual = m_pAxis->ToActual(nIndex);
   if (!pReporting || actual < 0) return 0;
-  return pReporting->GetMemberSet(m_nOrientation, actual, nLevel, nullptr) ? 1 : 0;
+  return pReporting->GetMemberSet(m_nOrientation, actual, m_pAxis->AxesLevel(actual, nLevel), nullptr)
+             ? 1
+             : 0;
 }
 
 CXLabelLine *CXLabelSection::AddLine(CDC *, int nIndex, int nLevel, int nExtent, BOOL bAtTail) {
@@ -381,7 +387,7 @@ int CXLabelSection::DrawBlanks(CDC *pDC, int x, int y, int nAlong, int nLevel, B
       y = HoldExtent(int64_t(y) + previous);
     LONG format = m_pAxis->GetMemberFormat(current, nLevel, blank);
     if (format == 0) format = m_pAxis->GetMemberFormatId(nLevel);
-    const int extent = m_pAxes->GetMemberOrBlankExtent(m_nOrientation, actual, nLevel, blank, AXIS_LIST_DISPLAYED);
+    const int extent = BlankExtent(m_pAxes, *m_pAxis, actual, nLevel, blank);
 
     auto *pLine = new CXLabelLine;
     pLine->nMember = current;
@@ -425,17 +431,18 @@ int CXLabelSection::AutoFitHeader(CDC *pDC) {
   const int count = m_pAxes->GetMemberCount(m_nOrientation, AXIS_LIST_DISPLAYED);
   int64_t largest = 0;
   for (int i = 0; i < count; ++i) {
+    const int inner = m_pAxis->AxesLevel(i, 0);
     int extent = 0;
-    if (!pMap || !pMap->Lookup(i, extent)) extent = m_pAxes->GetMemberExtent(m_nOrientation, i, 0, AXIS_LIST_DISPLAYED);
+    if (!pMap || !pMap->Lookup(i, extent)) extent = m_pAxes->GetMemberExtent(m_nOrientation, i, inner, AXIS_LIST_DISPLAYED);
     // A member without an extent of its own (or none at all) takes the
     // default; the wrap below divides by the extent.
     if (extent <= 0) extent = fallback > 0 ? fallback : 1;
     CFormatPainter painter(GetDocument(), pDC,
-                           DWORD(m_pAxes->GetMemberFormatId(m_nOrientation, i, 0, AXIS_LIST_DISPLAYED)));
+                           DWORD(m_pAxes->GetMemberFormatId(m_nOrientation, i, inner, AXIS_LIST_DISPLAYED)));
     int64_t value = 0;
     if (!bColumns) {
       CString label;
-      m_pAxes->GetIndentedMemberLabel(label, m_nOrientation, i, 0, 0);
+      m_pAxes->GetIndentedMemberLabel(label, m_nOrientation, i, inner, 0);
       painter.ApplyException(0, i, 0);
       painter.m_bBold = 1;
       painter.ApplyFont();
@@ -450,7 +457,7 @@ int CXLabelSection::AutoFitHeader(CDC *pDC) {
       value += 16;
       if (value > header) value = std::min<int64_t>(value, 2 * int64_t(header));
     } else {
-      const char *pszLabel = m_pAxes->GetMemberLabel(m_nOrientation, i, 0, AXIS_LIST_DISPLAYED, 0);
+      const char *pszLabel = m_pAxes->GetMemberLabel(m_nOrientation, i, inner, AXIS_LIST_DISPLAYED, 0);
       painter.ApplyFont();
       const CSize size = pDC->GetTextExtent(CString(pszLabel ? pszLabel : ""));
       if (size.cx > extent)

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "Datagrid/axis/report_axes_fixture.h"
+#include "Exceptions.h"
 #include "FormatList.h"
 #include "FormatPainter.h"
 #include "MainApp.h"
@@ -180,6 +181,53 @@ TEST(FormatPainter, ReadsAlignmentAndTellsWhetherTheFormatHasFontsOfItsOwn) {
   painter.SetFormat(adopted);
   EXPECT_FALSE(painter.HasCellFontPresence());
   EXPECT_FALSE(painter.HasLabelPresence());
+}
+
+TEST(FormatPainter, ALabelMatchedByAnExceptionDrivenFromTheOtherAxisTakesItsPalette) {
+  Painting p;
+  p.Nest(0, {"Road", "City"});
+  CNestingGroup *years = p.Group(0);
+  for (const char *year : {"2024", "2025"}) years->AppendRoot(NewTreeMember(p.Category(year, "Years"), 0));
+  ASSERT_NE(p.Axis(1).CreateNestFor(years), nullptr);
+  CFormatList &list = p.List();
+  FormatSpec spec;
+  LOGFONTA logFont{};
+  logFont.lfHeight = -50;
+  spec.font.SetLogFont(logFont, 0x0000FF, 0);
+  spec.presence = PRESENT_FONT | PRESENT_FONT2;
+  ASSERT_EQ(list.AddPalette("Loud", spec), 0);
+  // Driven by the first row: every value matches.
+  auto *definition = new CZRException(p.doc.get());
+  definition->SetName("Everything");
+  definition->SetDrivingLine(p.A().GetMemberKey(0, 0, 0));
+  auto *range = new CZRExceptRange;
+  range->m_strStyle = "Loud";
+  range->m_dLow = -1e300;
+  range->m_dHigh = 1e300;
+  definition->AddRange(range);
+  list.AddException(definition);
+  CFormat *format = p.Format({{p.Font(-15), 0}});
+  format->AddExceptUsed("Everything", DWORD(list.GetMeasureId()));
+  CFormat *plain = p.Format({{p.Font(-15), 0}});
+
+  struct Case {
+    const char *name;
+    CFormat *format;
+    int axis, index, level;
+    int height;
+  } cases[] = {
+      {"column label", format, 1, 1, 0, -50},
+      {"outer level", format, 1, 1, 1, -15},
+      {"the driving axis itself", format, 0, 1, 0, -15},
+      {"format without the definition", plain, 1, 1, 0, -15},
+      {"no such entry", format, 1, -1, 0, -15},
+  };
+  for (const Case &c : cases) {
+    CFormatPainter painter(p.doc.get(), &p.dc, c.format);
+    painter.ApplyException(c.axis, c.index, c.level);
+    painter.ApplyFont();
+    EXPECT_EQ(p.SelectedHeight(), c.height) << c.name;
+  }
 }
 
 TEST(FormatPainter, WithoutAFormatLeavesTheDeviceContextAlone) {
