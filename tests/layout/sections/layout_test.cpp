@@ -282,7 +282,7 @@ TEST(StandardLayout, AFirstIndexGoesBackTo0WhenAllEntriesFit) {
 TEST(StandardLayout, AnOuterLabelIsDrawnOnceOverItsGroupAndItsBlankLines) {
   Layouts t;
   // Two groups of three entries at level 1; the member at level 0 of the
-  // second entry has a blank line after it.
+  // second entry has a blank line of 25 after it.
   t.Cross(0, {"Bikes", "Parts"}, {"Road", "City", "Wheels"});
   t.AddBlank(0, 1);
   auto rows = t.Make<Standard>(0);
@@ -292,6 +292,7 @@ TEST(StandardLayout, AnOuterLabelIsDrawnOnceOverItsGroupAndItsBlankLines) {
   int blanks = 0;
   for (const Line &l : lines) {
     if (l.blank) {
+      EXPECT_EQ(l.extent, 25);
       EXPECT_EQ(l.data, -1);
       ++blanks;
     } else {
