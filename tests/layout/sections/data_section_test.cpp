@@ -166,6 +166,38 @@ TEST(DataSection, DrawsGridLinesBetweenTheLinesWithinTheContent) {
   for (const MeasuringDC::Segment &s : g.dc.segments) EXPECT_NE(s.crPen, grid);
 }
 
+TEST(DataSection, GridLinesDoNotCrossRowLabelsPlacedAmongTheColumns) {
+  Grid g;
+  // The row labels float before the second column.
+  g.frame.m_nFloatingRowBoundary = 1;
+  g.rows().m_pFloatPartner = &g.columns();
+  g.columns().m_rect = CRect(0, 0, Grid::kWidth, 50);
+  const int left = g.rows().GetOffsetX(&g.dc), right = left + g.rows().GetWidth(&g.dc, 0);
+  ASSERT_GT(left, 0);
+  ASSERT_GT(right, left);
+  // The columns as a layout places them: the first as wide as the labels'
+  // offset, the gap, two more.
+  int position = 0;
+  for (int i = 0; i < 3; ++i) {
+    g.columns().AddFloatingGap(&g.dc, i, position, 1);
+    const int extent = i == 0 ? left : 100;
+    g.columns().GetAxis()->MoveTo(i, position);
+    g.columns().AddLine(&g.dc, i, 0, extent, 1);
+    position += extent;
+  }
+  ASSERT_EQ(position, right + 200);
+  Grid::AddLines(g.dc, g.rows(), {20, 20});
+  g.data().Draw(&g.dc, g.data().m_rect);
+  const COLORREF grid = 0xAAAAAA;
+  std::vector<MeasuringDC::Segment> lines;
+  for (const MeasuringDC::Segment &s : g.dc.segments)
+    if (s.crPen == grid) lines.push_back(s);
+  // No line at the gap's edges; the row line in two pieces around it.
+  const std::vector<MeasuringDC::Segment> expected = {
+      {{0, 20}, {left, 20}, grid}, {{right, 20}, {position, 20}, grid}, {{right + 100, 0}, {right + 100, 40}, grid}};
+  EXPECT_EQ(lines, expected);
+}
+
 TEST(DataSection, RowLinesInsideAGroupTakeTheDetailPen) {
   // (Bikes, Road), (Bikes, City), (Parts, Road), (Parts, City): a new outer
   // group starts at the third row.
