@@ -4,7 +4,8 @@
 // does not fit), draws grid lines between the lines, combines the lines'
 // spans into cell rectangles, measures cells and fits the view's extent
 // maps without ever lowering them; a data section whose frame made no label
-// sections answers nothing and draws only its outline.
+// sections answers nothing and draws only its outline. On crossed rows, the
+// pens of label cell edges and grid lines follow the groups.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -253,6 +254,32 @@ TEST(DataSection, FinancialRowLinesAreRuledByLevelOrBySummaryHeading) {
     for (const MeasuringDC::Segment &s : g.dc.segments)
       if (s.crPen == grid && s.from.y == s.to.y) ys.push_back(s.from.y);
     EXPECT_EQ(ys, c.ys) << c.name;
+  }
+}
+
+TEST(SectionPens, ALabelCellOfANestedEntryTakesItsGroupsStartAndEndPens) {
+  // (Bikes, Road), (Bikes, City), (Parts, Road), (Parts, City): the top edge
+  // of a group's first entry and the bottom edge of its last take the grid
+  // pen, the edges inside a group the detail pen (none when it is off).
+  const COLORREF grid = 0xAAAAAA, detail = 0xC0C0C0, none = 0;
+  struct Case {
+    int entry;
+    BOOL detailGrid;
+    COLORREF top, bottom;
+  } cases[] = {{0, 1, grid, detail}, {1, 1, detail, grid}, {2, 1, grid, detail},
+               {3, 1, detail, grid}, {0, 0, grid, none},   {1, 0, none, grid}};
+  for (const Case &c : cases) {
+    Grid g(true);
+    g.frame.m_bRowDetailGrid = c.detailGrid;
+    CXSection &rows = g.rows();
+    rows.m_nFixedWidth = rows.m_nFixedHeight = 200;
+    g.rows().GetAxis()->MoveTo(c.entry, 0);
+    CRect cell(0, 20, 100, 40);
+    rows.DrawCell(&g.dc, cell, 0, 0, 1, 1, g.rows().GetAxis(), 0, 0);
+    std::vector<MeasuringDC::Segment> expected;
+    if (c.top != none) expected.push_back({{0, 20}, {100, 20}, c.top});
+    if (c.bottom != none) expected.push_back({{0, 40}, {100, 40}, c.bottom});
+    EXPECT_EQ(g.dc.segments, expected) << c.entry << " " << c.detailGrid;
   }
 }
 
