@@ -12,6 +12,7 @@
 
 #include "AxisMap.h"
 #include "DataSection.h"
+#include "FinancialLayout.h"
 #include "Datagrid/axis/report_axes_fixture.h"
 #include "LabelSection.h"
 #include "MainDoc.h"
@@ -33,7 +34,7 @@ public:
 
   // Rows of products, or of products within product lines when crossed.
   // The frame has its view before it makes its sections.
-  explicit Grid(bool crossed = false) {
+  explicit Grid(bool crossed = false, bool financial = false) {
     if (crossed)
       Cross(0, {"Bikes", "Parts"}, {"Road", "City"});
     else
@@ -42,8 +43,9 @@ public:
     frame.SetView(doc->GetMainView());
     frame.BindDocument();
     frame.AttachAxisMaps(new CAxisMapSet(doc.get()), 1);
-    frame.m_pRowLabels = new CXLabelSection(0, &frame);
-    frame.m_pColLabels = new CXLabelSection(1, &frame);
+    frame.m_pRowLabels = financial ? static_cast<CXSection *>(new CXFinancialLayout(0, &frame))
+                                   : new CXStandardLayout(0, &frame);
+    frame.m_pColLabels = new CXStandardLayout(1, &frame);
     frame.m_pData = new CXDataSection(&frame, &rows(), &columns());
     for (CXSection *pSection : {frame.m_pRowLabels, frame.m_pColLabels, frame.m_pData})
       pSection->SetAxisMaps(frame.GetAxisMaps());
@@ -164,6 +166,38 @@ TEST(DataSection, DrawsGridLinesBetweenTheLinesWithinTheContent) {
   for (const MeasuringDC::Segment &s : g.dc.segments) EXPECT_NE(s.crPen, grid);
 }
 
+TEST(DataSection, GridLinesDoNotCrossRowLabelsPlacedAmongTheColumns) {
+  Grid g;
+  // The row labels float before the second column.
+  g.frame.m_nFloatingRowBoundary = 1;
+  g.rows().m_pFloatPartner = &g.columns();
+  g.columns().m_rect = CRect(0, 0, Grid::kWidth, 50);
+  const int left = g.rows().GetOffsetX(&g.dc), right = left + g.rows().GetWidth(&g.dc, 0);
+  ASSERT_GT(left, 0);
+  ASSERT_GT(right, left);
+  // The columns as a layout places them: the first as wide as the labels'
+  // offset, the gap, two more.
+  int position = 0;
+  for (int i = 0; i < 3; ++i) {
+    g.columns().AddFloatingGap(&g.dc, i, position, 1);
+    const int extent = i == 0 ? left : 100;
+    g.columns().GetAxis()->MoveTo(i, position);
+    g.columns().AddLine(&g.dc, i, 0, extent, 1);
+    position += extent;
+  }
+  ASSERT_EQ(position, right + 200);
+  Grid::AddLines(g.dc, g.rows(), {20, 20});
+  g.data().Draw(&g.dc, g.data().m_rect);
+  const COLORREF grid = 0xAAAAAA;
+  std::vector<MeasuringDC::Segment> lines;
+  for (const MeasuringDC::Segment &s : g.dc.segments)
+    if (s.crPen == grid) lines.push_back(s);
+  // No line at the gap's edges; the row line in two pieces around it.
+  const std::vector<MeasuringDC::Segment> expected = {
+      {{0, 20}, {left, 20}, grid}, {{right, 20}, {position, 20}, grid}, {{right + 100, 0}, {right + 100, 40}, grid}};
+  EXPECT_EQ(lines, expected);
+}
+
 TEST(DataSection, RowLinesInsideAGroupTakeTheDetailPen) {
   // (Bikes, Road), (Bikes, City), (Parts, Road), (Parts, City): a new outer
   // group starts at the third row.
@@ -181,6 +215,68 @@ TEST(DataSection, RowLinesInsideAGroupTakeTheDetailPen) {
     if (detailGrid) expected = {{{0, 20}, {100, 20}, detail}, {{0, 40}, {100, 40}, grid}, {{0, 60}, {100, 60}, detail}};
     EXPECT_EQ(lines, expected) << detailGrid;
   }
+}
+
+TEST(DataSection, FinancialRowLinesAreRuledByLevelOrBySummaryHeading) {
+  const COLORREF grid = 0xAAAAAA;
+  // Four row lines 20 high: levels 1, 0, 1, 0; the last a summary heading.
+  struct Case {
+    const char *name;
+    BOOL skip, showSummaryRow, detailGrid;
+    std::vector<int> ys;
+  } cases[] = {
+      {"skipped summaries: a level line not above its predecessor's level", 1, 1, 1, {40}},
+      {"summaries hidden: that line and the kept heading", 0, 0, 1, {40, 60}},
+      {"summaries kept and shown: the heading line", 0, 1, 1, {60}},
+      {"no detail grid, skipped summaries", 1, 1, 0, {}},
+      {"no detail grid, kept summaries", 0, 0, 0, {60}},
+  };
+  for (const Case &c : cases) {
+    Grid g(false, true);
+    ASSERT_FALSE(g.frame.IsStandardLayout());
+    static_cast<CXFinancialLayout &>(g.rows()).SetSkipSummaries(c.skip);
+    EXPECT_EQ(g.frame.GetFinancialMode(), c.skip) << c.name;
+    g.frame.m_bShowSummaryRow = c.showSummaryRow;
+    g.frame.m_bRowDetailGrid = c.detailGrid;
+    Grid::AddLines(g.dc, g.rows(), {20, 20, 20, 20});
+    Grid::AddLines(g.dc, g.columns(), {100});
+    const int levels[] = {1, 0, 1, 0};
+    int i = 0;
+    CPtrList &lines = const_cast<CPtrList &>(g.rows().GetLines());
+    for (POSITION pos = lines.GetHeadPosition(); pos; ++i) {
+      auto *line = static_cast<CXLabelLine *>(lines.GetNext(pos));
+      line->nLevel = int16_t(levels[i]);
+      line->nSpanLevel = int16_t(i == 3 ? 0 : -1);
+    }
+    g.data().Draw(&g.dc, g.data().m_rect);
+    std::vector<int> ys;
+    for (const MeasuringDC::Segment &s : g.dc.segments)
+      if (s.crPen == grid && s.from.y == s.to.y) ys.push_back(s.from.y);
+    EXPECT_EQ(ys, c.ys) << c.name;
+  }
+}
+
+TEST(DataSection, CombinesTheRowsVerticalAndTheColumnsHorizontalSpan) {
+  Grid g;
+  Grid::AddLines(g.dc, g.rows(), {20, 30, 25});
+  Grid::AddLines(g.dc, g.columns(), {90, 120, 60});
+  CRect content;
+  g.data().GetContentExtent(&g.dc, &content, 0);
+  EXPECT_EQ(content, CRect(0, 0, 270, 75));
+  struct Case {
+    int row, column;
+    CRect rect;
+  } cases[] = {{0, 0, {0, 0, 90, 20}}, {1, 2, {210, 20, 270, 50}}, {2, 1, {90, 50, 210, 75}}};
+  for (const Case &c : cases) {
+    CRect rect;
+    EXPECT_TRUE(g.data().GetCellRect(&g.dc, c.row, c.column, &rect, 0));
+    EXPECT_EQ(rect, c.rect) << c.row << "," << c.column;
+  }
+  // Clipped to a section smaller than the content.
+  g.data().m_nFixedWidth = 100;
+  CRect clipped;
+  g.data().GetCellRect(&g.dc, 1, 1, &clipped, 1);
+  EXPECT_EQ(clipped, CRect(90, 20, 100, 50));
 }
 
 TEST(DataSection, MeasuresACellWithRoomForOneMoreCharacter) {
