@@ -357,6 +357,32 @@ TEST(StandardLayout, LabelRectanglesSpanTheirGroup) {
   }
 }
 
+TEST(StandardLayout, APinnedSummaryIsLaidOutBySectionsOfItsOwn) {
+  struct Case {
+    const char *name;
+    BOOL pinned, summaryPart;
+    std::vector<Line> lines;
+  };
+  // Road, City and their summary Bikes; the summary section is 30 high.
+  const Case cases[] = {
+      {"not pinned", 0, 0, {{0, 0, 20, 0, -1, 0}, {1, 1, 20, 0, -1, 0}, {2, 2, 20, 0, -1, 0}}},
+      {"pinned: the others", 1, 0, {{0, 0, 20, 0, -1, 0}, {1, 1, 20, 0, -1, 0}}},
+      {"pinned: the summary section takes its whole height", 1, 1, {{2, 2, 30, 0, -1, 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Layouts t;
+    t.doc->m_bExplorer = 1;
+    t.Nest(0, {"Road", "City", "Bikes"}, 2);
+    t.frame.m_bFloatingSummaryRow = c.pinned;
+    auto rows = t.Make<Standard>(0, c.summaryPart ? 30 : Layouts::kBig);
+    rows->m_bSummaryPart = c.summaryPart;
+    rows->Layout(&t.dc, CRect(0, 0, 500, c.summaryPart ? 30 : Layouts::kBig), 0, 0);
+    EXPECT_EQ(Lines(*rows), c.lines);
+    if (!c.summaryPart) EXPECT_EQ(rows->GetFitCount(0, 0, &t.dc), int(c.lines.size()));
+  }
+}
+
 TEST(StandardLayout, FitCount) {
   struct Case {
     int first;
@@ -474,6 +500,24 @@ TEST(FinancialLayout, EveryLevelOnALineOfItsOwnIndented15ALevel) {
   CRect rect;
   EXPECT_TRUE(rows->GetCellRect(&t.dc, 3, 1, &rect, FALSE));
   EXPECT_EQ(rect, CRect(0, 80, header, 100));
+}
+
+TEST(FinancialLayout, ALevel2LabelIsIndented15TimesTheDepthLess3) {
+  Layouts t;
+  // Three levels: Bikes over Road over City and Wheels.
+  CNestingGroup *inner = t.Roots({"City", "Wheels"});
+  CAxisNest *nest = t.Axis(0).CreateNestFor(inner);
+  CNestingGroup *middle = t.Roots({"Road"}), *outer = t.Roots({"Bikes"});
+  middle->m_pNest = outer->m_pNest = nest;
+  nest->InsertGroup(inner, middle, FALSE);
+  nest->InsertGroup(middle, outer, FALSE);
+  ASSERT_EQ(t.A().GetMemberDepth(0, 0, AXIS_LIST_DISPLAYED), 3);
+  auto rows = t.Make<Financial>(0);
+  rows->Layout(&t.dc, CRect(0, 0, 500, Layouts::kBig), 0, 0);
+  // Headings for levels 2 and 1, then the entries, each label at its indent.
+  std::vector<std::pair<int, int>> indents;
+  for (const DrawnLabel &l : rows->labels) indents.push_back({l.level, l.x});
+  EXPECT_EQ(indents, (std::vector<std::pair<int, int>>{{2, 0}, {1, 15}, {0, 30}, {0, 30}}));
 }
 
 TEST(FinancialLayout, Mode1SkipsSummaryEntries) {
