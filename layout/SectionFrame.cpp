@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "AxisMap.h"
+#include "FinancialLayout.h"
 #include "FormatList.h"
 #include "FormatPainter.h"
 #include "MainDoc.h"
@@ -90,9 +91,14 @@ void CSectionFrame::MeasureFont(CDC *pDC) {
   m_nDefaultColumnWidth = HoldExtent(int64_t(m_nDefaultRowHeight) * 6);
 }
 
-BOOL CSectionFrame::IsStandardLayout() const { return 1; }
+BOOL CSectionFrame::IsStandardLayout() const {
+  return dynamic_cast<const CXFinancialLayout *>(m_pRowLabels) == nullptr;
+}
 
-int CSectionFrame::GetFinancialMode() const { return 0; }
+int CSectionFrame::GetFinancialMode() const {
+  const auto *pFinancial = dynamic_cast<const CXFinancialLayout *>(m_pRowLabels);
+  return pFinancial ? pFinancial->GetSkipSummaries() : 0;
+}
 
 int CSectionFrame::GetFloatingLabelWidth(CDC *pDC) {
   if (!HasFloatingBoundary() || !m_pRowLabels) return 0;

@@ -4,7 +4,8 @@
 // does not fit), draws grid lines between the lines, combines the lines'
 // spans into cell rectangles, measures cells and fits the view's extent
 // maps without ever lowering them; a data section whose frame made no label
-// sections answers nothing and draws only its outline.
+// sections answers nothing and draws only its outline. On crossed rows, the
+// pens of label cell edges and grid lines follow the groups.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "AxisMap.h"
 #include "DataSection.h"
+#include "FinancialLayout.h"
 #include "Datagrid/axis/report_axes_fixture.h"
 #include "LabelSection.h"
 #include "MainDoc.h"
@@ -33,7 +35,7 @@ public:
 
   // Rows of products, or of products within product lines when crossed.
   // The frame has its view before it makes its sections.
-  explicit Grid(bool crossed = false) {
+  explicit Grid(bool crossed = false, bool financial = false) {
     if (crossed)
       Cross(0, {"Bikes", "Parts"}, {"Road", "City"});
     else
@@ -42,8 +44,9 @@ public:
     frame.SetView(doc->GetMainView());
     frame.BindDocument();
     frame.AttachAxisMaps(new CAxisMapSet(doc.get()), 1);
-    frame.m_pRowLabels = new CXLabelSection(0, &frame);
-    frame.m_pColLabels = new CXLabelSection(1, &frame);
+    frame.m_pRowLabels = financial ? static_cast<CXSection *>(new CXFinancialLayout(0, &frame))
+                                   : new CXStandardLayout(0, &frame);
+    frame.m_pColLabels = new CXStandardLayout(1, &frame);
     frame.m_pData = new CXDataSection(&frame, &rows(), &columns());
     for (CXSection *pSection : {frame.m_pRowLabels, frame.m_pColLabels, frame.m_pData})
       pSection->SetAxisMaps(frame.GetAxisMaps());
@@ -164,6 +167,38 @@ TEST(DataSection, DrawsGridLinesBetweenTheLinesWithinTheContent) {
   for (const MeasuringDC::Segment &s : g.dc.segments) EXPECT_NE(s.crPen, grid);
 }
 
+TEST(DataSection, GridLinesDoNotCrossRowLabelsPlacedAmongTheColumns) {
+  Grid g;
+  // The row labels float before the second column.
+  g.frame.m_nFloatingRowBoundary = 1;
+  g.rows().m_pFloatPartner = &g.columns();
+  g.columns().m_rect = CRect(0, 0, Grid::kWidth, 50);
+  const int left = g.rows().GetOffsetX(&g.dc), right = left + g.rows().GetWidth(&g.dc, 0);
+  ASSERT_GT(left, 0);
+  ASSERT_GT(right, left);
+  // The columns as a layout places them: the first as wide as the labels'
+  // offset, the gap, two more.
+  int position = 0;
+  for (int i = 0; i < 3; ++i) {
+    g.columns().AddFloatingGap(&g.dc, i, position, 1);
+    const int extent = i == 0 ? left : 100;
+    g.columns().GetAxis()->MoveTo(i, position);
+    g.columns().AddLine(&g.dc, i, 0, extent, 1);
+    position += extent;
+  }
+  ASSERT_EQ(position, right + 200);
+  Grid::AddLines(g.dc, g.rows(), {20, 20});
+  g.data().Draw(&g.dc, g.data().m_rect);
+  const COLORREF grid = 0xAAAAAA;
+  std::vector<MeasuringDC::Segment> lines;
+  for (const MeasuringDC::Segment &s : g.dc.segments)
+    if (s.crPen == grid) lines.push_back(s);
+  // No line at the gap's edges; the row line in two pieces around it.
+  const std::vector<MeasuringDC::Segment> expected = {
+      {{0, 20}, {left, 20}, grid}, {{right, 20}, {position, 20}, grid}, {{right + 100, 0}, {right + 100, 40}, grid}};
+  EXPECT_EQ(lines, expected);
+}
+
 TEST(DataSection, RowLinesInsideAGroupTakeTheDetailPen) {
   // (Bikes, Road), (Bikes, City), (Parts, Road), (Parts, City): a new outer
   // group starts at the third row.
@@ -181,6 +216,94 @@ TEST(DataSection, RowLinesInsideAGroupTakeTheDetailPen) {
     if (detailGrid) expected = {{{0, 20}, {100, 20}, detail}, {{0, 40}, {100, 40}, grid}, {{0, 60}, {100, 60}, detail}};
     EXPECT_EQ(lines, expected) << detailGrid;
   }
+}
+
+TEST(DataSection, FinancialRowLinesAreRuledByLevelOrBySummaryHeading) {
+  const COLORREF grid = 0xAAAAAA;
+  // Four row lines 20 high: levels 1, 0, 1, 0; the last a summary heading.
+  struct Case {
+    const char *name;
+    BOOL skip, showSummaryRow, detailGrid;
+    std::vector<int> ys;
+  } cases[] = {
+      {"skipped summaries: a level line not above its predecessor's level", 1, 1, 1, {40}},
+      {"summaries hidden: that line and the kept heading", 0, 0, 1, {40, 60}},
+      {"summaries kept and shown: the heading line", 0, 1, 1, {60}},
+      {"no detail grid, skipped summaries", 1, 1, 0, {}},
+      {"no detail grid, kept summaries", 0, 0, 0, {60}},
+  };
+  for (const Case &c : cases) {
+    Grid g(false, true);
+    ASSERT_FALSE(g.frame.IsStandardLayout());
+    static_cast<CXFinancialLayout &>(g.rows()).SetSkipSummaries(c.skip);
+    EXPECT_EQ(g.frame.GetFinancialMode(), c.skip) << c.name;
+    g.frame.m_bShowSummaryRow = c.showSummaryRow;
+    g.frame.m_bRowDetailGrid = c.detailGrid;
+    Grid::AddLines(g.dc, g.rows(), {20, 20, 20, 20});
+    Grid::AddLines(g.dc, g.columns(), {100});
+    const int levels[] = {1, 0, 1, 0};
+    int i = 0;
+    CPtrList &lines = const_cast<CPtrList &>(g.rows().GetLines());
+    for (POSITION pos = lines.GetHeadPosition(); pos; ++i) {
+      auto *line = static_cast<CXLabelLine *>(lines.GetNext(pos));
+      line->nLevel = int16_t(levels[i]);
+      line->nSpanLevel = int16_t(i == 3 ? 0 : -1);
+    }
+    g.data().Draw(&g.dc, g.data().m_rect);
+    std::vector<int> ys;
+    for (const MeasuringDC::Segment &s : g.dc.segments)
+      if (s.crPen == grid && s.from.y == s.to.y) ys.push_back(s.from.y);
+    EXPECT_EQ(ys, c.ys) << c.name;
+  }
+}
+
+TEST(SectionPens, ALabelCellOfANestedEntryTakesItsGroupsStartAndEndPens) {
+  // (Bikes, Road), (Bikes, City), (Parts, Road), (Parts, City): the top edge
+  // of a group's first entry and the bottom edge of its last take the grid
+  // pen, the edges inside a group the detail pen (none when it is off).
+  const COLORREF grid = 0xAAAAAA, detail = 0xC0C0C0, none = 0;
+  struct Case {
+    int entry;
+    BOOL detailGrid;
+    COLORREF top, bottom;
+  } cases[] = {{0, 1, grid, detail}, {1, 1, detail, grid}, {2, 1, grid, detail},
+               {3, 1, detail, grid}, {0, 0, grid, none},   {1, 0, none, grid}};
+  for (const Case &c : cases) {
+    Grid g(true);
+    g.frame.m_bRowDetailGrid = c.detailGrid;
+    CXSection &rows = g.rows();
+    rows.m_nFixedWidth = rows.m_nFixedHeight = 200;
+    g.rows().GetAxis()->MoveTo(c.entry, 0);
+    CRect cell(0, 20, 100, 40);
+    rows.DrawCell(&g.dc, cell, 0, 0, 1, 1, g.rows().GetAxis(), 0, 0);
+    std::vector<MeasuringDC::Segment> expected;
+    if (c.top != none) expected.push_back({{0, 20}, {100, 20}, c.top});
+    if (c.bottom != none) expected.push_back({{0, 40}, {100, 40}, c.bottom});
+    EXPECT_EQ(g.dc.segments, expected) << c.entry << " " << c.detailGrid;
+  }
+}
+
+TEST(DataSection, CombinesTheRowsVerticalAndTheColumnsHorizontalSpan) {
+  Grid g;
+  Grid::AddLines(g.dc, g.rows(), {20, 30, 25});
+  Grid::AddLines(g.dc, g.columns(), {90, 120, 60});
+  CRect content;
+  g.data().GetContentExtent(&g.dc, &content, 0);
+  EXPECT_EQ(content, CRect(0, 0, 270, 75));
+  struct Case {
+    int row, column;
+    CRect rect;
+  } cases[] = {{0, 0, {0, 0, 90, 20}}, {1, 2, {210, 20, 270, 50}}, {2, 1, {90, 50, 210, 75}}};
+  for (const Case &c : cases) {
+    CRect rect;
+    EXPECT_TRUE(g.data().GetCellRect(&g.dc, c.row, c.column, &rect, 0));
+    EXPECT_EQ(rect, c.rect) << c.row << "," << c.column;
+  }
+  // Clipped to a section smaller than the content.
+  g.data().m_nFixedWidth = 100;
+  CRect clipped;
+  g.data().GetCellRect(&g.dc, 1, 1, &clipped, 1);
+  EXPECT_EQ(clipped, CRect(90, 20, 100, 50));
 }
 
 TEST(DataSection, MeasuresACellWithRoomForOneMoreCharacter) {

@@ -490,4 +490,46 @@ TEST(LabelSection, OnlyASummaryEntrySpansItsLabel) {
   }
 }
 
+TEST(LabelSection, DrawsLabelTextsInTheirLevelsCellsInsideTheFrame) {
+  Sections s;
+  s.Products(1);
+  s.Nest(1, {"Road", "City", "Bikes"}, 2);
+  s.SetLevelExtent(1, 0, 20);
+  s.SetLevelExtent(1, 1, 30);
+  s.frame.m_bUserSummaryColumn = 1;
+  s.frame.m_strSummaryColumn = "All";
+  auto columns = s.Make(1);
+  columns->SetRect(0, 0, 500, 200);
+  struct Case {
+    const char *name;
+    int current, x, y, level;
+    std::string text;  // empty: nothing drawn
+    CRect rect;
+  } cases[] = {
+      // The outer level's row shows the outer group's member.
+      {"outer", 0, 0, 0, 1, s.LabelAt(1, 0, 1), {4, 4, 56, 28}},
+      {"inner", 1, 60, 30, 0, s.LabelAt(1, 1, 0), {64, 34, 116, 48}},
+      {"outside the frame", 0, 1001, 0, 1, "", {}},
+      // Cut by the section's bottom, on a device context that lays out by
+      // pages.
+      {"clipped", 1, 60, 40, 0, "", {}},
+      // The Bikes total of the second nest takes the user's summary text.
+      {"summary", 6, 120, 0, 0, "All", {}},
+  };
+  for (const Case &c : cases) {
+    s.dc.Forget();
+    columns->GetAxis()->MoveTo(c.current, c.x);
+    columns->DrawLabel(&s.dc, c.x, c.y, 60, c.level, 1, 1);
+    if (c.text.empty()) {
+      EXPECT_TRUE(s.dc.texts.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(s.dc.texts.size(), 1u) << c.name;
+    EXPECT_EQ(s.dc.texts[0].text, c.text) << c.name;
+    if (!c.rect.IsRectEmpty()) {
+      EXPECT_EQ(s.dc.texts[0].rect, c.rect) << c.name;
+    }
+  }
+}
+
 }  // namespace
