@@ -7,10 +7,12 @@
 
 #include <memory>
 
+#include "Collections.h"
 #include "ObjectRoot.h"
 #include "OwnerLink.h"
 #include "wintypes.h"
 
+class CDC;
 class CMainDoc;
 class CReportStyle;
 
@@ -65,6 +67,30 @@ public:
   const CReportStyle *GetReportStyle() const { return m_pReportStyle; }
   void SetReportStyle(const CReportStyle *pStyle) { m_pReportStyle = pStyle; }
 
+  // The cross-tab's user extents of rows (axis 0) and columns (axis 1):
+  // actual index -> row height or column width, key -1 -> the header
+  // extent. The report does not store them; the cross-tab's automatic fit
+  // writes them. Null for another axis.
+  using CExtentMap = CMap<int, int, int, int>;
+  CExtentMap *GetCrosstabExtentMap(int nAxis) {
+    return nAxis == 0 ? &m_rowSizeMap : nAxis == 1 ? &m_columnSizeMap : nullptr;
+  }
+  // Stores the extent unless the map holds a larger one: a fit only ever
+  // raises an extent. The value now stored (0 for another axis).
+  int RaiseCrosstabExtent(int nAxis, int nKey, int nExtent) {
+    CExtentMap *pMap = GetCrosstabExtentMap(nAxis);
+    if (!pMap) return 0;
+    int stored = 0;
+    if (pMap->Lookup(nKey, stored) && stored >= nExtent) return stored;
+    pMap->SetAt(nKey, nExtent);
+    return nExtent;
+  }
+
+  // The device context the view measures fonts on; null (the default)
+  // when it has none. Not owned.
+  CDC *GetMeasuringDC() const { return m_pMeasuringDC; }
+  void SetMeasuringDC(CDC *pDC) { m_pMeasuringDC = pDC; }
+
   int32_t m_nLayoutMode = 0;
   int32_t m_nPreviousLayoutMode = 0;
   BOOL m_bShowLegend = FALSE;
@@ -78,4 +104,7 @@ private:
   std::unique_ptr<COwnerLink> m_pOwnerLink;
   int32_t m_nPageSize[2] = {0, 0};
   const CReportStyle *m_pReportStyle = nullptr;
+  CExtentMap m_rowSizeMap;
+  CExtentMap m_columnSizeMap;
+  CDC *m_pMeasuringDC = nullptr;
 };
