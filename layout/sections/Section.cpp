@@ -158,6 +158,13 @@ void CXSection::LineTo(CDC *pDC, int x, int y) {
               HoldExtent(int64_t(y) + m_rect.top + GetOffsetY(pDC)));
 }
 
+void CXSection::DrawEdge(CDC *pDC, CPen *pPen, int x1, int y1, int x2, int y2) {
+  if (!pPen) return;
+  pDC->SelectObject(pPen);
+  MoveTo(pDC, x1, y1);
+  LineTo(pDC, x2, y2);
+}
+
 void CXSection::FillCell(CDC *pDC, const CRect &rect) {
   CRect fill = rect;
   fill.OffsetRect(m_rect.left + GetOffsetX(pDC), m_rect.top + GetOffsetY(pDC));
@@ -204,27 +211,11 @@ BOOL CXSection::DrawCell(CDC *pDC, CRect &rect, BOOL bFill, BOOL bExtend, BOOL b
       CPen *pStart = GetStartPen(pAxis, -1, 0, nBlank);
       CPen *pEnd = GetEndPen(pAxis, -1, 0, nBlank);
       if (m_nOrientation == 1) {
-        if (pStart) {
-          pDC->SelectObject(pStart);
-          MoveTo(pDC, rect.left, rect.bottom);
-          LineTo(pDC, rect.left, rect.top);
-        }
-        if (pEnd) {
-          pDC->SelectObject(pEnd);
-          MoveTo(pDC, rect.right, rect.top);
-          LineTo(pDC, rect.right, rect.bottom);
-        }
+        DrawEdge(pDC, pStart, rect.left, rect.bottom, rect.left, rect.top);
+        DrawEdge(pDC, pEnd, rect.right, rect.top, rect.right, rect.bottom);
       } else {
-        if (pStart) {
-          pDC->SelectObject(pStart);
-          MoveTo(pDC, rect.left, rect.top);
-          LineTo(pDC, rect.right, rect.top);
-        }
-        if (pEnd) {
-          pDC->SelectObject(pEnd);
-          MoveTo(pDC, rect.left, rect.bottom);
-          LineTo(pDC, rect.right, rect.bottom);
-        }
+        DrawEdge(pDC, pStart, rect.left, rect.top, rect.right, rect.top);
+        DrawEdge(pDC, pEnd, rect.left, rect.bottom, rect.right, rect.bottom);
       }
     } else if (m_pFrame) {
       pDC->SelectObject(m_pFrame->GetGridPen());

@@ -93,6 +93,8 @@ public:
   void ToFrameRect(CDC *pDC, CRect &rect);
   void MoveTo(CDC *pDC, int x, int y);
   void LineTo(CDC *pDC, int x, int y);
+  // One line in the pen; nothing without a pen.
+  void DrawEdge(CDC *pDC, CPen *pPen, int x1, int y1, int x2, int y2);
   // Fills the rectangle, placed in the frame, with the current brush.
   void FillCell(CDC *pDC, const CRect &rect);
   void DrawOutline(CDC *pDC);

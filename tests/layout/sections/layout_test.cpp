@@ -380,7 +380,9 @@ TEST(StandardLayout, APinnedSummaryIsLaidOutBySectionsOfItsOwn) {
     rows->m_bSummaryPart = c.summaryPart;
     rows->Layout(&t.dc, CRect(0, 0, 500, c.summaryPart ? 30 : Layouts::kBig), 0, 0);
     EXPECT_EQ(Lines(*rows), c.lines);
-    if (!c.summaryPart) EXPECT_EQ(rows->GetFitCount(0, 0, &t.dc), int(c.lines.size()));
+    if (!c.summaryPart) {
+      EXPECT_EQ(rows->GetFitCount(0, 0, &t.dc), int(c.lines.size()));
+    }
   }
 }
 
