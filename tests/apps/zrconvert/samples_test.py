@@ -5,20 +5,14 @@ currencies, rank settings, custom suppression and the reporter sample's set
 survive each switch. Members are checked against the cube file with Python's
 sqlite3. Usage: samples_test.py ZRCONVERT DATA_DIR"""
 import os
-import sqlite3
-import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+from conversion_checks import check, elements, finish, local, open_cube, run_zrconvert
+
 ZRCONVERT, DATA = sys.argv[1], sys.argv[2]
-db = sqlite3.connect("file:%s?mode=ro" % os.path.join(DATA, "cubes", "sales.mdc"), uri=True)
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append("%s: %s" % (what, detail))
+db = open_cube(DATA)
 
 
 def cube_id(name):
@@ -30,25 +24,13 @@ def children(parent):
         "SELECT child FROM relations WHERE parent = ? AND rollup = 1 ORDER BY seq", (parent,))]
 
 
-def local(tag):
-    return tag.rsplit("}", 1)[-1]
-
-
-def elements(root, name):
-    return [e for e in root.iter() if local(e.tag) == name]
-
-
 def convert(report, work):
     """The sample, then four conversions, each to the other mode."""
     files = [os.path.join(DATA, "reports", report + ".zrx")]
     for i in range(1, 5):
         files.append(os.path.join(work, "%s%d.zrx" % (report, i)))
-        p = subprocess.run([ZRCONVERT, files[-2], files[-1]], capture_output=True, text=True)
-        check("%s %d" % (report, i), p.returncode == 0, "exit %d, %r" % (p.returncode, p.stderr))
-        if p.returncode != 0:
+        if not run_zrconvert("%s %d" % (report, i), [ZRCONVERT, files[-2], files[-1]], files[-1]):
             return None
-        lint = subprocess.run(["xmllint", "--noout", files[-1]], capture_output=True, text=True)
-        check("%s %d xmllint" % (report, i), lint.returncode == 0, lint.stderr)
     return files
 
 
@@ -140,7 +122,4 @@ with tempfile.TemporaryDirectory() as work:
         check(what + " no set left", not elements(root, "Set") and
               not [c for c in elements(root, "Category") if c.get("QueryKey")])
 
-if failures:
-    print("\n".join(failures))
-    sys.exit(1)
-print("zrconvert samples: all cases pass")
+finish("zrconvert samples: all cases pass")

@@ -6,28 +6,14 @@ name built from the measures' labels in the cube file (read with Python's
 sqlite3), over an expression naming those measures.
 Usage: set_calculations_test.py ZRCONVERT DATA_DIR"""
 import os
-import sqlite3
-import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+from conversion_checks import check, elements, finish, local, open_cube, run_zrconvert
+
 ZRCONVERT, DATA = sys.argv[1], sys.argv[2]
-db = sqlite3.connect("file:%s?mode=ro" % os.path.join(DATA, "cubes", "sales.mdc"), uri=True)
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append("%s: %s" % (what, detail))
-
-
-def local(tag):
-    return tag.rsplit("}", 1)[-1]
-
-
-def elements(root, name):
-    return [e for e in root.iter() if local(e.tag) == name]
+db = open_cube(DATA)
 
 
 # The set is the parentage of the measures' root: its children in order.
@@ -48,11 +34,7 @@ expected += [("Best line", "Maximum(" + ", ".join(labels) + ")", "M", ids, None)
 with tempfile.TemporaryDirectory() as work:
     source = os.path.join(DATA, "reports", "set-calculations.zrx")
     dest = os.path.join(work, "explorer.zrx")
-    p = subprocess.run([ZRCONVERT, "--mode", "explorer", source, dest], capture_output=True, text=True)
-    check("conversion", p.returncode == 0, "exit %d, %r" % (p.returncode, p.stderr))
-    if p.returncode == 0:
-        lint = subprocess.run(["xmllint", "--noout", dest], capture_output=True, text=True)
-        check("xmllint", lint.returncode == 0, lint.stderr)
+    if run_zrconvert("conversion", [ZRCONVERT, "--mode", "explorer", source, dest], dest):
         root = ET.parse(dest).getroot()
         expressions = {e.get("ExpId"): e for e in elements(root, "CatExp")}
         written = []
@@ -71,6 +53,4 @@ with tempfile.TemporaryDirectory() as work:
         check("no set left", not elements(root, "Set") and
               not [c for c in elements(root, "Category") if c.get("QueryKey") is not None])
 
-for f in failures:
-    print(f)
-sys.exit(1 if failures else 0)
+finish("zrconvert set calculations: all cases pass")
