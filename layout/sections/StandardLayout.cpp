@@ -116,7 +116,7 @@ void CXStandardLayout::DrawEntryLabels(CDC *pDC, int nUpTo, int nExtent) {
 
 void CXStandardLayout::SetLevelStarts(int nIndex, int nPosition) {
   const int nStart = m_pAxis->GetStartLevel(nIndex);
-  for (int level = 0; level <= nStart; ++level) m_levelStarts.SetAtGrow(level, WORD(nPosition));
+  for (int level = 0; level <= nStart; ++level) m_levelStarts.SetAtGrow(level, nPosition);
 }
 
 // ---- label geometry -------------------------------------------------------------------

@@ -85,6 +85,7 @@ protected:
   int FindGroupEnd(int nIndex, int nLevel);
 
   // Per level, where the group holding the current entry began along the
-  // axis; valid during one layout.
-  CWordArray m_levelStarts;
+  // axis; valid during one layout. Full integers: a tall section places
+  // groups past 65,535.
+  CArray<int, int> m_levelStarts;
 };

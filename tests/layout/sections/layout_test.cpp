@@ -316,6 +316,17 @@ TEST(StandardLayout, AnOuterLabelIsDrawnOnceOverItsGroupAndItsBlankLines) {
   EXPECT_EQ(rows->GetAxis()->GetCurrent(), 5);
 }
 
+// Positions past 65,535 (a tall section) keep their value: the second
+// group's label starts where its first entry does.
+TEST(StandardLayout, AnOuterLabelFarDownStartsWhereItsGroupStarts) {
+  Layouts t;
+  t.Cross(0, {"Bikes", "Parts"}, {"Road", "City", "Wheels"});
+  auto rows = t.Make<Standard>(0);
+  t.Extents(*rows, {30000, 30000, 30000, 20, 20, 20});
+  rows->Layout(&t.dc, CRect(0, 0, 500, Layouts::kBig), 0, 0);
+  EXPECT_EQ(rows->LabelsAt(1), (std::vector<DrawnLabel>{{0, 0, 90000, 1, 1}, {0, 90000, 60, 1, 1}}));
+}
+
 TEST(StandardLayout, LabelRectanglesSpanTheirGroup) {
   // Rows 20 high, columns 79 wide, blank lines 25; label columns 79 wide,
   // header rows 36 high.
