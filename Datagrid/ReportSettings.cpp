@@ -50,11 +50,9 @@ int WordIndex(const char *pszText, const char *const *words, int count) {
   return 0;
 }
 
-// The format list's and the display currencies' elements follow the
-// StandardReporting element.
-BOOL IsAfterStandardReporting(const char *pszName) {
-  return std::strcmp(pszName, "FormatList") == 0 || std::strcmp(pszName, "Currency") == 0;
-}
+// The format list's element follows the StandardReporting element (the
+// display currencies' follows too, but it is written last, never carried).
+BOOL IsAfterStandardReporting(const char *pszName) { return std::strcmp(pszName, "FormatList") == 0; }
 
 // Children this datagrid reads and writes itself.
 BOOL IsOwnChild(const char *pszName) {
