@@ -71,11 +71,10 @@ BOOL CXAxis::LookupExtent(int nKey, int &nValue) const { return m_pExtentMap && 
 int CXAxis::GetExtent(int nIndex, int nLevel, int nBlank) {
   // A missing member (actual -1) is answered by the model: 18.
   const int nActual = ToActual(nIndex);
+  // The view's extent map holds extents of level 0 only.
   int nExtent = 0;
-  if (nLevel == 0 && m_pExtentMap && nActual >= 0 && LookupExtent(nActual, nExtent)) {
-  } else {
+  if (nLevel != 0 || nActual < 0 || !LookupExtent(nActual, nExtent))
     nExtent = m_pAxes->GetMemberOrBlankExtent(m_nAxis, nActual, AxesLevel(nActual, nLevel), nBlank, AXIS_LIST_DISPLAYED);
-  }
   return nExtent < 0 ? DefaultExtent(nLevel) : nExtent;
 }
 
