@@ -86,6 +86,13 @@ public:
     return nExtent;
   }
 
+  // The compound charts' tile extents, keyed by tile number (key level - 10
+  // for a header row's extent, -10 for the legend width): the column map of
+  // square tiles or of the others, and the row map. The report stores them
+  // as its extent lists.
+  CExtentMap *GetColumnChartExtentMap(BOOL bSquare) { return bSquare ? &m_squareColumnExtentMap : &m_columnExtentMap; }
+  CExtentMap *GetRowChartExtentMap() { return &m_rowExtentMap; }
+
   // The device context the view measures fonts on; null (the default)
   // when it has none. Not owned.
   CDC *GetMeasuringDC() const { return m_pMeasuringDC; }
@@ -104,6 +111,9 @@ private:
   std::unique_ptr<COwnerLink> m_pOwnerLink;
   int32_t m_nPageSize[2] = {0, 0};
   const CReportStyle *m_pReportStyle = nullptr;
+  CExtentMap m_columnExtentMap;
+  CExtentMap m_squareColumnExtentMap;
+  CExtentMap m_rowExtentMap;
   CExtentMap m_rowSizeMap;
   CExtentMap m_columnSizeMap;
   CDC *m_pMeasuringDC = nullptr;
