@@ -97,6 +97,9 @@ public:
   virtual BOOL GetSpecialLabel(CString &) { return 0; }
   virtual BOOL AdjustIndent(int &nAlign, int &nLeft, int nLevelOffset);
   virtual BOOL CanPlace() { return 1; }
+  // The placement test of a layout that knows the rectangle it fills; the
+  // base asks the one above.
+  virtual BOOL CanPlace(CDC *, const CRect &) { return CanPlace(); }
   virtual void SetLevelStarts(int, int) {}
   virtual int GetLevelExtent(int nLevel);
   virtual int GetHeaderExtent();
