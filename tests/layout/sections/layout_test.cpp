@@ -11,6 +11,7 @@
 #include "Blank.h"
 #include "Datagrid/axis/report_axes_fixture.h"
 #include "FinancialLayout.h"
+#include "LayoutFixture.h"
 #include "MainDoc.h"
 #include "MainView.h"
 #include "MeasuringDC.h"
@@ -91,58 +92,7 @@ int Sum(const std::vector<Line> &lines) {
   return sum;
 }
 
-// A cross-tab frame over the bound report, its default cell sized for a
-// font 10 high (row 10, column 60) unless a test measures it.
-class Layouts : public axes_test::Axes {
-public:
-  static constexpr int kBig = 100000;
-
-  Layouts() {
-    frame.SetView(doc->GetMainView());
-    frame.BindDocument();
-    maps = new CAxisMapSet(doc.get());
-    frame.AttachAxisMaps(maps, TRUE);
-    // Labels are drawn within the frame's own rectangle, not a page.
-    doc->GetMainView()->SetReportStyle(nullptr);
-    for (int mode = 0; mode < CFrame::kLayoutModes; ++mode) frame.SetRect(CRect(0, 0, kBig, kBig), mode);
-    frame.m_nDefaultRowHeight = 10;
-    frame.m_nDefaultColumnWidth = 60;
-    dc.m_bPageLayout = 1;
-  }
-
-  // A layout of the orientation on the frame's maps, sized along the axis.
-  template <class L> std::unique_ptr<L> Make(int orientation, int along = kBig) {
-    auto layout = std::make_unique<L>(orientation, &frame);
-    maps->GetMap(orientation)->Rebuild();
-    layout->SetAxisMaps(maps);
-    layout->m_nFixedWidth = orientation == 1 ? along : 500;
-    layout->m_nFixedHeight = orientation == 1 ? 500 : along;
-    return layout;
-  }
-  // Gives every entry of the axis the extent through an extent map.
-  void Extents(CXLabelSection &layout, const std::vector<int> &extents) {
-    for (size_t i = 0; i < extents.size(); ++i) extentMap.SetAt(int(i), extents[i]);
-    layout.GetAxis()->SetExtentMap(&extentMap);
-  }
-  // A blank line after the member at (axis, index, level).
-  void AddBlank(int axis, int index, int level = 0) {
-    const int axesLevel = ToAxesLevel(&A(), axis, index, level, AXIS_LIST_DISPLAYED);
-    auto *member = static_cast<CTreeMember *>(A().GetMemberAtLevel(axis, index, axesLevel, AXIS_LIST_DISPLAYED));
-    ASSERT_NE(member, nullptr);
-    ASSERT_NE(member->GetCategory()->GetPropGroups().AddBlank(member, 1), nullptr);
-  }
-  // n roots of one level.
-  void Flat(int axis, int n) {
-    Names names;
-    for (int i = 0; i < n; ++i) names.push_back(i % 2 ? "City" : "Road");
-    Nest(axis, names);
-  }
-
-  CSectionFrame frame;
-  CAxisMapSet *maps = nullptr;
-  sections_test::MeasuringDC dc;
-  CExtentMap extentMap;
-};
+using Layouts = sections_test::LayoutFixture;
 
 // ---- extents ----------------------------------------------------------------------------
 
