@@ -24,56 +24,13 @@ namespace {
 
 using axes_test::Names;
 
-struct DrawnLabel {
-  int x, y, along, level, span;
-  bool operator==(const DrawnLabel &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const DrawnLabel &l) {
-  return out << "{" << l.x << "," << l.y << "," << l.along << ",level " << l.level << ",span " << l.span << "}";
-}
-
-// A layout that remembers every label it draws.
-template <class Base> class Recording : public Base {
-public:
-  using Base::Base;
-  using Base::m_nPendingRowExtent;
-  void DrawLabel(CDC *pDC, int x, int y, int nAlong, int nLevel, BOOL bGrid, int nSpan) override {
-    labels.push_back({x, y, nAlong, nLevel, nSpan});
-    Base::DrawLabel(pDC, x, y, nAlong, nLevel, bGrid, nSpan);
-  }
-  std::vector<DrawnLabel> LabelsAt(int level) const {
-    std::vector<DrawnLabel> out;
-    for (const DrawnLabel &l : labels)
-      if (l.level == level) out.push_back(l);
-    return out;
-  }
-  std::vector<DrawnLabel> labels;
-};
+using sections_test::DrawnLabel;
+using sections_test::Line;
+using sections_test::Lines;
+using sections_test::Recording;
 
 using Standard = Recording<CXStandardLayout>;
 using Financial = Recording<CXFinancialLayout>;
-
-// A line as the tests compare it.
-struct Line {
-  int member, data, extent, level, span, blank;
-  bool operator==(const Line &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Line &l) {
-  return out << "{m" << l.member << ",d" << l.data << ",e" << l.extent << ",l" << l.level << ",s" << l.span << ",b"
-             << l.blank << "}";
-}
-
-std::vector<Line> Lines(const CXLabelSection &section) {
-  std::vector<Line> out;
-  auto &lines = const_cast<CPtrList &>(section.GetLines());
-  for (POSITION pos = lines.GetHeadPosition(); pos;) {
-    const auto *p = static_cast<const CXLabelLine *>(lines.GetNext(pos));
-    out.push_back({p->nMember, p->nData, p->nExtent, p->nLevel, p->nSpanLevel, p->nBlank});
-  }
-  return out;
-}
 
 // Where the line of an entry (not one of its blank lines) starts along the
 // axis; -1 when it has none.
