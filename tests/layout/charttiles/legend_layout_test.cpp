@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LegendLayout.h"
+#include "MainApp.h"
 #include "StandardLayout.h"
 #include "TileSide.h"
 #include "layout/sections/LayoutFixture.h"
@@ -59,6 +60,13 @@ public:
     nest->InsertGroup(middle, outer, FALSE);
   }
 };
+
+// The application's set-up made before the document, so that the
+// document has its pattern and colour brushes.
+struct AppSetUp {
+  AppSetUp() { EXPECT_EQ(GetMainApp().InitConversion(), 1); }
+};
+class BrushLegends : AppSetUp, public Legends {};
 
 // ---- geometry ---------------------------------------------------------------------------
 
@@ -127,6 +135,93 @@ TEST(LegendLayout, KeyBoxGeometry) {
   CRect fit;
   legend->GetKeyRect(&t.dc, 20, &fit);
   EXPECT_EQ(fit.Width(), 20 - 12 + 13);
+}
+
+TEST(LegendLayout, KeyIndexCountsTheEntryLinesSinceTheLastSpanningOne) {
+  struct Case {
+    const char *name;
+    int summary;  // the root carrying the group's summary flag; -1 none
+    int current;
+    int key;
+  };
+  // Lines of entries 0 and 1, a level-1 heading and the dimension line
+  // (neither counts), a spanning line of entry 2, then entries 3 and 4.
+  const Case cases[] = {
+      {"the first entry", -1, 0, 0},
+      {"after two entries and two lines that do not count", -1, 2, 2},
+      {"after the spanning line", -1, 3, 0},
+      {"one after it", -1, 4, 1},
+      {"a group with a summary keeps 0", 3, 4, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Legends t;
+    t.Nest(0, {"Road", "City", "Road", "City", "Road"}, c.summary);
+    auto legend = t.MakeLegend();
+    for (int i = 0; i < 5; ++i) {
+      legend->GetAxis()->MoveTo(i, 0);
+      CXLabelLine *line = legend->AddLine(&t.dc, i, 0, 20, TRUE);
+      if (i == 1) {
+        legend->AddLine(&t.dc, i, 0, 20, TRUE)->nLevel = 1;
+        legend->AddLine(&t.dc, -1, 0, 20, TRUE);
+      }
+      if (i == 2) line->nSpanLevel = 0;
+    }
+    legend->GetAxis()->MoveTo(c.current, 0);
+    EXPECT_EQ(legend->GetKeyIndex(), c.key);
+  }
+}
+
+TEST(LegendLayout, KeyBoxFill) {
+  struct Case {
+    const char *name;
+    BOOL colorsAsPatterns, printing;
+  };
+  const Case cases[] = {
+      {"the palette's entry", 0, 0},
+      {"the document's colour brush", 1, 0},
+      {"the document's printing brush", 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    BrushLegends t;
+    t.Flat(0, 20);
+    COLORREF colors[kCustomColorCount];
+    for (int i = 0; i < kCustomColorCount; ++i) colors[i] = COLORREF(0x010203 * (i + 1));
+    t.doc->SetCustomColors(colors);
+    t.doc->UpdatePalette();
+    t.doc->SetColorsAsPatterns(c.colorsAsPatterns);
+    auto legend = t.MakeLegend();
+    KeyDC dc;
+    dc.m_bPrinting = c.printing;
+    // Key 18 takes colour 18 modulo 16.
+    for (int i = 0; i <= 18; ++i) {
+      legend->GetAxis()->MoveTo(i, 0);
+      legend->AddLine(&dc, i, 0, 20, TRUE);
+    }
+    legend->SetRect(5, 7, 505, 1000);
+    EXPECT_TRUE(legend->DrawKey(&dc, 30, 100, 20));
+    ASSERT_EQ(dc.boxes.size(), 1u);
+    // Placed in the frame by the section's rectangle.
+    EXPECT_EQ(dc.boxes[0].rect, CRect(26 + 5, 106 + 7, 34 + 5, 114 + 7));
+    if (!c.colorsAsPatterns) {
+      EXPECT_EQ(dc.boxes[0].crFill, colors[18 % kCustomColorCount]);
+      // The key's own brush does not stay selected once it is gone.
+      EXPECT_NE(dc.GetSettings().pBrush, dc.boxes[0].pBrush);
+    } else {
+      CBrush *screen = t.doc->GetColorBrush(2);
+      ASSERT_NE(screen, nullptr);
+      if (c.printing) {
+        // The application has no printing pattern for every colour: then
+        // the stock brush, never the screen one.
+        CBrush *print = t.doc->GetPrintColorBrush(2);
+        EXPECT_EQ(dc.boxes[0].pBrush, print ? print : GetStockBrush());
+        EXPECT_NE(dc.boxes[0].pBrush, screen);
+      } else {
+        EXPECT_EQ(dc.boxes[0].pBrush, screen);
+      }
+    }
+  }
 }
 
 }  // namespace
