@@ -20,20 +20,25 @@ public:
   // A single-level header borders no cell: answers 1.
   BOOL DrawCell(CDC *pDC, CRect &rect, BOOL bFill, BOOL bExtend, BOOL bGrid, int nClipMode, CXAxis *pAxis,
                 int nLevel, int nBlank) override;
+  // A single-level header draws no text unless its group has a summary or
+  // the text is the measure tail's.
+  void DrawCellText(CXCellText &text) override;
 
   // ---- CXLabelSection ------------------------------------------------------------------
   BOOL IsChartLayout() override { return 1; }
   // Pie, 3-D bar and scatter charts.
   BOOL IsSquareTiles() override;
-  void DrawLabel(CDC *pDC, int x, int y, int nAlong, int nLevel, BOOL bGrid, int nSpan) override;
-  void DrawLabelText(CXCellText &text) override;
   CXLabelLine *AddLine(CDC *pDC, int nIndex, int nLevel, int nExtent, BOOL bAtTail) override;
   int GetFitCount(int nFirst, BOOL bBackwards, CDC *pDC) override;
   int Paginate(CDC *pDC, const CRect &rect, CArray<int, int> &breaks, DWORD nOptions, int nHeader,
                int nTrailer) override;
   BOOL IsSpanningSummary(int nLevel) override;
   BOOL GetSpecialLabel(CString &text) override;
-  BOOL CanPlace() override;
+  using CXStandardLayout::CanPlace;
+  // By pages: the current entry fits when its header tile, cut to the
+  // rectangle's right edge, goes on past it, or the next tile ends within
+  // that edge.
+  BOOL CanPlace(CDC *pDC, const CRect &rect) override;
   int GetLevelExtent(int nLevel) override;
   int GetHeaderExtent() override;
 
@@ -43,10 +48,6 @@ public:
   // The column chart extent map of the frame's chart kind.
   CExtentMap *GetChartExtentMap();
   CVZBase *GetChart() const;
-  // The header has one nesting level.
-  BOOL IsSingleLevel() const;
-  // The first column's nesting group has a summary member.
-  BOOL GroupHasSummary() const;
   BOOL IsFirstColumnMeasure() const;
   // The current entry is the last of a single-level header whose first
   // column is a measure.

@@ -6,16 +6,11 @@
 
 #include "Section.h"
 
-class CTileSide;
+class CHeaderTileSide;
+class CLegendTileSide;
 class CVZBase;
 class CXLabelSection;
-
-// Bits of the flags word a paged drawing hands each chart: the column tile
-// begins (ends) on this page.
-enum : DWORD {
-  CHART_TILE_BEGINS = 0x4 | 0x10,
-  CHART_TILE_ENDS = 0x8 | 0x20,
-};
+struct CellPos;
 
 class CChartSection : public CXSection {
 public:
@@ -38,7 +33,7 @@ public:
 private:
   void DrawTiles(CDC *pDC, CVZBase *pChart, int nFirstRow, int nFirstCol, DWORD nFlags);
   // One chart for the pair of tiles; the first of a drawing is prepared.
-  void DrawTile(CDC *pDC, CVZBase *pChart, CTileSide &header, CTileSide &legend, BOOL bFirstRow, BOOL &bPrepared,
-                DWORD nFlags);
+  void DrawTile(CDC *pDC, CVZBase *pChart, const CHeaderTileSide &header, const CLegendTileSide &legend,
+                BOOL bFirstRow, BOOL &bPrepared, CellPos &first, DWORD nFlags);
   void DrawGridLines(CDC *pDC);
 };

@@ -15,8 +15,20 @@
 #include "XAxis.h"
 #include "wintypes.h"
 
+class CMainDoc;
+class CString;
 class CVZBase;
 class CXLabelSection;
+
+// The label of the last object of the document's dimension line; empty
+// when there is none.
+CString GetDimensionLineLabel(CMainDoc *pDoc);
+// The axis's entries have one nesting level (or there are none).
+inline BOOL IsSingleLevel(const CXAxis &axis) { return axis.GetDepth(0) <= 1; }
+// The nesting group of the axis's first entry has a summary member.
+BOOL HasGroupSummary(const CXAxis &axis);
+// The axis's first entry is a measure.
+BOOL IsFirstEntryMeasure(const CXAxis &axis);
 
 class CTileSide {
 public:
@@ -88,7 +100,8 @@ public:
   std::unique_ptr<CTileSide> Clone() const override { return std::make_unique<CHeaderTileSide>(*this); }
   int GetTileExtent(int nSum) override;
 
-  // The columns of the laid-out tile the chart shows.
+  // The columns of the laid-out tile the chart shows: a single-level
+  // header counts its summary only when its group has one.
   int GetEntryCount() const;
   int GetTitleExtent() const;
 };
