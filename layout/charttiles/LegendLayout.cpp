@@ -10,8 +10,6 @@
 #include "StandardLayout.h"
 #include "TileSide.h"
 #include "VZBase.h"
-#include "ZRDatagrid.h"
-#include "ZRDimensionList.h"
 
 namespace {
 
@@ -71,17 +69,9 @@ CLegendLayout::~CLegendLayout() = default;
 
 // ---- the shape of the axis -------------------------------------------------------------
 
-BOOL CLegendLayout::IsSingleLevel() const { return m_pAxis && m_pAxis->GetDepth(0) == 1; }
-
-BOOL CLegendLayout::FirstGroupHasSummary() const {
-  CAxisMap *pMap = m_pAxis ? m_pAxis->GetMap() : nullptr;
-  return pMap && pMap->HasGroupSummary();
-}
-
-BOOL CLegendLayout::FirstEntryIsMeasure() const {
-  CAxisMap *pMap = m_pAxis ? m_pAxis->GetMap() : nullptr;
-  return pMap && pMap->TestMemberCategory(0, 0, AXIS_LIST_DISPLAYED);
-}
+BOOL CLegendLayout::IsSingleLevel() const { return m_pAxis && ::IsSingleLevel(*m_pAxis); }
+BOOL CLegendLayout::FirstGroupHasSummary() const { return m_pAxis && HasGroupSummary(*m_pAxis); }
+BOOL CLegendLayout::FirstEntryIsMeasure() const { return m_pAxis && IsFirstEntryMeasure(*m_pAxis); }
 
 BOOL CLegendLayout::IsDimensionLine(int nIndex) const {
   return nIndex == 0 && IsSingleLevel() && FirstEntryIsMeasure() && !FirstGroupHasSummary();
@@ -124,13 +114,7 @@ BOOL CLegendLayout::GetCellRect(CDC *pDC, int nIndex, int nLevel, CRect *pOut, B
 
 BOOL CLegendLayout::GetSpecialLabel(CString &text) {
   if (!m_bDimensionLabel) return 0;
-  CMainDoc *pDoc = GetDocument();
-  CZRDatagrid *pGrid = pDoc ? pDoc->GetDatagrid() : nullptr;
-  CZRDimensionList *pLine = pGrid ? pGrid->GetDimensionLine() : nullptr;
-  const int nCount = pLine ? pLine->GetObjectCount() : 0;
-  CZRDimensionObject *pObject = nCount > 0 ? pLine->GetObject(nCount - 1) : nullptr;
-  if (!pObject) return 0;
-  text = pObject->GetLabel();
+  text = GetDimensionLineLabel(GetDocument());
   return 1;
 }
 

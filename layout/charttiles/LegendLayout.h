@@ -100,6 +100,8 @@ protected:
   BOOL IsSingleLevel() const;
   BOOL FirstGroupHasSummary() const;
   BOOL FirstEntryIsMeasure() const;
+  // The line of a single-level legend that shows the dimension line's
+  // label: index 0 of a measure without a group summary.
   BOOL IsDimensionLine(int nIndex) const;
   // A group of the next outer level closes at the entry.
   BOOL GroupEndsAt(int nIndex) const;
