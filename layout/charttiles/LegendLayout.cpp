@@ -261,13 +261,20 @@ int CLegendLayout::LayoutEntry(CDC *pDC, const CRect &rect, BOOL bFirst) {
   const BOOL bMultiLevel = !IsSingleLevel();
   for (int level = nStart; level >= 0; --level) {
     const int nExtent = m_pAxis->GetExtent(nIndex, level, 0);
-    if (!MakeLevelLines(pDC, level, nExtent)) continue;
+    const CXLabelLine *pLine = MakeLevelLines(pDC, level, nExtent);
+    if (!pLine) continue;
     DrawLevel(pDC, level, nExtent, bFirst);
-    if (level == 0 &&
+    // A summary's or spanning entry's own line already takes the rest of
+    // the tile: a gap line after it would push the next tile's lines off
+    // its charts.
+    const BOOL bPadded = pLine->nSpanLevel == level;
+    if (level == 0 && !bPadded &&
         (((FirstGroupHasSummary() || FirstEntryIsMeasure()) && GroupEndsAt(nIndex)) || NeedsTileGap())) {
       const int nGap = GetTileGap(nIndex);
       CXLabelLine *pGap = AddLine(pDC, nIndex, level, nGap, TRUE);
-      pGap->nLevel = int16_t(level);
+      // The gap closes the tile: the next tile's keys count from 0 again,
+      // as its chart's series colours do.
+      pGap->nSpanLevel = int16_t(level);
       if (bMultiLevel) DrawSeparator(pDC, level, nExtent);
       m_pAxis->SetPosition(HoldExtent(int64_t(m_pAxis->GetPosition()) + nGap));
     }
