@@ -309,6 +309,47 @@ TEST(LegendLayout, EachTileIsPaddedToTheHeightOfItsCharts) {
   }
 }
 
+TEST(LegendLayout, TheSummariesAfterTheLastLineThatFitsStayInTheLegend) {
+  struct Case {
+    const char *name;
+    bool oneLevel;
+    std::vector<int> members;  // of the lines, in order
+  };
+  // Four entries, then a summary at level 0; the legend ends after three
+  // lines.
+  const Case cases[] = {
+      {"one level: the summary's line follows", true, {0, 1, 2, 4}},
+      {"more levels: none", false, {0, 0, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Legends t;
+    if (c.oneLevel) {
+      t.Nest(0, {"Road", "City", "Road", "City", "Bikes"}, 4);
+    } else {
+      t.TwoTilesWithSummaries();
+    }
+    auto legend = t.MakeLegend(50);
+    std::vector<int> members;
+    for (const Line &l : t.LayOut(*legend, 0, 50)) members.push_back(l.member);
+    EXPECT_EQ(members, c.members);
+  }
+}
+
+TEST(LegendLayout, AFirstTileTallerThanThePageKeepsItsGapFromInside) {
+  // Six entries in one tile of 300, the first 40 with the tile's heading
+  // line; the page shows it from entry 1: the gap keeps the room of entry
+  // 0 that is not on the lines, 300 - 140 + 40.
+  Legends t;
+  t.Build(kOneTallTile);
+  t.dc.m_bPageLayout = 1;
+  auto legend = t.MakeLegend(150);
+  const std::vector<Line> lines = t.LayOut(*legend, 1, 150);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), (Line{5, 5, 200, 0, 0, 0}));
+  EXPECT_EQ(legend->GetFirst(), 1);
+}
+
 TEST(LegendLayout, LabelsAndKeysOfTwoTiles) {
   Legends t;
   t.TwoTiles();
