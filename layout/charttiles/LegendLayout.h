@@ -35,6 +35,7 @@ public:
   ~CLegendLayout() override;
 
   // ---- overrides -----------------------------------------------------------------------
+  BOOL IsChartLayout() override { return 1; }
   // The rectangle of the line of (index, level): along from the line's
   // start with its extent, across the whole header; 0 when there is none.
   BOOL GetCellRect(CDC *pDC, int nIndex, int nLevel, CRect *pOut, BOOL bClip) override;
