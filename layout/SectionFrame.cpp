@@ -16,18 +16,29 @@ namespace {
 constexpr DWORD kSectionFrameKind = 0x027;
 }
 
-CSectionFrame::CSectionFrame() : CFrame(kSectionFrameKind) {
+CSectionFrame::CSectionFrame() : CDataScrollFrame(kSectionFrameKind) {
   m_rowFont.SetDefault();
   m_columnFont.SetDefault();
 }
 
 CSectionFrame::CSectionFrame(DWORD nKind) : CSectionFrame() { m_nKind = nKind; }
 
-CSectionFrame::~CSectionFrame() {
-  CXSection *sections[] = {m_pRowLabels, m_pColLabels, m_pData,   m_pRowLabels2,
-                           m_pData21,    m_pColLabels2, m_pData12, m_pData22};
-  for (CXSection *pSection : sections) delete pSection;
-  if (m_bOwnsMaps) delete m_pAxisMaps;
+CSectionFrame::~CSectionFrame() { CSectionFrame::ReleaseResources(); }
+
+CXSection **CSectionFrame::SectionSlot(int nIndex) {
+  CXSection **slots[kSections] = {&m_pRowLabels, &m_pColLabels, &m_pData,   &m_pRowLabels2,
+                                  &m_pData21,    &m_pColLabels2, &m_pData12, &m_pData22};
+  return nIndex >= 0 && nIndex < kSections ? slots[nIndex] : nullptr;
+}
+
+void CSectionFrame::ReleaseResources() {
+  m_nullPen.DeleteObject();
+  m_gridPen.DeleteObject();
+  for (int i = 0; i < kSections; ++i) {
+    CXSection **ppSection = SectionSlot(i);
+    delete *ppSection;
+    *ppSection = nullptr;
+  }
 }
 
 BOOL CSectionFrame::IsSummaryShown(int nAxis) const {
@@ -43,7 +54,7 @@ BOOL CSectionFrame::IsSummaryShown(int nAxis) const {
   }
 }
 
-int CSectionFrame::SetSummaryShown(int nAxis, BOOL bShow) {
+int CSectionFrame::SetSummaryShown(int nAxis, BOOL bShow, void *) {
   if (nAxis == 0)
     m_bShowSummaryRow = bShow;
   else if (nAxis == 1)
@@ -52,15 +63,6 @@ int CSectionFrame::SetSummaryShown(int nAxis, BOOL bShow) {
     return nAxis - 1;
   return bShow;
 }
-
-BOOL CSectionFrame::AttachAxisMaps(CAxisMapSet *pSet, BOOL bOwn) {
-  if (m_bOwnsMaps && m_pAxisMaps != pSet) delete m_pAxisMaps;
-  m_pAxisMaps = pSet;
-  m_bOwnsMaps = pSet && bOwn;
-  return pSet != nullptr;
-}
-
-CAxisMap *CSectionFrame::GetMap(int nAxis) const { return m_pAxisMaps ? m_pAxisMaps->GetMap(nAxis) : nullptr; }
 
 CMainDoc *CSectionFrame::GetDocument() const { return m_pView ? m_pView->GetDocument() : nullptr; }
 
@@ -104,3 +106,18 @@ int CSectionFrame::GetFloatingLabelWidth(CDC *pDC) {
   if (!HasFloatingBoundary() || !m_pRowLabels) return 0;
   return m_pRowLabels->GetWidth(pDC, 0);
 }
+
+void CSectionFrame::Draw(CDC *, const CRect *, int, int) {}
+void CSectionFrame::Paint(CDC *, const CRect *, int, int) {}
+int CSectionFrame::DrawFrame(CDC *, CRect) { return 0; }
+int CSectionFrame::GetPageBreaks(CDC *, int, CArray<int, int> &, CArray<int, int> &, int, DWORD) { return 0; }
+void CSectionFrame::DrawFrameOwnDC(CRect) {}
+void CSectionFrame::MeasureLayouts(CDC *, int) {}
+void CSectionFrame::InstallExtentMaps() {}
+int CSectionFrame::PrepareSections() { return 0; }
+int CSectionFrame::RebuildSectionMaps() { return 1; }
+BOOL CSectionFrame::CanFloatSummaryRow() { return 0; }
+BOOL CSectionFrame::CanFloatSummaryColumn() { return 0; }
+BOOL CSectionFrame::CanFloatSummary(int) { return 1; }
+int CSectionFrame::GetFloatingColumnCount() { return -1; }
+void CSectionFrame::DrawSections(CDC *, const CRect &, int, int, DWORD) {}
