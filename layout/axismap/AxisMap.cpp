@@ -44,13 +44,18 @@ BOOL CAxisMap::IsSummary(int nActual, int nLevel) const {
   return m_pAxes && m_pAxes->IsSummaryMember(m_nAxis, nActual, AxesLevel(nActual, nLevel), AXIS_LIST_DISPLAYED);
 }
 
-BOOL CAxisMap::IsGroupEnd(int nActual, int nLevel) const {
-  if (nActual < 0 || !m_pAxes) return 0;
-  CAxisMember *pInner = m_pAxes->GetMemberAtLevel(m_nAxis, nActual, AxesLevel(nActual, nLevel), AXIS_LIST_DISPLAYED);
+BOOL IsGroupEndAt(CReportAxes *pAxes, int nAxis, int nIndex, int nLevel, int nList) {
+  if (nIndex < 0 || !pAxes) return 0;
+  CAxisMember *pInner =
+      pAxes->GetMemberAtLevel(nAxis, nIndex, ToAxesLevel(pAxes, nAxis, nIndex, nLevel, nList), nList);
   CAxisMember *pOuter =
-      m_pAxes->GetMemberAtLevel(m_nAxis, nActual, AxesLevel(nActual, nLevel + 1), AXIS_LIST_DISPLAYED);
+      pAxes->GetMemberAtLevel(nAxis, nIndex, ToAxesLevel(pAxes, nAxis, nIndex, nLevel + 1, nList), nList);
   if (!pInner && !pOuter) return 1;
   return pInner == pOuter && pInner->GetMemberKind() != MEMBER_KIND_BIN;
+}
+
+BOOL CAxisMap::IsGroupEnd(int nActual, int nLevel) const {
+  return IsGroupEndAt(m_pAxes, m_nAxis, nActual, nLevel, AXIS_LIST_DISPLAYED);
 }
 
 BOOL CAxisMap::IsLevelEnd(int nActual, int nLevel) {

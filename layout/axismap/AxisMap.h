@@ -18,6 +18,10 @@ class CReportAxes;
 // goes through here; counts (group starts and ends, depths) need not, as
 // the axes count them from the innermost member too.
 int ToAxesLevel(CReportAxes *pAxes, int nAxis, int nIndex, int nLevel, int nList);
+// The entry's member at the (layout) level is the one at the next outer
+// level and not a bin member, or it has a member at neither: one member
+// spans both levels on this line. 0 for a negative index.
+BOOL IsGroupEndAt(CReportAxes *pAxes, int nAxis, int nIndex, int nLevel, int nList);
 
 class CAxisMap {
 public:

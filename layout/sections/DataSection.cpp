@@ -13,32 +13,6 @@
 #include "SectionFrame.h"
 #include "XAxis.h"
 
-namespace {
-
-// Calls fn(line, start) for every line record of a label section, start
-// being the sum of the extents before it; stops when fn answers false.
-template <class Fn> void ForEachLine(const CXLabelSection *pSection, Fn fn) {
-  if (!pSection) return;
-  CPtrList &lines = const_cast<CPtrList &>(pSection->GetLines());
-  int64_t start = 0;
-  for (POSITION pos = lines.GetHeadPosition(); pos;) {
-    const CXLabelLine *pLine = static_cast<const CXLabelLine *>(lines.GetNext(pos));
-    if (!fn(*pLine, start)) return;
-    start += pLine->nExtent;
-  }
-}
-
-int64_t SumOfExtents(const CXLabelSection *pSection) {
-  int64_t sum = 0;
-  ForEachLine(pSection, [&](const CXLabelLine &line, int64_t) {
-    sum += line.nExtent;
-    return true;
-  });
-  return sum;
-}
-
-}  // namespace
-
 CXDataSection::CXDataSection(CSectionFrame *pFrame, CXLabelSection *pRowLabels, CXLabelSection *pColumnLabels)
     : CXSection(pFrame), m_pRowLabels(pRowLabels), m_pColumnLabels(pColumnLabels) {
   m_bBorder = 0;
@@ -51,8 +25,8 @@ CXDataSection::~CXDataSection() = default;
 BOOL CXDataSection::GetContentExtent(CDC *pDC, CRect *pOut, BOOL) {
   pOut->SetRectEmpty();
   if (!IsVisible() && pDC->IsPageLayout()) return 1;
-  pOut->right = HoldExtent(SumOfExtents(m_pColumnLabels));
-  pOut->bottom = HoldExtent(SumOfExtents(m_pRowLabels));
+  pOut->right = HoldExtent(SumOfLineExtents(m_pColumnLabels));
+  pOut->bottom = HoldExtent(SumOfLineExtents(m_pRowLabels));
   return 1;
 }
 
@@ -204,22 +178,11 @@ void CXDataSection::DrawGridLines(CDC *pDC) {
   const bool bFloating = HasFloatingBoundary();
   const int labelsLeft = bFloating ? m_pRowLabels->GetOffsetX(pDC) : 0;
   const int labelsRight = bFloating ? HoldExtent(int64_t(labelsLeft) + m_pRowLabels->GetWidth(pDC, 0)) : 0;
-  const auto drawWith = [&](CPen *pPen, int x1, int y1, int x2, int y2) {
-    if (!pPen) return;
-    pDC->SelectObject(pPen);
-    MoveTo(pDC, x1, y1);
-    LineTo(pDC, x2, y2);
-  };
-
   // Rows: one line above every row line but the first.
   const int right = std::min<int>(content.Width(), width);
   const BOOL bStandard = m_pFrame->IsStandardLayout();
   const int financialMode = m_pFrame->GetFinancialMode();
-  int previousLevel = 0;
-  bool bFirst = true;
-  ForEachLine(m_pRowLabels, [&](const CXLabelLine &line, int64_t start) {
-    if (start > height) return false;
-    const int y = HoldExtent(start);
+  ForEachLineBoundary(m_pRowLabels, height, [&](const CXLabelLine &line, int y, int previousLevel) {
     CPen *pPen = nullptr;
     if (bStandard) {
       if (line.nMember >= 0) pPen = GetStartPen(m_pRowLabels->GetAxis(), line.nMember, line.nLevel, line.nBlank);
@@ -229,31 +192,21 @@ void CXDataSection::DrawGridLines(CDC *pDC) {
     } else if (financialMode != 1 && line.nSpanLevel == 0) {
       pPen = m_pFrame->GetGridPen();
     }
-    if (!bFirst) {
-      if (bFloating && !m_bSummaryPart) {
-        // The row labels placed among the columns are not crossed.
-        drawWith(pPen, 0, y, labelsLeft, y);
-        drawWith(pPen, labelsRight, y, right, y);
-      } else {
-        drawWith(pPen, 0, y, right, y);
-      }
+    if (bFloating && !m_bSummaryPart) {
+      // The row labels placed among the columns are not crossed.
+      DrawEdge(pDC, pPen, 0, y, labelsLeft, y);
+      DrawEdge(pDC, pPen, labelsRight, y, right, y);
+    } else {
+      DrawEdge(pDC, pPen, 0, y, right, y);
     }
-    bFirst = false;
-    previousLevel = line.nLevel;
-    return true;
   });
 
   // Columns: one line left of every column line but the first.
   const int bottom = std::min<int>(content.Height(), height);
-  bFirst = true;
-  ForEachLine(m_pColumnLabels, [&](const CXLabelLine &line, int64_t start) {
-    if (start > width) return false;
-    const int x = HoldExtent(start);
+  ForEachLineBoundary(m_pColumnLabels, width, [&](const CXLabelLine &line, int x, int) {
     const bool bSkip = line.bPlaceholder || line.nMember < 0 || (bFloating && (x == labelsLeft || x == labelsRight));
-    if (!bFirst && !bSkip)
-      drawWith(GetStartPen(m_pColumnLabels->GetAxis(), line.nMember, line.nLevel, line.nBlank), x, 0, x, bottom);
-    bFirst = false;
-    return true;
+    if (!bSkip)
+      DrawEdge(pDC, GetStartPen(m_pColumnLabels->GetAxis(), line.nMember, line.nLevel, line.nBlank), x, 0, x, bottom);
   });
   pDC->SelectObject(static_cast<CPen *>(nullptr));
 }

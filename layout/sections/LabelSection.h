@@ -97,6 +97,9 @@ public:
   virtual BOOL GetSpecialLabel(CString &) { return 0; }
   virtual BOOL AdjustIndent(int &nAlign, int &nLeft, int nLevelOffset);
   virtual BOOL CanPlace() { return 1; }
+  // The placement test of a layout that knows the rectangle it fills; the
+  // base asks the one above.
+  virtual BOOL CanPlace(CDC *, const CRect &) { return CanPlace(); }
   virtual void SetLevelStarts(int, int) {}
   virtual int GetLevelExtent(int nLevel);
   virtual int GetHeaderExtent();
@@ -143,3 +146,40 @@ protected:
   int m_nPendingRowExtent = -1;
   int m_nPendingColExtent = -1;
 };
+
+// Calls fn(line, start along the axis) for each line of the section in
+// order until it answers false; nothing for a null section.
+template <class Fn> void ForEachLine(const CXLabelSection *pSection, Fn fn) {
+  if (!pSection) return;
+  CPtrList &lines = const_cast<CPtrList &>(pSection->GetLines());
+  int64_t start = 0;
+  for (POSITION pos = lines.GetHeadPosition(); pos;) {
+    const CXLabelLine *pLine = static_cast<const CXLabelLine *>(lines.GetNext(pos));
+    if (!fn(*pLine, start)) return;
+    start += pLine->nExtent;
+  }
+}
+
+// Calls fn(line, start, level of the line before) for each line after the
+// first, while the start is within the limit: where grid lines go.
+template <class Fn> void ForEachLineBoundary(const CXLabelSection *pSection, int64_t limit, Fn fn) {
+  bool bFirst = true;
+  int previousLevel = 0;
+  ForEachLine(pSection, [&](const CXLabelLine &line, int64_t start) {
+    if (start > limit) return false;
+    if (!bFirst) fn(line, HoldExtent(start), previousLevel);
+    bFirst = false;
+    previousLevel = line.nLevel;
+    return true;
+  });
+}
+
+// The sum of the section's line extents.
+inline int64_t SumOfLineExtents(const CXLabelSection *pSection) {
+  int64_t sum = 0;
+  ForEachLine(pSection, [&](const CXLabelLine &line, int64_t) {
+    sum += line.nExtent;
+    return true;
+  });
+  return sum;
+}

@@ -66,7 +66,7 @@ int CXStandardLayout::LayoutEntry(CDC *pDC, const CRect &rect, BOOL bAtTail) {
     m_pAxis->SetPosition(nPos);
     if (nPos >= rect.right) return 0;
   }
-  const BOOL bFits = !m_pAxis->IsPastEnd(rect.left, rect.top, rect.right, rect.bottom) && CanPlace();
+  const BOOL bFits = !m_pAxis->IsPastEnd(rect.left, rect.top, rect.right, rect.bottom) && CanPlace(pDC, rect);
   SetLevelStarts(nIndex, nPos);
   if (!bFits) (m_nOrientation == 1 ? m_bExtentRight : m_bExtentDown) = 0;
   AddLine(pDC, nIndex, 0, nExtent, bAtTail);

@@ -7,6 +7,7 @@
 #include "LabelSection.h"
 #include "ReportAxes.h"
 #include "SectionFrame.h"
+#include "TileSide.h"
 
 CXAxis::CXAxis(CReportAxes *pAxes, CXLabelSection *pSection, int nAxis)
     : m_pAxes(pAxes), m_pSection(pSection), m_nAxis(nAxis) {}
@@ -69,6 +70,14 @@ int CXAxis::AxesLevel(int nActual, int nLevel) const {
 BOOL CXAxis::LookupExtent(int nKey, int &nValue) const { return m_pExtentMap && m_pExtentMap->Lookup(nKey, nValue); }
 
 int CXAxis::GetExtent(int nIndex, int nLevel, int nBlank) {
+  // The columns of a chart header are as wide as its tiles make them.
+  if (IsColumnAxis() && m_pSection && m_pSection->IsChartLayout()) {
+    CHeaderTileSide side(m_pSection);
+    side.m_bMeasureStart = 0;
+    side.m_nMinFirst = m_pSection->GetFirst();
+    side.Layout(nIndex);
+    return side.GetEntryExtent(nIndex);
+  }
   // A missing member (actual -1) is answered by the model: 18.
   const int nActual = ToActual(nIndex);
   // The view's extent map holds extents of level 0 only.
