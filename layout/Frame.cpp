@@ -223,19 +223,21 @@ BOOL CFrame::DrawTextInRect(CDC *pDC, CRect *pRect, const char *pszText, UINT nF
   extent.cy = std::min<LONG>(extent.cy, rect.Height());
   rect = CRect(startX, rect.top, startX + extent.cx, rect.top + extent.cy);
 
-  if (nUnderline && !rect.IsRectEmpty()) {
-    const auto line = [&](int y) {
-      pDC->MoveTo(rect.left, y);
-      pDC->LineTo(rect.right, y);
-    };
-    if (nUnderline == 1 || nUnderline == 4 || nUnderline == 5) line(rect.top);
-    if (nUnderline == 4) line(rect.bottom);
-    if (nUnderline == 3 || nUnderline == 5) {
-      line(rect.bottom);
-      line(rect.bottom + 2);
-    }
-  }
+  if (nUnderline && !rect.IsRectEmpty()) DrawUnderline(pDC, rect, nUnderline, 2);
   return 1;
+}
+
+void CFrame::DrawUnderline(CDC *pDC, const CRect &box, int nStyle, int nGap) {
+  const auto line = [&](int y) {
+    pDC->MoveTo(box.left, y);
+    pDC->LineTo(box.right, y);
+  };
+  if (nStyle == 1 || nStyle == 4 || nStyle == 5) line(box.top);
+  if (nStyle == 4) line(box.bottom);
+  if (nStyle == 3 || nStyle == 5) {
+    line(box.bottom);
+    line(box.bottom + nGap);
+  }
 }
 
 void CFrame::WriteXml(CXMLElement *pElement) {

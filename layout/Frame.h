@@ -106,6 +106,10 @@ public:
   BOOL DrawTextInRect(CDC *pDC, CRect *pRect, const char *pszText, UINT nFlags, int nUnderline, const int *pDx);
   BOOL DrawTextInRect(CDC *pDC, CPoint topLeft, CRect *pRect, const char *pszText, UINT nFlags, int nUnderline,
                       const int *pDx);
+  // The lines of an underline style along a text's box: 1 the top; 4 the
+  // top and the bottom; 5 the top, the bottom and nGap below it; 3 the
+  // bottom and nGap below it; other styles none.
+  static void DrawUnderline(CDC *pDC, const CRect &box, int nStyle, int nGap);
 
   CMainView *GetView() const { return m_pView; }
   BOOL GetBorder() const { return m_bBorder; }

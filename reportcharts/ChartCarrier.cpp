@@ -1,22 +1,128 @@
 #include "ChartCarrier.h"
 
+#include <cstring>
+#include <new>
+
+#include "FormatAtoms.h"
 #include "XMLDocument.h"
+
+namespace {
+
+// What the view and the frames read of a chart element: the view the
+// compound flag, a single chart's frame its summaries flag, and the frame
+// base its four flags, its rectangles and its display pattern. Everything
+// else belongs to the chart.
+constexpr const char *kFrameAttributes[] = {"FrameCompoundChart", "SingleRowSummariesOnly", "FrameSelected",
+                                            "FrameVisible",       "FrameDrawborder",        "FrameDrawBackground"};
+constexpr const char *kFrameChildren[] = {"Rect", "DisplayPattern"};
+
+template <size_t N> bool IsListed(const char *const (&names)[N], const char *pszName) {
+  for (const char *name : names)
+    if (std::strcmp(name, pszName) == 0)
+      return true;
+  return false;
+}
+
+// A boolean setting as the charts read it: "true" or "1" in any case.
+void ReadBool(const CXMLElement *pElement, const char *pszName, const char *pszDefault, SHORT &value) {
+  value = IsTrueText(pElement->GetAttribute(pszName, pszDefault)) ? 1 : 0;
+}
+
+void ReadBool(const CXMLElement *pElement, const char *pszName, const char *pszDefault, int &value) {
+  value = IsTrueText(pElement->GetAttribute(pszName, pszDefault)) ? 1 : 0;
+}
+
+void ReadUnsigned(const CXMLElement *pElement, const char *pszName, int nDefault, int &value) {
+  const CXMLAttribute *pAttr = pElement->FindAttribute(pszName);
+  if (!pAttr) {
+    value = nDefault;
+    return;
+  }
+  ULONG read = 0;
+  pAttr->GetValue(read);
+  value = static_cast<int>(read);
+}
+
+// Appends the attributes and children of one element to another, in order;
+// leaves out what the view and the frames read when asked to.
+void CopyContent(const CXMLElement &from, CXMLElement &to, bool bChartPartOnly) {
+  for (const CXMLAttribute *pAttr = from.GetFirstAttribute(); pAttr; pAttr = pAttr->GetNext())
+    if (!bChartPartOnly || !CChartCarrier::IsFrameAttribute(pAttr->GetName()))
+      to.SetAttribute(pAttr->GetName(), pAttr->GetValueText());
+  for (const CXMLElement *pChild = from.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
+    if (bChartPartOnly && pChild->GetType() == XML_NODE_ELEMENT && CChartCarrier::IsFrameChild(pChild->GetName()))
+      continue;
+    if (CXMLElement *pCopy = CXMLElement::CreateNode(&to, XML_NODE_ELEMENT, nullptr))
+      pCopy->CopyFrom(*pChild);
+  }
+}
+
+bool IsTwoDimensional(int nType) { return nType >= CHART_SIMPLE_BAR && nType <= CHART_SCATTER; }
+
+} // namespace
 
 CChartCarrier::CChartCarrier(int nType, CMainDoc *pDoc, int nRows, int nCols)
     : CVZBase(pDoc, nRows, nCols), m_nType(nType) {}
 
 CChartCarrier::~CChartCarrier() = default;
 
-int CChartCarrier::WriteXml(CXMLElement *) { return 1; }
+bool CChartCarrier::IsFrameAttribute(const char *pszName) { return pszName && IsListed(kFrameAttributes, pszName); }
 
-void CChartCarrier::ReadXml(CXMLElement *) {}
+bool CChartCarrier::IsFrameChild(const char *pszName) { return pszName && IsListed(kFrameChildren, pszName); }
 
-BOOL CChartCarrier::IsSingleRow() const { return 0; }
+void CChartCarrier::ReadXml(CXMLElement *pElement) {
+  m_pKept.reset();
+  if (!pElement)
+    return;
+  auto pKept = std::unique_ptr<CXMLElement>(new (std::nothrow) CXMLElement);
+  if (!pKept)
+    return;
+  CopyContent(*pElement, *pKept, true);
+  m_pKept = std::move(pKept);
+  ReadSettings(m_pKept.get());
+}
+
+// The settings the frames ask about, read as the charts read them; the
+// kept element itself is what is written back.
+void CChartCarrier::ReadSettings(const CXMLElement *pKept) {
+  ReadBool(pKept, "ShowDataValues", "false", m_bShowDataValues);
+  ReadBool(pKept, "Visible", "true", m_bVisible);
+  ReadBool(pKept, "HideRankCategories", "true", m_bHideRankCategories);
+  ReadBool(pKept, "ShowSummaryCol", "true", m_bShowSummaryCol);
+  if (m_nType == CHART_PIE) {
+    m_bShowSummaryCol = 0;
+    ReadBool(pKept, "ShowSliceLabel", "true", m_bShowSliceLabel);
+  }
+  const CXMLElement *pScroll = IsTwoDimensional(m_nType) ? pKept->FindChild("ScrollInfo") : nullptr;
+  if (pScroll) {
+    ScrollInfo &columns = m_Scroll[0];
+    ReadBool(pScroll, "UseBar", "true", columns.nUseBar);
+    ReadUnsigned(pScroll, "MaxVisible", 8, columns.nMaxVisible);
+    ReadUnsigned(pScroll, "MaxPrinted", 8, columns.nMaxPrinted);
+    ReadUnsigned(pScroll, "Position", 0, columns.nPosition);
+    ReadBool(pScroll, "KeepSummaryVisible", "true", columns.nKeepSummaryVisible);
+  }
+}
+
+int CChartCarrier::WriteXml(CXMLElement *pElement) {
+  if (pElement && m_pKept)
+    CopyContent(*m_pKept, *pElement, false);
+  return 1;
+}
+
+BOOL CChartCarrier::IsSingleRow() const {
+  switch (m_nType) {
+  case CHART_PIE:
+  case CHART_SIMPLE_BAR:
+  case CHART_SIMPLE_LINE:
+  case CHART_CORRELATION:
+  case CHART_SCATTER:
+    return 1;
+  default:
+    return 0;
+  }
+}
 
 BOOL CChartCarrier::IsXYChart() const { return m_nType == CHART_CORRELATION || m_nType == CHART_SCATTER; }
 
-BOOL CChartCarrier::GetSliceLabels() const { return 0; }
-
-bool CChartCarrier::IsFrameAttribute(const char *) { return false; }
-
-bool CChartCarrier::IsFrameChild(const char *) { return false; }
+BOOL CChartCarrier::GetSliceLabels() const { return m_nType == CHART_PIE ? m_bShowSliceLabel : 0; }

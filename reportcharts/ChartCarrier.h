@@ -32,6 +32,8 @@ public:
   static bool IsFrameChild(const char *pszName);
 
 private:
+  void ReadSettings(const CXMLElement *pKept);
+
   int m_nType;
   // The kept attributes and children, in their order, on an element of
   // their own.

@@ -33,13 +33,45 @@ int CVZBase::GetMaxPrinted(int nAxis) const {
   return nAxis >= 0 && nAxis < kScrollAxes ? m_Scroll[nAxis].nMaxPrinted : 0;
 }
 
-int CVZBase::GetFocusRow() const { return 0; }
+int CVZBase::SetTileMode(BOOL bOn) {
+  m_bTileMode = bOn ? 1 : 0;
+  if (GetChartType() == CHART_PIE)
+    m_bShowSummaryCol = 0;
+  return GetChartType();
+}
+
+CAxisMap *CVZBase::GetRowMap() const {
+  CAxisMapSet *pMaps = const_cast<CVZBase *>(this)->GetAxisMaps();
+  return pMaps ? pMaps->GetMap(0) : nullptr;
+}
+
+int CVZBase::GetFocusRow() const {
+  CAxisMap *pRows = GetRowMap();
+  int row = -1;
+  if (m_bTileMode) {
+    // A tile whose rows open with a measure shows its first row, else its
+    // last (the summary closing the group).
+    row = pRows && pRows->TestMemberCategory(0, 0, 0) ? m_nTileRow : m_nTileRow + m_nTileRows - 1;
+  } else if (m_pDoc) {
+    row = !m_bFollowDocRow ? m_nStoredRow : pRows ? pRows->ActualToVisible(m_pDoc->GetCurrentPosition(0)) : -1;
+  }
+  // A hidden or missing row is no row to show: the first one stands in.
+  return row < 0 ? 0 : row;
+}
 
 int CVZBase::SetTile(int nRowOffset, int nColOffset, int nRowCount, int nColCount) {
   m_nTileRow = nRowOffset;
   m_nTileCol = nColOffset;
   m_nTileRows = nRowCount;
   m_nTileCols = nColCount;
+  CAxisMap *pRows = GetRowMap();
+  if (!IsSingleRow() && pRows) {
+    m_nTileRow = pRows->ActualToVisible(nRowOffset);
+    // Without a group summary the tile's last row is the next group's
+    // first, unless the rows open with a measure.
+    if (nRowCount > 0 && !pRows->HasGroupSummary() && !pRows->TestMemberCategory(0, 0, 0))
+      --m_nTileRows;
+  }
   return LoadData(m_pDoc, 0, 0);
 }
 

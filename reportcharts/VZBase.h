@@ -6,6 +6,7 @@
 #include "ObjectRoot.h"
 #include "wintypes.h"
 
+class CAxisMap;
 class CAxisMapSet;
 class CDC;
 class CMainDoc;
@@ -91,7 +92,9 @@ public:
 
   CMainDoc *GetDocument() const { return m_pDoc; }
   BOOL IsTileMode() const { return m_bTileMode; }
-  void SetTileMode(BOOL bOn) { m_bTileMode = bOn ? 1 : 0; }
+  // A pie shows no summary column in a compound chart or out of it; the
+  // chart type.
+  int SetTileMode(BOOL bOn);
   int GetTileRows() const { return m_nTileRows; }
   int GetTileCols() const { return m_nTileCols; }
   int GetTileRow() const { return m_nTileRow; }
@@ -101,6 +104,8 @@ public:
 protected:
   // Loads the chart's data for its tile or view; 1.
   virtual int LoadData(CMainDoc *pDoc, int nRows, int nCols);
+  // The display map of the rows; null without a document.
+  CAxisMap *GetRowMap() const;
 
   CMainDoc *m_pDoc = nullptr;
   CAxisMapSet *m_pAxisMaps = nullptr;

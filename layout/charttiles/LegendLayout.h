@@ -17,7 +17,6 @@
 
 class CBrush;
 class CLegendTileSide;
-class CVZBase;
 
 class CLegendLayout : public CXLabelSection {
 public:
@@ -36,6 +35,7 @@ public:
   ~CLegendLayout() override;
 
   // ---- overrides -----------------------------------------------------------------------
+  BOOL IsChartLayout() override { return 1; }
   // The rectangle of the line of (index, level): along from the line's
   // start with its extent, across the whole header; 0 when there is none.
   BOOL GetCellRect(CDC *pDC, int nIndex, int nLevel, CRect *pOut, BOOL bClip) override;
@@ -87,22 +87,25 @@ protected:
   void PlaceTrailingSummaries(CDC *pDC);
   // The line of the current entry at the level; null when it gets none.
   CXLabelLine *MakeLevelLines(CDC *pDC, int nLevel, int nExtent);
-  void DrawLevel(CDC *pDC, int nLevel, int nExtent, BOOL bFirstOfTile);
+  void DrawLevel(CDC *pDC, int nLevel, int nExtent, BOOL bFirstOfLayout);
   // A grid-pen line along the bottom of the label at the level's indent.
   void DrawSeparator(CDC *pDC, int nLevel, int nExtent);
   // Draws a label with the dimension-label flag set.
   void DrawDimensionLabel(CDC *pDC, int nLevel, int nExtent);
-  // The room the level lines of an entry take, blank lines included.
-  int GetEntryLines(int nIndex);
   // The fill of a key box; null when there is none.
   CBrush *GetKeyBrush(CDC *pDC, int nKey, CBrush &solid);
-  CVZBase *GetChart() const;
+  // The label size of a label that starts at the across offset.
+  CSize LabelSizeAt(int nAlong, int nAcross) const;
 
   // Queries of the axis shape every step asks.
   BOOL IsSingleLevel() const;
   BOOL FirstGroupHasSummary() const;
   BOOL FirstEntryIsMeasure() const;
+  // The line of a single-level legend that shows the dimension line's
+  // label: index 0 of a measure without a group summary.
   BOOL IsDimensionLine(int nIndex) const;
+  // A group of the next outer level closes at the entry.
+  BOOL GroupEndsAt(int nIndex) const;
 
   CExtentMap *m_pExtentMap = nullptr;
   BOOL m_bDimensionLabel = 0;
