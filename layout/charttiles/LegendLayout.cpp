@@ -42,16 +42,20 @@ struct PlainTiles : CLegendTileSide {
   explicit PlainTiles(CXLabelSection *pSection) : CLegendTileSide(pSection) { m_bMeasureStart = 0; }
 };
 
-// Lays out the tile after the side's; whether there is one.
+// Lays out the tile after the side's; whether there is one. A tile that
+// does not move on (a group end the map folded away) ends the walk rather
+// than repeating it.
 BOOL NextTile(CTileSide &side) {
-  side.Layout(side.m_nLast + 1);
-  return side.m_bValid;
+  const int nPrevious = side.m_nLast;
+  side.Layout(nPrevious + 1);
+  return side.m_bValid && side.m_nLast > nPrevious;
 }
 
 // The sum of the extents of every tile of the axis.
 int64_t SumTiles(CTileSide &side) {
   int64_t sum = 0;
-  for (side.Layout(0); side.m_bValid; NextTile(side)) sum += side.m_nExtent;
+  side.Layout(0);
+  for (BOOL bMore = side.m_bValid; bMore; bMore = NextTile(side)) sum += side.m_nExtent;
   return sum;
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "AxisList.h"
+#include "BinTreeMember.h"
 #include "LegendLayout.h"
 #include "MainApp.h"
 #include "StandardLayout.h"
@@ -213,17 +215,29 @@ TEST(LegendLayout, KeyIndexCountsTheEntryLinesSinceTheLastSpanningOne) {
 TEST(LegendLayout, KeyBoxFill) {
   struct Case {
     const char *name;
-    BOOL colorsAsPatterns, printing;
+    BOOL colorsAsPatterns, printing, bin;
   };
   const Case cases[] = {
-      {"the palette's entry", 0, 0},
-      {"the document's colour brush", 1, 0},
-      {"the document's printing brush", 1, 1},
+      {"the palette's entry", 0, 0, 0},
+      {"a bin member's is white", 0, 0, 1},
+      {"the document's colour brush", 1, 0, 0},
+      {"the document's printing brush", 1, 1, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     BrushLegends t;
     t.Flat(0, 20);
+    if (c.bin) {
+      // An 80/20 list whose entry 18 is an "other" member standing for
+      // the categories it folds.
+      CAxisList *base = t.Axis(0).GetActualList();
+      auto *list = new C8020ActualList(&t.Axis(0), base);
+      auto *other = new CBinTreeMember;
+      other->TakePositionOf(static_cast<CTreeMember *>(base->GetAt(18)));
+      for (int i = 0; i < 20; ++i) list->Append(i == 18 ? other : base->GetAt(i), i == 19, 1);
+      list->Append(nullptr, -1, -1);
+      t.Axis(0).SetActualList(list);
+    }
     COLORREF colors[kCustomColorCount];
     for (int i = 0; i < kCustomColorCount; ++i) colors[i] = COLORREF(0x010203 * (i + 1));
     t.doc->SetCustomColors(colors);
@@ -243,7 +257,7 @@ TEST(LegendLayout, KeyBoxFill) {
     // Placed in the frame by the section's rectangle.
     EXPECT_EQ(dc.boxes[0].rect, CRect(26 + 5, 106 + 7, 34 + 5, 114 + 7));
     if (!c.colorsAsPatterns) {
-      EXPECT_EQ(dc.boxes[0].crFill, colors[18 % kCustomColorCount]);
+      EXPECT_EQ(dc.boxes[0].crFill, c.bin ? COLORREF(0xFFFFFF) : colors[18 % kCustomColorCount]);
       // The key's own brush does not stay selected once it is gone.
       EXPECT_NE(dc.GetSettings().pBrush, dc.boxes[0].pBrush);
     } else {
