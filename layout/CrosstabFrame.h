@@ -43,9 +43,9 @@ public:
   BOOL CreateSections() override;
   void BindSectionMaps() override;
   void LinkSections() override;
-  // In explorer mode the data section measures itself first, then the row
-  // and column labels do.
-  void MeasureLayouts(CDC *pDC, int x) override;
+  // In explorer mode the data section fits its rows and columns to its
+  // cells first, then the row and column labels fit their headers.
+  void MeasureLayouts(CDC *pDC, BOOL bLastOnly) override;
   // The view's row-size map (column-size map), when it holds entries,
   // becomes the extent map of both row (column) label layouts.
   void InstallExtentMaps() override;
@@ -60,4 +60,12 @@ public:
   // Hides the pinned summary sections, then (explorer mode only) pins the
   // summary row with flag 1 and the column with flag 2 where they may.
   void ComputeFloatingSummaries(DWORD nFlags);
+
+private:
+  struct Flag {
+    const char *pszName;
+    BOOL CXFrame::*field;
+    BOOL bDefault;
+  };
+  static const Flag kFlags[];
 };

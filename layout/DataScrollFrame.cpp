@@ -57,4 +57,4 @@ CAxisMap *CDataScrollFrame::GetMap(int nAxis) const {
   }
 }
 
-int CDataScrollFrame::GetPageBreaks(CDC *, int, CArray<int, int> &, CArray<int, int> &, int, DWORD) { return 0; }
+int CDataScrollFrame::GetPageBreaks(CDC *, const CRect &, CArray<int, int> &, CArray<int, int> &, int, DWORD) { return 0; }

@@ -29,11 +29,12 @@ public:
   // Deletes the axis map set when the frame owns it.
   virtual void ReleaseResources();
   virtual void SetColorsAsPatterns(BOOL) {}
-  // The first index of every page: rows into rowStarts, columns appended
-  // to columnStarts; answers the page count. Frames that do not page
-  // answer 0.
-  virtual int GetPageBreaks(CDC *pDC, int x, CArray<int, int> &rowStarts, CArray<int, int> &columnStarts,
-                            int nStart, DWORD nFlags);
+  // The first index of every page of the page rectangle: rows into
+  // rowStarts, columns appended to columnStarts; answers the page count.
+  // The flags are the label layouts' page options. Frames that do not
+  // page answer 0.
+  virtual int GetPageBreaks(CDC *pDC, const CRect &page, CArray<int, int> &rowStarts,
+                            CArray<int, int> &columnStarts, int nStart, DWORD nFlags);
   virtual BOOL IsSingleRowChart() const { return 0; }
   virtual int ReservedQuery1() const { return 0; }
   virtual int ReservedQuery2() const { return 0; }

@@ -57,8 +57,8 @@ public:
   // Sets the fixed sizes of the pinned summary layouts, then the label
   // layouts page the columns and the rows. Answers rows x columns when
   // there are column starts or no row starts, else the row starts.
-  int GetPageBreaks(CDC *pDC, int x, CArray<int, int> &rowStarts, CArray<int, int> &columnStarts, int nStart,
-                    DWORD nFlags) override;
+  int GetPageBreaks(CDC *pDC, const CRect &page, CArray<int, int> &rowStarts, CArray<int, int> &columnStarts,
+                    int nStart, DWORD nFlags) override;
 
   // ---- operations appended by section frames, in order ----
   virtual void DrawFrameOwnDC(CRect rect);
@@ -76,8 +76,9 @@ public:
   virtual BOOL CreateSections() { return 0; }
   virtual void BindSectionMaps() {}
   virtual void LinkSections() {}
-  // MeasureFont, then the row-label layout measures itself.
-  virtual void MeasureLayouts(CDC *pDC, int x);
+  // MeasureFont, then the row-label layout fits its header to its labels.
+  // With bLastOnly a data section fits only its last row.
+  virtual void MeasureLayouts(CDC *pDC, BOOL bLastOnly);
   // The view's row-size map, when it holds entries, becomes the row-label
   // layout's extent map.
   virtual void InstallExtentMaps();
@@ -188,6 +189,13 @@ public:
 
 protected:
   explicit CSectionFrame(DWORD nKind);
+  // The flags of a whole drawing: both label layouts, and the summary row
+  // and column where they may be pinned.
+  DWORD GetDrawFlags();
+  BOOL CanFloatSummaryOn(int nAxis);
+  // The extent of the last entry a label layout's extent axis shows; -1
+  // (computed) when it shows none.
+  static int LastEntryExtent(CXSection *pSection);
   // The eight section slots, in the frame's order.
   CXSection **SectionSlot(int nIndex);
   static constexpr int kSections = 8;

@@ -75,6 +75,8 @@ public:
   CReportAxes *GetAxes() const { return m_pAxes; }
   int GetTotal() const { return m_nTotal; }
   BOOL GetHideLevelSummaries() const { return m_bHideLevelSummaries; }
+  BOOL GetHideSummaries() const { return m_bHideSummaries; }
+  BOOL GetHideRankMembers() const { return m_bHideRankMembers; }
 
 private:
   int AxisCount() const;
