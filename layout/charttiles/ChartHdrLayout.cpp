@@ -92,6 +92,12 @@ BOOL CChartHdrLayout::IsSpanningSummary(int nLevel) {
   return IsMeasureTail() || CXStandardLayout::IsSpanningSummary(nLevel);
 }
 
+void CChartHdrLayout::GetLabelText(CFormatPainter &painter, int nLevel, CString &text, CRect &rect, int &nAlign) {
+  CXStandardLayout::GetLabelText(painter, nLevel, text, rect, nAlign);
+  CString special;
+  if (GetSpecialLabel(special)) text = special;
+}
+
 int CChartHdrLayout::LayoutLines(CDC *pDC, int nFirst, int nCount, const CRect &rect, BOOL bAtTail) {
   for (int i = nFirst; i < nCount; ++i) {
     const int nFits = LayoutEntry(pDC, rect, bAtTail);

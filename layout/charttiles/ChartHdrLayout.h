@@ -33,6 +33,8 @@ public:
   int Paginate(CDC *pDC, const CRect &rect, CArray<int, int> &breaks, DWORD nOptions, int nHeader,
                int nTrailer) override;
   BOOL IsSpanningSummary(int nLevel) override;
+  // The measure tail's spanning label is the special label.
+  void GetLabelText(CFormatPainter &painter, int nLevel, CString &text, CRect &rect, int &nAlign) override;
   BOOL GetSpecialLabel(CString &text) override;
   using CXStandardLayout::CanPlace;
   // By pages: the current entry fits when its header tile, cut to the

@@ -70,8 +70,9 @@ int CXAxis::AxesLevel(int nActual, int nLevel) const {
 BOOL CXAxis::LookupExtent(int nKey, int &nValue) const { return m_pExtentMap && m_pExtentMap->Lookup(nKey, nValue); }
 
 int CXAxis::GetExtent(int nIndex, int nLevel, int nBlank) {
+  const BOOL bChart = m_pSection && m_pSection->IsChartLayout();
   // The columns of a chart header are as wide as its tiles make them.
-  if (IsColumnAxis() && m_pSection && m_pSection->IsChartLayout()) {
+  if (bChart && IsColumnAxis()) {
     CHeaderTileSide side(m_pSection);
     side.m_bMeasureStart = 0;
     side.m_nMinFirst = m_pSection->GetFirst();
@@ -80,9 +81,10 @@ int CXAxis::GetExtent(int nIndex, int nLevel, int nBlank) {
   }
   // A missing member (actual -1) is answered by the model: 18.
   const int nActual = ToActual(nIndex);
-  // The view's extent map holds extents of level 0 only.
+  // The view's extent map holds extents of level 0 only, and none of a
+  // chart layout's rows.
   int nExtent = 0;
-  if (nLevel != 0 || nActual < 0 || !LookupExtent(nActual, nExtent))
+  if (bChart || nLevel != 0 || nActual < 0 || !LookupExtent(nActual, nExtent))
     nExtent = m_pAxes->GetMemberOrBlankExtent(m_nAxis, nActual, AxesLevel(nActual, nLevel), nBlank, AXIS_LIST_DISPLAYED);
   return nExtent < 0 ? DefaultExtent(nLevel) : nExtent;
 }

@@ -1,19 +1,15 @@
 // A report chart that draws nothing and records every call a drawing makes
-// of it, for the compound chart's sections; and a compound-chart frame over
-// hand-built nests of sample-cube categories that holds one.
+// of it, for the compound chart's sections; and the label-layout tests'
+// frame holding one.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "AxisMap.h"
-#include "Datagrid/axis/report_axes_fixture.h"
-#include "MainDoc.h"
 #include "MainView.h"
-#include "SectionFrame.h"
 #include "VZBase.h"
-#include "layout/sections/MeasuringDC.h"
+#include "layout/sections/LayoutFixture.h"
 
 namespace charttiles_test {
 
@@ -68,42 +64,19 @@ private:
   BOOL m_bSingleRow;
 };
 
-// A section frame bound to the report, holding a chart of the type, its
-// default cell sized for a font 10 high (row 20, column 79).
-class ChartFrame : public axes_test::Axes {
+// The label-layout tests' frame holding a chart of the type; the device
+// context does not lay out by pages unless a test asks.
+class ChartFrame : public sections_test::LayoutFixture {
 public:
-  static constexpr int kBig = 100000;
-
-  explicit ChartFrame(int nChartType = CHART_SIMPLE_BAR, BOOL bSingleRow = 0)
-      : chart(nChartType, bSingleRow) {
-    frame.SetView(doc->GetMainView());
-    frame.BindDocument();
-    maps = new CAxisMapSet(doc.get());
-    frame.AttachAxisMaps(maps, TRUE);
+  explicit ChartFrame(int nChartType = CHART_SIMPLE_BAR, BOOL bSingleRow = 0) : chart(nChartType, bSingleRow) {
     frame.SetChart(&chart);
-    doc->GetMainView()->SetReportStyle(nullptr);
-    for (int mode = 0; mode < CFrame::kLayoutModes; ++mode) frame.SetRect(CRect(0, 0, kBig, kBig), mode);
-    frame.m_nDefaultRowHeight = 10;
-    frame.m_nDefaultColumnWidth = 60;
     dc.m_bPageLayout = 0;
   }
   ~ChartFrame() { frame.SetChart(nullptr); }
 
-  // A section of the orientation on the frame's maps, sized along the axis.
-  template <class S> std::unique_ptr<S> Make(int orientation, int along = kBig) {
-    auto section = std::make_unique<S>(orientation, &frame);
-    maps->GetMap(orientation)->Rebuild();
-    section->SetAxisMaps(maps);
-    section->m_nFixedWidth = orientation == 1 ? along : 500;
-    section->m_nFixedHeight = orientation == 1 ? 500 : along;
-    return section;
-  }
   CMainView &View() { return *doc->GetMainView(); }
 
   FakeChart chart;
-  CSectionFrame frame;
-  CAxisMapSet *maps = nullptr;
-  sections_test::MeasuringDC dc;
 };
 
 }  // namespace charttiles_test

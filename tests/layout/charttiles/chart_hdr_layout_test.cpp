@@ -4,9 +4,11 @@
 // from the end, page breaks, the paged test of whether a tile goes on).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ChartHdrLayout.h"
+#include "CString.h"
 #include "FakeChart.h"
 #include "StandardLayout.h"
 #include "TileSide.h"
@@ -79,26 +81,48 @@ TEST(ChartHdrLayout, HeaderRowsComeFromTheViewsStoredSizes) {
 }
 
 // One chart shows a single-level header whole: without a summary only the
-// last entry gets a line, spanning the entries before it.
+// last entry gets a line, spanning the entries before it, and itself too
+// when the columns are measures (it then shows the dimension line's label).
 TEST(ChartHdrLayout, ASingleLevelHeaderWithoutSummaryHasOneLine) {
   struct Case {
     const char *name;
+    bool measures;
     int summary;  // index of the summary root, -1 none
     std::vector<Line> lines;
   };
   const Case cases[] = {
-      {"no summary", -1, {{3, 280}}},
-      {"a summary", 3, {{0, 160}, {1, 60}, {2, 60}, {3, 60}}},
+      {"no summary", false, -1, {{3, 280}}},
+      {"a summary", false, 3, {{0, 160}, {1, 60}, {2, 60}, {3, 60}}},
+      {"measures", true, -1, {{3, 340}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ChartFrame t;
-    t.Nest(1, {"Road", "City", "Wheels", "RB-100"}, c.summary);
+    if (c.measures) {
+      CNestingGroup *group = t.Group(0);
+      for (const char *name : {"Revenue", "Cost", "Quantity", "Margin"})
+        group->AppendRoot(NewTreeMember(t.Category(name, "Measures"), 0));
+      ASSERT_NE(t.Axis(1).CreateNestFor(group), nullptr);
+    } else {
+      t.Nest(1, {"Road", "City", "Wheels", "RB-100"}, c.summary);
+    }
+    // Labels are drawn within the frame's rectangle, which a device context
+    // that lays out by pages gives.
+    t.dc.m_bPageLayout = 1;
     auto header = t.Make<CChartHdrLayout>(1);
     header->Layout(&t.dc, CRect(0, 0, ChartFrame::kBig, 500), 0, 0);
     EXPECT_EQ(Lines(*header), c.lines);
-    // Its names are the chart's to show, unless a summary heads them.
-    EXPECT_EQ(t.dc.texts.empty(), c.summary < 0);
+    // The names are the chart's to show, unless a summary heads them; the
+    // measures' line shows the label of the dimension line's last object.
+    std::vector<std::string> texts;
+    for (const auto &text : t.dc.texts) texts.push_back(text.text);
+    if (c.measures) {
+      const std::string label(static_cast<const char *>(GetDimensionLineLabel(t.doc.get())));
+      EXPECT_FALSE(label.empty());
+      EXPECT_EQ(texts, std::vector<std::string>{label});
+    } else {
+      EXPECT_EQ(texts.size(), c.summary < 0 ? 0u : 4u);
+    }
   }
 }
 
