@@ -1,6 +1,5 @@
 #include "Sort.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -360,8 +359,7 @@ void CSortController::ReadXml(CXMLElement *pAxisElement) {
     else if (std::strcmp(pszBy, "values") == 0)
       m_nSortBy = SORT_BY_VALUES;
   }
-  const char *pszAuto = pSort->GetAttribute("AutoSort", nullptr);
-  m_nAutoSort = !pszAuto || strcasecmp(pszAuto, "true") == 0 || std::strcmp(pszAuto, "1") == 0 ? 1 : 0;
+  m_nAutoSort = pSort->GetFlagAttribute("AutoSort", 1);
   const char *pszRef = pSort->GetAttribute("RefId", nullptr);
   if (!pszRef) pszRef = pSort->GetAttribute("RefIds", nullptr);
   if (pszRef) {

@@ -194,11 +194,11 @@ void CFindQuery::ReadXml(CXMLElement *pElement) {
   m_strQuery = pElement->GetAttribute("QueryString", "");
   int32_t number = 0;
   if (ParseLong32(pElement->GetAttribute("PatternMatch", nullptr), number)) m_nPatternMatch = number;
-  m_bMatchWhole = IsTrueText(pElement->GetAttribute("MatchWhole", nullptr));
-  m_bMatchCase = IsTrueText(pElement->GetAttribute("MatchCase", nullptr));
+  m_bMatchWhole = pElement->GetFlagAttribute("MatchWhole", 0);
+  m_bMatchCase = pElement->GetFlagAttribute("MatchCase", 0);
   if (ParseLong32(pElement->GetAttribute("LongNames", nullptr), number)) m_nLongNames = number;
-  m_bWildCards = IsTrueText(pElement->GetAttribute("WildCards", nullptr));
-  m_bShowOptions = IsTrueText(pElement->GetAttribute("ShowOptions", nullptr));
+  m_bWildCards = pElement->GetFlagAttribute("WildCards", 0);
+  m_bShowOptions = pElement->GetFlagAttribute("ShowOptions", 0);
   m_strSearch.Empty();
   m_strLostScope.Empty();
   m_searchCategory.SetEntity(nullptr);

@@ -1,6 +1,5 @@
 #include "Deployment.h"
 
-#include <strings.h>
 
 #include <cstring>
 #include <memory>
@@ -13,8 +12,6 @@ namespace {
 
 const char *const kFlagNames[4] = {"Currency", "LongShortNames", "Suppression", "SwapRowColumn"};
 
-bool IsTrueText(const char *text) { return !strcasecmp(text, "true") || !std::strcmp(text, "1"); }
-
 }  // namespace
 
 void CDeployment::ReadXml(CXMLElement *pDeployment) {
@@ -22,7 +19,7 @@ void CDeployment::ReadXml(CXMLElement *pDeployment) {
   int32_t *flags[4] = {&m_bCurrency, &m_bLongShortNames, &m_bSuppression, &m_bSwapRowColumn};
   for (int i = 0; i < 4; ++i)
     if (const CXMLAttribute *pAttr = pDeployment->FindAttribute(kFlagNames[i]))
-      *flags[i] = IsTrueText(pAttr->GetValueText()) ? 1 : 0;
+      *flags[i] = XmlIsTrue(pAttr->GetValueText());
   m_filterCodes.RemoveAll();
   m_extra.clear();
   for (CXMLElement *p = pDeployment->GetFirstChild(); p; p = p->GetNextSibling()) {

@@ -75,6 +75,9 @@ private:
   CXMLAttribute *m_pNext = nullptr;
 };
 
+// How a report's flags read: "true" (case ignored) or "1"; null is false.
+BOOL XmlIsTrue(const char *pszText);
+
 class CXMLElement {
 public:
   CXMLElement() = default;
@@ -109,6 +112,9 @@ public:
   BOOL AddNamespace(const char *pszURI);
   CXMLAttribute *FindAttribute(const char *pszName) const;
   const char *GetAttribute(const char *pszName, const char *pszDefault) const;
+  // A flag attribute read as a report reads flags (XmlIsTrue); bDefault
+  // when the element lacks it.
+  BOOL GetFlagAttribute(const char *pszName, BOOL bDefault) const;
   int GetAttributeCount() const;
 
   // Lookup by name or dotted path (case-sensitive).

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <strings.h>
 #include <utility>
 
 #include "XMLDocument.h"
@@ -309,6 +310,15 @@ CXMLAttribute *CXMLElement::FindAttribute(const char *pszName) const {
 const char *CXMLElement::GetAttribute(const char *pszName, const char *pszDefault) const {
   const CXMLAttribute *a = FindAttribute(pszName);
   return a ? a->GetValueText() : pszDefault;
+}
+
+BOOL XmlIsTrue(const char *pszText) {
+  return pszText && (strcasecmp(pszText, "true") == 0 || strcmp(pszText, "1") == 0) ? 1 : 0;
+}
+
+BOOL CXMLElement::GetFlagAttribute(const char *pszName, BOOL bDefault) const {
+  const CXMLAttribute *a = FindAttribute(pszName);
+  return a ? XmlIsTrue(a->GetValueText()) : (bDefault ? 1 : 0);
 }
 
 int CXMLElement::GetAttributeCount() const {

@@ -18,10 +18,6 @@ namespace {
 CXLabelSection *AsLabels(CXSection *pSection) { return static_cast<CXLabelSection *>(pSection); }
 CXDataSection *AsData(CXSection *pSection) { return static_cast<CXDataSection *>(pSection); }
 
-BOOL ReadBool(const CXMLElement *pElement, const char *pszName, const char *pszDefault) {
-  return IsTrueText(pElement->GetAttribute(pszName, pszDefault)) ? 1 : 0;
-}
-
 // The font atom writes itself into a "Font" child when its id is set.
 void WriteFont(CXMLElement *pElement, const char *pszName, CFontAtom &font) {
   if (font.GetOwnerIndex() == 0) return;
@@ -241,16 +237,16 @@ int CXFrame::ReadXml(CXMLElement *pElement, int nType) {
   m_strSummaryRow = pElement->GetAttribute("SummaryRow", "");
   m_strSummaryColumn = pElement->GetAttribute("SummaryCol", "");
   for (const Flag &flag : kFlags)
-    this->*flag.field = ReadBool(pElement, flag.pszName, flag.bDefault ? "true" : "false");
+    this->*flag.field = pElement->GetFlagAttribute(flag.pszName, flag.bDefault);
   m_nSetsPatternIndex = ReadIntAttribute(pElement, "SetsPatternIndex", 7);
   // Each font set to true takes the next "Font" child; without one the
   // font stays as it was.
   CXMLElement *pFont = pElement->FindChild("Font");
-  if (ReadBool(pElement, "RowFont", "false") && pFont) {
+  if (pElement->GetFlagAttribute("RowFont", 0) && pFont) {
     m_rowFont.ReadXml(pFont, nullptr);
     pFont = pFont->FindNextSibling("Font");
   }
-  if (ReadBool(pElement, "ColFont", "false") && pFont) m_columnFont.ReadXml(pFont, nullptr);
+  if (pElement->GetFlagAttribute("ColFont", 0) && pFont) m_columnFont.ReadXml(pFont, nullptr);
   // The base's "FrameVisible" is read after "DrawBorder" and wins, but
   // only when the element has it.
   const BOOL bBorder = m_bBorder;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "MainView.h"
 #include "PageLayout.h"
@@ -15,11 +14,6 @@ FrameAppServices g_services;
 constexpr int kHollowBrush = 1;
 constexpr int kTransparent = 1;
 constexpr int kMapText = 1;
-
-BOOL ReadFlag(const CXMLElement *pElement, const char *pszName) {
-  const char *value = pElement->GetAttribute(pszName, "true");
-  return strcasecmp(value, "true") == 0 || strcasecmp(value, "1") == 0;
-}
 
 void ReadInt(const CXMLElement *pElement, const char *pszName, LONG &value) {
   if (const CXMLAttribute *a = pElement->FindAttribute(pszName)) {
@@ -266,10 +260,10 @@ void CFrame::WriteXml(CXMLElement *pElement) {
 
 int CFrame::ReadXml(CXMLElement *pElement, int) {
   if (!pElement) return 0;
-  m_bSelected = ReadFlag(pElement, "FrameSelected");
-  m_bBorder = ReadFlag(pElement, "FrameVisible");
-  m_bVisible = ReadFlag(pElement, "FrameDrawborder");
-  m_bBackground = ReadFlag(pElement, "FrameDrawBackground");
+  m_bSelected = pElement->GetFlagAttribute("FrameSelected", 1);
+  m_bBorder = pElement->GetFlagAttribute("FrameVisible", 1);
+  m_bVisible = pElement->GetFlagAttribute("FrameDrawborder", 1);
+  m_bBackground = pElement->GetFlagAttribute("FrameDrawBackground", 1);
   if (!(m_pView && m_pView->IsTiling())) {
     // A frame has three rectangles: further Rect children are passed over.
     int mode = 0;

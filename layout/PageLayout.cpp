@@ -1,7 +1,5 @@
 #include "PageLayout.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -67,13 +65,6 @@ float ConvertPageUnits(float value, int flags) {
 
 namespace {
 
-bool IsTrueText(const char *text) { return !strcasecmp(text, "true") || !std::strcmp(text, "1"); }
-
-int32_t ReadFlag(CXMLElement *pElement, const char *name, bool byDefault) {
-  const CXMLAttribute *pAttr = pElement->FindAttribute(name);
-  return (pAttr ? IsTrueText(pAttr->GetValueText()) : byDefault) ? 1 : 0;
-}
-
 bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 int RoundHalfAway(float value) {
@@ -121,13 +112,13 @@ void CReportStyle::WriteXml(CXMLElement *pParent) const {
 void CReportStyle::ReadXml(CXMLElement *pParent) {
   CXMLElement *pStyle = pParent ? pParent->FindChild("ReportStyle") : nullptr;
   if (!pStyle) return;
-  m_nPageLayout = ReadFlag(pStyle, "PageLayout", false) ? 0 : 1;
-  m_bAxesAllPages = ReadFlag(pStyle, "AxesAllPages", false);
-  m_bSummaryRowAllPages = ReadFlag(pStyle, "SummaryRowAllPages", false);
-  m_bSummaryColAllPages = ReadFlag(pStyle, "SummaryColAllPages", false);
-  m_bTitleAllPages = ReadFlag(pStyle, "TitleAllPages", false);
-  m_bIncludeLegends = ReadFlag(pStyle, "IncludeLegends", true);
-  m_bColorsAsPatterns = ReadFlag(pStyle, "ColorsAsPatterns", false);
+  m_nPageLayout = pStyle->GetFlagAttribute("PageLayout", 0) ? 0 : 1;
+  m_bAxesAllPages = pStyle->GetFlagAttribute("AxesAllPages", 0);
+  m_bSummaryRowAllPages = pStyle->GetFlagAttribute("SummaryRowAllPages", 0);
+  m_bSummaryColAllPages = pStyle->GetFlagAttribute("SummaryColAllPages", 0);
+  m_bTitleAllPages = pStyle->GetFlagAttribute("TitleAllPages", 0);
+  m_bIncludeLegends = pStyle->GetFlagAttribute("IncludeLegends", 1);
+  m_bColorsAsPatterns = pStyle->GetFlagAttribute("ColorsAsPatterns", 0);
 }
 
 void CPageLayout::GetPrintableSizeFor(int orientation, int &width, int &height) const {

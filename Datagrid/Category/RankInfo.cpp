@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <strings.h>
 
 #include "MemoryException.h"
 #include "RankCache.h"
@@ -21,7 +20,7 @@ int32_t OrderFromText(const char *pszText) { return std::string_view(pszText) ==
 }  // namespace
 
 CBool CBool::FromText(const char *pszText) {
-  return CBool(pszText && (!strcasecmp(pszText, "true") || !strcmp(pszText, "1")));
+  return CBool(XmlIsTrue(pszText));
 }
 
 CRankInfo::CRankInfo(const CRankInfo &other) : CObject() {

@@ -92,7 +92,6 @@ DWORD ReadUnsignedAttribute(const CXMLElement *element, const char *name, DWORD 
   return attribute ? DWORD(std::strtoul(attribute->GetValueText(), nullptr, 10)) : fallback;
 }
 
-BOOL IsTrueText(const char *text) { return text && (strcasecmp(text, "true") == 0 || std::strcmp(text, "1") == 0); }
 
 // ---- base ------------------------------------------------------------------------
 
@@ -349,8 +348,8 @@ void CFontAtom::ReadXml(CXMLElement *element, CFormatListContext *) {
   }
   m_logFont.lfWidth = ReadIntAttribute(element, "Width", 0);
   m_logFont.lfWeight = element->FindAttribute("Weight") ? 700 : 400;
-  m_logFont.lfItalic = IsTrueText(element->GetAttribute("Italic", "false")) ? 1 : 0;
-  m_logFont.lfStrikeOut = IsTrueText(element->GetAttribute("StrikeOut", "false")) ? 1 : 0;
+  m_logFont.lfItalic = element->GetFlagAttribute("Italic", 0);
+  m_logFont.lfStrikeOut = element->GetFlagAttribute("StrikeOut", 0);
   m_nLineOptions = ReadIntAttribute(element, "LineOptions", 0);
   m_logFont.lfUnderline = m_nLineOptions == 2 ? 1 : 0;
   CXMLElement *color = element->FindChild("Color");

@@ -167,5 +167,3 @@ private:
 int ReadIntAttribute(const CXMLElement *element, const char *name, int fallback);
 // An unsigned attribute (base 10), or the default when absent.
 DWORD ReadUnsignedAttribute(const CXMLElement *element, const char *name, DWORD fallback);
-// "true" or "1", ignoring case.
-BOOL IsTrueText(const char *text);

@@ -37,7 +37,7 @@ BOOL CFormatPalette::ReadXml(CXMLElement *element, CFormatListContext *context) 
   CFormatAtomCollection::ReadXml(element, context);
   CXMLAttribute *name = element->FindAttribute("Name");
   if (name) m_strName = name->GetValueText();
-  m_bShared = IsTrueText(element->GetAttribute("Shared", "false"));
+  m_bShared = element->GetFlagAttribute("Shared", 0);
   return name != nullptr;
 }
 

@@ -334,4 +334,27 @@ TEST(CrosstabFrame, TheCompoundFlagIsWrittenInExplorerModeOnly) {
     }
 }
 
+TEST(CrosstabFrame, DrawingFromAnEntryKeepsTheFirstLinesOfTheLayouts) {
+  FrameFixture<> f;
+  f.SetExplorer(false);
+  f.Nest(0, {"Road", "City", "Wheels", "Parts"});
+  f.Nest(1, {"Road", "City", "Wheels"});
+  f.Attach();
+  f.frame->RebuildSectionMaps();
+  CXFrame &x = *f.frame;
+  f.Labels(x.m_pRowLabels).SetFirst(0);
+  f.Labels(x.m_pColLabels).SetFirst(0);
+  // The page's first row is 2 and its first column 1.
+  const CRect page(0, 0, FrameFixture<>::kWidth, FrameFixture<>::kHeight);
+  x.Draw(&f.dc, &page, 2, 1);
+  auto firstMember = [&](CXSection *p) {
+    auto &lines = const_cast<CPtrList &>(f.Labels(p).GetLines());
+    return lines.IsEmpty() ? -1 : static_cast<CXLabelLine *>(lines.GetHead())->nMember;
+  };
+  EXPECT_EQ(firstMember(x.m_pRowLabels), 2);
+  EXPECT_EQ(firstMember(x.m_pColLabels), 1);
+  EXPECT_EQ(f.Labels(x.m_pRowLabels).GetFirst(), 0);
+  EXPECT_EQ(f.Labels(x.m_pColLabels).GetFirst(), 0);
+}
+
 }  // namespace
