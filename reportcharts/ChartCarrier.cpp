@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "FormatAtoms.h"
 #include "XMLDocument.h"
 
 namespace {
@@ -21,15 +20,6 @@ template <size_t N> bool IsListed(const char *const (&names)[N], const char *psz
     if (std::strcmp(name, pszName) == 0)
       return true;
   return false;
-}
-
-// A boolean setting as the charts read it: "true" or "1" in any case.
-void ReadBool(const CXMLElement *pElement, const char *pszName, const char *pszDefault, SHORT &value) {
-  value = IsTrueText(pElement->GetAttribute(pszName, pszDefault)) ? 1 : 0;
-}
-
-void ReadBool(const CXMLElement *pElement, const char *pszName, const char *pszDefault, int &value) {
-  value = IsTrueText(pElement->GetAttribute(pszName, pszDefault)) ? 1 : 0;
 }
 
 void ReadUnsigned(const CXMLElement *pElement, const char *pszName, int nDefault, int &value) {
@@ -85,22 +75,22 @@ void CChartCarrier::ReadXml(CXMLElement *pElement) {
 // The settings the frames ask about, read as the charts read them; the
 // kept element itself is what is written back.
 void CChartCarrier::ReadSettings(const CXMLElement *pKept) {
-  ReadBool(pKept, "ShowDataValues", "false", m_bShowDataValues);
-  ReadBool(pKept, "Visible", "true", m_bVisible);
-  ReadBool(pKept, "HideRankCategories", "true", m_bHideRankCategories);
-  ReadBool(pKept, "ShowSummaryCol", "true", m_bShowSummaryCol);
+  m_bShowDataValues = pKept->GetFlagAttribute("ShowDataValues", 0);
+  m_bVisible = pKept->GetFlagAttribute("Visible", 1);
+  m_bHideRankCategories = pKept->GetFlagAttribute("HideRankCategories", 1);
+  m_bShowSummaryCol = pKept->GetFlagAttribute("ShowSummaryCol", 1);
   if (m_nType == CHART_PIE) {
     m_bShowSummaryCol = 0;
-    ReadBool(pKept, "ShowSliceLabel", "true", m_bShowSliceLabel);
+    m_bShowSliceLabel = pKept->GetFlagAttribute("ShowSliceLabel", 1);
   }
   const CXMLElement *pScroll = IsTwoDimensional(m_nType) ? pKept->FindChild("ScrollInfo") : nullptr;
   if (pScroll) {
     ScrollInfo &columns = m_Scroll[0];
-    ReadBool(pScroll, "UseBar", "true", columns.nUseBar);
+    columns.nUseBar = pScroll->GetFlagAttribute("UseBar", 1);
     ReadUnsigned(pScroll, "MaxVisible", 8, columns.nMaxVisible);
     ReadUnsigned(pScroll, "MaxPrinted", 8, columns.nMaxPrinted);
     ReadUnsigned(pScroll, "Position", 0, columns.nPosition);
-    ReadBool(pScroll, "KeepSummaryVisible", "true", columns.nKeepSummaryVisible);
+    columns.nKeepSummaryVisible = pScroll->GetFlagAttribute("KeepSummaryVisible", 1);
   }
 }
 
