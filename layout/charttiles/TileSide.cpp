@@ -51,6 +51,8 @@ BOOL CTileSide::IsTrailingSummary(int nIndex) const {
   return m_pAxis->IsSummary(nIndex, 0) && m_pAxis->IsLevelEnd(nIndex, 0);
 }
 
+BOOL CTileSide::EndsTile(int nIndex) const { return m_pAxis->GetEndDepth(nIndex) > 0 || IsTrailingSummary(nIndex); }
+
 CVZBase *CTileSide::GetChart() const {
   return m_pSection && m_pSection->m_pFrame ? m_pSection->m_pFrame->GetChart() : nullptr;
 }
@@ -71,7 +73,9 @@ BOOL CTileSide::Layout(int nIndex) {
       m_bEnd = 1;
       return 0;
     }
-  while (nFirst > 0 && m_pAxis->GetStartLevel(nFirst) == 0) --nFirst;
+  // Never back past an entry that ends a tile: the tile then always
+  // reaches the index, and walks from tile to tile move on.
+  while (nFirst > 0 && m_pAxis->GetStartLevel(nFirst) == 0 && !EndsTile(nFirst - 1)) --nFirst;
   m_nFirst = std::max(nFirst, m_nMinFirst);
   m_nStart = m_bMeasureStart ? GetStartOffset(m_nFirst) : 0;
 
@@ -85,7 +89,7 @@ BOOL CTileSide::Layout(int nIndex) {
   for (;; ++i) {
     m_pAxis->MoveTo(i, nSavedPos);
     if (m_bMeasureTiles) sum += GetEntryExtent(i);
-    if (m_pAxis->GetEndDepth(i) > 0 || IsTrailingSummary(i) || i + 1 >= n) break;
+    if (EndsTile(i) || i + 1 >= n) break;
   }
   m_pAxis->MoveTo(nSavedCurrent, nSavedPos);
   if (m_bMeasureTiles) m_nSum = HoldExtent(sum);

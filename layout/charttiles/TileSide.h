@@ -66,6 +66,8 @@ public:
   // The entry is a summary at level 0 that ends there: it belongs to no
   // tile.
   BOOL IsTrailingSummary(int nIndex) const;
+  // A group ends at the entry, or it is such a summary.
+  BOOL EndsTile(int nIndex) const;
   // The frame's chart; null when it has none.
   CVZBase *GetChart() const;
 
