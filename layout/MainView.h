@@ -15,6 +15,7 @@
 class CDC;
 class CMainDoc;
 class CReportStyle;
+class CXMLElement;
 
 // The pattern frames take when they use the default: fill pattern 0..18
 // (0 none) with its foreground and background colours.
@@ -93,6 +94,41 @@ public:
   CExtentMap *GetColumnChartExtentMap(BOOL bSquare) { return bSquare ? &m_squareColumnExtentMap : &m_columnExtentMap; }
   CExtentMap *GetRowChartExtentMap() { return &m_rowExtentMap; }
 
+  // ---- steps of the ChartLayout element ----
+  // The frame type a ChartLayout child's name stands for: 0 the cross-tab,
+  // 1..9 the chart types, 10 a legend; -1 for any other name (case counts).
+  static int GetChartTypeCode(const char *pszName);
+  // The three tile extent maps as "CompoundExtentList" children, in the
+  // maps' iteration order; empty maps write nothing.
+  void WriteExtentLists(CXMLElement *pChartLayout);
+  // Empties the three maps and fills them from the children; nothing
+  // without the element. An "Info" lacking "Key" or "Value" is skipped.
+  void ReadExtentLists(CXMLElement *pChartLayout);
+  // The document's custom colours and pattern ids that differ from the
+  // view's defaults, and its colours-as-patterns flag.
+  void WriteCustomColors(CXMLElement *pChartLayout);
+  // Gives the document the report's colours (the view's defaults where it
+  // names none), pattern ids and colours-as-patterns flag, and rebuilds its
+  // palette. Entries whose "Idx" is outside 0..15 are ignored.
+  void ReadCustomColors(CXMLElement *pChartLayout);
+  BOOL HasCustomColors() const { return m_bCustomColors; }
+  // The colour child of the report charts' settings: "R", "G", "B" each
+  // written only when nonzero; nothing for black. pszName null: "Color".
+  static void WriteColorElement(CXMLElement *pParent, COLORREF color, const char *pszName);
+  // With pPrevious the sibling after it (whatever its name), else the
+  // parent's first child named pszName; the colour (0 without an element)
+  // and the element read.
+  static CXMLElement *ReadColorElement(CXMLElement *pParent, COLORREF &color, CXMLElement *pPrevious,
+                                       const char *pszName);
+  // The view's default custom colour of index 0..15 and its pattern id.
+  static COLORREF DefaultCustomColor(int nIndex);
+  static int DefaultPatternId(int nIndex) { return nIndex + 3; }
+
+  // The legend frames' auxiliary rectangles, index and kind 0 or 1; an
+  // empty rectangle for others.
+  CRect GetAuxRect(int nIndex, int nKind) const;
+  void SetAuxRect(int nIndex, int nKind, const CRect &rect);
+
   // The device context the view measures fonts on; null (the default)
   // when it has none. Not owned.
   CDC *GetMeasuringDC() const { return m_pMeasuringDC; }
@@ -104,6 +140,7 @@ public:
   BOOL m_bTiling = FALSE;
   CDisplayPattern m_displayPattern;
   CRect m_pageRect{0, 0, 0, 0};
+  int32_t m_nAutoFitMode = 0;
 
 private:
   CMainDoc *m_pDoc;
@@ -111,6 +148,8 @@ private:
   std::unique_ptr<COwnerLink> m_pOwnerLink;
   int32_t m_nPageSize[2] = {0, 0};
   const CReportStyle *m_pReportStyle = nullptr;
+  BOOL m_bCustomColors = 0;
+  CRect m_auxRects[2][2] = {{CRect(0, 0, 0, 0), CRect(0, 0, 0, 0)}, {CRect(0, 0, 0, 0), CRect(0, 0, 0, 0)}};
   CExtentMap m_columnExtentMap;
   CExtentMap m_squareColumnExtentMap;
   CExtentMap m_rowExtentMap;

@@ -9,26 +9,12 @@
 #include "MainView.h"
 #include "TextFrame.h"
 #include "XMLDocument.h"
+#include "XmlText.h"
 #include "vDC.h"
 
 namespace {
 
-struct Doc {
-  CXMLDocument doc;
-  CXMLElement *root;
-  explicit Doc(const std::string &body) {
-    CXMLTextSource source(("<?xml version=\"1.0\"?><R>" + body + "</R>").c_str());
-    EXPECT_TRUE(doc.Parse(source));
-    root = doc.FindElement("R");
-  }
-  std::string Text() {
-    doc.SetIndent(FALSE, 0, 0);
-    CXMLString out;
-    doc.Write(out);
-    std::string s = out.GetString();
-    return s.substr(s.find("<R"));
-  }
-};
+using Doc = layout_test::XmlText;
 
 TEST(TitleFrame, WritesAnElementOnlyWhenItHasSomething) {
   CTitleFrame empty;
