@@ -45,6 +45,7 @@ INT32 LayoutBytes(std::span<const Seg> segs) {
 INT16 ReadSeg(TIFFGraphStream *st, BYTE *base, const Seg &s) {
     BYTE *p = base + s.offset;
     alignas(8) BYTE buffer[2048];
+    if (s.count < 0 || SegBytes(s) > INT32(sizeof buffer)) return kShortRead;
     INT16 status = 0;
     switch (s.kind) {
         case kI16: status = Read_INT16(st, s.count, reinterpret_cast<INT16 *>(buffer)); break;
@@ -1312,7 +1313,8 @@ INT16 ReadShortArray(TIFFGraphStream *st, Graph *graph, INT16 owner, INT16 byteC
         if (status) return status;
         VarRederive(a);
     }
-    return n > 0 ? ReadSeg(st, Bytes(a.items), {kI16, n, 0}) : 0;
+    // Straight into the array: it can be longer than a segment's buffer.
+    return n > 0 ? Read_INT16(st, n, a.items) : 0;
 }
 
 // 6037 of owner 1035: the graph's text of n bytes.

@@ -198,6 +198,26 @@ TEST_F(ChartFileTest, SavedLoadedAndSavedAgainGivesTheSameBytes) {
     }
 }
 
+// The riser-shape and series-style arrays are as long as a graph makes
+// them: 3,000 entries (6,000 bytes) load back whole, past any fixed buffer.
+TEST_F(ChartFileTest, LongStyleArraysLoadBackWhole) {
+    Graph *first = NewGraph();
+    constexpr INT32 kCount = 3000;
+    for (VarArray<INT16> *a : {&first->LObj.riserShapes, &first->LObj.seriesStyles}) {
+        ASSERT_TRUE(VarResize(*a, kCount));
+        for (INT32 i = 0; i < kCount; ++i) a->items[i] = static_cast<INT16>(i % 97 + (a == &first->LObj.riserShapes));
+    }
+    const std::string path = Path("long_styles.tgf");
+    ASSERT_EQ(Save_TIFFGraph(first, 254, 1, 0, path.c_str()), 0);
+    Graph *second = NewGraph();
+    ASSERT_EQ(Load_TIFFGraph(second, 254, path.c_str()), 0);
+    for (VarArray<INT16> GraphLook::*member : {&GraphLook::riserShapes, &GraphLook::seriesStyles}) {
+        const VarArray<INT16> &written = first->LObj.*member, &read = second->LObj.*member;
+        ASSERT_GE(VarCount(read), kCount);
+        for (INT32 i = 0; i < kCount; ++i) ASSERT_EQ(read.items[i], written.items[i]) << i;
+    }
+}
+
 TEST_F(ChartFileTest, DataSheetLandsPageByPage) {
     Graph *first = RichGraph();
     const std::string a = Path("sheet.tgf");
