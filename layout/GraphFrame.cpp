@@ -230,9 +230,15 @@ CmpGraphFrame::CmpGraphFrame() : CSectionFrame(kCompoundFrameKind) { m_pChart = 
 CmpGraphFrame::~CmpGraphFrame() {
   delete m_pHeaderSide;
   m_pHeaderSide = nullptr;
-  // Nothing else holds the chart the factory gave.
+  CmpGraphFrame::ReleaseResources();
+  // Nothing else holds the chart the factory gave; the sections drew with it.
   delete m_pChart;
   m_pChart = nullptr;
+}
+
+void CmpGraphFrame::ReleaseResources() {
+  CSectionFrame::ReleaseResources();
+  m_pChartSection = nullptr;
 }
 
 void CmpGraphFrame::WriteXml(CXMLElement *pChartLayout) {

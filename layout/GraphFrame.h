@@ -96,6 +96,8 @@ public:
   // ---- CDataScrollFrame ----
   void SetColorsAsPatterns(BOOL) override {}
   BOOL IsSingleRowChart() const override;
+  // The sections go, the chart section with them.
+  void ReleaseResources() override;
 
   // ---- CSectionFrame ----
   // Draws the column labels (flag 0x40), the row labels (flag 4) and the
@@ -110,6 +112,7 @@ public:
   CChartSection *GetChartSection() const { return m_pChartSection; }
   CHeaderTileSide *GetHeaderTileSide() const { return m_pHeaderSide; }
 
+  // The data section slot holds (and owns) it.
   CChartSection *m_pChartSection = nullptr;
   CHeaderTileSide *m_pHeaderSide = nullptr;
 };
