@@ -112,6 +112,10 @@ public:
 
 private:
   void ResetLayout();
+  // The chart at the position, moving it on.
+  CGraphFrame *NextGraph(POSITION &pos) const {
+    return const_cast<CTypedPtrList<CPtrList, CGraphFrame *> &>(m_graphs).GetNext(pos);
+  }
   CMainDoc *GetDoc() const;
   int LegendAxis() const { return m_bRowLegend ? 0 : 1; }
   CAxisMap *LegendMap() const { return GetMap(LegendAxis()); }
