@@ -14,6 +14,7 @@
 #include "ChartSection.h"
 #include "FrameFixture.h"
 #include "GraphFrame.h"
+#include "LegendFrame.h"
 #include "LegendLayout.h"
 #include "PageLayout.h"
 #include "TileSide.h"
@@ -387,6 +388,97 @@ TEST(GraphFrames, ACompoundChartDrawsTheLabelsTheFlagsAskFor) {
   EXPECT_EQ(x.m_pRowLabels->m_bVisible, 1);
   EXPECT_EQ(x.m_pColLabels->m_bVisible, 0);
   EXPECT_EQ(x.m_pData->m_bVisible, 1);
+}
+
+// The page frame list's answers, installed for one test.
+class PageListServices {
+public:
+  PageListServices(CLegendFrame *pLegend, const CRect &area) {
+    s_pLegend = pLegend;
+    s_area = area;
+    GraphFrameServices services;
+    services.pfnFindLegendOfGraph = [](CMainView *, CGraphFrame *) { return s_pLegend; };
+    services.pfnGetFrameArea = [](CMainView *) { return s_area; };
+    SetGraphFrameServices(services);
+  }
+  ~PageListServices() { SetGraphFrameServices(GraphFrameServices()); }
+
+private:
+  static inline CLegendFrame *s_pLegend = nullptr;
+  static inline CRect s_area;
+};
+
+// The legend is placed in percent of the chart's mode-0 rectangle, then
+// shifted into the frame area: down, up, right, left.
+TEST(GraphFrames, SettingTheChartsRectangleMovesItsLegendInsideTheFrameArea) {
+  struct Case {
+    const char *what;
+    CRect chart, area;
+    CPoint position;
+    CSize size;
+    CRect legend;
+  };
+  const Case cases[] = {
+      {"inside", {100, 100, 300, 300}, {0, 0, 500, 500}, {90, 10}, {50, 20}, {280, 120, 380, 160}},
+      {"past the right", {100, 100, 300, 300}, {0, 0, 350, 500}, {90, 10}, {50, 20}, {250, 120, 350, 160}},
+      {"above the top", {100, 20, 300, 220}, {0, 0, 500, 500}, {0, -20}, {50, 50}, {100, 0, 200, 100}},
+      {"taller than the area: the bottom wins", {100, 20, 300, 220}, {0, 0, 500, 50}, {0, -20}, {50, 50},
+       {100, -50, 200, 50}},
+      {"left of the area", {-100, 0, 100, 100}, {0, 0, 500, 500}, {0, 0}, {50, 50}, {0, 0, 100, 50}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CGraphFrame graph;
+    CLegendFrame legend(&graph);
+    legend.SetPosition(c.position);
+    legend.SetSize(c.size);
+    const CRect before(1, 2, 3, 4);
+    legend.SetRect(before, 0);
+    legend.SetRect(before, 1);
+    PageListServices services(&legend, c.area);
+    graph.SetRect(c.chart, 0);
+    EXPECT_EQ(legend.GetRect(0), c.legend);
+    EXPECT_EQ(legend.GetRect(1), before);
+    // Another mode's rectangle leaves the legend alone.
+    legend.SetRect(before, 0);
+    graph.SetRect(c.chart, 1);
+    EXPECT_EQ(legend.GetRect(0), before);
+    EXPECT_EQ(legend.GetRect(1), before);
+  }
+  // A chart that is not the legend's first leaves it alone.
+  CGraphFrame first, second;
+  CLegendFrame legend(&first);
+  legend.AddGraphFrame(&second);
+  legend.SetRect(CRect(1, 2, 3, 4), 0);
+  PageListServices services(&legend, CRect(0, 0, 500, 500));
+  second.SetRect(CRect(0, 0, 100, 100), 0);
+  EXPECT_EQ(legend.GetRect(0), CRect(1, 2, 3, 4));
+  first.SetRect(CRect(0, 0, 100, 100), 0);
+  EXPECT_NE(legend.GetRect(0), CRect(1, 2, 3, 4));
+}
+
+// Drawing hands the chart the rectangle and the page pattern: the view's
+// display pattern when the frame uses the default, else its own.
+TEST(GraphFrames, DrawingRendersTheChartWithThePagePattern) {
+  for (const BOOL useDefault : {1, 0}) {
+    SCOPED_TRACE(useDefault);
+    FrameFixture<CGraphFrame> f;
+    f.Attach();
+    f.View().m_displayPattern = CDisplayPattern{5, 0x0000FF, 0x00FF00};
+    auto *chart = new charttiles_test::FakeChart(CHART_SIMPLE_BAR);
+    f.frame->SetChart(chart);
+    f.frame->SetPatternIndex(2);
+    f.frame->SetUseDefaultPattern(useDefault);
+    const CRect rect(10, 20, 310, 220);
+    f.frame->Draw(&f.dc, &rect, 3, 4);
+    EXPECT_EQ(f.frame->DrawFrame(&f.dc, rect), 1);
+    const std::vector<charttiles_test::ChartCall> expected = {{"Render", 10, 20, 310, 220, 0},
+                                                             {"Draw", 10, 20, 310, 220, 0}};
+    EXPECT_EQ(chart->calls, expected);
+    EXPECT_EQ(f.frame->GetPatternIndex(), useDefault ? 5 : 2);
+    EXPECT_EQ(f.frame->GetForegroundColor(), useDefault ? 0x0000FFu : 0u);
+    EXPECT_EQ(f.frame->GetBackgroundColor(), useDefault ? 0x00FF00u : 0xFFFFFFu);
+  }
 }
 
 }  // namespace
