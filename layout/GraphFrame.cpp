@@ -157,7 +157,8 @@ int CGraphFrame::ReadXml(CXMLElement *pElement, int nType) {
     m_pChart->ReadXml(pElement);
     // A conversion only carries the chart: its maps and settings stay unapplied.
     if (!IsConversionInProgress()) {
-      AttachAxisMaps(m_pChart->GetAxisMaps());
+      // A chart without a document has no maps: the frame keeps its own.
+      if (CAxisMapSet *pMaps = m_pChart->GetAxisMaps()) AttachAxisMaps(pMaps);
       m_pChart->AfterLoad();
     }
   }
