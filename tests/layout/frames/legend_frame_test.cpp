@@ -14,6 +14,7 @@
 #include "GraphFrame.h"
 #include "LegendFrame.h"
 #include "ZRFont.h"
+#include "winsystem.h"
 #include "foundation/xml_test_util.h"
 #include "layout/XmlText.h"
 
@@ -360,6 +361,69 @@ TEST(LegendFrame, PaginatesRowLegendsIntoRowsAndColumnLegendsIntoColumns) {
       EXPECT_EQ(rowStarts.GetSize(), row ? int(c.starts.size()) + 1 : 1) << "appended, the first kept";
       EXPECT_EQ(columnStarts.GetSize(), row ? 0 : int(c.starts.size()));
     }
+}
+
+// Also keeps the rectangles drawn; setting the background colour can be
+// made to fail as a device without colours does.
+class DrawingDC : public sections_test::MeasuringDC {
+public:
+  BOOL Rectangle(const CRect *pRect) override {
+    if (pRect) rectangles.push_back(*pRect);
+    return MeasuringDC::Rectangle(pRect);
+  }
+  COLORREF SetBkColor(COLORREF color) override {
+    const COLORREF old = MeasuringDC::SetBkColor(color);
+    return failBackground ? COLORREF(0x80000000) : old;
+  }
+  bool failBackground = false;
+  std::vector<CRect> rectangles;
+};
+
+TEST(LegendFrame, DrawsTheCaptionBarThenASwatchAndLabelPerEntry) {
+  struct Case {
+    const char *name;
+    BOOL pageLayout;
+    bool failBackground;
+    bool captionText;
+  } cases[] = {
+      {"on screen: no caption bar", 0, false, false},
+      {"laid out by pages: a caption bar", 1, false, true},
+      {"no background colour: the bar without its text", 1, true, false},
+  };
+  const CRect rect(10, 20, 400, 300);
+  const int caption = GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER) - 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Legends t;
+    t.Attach(0, 3);
+    DrawingDC dc;
+    dc.m_bPageLayout = c.pageLayout;
+    dc.failBackground = c.failBackground;
+    const int values[2] = {0, 0};
+    t.frame->DrawLegend(&dc, rect, values, 0);
+    const CRect bar(rect.left, rect.top, rect.right, rect.top + caption);
+    EXPECT_EQ(std::count(dc.fills.begin(), dc.fills.end(), bar), c.pageLayout ? 1 : 0);
+    CString legendText;
+    legendText.LoadString(14148);
+    ASSERT_FALSE(legendText.IsEmpty());
+    std::vector<std::string> texts;
+    for (const auto &text : dc.texts) texts.push_back(text.text);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(legendText)), c.captionText ? 1 : 0);
+
+    // Entries start 5 below the bar, inside the area shrunk by 1 when
+    // laid out by pages.
+    const int h = t.EntryHeight(), swatch = h - 5, inset = c.pageLayout ? 1 : 0;
+    const int top = rect.top + (c.pageLayout ? caption : 0) + 5 + inset, left = rect.left + inset;
+    std::vector<CRect> swatches, expected;
+    for (const CRect &r : dc.rectangles)
+      if (r.Width() == swatch && r.Height() == swatch) swatches.push_back(r);
+    for (int i = 0; i < 3; ++i) expected.push_back(CRect(left + 5, top + i * h + 2, left + 5 + swatch, top + i * h + 2 + swatch));
+    EXPECT_EQ(swatches, expected);
+    std::vector<std::string> labels;
+    for (int i = 0; i < 3; ++i) labels.push_back(std::string(t.frame->GetEntryLabel(i)));
+    std::vector<std::string> drawn(texts.end() - 3, texts.end());
+    EXPECT_EQ(drawn, labels);
+  }
 }
 
 }  // namespace
