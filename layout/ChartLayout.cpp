@@ -21,10 +21,6 @@ constexpr COLORREF kDefaultCustomColors[kCustomColorCount] = {
     Rgb(255, 0, 51),   Rgb(255, 102, 51), Rgb(204, 0, 153),  Rgb(102, 204, 0),  Rgb(0, 51, 204),  Rgb(102, 102, 255),
     Rgb(153, 0, 255),  Rgb(51, 153, 102), Rgb(255, 204, 0),  Rgb(102, 51, 204)};
 
-bool IsNamed(const CXMLElement *pElement, const char *pszName) {
-  return pElement->GetType() == XML_NODE_ELEMENT && std::strcmp(pElement->GetName().GetString(), pszName) == 0;
-}
-
 // A signed decimal attribute; false when absent.
 bool ReadSigned(const CXMLElement *pElement, const char *pszName, int &value) {
   const CXMLAttribute *pAttr = pElement->FindAttribute(pszName);
@@ -51,8 +47,7 @@ void WriteMap(CXMLElement *pChartLayout, CMainView::CExtentMap &map, const char 
 // The indexed entries of one table: "Idx" outside the table's 16 entries
 // would write past it and is ignored.
 template <class T> void ReadIndexed(CXMLElement *pChartLayout, const char *pszName, T (&table)[kCustomColorCount]) {
-  for (CXMLElement *p = pChartLayout->GetFirstChild(); p; p = p->GetNextSibling()) {
-    if (!IsNamed(p, pszName)) continue;
+  for (CXMLElement *p = pChartLayout->FindChild(pszName); p; p = p->FindNextSibling(pszName)) {
     const CXMLAttribute *pValue = p->FindAttribute("Value");
     int index = 0;
     if (!pValue || !ReadSigned(p, "Idx", index) || index < 0 || index >= kCustomColorCount) continue;
@@ -88,16 +83,16 @@ void CMainView::ReadExtentLists(CXMLElement *pChartLayout) {
   m_columnExtentMap.RemoveAll();
   m_squareColumnExtentMap.RemoveAll();
   m_rowExtentMap.RemoveAll();
-  for (CXMLElement *pList = pChartLayout->GetFirstChild(); pList; pList = pList->GetNextSibling()) {
-    if (!IsNamed(pList, "CompoundExtentList")) continue;
+  for (CXMLElement *pList = pChartLayout->FindChild("CompoundExtentList"); pList;
+       pList = pList->FindNextSibling("CompoundExtentList")) {
     // Only "row" itself names the rows; any other dimension, or none, is a
     // column list.
     CExtentMap *pMap = std::strcmp(pList->GetAttribute("ExtentDim", ""), "row") == 0 ? &m_rowExtentMap
                        : pList->GetFlagAttribute("square", 0)                       ? &m_squareColumnExtentMap
                                                                                     : &m_columnExtentMap;
-    for (CXMLElement *pInfo = pList->GetFirstChild(); pInfo; pInfo = pInfo->GetNextSibling()) {
+    for (CXMLElement *pInfo = pList->FindChild("Info"); pInfo; pInfo = pInfo->FindNextSibling("Info")) {
       int key = 0, value = 0;
-      if (IsNamed(pInfo, "Info") && ReadSigned(pInfo, "Key", key) && ReadSigned(pInfo, "Value", value))
+      if (ReadSigned(pInfo, "Key", key) && ReadSigned(pInfo, "Value", value))
         pMap->SetAt(key, value);
     }
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "FormatAtoms.h"
 #include "XMLDocument.h"
 
 namespace {
@@ -20,17 +21,6 @@ template <size_t N> bool IsListed(const char *const (&names)[N], const char *psz
     if (std::strcmp(name, pszName) == 0)
       return true;
   return false;
-}
-
-void ReadUnsigned(const CXMLElement *pElement, const char *pszName, int nDefault, int &value) {
-  const CXMLAttribute *pAttr = pElement->FindAttribute(pszName);
-  if (!pAttr) {
-    value = nDefault;
-    return;
-  }
-  ULONG read = 0;
-  pAttr->GetValue(read);
-  value = static_cast<int>(read);
 }
 
 // Appends the attributes and children of one element to another, in order;
@@ -87,9 +77,9 @@ void CChartCarrier::ReadSettings(const CXMLElement *pKept) {
   if (pScroll) {
     ScrollInfo &columns = m_Scroll[0];
     columns.nUseBar = pScroll->GetFlagAttribute("UseBar", 1);
-    ReadUnsigned(pScroll, "MaxVisible", 8, columns.nMaxVisible);
-    ReadUnsigned(pScroll, "MaxPrinted", 8, columns.nMaxPrinted);
-    ReadUnsigned(pScroll, "Position", 0, columns.nPosition);
+    columns.nMaxVisible = int(ReadUnsignedAttribute(pScroll, "MaxVisible", 8));
+    columns.nMaxPrinted = int(ReadUnsignedAttribute(pScroll, "MaxPrinted", 8));
+    columns.nPosition = int(ReadUnsignedAttribute(pScroll, "Position", 0));
     columns.nKeepSummaryVisible = pScroll->GetFlagAttribute("KeepSummaryVisible", 1);
   }
 }
