@@ -29,6 +29,8 @@ public:
   CMainDoc *GetDocument() const;
 
   void AddFrame(CFrame *pFrame);
+  // Appends to the legend list only (a legend read from a report).
+  void AddLegend(CLegendFrame *pLegend) { m_legends.AddTail(pLegend); }
   CFrame *FindLayerFrame() const;
   CFrame *FindTitleFrame() const;
 
