@@ -18,8 +18,3 @@ CMainView::CMainView(CMainDoc *pDoc)
 }
 
 CMainView::~CMainView() { delete m_pSelections; }
-
-void CMainView::SetLayoutMode(int nMode, BOOL bRemember) {
-  if (bRemember) m_nPreviousLayoutMode = m_nLayoutMode;
-  m_nLayoutMode = nMode;
-}

@@ -1,8 +1,7 @@
-// The one view of a report document, as far as the document and the report
-// settings use it: the layout mode (which of a frame's three rectangles is
-// in force) and the mode before the last change, the show-legend flag, the
-// printable page size and the report's selections. Its frames and the
-// ChartLayout element join it later, in place.
+// The one view of a report document: it owns the report's frames through
+// its page frame list, the report's layout settings (layout mode, tiling,
+// legends shown, auto-fit, display pattern, page size) and the datagrid's
+// selections, and it reads and writes the report's ChartLayout element.
 #pragma once
 
 #include <memory>
@@ -13,7 +12,10 @@
 #include "wintypes.h"
 
 class CDC;
+class CFrame;
 class CMainDoc;
+class CPageFrames;
+class CPalette;
 class CReportStyle;
 class CXMLElement;
 
@@ -25,6 +27,14 @@ struct CDisplayPattern {
   COLORREF crBackground = 0xFFFFFF;
 };
 
+// The object the view asks, when it selects the application palette, about
+// the device context it selected it into.
+class CViewMeasuringHook {
+public:
+  virtual ~CViewMeasuringHook() = default;
+  virtual int OnPaletteSelected(CDC *pDC) = 0;
+};
+
 class CMainView : public CObject {
 public:
   // The selections belong to the cross-tab model, which installs the maker
@@ -32,8 +42,12 @@ public:
   using SelectionsMaker = CObject *(*)(CMainView *pView);
   static void SetSelectionsMaker(SelectionsMaker pfnMaker);
 
-  // Layout mode 1, the mode before it remembered as previous.
+  // Makes the selections, the owner link and the page frame list, installs
+  // the graph frames' services and sets layout mode 1, which is also the
+  // previous mode.
   explicit CMainView(CMainDoc *pDoc = nullptr);
+  // Deletes every frame of the list but the legends (their charts' frames
+  // delete those), then the list, the link and the selections.
   ~CMainView() override;
   CMainView(const CMainView &) = delete;
   CMainView &operator=(const CMainView &) = delete;
@@ -41,9 +55,13 @@ public:
   CMainDoc *GetDocument() const { return m_pDoc; }
   CObject *GetSelectionsObject() const { return m_pSelections; }
   const COwnerLink &GetOwnerLink() const { return *m_pOwnerLink; }
+  CPageFrames *GetPageFrames() const { return m_pPageFrames; }
 
-  // Sets the layout mode; with bRemember the previous one is kept.
-  void SetLayoutMode(int nMode, BOOL bRemember);
+  // Sets the layout mode; with bRemember the previous one is kept first.
+  void SetLayoutMode(int nMode, BOOL bRemember) {
+    if (bRemember) m_nPreviousLayoutMode = m_nLayoutMode;
+    m_nLayoutMode = nMode;
+  }
   int GetLayoutMode() const { return m_nLayoutMode; }
   int GetPreviousLayoutMode() const { return m_nPreviousLayoutMode; }
 
@@ -62,11 +80,46 @@ public:
   // read or written.
   BOOL IsTiling() const { return m_bTiling; }
   const CDisplayPattern &GetDisplayPattern() const { return m_displayPattern; }
+  // The pattern index and its colours: 1.
+  int GetDisplayPattern(UINT &nIndex, COLORREF &crBackground, COLORREF &crForeground) const;
   // The page rectangle of the page frame list.
   const CRect &GetPageRect() const { return m_pageRect; }
+  // The rectangle the text frames draw in.
+  const CRect &GetClientRect() const { return m_clientRect; }
+  void SetClientRect(const CRect &rect) { m_clientRect = rect; }
   // The document's report style, null until the document gives it.
   const CReportStyle *GetReportStyle() const { return m_pReportStyle; }
   void SetReportStyle(const CReportStyle *pStyle) { m_pReportStyle = pStyle; }
+  // The value last handed to the data manager's chart cache switch.
+  BOOL IsChartCacheOn() const { return m_bChartCache; }
+
+  // ---- the ChartLayout element ----
+  // Adds ChartLayout to the report element (with the page rectangle as
+  // "Rect" beside it in layout mode 1) and the title frame's element.
+  void WriteChartLayout(CXMLElement *pParent);
+  // Rebuilds the frame set from the report element's ChartLayout, with the
+  // frames every report has, the title frame and the custom colours.
+  void ReadChartLayout(CXMLElement *pParent);
+  // A new frame of a chart type code: the cross-tab (0), a single or, in
+  // explorer mode, compound chart frame with its chart (1..9), a legend
+  // (10); null for other codes or when memory runs out.
+  CFrame *CreateFrameOfType(int nCode, BOOL bCompound);
+  // A cross-tab frame when the list has no frame.
+  void CreateDefaultFrames();
+  // The first child of the report element whose "Type" is "title" makes or
+  // feeds the title frame.
+  void ReadTitleFrame(CXMLElement *pParent);
+  // Switches the data manager's chart cache on while any chart frame
+  // shows an XY chart, off otherwise.
+  void UpdateChartCache();
+  // Rebuilds the section maps of every section frame.
+  void RebuildSectionMaps();
+  // Selects the application palette into the device context; the palette
+  // it replaced. pHookResult (when given) receives the measuring hook's
+  // answer, 0 without a hook.
+  CPalette *SelectAppPalette(CDC *pDC, int *pHookResult);
+  CViewMeasuringHook *GetMeasuringHook() const { return m_pMeasuringHook; }
+  void SetMeasuringHook(CViewMeasuringHook *pHook) { m_pMeasuringHook = pHook; }
 
   // The cross-tab's user extents of rows (axis 0) and columns (axis 1):
   // actual index -> row height or column width, key -1 -> the header
@@ -134,26 +187,34 @@ public:
   CDC *GetMeasuringDC() const { return m_pMeasuringDC; }
   void SetMeasuringDC(CDC *pDC) { m_pMeasuringDC = pDC; }
 
-  int32_t m_nLayoutMode = 0;
+  // Read and written directly by the report settings and the tests.
+  int32_t m_nLayoutMode = 1;
+  // The first mode set until a change with bRemember.
   int32_t m_nPreviousLayoutMode = 0;
-  BOOL m_bShowLegend = FALSE;
+  // The report setting's default until the settings say otherwise.
+  BOOL m_bShowLegend = TRUE;
   BOOL m_bTiling = FALSE;
   CDisplayPattern m_displayPattern;
-  CRect m_pageRect{0, 0, 0, 0};
   int32_t m_nAutoFitMode = 0;
+  CRect m_pageRect{0, 0, 0, 0};
 
 private:
   CMainDoc *m_pDoc;
+  BOOL m_bCustomColors = 0;
+  CViewMeasuringHook *m_pMeasuringHook = nullptr;
   CObject *m_pSelections = nullptr;
   std::unique_ptr<COwnerLink> m_pOwnerLink;
+  CPageFrames *m_pPageFrames = nullptr;
+  CRect m_clientRect{0, 0, 0, 0};
   int32_t m_nPageSize[2] = {0, 0};
-  const CReportStyle *m_pReportStyle = nullptr;
-  BOOL m_bCustomColors = 0;
   CRect m_auxRects[2][2] = {{CRect(0, 0, 0, 0), CRect(0, 0, 0, 0)}, {CRect(0, 0, 0, 0), CRect(0, 0, 0, 0)}};
+  // The data manager starts without the chart cache.
+  BOOL m_bChartCache = FALSE;
   CExtentMap m_columnExtentMap;
   CExtentMap m_squareColumnExtentMap;
   CExtentMap m_rowExtentMap;
   CExtentMap m_rowSizeMap;
   CExtentMap m_columnSizeMap;
+  const CReportStyle *m_pReportStyle = nullptr;
   CDC *m_pMeasuringDC = nullptr;
 };

@@ -36,8 +36,7 @@ template <class T> void RemoveFrom(CTypedPtrList<CPtrList, T> &list, T p) {
   if (POSITION pos = list.Find(p)) list.RemoveAt(pos);
 }
 
-// The view does not own a list yet.
-CPageFrames *PageFramesOf(CMainView *) { return nullptr; }
+CPageFrames *PageFramesOf(CMainView *pView) { return pView ? pView->GetPageFrames() : nullptr; }
 
 }  // namespace
 
@@ -51,8 +50,6 @@ CPageFrames::~CPageFrames() {
 CMainDoc *CPageFrames::GetDocument() const { return m_pOwner ? m_pOwner->GetDocument() : nullptr; }
 
 void CPageFrames::AddFrame(CFrame *pFrame) { m_frames.AddTail(pFrame); }
-
-void CPageFrames::AddLegend(CLegendFrame *pLegend) { m_legends.AddTail(pLegend); }
 
 CFrame *CPageFrames::FindLayerFrame() const {
   return FindFirst(m_frames, [](CFrame *p) { return p && p->IsKind(FRAME_KIND_LAYER); });

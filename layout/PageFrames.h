@@ -29,9 +29,8 @@ public:
   CMainDoc *GetDocument() const;
 
   void AddFrame(CFrame *pFrame);
-  // A legend read from the report joins the legend list (AddFrame puts it
-  // in the frame list).
-  void AddLegend(CLegendFrame *pLegend);
+  // Appends to the legend list only (a legend read from a report).
+  void AddLegend(CLegendFrame *pLegend) { m_legends.AddTail(pLegend); }
   CFrame *FindLayerFrame() const;
   CFrame *FindTitleFrame() const;
 

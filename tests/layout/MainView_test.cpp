@@ -11,9 +11,9 @@ namespace {
 TEST(MainView, LayoutModesPageSizeAndOwnerLink) {
   CMainView view;
   EXPECT_EQ(view.GetDocument(), nullptr);
-  // Built in mode 1, the unset mode before it remembered.
+  // Built in mode 1, which is also the previous mode until a change.
   EXPECT_EQ(view.GetLayoutMode(), 1);
-  EXPECT_EQ(view.GetPreviousLayoutMode(), 0);
+  EXPECT_EQ(view.GetPreviousLayoutMode(), 1);
   view.SetLayoutMode(2, TRUE);
   EXPECT_EQ(view.GetLayoutMode(), 2);
   EXPECT_EQ(view.GetPreviousLayoutMode(), 1);
