@@ -29,8 +29,9 @@ public:
   CMainDoc *GetDocument() const;
 
   void AddFrame(CFrame *pFrame);
-  // Appends to the legend list only (a legend read from a report).
-  void AddLegend(CLegendFrame *pLegend) { m_legends.AddTail(pLegend); }
+  // A legend read from the report joins the legend list (AddFrame puts it
+  // in the frame list).
+  void AddLegend(CLegendFrame *pLegend);
   CFrame *FindLayerFrame() const;
   CFrame *FindTitleFrame() const;
 
@@ -61,8 +62,9 @@ public:
   // Makes the graph frames reach the page frame list of their view.
   static void InstallGraphFrameServices();
 
-  const CTypedPtrList<CPtrList, CFrame *> &GetFrames() const { return m_frames; }
-  const CTypedPtrList<CPtrList, CLegendFrame *> &GetLegends() const { return m_legends; }
+  // The lists in order (walking a list needs it writable).
+  CTypedPtrList<CPtrList, CFrame *> &GetFrames() { return m_frames; }
+  CTypedPtrList<CPtrList, CLegendFrame *> &GetLegends() { return m_legends; }
 
   int GetTileStyle() const { return m_nTileStyle; }
   void SetTileStyle(int nStyle) { m_nTileStyle = nStyle; }
