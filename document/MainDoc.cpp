@@ -321,7 +321,8 @@ CXMLElement *FindTextFrame(CXMLElement *pReport, const char *type) {
 }
 
 bool IsModelledChild(const char *name) {
-  static const char *const kModelled[] = {"ZRDSConnection", kReportLayoutElement, "Deployment", "Lumaport"};
+  static const char *const kModelled[] = {"ZRDSConnection", kReportLayoutElement, "ChartLayout", "Deployment",
+                                          "Lumaport"};
   for (const char *m : kModelled)
     if (std::strcmp(name, m) == 0) return true;
   return false;
@@ -412,17 +413,16 @@ void CMainDoc::LoadReport(const char *path) {
   }
 
   // The first TextFrame of each of the two types is the header's and the
-  // footer's; further ones are carried through as read.
+  // footer's; further ones are carried through as read. The view reads
+  // ChartLayout, the page rectangle beside it and the title frame.
   CXMLElement *pHeader = FindTextFrame(pReport, "header");
   CXMLElement *pFooter = FindTextFrame(pReport, "footer");
+  const CXMLElement *pViews[] = {pReport->FindChild("Rect"), CMainView::FindTitleElement(pReport)};
   for (CXMLElement *p = pReport->GetFirstChild(); p; p = p->GetNextSibling()) {
     if (p->GetType() != XML_NODE_ELEMENT || IsModelledChild(p->GetName().GetString())) continue;
-    if (p == pHeader || p == pFooter) continue;
+    if (p == pHeader || p == pFooter || p == pViews[0] || p == pViews[1]) continue;
     auto copy = std::make_unique<CXMLElement>();
     if (!copy->CopyFrom(*p)) ThrowMemoryException();
-    // The page layout writes its own element back into ChartLayout.
-    if (std::strcmp(p->GetName().GetString(), "ChartLayout") == 0)
-      while (CXMLElement *pPage = copy->FindChild("PageLayout")) copy->RemoveChild(pPage);
     m_carried.push_back(std::move(copy));
   }
 
@@ -430,6 +430,7 @@ void CMainDoc::LoadReport(const char *path) {
   if (pFooter && GetFooterFrame()) GetFooterFrame()->ReadText(pFooter);
   for (CTextFrame *pFrame : {GetHeaderFrame(), GetFooterFrame()})
     if (pFrame) pFrame->SetView(m_pView);
+  if (m_pView) m_pView->ReadChartLayout(pReport);
 
   if (CXMLElement *pDeployment = pReport->FindChild("Deployment")) m_pDeployment->ReadXml(pDeployment);
 
@@ -486,6 +487,9 @@ int CMainDoc::WriteXml(CXMLDocument &xml) {
   if (!pLayout) ThrowMemoryException();
   m_pDatagrid->WriteReportSettings(pLayout);
 
+  if (m_pView) m_pView->WriteChartLayout(pReport);
+  if (CXMLElement *pChartLayout = pReport->FindChild("ChartLayout")) m_pPageLayout->WriteXml(pChartLayout);
+
   // The header and footer go before any carried TextFrame, so that they
   // are the first of their type when the report is read again.
   bool framesWritten = false;
@@ -498,8 +502,6 @@ int CMainDoc::WriteXml(CXMLDocument &xml) {
     if (!pCopy || !pCopy->CopyFrom(*carried)) ThrowMemoryException();
   }
   if (!framesWritten) WriteTextFrames(pReport);
-  if (CXMLElement *pChartLayout = pReport->FindChild("ChartLayout")) m_pPageLayout->WriteXml(pChartLayout);
-
 
   m_pDeployment->WriteXml(pReport);
 

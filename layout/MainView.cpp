@@ -6,15 +6,6 @@ CMainView::SelectionsMaker g_pfnSelectionsMaker = nullptr;
 
 void CMainView::SetSelectionsMaker(SelectionsMaker pfnMaker) { g_pfnSelectionsMaker = pfnMaker; }
 
-CMainView::CMainView(CMainDoc *pDoc)
-    : m_pDoc(pDoc), m_pSelections(g_pfnSelectionsMaker ? g_pfnSelectionsMaker(this) : nullptr) {
-  try {
-    m_pOwnerLink = std::make_unique<COwnerLink>(this);
-  } catch (...) {
-    delete m_pSelections;
-    throw;
-  }
-  SetLayoutMode(1, TRUE);
+CObject *CMainView::MakeSelections(CMainView *pView) {
+  return g_pfnSelectionsMaker ? g_pfnSelectionsMaker(pView) : nullptr;
 }
-
-CMainView::~CMainView() { delete m_pSelections; }

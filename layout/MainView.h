@@ -83,7 +83,7 @@ public:
   // The pattern index and its colours: 1.
   int GetDisplayPattern(UINT &nIndex, COLORREF &crBackground, COLORREF &crForeground) const;
   // The page rectangle of the page frame list.
-  const CRect &GetPageRect() const { return m_pageRect; }
+  const CRect &GetPageRect() const;
   // The rectangle the text frames draw in.
   const CRect &GetClientRect() const { return m_clientRect; }
   void SetClientRect(const CRect &rect) { m_clientRect = rect; }
@@ -109,6 +109,11 @@ public:
   // The first child of the report element whose "Type" is "title" makes or
   // feeds the title frame.
   void ReadTitleFrame(CXMLElement *pParent);
+  // That child, whatever its name; null without one.
+  static CXMLElement *FindTitleElement(CXMLElement *pParent);
+  // The page rectangle from the report element's "Rect", which the writer
+  // puts beside ChartLayout in layout mode 1; unchanged without one.
+  void ReadPageRect(CXMLElement *pParent);
   // Switches the data manager's chart cache on while any chart frame
   // shows an XY chart, off otherwise.
   void UpdateChartCache();
@@ -196,9 +201,11 @@ public:
   BOOL m_bTiling = FALSE;
   CDisplayPattern m_displayPattern;
   int32_t m_nAutoFitMode = 0;
-  CRect m_pageRect{0, 0, 0, 0};
 
 private:
+  // The installed maker's selections for the view; null without a maker.
+  static CObject *MakeSelections(CMainView *pView);
+
   CMainDoc *m_pDoc;
   BOOL m_bCustomColors = 0;
   CViewMeasuringHook *m_pMeasuringHook = nullptr;

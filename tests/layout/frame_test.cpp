@@ -8,6 +8,7 @@
 
 #include "Frame.h"
 #include "MainView.h"
+#include "PageFrames.h"
 #include "PageLayout.h"
 #include "XMLDocument.h"
 #include "vDC.h"
@@ -351,7 +352,7 @@ TEST(Frame, DrawRectFollowsTheReportStyle) {
   EXPECT_EQ(frame.GetDrawRect(nullptr), CRect(0, 0, 0, 0)) << "mode 3 without a view";
   CMainView view;
   view.SetLayoutMode(0, FALSE);
-  view.m_pageRect = CRect(0, 0, 850, 1100);
+  view.GetPageFrames()->SetPageRect(CRect(0, 0, 850, 1100));
   frame.SetView(&view);
   EXPECT_EQ(frame.GetDrawRect(nullptr), CRect(3, 3, 4, 4));
   EXPECT_EQ(frame.GetDrawRect(&dc), CRect(1, 1, 2, 2)) << "no report style: mode 1";

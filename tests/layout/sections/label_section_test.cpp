@@ -14,6 +14,7 @@
 #include "LabelSection.h"
 #include "MainDoc.h"
 #include "MainView.h"
+#include "PageFrames.h"
 #include "MeasuringDC.h"
 #include "SectionFrame.h"
 #include "TreeMember.h"
@@ -35,7 +36,7 @@ public:
     // The report's page or the frame's own rectangle, whichever the report
     // style lays pages out by.
     frame.SetRect(CRect(0, 0, 1000, 1000), 1);
-    doc->GetMainView()->m_pageRect = CRect(0, 0, 1000, 1000);
+    doc->GetMainView()->GetPageFrames()->SetPageRect(CRect(0, 0, 1000, 1000));
     dc.m_bPageLayout = 1;
     frame.MeasureFont(&dc);
   }
