@@ -93,6 +93,7 @@ void AddAttached(CPageFrames &frames, CFrame *pFrame, CMainView *pView) {
 }
 
 constexpr COLORREF kDefaultBackground = 0xFFFFFF;
+constexpr int kDefaultAutoFitMode = 1;
 
 // The frames of a list in order, taken before any of them is deleted or
 // the list changes.
@@ -148,10 +149,20 @@ void CMainView::WriteChartLayout(CXMLElement *pParent) {
   WriteExtentLists(pChartLayout);
   WriteCustomColors(pChartLayout);
   pChartLayout->SetAttribute("TileStyle", m_bTiling ? m_pPageFrames->GetTileStyle() : 0);
-  if (m_nAutoFitMode) pChartLayout->SetAttribute("AutoFitMode", int(m_nAutoFitMode));
-  for (CFrame *pFrame : ListedFrames(m_pPageFrames->GetFrames()))
-    if (pFrame->IsKind(FRAME_KIND_CROSSTAB | FRAME_KIND_GRAPH | FRAME_KIND_COMPOUND | FRAME_KIND_LEGEND))
+  // Written unless it is the reader's default: a 0 left out would come
+  // back as 1.
+  if (m_nAutoFitMode != kDefaultAutoFitMode) pChartLayout->SetAttribute("AutoFitMode", int(m_nAutoFitMode));
+  // The cross-tab and chart frames add their own element; a legend fills
+  // the one it is given.
+  for (CFrame *pFrame : ListedFrames(m_pPageFrames->GetFrames())) {
+    if (pFrame->IsKind(FRAME_KIND_LEGEND)) {
+      CXMLElement *pLegend = pChartLayout->AddChild(kChartTypeNames[CHART_LEGEND]);
+      if (!pLegend) ThrowMemoryException();
+      pFrame->WriteXml(pLegend);
+    } else if (pFrame->IsKind(FRAME_KIND_CROSSTAB | FRAME_KIND_GRAPH | FRAME_KIND_COMPOUND)) {
       pFrame->WriteXml(pChartLayout);
+    }
+  }
   if (CFrame *pTitle = m_pPageFrames->FindTitleFrame()) pTitle->WriteXml(pParent);
   if (m_nLayoutMode == 1) {
     const CRect &page = m_pPageFrames->GetPageRect();
@@ -186,7 +197,7 @@ void CMainView::ReadChartLayout(CXMLElement *pParent) {
       if (nTileStyle == 0) nTileStyle = 3;
     }
     m_pPageFrames->SetTileStyle(nTileStyle);
-    int nAutoFit = 1;
+    int nAutoFit = kDefaultAutoFitMode;
     ReadSigned(pChartLayout, "AutoFitMode", nAutoFit);
     m_nAutoFitMode = nAutoFit;
     for (CXMLElement *pElement = pChartLayout->GetFirstChild(); pElement; pElement = pElement->GetNextSibling()) {

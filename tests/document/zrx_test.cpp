@@ -207,12 +207,13 @@ TEST_F(Zrx, AWholeReportSurvivesASaveAndASecondLoad) {
   EXPECT_STREQ(report->GetAttribute("Version", ""), "1.0");
   EXPECT_STREQ(report->GetAttribute("Author", ""), "ZRWIN");
   // The children in the written order; the unmodelled ones carried as read.
-  // The empty footer writes nothing, so it leaves no TextFrame.
+  // The empty footer writes nothing, so it leaves no TextFrame. The view
+  // writes the page rectangle beside ChartLayout in layout mode 1.
   std::string order;
   for (CXMLElement *p = report->GetFirstChild(); p; p = p->GetNextSibling())
     order += std::string(p->GetName().GetString()) + " ";
   EXPECT_EQ(order, std::string("ZRDSConnection ") + kReportLayoutElement +
-                       " ChartLayout TextFrame Deployment Lumaport ");
+                       " ChartLayout Rect TextFrame Deployment Lumaport ");
   EXPECT_STREQ(report->FindChild("TextFrame")->GetAttribute("Type", ""), "header");
   EXPECT_STREQ(report->FindChild("ChartLayout.PageLayout.PageInfo")->GetAttribute("PageOrientation", ""), "2");
   EXPECT_STREQ(report->FindChild("ChartLayout.PageLayout.MarginInfo")->GetAttribute("T", ""), "300");
@@ -396,14 +397,15 @@ TEST_F(Zrx, ANewDocumentHasItsDefaults) {
   EXPECT_EQ(height, 0);
   EXPECT_EQ(doc.GetDeployment()->m_bCurrency, 0);
   // A new document writes its tree with an empty title and no Deployment,
-  // Lumaport, ChartLayout or TextFrame.
+  // Lumaport or TextFrame; its view writes a ChartLayout without frames.
   doc.GetSession().SetConnectString("/cubes/sales.mdc");
   CString text;
   ASSERT_EQ(doc.SaveToString(text), 1);
   std::string saved = static_cast<const char *>(text);
   EXPECT_NE(saved.find("<ZRDSConnection Path=\"/cubes/\" Cube=\"sales.mdc\""), std::string::npos) << saved;
-  for (const char *absent : {"Deployment", "Lumaport", "ChartLayout", "TextFrame"})
+  for (const char *absent : {"Deployment", "Lumaport", "TextFrame", "Crosstab"})
     EXPECT_EQ(saved.find(absent), std::string::npos) << absent;
+  EXPECT_NE(saved.find("<ChartLayout TileStyle=\"0\" AutoFitMode=\"0\">"), std::string::npos) << saved;
   EXPECT_EQ(doc.m_bLoadingOrSaving, 0);
 }
 

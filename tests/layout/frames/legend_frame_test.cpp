@@ -111,9 +111,14 @@ TEST(LegendFrame, PlacesItselfOnItsChartAndTheViewsRememberedPlacement) {
       {"another layout mode stores mode 1's result there", 2, none, none, 0,
        {CRect(700, 16, 980, 416), none, CRect(450, 108, 590, 308)}, none},
   };
+  // The view installs the page frame list's services; the frame area here
+  // is the whole first chart, so that no placement is moved into it.
+  GraphFrameServices services;
+  services.pfnGetFrameArea = [](CMainView *) { return CRect(0, 0, 1000, 800); };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Legends t;
+    SetGraphFrameServices(services);
     for (int m = 0; m < CFrame::kLayoutModes; ++m) t.frame->SetRect(none, m);
     t.View().SetLayoutMode(c.mode, FALSE);
     t.View().SetAuxRect(0, 0, c.aux0);
@@ -129,6 +134,7 @@ TEST(LegendFrame, PlacesItselfOnItsChartAndTheViewsRememberedPlacement) {
   Legends t;
   t.frame->PlaceLegend(nullptr, 1);
   EXPECT_EQ(t.frame->GetRect(0), CRect(0, 0, Legends::kWidth, Legends::kHeight)) << "no chart: nothing placed";
+  SetGraphFrameServices(GraphFrameServices());
 }
 
 TEST(LegendFrame, ARememberedPlacementOutsideTheFrameAreaIsReset) {
@@ -144,11 +150,12 @@ TEST(LegendFrame, ARememberedPlacementOutsideTheFrameAreaIsReset) {
   static CRect s_area;
   GraphFrameServices services;
   services.pfnGetFrameArea = [](CMainView *) { return s_area; };
-  SetGraphFrameServices(services);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     s_area = c.area;
     Legends t;
+    // After the view, which installs the page frame list's services.
+    SetGraphFrameServices(services);
     t.View().SetAuxRect(0, 0, CRect(10, 20, 5, 40));
     CGraphFrame graph;
     graph.SetRect(CRect(0, 0, 1000, 800), 0);

@@ -100,7 +100,8 @@ TEST_F(MainViewLayout, FramesFromElementNames) {
 
 // "TileStyle": absent keeps the tiling flag and stores 3; 0 clears the flag
 // and stores 3; another value sets the flag and is the style. The writer
-// always writes it, 0 while not tiling. "AutoFitMode" is 1 when absent.
+// always writes it, 0 while not tiling. "AutoFitMode" is 1 when absent, so
+// it is written whenever it is not 1 (a 0 left out would come back as 1).
 TEST_F(MainViewLayout, TileStyleAndAutoFitMode) {
   const struct {
     const char *attributes;
@@ -110,10 +111,10 @@ TEST_F(MainViewLayout, TileStyleAndAutoFitMode) {
     int autoFit;
     const char *written;
   } cases[] = {
-      {"", FALSE, FALSE, 3, 1, "TileStyle=\"0\" AutoFitMode=\"1\""},
-      {"", TRUE, TRUE, 3, 1, "TileStyle=\"3\" AutoFitMode=\"1\""},
-      {" TileStyle=\"0\"", TRUE, FALSE, 3, 1, "TileStyle=\"0\" AutoFitMode=\"1\""},
-      {" TileStyle=\"5\" AutoFitMode=\"0\"", FALSE, TRUE, 5, 0, "TileStyle=\"5\""},
+      {"", FALSE, FALSE, 3, 1, "TileStyle=\"0\""},
+      {"", TRUE, TRUE, 3, 1, "TileStyle=\"3\""},
+      {" TileStyle=\"0\"", TRUE, FALSE, 3, 1, "TileStyle=\"0\""},
+      {" TileStyle=\"5\" AutoFitMode=\"0\"", FALSE, TRUE, 5, 0, "TileStyle=\"5\" AutoFitMode=\"0\""},
       {" TileStyle=\"2\" AutoFitMode=\"3\"", FALSE, TRUE, 2, 3, "TileStyle=\"2\" AutoFitMode=\"3\""},
   };
   for (const auto &c : cases) {
@@ -183,9 +184,11 @@ TEST_F(MainViewLayout, PageRectBesideChartLayoutInModeOneOnly) {
   for (int mode : {0, 1, 2}) {
     View().SetLayoutMode(mode, FALSE);
     const std::string text = Written();
-    const bool has = text.find("</ChartLayout><Rect T=\"10\" B=\"1100\" L=\"-5\" R=\"850\"/>") != std::string::npos;
-    EXPECT_EQ(has, mode == 1) << text;
-    EXPECT_EQ(text.find("<Rect"), has ? text.find("</ChartLayout><Rect") + 14 : std::string::npos) << text;
+    EXPECT_EQ(text.find("</ChartLayout><Rect T=\"10\" B=\"1100\" L=\"-5\" R=\"850\"/></VorquayReport>") !=
+                  std::string::npos,
+              mode == 1)
+        << text;
+    EXPECT_EQ(text.find("</ChartLayout><Rect") != std::string::npos, mode == 1) << text;
   }
 }
 
@@ -321,7 +324,7 @@ TEST_F(MainViewLayout, ReadWriteReadGivesTheSameFrames) {
       "<Crosstab><Rect T=\"0\" B=\"400\" L=\"0\" R=\"600\"/></Crosstab>"
       "<Pie ShowSliceLabel=\"true\"><Rect T=\"10\" B=\"200\" L=\"10\" R=\"300\"/></Pie>"
       "<MultiLine FrameCompoundChart=\"true\"/>"
-      "<LegendFrame><Size cx=\"20\" cy=\"30\"/></LegendFrame>"
+      "<LegendFrame><Size Cx=\"20\" Cy=\"30\"/></LegendFrame>"
       "<DisplayPattern PatternIndex=\"3\"><Color foreground=\"128\"/></DisplayPattern>"
       "</ChartLayout>"
       "<Heading Type=\"title\"><Line Text=\"Title\"/></Heading><Rect T=\"1\" B=\"2\" L=\"3\" R=\"4\"/>";
@@ -351,6 +354,8 @@ TEST_F(MainViewLayout, ReadWriteReadGivesTheSameFrames) {
     const std::string text = once.Text("VorquayReport");
     EXPECT_NE(text.find("<Rect T=\"1\" B=\"2\" L=\"3\" R=\"4\"/>"), std::string::npos) << text;
     EXPECT_NE(text.find("AutoFitMode=\"2\""), std::string::npos) << text;
+    // The legend is written in an element of its own.
+    EXPECT_NE(text.find("<LegendFrame><Size Cx=\"20\" Cy=\"30\"/>"), std::string::npos) << text;
     EXPECT_NE(text.find("<Info Key=\"-10\" Value=\"90\"/>"), std::string::npos) << text;
   }
 }
