@@ -11,7 +11,8 @@ that:
 - the entries of an extent list come in the map's order: buckets by key
   (32-bit key shifted right by 4, 17 buckets), the newest entry of a bucket
   first, so entries sharing a bucket are reordered;
-- in layout mode 1 the page rectangle is written beside ChartLayout.
+- in layout mode 1 the page rectangle is written beside ChartLayout;
+- the title's text is written as rich-text markup: its words are compared.
 Every chart element keeps its own content (all but the frame's attributes,
 rectangles and display pattern) byte for byte, the PageLayout values
 survive, the compound chart is written back as compound in explorer mode.
@@ -105,6 +106,16 @@ def frame(element, compound_default, raw):
     return name, values
 
 
+def title_text(element):
+    """The words of a title: its text is rich-text markup once written."""
+    text = "".join(element.itertext())
+    try:
+        text = "".join(etree.fromstring("<t>%s</t>" % text).itertext())
+    except etree.XMLSyntaxError:
+        pass
+    return " ".join(text.split())
+
+
 def bucket(key):
     return ((key & 0xFFFFFFFF) >> 4) % 17
 
@@ -147,7 +158,7 @@ def layout_of(path, raw):
         "frames": [frame(e, False, raw) for e in layout if isinstance(e.tag, str) and local(e.tag) in FRAMES],
         "display pattern": display_pattern(layout),
         "page layout": {local(e.tag): dict(e.attrib) for e in page} if page is not None else None,
-        "title": " ".join("".join(title[0].itertext()).split()) if title else None,
+        "title": title_text(title[0]) if title else None,
         "deployment": [(local(e.tag), dict(e.attrib)) for e in child(report, "Deployment").iter()],
         "page rect": [tuple(number(r, s) for s in "TBLR") for r in children(report, "Rect")],
     }
@@ -182,12 +193,12 @@ with tempfile.TemporaryDirectory() as work:
     check("sample in explorer mode", sample["explorer"])
     for i, result in enumerate(results, 1):
         check("result %d mode" % i, result["explorer"] == (i % 2 == 0))
-    # The multiple-line chart has no legend of its class in the sample: the
-    # first conversion makes one, which the later ones read.
+    # Each result against the report it was converted from. The multiple-line
+    # chart has no legend of its class in the sample: the first conversion
+    # makes one, which the later ones read.
     compare("first conversion", sample, results[0], [(True, True)])
-    with_made_legend = dict(sample, frames=results[0]["frames"])
     for i in (1, 2):
-        compare("conversion %d" % (i + 1), with_made_legend, results[i], [])
+        compare("conversion %d" % (i + 1), results[i - 1], results[i], [])
     # The compound chart is compound again once back in explorer mode.
     stacked = [v for n, v in results[1]["frames"] if n == "Stacked"]
     check("compound chart in explorer mode", stacked and stacked[0]["compound"], stacked)
