@@ -1,5 +1,6 @@
 // Converting a report whose row axis holds N members (every product of a
-// generated cube under its types and lines, each run closed by its summary),
+// generated cube under its types and lines, each run closed by its summary)
+// and whose page holds a cross-tab, charts and legends,
 // explorer to reporter and back, as zrconvert runs it: load, switch, save to
 // a file. Beside it, as the anchor, libxml2 parsing and writing the same
 // files. The explorer form is written from a template; its reporter form is
@@ -36,6 +37,32 @@ std::string ReadAll(const std::string &path) {
   return text.str();
 }
 
+// The page frames: a cross-tab, single charts of four legend classes (the
+// scatter turns the chart cache on), a compound chart, a stored legend and
+// extent lists of both dimensions.
+std::string ChartFrame(const char *name, int top, const char *attributes = "") {
+  std::string rects;
+  for (int mode = 0; mode < 3; ++mode)
+    rects += "        <Rect T=\"" + std::to_string(top + 10 * mode) + "\" B=\"" + std::to_string(top + 300) +
+             "\" L=\"0\" R=\"400\"/>\n";
+  return "      <" + std::string(name) + attributes + ">\n" + rects + "      </" + name + ">\n";
+}
+
+const std::string kChartLayout =
+    "    <ChartLayout TileStyle=\"0\">\n"
+    "      <CompoundExtentList ExtentDim=\"col\" square=\"false\">\n"
+    "        <Info Key=\"0\" Value=\"340\"/>\n        <Info Key=\"-10\" Value=\"120\"/>\n"
+    "      </CompoundExtentList>\n"
+    "      <CompoundExtentList ExtentDim=\"row\">\n"
+    "        <Info Key=\"0\" Value=\"300\"/>\n        <Info Key=\"1\" Value=\"280\"/>\n"
+    "      </CompoundExtentList>\n" +
+    ChartFrame("Crosstab", 0) + ChartFrame("Pie", 400, " ShowDataValues=\"true\"") + ChartFrame("Clustered", 700) +
+    ChartFrame("MultiLine", 1000) + ChartFrame("Scatter", 1300) +
+    ChartFrame("Stacked", 1600, " FrameCompoundChart=\"true\"") +
+    "      <LegendFrame>\n        <Size Cx=\"65\" Cy=\"5\"/>\n        <Size Cx=\"30\" Cy=\"40\"/>\n"
+    "      </LegendFrame>\n"
+    "    </ChartLayout>\n";
+
 // The explorer report over a cube: all products through three levels on the
 // rows, two measures on the columns, regions on the layers.
 std::string ExplorerReport(const std::string &cube) {
@@ -64,7 +91,7 @@ std::string ExplorerReport(const std::string &cube) {
          "      <ReportAxis Identifier=\"layer\">\n        <NestGroup RefId=\"5102\">\n          <NestLevel/>\n"
          "        </NestGroup>\n      </ReportAxis>\n"
          "      <ReportSettings ViewMode=\"1\"/>\n"
-         "    </" + kReportLayoutElement + ">\n  </VorquayReport>\n</Document>\n";
+         "    </" + kReportLayoutElement + ">\n" + kChartLayout + "  </VorquayReport>\n</Document>\n";
 }
 
 int Convert(const std::string &source, const std::string &destination, const char *mode) {
