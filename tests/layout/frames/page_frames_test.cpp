@@ -309,4 +309,34 @@ TEST(PageFrames, FrameAreaLeavesRoomForHeaderTitleAndLayerBar) {
   }
 }
 
+// The view installs the graph frames' services: a chart of the view finds
+// its legend and the frame area through the view's own list, and leaves it
+// when deleted.
+TEST(PageFrames, AChartReachesItsViewsListThroughTheServices) {
+  PageList page;
+  CPageFrames &frames = *page.View().GetPageFrames();
+  auto *pPie = new CGraphFrame;
+  pPie->SetChart(CreateChart(CHART_PIE, page.doc.get(), 0, 0, 1, 1, 0));
+  pPie->SetView(&page.View());
+  frames.AddFrame(pPie);
+  frames.LinkLegends(1);
+  ASSERT_EQ(frames.GetLegends().GetCount(), 1);
+  CLegendFrame *pLegend = frames.GetLegends().GetHead();
+
+  const GraphFrameServices &services = GetGraphFrameServices();
+  EXPECT_EQ(services.pfnFindLegendOfGraph(&page.View(), pPie), pLegend);
+  EXPECT_EQ(services.pfnFindLegendOfGraph(nullptr, pPie), nullptr);
+  page.doc->GetHeaderFrame()->SetRect(CRect(0, 0, 10, 30), 1);
+  CRect area;
+  frames.GetFrameArea(&area);
+  EXPECT_EQ(services.pfnGetFrameArea(&page.View()), area);
+  EXPECT_EQ(area.top, 30);
+
+  // Deleted, the chart takes its legend along, off both of the view's lists.
+  frames.GetFrames().RemoveAt(frames.GetFrames().Find(pPie));
+  delete pPie;
+  EXPECT_TRUE(frames.GetLegends().IsEmpty());
+  EXPECT_TRUE(frames.GetFrames().IsEmpty());
+}
+
 }  // namespace
