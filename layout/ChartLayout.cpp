@@ -123,8 +123,10 @@ CMainView::CMainView(CMainDoc *pDoc) : m_pDoc(pDoc) {
 
 CMainView::~CMainView() {
   // Legend frames go with their last chart: the others are deleted first.
+  std::vector<CFrame *> others;
   for (CFrame *pFrame : ListedFrames(m_pPageFrames->GetFrames()))
-    if (!pFrame->IsKind(FRAME_KIND_LEGEND)) delete pFrame;
+    if (!pFrame->IsKind(FRAME_KIND_LEGEND)) others.push_back(pFrame);
+  for (CFrame *pFrame : others) delete pFrame;
   // A legend that never served a chart (one the report stored for charts
   // it no longer has) has no chart to go with.
   for (CLegendFrame *pLegend : ListedFrames(m_pPageFrames->GetLegends())) delete pLegend;
