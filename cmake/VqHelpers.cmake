@@ -150,19 +150,28 @@ function(vq_add_fuzzer name)
   set_tests_properties(fuzz.${name} PROPERTIES LABELS "${labels}" TIMEOUT ${limit})
 endfunction()
 
-# vq_pil_python(<variable>)
-# A Python interpreter that can import PIL, for the checks that decode the
-# engine's images: the configured one when it can, else the system's.
-function(vq_pil_python var)
+# vq_python_with(<variable> <module>)
+# A Python interpreter that can import the module (the distribution's
+# packages install for the system's): the configured one when it can, else
+# the system's.
+function(vq_python_with var module)
   foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
-    execute_process(COMMAND ${candidate} -c "import PIL" RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+    execute_process(COMMAND ${candidate} -c "import ${module}" RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
     if(NOT failed)
       set(${var} ${candidate} PARENT_SCOPE)
       return()
     endif()
   endforeach()
-  message(WARNING "No Python with PIL: the image checks use ${Python3_EXECUTABLE} and will fail")
+  message(WARNING "No Python with ${module}: the checks needing it use ${Python3_EXECUTABLE} and will fail")
   set(${var} ${Python3_EXECUTABLE} PARENT_SCOPE)
+endfunction()
+
+# vq_pil_python(<variable>)
+# A Python interpreter that can import PIL, for the checks that decode the
+# engine's images.
+function(vq_pil_python var)
+  vq_python_with(python PIL)
+  set(${var} ${python} PARENT_SCOPE)
 endfunction()
 
 # The cube-file reader's sources, from the source root. Its static library and
