@@ -9,16 +9,9 @@
 #include "kx_vzsdk.h"
 #include "wintypes.h"
 
+class CAxisMap;
 class CDC;
-class CMainDoc;
 class CVZBase;
-
-// What every callback receives as its context: the document (null for the
-// sample chart) and the chart.
-struct ChartHostRecord {
-  CMainDoc *pDoc = nullptr;
-  CVZBase *pChart = nullptr;
-};
 
 // Engine objects whose scale labels the charts format.
 constexpr INT16 kChartObjectY1Labels = 296;
@@ -32,21 +25,13 @@ constexpr int kSampleCols = 10;
 constexpr int kSampleTitleId = 8048;
 constexpr int kSampleRowLabelId = 8057;
 constexpr int kSampleColLabelId = 8067;
-// The base class's labels of a row and a column outside the data.
-constexpr int kOutsideRowLabelId = 8083;
-constexpr int kOutsideColLabelId = 8084;
 // The text of a label the chart could not find.
 extern const char kMissingChartLabel[];
 
 class CChartDataFeed {
 public:
-  // Reads the graph's record; a freshly allocated graph (no value callback
-  // yet) gets the callbacks; the counts (held to the engine's INT16 range),
-  // one page, no transfer and the host record {document, chart} are always
-  // set. The engine's answer to the installation.
-  static INT16 InstallDataInfo(CVZBase &chart);
-
-  // The engine's callbacks.
+  // The engine's callbacks; each receives the chart's host record
+  // {document, chart} (CVZBase::InstallDataInfo puts them in the record).
   static INT16 ChartValueProc(INT16 row, INT16 col, REAL *value, void *host);
   static INT16 ChartLabelProc(INT16 col, INT16 row, char *buffer, INT16 size, void *host);
   static INT16 ChartTitleProc(INT16 index, char *buffer, INT16 size, void *host);
@@ -74,4 +59,12 @@ public:
   static void CopyToBuffer(const char *text, char *buffer, int size);
   // The first n characters of text; n outside 0..length keeps the text.
   static CString CutText(const CString &text, int n);
+
+  // The chart's display map of an axis; null without a document.
+  static CAxisMap *MapOf(CVZBase &chart, int nAxis);
+
+private:
+  // The engine's indexes as the document's visible ones: through the tile
+  // in tile mode, else through the scroll positions while mapping is on.
+  static BOOL MapCell(CVZBase &chart, int &row, int &col);
 };
