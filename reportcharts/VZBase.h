@@ -49,6 +49,9 @@ constexpr COLORREF ChartRGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | COLOR
 constexpr int kMaxChartCategories = 500;
 
 class CVZBase : public CObject {
+  // The engine's callbacks read the chart's settings and data range.
+  friend class CChartDataFeed;
+
 public:
   // Render flag bits: the tile begins (4, 16) or ends (8, 32) on this page.
   static constexpr unsigned kRenderTileBegins = 0x04 | 0x10;
@@ -212,6 +215,8 @@ public:
   virtual BOOL IsDetailRow(int nRow);
   virtual int GetLabelText(int nRow, int nCol, CString &text);
   virtual int GetValueLabel(int nRow, int nCol, double dValue, CNumFormatAtom *pAtom, CString &text);
+  // The message id of the label for a row or column outside the data.
+  virtual int GetOutsideLabelId(BOOL bColumn) const { return bColumn ? 8084 : 8083; }
   // The cell's row and column under a horizontal position; 1 when it lies
   // outside the plotted area.
   virtual int GetCellAtPoint(int &nRow, int &nCol, const int *pX);
