@@ -410,12 +410,16 @@ int CVZBase::LoadData(CMainDoc *pDoc, int nRows, int nCols) {
 
   ChartEngine::SetNumberSI(m_pGraph, kAttrShowTies, m_bShowTies ? 2 : 0);
   InstallCounts(nEngineRows, nEngineCols);
-  if (m_pDoc && IsDataConsistent())
-    ComputeDataRange();
+  RefreshDataRange();
   if (bFirstData)
     AfterLoad();
   RefreshOverlays();
   return 1;
+}
+
+void CVZBase::RefreshDataRange() {
+  if (m_pDoc && IsDataConsistent())
+    ComputeDataRange();
 }
 
 void CVZBase::ComputeDataRange() {

@@ -322,6 +322,9 @@ protected:
   // A count of the axis (0 columns, 1 rows) cut to the most categories
   // when the axis does not scroll.
   int HoldToCategories(int nAxis, int nCount) const;
+  // The data range, only while the chart's counts still agree with the
+  // document's.
+  void RefreshDataRange();
   // Counts the engine grows its risers for.
   void InstallCounts(int nRows, int nCols);
 
