@@ -45,12 +45,6 @@ CString IntegerText(double value) {
   return text;
 }
 
-CString MessageText(int id) {
-  CString text;
-  LoadMessageText(text, id);
-  return text;
-}
-
 }  // namespace
 
 // ---- buffers, texts, the sample chart ------------------------------------------------
@@ -72,7 +66,7 @@ double CChartDataFeed::SampleValue(int row, int col) {
 
 BOOL CChartDataFeed::SampleTitle(int index, CString &text) {
   if (index < 0 || index >= kSampleTitles) return 0;
-  text = MessageText(kSampleTitleId + index);
+  text = CResourceString(kSampleTitleId + index);
   return 1;
 }
 
@@ -81,12 +75,12 @@ BOOL CChartDataFeed::SampleLabel(int row, int col, CString &text) {
   const int last = kSampleRows - 1;
   if (col == -1 && row >= 0 && row < kSampleRows) {
     if (row == last) text.Format("Row %d", kSampleRows);
-    else text = MessageText(kSampleRowLabelId + row);
+    else text = CResourceString(kSampleRowLabelId + row);
     return 1;
   }
   if (row == -1 && col >= 0 && col < kSampleCols) {
     if (col == last) text.Format("Col %d", kSampleCols);
-    else text = MessageText(kSampleColLabelId + col);
+    else text = CResourceString(kSampleColLabelId + col);
     return 1;
   }
   return 0;

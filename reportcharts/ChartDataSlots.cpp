@@ -22,12 +22,6 @@ constexpr int kTitleRecords = 5;
 constexpr int kY1TitleRecord = 2;
 constexpr int kY2TitleRecord = 3;
 
-CString MessageText(int id) {
-  CString text;
-  LoadMessageText(text, id);
-  return text;
-}
-
 // The shared font's cut: double-byte characters stay whole; a length
 // outside the text keeps it.
 void CutLabel(CString &text, int n) {
@@ -69,7 +63,7 @@ int CVZBase::GetLabelText(int row, int col, CString &text) {
   const BOOL bColumn = row == -1;
   const int index = bColumn ? col : row;
   if (index < 0 || index >= (bColumn ? m_nCols : m_nRows)) {
-    text = MessageText(GetOutsideLabelId(bColumn));
+    text = CResourceString(GetOutsideLabelId(bColumn));
     return 1;
   }
   CAxisMap *pMap = CChartDataFeed::MapOf(*this, bColumn ? 1 : 0);
@@ -83,7 +77,7 @@ int CVZBase::GetLabelText(int row, int col, CString &text) {
 int CVZBase::GetNestedLabel(int col, int level, CString &text) {
   if (col == -1) return 0;
   if (col < 0 || col >= m_nCols) {
-    text = MessageText(GetOutsideLabelId(1));
+    text = CResourceString(GetOutsideLabelId(1));
     return 1;
   }
   CAxisMap *pCols = CChartDataFeed::MapOf(*this, 1);
@@ -138,7 +132,7 @@ void CVZBase::GetXTitleText(CString &text) {
   text.Empty();
   const int row = GetFocusRow();
   if (row < 0 || row >= m_nRows) {
-    text = MessageText(GetOutsideLabelId(0));
+    text = CResourceString(GetOutsideLabelId(0));
     return;
   }
   CAxisMap *pRows = CChartDataFeed::MapOf(*this, 0);
