@@ -13,6 +13,7 @@
 #include "ChartEngine.h"
 #include "Datagrid/axis/report_axes_fixture.h"
 #include "DeviceContext.h"
+#include "MainApp.h"
 #include "MainDoc.h"
 #include "VZBarLine.h"
 #include "VZBase.h"
@@ -105,7 +106,11 @@ TEST(Initialize, WaitsForTheEndOfTheConversionAndRunsOnce) {
   EXPECT_EQ(chart->Initialize(), 1);
   EXPECT_EQ(chart->IsInitialized(), 1);
   EXPECT_EQ(chart->Initialize(), 0) << "already set up";
-  ASSERT_EQ(rec.recorder.CallsOf("Load_TIFFGraph").size(), 1u);
+  auto loads = rec.recorder.CallsOf("Load_TIFFGraph");
+  ASSERT_EQ(loads.size(), 1u);
+  const CString &path = GetChartTemplatePath();
+  EXPECT_EQ(std::string(loads[0].value.begin(), loads[0].value.end()), std::string(static_cast<const char *>(path)))
+      << "the application's template path";
   // The data are bound with the counts: 4 rows, 6 columns of which 8 show.
   GraphDataInfo info{};
   ASSERT_EQ(ChartEngine::GetDataInfo(chart->GetGraph(), info), 0);
@@ -233,6 +238,33 @@ TEST_F(Charts, TilesShortenWithoutAGroupSummaryAndHideTheSummaries) {
   single->SetTile(0, 2, 3, 40);
   EXPECT_EQ(single->GetColCount(), 4);
   EXPECT_EQ(single->GetTileCols(), 4);
+}
+
+TEST(GetLimits, AStackedPercentChartLeavesItsShownSummaryRowOut) {
+  struct Case {
+    const char *what;
+    bool rows;
+    int valueMode, explorer;
+    int want;
+  } cases[] = {
+      {"percent of the column", true, 2, 1, 2},
+      {"plain values", true, 0, 1, 3},
+      {"reporter mode fails the row limit", true, 2, 0, 3},
+      {"no row to leave out", false, 2, 1, 0},
+  };
+  for (const Case &c : cases) {
+    DocCharts t;
+    if (c.rows)
+      t.Nest(0, {"Road", "City", "Bikes"}, 2);
+    t.Nest(1, {"Road", "City"});
+    t.doc->SetValueMode(c.valueMode);
+    t.doc->m_bExplorer = c.explorer;
+    auto chart = t.Load(CHART_STACKED_BAR);
+    int rows = -1, cols = -1;
+    chart->GetLimits(rows, cols);
+    EXPECT_EQ(rows, c.want) << c.what;
+    EXPECT_EQ(cols, 2) << c.what;
+  }
 }
 
 TEST(LocalToDocument, AddsTheTileOffsetsByClass) {
