@@ -187,6 +187,24 @@ CBrush *CMainApp::GetPatternBrush(int index) {
   return m_brushes[index];
 }
 
+void LoadReportInto(CConversionDocument &document, const char *source, const CString &cube, WORD &connection,
+                    Credentials *credentials) {
+  CZRServerAPI &session = document.GetSession();
+  session.SetCredentials(credentials);
+  const WORD given = connection;
+  if (given) session.AdoptHandle(given);
+  session.SetKeepOpen(1);
+  if (!cube.IsEmpty()) session.SetConnectString(cube);
+
+  try {
+    document.LoadReport(source);
+  } catch (...) {
+    if (!given) CloseUnclaimedCube(session);
+    throw;
+  }
+  if (!given) connection = session.GetHandle();
+}
+
 int CMainApp::ConvertDocument(char *source, char *destination, CString cube, CString mode, WORD &connection,
                               Credentials *credentials) {
   CConversionScope scope;
@@ -194,20 +212,7 @@ int CMainApp::ConvertDocument(char *source, char *destination, CString cube, CSt
     scope.m_document.reset(MakeConversionDocument());
     CConversionDocument *document = scope.m_document.get();
     if (!document) return 0;
-    CZRServerAPI &session = document->GetSession();
-    session.SetCredentials(credentials);
-    const WORD given = connection;
-    if (given) session.AdoptHandle(given);
-    session.SetKeepOpen(1);
-    if (!cube.IsEmpty()) session.SetConnectString(cube);
-
-    try {
-      document->LoadReport(source);
-    } catch (...) {
-      if (!given) CloseUnclaimedCube(session);
-      throw;
-    }
-    if (!given) connection = session.GetHandle();
+    LoadReportInto(*document, source, cube, connection, credentials);
 
     if (mode == "reporter" && !document->IsExplorerMode()) return 1;
     if (mode == "explorer" && document->IsExplorerMode()) return 1;

@@ -109,6 +109,14 @@ private:
 // The library's application object.
 CMainApp &GetMainApp();
 
+class CConversionDocument;
+// The document's session takes the credentials, a given connection (else
+// the cube text) and keeps its connection open; the report loads; a
+// connection the load opened is stored into `connection`. Raises what the
+// load raises, after closing a cube the load opened.
+void LoadReportInto(CConversionDocument &document, const char *source, const CString &cube, WORD &connection,
+                    Credentials *credentials);
+
 // The program directory with its trailing separator (empty before the first
 // set-up), and the chart template path made from it.
 const CString &GetProgramDirectory();

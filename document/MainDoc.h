@@ -26,6 +26,7 @@ class CDocFormatContext;
 class CFontAtom;
 class CFormat;
 class CFormatList;
+class CNumFormatAtom;
 struct CZRValue;
 class CZRDatagrid;
 class CZRRawBuffer;
@@ -190,6 +191,29 @@ public:
   CZRRawBuffer *m_pRankKeys[3] = {nullptr, nullptr, nullptr};  // per axis, owned
   CString m_strNewsItemId;   // Lumaport NewsItemId
   CString m_strPortalServer; // Lumaport LumaportServer
+
+  // ---- the report charts' operations (defined with the chart data feed) ----------
+  // The member's label of the kind, or with its ancestors' labels when
+  // qualified; 1.
+  int GetMemberLabel(int nAxis, int nMember, CString &out, int nKind, int bQualified);
+  // The cell (display indexes, current layer) from the value cache of that
+  // number, read with the value source: 1 when it holds a value.
+  int GetChartCellValue(int nRow, int nColumn, int nCache, int nSource, double *pValue);
+  // 0: the measure slot's label of the dimension line; 1: the label of the
+  // dimension after it, or empty.
+  void GetLineLabel(int nWhich, CString &out);
+  // The measure cube id under the line entry at measure position + offset;
+  // -1 beyond the line, 0 without a line.
+  LONG GetLineEntryKey(int nOffset);
+  // 0 without an atom.
+  int FormatWithAtom(double value, CNumFormatAtom *pAtom, CString &out);
+  // The value as its cell (or, for -1, the axis) formats it; 1.
+  int FormatCellValue(int nRow, int nColumn, double value, CNumFormatAtom *pAtom, CString &out, int bForRow);
+  // The number format of the line entry at measure position + offset; null
+  // when there is none.
+  CNumFormatAtom *GetAxisNumberFormat(int nOffset, int bForRow);
+  // Copies the font of an axis member's format; 1.
+  int GetMemberFont(int nAxis, int nMember, CFontAtom &out);
 
 private:
   void ComposeDisplayTitle();

@@ -127,6 +127,12 @@ public:
   virtual BOOL TakeBitmap(const void *pData, DWORD nSize, int nWidth, int nHeight);
   virtual BOOL IsChartOutput();
   virtual BOOL EndChartOutput(int a, int b, int c, int d);
+  // A text line the chart engine hands over instead of drawing it itself;
+  // a device that does not take chart text answers 0.
+  virtual BOOL DrawChartText(const CRect & /*rect*/, int /*justification*/, const char * /*text*/,
+                             const char * /*face*/, int /*size*/, COLORREF /*colour*/) {
+    return 0;
+  }
 
   DWORD GetOutputHandle() const { return m_words[0]; }
   DWORD GetAttribHandle() const { return m_words[1]; }

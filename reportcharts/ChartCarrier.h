@@ -21,6 +21,11 @@ public:
   void ReadXml(CXMLElement *pElement) override;
   void Draw(CDC *, int, int, int, int) override {}
   int Render(CDC *, int, int, int, int, CellPos *, unsigned) override { return 0; }
+  // Binds the document only: a carrier shows no data.
+  int LoadData(CMainDoc *pDoc, int, int) override {
+    m_pDoc = pDoc;
+    return 1;
+  }
   int GetChartType() const override { return m_nType; }
   BOOL IsSingleRow() const override;
   BOOL IsXYChart() const override;

@@ -1,16 +1,24 @@
-// What the frames and the compound charts' tiles ask of a report chart. The
-// operations keep the report charts' own order; the members are those the
-// answers here are made of, with the charts' construction values.
+// A report's chart: one chart-engine graph with its draw environment and
+// selection list, bound to the report document through the data callbacks,
+// holding every saved chart setting as a plain member. The frames and the
+// compound charts' tiles drive it through the operations below; the chart
+// classes override the virtuals in the charts' own order.
 #pragma once
 
+#include "CString.h"
+#include "MemberValueMap.h"
 #include "ObjectRoot.h"
+#include "ChartEngine.h"
+#include "FormatAtoms.h"
 #include "wintypes.h"
 
 class CAxisMap;
 class CAxisMapSet;
 class CDC;
 class CMainDoc;
+class CNumFormatAtom;
 class CXMLElement;
+class ZRFont;
 
 // A cell of the cross-tab as the layout hands it to a chart.
 struct CellPos {
@@ -34,12 +42,24 @@ enum : int {
   CHART_NONE = 11,
 };
 
+// A colour with red in the low byte.
+constexpr COLORREF ChartRGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | COLORREF(g) << 8 | COLORREF(b) << 16; }
+
+// Most categories a chart hands the engine per axis without a scroll bar.
+constexpr int kMaxChartCategories = 500;
+
 class CVZBase : public CObject {
+  // The engine's callbacks read the chart's settings and data range.
+  friend class CChartDataFeed;
+
 public:
   // Render flag bits: the tile begins (4, 16) or ends (8, 32) on this page.
   static constexpr unsigned kRenderTileBegins = 0x04 | 0x10;
   static constexpr unsigned kRenderTileEnds = 0x08 | 0x20;
   static constexpr int kScrollAxes = 2;
+  static constexpr int kTitleRecords = 5;
+  static constexpr int kStatLines = 8;
+  static constexpr int kGridSlots = 3;
 
   // The scrolling record of one axis (0 columns, 1 rows).
   struct ScrollInfo {
@@ -52,76 +72,345 @@ public:
     int nReserved = 0;
   };
 
+  // The document and the chart every data callback receives.
+  struct HostRecord {
+    CMainDoc *pDoc = nullptr;
+    CVZBase *pChart = nullptr;
+  };
+
+  struct GridInfo {
+    SHORT nShowGrid = 1;
+    SHORT nAutoGrid = 1;
+    int nStyle = 1;
+    SHORT nGridLines = 5;
+  };
+
+  struct TitleInfo {
+    CFontAtom font;
+    SHORT nAutoFont = 1;
+    SHORT nUseDefaultFont = 1;
+    CString text;
+  };
+
+  struct StatLineInfo {
+    int nShow = 0;
+    CString caption;
+    int nStyle = 0;
+    int nColor = 0;
+    double dValue = 0.0;
+  };
+
+  // The custom 3-D view in the layout of the engine's view attribute.
+  struct ViewInfo {
+    double dMatrix[4][3] = {};
+    INT32 nPoint[3][3] = {};
+    INT16 nXPan = 0;
+    INT16 nYPan = 0;
+  };
+
   CVZBase() : CVZBase(nullptr, 0, 0) {}
   CVZBase(CMainDoc *pDoc, int nRows, int nCols);
   ~CVZBase() override;
   CVZBase(const CVZBase &) = delete;
   CVZBase &operator=(const CVZBase &) = delete;
 
+  // First-time set-up; a no-op answering 1 during a conversion. 1, or 0
+  // when already initialised.
+  int Initialize();
+  // The chart type.
+  int SetTileMode(BOOL bOn);
+  void SetVertical(int bVertical);
+  int GetVertical() const { return m_bVertical; }
+  int GetShowDepth() const { return m_bShowDepth; }
+
+  virtual int ApplyChartOptions();
   // Writes the saved settings into the element the frame made; 1.
   virtual int WriteXml(CXMLElement *pElement);
   virtual void ReadXml(CXMLElement *pElement);
-  // Re-applies the loaded settings; the frames call it only outside a
-  // conversion.
-  virtual void AfterLoad() {}
   virtual void Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom);
-  virtual int Render(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom, CellPos *pPos, unsigned nFlags);
+  // Loads the chart's data for its tile or view; 1.
+  virtual int LoadData(CMainDoc *pDoc, int nRows, int nCols);
+  virtual int PrepareDraw(CDC *pDC);
+  virtual int DrawInRect(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom, CellPos *pPos, unsigned nOptions);
+  virtual int FinishDraw(CDC *pDC);
   virtual int FrameHook(int) { return 0; }
+  // Tile-local to document indexes and back; 0 outside tile mode.
+  virtual int LocalToDocument(int &nRow, int &nCol);
+  virtual int DocumentToLocal(int &nRow, int &nCol);
   virtual int GetChartType() const { return CHART_NONE; }
   virtual BOOL IsSingleRow() const { return 0; }
   virtual BOOL IsXYChart() const { return 0; }
+  virtual BOOL UsesGroupTitleFont() const { return 1; }
+  virtual BOOL UsesSeriesTitleFont() const { return 0; }
+  virtual BOOL IsScrollNeeded(CDC *pDC, int nAxis);
+  virtual int UpdateScrollState(CDC *pDC, int nAxis, BOOL bAllow);
+  virtual int ScrollTo(int nAxis, int nPosition);
+  virtual int ScrollIntoView(int nAxis, int nIndex);
+  virtual void ResetScroll(int nAxis);
+  virtual void SetShowDepth(int bOn);
+  virtual void SetDepthAngles(int nAngle, int nSize);
+  virtual void GetDepthAngles(int &nAngle, int &nSize) const;
   // 1 without a document, else the document's explorer flag.
   virtual BOOL CheckColumnLimit() const;
+  virtual void SetShowDataValues(BOOL bOn);
   virtual BOOL GetShowDataValues() const { return m_bShowDataValues; }
+  virtual void SetSliceLabels(BOOL) {}
   virtual BOOL GetSliceLabels() const { return 0; }
+  virtual void PutSliceLabels(BOOL) {}
+  virtual void SetMarkers(int nShape, int nSize);
+  virtual void SetRiserMode(int) {}
+  virtual int ApplyRiser() { return 0; }
+  virtual int RiserHook() { return 0; }
+  virtual int ApplyRiserLooks() { return 0; }
+  virtual int SaveRiserLooks() { return 0; }
+  virtual int RestoreRiserLooks() { return 0; }
+  virtual int GetRiserLooks() { return 0; }
+  virtual double GetMinValue(int nRow);
+  virtual double GetMaxValue(int nRow);
+  virtual int ApplyAttributes();
+  // Pushes the loaded settings into the engine; the frames call it only
+  // outside a conversion.
+  virtual void AfterLoad();
+  virtual void RefreshOverlays();
+  virtual int CopySettingsFrom(CVZBase *) { return 1; }
+  virtual int LoadTemplate();
+  // The counts handed to the engine.
+  virtual void GetLimits(int &nRows, int &nCols);
+  // The limits, each cut to what its scrolling axis shows.
+  virtual void GetVisibleCounts(int &nRows, int &nCols);
+  virtual int QueryChartFlag() const { return 2; }
+  virtual void RefreshHook() {}
+  virtual void ApplySeriesColors();
+  virtual COLORREF GetSeriesColor(int nRow);
+  virtual void LayoutTitles(CDC *, const CRect &) {}
+  virtual void LayoutFrame(CDC *, const CRect &) {}
+  virtual void ApplySeriesPatterns();
+  virtual void SetEmptyScale();
+  virtual int ApplyCellLook(int, int) { return 0; }
+  virtual int ApplySeriesTitleFont(CFontAtom *) { return 0; }
+  virtual int ApplyGroupTitleFont(CFontAtom *) { return 0; }
+  virtual int ApplyLabelFonts(CFontAtom *, CFontAtom *) { return 0; }
+  virtual int ApplyAxisTitleFont(int, CFontAtom *) { return 0; }
+  virtual int ApplyDataValueFont(CFontAtom *) { return 0; }
+  virtual void ApplyGraphBackground();
+  virtual void ApplyFrameBackground();
+  virtual void ApplyGrids() {}
+  virtual void ApplyAxes() {}
+  virtual void ComputeDataRange();
+  virtual void ApplyShowDataValues();
+  virtual void BeforeExport(CDC *) {}
+  virtual void AfterExport(CDC *) {}
+  virtual void OnOrientationChanged() {}
+  virtual void ApplyHiddenCategories(BOOL bHide);
+  // The data feed's answers (titles, values, row tests, labels).
+  virtual void GetTitleText(CString &text);
+  virtual void GetSubtitleText(CString &text);
+  virtual void GetSeriesTitleText(CString &text);
+  virtual void GetGroupTitleText(CString &text);
+  virtual void GetY1TitleText(CString &text);
+  virtual void GetY2TitleText(CString &text);
+  virtual void GetXTitleText(CString &text);
+  virtual int GetValue(int nRow, int nCol, double *pValue, int nFlag);
+  virtual BOOL IsRowShown(int nRow);
+  virtual BOOL IsDetailRow(int nRow);
+  virtual int GetLabelText(int nRow, int nCol, CString &text);
+  virtual int GetValueLabel(int nRow, int nCol, double dValue, CNumFormatAtom *pAtom, CString &text);
+  // The message id of the label for a row or column outside the data.
+  virtual int GetOutsideLabelId(BOOL bColumn) const { return bColumn ? 8084 : 8083; }
+  // The cell's row and column under a horizontal position; 1 when it lies
+  // outside the plotted area.
+  virtual int GetCellAtPoint(int &nRow, int &nCol, const int *pX);
+  virtual void SelectionHook() {}
+  virtual double GetStatLineValue(int nLine);
+  virtual void TileDrawHook(int) {}
+  virtual void AfterDrawHook(CDC *) {}
+  virtual int RefreshDepth(int) { return 1; }
+
+  // Layout entries.
+  // Never below 0.
+  virtual int GetFocusRow() const;
   // 0 for a multi-row chart in tile mode.
   virtual BOOL IsSummaryRowShown() const;
   // 0 in tile mode.
   virtual BOOL IsSummaryColumnShown() const;
-  // 0 for an axis other than 0 and 1.
-  virtual BOOL UsesScrollBar(int nAxis) const;
-  virtual int GetMaxPrinted(int nAxis) const;
-  // Never below 0.
-  virtual int GetFocusRow() const;
+  BOOL CheckRowLimit() const;
   // Stores the tile and reloads the chart's data; the reload's answer.
   virtual int SetTile(int nRowOffset, int nColOffset, int nRowCount, int nColCount);
   virtual int BeginTile(CDC *, int, int, int, int) { return 1; }
+  // 0 for an axis other than 0 and 1.
+  virtual BOOL UsesScrollBar(int nAxis) const;
+  virtual int GetMaxPrinted(int nAxis) const;
+  virtual int Render(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom, CellPos *pPos, unsigned nFlags);
   // The chart's display axis maps, made from the document on first use;
   // null without a document.
   virtual CAxisMapSet *GetAxisMaps();
 
+  // Scroll accessors: an axis outside 0..1 reads 0 and ignores writes.
+  void SetUseScrollBar(int nAxis, int nValue);
+  int GetMaxVisible(int nAxis) const;
+  void SetMaxVisible(int nAxis, int nValue);
+  void SetMaxPrinted(int nAxis, int nValue);
+  int GetKeepSummaryVisible(int nAxis) const;
+  void SetKeepSummaryVisible(int nAxis, int nValue);
+  // The record's last flag; clearing it also resets the position.
+  int GetScrollFlag(int nAxis) const;
+  void SetScrollFlag(int nAxis, int nValue);
+  int IsScrollActive(int nAxis) const;
+  int GetScrollPosition(int nAxis) const;
+  // Full minus visible count of the axis.
+  int GetHiddenCount(int nAxis);
+  // Lowers the position to the hidden count.
+  void ClampPosition(int nAxis);
+
+  // Engine indexes to document indexes (forward) or back, across scrolling;
+  // 0 when the index falls outside.
+  int MapIndexes(int &nRow, int &nCol, int bForward);
+  int MapToDocument(int &nRow, int &nCol, int bForward);
+  BOOL IsDataConsistent();
+
+  // Engine wrappers.
+  void SetPortFromDC(CDC *pDC);
+  BOOL IsPrintPort();
+  void SetDestRect(const CRect &rect);
+  void GetDestRect(CRect &rect);
+  int GetObjectRect(int nObjectId, int nSeries, int nGroup, CRect &out);
+  void GetAxisScale(int nAxis, int &nStep, double &dLow, double &dHigh);
+  void SetScrollPositionOfAxis(int nPosition, int nAxis);
+
+  // The data feed's own operations.
+  int InstallDataInfo();
+  int GetNestedLabel(int nCol, int nLevel, CString &text);
+  CString GetTitleRecordText(int nRecord);
+  int GetGroupSpan(int nCol, int nLevel, int &nSpan);
+  int FormatByCell(int nRow, int nCol, double dValue, CNumFormatAtom *pAtom, CString &text);
+  CSize MeasureAxisLabel(CDC *pDC, int nRecord);
+
   CMainDoc *GetDocument() const { return m_pDoc; }
   BOOL IsTileMode() const { return m_bTileMode; }
-  // A pie shows no summary column in a compound chart or out of it; the
-  // chart type.
-  int SetTileMode(BOOL bOn);
   int GetTileRows() const { return m_nTileRows; }
   int GetTileCols() const { return m_nTileCols; }
   int GetTileRow() const { return m_nTileRow; }
   int GetTileCol() const { return m_nTileCol; }
   BOOL IsVisible() const { return m_bVisible; }
+  BOOL IsInitialized() const { return m_bInitialized; }
+  int GetRowCount() const { return m_nRows; }
+  int GetColCount() const { return m_nCols; }
+  Graph *GetGraph() const { return m_pGraph; }
+  DrawEnvironment *GetDrawEnvironment() const { return m_pDrawEnv; }
+  SelList *GetSelectionList() const { return m_hSelList; }
+  const GraphDataInfo &GetDataInfo() const { return m_DataInfo; }
+  double GetDataMin(int nAxis) const { return nAxis == 0 || nAxis == 1 ? m_dDataMin[nAxis] : 0.0; }
+  double GetDataMax(int nAxis) const { return nAxis == 0 || nAxis == 1 ? m_dDataMax[nAxis] : 0.0; }
+  void SetFollowDocRow(BOOL bFollow, int nStoredRow) {
+    m_bFollowDocRow = bFollow;
+    m_nStoredRow = nStoredRow;
+  }
+
+  // The current output device context of the drawing road.
+  static CDC *GetCurrentOutputDC();
+  static void SetCurrentOutputDC(CDC *pDC);
 
 protected:
-  // Loads the chart's data for its tile or view; 1.
-  virtual int LoadData(CMainDoc *pDoc, int nRows, int nCols);
   // The display map of the rows; null without a document.
   CAxisMap *GetRowMap() const;
+  // Makes the axis-map set when missing and takes its maps.
+  void EnsureAxisMaps();
+  // Whether the summary of a scrolling axis keeps the last shown place.
+  BOOL KeepsSummary(int nAxis, BOOL bLevelTest);
+  // A computed statistic line is shown on a chart that draws them.
+  BOOL HasComputedStatLine() const;
+  // A count of the axis (0 columns, 1 rows) cut to the most categories
+  // when the axis does not scroll.
+  int HoldToCategories(int nAxis, int nCount) const;
+  // The data range, only while the chart's counts still agree with the
+  // document's.
+  void RefreshDataRange();
+  // Counts the engine grows its risers for.
+  void InstallCounts(int nRows, int nCols);
 
   CMainDoc *m_pDoc = nullptr;
   CAxisMapSet *m_pAxisMaps = nullptr;
+  CAxisMap *m_pAxisMap[3] = {nullptr, nullptr, nullptr};
+  GraphDataInfo m_DataInfo{};
+  HostRecord m_HostRecord;
+  Graph *m_pGraph = nullptr;
+  DrawEnvironment *m_pDrawEnv = nullptr;
+  SelList *m_hSelList = nullptr;
   BOOL m_bVisible = 1;
-  int m_nDataValuesLocation = 0;
+  BOOL m_bNestedLabels = 0;
+  BOOL m_bShowTies = 1;
+  int m_nCatLabel = 0;
+  int m_nTruncLength = 20;
+  int m_nGraphBackground = 0;
+  int m_nFrameBackground = 0;
+  COLORREF m_crWashBegin = ChartRGB(0, 0, 128);
+  COLORREF m_crWashEnd = ChartRGB(0, 0, 255);
+  COLORREF m_crBackground = ChartRGB(255, 255, 255);
+  COLORREF m_crForeground = 0;
+  COLORREF m_crFrameBackground = ChartRGB(255, 255, 255);
+  COLORREF m_crFrameForeground = 0;
+  SHORT m_nGraphPattern = 6;
+  SHORT m_nFramePattern = 0;
+  int m_nWashDir = 1;
+  int m_nPictScale = 1;
+  CString m_strPictName;
   SHORT m_bShowDataValues = 0;
+  int m_nDataValuesLocation = 0;
   SHORT m_bShowSummaryRow = 1;
   SHORT m_bShowSummaryCol = 1;
+  SHORT m_bShowMarker = 1;
+  SHORT m_nMarkerSize = 200;
+  int m_nMarkerShape = 24;
+  SHORT m_bVertical = 1;
+  SHORT m_bShowDepth = 1;
+  SHORT m_nDepthSize = 40;
+  SHORT m_nDepthAngle = 45;
+  SHORT m_nPieDepthSize = 40;
+  SHORT m_nPieTiltAngle = 30;
+  SHORT m_bClockwise = 0;
+  SHORT m_nRotateAngle = 0;
+  SHORT m_bShowFeelers = 0;
   SHORT m_bShowSliceLabel = 1;
+  SHORT m_bDrawFromZeroLine = 1;
+  GridInfo m_Grid[kGridSlots];
+  SHORT m_bManualScale = 0;
+  double m_dScaleMax = 10000000.0;
+  double m_dScaleMin = 0.0;
+  SHORT m_bManualScale2 = 0;
+  double m_dScaleMax2 = 10000000.0;
+  double m_dScaleMin2 = 0.0;
+  int m_nShowPrimeAxis = 0;
+  int m_nShowSecondAxis = 0;
+  SHORT m_bUsePrimeAxisSetting = 0;
+  SHORT m_nGroupSpacing = 20;
+  SHORT m_nBarSpacing = 20;
+  ViewInfo m_View;
+  INT16 m_nViewAngle = 0;
+  int m_nRiserShape = 0;
+  INT16 m_nRiserX = 40;
+  INT16 m_nRiserY = 40;
+  INT16 m_nRiserZ = 40;
+  BOOL m_bTransMap = 0;
+  CMemberValueMap m_MemberLooks[2];
+  SHORT m_bMonochrome = 0;
+  TitleInfo m_Titles[kTitleRecords];
   ScrollInfo m_Scroll[kScrollAxes];
   BOOL m_bHideRankCategories = 1;
+  int m_nValueSource = 0;
   BOOL m_bInitialized = 0;
+  double m_dDataMin[2] = {1.1, 1.1};
+  double m_dDataMax[2] = {99.9, 99.9};
+  StatLineInfo m_StatLines[kStatLines];
+  BOOL m_bPreCalc = 0;
+  BOOL m_bMapIndexes = 1;
+  BOOL m_bOption496 = 1;
+  BOOL m_bFormatY1Labels = 1;
+  BOOL m_bFormatY2Labels = 1;
   BOOL m_bFollowDocRow = 1;
   int m_nStoredRow = 0;
   int m_nRows = 0;
   int m_nCols = 0;
+  ZRFont *m_pCaptionFont = nullptr;
   BOOL m_bTileMode = 0;
   int m_nTileRows = 0;
   int m_nTileCols = 0;
@@ -134,3 +423,11 @@ protected:
 // The caller owns the chart.
 CVZBase *CreateChart(int nType, CMainDoc *pDoc, int nRows, int nCols, int nVertical, int nShowDepth,
                      int nTileMode);
+// The carrier keeping a chart element's own part as read, for the same
+// types.
+CVZBase *CreateChartCarrier(int nType, CMainDoc *pDoc, int nRows, int nCols, int nVertical, int nShowDepth,
+                            int nTileMode);
+// What a frame gets: the carrier while a conversion runs, the chart
+// otherwise.
+CVZBase *CreateFrameChart(int nType, CMainDoc *pDoc, int nRows, int nCols, int nVertical, int nShowDepth,
+                          int nTileMode);

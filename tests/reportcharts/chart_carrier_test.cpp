@@ -22,10 +22,10 @@ using xmltest::ParseText;
 using xmltest::WriteText;
 
 std::unique_ptr<CVZBase> Make(int type, CMainDoc *doc = nullptr, int tileMode = 0) {
-  return std::unique_ptr<CVZBase>(CreateChart(type, doc, 10, 6, 1, 1, tileMode));
+  return std::unique_ptr<CVZBase>(CreateChartCarrier(type, doc, 10, 6, 1, 1, tileMode));
 }
 
-TEST(CreateChart, GivesACarrierForTheNineChartTypesOnly) {
+TEST(CreateChartCarrier, GivesACarrierForTheNineChartTypesOnly) {
   for (int type : {-1, 0, int(CHART_LEGEND), int(CHART_NONE), 12})
     EXPECT_EQ(Make(type), nullptr) << type;
   struct Case {

@@ -77,7 +77,7 @@ TEST(GraphFrames, KindsAndWhatTheyAnswerWithoutAChart) {
   EXPECT_EQ(single.IsSingleRowChart(), 0);
   EXPECT_FALSE(single.IsPieShowingValues());
   // With one they are taken.
-  single.SetChart(CreateChart(CHART_PIE, nullptr, 0, 0, 1, 1, 0));
+  single.SetChart(CreateChartCarrier(CHART_PIE, nullptr, 0, 0, 1, 1, 0));
   EXPECT_EQ(single.SetPatternIndex(4), 1);
   single.SetBackgroundColor(0x123456);
   EXPECT_EQ(single.GetPatternIndex(), 4);
@@ -198,7 +198,7 @@ std::string RoundTrip(FrameFixture<CGraphFrame> &f, const std::string &text) {
     else
       frame = std::make_unique<CGraphFrame>();
     auto *chartFrame = static_cast<CDataScrollFrame *>(frame.get());
-    chartFrame->SetChart(CreateChart(type, f.doc.get(), 0, 0, 1, 1, compound));
+    chartFrame->SetChart(CreateChartCarrier(type, f.doc.get(), 0, 0, 1, 1, compound));
     chartFrame->SetCompound(compound);
     frame->SetView(&f.View());
     frame->ReadXml(e, type);
@@ -275,7 +275,7 @@ TEST(GraphFrames, APieShowsValuesInItsLegendWithSliceLabelsAndNoDataValues) {
     Xml in(c.element);
     const int type = CMainView::GetChartTypeCode(in.First()->GetName());
     CGraphFrame frame;
-    frame.SetChart(CreateChart(type, nullptr, 0, 0, 1, 1, 0));
+    frame.SetChart(CreateChartCarrier(type, nullptr, 0, 0, 1, 1, 0));
     frame.ReadXml(in.First(), type);
     EXPECT_EQ(bool(frame.IsPieShowingValues()), c.expected);
   }
@@ -305,7 +305,7 @@ TEST(GraphFrames, ColumnPagesOfAChartWithAScrollBar) {
     FrameFixture<CGraphFrame> f;
     if (c.columns) f.Nest(1, std::vector<std::string>(c.columns, "Road"), c.columns - 1);
     f.Attach();
-    f.frame->SetChart(CreateChart(CHART_SIMPLE_BAR, f.doc.get(), 0, 0, 1, 1, 0));
+    f.frame->SetChart(CreateChartCarrier(CHART_SIMPLE_BAR, f.doc.get(), 0, 0, 1, 1, 0));
     Xml in(std::string("<SimpleBar>") + c.scroll + "</SimpleBar>");
     f.frame->ReadXml(in.First(), CHART_SIMPLE_BAR);
     // The frame now shows the chart's maps.

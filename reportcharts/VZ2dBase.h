@@ -1,0 +1,19 @@
+// The two-dimensional charts' common base: bars, lines and the two charts
+// that plot value pairs.
+#pragma once
+
+#include "VZBase.h"
+
+class CVZ2dBase : public CVZBase {
+public:
+  using CVZBase::CVZBase;
+
+  // The data-value labels' font fitted to the chart; 0 until the looks
+  // are built.
+  virtual int SizeDataValueFont(CDC *) { return 0; }
+  // The extent of an axis title; nothing until the title layout is built.
+  virtual CSize MeasureAxisTitle(CDC *, int, const CRect &, BOOL) { return CSize(0, 0); }
+  // Places an axis title box (left, top, right, bottom); 0 until the title
+  // layout is built, the box left empty.
+  virtual int PlaceAxisTitle(CDC *, int, const CRect &, INT16 *pOut, BOOL);
+};

@@ -1,0 +1,31 @@
+// The two charts that plot two values of the focus row's cells against
+// each other.
+#pragma once
+
+#include "VZ2dBase.h"
+
+// One point per report column: two engine columns each.
+class CVZScatter : public CVZ2dBase {
+public:
+  using CVZ2dBase::CVZ2dBase;
+
+  int GetChartType() const override { return CHART_SCATTER; }
+  BOOL IsSingleRow() const override { return 1; }
+  BOOL IsXYChart() const override { return 1; }
+  BOOL UsesGroupTitleFont() const override { return 0; }
+  int QueryChartFlag() const override { return 1; }
+  void GetLimits(int &nRows, int &nCols) override;
+  int LocalToDocument(int &nRow, int &nCol) override;
+};
+
+// The two values as two series over the columns.
+class CVZCorrelation : public CVZ2dBase {
+public:
+  using CVZ2dBase::CVZ2dBase;
+
+  int GetChartType() const override { return CHART_CORRELATION; }
+  BOOL IsSingleRow() const override { return 1; }
+  BOOL IsXYChart() const override { return 1; }
+  void GetLimits(int &nRows, int &nCols) override;
+  int LocalToDocument(int &nRow, int &nCol) override;
+};
