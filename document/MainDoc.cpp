@@ -239,7 +239,11 @@ void CMainDoc::UpdatePageSize() {
   if (m_pView) m_pView->SetPageSize(width, height);
 }
 
-int CMainDoc::UpdateViewFrames() { return m_pView ? 1 : 0; }
+int CMainDoc::UpdateViewFrames() {
+  if (!m_pView) return 0;
+  m_pView->RebuildSectionMaps();
+  return 1;
+}
 
 int CMainDoc::Refresh(int nFlags) { return m_pDatagrid ? m_pDatagrid->Refresh(nFlags) : 0; }
 

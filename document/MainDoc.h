@@ -178,8 +178,8 @@ public:
 
   // The first view, or null.
   CMainView *GetMainView() const { return m_pView; }
-  // Asks the main view to update its frames: 0 without a view. The view
-  // holds no frames yet, so there is nothing more to do; 1.
+  // Asks the main view to rebuild its section frames' maps: 0 without a
+  // view, else 1.
   int UpdateViewFrames();
 
   // Fields the model reads and writes directly.
