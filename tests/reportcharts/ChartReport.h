@@ -36,8 +36,10 @@ class LoadedReport : public ::testing::Test {
   static constexpr const char *kRows[4] = {"Bikes", "Parts", "Apparel", "All products"};
   static constexpr const char *kCols[3] = {"2024", "2025", "All years"};
 
+  virtual const char *ReportName() const { return "lines-by-year.zrx"; }
+
   void SetUp() override {
-    path = WriteReport("lines-by-year.zrx");
+    path = WriteReport(ReportName());
     WORD connection = 0;
     doc = LoadReportDocument(path.c_str(), CString(), connection);
     ASSERT_NE(doc, nullptr);

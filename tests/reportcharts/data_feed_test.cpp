@@ -262,4 +262,36 @@ TEST_F(FeedOverReport, CategoryLabelsAreCutOnlyInsideTheText) {
   EXPECT_EQ(std::string(nested), LongLabel(kCols[0]).substr(0, 3));
 }
 
+// Columns: 2024, 2025 by Europe, Americas by Retail, Online.
+class FeedOverNestedColumns : public chart_test::LoadedReport {
+protected:
+  const char *ReportName() const override { return "three-column-levels.zrx"; }
+};
+
+TEST_F(FeedOverNestedColumns, NestedLabelsOverThreeLevelsAndTheirGroupSpans) {
+  auto chart = std::make_unique<Probe>(doc.get(), doc->GetDatagrid()->GetDisplayMemberCount(0),
+                                       doc->GetDatagrid()->GetDisplayMemberCount(1));
+  chart->Initialize();
+  const GraphDataInfo info = Installed(*chart);
+  ASSERT_EQ(info.nColumns, 8);
+  EXPECT_EQ(info.nNestedLevels, 3);
+  const char *years[2] = {"2024", "2025"}, *regions[2] = {"Europe", "Americas"}, *channels[2] = {"Retail", "Online"};
+  std::string spans;
+  for (int col = 0; col < 8; ++col) {
+    MDLevelEntry entries[MD_MAX_LEVELS]{};
+    ASSERT_EQ(info.pfnNestedInfo(INT16(col), reinterpret_cast<NestedCategoryInfo *>(entries), info.pContext), 1);
+    ASSERT_EQ(entries[0].nLevelCount, 3) << col;
+    // Outermost level first.
+    EXPECT_EQ(entries[0].szText, LongLabel(years[col / 4])) << col;
+    EXPECT_EQ(entries[1].szText, LongLabel(regions[col / 2 % 2])) << col;
+    EXPECT_EQ(entries[2].szText, LongLabel(channels[col % 2])) << col;
+    EXPECT_EQ(entries[2].nSpan, 1);
+    spans += std::to_string(entries[0].nSpan) + "/" + std::to_string(entries[1].nSpan) + " ";
+  }
+  // Kept as the walk over group starts and ends gives it, recorded: the
+  // map's depths count from the innermost member, the levels here from the
+  // outermost, so every outer label spans 2 columns.
+  EXPECT_EQ(spans, "2/2 2/2 2/2 2/2 2/2 2/2 2/2 2/2 ");
+}
+
 }  // namespace
