@@ -58,6 +58,22 @@ public:
   std::unique_ptr<XmlText> report;
 };
 
+// The body read into one view and written, that text read into a second
+// view and written again: both texts.
+struct WrittenTwice {
+  std::string once, twice;
+};
+WrittenTwice ReadWriteTwice(const std::string &body, CMainView &first, CMainView &second) {
+  XmlText xml(body, "VorquayReport");
+  first.ReadChartLayout(xml.root);
+  XmlText once("", "VorquayReport");
+  first.WriteChartLayout(once.root);
+  second.ReadChartLayout(once.root);
+  XmlText twice("", "VorquayReport");
+  second.WriteChartLayout(twice.root);
+  return {once.Text("VorquayReport"), twice.Text("VorquayReport")};
+}
+
 // Frames made from a ChartLayout: by exact element name, with the compound
 // form only in explorer mode, a cross-tab when nothing else was made, and
 // the legends the charts link to (kinds: 127 cross-tab, 047 single chart,
@@ -294,17 +310,10 @@ TEST_F(MainViewLayout, BadInputsReadAndWriteBack) {
     SCOPED_TRACE(body);
     for (int explorer : {0, 1}) {
       doc->m_bExplorer = explorer;
-      CMainView first(doc.get());
-      XmlText xml(body, "VorquayReport");
-      first.ReadChartLayout(xml.root);
+      CMainView first(doc.get()), second(doc.get());
+      const WrittenTwice texts = ReadWriteTwice(body, first, second);
       EXPECT_FALSE(first.GetPageFrames()->GetFrames().IsEmpty());
-      XmlText once("", "VorquayReport");
-      first.WriteChartLayout(once.root);
-      CMainView second(doc.get());
-      second.ReadChartLayout(once.root);
-      XmlText twice("", "VorquayReport");
-      second.WriteChartLayout(twice.root);
-      EXPECT_EQ(twice.Text("VorquayReport"), once.Text("VorquayReport"));
+      EXPECT_EQ(texts.twice, texts.once);
     }
   }
   for (int i = 0; i < kCustomColorCount; ++i) {
@@ -331,16 +340,9 @@ TEST_F(MainViewLayout, ReadWriteReadGivesTheSameFrames) {
   for (int explorer : {0, 1}) {
     SCOPED_TRACE(explorer);
     doc->m_bExplorer = explorer;
-    CMainView first(doc.get());
-    XmlText xml(body, "VorquayReport");
-    first.ReadChartLayout(xml.root);
-    XmlText once("", "VorquayReport");
-    first.WriteChartLayout(once.root);
-    CMainView second(doc.get());
-    second.ReadChartLayout(once.root);
-    XmlText twice("", "VorquayReport");
-    second.WriteChartLayout(twice.root);
-    EXPECT_EQ(twice.Text("VorquayReport"), once.Text("VorquayReport"));
+    CMainView first(doc.get()), second(doc.get());
+    const WrittenTwice texts = ReadWriteTwice(body, first, second);
+    EXPECT_EQ(texts.twice, texts.once);
     std::vector<DWORD> kinds[2];
     for (CFrame *pFrame : Listed(first.GetPageFrames()->GetFrames())) kinds[0].push_back(pFrame->GetKind());
     for (CFrame *pFrame : Listed(second.GetPageFrames()->GetFrames())) kinds[1].push_back(pFrame->GetKind());
@@ -351,7 +353,7 @@ TEST_F(MainViewLayout, ReadWriteReadGivesTheSameFrames) {
     ASSERT_GE(kinds[0].size(), expected.size());
     EXPECT_EQ(std::vector<DWORD>(kinds[0].begin(), kinds[0].begin() + 4), expected);
     EXPECT_NE(first.GetPageFrames()->FindTitleFrame(), nullptr);
-    const std::string text = once.Text("VorquayReport");
+    const std::string &text = texts.once;
     EXPECT_NE(text.find("<Rect T=\"1\" B=\"2\" L=\"3\" R=\"4\"/>"), std::string::npos) << text;
     EXPECT_NE(text.find("AutoFitMode=\"2\""), std::string::npos) << text;
     // The legend is written in an element of its own.
