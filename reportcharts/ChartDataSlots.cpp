@@ -48,12 +48,16 @@ int CVZBase::GetValue(int row, int col, double *pValue, int /*flag*/) {
     *pValue = 1.0;
     return 1;
   }
+  return ReadDocumentValue(row, col, 0, pValue);
+}
+
+int CVZBase::ReadDocumentValue(int row, int col, int nCache, double *pValue) {
   *pValue = 0.0;
   CAxisMap *pRows = CChartDataFeed::MapOf(*this, 0), *pCols = CChartDataFeed::MapOf(*this, 1);
   if (!m_pDoc || !pRows || !pCols) return 0;
   const int actualRow = pRows->VisibleToActual(row), actualCol = pCols->VisibleToActual(col);
   if (actualRow < 0 || actualCol < 0) return 0;
-  return m_pDoc->GetChartCellValue(actualRow, actualCol, 0, m_nValueSource, pValue);
+  return m_pDoc->GetChartCellValue(actualRow, actualCol, nCache, m_nValueSource, pValue);
 }
 
 // ---- labels -----------------------------------------------------------------------------

@@ -311,6 +311,9 @@ public:
   static void SetCurrentOutputDC(CDC *pDC);
 
 protected:
+  // The document's value of a visible cell from one value cache, read with
+  // the chart's value source; 0 without a value.
+  int ReadDocumentValue(int nRow, int nCol, int nCache, double *pValue);
   // The display map of the rows; null without a document.
   CAxisMap *GetRowMap() const;
   // Makes the axis-map set when missing and takes its maps.

@@ -25,6 +25,17 @@ int CVZScatter::LocalToDocument(int &nRow, int &nCol) {
   return 1;
 }
 
+int CVZScatter::GetValue(int nRow, int nCol, double *pValue, int nFlag) {
+  double dummy = 0.0;
+  if (!pValue) pValue = &dummy;
+  const int nFocus = GetFocusRow(), nColumn = nCol < 0 ? -1 : nCol / 2;
+  if (nFocus < 0 || nFocus >= m_nRows || nColumn < 0 || nColumn >= m_nCols) {
+    *pValue = 1.0;
+    return 1;
+  }
+  return ReadDocumentValue(nFocus, nColumn, nFlag ? nRow : nCol % 2 == 0 ? 1 : 0, pValue);
+}
+
 void CVZCorrelation::GetLimits(int &nRows, int &nCols) {
   nCols = m_nCols;
   nRows = m_bTileMode ? m_nRows : m_nRows > 0 ? 2 : 0;
@@ -38,4 +49,15 @@ int CVZCorrelation::LocalToDocument(int &, int &nCol) {
   if (nCol >= 0)
     nCol += m_nTileCol;
   return 1;
+}
+
+int CVZCorrelation::GetValue(int nRow, int nCol, double *pValue, int) {
+  double dummy = 0.0;
+  if (!pValue) pValue = &dummy;
+  const int nFocus = GetFocusRow();
+  if (nFocus < 0 || nFocus >= m_nRows || nCol < 0 || nCol >= m_nCols) {
+    *pValue = 0.0;
+    return 1;
+  }
+  return ReadDocumentValue(nFocus, nCol, nRow, pValue);
 }

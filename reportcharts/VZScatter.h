@@ -16,6 +16,9 @@ public:
   int QueryChartFlag() const override { return 1; }
   void GetLimits(int &nRows, int &nCols) override;
   int LocalToDocument(int &nRow, int &nCol) override;
+  // Engine column 2k is report column k's x value (the second value
+  // cache), 2k + 1 its y value (the first); with nFlag the row chooses.
+  int GetValue(int nRow, int nCol, double *pValue, int nFlag) override;
 };
 
 // The two values as two series over the columns.
@@ -28,4 +31,6 @@ public:
   BOOL IsXYChart() const override { return 1; }
   void GetLimits(int &nRows, int &nCols) override;
   int LocalToDocument(int &nRow, int &nCol) override;
+  // Series 0 reads the first value cache, series 1 the second.
+  int GetValue(int nRow, int nCol, double *pValue, int nFlag) override;
 };

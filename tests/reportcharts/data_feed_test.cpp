@@ -12,6 +12,8 @@
 #include "ChartDataFeed.h"
 #include "ChartEngine.h"
 #include "ChartReport.h"
+#include "VZScatter.h"
+#include "DataManager.h"
 #include "DeviceContext.h"
 #include "VZBarLine.h"
 #include "VZBase.h"
@@ -218,6 +220,42 @@ TEST_F(FeedOverReport, AClusteredChartAnswersTheCubesValuesAndTheMembersLabels) 
   EXPECT_EQ(chart->GetLabelText(-1, 5, text), 1);
   EXPECT_STREQ(text, "Drop Columns Here");
   EXPECT_EQ(chart->GetLabelText(-1, -1, text), 0);
+}
+
+// With the chart cache on, as the view sets it for XY charts, a scatter
+// chart's engine column 2k reads report column k's second measure (Cost)
+// and 2k + 1 its first (Revenue), for the focus row; a correlation chart's
+// series 0 and 1 read them in turn.
+TEST_F(FeedOverReport, XYChartsReadTheSecondMeasureThroughTheSecondValueCache) {
+  doc->GetDatagrid()->GetDataManager()->UseChartCache(TRUE);
+  auto scatter = Make<CVZScatter>();
+  auto correlation = Make<CVZCorrelation>();
+  const GraphDataInfo points = Installed(*scatter), series = Installed(*correlation);
+  ASSERT_EQ(points.nColumns, 6);
+  ASSERT_EQ(series.nRows, 2);
+  const int focus = scatter->GetFocusRow();
+  ASSERT_GE(focus, 0);
+  ASSERT_LT(focus, 4);
+  for (int col = 0; col < 3; ++col) {
+    const double revenue = CubeValue("revenue", kRows[focus], kCols[col]);
+    const double cost = CubeValue("cost", kRows[focus], kCols[col]);
+    ASSERT_NE(revenue, cost);
+    REAL x = -1, y = -1, first = -1, second = -1;
+    EXPECT_EQ(points.pfnValue(0, INT16(2 * col), &x, points.pContext), 1);
+    EXPECT_EQ(points.pfnValue(0, INT16(2 * col + 1), &y, points.pContext), 1);
+    EXPECT_EQ(series.pfnValue(0, INT16(col), &first, series.pContext), 1);
+    EXPECT_EQ(series.pfnValue(1, INT16(col), &second, series.pContext), 1);
+    EXPECT_NEAR(x, cost, 0.005) << kCols[col];
+    EXPECT_NEAR(y, revenue, 0.005) << kCols[col];
+    EXPECT_NEAR(first, revenue, 0.005) << kCols[col];
+    EXPECT_NEAR(second, cost, 0.005) << kCols[col];
+  }
+  // Outside the data: 1.0 for the scatter, 0.0 for the correlation.
+  double value = -1;
+  EXPECT_EQ(scatter->GetValue(0, 6, &value, 0), 1);
+  EXPECT_EQ(value, 1.0);
+  EXPECT_EQ(correlation->GetValue(0, 3, &value, 0), 1);
+  EXPECT_EQ(value, 0.0);
 }
 
 TEST_F(FeedOverReport, TitlesWithADocument) {
