@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "ChartReport.h"
+#include "DataScrollFrame.h"
+#include "MainView.h"
+#include "PageFrames.h"
+#include "VZBarLine.h"
+#include "VZScatter.h"
 #include "ZRDatagrid.h"
 #include "NumFormatAtom.h"
 #include "ReportAxes.h"
@@ -25,6 +30,37 @@ TEST_F(LoadedReport, LoadsOutsideAConversionWithTheFlagAsBefore) {
   EXPECT_TRUE(IsConversionInProgress());
   SetConversionInProgress(0);
   EXPECT_EQ(again->GetDatagrid()->GetDisplayMemberCount(0), 4);
+}
+
+// The same report with a clustered and a scatter chart frame.
+class LoadedCharts : public LoadedReport {
+protected:
+  const char *ReportName() const override { return "charts-by-year.zrx"; }
+  static std::vector<CVZBase *> Charts(CMainDoc &document) {
+    std::vector<CVZBase *> charts;
+    auto &frames = document.GetMainView()->GetPageFrames()->GetFrames();
+    for (POSITION pos = frames.GetHeadPosition(); pos;) {
+      CFrame *pFrame = frames.GetNext(pos);
+      if (pFrame->IsKind(FRAME_KIND_GRAPH))
+        if (CVZBase *pChart = static_cast<CDataScrollFrame *>(pFrame)->GetChart()) charts.push_back(pChart);
+    }
+    return charts;
+  }
+};
+
+// Outside a conversion each chart frame holds a report chart that has run
+// its set-up and loaded the report's four rows; the scatter chart turned
+// the chart cache on. (While converting, the frames carry their charts.)
+TEST_F(LoadedCharts, ChartFramesGetReportChartsThatLoadTheirData) {
+  std::vector<CVZBase *> charts = Charts(*doc);
+  ASSERT_EQ(charts.size(), 2u);
+  EXPECT_NE(dynamic_cast<CVZClusteredBar *>(charts[0]), nullptr);
+  EXPECT_NE(dynamic_cast<CVZScatter *>(charts[1]), nullptr);
+  for (CVZBase *pChart : charts) {
+    EXPECT_TRUE(pChart->IsInitialized()) << pChart->GetChartType();
+    EXPECT_EQ(pChart->GetRowCount(), 4) << pChart->GetChartType();
+  }
+  EXPECT_TRUE(doc->GetMainView()->IsChartCacheOn());
 }
 
 TEST_F(LoadedReport, AMissingReportRaisesTheLoadErrorAndKeepsTheFlag) {
