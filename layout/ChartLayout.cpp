@@ -95,16 +95,6 @@ void AddAttached(CPageFrames &frames, CFrame *pFrame, CMainView *pView) {
 constexpr COLORREF kDefaultBackground = 0xFFFFFF;
 constexpr int kDefaultAutoFitMode = 1;
 
-// The frames of a list in order, taken before any of them is deleted or
-// the list changes.
-template <class T> std::vector<T *> ListedFrames(const CTypedPtrList<CPtrList, T *> &list) {
-  auto &walked = const_cast<CTypedPtrList<CPtrList, T *> &>(list);  // GetNext only reads
-  std::vector<T *> frames;
-  for (POSITION pos = walked.GetHeadPosition(); pos;)
-    if (T *pFrame = walked.GetNext(pos)) frames.push_back(pFrame);
-  return frames;
-}
-
 }  // namespace
 
 CMainView::CMainView(CMainDoc *pDoc) : m_pDoc(pDoc) {

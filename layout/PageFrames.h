@@ -6,6 +6,8 @@
 // a class has none and deleting a legend with its last chart.
 #pragma once
 
+#include <vector>
+
 #include "Collections.h"
 #include "wintypes.h"
 
@@ -14,6 +16,16 @@ class CGraphFrame;
 class CLegendFrame;
 class CMainDoc;
 class CMainView;
+
+// The frames of a list in order, taken before any of them is deleted or
+// the list changes.
+template <class T> std::vector<T *> ListedFrames(const CTypedPtrList<CPtrList, T *> &list) {
+  auto &walked = const_cast<CTypedPtrList<CPtrList, T *> &>(list);  // GetNext only reads
+  std::vector<T *> frames;
+  for (POSITION pos = walked.GetHeadPosition(); pos;)
+    if (T *pFrame = walked.GetNext(pos)) frames.push_back(pFrame);
+  return frames;
+}
 
 class CPageFrames {
 public:

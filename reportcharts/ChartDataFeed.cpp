@@ -129,9 +129,9 @@ CAxisMap *CChartDataFeed::MapOf(CVZBase &chart, int nAxis) {
 }
 
 BOOL CChartDataFeed::MapCell(CVZBase &chart, int &row, int &col) {
-  if (chart.m_bTileMode) return chart.LocalToDocument(row, col) != 0;
-  if (chart.m_bMapIndexes) return chart.MapIndexes(row, col, 1) != 0;
-  return 1;
+  // While the engine pre-calculates curves its indexes pass unmapped.
+  if (!chart.m_bTileMode && !chart.m_bMapIndexes) return 1;
+  return chart.MapToDocument(row, col, 1) != 0;
 }
 
 INT16 CChartDataFeed::ChartValueProc(INT16 row, INT16 col, REAL *value, void *host) {

@@ -38,9 +38,7 @@ protected:
   const char *ReportName() const override { return "charts-by-year.zrx"; }
   static std::vector<CVZBase *> Charts(CMainDoc &document) {
     std::vector<CVZBase *> charts;
-    auto &frames = document.GetMainView()->GetPageFrames()->GetFrames();
-    for (POSITION pos = frames.GetHeadPosition(); pos;) {
-      CFrame *pFrame = frames.GetNext(pos);
+    for (CFrame *pFrame : ListedFrames(document.GetMainView()->GetPageFrames()->GetFrames())) {
       if (pFrame->IsKind(FRAME_KIND_GRAPH))
         if (CVZBase *pChart = static_cast<CDataScrollFrame *>(pFrame)->GetChart()) charts.push_back(pChart);
     }

@@ -23,13 +23,6 @@ namespace {
 
 using layout_test::XmlText;
 
-std::vector<CFrame *> Listed(const CTypedPtrList<CPtrList, CFrame *> &list) {
-  auto &walked = const_cast<CTypedPtrList<CPtrList, CFrame *> &>(list);
-  std::vector<CFrame *> frames;
-  for (POSITION pos = walked.GetHeadPosition(); pos;) frames.push_back(walked.GetNext(pos));
-  return frames;
-}
-
 class MainViewLayout : public ::testing::Test, public axes_test::Axes {
 public:
   CMainView &View() { return *doc->GetMainView(); }
@@ -38,7 +31,7 @@ public:
   std::string Kinds() {
     std::string kinds;
     char text[16];
-    for (CFrame *pFrame : Listed(Frames().GetFrames())) {
+    for (CFrame *pFrame : ListedFrames(Frames().GetFrames())) {
       std::snprintf(text, sizeof text, "%s%03x", kinds.empty() ? "" : " ", unsigned(pFrame->GetKind()));
       kinds += text;
     }
@@ -105,7 +98,7 @@ TEST_F(MainViewLayout, FramesFromElementNames) {
     XmlText xml(c.body, "VorquayReport");
     view.ReadChartLayout(xml.root);
     std::string kinds;
-    for (CFrame *pFrame : Listed(view.GetPageFrames()->GetFrames())) {
+    for (CFrame *pFrame : ListedFrames(view.GetPageFrames()->GetFrames())) {
       char text[8];
       std::snprintf(text, sizeof text, "%03x", unsigned(pFrame->GetKind()));
       kinds += (kinds.empty() ? "" : " ") + std::string(text);
@@ -164,7 +157,7 @@ TEST_F(MainViewLayout, LayersGiveOneLayerFrame) {
   XmlText xml("<ChartLayout><Crosstab/><Pie/></ChartLayout>", "VorquayReport");
   view.ReadChartLayout(xml.root);
   int layers = 0;
-  for (CFrame *pFrame : Listed(view.GetPageFrames()->GetFrames())) layers += pFrame->IsKind(FRAME_KIND_LAYER) ? 1 : 0;
+  for (CFrame *pFrame : ListedFrames(view.GetPageFrames()->GetFrames())) layers += pFrame->IsKind(FRAME_KIND_LAYER) ? 1 : 0;
   EXPECT_EQ(layers, 1);
   EXPECT_NE(view.GetPageFrames()->FindLayerFrame(), nullptr);
   EXPECT_EQ(view.GetPageFrames()->FindLayerFrame()->GetView(), &view);
@@ -344,8 +337,8 @@ TEST_F(MainViewLayout, ReadWriteReadGivesTheSameFrames) {
     const WrittenTwice texts = ReadWriteTwice(body, first, second);
     EXPECT_EQ(texts.twice, texts.once);
     std::vector<DWORD> kinds[2];
-    for (CFrame *pFrame : Listed(first.GetPageFrames()->GetFrames())) kinds[0].push_back(pFrame->GetKind());
-    for (CFrame *pFrame : Listed(second.GetPageFrames()->GetFrames())) kinds[1].push_back(pFrame->GetKind());
+    for (CFrame *pFrame : ListedFrames(first.GetPageFrames()->GetFrames())) kinds[0].push_back(pFrame->GetKind());
+    for (CFrame *pFrame : ListedFrames(second.GetPageFrames()->GetFrames())) kinds[1].push_back(pFrame->GetKind());
     EXPECT_EQ(kinds[0], kinds[1]);
     // Cross-tab, pie, multiple line (compound in explorer mode), the stored
     // legend serving the pie, a made multi-line legend, the title.
@@ -369,7 +362,7 @@ TEST_F(MainViewLayout, LegendsWithoutChartsGoWithTheView) {
   XmlText xml("<ChartLayout><LegendFrame/><3DBar/><LegendFrame/></ChartLayout>", "VorquayReport");
   view.ReadChartLayout(xml.root);
   EXPECT_EQ(view.GetPageFrames()->GetLegends().GetCount(), 2);
-  for (CFrame *pFrame : Listed(view.GetPageFrames()->GetFrames())) {
+  for (CFrame *pFrame : ListedFrames(view.GetPageFrames()->GetFrames())) {
     if (pFrame->IsKind(FRAME_KIND_LEGEND)) {
       EXPECT_EQ(static_cast<CLegendFrame *>(pFrame)->GetGraphCount(), 0);
     }

@@ -55,13 +55,8 @@ struct PageList : axes_test::Axes {
     read.push_back(pLegend);
     return pLegend;
   }
-  template <class T> static std::vector<T> Items(CTypedPtrList<CPtrList, T> &from) {
-    std::vector<T> out;
-    for (POSITION pos = from.GetHeadPosition(); pos;) out.push_back(from.GetNext(pos));
-    return out;
-  }
-  std::vector<CLegendFrame *> Legends() { return Items(list.GetLegends()); }
-  std::vector<CFrame *> Frames() { return Items(list.GetFrames()); }
+  std::vector<CLegendFrame *> Legends() { return ListedFrames(list.GetLegends()); }
+  std::vector<CFrame *> Frames() { return ListedFrames(list.GetFrames()); }
   CLegendFrame *LegendOf(CGraphFrame *pGraph) {
     CLegendFrame *pLegend = nullptr;
     EXPECT_EQ(list.FindLegendOfGraph(pGraph, &pLegend), 1);
