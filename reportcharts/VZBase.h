@@ -145,6 +145,18 @@ public:
   void ReadTitleInfo(CXMLElement *pChart);
   // The settings tests compare members through it; defined in tests only.
   friend struct ChartSettingsAccess;
+
+protected:
+  // Each group's rows serve both its writer (bWrite) and its reader.
+  void TransferBase(CXMLElement *pChart, bool bWrite);
+  void TransferBackground(CXMLElement *pChart, bool bWrite);
+  void TransferPrimaryAxis(CXMLElement *pChart, bool bWrite);
+  void TransferSecondaryAxis(CXMLElement *pChart, bool bWrite);
+  void TransferScrollInfo(CXMLElement *pChart, bool bWrite);
+  void TransferStatLines(CXMLElement *pChart, bool bWrite);
+  void TransferTitleInfo(CXMLElement *pChart, bool bWrite);
+
+public:
   virtual void Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom);
   // Loads the chart's data for its tile or view; 1.
   virtual int LoadData(CMainDoc *pDoc, int nRows, int nCols);
