@@ -15,6 +15,10 @@
 
 namespace {
 
+// The frames name a chart's element after its type.
+const char *const kElementNames[] = {"",        "Pie",        "3DBar",     "SimpleBar",   "Clustered",
+                                     "Stacked", "SimpleLine", "MultiLine", "Correlation", "Scatter"};
+
 // The element a fresh chart of the type writes after reading the text;
 // false when the text does not parse.
 bool Pass(int type, const std::string &text, std::string &written) {
@@ -27,7 +31,7 @@ bool Pass(int type, const std::string &text, std::string &written) {
   chart->ReadXml(doc.GetRoot());
   CXMLElement out;
   out.SetType(XML_NODE_ELEMENT);
-  out.SetName(doc.GetRoot()->GetName());
+  out.SetName(kElementNames[type]);
   chart->WriteXml(&out);
   CXMLString text2;
   out.Write(text2, 0);
