@@ -2,11 +2,20 @@
 // that plot value pairs.
 #pragma once
 
+#include "ChartSettings.h"
 #include "VZBase.h"
 
 class CVZ2dBase : public CVZBase {
 public:
   using CVZBase::CVZBase;
+
+  // The base's attributes, then the background group, TitleInfo,
+  // PrimaryAxis, ShowTies and ScrollInfo (neither for a scatter chart) and
+  // StatLineInfo (not for a stacked bar chart), SecondaryAxis (the charts
+  // of value pairs), then the class's own attributes; the reader reads them
+  // all.
+  int WriteXml(CXMLElement *pElement) override;
+  void ReadXml(CXMLElement *pElement) override;
 
   // The data-value labels' font fitted to the chart; 0 until the looks
   // are built.
@@ -16,4 +25,8 @@ public:
   // Places an axis title box (left, top, right, bottom); 0 until the title
   // layout is built, the box left empty.
   virtual int PlaceAxisTitle(CDC *, int, const CRect &, INT16 *pOut, BOOL);
+
+protected:
+  // The class's own attributes on the chart element; none here.
+  virtual std::vector<ChartSettings::Row> OwnRows() { return {}; }
 };

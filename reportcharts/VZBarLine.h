@@ -13,6 +13,10 @@ public:
   // One row (none without rows) outside tile mode; the category axis is
   // cut to the most categories when it does not scroll.
   void GetLimits(int &nRows, int &nCols) override;
+  // Vertical, the depth and the bar spacing.
+
+protected:
+  std::vector<ChartSettings::Row> OwnRows() override;
 };
 
 class CVZSimpleLine : public CVZSimpleBar {
@@ -21,6 +25,10 @@ public:
 
   int GetChartType() const override { return CHART_SIMPLE_LINE; }
   BOOL UsesSeriesTitleFont() const override { return 1; }
+  // The markers, not the simple bar's attributes.
+
+protected:
+  std::vector<ChartSettings::Row> OwnRows() override;
 };
 
 class CVZClusteredBar : public CVZ2dBase {
@@ -28,6 +36,10 @@ public:
   using CVZ2dBase::CVZ2dBase;
 
   int GetChartType() const override { return CHART_CLUSTERED_BAR; }
+  // The summary row, the depth and both spacings.
+
+protected:
+  std::vector<ChartSettings::Row> OwnRows() override;
 };
 
 class CVZStackedBar : public CVZ2dBase {
@@ -38,6 +50,10 @@ public:
   // The base's cuts; a percent-of-column-total chart leaves its shown
   // summary row out.
   void GetLimits(int &nRows, int &nCols) override;
+  // The summary row and the depth.
+
+protected:
+  std::vector<ChartSettings::Row> OwnRows() override;
 };
 
 class CVZMultLine : public CVZ2dBase {
@@ -46,4 +62,8 @@ public:
 
   int GetChartType() const override { return CHART_MULTI_LINE; }
   BOOL UsesSeriesTitleFont() const override { return 1; }
+  // The summary row and the markers.
+
+protected:
+  std::vector<ChartSettings::Row> OwnRows() override;
 };

@@ -130,10 +130,6 @@ int CVZBase::ApplyChartOptions() {
   return nValue;
 }
 
-int CVZBase::WriteXml(CXMLElement *) { return 1; }
-
-void CVZBase::ReadXml(CXMLElement *) { Initialize(); }
-
 // The drawing road is not built yet: a chart draws nothing.
 void CVZBase::Draw(CDC *, int, int, int, int) {}
 

@@ -127,6 +127,36 @@ public:
   // Writes the saved settings into the element the frame made; 1.
   virtual int WriteXml(CXMLElement *pElement);
   virtual void ReadXml(CXMLElement *pElement);
+  // The shared groups of saved settings, each on the chart element: the
+  // writers append (the background group writes the element's own
+  // attributes), the readers leave a group's members alone when its
+  // element is missing.
+  void WriteBackground(CXMLElement *pChart);
+  void ReadBackground(CXMLElement *pChart);
+  void WritePrimaryAxis(CXMLElement *pChart);
+  void ReadPrimaryAxis(CXMLElement *pChart);
+  void WriteSecondaryAxis(CXMLElement *pChart);
+  void ReadSecondaryAxis(CXMLElement *pChart);
+  void WriteScrollInfo(CXMLElement *pChart);
+  void ReadScrollInfo(CXMLElement *pChart);
+  void WriteStatLines(CXMLElement *pChart);
+  void ReadStatLines(CXMLElement *pChart);
+  void WriteTitleInfo(CXMLElement *pChart);
+  void ReadTitleInfo(CXMLElement *pChart);
+  // The settings tests compare members through it; defined in tests only.
+  friend struct ChartSettingsAccess;
+
+protected:
+  // Each group's rows serve both its writer (bWrite) and its reader.
+  void TransferBase(CXMLElement *pChart, bool bWrite);
+  void TransferBackground(CXMLElement *pChart, bool bWrite);
+  void TransferPrimaryAxis(CXMLElement *pChart, bool bWrite);
+  void TransferSecondaryAxis(CXMLElement *pChart, bool bWrite);
+  void TransferScrollInfo(CXMLElement *pChart, bool bWrite);
+  void TransferStatLines(CXMLElement *pChart, bool bWrite);
+  void TransferTitleInfo(CXMLElement *pChart, bool bWrite);
+
+public:
   virtual void Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom);
   // Loads the chart's data for its tile or view; 1.
   virtual int LoadData(CMainDoc *pDoc, int nRows, int nCols);

@@ -61,3 +61,14 @@ int CVZCorrelation::GetValue(int nRow, int nCol, double *pValue, int) {
   }
   return ReadDocumentValue(nFocus, nCol, nRow, pValue);
 }
+
+std::vector<ChartSettings::Row> CVZScatter::OwnRows() {
+  return ChartSettings::MarkerRows(m_bShowMarker, m_nMarkerSize, m_nMarkerShape);
+}
+
+std::vector<ChartSettings::Row> CVZCorrelation::OwnRows() {
+  using namespace ChartSettings;
+  return Join({MarkerRows(m_bShowMarker, m_nMarkerSize, m_nMarkerShape),
+               DepthRows(m_bShowDepth, m_nDepthSize, m_nDepthAngle),
+               {Number("BarSpacing", m_nBarSpacing, 20, Absent::Keep)}});
+}

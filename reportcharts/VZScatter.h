@@ -19,6 +19,10 @@ public:
   // Engine column 2k is report column k's x value (the second value
   // cache), 2k + 1 its y value (the first); with nFlag the row chooses.
   int GetValue(int nRow, int nCol, double *pValue, int nFlag) override;
+
+protected:
+  // The markers.
+  std::vector<ChartSettings::Row> OwnRows() override;
 };
 
 // The two values as two series over the columns.
@@ -33,4 +37,8 @@ public:
   int LocalToDocument(int &nRow, int &nCol) override;
   // Series 0 reads the first value cache, series 1 the second.
   int GetValue(int nRow, int nCol, double *pValue, int nFlag) override;
+
+protected:
+  // The markers, the depth and the bar spacing.
+  std::vector<ChartSettings::Row> OwnRows() override;
 };
