@@ -3,6 +3,8 @@
 #include "ChartSettings.h"
 #include "DGNamePool.h"
 #include "MainDoc.h"
+#include "PrivateHeap.h"
+#include "ZRByteStream.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
 
@@ -95,20 +97,31 @@ void CVZ3dBar::ReadTransMap(CXMLElement *pElement) {
   CZRDatagrid *pGrid = m_pDoc ? m_pDoc->GetDatagrid() : nullptr;
   if (!pGrid || !pGrid->GetNamePool())
     return;
-  CMemberValueMap &map = m_MemberLooks[0];
-  if (!map.GetAxes())
-    map.Bind(pGrid->GetAxes());
+  CMemberValueMap &looks = m_MemberLooks[0];
+  if (!looks.GetAxes())
+    looks.Bind(pGrid->GetAxes());
   // Item by Item, so that one naming no member of this report is skipped
   // and the others are kept.
+  CMemberValueMap read;
+  read.Bind(looks.GetAxes());
   WalkChildren(pMap, "Item", [&](CXMLElement *pItem) {
     CXMLElement single;
     CXMLElement *pCopy = single.AddChild("Item");
     if (pCopy && pCopy->CopyFrom(*pItem)) {
       try {
-        map.ReadXml(&single, *pGrid->GetNamePool(), pGrid->GetHeap());
+        read.ReadXml(&single, *pGrid->GetNamePool(), pGrid->GetHeap());
       } catch (const CString &) {
       }
     }
     return true;
+  });
+  // The document deletes its datagrid, and the heap the keys were read
+  // onto, before the view that holds the chart: the chart keeps its own
+  // copies on the general heap.
+  read.ForEach([&](const CZRRawBuffer &key, DWORD value) {
+    CCurrentHeapScope general(nullptr);
+    CZRRawBuffer copy(1);
+    copy.Assign(key);
+    looks.SetAt(&copy, value);
   });
 }
