@@ -111,10 +111,6 @@ void CMainDoc::Release() {
   m_pFormatList = nullptr;
   delete m_pFormatContext;
   m_pFormatContext = nullptr;
-  // The view's charts keep member maps whose keys live on the datagrid's
-  // heap: they go first.
-  delete m_pView;
-  m_pView = nullptr;
   delete m_pDatagrid;
   m_pDatagrid = nullptr;
   delete m_pSuppression;
@@ -127,6 +123,8 @@ void CMainDoc::Release() {
   m_pColorPalette = nullptr;
   delete m_pLegendFont;
   m_pLegendFont = nullptr;
+  delete m_pView;
+  m_pView = nullptr;
 }
 
 void CMainDoc::BuildBrushes() {
