@@ -265,8 +265,8 @@ CFrame *CMainView::CreateFrameOfType(int nCode, BOOL bCompound) {
       CDataScrollFrame *pChartFrame = bCompound ? static_cast<CDataScrollFrame *>(new CmpGraphFrame)
                                                 : static_cast<CDataScrollFrame *>(new CGraphFrame);
       pFrame = pChartFrame;
-      pChartFrame->SetChart(CreateFrameChart(nCode, m_pDoc, AxisMemberCount(m_pDoc, 0), AxisMemberCount(m_pDoc, 1), 1, 1,
-                                        bCompound));
+      pChartFrame->SetChart(
+          CreateChart(nCode, m_pDoc, AxisMemberCount(m_pDoc, 0), AxisMemberCount(m_pDoc, 1), 1, 1, bCompound));
       return pFrame;
     }
     if (nCode == 10) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "AxisMap.h"
-#include "ChartCarrier.h"
 #include "DeviceContext.h"
 #include "MainApp.h"
 #include "MainDoc.h"
@@ -804,20 +803,4 @@ CVZBase *CreateChart(int nType, CMainDoc *pDoc, int nRows, int nCols, int nVerti
   pChart->SetVertical(nVertical);
   pChart->SetShowDepth(nShowDepth);
   return pChart;
-}
-
-CVZBase *CreateChartCarrier(int nType, CMainDoc *pDoc, int nRows, int nCols, int, int, int nTileMode) {
-  if (nType < CHART_PIE || nType > CHART_SCATTER)
-    return nullptr;
-  auto *pChart = new CChartCarrier(nType, pDoc, nRows, nCols);
-  pChart->SetTileMode(nTileMode);
-  return pChart;
-}
-
-CVZBase *CreateFrameChart(int nType, CMainDoc *pDoc, int nRows, int nCols, int nVertical, int nShowDepth,
-                          int nTileMode) {
-  // Until the charts read and write their settings themselves, a
-  // conversion keeps each chart element's own part as it came.
-  auto make = IsConversionInProgress() ? &CreateChartCarrier : &CreateChart;
-  return make(nType, pDoc, nRows, nCols, nVertical, nShowDepth, nTileMode);
 }

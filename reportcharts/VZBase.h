@@ -456,11 +456,3 @@ protected:
 // The caller owns the chart.
 CVZBase *CreateChart(int nType, CMainDoc *pDoc, int nRows, int nCols, int nVertical, int nShowDepth,
                      int nTileMode);
-// The carrier keeping a chart element's own part as read, for the same
-// types.
-CVZBase *CreateChartCarrier(int nType, CMainDoc *pDoc, int nRows, int nCols, int nVertical, int nShowDepth,
-                            int nTileMode);
-// What a frame gets: the carrier while a conversion runs, the chart
-// otherwise.
-CVZBase *CreateFrameChart(int nType, CMainDoc *pDoc, int nRows, int nCols, int nVertical, int nShowDepth,
-                          int nTileMode);

@@ -11,6 +11,7 @@ public:
   int GetChartType() const override { return CHART_PIE; }
   BOOL IsSingleRow() const override { return 1; }
   BOOL UsesGroupTitleFont() const override { return 0; }
+  BOOL GetSliceLabels() const override { return m_bShowSliceLabel; }
   // One row (none without rows); the slices cut to the most categories
   // when they do not scroll.
   void GetLimits(int &nRows, int &nCols) override;

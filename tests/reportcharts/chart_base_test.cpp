@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "AxisMap.h"
-#include "ChartCarrier.h"
 #include "ChartEngine.h"
 #include "Datagrid/axis/report_axes_fixture.h"
 #include "DeviceContext.h"
@@ -63,7 +62,6 @@ TEST(CreateChart, MakesTheNineClassesWithTheirTypeAnswers) {
   for (const Case &c : cases) {
     Chart chart = MakeChart(c.type, nullptr, 3, 4);
     ASSERT_NE(chart, nullptr) << c.type;
-    EXPECT_EQ(dynamic_cast<CChartCarrier *>(chart.get()), nullptr) << c.type;
     EXPECT_EQ(chart->GetChartType(), c.type);
     EXPECT_EQ(chart->IsSingleRow(), c.singleRow) << c.type;
     EXPECT_EQ(chart->IsXYChart(), c.xy) << c.type;
@@ -76,21 +74,18 @@ TEST(CreateChart, MakesTheNineClassesWithTheirTypeAnswers) {
   }
 }
 
-TEST(CreateFrameChart, GivesTheCarrierOnlyWhileAConversionRuns) {
+// A conversion's frames get the same classes, tiled as asked, their set-up
+// left for later.
+TEST(CreateChart, GivesTheClassesDuringAConversionToo) {
+  Converting converting;
   for (int type : kTypes) {
-    {
-      Converting converting;
-      Chart carrier(CreateFrameChart(type, nullptr, 3, 4, 1, 1, 1));
-      ASSERT_NE(dynamic_cast<CChartCarrier *>(carrier.get()), nullptr) << type;
-      EXPECT_EQ(carrier->GetChartType(), type);
-      EXPECT_EQ(carrier->IsTileMode(), 1);
-    }
-    Chart chart(CreateFrameChart(type, nullptr, 3, 4, 1, 1, 0));
+    Chart chart = MakeChart(type, nullptr, 3, 4, 1);
     ASSERT_NE(chart, nullptr) << type;
-    EXPECT_EQ(dynamic_cast<CChartCarrier *>(chart.get()), nullptr) << type;
     EXPECT_EQ(chart->GetChartType(), type);
+    EXPECT_EQ(chart->IsTileMode(), 1) << type;
+    EXPECT_EQ(chart->IsInitialized(), 0) << type;
   }
-  EXPECT_EQ(CreateFrameChart(CHART_LEGEND, nullptr, 3, 4, 1, 1, 0), nullptr);
+  EXPECT_EQ(MakeChart(CHART_LEGEND, nullptr, 3, 4), nullptr);
 }
 
 TEST(Initialize, WaitsForTheEndOfTheConversionAndRunsOnce) {

@@ -23,7 +23,7 @@ import tempfile
 
 from lxml import etree
 
-from conversion_checks import check, finish, local, run_zrconvert
+from conversion_checks import check, finish, local, run_zrconvert, stripped
 
 ZRCONVERT, DATA = sys.argv[1], sys.argv[2]
 
@@ -68,17 +68,6 @@ def display_pattern(element):
     colors = (0xFFFFFF, 0) if color is None else (number(color, "background", 0xFFFFFF),
                                                      number(color, "foreground", 0))
     return number(p, "PatternIndex"), colors, number(p, "UseDefaultSetting", 1)
-
-
-def stripped(element):
-    """A copy without whitespace-only text, so that indentation plays no part."""
-    copy = etree.fromstring(etree.tostring(element))
-    for e in copy.iter():
-        if e.text is not None and not e.text.strip():
-            e.text = None
-        if e.tail is not None and not e.tail.strip():
-            e.tail = None
-    return copy
 
 
 def kept_content(element, raw):

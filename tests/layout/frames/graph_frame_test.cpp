@@ -1,5 +1,5 @@
 // The chart frames: their kinds, the element named by the chart type, the
-// chart's part written back after the frame's own unchanged (checked with
+// chart's settings written back after the frame's own (checked with
 // xmllint), what a conversion leaves unapplied, the chart's column pages
 // and the compound chart's three sections.
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "ChartCarrier.h"
 #include "ChartHdrLayout.h"
 #include "ChartSection.h"
 #include "FrameFixture.h"
@@ -18,6 +17,7 @@
 #include "LegendLayout.h"
 #include "PageLayout.h"
 #include "TileSide.h"
+#include "VZBarLine.h"
 #include "XMLDocument.h"
 #include "ZRServerAPI.h"
 #include "layout/XmlText.h"
@@ -36,10 +36,14 @@ struct Xml : layout_test::XmlText {
   CXMLElement *layout;
 };
 
-// A carrier that counts the settings it was asked to re-apply.
-class CountingChart : public CChartCarrier {
+// A bar chart that counts the settings it was asked to re-apply once its
+// own set-up has run.
+class CountingChart : public CVZSimpleBar {
 public:
-  CountingChart(int nType, CMainDoc *pDoc) : CChartCarrier(nType, pDoc, 0, 0) {}
+  explicit CountingChart(CMainDoc *pDoc) : CVZSimpleBar(pDoc, 0, 0) {
+    Initialize();
+    afterLoads = 0;
+  }
   void AfterLoad() override { ++afterLoads; }
   int afterLoads = 0;
 };
@@ -77,7 +81,7 @@ TEST(GraphFrames, KindsAndWhatTheyAnswerWithoutAChart) {
   EXPECT_EQ(single.IsSingleRowChart(), 0);
   EXPECT_FALSE(single.IsPieShowingValues());
   // With one they are taken.
-  single.SetChart(CreateChartCarrier(CHART_PIE, nullptr, 0, 0, 1, 1, 0));
+  single.SetChart(CreateChart(CHART_PIE, nullptr, 0, 0, 1, 1, 0));
   EXPECT_EQ(single.SetPatternIndex(4), 1);
   single.SetBackgroundColor(0x123456);
   EXPECT_EQ(single.GetPatternIndex(), 4);
@@ -160,26 +164,29 @@ TEST(GraphFrames, CompoundAndSummaryFlagsWritten) {
   }
 }
 
-// Chart elements in the writer's own form: the frame's part first (compound
-// flag, summaries flag, frame flags, rectangles, display pattern), then what
-// the chart keeps.
+// Chart elements in the writers' own form: the frame's part first (compound
+// flag, summaries flag, frame flags, rectangles, display pattern), then the
+// chart's settings. A chart read from an element without colours has white
+// foregrounds, so its writer gives them; a pie never shows its summary
+// column and says so.
 const char kElements[] = R"(<?xml version="1.0"?>
   <ChartLayout>
-    <3DBar FrameCompoundChart="false" SingleRowSummariesOnly="true" FrameVisible="false" ShowDataValues="true" PictName="a &amp; b">
+    <SimpleBar FrameCompoundChart="false" SingleRowSummariesOnly="true" FrameVisible="false" ShowDataValues="true" PictName="a &amp; b" Vertical="false">
       <Rect T="-4" B="90" L="12" R="300"/>
       <Rect T="40" B="41" L="0" R="2"/>
       <Rect T="0" B="0" L="0" R="0"/>
       <DisplayPattern PatternIndex="11"/>
-      <PrimaryAxis ShowPrimeAxis="1" ManualScaleMax="250.5">
-        <Grid ShowGrid="false" Type="GridZ"/>
+      <ForegroundColor R="255" G="255" B="255"/>
+      <ForegroundFrameColor R="255" G="255" B="255"/>
+      <PrimaryAxis ShowPrimeAxis="1" ManualScale="1" ManualScaleMax="250.5">
+        <Grid ShowGrid="false" Type="GridX"/>
       </PrimaryAxis>
       <ScrollInfo UseBar="false" MaxPrinted="5"/>
-    </3DBar>
-    <Pie FrameCompoundChart="true" ShowSliceLabel="false">
+    </SimpleBar>
+    <Pie FrameCompoundChart="true" ShowSummaryCol="false" ShowSliceLabel="false">
       <Rect T="10" B="20" L="30" R="40"/>
       <Rect T="0" B="0" L="0" R="0"/>
       <Rect T="0" B="0" L="0" R="0"/>
-      <TitleInfo TruncLength="12"/>
     </Pie>
   </ChartLayout>)";
 
@@ -198,7 +205,7 @@ std::string RoundTrip(FrameFixture<CGraphFrame> &f, const std::string &text) {
     else
       frame = std::make_unique<CGraphFrame>();
     auto *chartFrame = static_cast<CDataScrollFrame *>(frame.get());
-    chartFrame->SetChart(CreateChartCarrier(type, f.doc.get(), 0, 0, 1, 1, compound));
+    chartFrame->SetChart(CreateChart(type, f.doc.get(), 0, 0, 1, 1, compound));
     chartFrame->SetCompound(compound);
     frame->SetView(&f.View());
     frame->ReadXml(e, type);
@@ -240,7 +247,7 @@ TEST(GraphFrames, AConversionLeavesTheChartsMapsAndSettingsUnapplied) {
     f.Attach();
     CAxisMapSet *own = f.frame->GetAxisMaps();
     ASSERT_NE(own, nullptr);
-    auto *chart = new CountingChart(CHART_SIMPLE_BAR, f.doc.get());
+    auto *chart = new CountingChart(f.doc.get());
     f.frame->SetChart(chart);
     Xml in("<SimpleBar/>");
     {
@@ -251,7 +258,7 @@ TEST(GraphFrames, AConversionLeavesTheChartsMapsAndSettingsUnapplied) {
     EXPECT_EQ(f.frame->GetAxisMaps(), converting ? own : chart->GetAxisMaps());
 
     FrameFixture<CmpGraphFrame> g;
-    auto *compoundChart = new CountingChart(CHART_SIMPLE_BAR, g.doc.get());
+    auto *compoundChart = new CountingChart(g.doc.get());
     g.frame->SetChart(compoundChart);
     {
       std::unique_ptr<ConversionRunning> running(converting ? new ConversionRunning : nullptr);
@@ -275,7 +282,7 @@ TEST(GraphFrames, APieShowsValuesInItsLegendWithSliceLabelsAndNoDataValues) {
     Xml in(c.element);
     const int type = CMainView::GetChartTypeCode(in.First()->GetName());
     CGraphFrame frame;
-    frame.SetChart(CreateChartCarrier(type, nullptr, 0, 0, 1, 1, 0));
+    frame.SetChart(CreateChart(type, nullptr, 0, 0, 1, 1, 0));
     frame.ReadXml(in.First(), type);
     EXPECT_EQ(bool(frame.IsPieShowingValues()), c.expected);
   }
@@ -305,7 +312,7 @@ TEST(GraphFrames, ColumnPagesOfAChartWithAScrollBar) {
     FrameFixture<CGraphFrame> f;
     if (c.columns) f.Nest(1, std::vector<std::string>(c.columns, "Road"), c.columns - 1);
     f.Attach();
-    f.frame->SetChart(CreateChartCarrier(CHART_SIMPLE_BAR, f.doc.get(), 0, 0, 1, 1, 0));
+    f.frame->SetChart(CreateChart(CHART_SIMPLE_BAR, f.doc.get(), 0, 0, 1, 1, 0));
     Xml in(std::string("<SimpleBar>") + c.scroll + "</SimpleBar>");
     f.frame->ReadXml(in.First(), CHART_SIMPLE_BAR);
     // The frame now shows the chart's maps.
