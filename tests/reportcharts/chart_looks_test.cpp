@@ -21,7 +21,9 @@
 #include "MainView.h"
 #include "MessageTables.h"
 #include "StateBuffer.h"
+#include "VZBarLine.h"
 #include "VZBase.h"
+#include "ZRDatagrid.h"
 
 namespace {
 
@@ -256,6 +258,62 @@ TEST(ChartLooks, RefusedSettingsKeepTheirStoredValues) {
   EXPECT_EQ(bar->GetCatLabel(), 1);
 }
 
+TEST(ApplyAttributes, ResetsTheSettingsAndTheEngineWords) {
+  Chart chart = MakeChart(CHART_CLUSTERED_BAR);
+  chart->SetGraphBackground(3);
+  chart->SetFramePattern(9);
+  chart->SetGroupSpacing(70);
+  chart->SetUsePrimeAxisSetting(0);
+  chart->SetAutoGrid(0, 0);
+  chart->SetShowPrimeAxis(1);
+  chart->SetCatLabel(2, 12);
+  chart->SetMaxVisible(0, 3);
+  chart->GetTitleRecord(2)->text = "Revenue";
+  chart->GetTitleRecord(2)->nUseDefaultFont = 0;
+  Recording rec;
+  EXPECT_EQ(chart->ApplyAttributes(), 1);
+  EXPECT_EQ(chart->GetGraphBackground(), 0);
+  EXPECT_EQ(chart->GetFramePattern(), 0);
+  EXPECT_EQ(chart->GetGroupSpacing(), 20);
+  EXPECT_EQ(chart->GetUsePrimeAxisSetting(), 1);
+  EXPECT_EQ(chart->GetAutoGrid(0), 1);
+  EXPECT_EQ(chart->GetShowPrimeAxis(), 0);
+  EXPECT_EQ(chart->GetCatLabel(), 0);
+  EXPECT_EQ(chart->GetTruncLength(), 20);
+  EXPECT_EQ(chart->GetMaxVisible(0), 8);
+  EXPECT_EQ(chart->UsesScrollBar(0), 1);
+  EXPECT_EQ(chart->UsesScrollBar(1), 0);
+  int automatic = -1;
+  double low = -1, high = -1;
+  chart->GetSecondaryScale(automatic, low, high);
+  EXPECT_EQ(automatic, 1);
+  EXPECT_EQ(low, 0.0);
+  EXPECT_EQ(high, 10000000.0);
+  for (int i = 0; i < CVZBase::kTitleRecords; ++i) {
+    const CVZBase::TitleInfo *title = chart->GetTitleRecord(i);
+    EXPECT_TRUE(title->text.IsEmpty());
+    EXPECT_EQ(title->nUseDefaultFont, 1);
+    EXPECT_EQ(title->nAutoFont, 1);
+    // Without a document: the caption face at 10 points, regular.
+    CString face;
+    LoadMessageText(face, 8047);
+    CFontAtom tenPoints;
+    tenPoints.SetDefault();
+    EXPECT_STREQ(title->font.GetLogFontRef().lfFaceName, (const char *)face);
+    EXPECT_EQ(title->font.GetLogFontRef().lfHeight, tenPoints.GetLogFontRef().lfHeight);
+    EXPECT_EQ(title->font.GetLogFontRef().lfWeight, 400);
+  }
+  std::vector<Sent> words;
+  for (const Sent &s : SettersOf(rec.recorder))
+    words.push_back(s);
+  std::vector<Sent> want;
+  for (int code : {497, 496, 495, 116, 328, 126, 16})
+    want.push_back(GraphSet(code, Short(0), "SetGraphAttrSI"));
+  ASSERT_EQ(words.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(Describe(words[i]), Describe(want[i]));
+}
+
 TEST(EngineColor, ComponentsTimes256AndBack) {
   for (COLORREF color : {ChartRGB(255, 255, 255), ChartRGB(0, 0, 0), ChartRGB(255, 1, 128), ChartRGB(7, 255, 0)}) {
     const CVZBase::EngineColor e = CVZBase::ToEngineColor(color);
@@ -353,9 +411,10 @@ TEST(SeriesPatterns, MonochromeBarsAskForPatternsWhileLinesClearTheirs) {
   }
 }
 
-class PaletteReport : public chart_test::LoadedReport {};
+// The report of four product rows and three year columns.
+class LookReport : public chart_test::LoadedReport {};
 
-TEST_F(PaletteReport, SeriesCycleThroughTheDocumentsPaletteAndAnEmptyOneFallsBack) {
+TEST_F(LookReport, SeriesCycleThroughTheDocumentsPaletteAndAnEmptyOneFallsBack) {
   CPalette *palette = doc->GetPalette();
   ASSERT_NE(palette, nullptr);
   // Five entries: series 7 takes entry 2.
@@ -377,6 +436,93 @@ TEST_F(PaletteReport, SeriesCycleThroughTheDocumentsPaletteAndAnEmptyOneFallsBac
   palette->DeleteObject();
   palette->CreatePalette(reinterpret_cast<const LOGPALETTE *>(&five));
   EXPECT_EQ(chart->GetSeriesColor(7), CMainView::DefaultCustomColor(7));
+}
+
+// A clustered bar chart that keeps the cell looks handed to it.
+class CellLookProbe : public CVZClusteredBar {
+public:
+  using CVZClusteredBar::CVZClusteredBar;
+  struct Look {
+    int row, col, style;
+    COLORREF fore, back;
+    std::string face;
+  };
+  int ApplyCellLook(int row, int col, int style, COLORREF fore, COLORREF back, CFontAtom *font) override {
+    looks.push_back({row, col, style, fore, back, font ? font->GetLogFontRef().lfFaceName : ""});
+    return 1;
+  }
+  std::vector<Look> looks;
+};
+
+TEST_F(LookReport, CellLooksReachEveryShownCellWithTheDocumentsPatternAndFont) {
+  CellLookProbe chart(doc.get(), doc->GetDatagrid()->GetDisplayMemberCount(0),
+                      doc->GetDatagrid()->GetDisplayMemberCount(1));
+  chart.Initialize();
+  chart.ApplyCellLooks();
+  INT16 series = 0, groups = 0;
+  ChartEngine::GetSeriesGroupCount(chart.GetGraph(), 1, series, groups);
+  ASSERT_GT(series, 0);
+  ASSERT_GT(groups, 0);
+  ASSERT_EQ(int(chart.looks.size()), int(series) * int(groups));
+  for (const CellLookProbe::Look &look : chart.looks) {
+    ASSERT_GE(look.row, 0);
+    ASSERT_LT(look.row, series);
+    ASSERT_GE(look.col, 0);
+    ASSERT_LT(look.col, groups);
+    int row = look.row, col = look.col;
+    ASSERT_EQ(chart.MapToDocument(row, col, 1), 1);
+    COLORREF fore = 0, back = 0;
+    int style = 0;
+    doc->GetExceptionPattern(row, col, &fore, &back, &style);
+    EXPECT_EQ(look.style, style);
+    EXPECT_EQ(look.fore, fore);
+    EXPECT_EQ(look.back, back);
+    CFontAtom font;
+    const std::string face = doc->GetCellFont(row, col, &font) ? font.GetLogFontRef().lfFaceName : "";
+    EXPECT_EQ(look.face, face);
+  }
+  // Without rows or columns there is nothing to hand over.
+  CellLookProbe empty(doc.get(), 0, 0);
+  empty.ApplyCellLooks();
+  EXPECT_TRUE(empty.looks.empty());
+}
+
+TEST_F(LookReport, HiddenCategoryRecordsForEveryShownRowAndColumn) {
+  struct Case {
+    int type;
+    int tile;
+    BOOL hide;
+  } cases[] = {{CHART_CLUSTERED_BAR, 0, 0}, {CHART_CLUSTERED_BAR, 0, 1}, {CHART_SIMPLE_BAR, 0, 1},
+               {CHART_CLUSTERED_BAR, 1, 0}};
+  for (const Case &c : cases) {
+    Chart chart = MakeChart(c.type, doc.get(), doc->GetDatagrid()->GetDisplayMemberCount(0),
+                            doc->GetDatagrid()->GetDisplayMemberCount(1), c.tile);
+    int rows = 0, cols = 0;
+    if (c.tile) {
+      chart->SetTile(0, 0, 2, 2);
+      rows = chart->GetTileRows();
+      cols = chart->GetTileCols();
+    } else {
+      chart->GetVisibleCounts(rows, cols);
+    }
+    Recording rec;
+    chart->ApplyHiddenCategories(c.hide);
+    std::vector<int> rowIndexes, colIndexes;
+    for (const auto &call : rec.recorder.CallsOf("SetGraphAttrSL")) {
+      INT16 record[2] = {};
+      std::memcpy(record, call.value.data(), 4);
+      // Nothing in this report is ranked.
+      EXPECT_EQ(record[1], 0);
+      (call.code == 45 ? rowIndexes : colIndexes).push_back(record[0]);
+    }
+    std::vector<int> wantRows, wantCols;
+    for (int i = 0; i < rows && !chart->IsSingleRow(); ++i)
+      wantRows.push_back(i);
+    for (int j = 0; j < cols; ++j)
+      wantCols.push_back(j);
+    EXPECT_EQ(rowIndexes, wantRows) << c.type << " tile " << c.tile;
+    EXPECT_EQ(colIndexes, wantCols) << c.type << " tile " << c.tile;
+  }
 }
 
 // A font with the given weight and looks.
