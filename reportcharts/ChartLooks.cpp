@@ -232,7 +232,7 @@ void CVZBase::ApplySeriesColors() {
   for (int j = 0; j < nSeries; ++j) {
     COLORREF color = m_bMonochrome ? 0 : GetSeriesColor(j);
     const int nMember = j + (m_bTileMode ? (bColumns ? m_nTileCol : m_nTileRow) : 0);
-    if (!m_bMonochrome && pMap && pMap->IsBinTreeMember(nMember, 0))
+    if (pMap && pMap->IsBinTreeMember(nMember, 0))
       color = kWhite;
     const SeriesColorRecord record{INT16(nType == CHART_3DBAR ? nSeries - 1 - j : j), ToEngineColor(color)};
     ChartEngine::SetAttrSL(m_pGraph, kAttrSeriesColor, record);
@@ -398,7 +398,8 @@ void CVZBase::GetStatLineValue(int nLine, int &bHas, double &dValue) {
 }
 
 BOOL CVZBase::AnyStatLineShown() const {
-  return std::any_of(std::begin(m_StatLines), std::end(m_StatLines), [](const StatLineInfo &l) { return l.nShow != 0; });
+  return std::any_of(std::begin(m_StatLines), std::end(m_StatLines),
+                     [](const StatLineInfo &line) { return line.nShow != 0; });
 }
 
 void CVZBase::ApplyStatLines(int) {

@@ -48,7 +48,9 @@ template <class T> Bytes BytesOf(const T &value) {
 Bytes Short(int v) { return BytesOf(INT16(v)); }
 
 // What an engine colour holds, built from the components by hand.
-Bytes EngineRgb(int r, int g, int b) { return BytesOf(std::array<UINT16, 3>{UINT16(r * 256), UINT16(g * 256), UINT16(b * 256)}); }
+Bytes EngineRgb(int r, int g, int b) {
+  return BytesOf(std::array<UINT16, 3>{UINT16(r * 256), UINT16(g * 256), UINT16(b * 256)});
+}
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -70,7 +72,9 @@ struct Sent {
 constexpr int kNo = ChartEngine::kNone;
 constexpr int kAll = -3;
 
-Sent GraphSet(int code, Bytes value, const char *fn = "SetGraphAttrSL") { return {fn, kNo, kNo, kNo, code, std::move(value)}; }
+Sent GraphSet(int code, Bytes value, const char *fn = "SetGraphAttrSL") {
+  return {fn, kNo, kNo, kNo, code, std::move(value)};
+}
 Sent Object(int object, int series, int group, int code, Bytes value) {
   return {"SetObjectAttr", object, series, group, code, std::move(value)};
 }
@@ -158,7 +162,8 @@ TEST(ChartLooks, EachSettingReachesTheEngineAsItsRecord) {
         Object(2, kAll, kAll, 464, EngineRgb(255, 255, 255)), Object(2, kAll, kAll, 466, Short(0))},
        {}},
       {"frame pattern 19 is refused", CHART_CLUSTERED_BAR, Nothing, [](CVZBase &c) { c.SetFramePattern(19); }, {}, {}},
-      {"depth angle 181 is refused", CHART_CLUSTERED_BAR, Nothing, [](CVZBase &c) { c.SetDepthAngles(181, 10); }, {}, {}},
+      {"depth angle 181 is refused", CHART_CLUSTERED_BAR, Nothing,
+       [](CVZBase &c) { c.SetDepthAngles(181, 10); }, {}, {}},
       {"depth angle 180 is taken; line charts never show depth", CHART_SIMPLE_LINE, Nothing,
        [](CVZBase &c) { c.SetDepthAngles(180, 12); },
        {GraphSet(21, Short(0)), GraphSet(18, Short(180)), GraphSet(20, Short(12))},
@@ -603,15 +608,16 @@ TEST(ApplyDrawFonts, WithoutADocumentTheTitlesUseTheCaptionFaceAtTenPoints) {
   tenPoints.SetDefault();
   std::vector<int> objects;
   for (const auto &c : rec.recorder.CallsOf("SetObjectAttr")) {
-    if (c.code == 476)
+    if (c.code == 476) {
       EXPECT_STREQ(reinterpret_cast<const char *>(c.value.data()), (const char *)face) << c.object;
-    if (c.code == 483)
+    } else if (c.code == 483) {
       EXPECT_EQ(c.value, Short(0)) << "regular";
-    if (c.code == 482)
+    } else if (c.code == 482) {
       EXPECT_EQ(c.value, Short(dvScaleHeight(chart->GetDrawEnvironment(),
                                              INT16(std::abs(tenPoints.GetLogFontRef().lfHeight)))));
-    if (c.code == 474)
+    } else if (c.code == 474) {
       objects.push_back(c.object);
+    }
   }
   // An XY chart sets both value-axis titles and their labels.
   EXPECT_EQ(objects, (std::vector<int>{299, 296, 305, 302}));
