@@ -276,6 +276,15 @@ public:
   int GetObjectRect(int nObjectId, int nSeries, int nGroup, CRect &out);
   void GetAxisScale(int nAxis, int &nStep, double &dLow, double &dHigh);
   void SetScrollPositionOfAxis(int nPosition, int nAxis);
+  // The engine's pre-calculated curves of the computed statistic lines,
+  // over the full counts; the data callbacks see engine indexes meanwhile.
+  void StartPreCalc();
+  void EndPreCalc();
+  // After a data load: the curves follow the shown columns while a computed
+  // statistic line is shown, else they stop.
+  void RefreshPreCalc();
+  // The value-axis scales the engine computed in the last drawing.
+  void ReadBackScales();
 
   // The data feed's own operations.
   int InstallDataInfo();
