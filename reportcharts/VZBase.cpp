@@ -682,29 +682,11 @@ int CVZBase::ApplyAttributes() {
   return 1;
 }
 
-void CVZBase::AfterLoad() {}
-
 void CVZBase::RefreshOverlays() {
   SetMarkers(m_nMarkerShape, m_nMarkerSize);
   if (m_pDoc)
     ApplyHiddenCategories(m_bHideRankCategories);
 }
-
-void CVZBase::ApplyHiddenCategories(BOOL) {}
-
-void CVZBase::ApplySeriesColors() {}
-
-COLORREF CVZBase::GetSeriesColor(int) { return 0; }
-
-void CVZBase::ApplySeriesPatterns() {}
-
-void CVZBase::SetEmptyScale() {}
-
-void CVZBase::ApplyGraphBackground() {}
-
-void CVZBase::ApplyFrameBackground() {}
-
-double CVZBase::GetStatLineValue(int) { return 0.0; }
 
 int CVZBase::LoadTemplate() {
   // A template that cannot be read leaves the engine's own look.
