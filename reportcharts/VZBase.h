@@ -236,6 +236,14 @@ public:
     UINT16 green = 0;
     UINT16 blue = 0;
   };
+#pragma pack(push, 1)
+  // The engine's value-axis scale record: the larger bound comes first.
+  struct ScaleRecord {
+    INT16 nManual = 0;
+    double dLarger = 0.0;
+    double dSmaller = 0.0;
+  };
+#pragma pack(pop)
   static EngineColor ToEngineColor(COLORREF color);
   static COLORREF FromEngineColor(const EngineColor &color);
   // The integer mean of each component.
@@ -402,6 +410,18 @@ public:
   int GetObjectRect(int nObjectId, int nSeries, int nGroup, CRect &out);
   void GetAxisScale(int nAxis, int &nStep, double &dLow, double &dHigh);
   void SetScrollPositionOfAxis(int nPosition, int nAxis);
+  // The engine's pre-calculated curves of the computed statistic lines,
+  // over the full counts; the data callbacks see engine indexes meanwhile.
+  void StartPreCalc();
+  void EndPreCalc();
+  // After a data load: the curves follow the shown columns while a computed
+  // statistic line is shown, else they stop.
+  void RefreshPreCalc();
+  // The value-axis scales the engine computed in the last drawing.
+  void ReadBackScales();
+  // A scale record of the engine (92, 93, 94, 303) into a chart's members;
+  // the members stay as they are when the engine gives no record.
+  void ReadScaleRecord(int nCode, SHORT &bManual, double &dMax, double &dMin);
 
   // The data feed's own operations.
   int InstallDataInfo();
