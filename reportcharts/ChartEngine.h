@@ -52,6 +52,17 @@ private:
   int m_nFailIn = -1;
 };
 
+// The engine's value-axis scale record (attributes 92, 93, 94 and 303):
+// the manual flag, then the larger bound first.
+#pragma pack(push, 1)
+struct ScaleRecord {
+  INT16 nManual;
+  double dMax;
+  double dMin;
+};
+#pragma pack(pop)
+static_assert(sizeof(ScaleRecord) == 18);
+
 // Installs a recorder (null: none); the previous one.
 Recorder *SetRecorder(Recorder *pRecorder);
 
@@ -109,6 +120,8 @@ INT16 SetPortInfo(DrawEnvironment *pEnv, void *pPort, INT16 nKind);
 INT16 GetPortInfo(DrawEnvironment *pEnv, void *&pPort, INT16 &nKind);
 INT16 SetDestRect(DrawEnvironment *pEnv, const Rect32 &rect);
 INT16 GetDestRect(DrawEnvironment *pEnv, Rect32 &rect);
+// A device height in the engine's units (unchanged without an environment).
+INT16 ScaleHeightToEngine(DrawEnvironment *pEnv, INT16 nHeight);
 INT16 FindDetNode(Graph *pGraph, INT16 nObject, INT16 nSeries, INT16 nGroup, DetNodeRef &ref);
 INT16 ComputeScale(ScaleRequest &request);
 INT16 SetScrollPos(Graph *pGraph, INT16 nPosition);

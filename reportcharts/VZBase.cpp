@@ -642,27 +642,6 @@ void CVZBase::SetMarkers(int nShape, int nSize) {
   m_nMarkerSize = SHORT(nSize);
 }
 
-// The looks (settings pushed into the engine, colours, patterns, statistic
-// lines) are not built yet: a chart keeps the engine's own look.
-int CVZBase::ApplyAttributes() {
-  // Each chart class reads its values from its own source.
-  switch (GetChartType()) {
-  case CHART_3DBAR: m_nValueSource = 2; break;
-  case CHART_CLUSTERED_BAR:
-  case CHART_STACKED_BAR:
-  case CHART_MULTI_LINE: m_nValueSource = 1; break;
-  case CHART_NONE: m_nValueSource = 0; break;
-  default: m_nValueSource = 4; break;
-  }
-  return 1;
-}
-
-void CVZBase::RefreshOverlays() {
-  SetMarkers(m_nMarkerShape, m_nMarkerSize);
-  if (m_pDoc)
-    ApplyHiddenCategories(m_bHideRankCategories);
-}
-
 int CVZBase::GetCellAtPoint(int &nRow, int &nCol, const int *pX) {
   nRow = nCol = -1;
   if (IsSingleRow())

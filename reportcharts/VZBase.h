@@ -186,7 +186,9 @@ public:
   virtual void LayoutFrame(CDC *, const CRect &) {}
   virtual void ApplySeriesPatterns();
   virtual void SetEmptyScale();
-  virtual int ApplyCellLook(int, int) { return 0; }
+  // A cell's exception pattern (style 0: none), colours and font (null:
+  // none) at engine indexes.
+  virtual int ApplyCellLook(int, int, int, COLORREF, COLORREF, CFontAtom *) { return 0; }
   virtual int ApplySeriesTitleFont(CFontAtom *) { return 0; }
   virtual int ApplyGroupTitleFont(CFontAtom *) { return 0; }
   virtual int ApplyLabelFonts(CFontAtom *, CFontAtom *) { return 0; }
@@ -346,6 +348,9 @@ public:
   void SetDataValuesLocation(int nLocation) { m_nDataValuesLocation = nLocation; }
   // Title record 0..4; null outside.
   TitleInfo *GetTitleRecord(int nRecord);
+  // A grid field's store; the Y slot then follows X when it should.
+  void StoreGridField(int nSlot, SHORT GridInfo::*pField, int nValue);
+  void FollowPrimaryGrid();
 
   // Layout entries.
   // Never below 0.
@@ -546,7 +551,7 @@ protected:
   int m_nStoredRow = 0;
   int m_nRows = 0;
   int m_nCols = 0;
-  ZRFont *m_pCaptionFont = nullptr;
+  CFont *m_pCaptionFont = nullptr;
   BOOL m_bTileMode = 0;
   int m_nTileRows = 0;
   int m_nTileCols = 0;
