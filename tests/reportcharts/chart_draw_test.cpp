@@ -393,6 +393,36 @@ TEST_F(ComputedLines, AComputedLinePreCalculatesItsCurvesAndFollowsTheColumnScro
   EXPECT_EQ(chart.m_bPreCalc, 0);
 }
 
+class DocumentDraw : public ComputedLines {};
+
+TEST_F(DocumentDraw, SharesTheScrollSizesByTheDocumentsModeAndPlotsTheDocumentsRange) {
+  for (int sharing : {0, 1}) {
+    doc->SetScrollSharing(sharing);
+    Open<CVZClusteredBar> chart(doc.get(), 0, 0);
+    chart.SetMaxVisible(0, 3);
+    chart.SetMaxPrinted(0, 4);
+    KeepingDC dc;
+    Recording rec;
+    EXPECT_EQ(chart.Render(&dc, 0, 0, 300, 200, nullptr, 0x47BF), 1);
+    const int shared = sharing == 0 ? 3 : 4;
+    EXPECT_EQ(chart.GetMaxVisible(0), shared) << sharing;
+    EXPECT_EQ(chart.GetMaxPrinted(0), shared) << sharing;
+    // The engine was given the shown columns of the document's rows.
+    EXPECT_EQ(chart.GetDataInfo().nRows, 3);
+    EXPECT_EQ(chart.GetDataInfo().nColumns, shared);
+    EXPECT_EQ(dc.handed, 1);
+    EXPECT_EQ(rec.Count("FreeRamFile"), 1u);
+    // The scale read back is the engine's and holds the document's values.
+    double larger = 0, smaller = 0;
+    RecordedScale(rec, 93, larger, smaller);
+    EXPECT_EQ(chart.m_dScaleMax, larger);
+    EXPECT_EQ(chart.m_dScaleMin, smaller);
+    EXPECT_GE(chart.m_dScaleMax, chart.GetDataMax(0));
+    EXPECT_LE(chart.m_dScaleMin, std::min(0.0, chart.GetDataMin(0)));
+    EXPECT_GT(chart.GetDataMax(0), 0.0) << "the cube's values reached the chart";
+  }
+}
+
 TEST(CurvePreCalc, AScatterStartsItsCurvesAtTheFirstColumnAndABarWithoutLinesNeverCalculates) {
   Open<CVZScatter> scatter(nullptr, 3, 20);
   scatter.m_StatLines[7].nShow = 1;
