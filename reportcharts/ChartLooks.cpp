@@ -94,7 +94,6 @@ struct FontRecord {
   INT16 nReserved;
 };
 #pragma pack(pop)
-static_assert(sizeof(CVZBase::ScaleRecord) == 18);
 static_assert(sizeof(FontRecord) == 36);
 static_assert(sizeof(CVZBase::EngineColor) == 6);
 
@@ -613,7 +612,7 @@ void CVZBase::SetEmptyScale() {
     ChartEngine::SetNumberSL(m_pGraph, nCode, -1);
   for (INT16 nCode : kEmptyGridCodes)
     ChartEngine::SetNumberSL(m_pGraph, nCode, 0);
-  const ScaleRecord record{1, 10.0, 1.0};
+  const ChartEngine::ScaleRecord record{1, 10.0, 1.0};
   ChartEngine::SetAttrSL(m_pGraph, kAttrScale, record);
   ChartEngine::SetAttrSL(m_pGraph, kAttrScale3d, record);
 }
