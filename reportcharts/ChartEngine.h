@@ -52,6 +52,17 @@ private:
   int m_nFailIn = -1;
 };
 
+// The engine's value-axis scale record (attributes 92, 93, 94 and 303):
+// the manual flag, then the larger bound first.
+#pragma pack(push, 1)
+struct ScaleRecord {
+  INT16 nManual;
+  double dMax;
+  double dMin;
+};
+#pragma pack(pop)
+static_assert(sizeof(ScaleRecord) == 18);
+
 // Installs a recorder (null: none); the previous one.
 Recorder *SetRecorder(Recorder *pRecorder);
 
@@ -109,11 +120,27 @@ INT16 SetPortInfo(DrawEnvironment *pEnv, void *pPort, INT16 nKind);
 INT16 GetPortInfo(DrawEnvironment *pEnv, void *&pPort, INT16 &nKind);
 INT16 SetDestRect(DrawEnvironment *pEnv, const Rect32 &rect);
 INT16 GetDestRect(DrawEnvironment *pEnv, Rect32 &rect);
+// A device height in the engine's units (unchanged without an environment).
+INT16 ScaleHeightToEngine(DrawEnvironment *pEnv, INT16 nHeight);
 INT16 FindDetNode(Graph *pGraph, INT16 nObject, INT16 nSeries, INT16 nGroup, DetNodeRef &ref);
 INT16 ComputeScale(ScaleRequest &request);
 INT16 SetScrollPos(Graph *pGraph, INT16 nPosition);
 INT16 PreCalc(Graph *pGraph, INT16 nRows, INT16 nCols);
 INT16 StopPreCalc(Graph *pGraph);
+
+// The drawing: begin and end on the environment, the default face and font
+// folder, the export into a RAM file (counted as an allocation, so a test
+// can make it fail), its bytes and its release.
+INT16 BeginDraw(DrawEnvironment *pEnv);
+INT16 EndDraw(DrawEnvironment *pEnv);
+INT16 SetDefaultFontName(const char *pszName);
+INT16 SetDefaultFontPath(const char *pszPath);
+INT16 ExportToRamFile(Graph *pGraph, RamFile *&pFile, INT32 &nSize, INT16 nWidth, INT16 nHeight,
+                      INT16 nWithFileHeader);
+const BYTE *RamFileBytes(RamFile *pFile);
+void FreeRam(RamFile *&pFile);
+INT16 RebuildSelection(Graph *pGraph, SelList *pList);
+INT16 CalcSelectionHandles(DrawEnvironment *pEnv, SelList *pList);
 
 // A count held to what the engine's 16-bit counts can carry.
 INT16 HoldCount(int nCount);

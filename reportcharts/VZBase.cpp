@@ -29,7 +29,6 @@ constexpr INT16 kAttrShowTies = 245;
 constexpr INT16 kAttrDepthOn = 21;
 constexpr INT16 kAttrDepthAngle = 18;
 constexpr INT16 kAttrDepthSize = 20;
-constexpr INT32 kTemplateFlags = 223;
 constexpr int kFirstStatCaption = 8097;
 // The engine's nested labels reach this many levels.
 constexpr int kMaxNestedLevels = 32;
@@ -37,15 +36,9 @@ constexpr int kMaxNestedLevels = 32;
 // Port kinds of the engine's draw environment.
 constexpr INT16 kPrintPort = 5;
 
-CDC *g_pCurrentOutputDC = nullptr;
-
 Rect32 ToRect32(const CRect &r) { return Rect32{r.left, r.top, r.right, r.bottom}; }
 
 }  // namespace
-
-CDC *CVZBase::GetCurrentOutputDC() { return g_pCurrentOutputDC; }
-
-void CVZBase::SetCurrentOutputDC(CDC *pDC) { g_pCurrentOutputDC = pDC; }
 
 CVZBase::CVZBase(CMainDoc *pDoc, int nRows, int nCols) : m_pDoc(pDoc), m_nRows(nRows), m_nCols(nCols) {
   m_pGraph = ChartEngine::AllocGraph();
@@ -127,25 +120,6 @@ int CVZBase::ApplyChartOptions() {
   const int nValue = IsSingleRow() && !m_bTileMode ? 1 : 0;
   ChartEngine::SetNumberSL(m_pGraph, kAttrSingleSeries, nValue);
   return nValue;
-}
-
-// The drawing road is not built yet: a chart draws nothing.
-void CVZBase::Draw(CDC *, int, int, int, int) {}
-
-int CVZBase::PrepareDraw(CDC *pDC) {
-  SetPortFromDC(pDC);
-  return 1;
-}
-
-int CVZBase::DrawInRect(CDC *, int, int, int, int, CellPos *, unsigned) { return 1; }
-
-int CVZBase::FinishDraw(CDC *) { return 0; }
-
-int CVZBase::Render(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom, CellPos *pPos, unsigned nFlags) {
-  SetCurrentOutputDC(pDC);
-  PrepareDraw(pDC);
-  DrawInRect(pDC, nLeft, nTop, nRight, nBottom, pPos, nFlags);
-  return FinishDraw(pDC);
 }
 
 int CVZBase::LocalToDocument(int &nRow, int &nCol) {
@@ -409,6 +383,7 @@ int CVZBase::LoadData(CMainDoc *pDoc, int nRows, int nCols) {
   if (bFirstData)
     AfterLoad();
   RefreshOverlays();
+  RefreshPreCalc();
   return 1;
 }
 
@@ -660,51 +635,6 @@ void CVZBase::ApplyShowDataValues() { ChartEngine::SetNumberSL(m_pGraph, kAttrSh
 void CVZBase::SetMarkers(int nShape, int nSize) {
   m_nMarkerShape = nShape;
   m_nMarkerSize = SHORT(nSize);
-}
-
-// The looks (settings pushed into the engine, colours, patterns, statistic
-// lines) are not built yet: a chart keeps the engine's own look.
-int CVZBase::ApplyAttributes() {
-  // Each chart class reads its values from its own source.
-  switch (GetChartType()) {
-  case CHART_3DBAR: m_nValueSource = 2; break;
-  case CHART_CLUSTERED_BAR:
-  case CHART_STACKED_BAR:
-  case CHART_MULTI_LINE: m_nValueSource = 1; break;
-  case CHART_NONE: m_nValueSource = 0; break;
-  default: m_nValueSource = 4; break;
-  }
-  return 1;
-}
-
-void CVZBase::AfterLoad() {}
-
-void CVZBase::RefreshOverlays() {
-  SetMarkers(m_nMarkerShape, m_nMarkerSize);
-  if (m_pDoc)
-    ApplyHiddenCategories(m_bHideRankCategories);
-}
-
-void CVZBase::ApplyHiddenCategories(BOOL) {}
-
-void CVZBase::ApplySeriesColors() {}
-
-COLORREF CVZBase::GetSeriesColor(int) { return 0; }
-
-void CVZBase::ApplySeriesPatterns() {}
-
-void CVZBase::SetEmptyScale() {}
-
-void CVZBase::ApplyGraphBackground() {}
-
-void CVZBase::ApplyFrameBackground() {}
-
-double CVZBase::GetStatLineValue(int) { return 0.0; }
-
-int CVZBase::LoadTemplate() {
-  // A template that cannot be read leaves the engine's own look.
-  ChartEngine::LoadTemplateFile(m_pGraph, kTemplateFlags, GetChartTemplatePath());
-  return 1;
 }
 
 int CVZBase::GetCellAtPoint(int &nRow, int &nCol, const int *pX) {
