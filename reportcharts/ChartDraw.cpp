@@ -196,13 +196,13 @@ void CVZBase::ReadBackScales() {
 }
 
 void CVZBase::ReadScaleRecord(int nCode, SHORT &bManual, double &dMax, double &dMin) {
-  ChartEngine::ScaleRecord record{};
+  ScaleRecord record;
   // The engine's attribute handlers answer 1 for a value they hold.
   if (ChartEngine::GetAttrSL(m_pGraph, INT16(nCode), record) != 1)
     return;
   bManual = record.nManual;
-  dMax = record.dMax;
-  dMin = record.dMin;
+  dMax = record.dLarger;
+  dMin = record.dSmaller;
 }
 
 int CVZBase::LoadTemplate() {
