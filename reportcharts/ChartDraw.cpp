@@ -133,12 +133,12 @@ void CVZBase::Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom) {
   if (!IsDataConsistent() || !m_bVisible)
     return;
   SetPortFromDC(pDC);
-  // The converter's device context maps logical to device units one to one.
+  // The device contexts here map logical to device units one to one, so
+  // the caller's rectangle is also the device rectangle.
   const CRect rect(nLeft, nTop, nRight, nBottom);
-  const CRect device = rect;
-  if (rect.Width() <= 0 || rect.Height() <= 0 || device.Width() <= 0 || device.Height() <= 0)
+  if (rect.Width() <= 0 || rect.Height() <= 0)
     return;
-  SetDestRect(device);
+  SetDestRect(rect);
 
   LayoutFrame(pDC, rect);
   BeforeExport(pDC);
@@ -151,24 +151,26 @@ void CVZBase::Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom) {
     SetEmptyScale();
 
   ChartEngine::BeginDraw(m_pDrawEnv);
-  ChartEngine::SetDefaultFontName(kDefaultFontName);
-  ChartEngine::SetDefaultFontPath(kDefaultFontPath);
   {
+    // The environment's drawing ends however the hand-over ends.
+    ScopeExit end([this] { ChartEngine::EndDraw(m_pDrawEnv); });
+    ChartEngine::SetDefaultFontName(kDefaultFontName);
+    ChartEngine::SetDefaultFontPath(kDefaultFontPath);
     RamFile *pRaw = nullptr;
     INT32 nSize = 0;
-    ChartEngine::ExportToRamFile(m_pGraph, pRaw, nSize, ChartEngine::HoldCount(device.Width()),
-                                 ChartEngine::HoldCount(device.Height()), 0);
+    ChartEngine::ExportToRamFile(m_pGraph, pRaw, nSize, ChartEngine::HoldCount(rect.Width()),
+                                 ChartEngine::HoldCount(rect.Height()), 0);
     // Freed however the hand-over ends, and only a real picture is handed.
     std::unique_ptr<RamFile, RamFileRelease> file(pRaw);
     const BYTE *pBytes = file ? ChartEngine::RamFileBytes(file.get()) : nullptr;
     if (pDC && pBytes && nSize > 0)
       pDC->TakeBitmap(pBytes, DWORD(nSize), rect.Width(), rect.Height());
+    file.reset();
+    if (pDC)
+      pDC->EndChartOutput(rect.left, rect.top, rect.right, rect.bottom);
   }
-  if (pDC)
-    pDC->EndChartOutput(rect.left, rect.top, rect.right, rect.bottom);
-  ChartEngine::EndDraw(m_pDrawEnv);
   AfterExport(pDC);
-  if (AnyStatLineShown())
+  if (pDC && AnyStatLineShown())
     DrawStatLineCaptions(pDC, rect);
 
   ChartEngine::RebuildSelection(m_pGraph, m_hSelList);
@@ -194,13 +196,13 @@ void CVZBase::ReadBackScales() {
 }
 
 void CVZBase::ReadScaleRecord(int nCode, SHORT &bManual, double &dMax, double &dMin) {
-  ChartEngine::ScaleRecord record{};
+  ScaleRecord record;
   // The engine's attribute handlers answer 1 for a value they hold.
   if (ChartEngine::GetAttrSL(m_pGraph, INT16(nCode), record) != 1)
     return;
   bManual = record.nManual;
-  dMax = record.dMax;
-  dMin = record.dMin;
+  dMax = record.dLarger;
+  dMin = record.dSmaller;
 }
 
 int CVZBase::LoadTemplate() {

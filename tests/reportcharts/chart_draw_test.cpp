@@ -278,7 +278,7 @@ TEST(Draw, EachClassReadsItsOwnScaleRecordsBack) {
   ExpectScaleReadBack(bar3d, 303, false);
 }
 
-TEST(Draw, TheRamFileIsFreedOnEveryPath) {
+TEST(Draw, TheRamFileIsFreedAndTheDrawingEndedOnEveryPath) {
   // A device that keeps the picture, one that fails while taking it, no
   // device at all, and an export that gets no RAM file.
   for (int path = 0; path < 4; ++path) {
@@ -297,6 +297,8 @@ TEST(Draw, TheRamFileIsFreedOnEveryPath) {
     const size_t exported = rec.Count("ExportBMPtoRamFile");
     EXPECT_EQ(exported, path == 3 ? 0u : 1u) << path;
     EXPECT_EQ(rec.Count("FreeRamFile"), exported) << path;
+    EXPECT_EQ(rec.Count("DrawBegin"), 1u) << path;
+    EXPECT_EQ(rec.Count("DrawEnd"), 1u) << "the drawing ends on every path too, " << path;
     EXPECT_EQ(dc.handed, path < 2 ? 1 : 0) << path;
     EXPECT_EQ(CVZBase::GetCurrentOutputDC(), nullptr) << path;
     if (path == 1) {
