@@ -1,5 +1,7 @@
 #include "VZBase.h"
 
+#include "ChartFileCheck.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -707,8 +709,8 @@ void CVZBase::ApplyFrameBackground() {}
 double CVZBase::GetStatLineValue(int) { return 0.0; }
 
 int CVZBase::LoadTemplate() {
-  // A template that cannot be read leaves the engine's own look.
-  ChartEngine::LoadTemplateFile(m_pGraph, kTemplateFlags, GetChartTemplatePath());
+  // A template that cannot be read whole leaves the engine's own look.
+  if (IsWholeChartFile(GetChartTemplatePath())) ChartEngine::LoadTemplateFile(m_pGraph, kTemplateFlags, GetChartTemplatePath());
   return 1;
 }
 
