@@ -215,6 +215,11 @@ public:
   // Copies the font of an axis member's format; 1.
   int GetMemberFont(int nAxis, int nMember, CFontAtom &out);
 
+  // ---- the charts' palette --------------------------------------------------------
+  // The colour palette the series colours cycle through; null before the
+  // palette is built.
+  CPalette *GetPalette() const { return m_pColorPalette; }
+
 private:
   void ComposeDisplayTitle();
   // Deletes what the document owns, in the destructor's order; safe on a

@@ -251,6 +251,12 @@ INT16 GetDestRect(DrawEnvironment *pEnv, Rect32 &rect) {
   return nResult;
 }
 
+INT16 ScaleHeightToEngine(DrawEnvironment *pEnv, INT16 nHeight) {
+  Log("dvScaleHeight", {}, !pEnv);
+  // Without an environment there is no device to scale from.
+  return pEnv ? dvScaleHeight(pEnv, nHeight) : nHeight;
+}
+
 INT16 FindDetNode(Graph *pGraph, INT16 nObject, INT16 nSeries, INT16 nGroup, DetNodeRef &ref) {
   ref = DetNodeRef{0, nullptr, 0};
   Log("GetDetNode", {nObject, nSeries, nGroup, kNone}, !pGraph);

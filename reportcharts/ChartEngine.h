@@ -109,6 +109,8 @@ INT16 SetPortInfo(DrawEnvironment *pEnv, void *pPort, INT16 nKind);
 INT16 GetPortInfo(DrawEnvironment *pEnv, void *&pPort, INT16 &nKind);
 INT16 SetDestRect(DrawEnvironment *pEnv, const Rect32 &rect);
 INT16 GetDestRect(DrawEnvironment *pEnv, Rect32 &rect);
+// A device height in the engine's units (unchanged without an environment).
+INT16 ScaleHeightToEngine(DrawEnvironment *pEnv, INT16 nHeight);
 INT16 FindDetNode(Graph *pGraph, INT16 nObject, INT16 nSeries, INT16 nGroup, DetNodeRef &ref);
 INT16 ComputeScale(ScaleRequest &request);
 INT16 SetScrollPos(Graph *pGraph, INT16 nPosition);

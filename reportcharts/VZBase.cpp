@@ -669,45 +669,6 @@ void CVZBase::SetMarkers(int nShape, int nSize) {
   m_nMarkerSize = SHORT(nSize);
 }
 
-// The looks (settings pushed into the engine, colours, patterns, statistic
-// lines) are not built yet: a chart keeps the engine's own look.
-int CVZBase::ApplyAttributes() {
-  // Each chart class reads its values from its own source.
-  switch (GetChartType()) {
-  case CHART_3DBAR: m_nValueSource = 2; break;
-  case CHART_CLUSTERED_BAR:
-  case CHART_STACKED_BAR:
-  case CHART_MULTI_LINE: m_nValueSource = 1; break;
-  case CHART_NONE: m_nValueSource = 0; break;
-  default: m_nValueSource = 4; break;
-  }
-  return 1;
-}
-
-void CVZBase::AfterLoad() {}
-
-void CVZBase::RefreshOverlays() {
-  SetMarkers(m_nMarkerShape, m_nMarkerSize);
-  if (m_pDoc)
-    ApplyHiddenCategories(m_bHideRankCategories);
-}
-
-void CVZBase::ApplyHiddenCategories(BOOL) {}
-
-void CVZBase::ApplySeriesColors() {}
-
-COLORREF CVZBase::GetSeriesColor(int) { return 0; }
-
-void CVZBase::ApplySeriesPatterns() {}
-
-void CVZBase::SetEmptyScale() {}
-
-void CVZBase::ApplyGraphBackground() {}
-
-void CVZBase::ApplyFrameBackground() {}
-
-double CVZBase::GetStatLineValue(int) { return 0.0; }
-
 int CVZBase::LoadTemplate() {
   // A template that cannot be read whole leaves the engine's own look.
   if (IsWholeChartFile(GetChartTemplatePath())) ChartEngine::LoadTemplateFile(m_pGraph, kTemplateFlags, GetChartTemplatePath());

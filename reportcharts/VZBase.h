@@ -186,11 +186,13 @@ public:
   virtual void LayoutFrame(CDC *, const CRect &) {}
   virtual void ApplySeriesPatterns();
   virtual void SetEmptyScale();
-  virtual int ApplyCellLook(int, int) { return 0; }
+  // A cell's exception pattern (style 0: none), colours and font (null:
+  // none) at engine indexes.
+  virtual int ApplyCellLook(int, int, int, COLORREF, COLORREF, CFontAtom *) { return 0; }
   virtual int ApplySeriesTitleFont(CFontAtom *) { return 0; }
   virtual int ApplyGroupTitleFont(CFontAtom *) { return 0; }
   virtual int ApplyLabelFonts(CFontAtom *, CFontAtom *) { return 0; }
-  virtual int ApplyAxisTitleFont(int, CFontAtom *) { return 0; }
+  virtual int ApplyAxisTitleFont(int bSecond, CFontAtom *pFont);
   virtual int ApplyDataValueFont(CFontAtom *) { return 0; }
   virtual void ApplyGraphBackground();
   virtual void ApplyFrameBackground();
@@ -221,10 +223,134 @@ public:
   // outside the plotted area.
   virtual int GetCellAtPoint(int &nRow, int &nCol, const int *pX);
   virtual void SelectionHook() {}
-  virtual double GetStatLineValue(int nLine);
   virtual void TileDrawHook(int) {}
   virtual void AfterDrawHook(CDC *) {}
   virtual int RefreshDepth(int) { return 1; }
+
+  // ---- Looks: settings pushed into the engine ----
+  // Saves and restores the draw-option members around a draw.
+  friend class CStateBuffer;
+  // An engine colour: each component of a COLORREF times 256.
+  struct EngineColor {
+    UINT16 red = 0;
+    UINT16 green = 0;
+    UINT16 blue = 0;
+  };
+  static EngineColor ToEngineColor(COLORREF color);
+  static COLORREF FromEngineColor(const EngineColor &color);
+  // The integer mean of each component.
+  static COLORREF BlendColors(COLORREF a, COLORREF b);
+  // Plain sets only the "no fill" attribute; otherwise both colours.
+  void SetAreaObjectColors(int nObject, COLORREF crFirst, COLORREF crSecond, BOOL bPlain);
+  // Pattern 0 clears the object's pattern; another one only asks whether a
+  // brush exists for it (a colour index is first taken to its pattern).
+  int SetObjectPattern(int nObject, int nSeries, int nGroup, int nPattern, BOOL bIsPattern);
+  // The font's colour, face, style and height on an object; the colour
+  // attribute's result, 1 when switched off.
+  int ApplyFontToObject(int nObject, int nSeries, int nGroup, CFontAtom *pFont, int bOn);
+  int ApplyAreaLook(int nObject, int nSeries, int nGroup, int nReserved, COLORREF crFirst, COLORREF crSecond,
+                    int nMode, int bOn);
+  // The title records' fonts on the engine's objects (draw time).
+  void ApplyDrawFonts();
+  // Each shown cell's exception pattern and font (draw time).
+  void ApplyCellLooks();
+  void ApplyStatLines(int nReserved);
+  // The captions of the shown statistic lines beside the legend area (or
+  // the destination rectangle when the engine names no legend).
+  void DrawStatLineCaptions(CDC *pDC, const CRect &rcDest);
+  BOOL AnyStatLineShown() const;
+  // Indexes 0, 1, 5 and 6 give a value; the others leave bHas alone.
+  virtual void GetStatLineValue(int nLine, int &bHas, double &dValue);
+
+  void SetDrawFromZeroLine(int bOn);
+  int GetDrawFromZeroLine() const { return m_bDrawFromZeroLine; }
+  void SetCatLabel(int nMode, int nLength);
+  int GetCatLabel() const { return m_nCatLabel; }
+  int GetTruncLength() const { return m_nTruncLength; }
+  void SetCatLabelMode(int nMode) { m_nCatLabel = nMode; }
+  void SetGroupSpacing(int nSpacing);
+  int GetGroupSpacing() const { return m_nGroupSpacing; }
+  void SetBarSpacing(int nSpacing);
+  int GetBarSpacing() const { return m_nBarSpacing; }
+  void SetShowFeelers(int bOn);
+  int GetShowFeelers() const { return m_bShowFeelers; }
+  void SetPieRotation(int bClockwise, int nAngle);
+  void GetPieRotation(int &bClockwise, int &nAngle) const {
+    bClockwise = m_bClockwise;
+    nAngle = m_nRotateAngle;
+  }
+  void SetSeriesLineStyle(int nObject, int nSeries, int nStyle, int bOn);
+  void SetPrimaryScale(int bAutomatic, double dMin, double dMax);
+  void GetPrimaryScale(int &bAutomatic, double &dMin, double &dMax);
+  void SetSecondaryScale(int bAutomatic, double dMin, double dMax);
+  void GetSecondaryScale(int &bAutomatic, double &dMin, double &dMax) const;
+  void SetUsePrimeAxisSetting(int bOn);
+  int GetUsePrimeAxisSetting() const { return m_bUsePrimeAxisSetting; }
+
+  // Graph background group (each setter re-applies the background).
+  int GetGraphBackground() const { return m_nGraphBackground; }
+  void SetGraphBackground(int nKind);
+  int GetGraphPattern() const { return m_nGraphPattern; }
+  void SetGraphPattern(int nPattern);
+  COLORREF GetBackgroundColor() const { return m_crBackground; }
+  void SetBackgroundColor(COLORREF color);
+  COLORREF GetForegroundColor() const { return m_crForeground; }
+  void SetForegroundColor(COLORREF color);
+  void GetWashColors(COLORREF &crBegin, COLORREF &crEnd) const {
+    crBegin = m_crWashBegin;
+    crEnd = m_crWashEnd;
+  }
+  void SetWashColors(COLORREF crBegin, COLORREF crEnd);
+  int GetWashDirection() const { return m_nWashDir; }
+  void SetWashDirection(int nDirection);
+  const CString &GetPictureName() const { return m_strPictName; }
+  void SetPictureName(const CString &name);
+  int GetPictureScale() const { return m_nPictScale; }
+  void SetPictureScale(int nScale);
+  // Frame group (each setter re-applies the frame; patterns 1..18 only).
+  int GetFrameBackground() const { return m_nFrameBackground; }
+  void SetFrameBackground(int nKind);
+  int GetFramePattern() const { return m_nFramePattern; }
+  void SetFramePattern(int nPattern);
+  COLORREF GetFrameBackgroundColor() const { return m_crFrameBackground; }
+  void SetFrameBackgroundColor(COLORREF color);
+  COLORREF GetFrameForegroundColor() const { return m_crFrameForeground; }
+  void SetFrameForegroundColor(COLORREF color);
+  // Grid slots 0..2 (re-apply the grids; the Y slot follows X when the
+  // secondary axis follows the primary). A slot outside reads 0.
+  int GetShowGrid(int nSlot) const;
+  void SetShowGrid(int nSlot, int nValue);
+  int GetAutoGrid(int nSlot) const;
+  void SetAutoGrid(int nSlot, int nValue);
+  int GetGridStyle(int nSlot) const;
+  void SetGridStyle(int nSlot, int nValue);
+  int GetGridLines(int nSlot) const;
+  void SetGridLines(int nSlot, int nValue);
+  int GetShowPrimeAxis() const { return m_nShowPrimeAxis; }
+  void SetShowPrimeAxis(int nValue);
+  int GetShowSecondAxis() const { return m_nShowSecondAxis; }
+  void SetShowSecondAxis(int nValue);
+  int GetShowMarker() const { return m_bShowMarker; }
+  void SetShowMarker(int bOn);
+  void GetMarkers(int &nShape, int &nSize) const {
+    nShape = m_nMarkerShape;
+    nSize = m_nMarkerSize;
+  }
+  void SetVisible(BOOL bVisible) { m_bVisible = bVisible; }
+  int GetMonochrome() const { return m_bMonochrome; }
+  void SetMonochrome(int bOn) { m_bMonochrome = SHORT(bOn); }
+  BOOL GetHideRankCategories() const { return m_bHideRankCategories; }
+  void SetHideRankCategories(BOOL bHide);
+  // Statistic line 0..7; an index outside reads empty and ignores writes.
+  StatLineInfo GetStatLine(int nLine) const;
+  void SetStatLine(int nLine, const StatLineInfo &line);
+  int GetDataValuesLocation() const { return m_nDataValuesLocation; }
+  void SetDataValuesLocation(int nLocation) { m_nDataValuesLocation = nLocation; }
+  // Title record 0..4; null outside.
+  TitleInfo *GetTitleRecord(int nRecord);
+  // A grid field's store; the Y slot then follows X when it should.
+  void StoreGridField(int nSlot, SHORT GridInfo::*pField, int nValue);
+  void FollowPrimaryGrid();
 
   // Layout entries.
   // Never below 0.
@@ -428,7 +554,7 @@ protected:
   int m_nStoredRow = 0;
   int m_nRows = 0;
   int m_nCols = 0;
-  ZRFont *m_pCaptionFont = nullptr;
+  CFont *m_pCaptionFont = nullptr;
   BOOL m_bTileMode = 0;
   int m_nTileRows = 0;
   int m_nTileCols = 0;
