@@ -94,6 +94,9 @@ TEST(CreateFrameChart, GivesTheCarrierOnlyWhileAConversionRuns) {
 }
 
 TEST(Initialize, WaitsForTheEndOfTheConversionAndRunsOnce) {
+  // The template path names the template the build wrote, which the engine
+  // is then given (a file that is not a whole chart file never reaches it).
+  GetMainApp().InitConversion();
   Recording rec;
   Chart chart;
   {
