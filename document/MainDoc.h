@@ -152,6 +152,10 @@ public:
 
   int GetValueMode() const { return m_nValueMode; }
   void SetValueMode(int nMode) { m_nValueMode = nMode; }
+  // How charts share their scroll sizes between screen and print: 0 the
+  // shown count serves printing too, 1 the printed count serves the screen.
+  int GetScrollSharing() const { return m_nScrollSharing; }
+  void SetScrollSharing(int nMode) { m_nScrollSharing = nMode; }
   int IsAutoExcept() const { return m_bAutoExcept ? 1 : 0; }
   void SetAutoExcept(int bOn) { m_bAutoExcept = bOn; }
   int GetAutoExceptSensitivity() const { return m_nAutoExceptSensitivity; }
@@ -243,6 +247,7 @@ private:
   int32_t m_nAutoExceptSensitivity = 5;
   int32_t m_bAutoExcept = 0;
   int32_t m_nValueMode = 0;
+  int32_t m_nScrollSharing = 0;
   int32_t m_nCurrentPositions[3] = {-1, -1, -1};
   int32_t m_nCurrentPositionValues[3] = {0, 0, 0};
   CMainView *m_pView = nullptr;

@@ -287,6 +287,68 @@ INT16 StopPreCalc(Graph *pGraph) {
   return pGraph ? ::StopPreCalc(pGraph) : kNoGraph;
 }
 
+INT16 BeginDraw(DrawEnvironment *pEnv) {
+  Log("DrawBegin", {}, !pEnv);
+  return pEnv ? DrawBegin(pEnv) : kNoGraph;
+}
+
+INT16 EndDraw(DrawEnvironment *pEnv) {
+  Log("DrawEnd", {}, !pEnv);
+  return pEnv ? DrawEnd(pEnv) : kNoGraph;
+}
+
+INT16 SetDefaultFontName(const char *pszName) {
+  Call *pCall = Log("GloSetDefaultFontName");
+  if (pszName)
+    LogBytes(pCall, pszName, std::strlen(pszName));
+  return GloSetDefaultFontName(pszName);
+}
+
+INT16 SetDefaultFontPath(const char *pszPath) {
+  Call *pCall = Log("GloSetDefaultFontPath");
+  if (pszPath)
+    LogBytes(pCall, pszPath, std::strlen(pszPath));
+  return GloSetDefaultFontPath(pszPath);
+}
+
+INT16 ExportToRamFile(Graph *pGraph, RamFile *&pFile, INT32 &nSize, INT16 nWidth, INT16 nHeight,
+                      INT16 nWithFileHeader) {
+  pFile = nullptr;
+  nSize = 0;
+  const bool bFail = FailsNow();
+  Call *pCall = Log("ExportBMPtoRamFile", {}, !pGraph || bFail);
+  const INT16 size[2] = {nWidth, nHeight};
+  LogBytes(pCall, size, sizeof size);
+  if (!pGraph)
+    return kNoGraph;
+  // What the engine answers when the RAM file cannot be had.
+  if (bFail)
+    return 8;
+  return ExportBMPtoRamFile(pGraph, &pFile, &nSize, nWidth, nHeight, nWithFileHeader);
+}
+
+const BYTE *RamFileBytes(RamFile *pFile) {
+  Log("GetRamFileBuffer", {}, !pFile);
+  return pFile ? GetRamFileBuffer(pFile) : nullptr;
+}
+
+void FreeRam(RamFile *&pFile) {
+  Log("FreeRamFile", {}, !pFile);
+  if (pFile)
+    FreeRamFile(pFile);
+  pFile = nullptr;
+}
+
+INT16 RebuildSelection(Graph *pGraph, SelList *pList) {
+  Log("Select_RebuildList", {}, !pGraph || !pList);
+  return pGraph && pList ? Select_RebuildList(pGraph, pList) : kNoGraph;
+}
+
+INT16 CalcSelectionHandles(DrawEnvironment *pEnv, SelList *pList) {
+  Log("Select_CalcHandlesList", {}, !pEnv || !pList);
+  return pEnv && pList ? Select_CalcHandlesList(pEnv, pList) : kNoGraph;
+}
+
 INT16 HoldCount(int nCount) { return INT16(std::clamp(nCount, 0, 32767)); }
 
 }  // namespace ChartEngine

@@ -117,6 +117,20 @@ INT16 SetScrollPos(Graph *pGraph, INT16 nPosition);
 INT16 PreCalc(Graph *pGraph, INT16 nRows, INT16 nCols);
 INT16 StopPreCalc(Graph *pGraph);
 
+// The drawing: begin and end on the environment, the default face and font
+// folder, the export into a RAM file (counted as an allocation, so a test
+// can make it fail), its bytes and its release.
+INT16 BeginDraw(DrawEnvironment *pEnv);
+INT16 EndDraw(DrawEnvironment *pEnv);
+INT16 SetDefaultFontName(const char *pszName);
+INT16 SetDefaultFontPath(const char *pszPath);
+INT16 ExportToRamFile(Graph *pGraph, RamFile *&pFile, INT32 &nSize, INT16 nWidth, INT16 nHeight,
+                      INT16 nWithFileHeader);
+const BYTE *RamFileBytes(RamFile *pFile);
+void FreeRam(RamFile *&pFile);
+INT16 RebuildSelection(Graph *pGraph, SelList *pList);
+INT16 CalcSelectionHandles(DrawEnvironment *pEnv, SelList *pList);
+
 // A count held to what the engine's 16-bit counts can carry.
 INT16 HoldCount(int nCount);
 

@@ -1,7 +1,5 @@
 #include "VZBase.h"
 
-#include "ChartFileCheck.h"
-
 #include <algorithm>
 #include <cstdint>
 
@@ -32,7 +30,6 @@ constexpr INT16 kAttrShowTies = 245;
 constexpr INT16 kAttrDepthOn = 21;
 constexpr INT16 kAttrDepthAngle = 18;
 constexpr INT16 kAttrDepthSize = 20;
-constexpr INT32 kTemplateFlags = 223;
 constexpr int kFirstStatCaption = 8097;
 // The engine's nested labels reach this many levels.
 constexpr int kMaxNestedLevels = 32;
@@ -40,15 +37,9 @@ constexpr int kMaxNestedLevels = 32;
 // Port kinds of the engine's draw environment.
 constexpr INT16 kPrintPort = 5;
 
-CDC *g_pCurrentOutputDC = nullptr;
-
 Rect32 ToRect32(const CRect &r) { return Rect32{r.left, r.top, r.right, r.bottom}; }
 
 }  // namespace
-
-CDC *CVZBase::GetCurrentOutputDC() { return g_pCurrentOutputDC; }
-
-void CVZBase::SetCurrentOutputDC(CDC *pDC) { g_pCurrentOutputDC = pDC; }
 
 CVZBase::CVZBase(CMainDoc *pDoc, int nRows, int nCols) : m_pDoc(pDoc), m_nRows(nRows), m_nCols(nCols) {
   m_pGraph = ChartEngine::AllocGraph();
@@ -135,25 +126,6 @@ int CVZBase::ApplyChartOptions() {
 int CVZBase::WriteXml(CXMLElement *) { return 1; }
 
 void CVZBase::ReadXml(CXMLElement *) { Initialize(); }
-
-// The drawing road is not built yet: a chart draws nothing.
-void CVZBase::Draw(CDC *, int, int, int, int) {}
-
-int CVZBase::PrepareDraw(CDC *pDC) {
-  SetPortFromDC(pDC);
-  return 1;
-}
-
-int CVZBase::DrawInRect(CDC *, int, int, int, int, CellPos *, unsigned) { return 1; }
-
-int CVZBase::FinishDraw(CDC *) { return 0; }
-
-int CVZBase::Render(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom, CellPos *pPos, unsigned nFlags) {
-  SetCurrentOutputDC(pDC);
-  PrepareDraw(pDC);
-  DrawInRect(pDC, nLeft, nTop, nRight, nBottom, pPos, nFlags);
-  return FinishDraw(pDC);
-}
 
 int CVZBase::LocalToDocument(int &nRow, int &nCol) {
   if (!m_bTileMode)
@@ -416,6 +388,7 @@ int CVZBase::LoadData(CMainDoc *pDoc, int nRows, int nCols) {
   if (bFirstData)
     AfterLoad();
   RefreshOverlays();
+  RefreshPreCalc();
   return 1;
 }
 
@@ -667,12 +640,6 @@ void CVZBase::ApplyShowDataValues() { ChartEngine::SetNumberSL(m_pGraph, kAttrSh
 void CVZBase::SetMarkers(int nShape, int nSize) {
   m_nMarkerShape = nShape;
   m_nMarkerSize = SHORT(nSize);
-}
-
-int CVZBase::LoadTemplate() {
-  // A template that cannot be read whole leaves the engine's own look.
-  if (IsWholeChartFile(GetChartTemplatePath())) ChartEngine::LoadTemplateFile(m_pGraph, kTemplateFlags, GetChartTemplatePath());
-  return 1;
 }
 
 int CVZBase::GetCellAtPoint(int &nRow, int &nCol, const int *pX) {

@@ -411,6 +411,9 @@ public:
   void RefreshPreCalc();
   // The value-axis scales the engine computed in the last drawing.
   void ReadBackScales();
+  // A scale record of the engine (92, 93, 94, 303) into a chart's members;
+  // the members stay as they are when the engine gives no record.
+  void ReadScaleRecord(int nCode, SHORT &bManual, double &dMax, double &dMin);
 
   // The data feed's own operations.
   int InstallDataInfo();

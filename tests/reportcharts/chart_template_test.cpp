@@ -121,6 +121,14 @@ TEST(ChartTemplate, OnlyAWholeChartFileChangesTheLook) {
     std::remove(look.c_str());
   }
   ASSERT_FALSE(withoutTerms.empty());
+  // Whole to its end, but its last record (a colour record of 15 bytes
+  // where the reader takes 16) is refused by the engine after it applied
+  // the view.
+  Bytes refusedRecord(good.begin(), good.end() - 4);
+  const Bytes head = {'M', 'R', 'E', 'T', BYTE(9001 & 0xFF), BYTE(9001 >> 8), 15, 0};
+  refusedRecord.insert(refusedRecord.end(), head.begin(), head.end());
+  refusedRecord.insert(refusedRecord.end(), 15, 0);
+  refusedRecord.insert(refusedRecord.end(), head.begin(), head.begin() + 4);
   const struct {
     const char *name;
     bool present;
@@ -134,6 +142,7 @@ TEST(ChartTemplate, OnlyAWholeChartFileChangesTheLook) {
       {"last byte missing", true, cut(good.size() - 1), false},
       {"an older chart file", true, oldKind, false},
       {"a TIFF file", true, tiff, false},
+      {"a record the engine refuses", true, refusedRecord, false},
       {"text", true, text("not a chart at all"), false},
       {"whole, without record terms", true, withoutTerms, true},
       {"whole, the built one", true, good, true},
