@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 from PIL import Image
 
@@ -37,6 +38,31 @@ def check(what, ok, detail=""):
 def run(*args, program=ZRCHART):
     p = subprocess.run([program, *args], capture_output=True, text=True)
     return p.returncode, p.stdout, p.stderr
+
+
+def run_all(jobs):
+    """Runs (args, program) jobs three at a time; their results in order."""
+    with ThreadPoolExecutor(max_workers=3) as pool:
+        return list(pool.map(lambda job: run(*job[0], program=job[1]), jobs))
+
+
+def home_with(root, name, template):
+    """A program directory holding the program, the authentication library
+    beside it as in the build tree, and the given template (None: none)."""
+    home = os.path.join(root, name)
+    os.mkdir(home)
+    for source in (ZRCHART, os.path.join(os.path.dirname(ZRCHART), "libTrellisAPI.so")):
+        if not os.path.exists(source):
+            continue
+        target = os.path.join(home, os.path.basename(source))
+        try:
+            os.link(source, target)
+        except OSError:
+            shutil.copy(source, target)
+    if template is not None:
+        with open(os.path.join(home, "viru15.vzt"), "wb") as f:
+            f.write(template)
+    return os.path.join(home, os.path.basename(ZRCHART))
 
 
 def parse(what, out):
@@ -70,11 +96,16 @@ def decoded(what, path):
         return None
 
 
-def draws(what, tmp, chart_type, size=None, program=ZRCHART):
-    """Runs one sample drawing that must give an image; its fields."""
+def draw_job(what, tmp, chart_type, size=None, program=ZRCHART):
     out = os.path.join(tmp, "%s.bmp" % what.replace(" ", "_"))
     args = ["--sample", chart_type] + (["--size", "%dx%d" % size] if size else []) + [out]
-    rc, stdout, err = run(*args, program=program)
+    return args, program
+
+
+def check_drawing(what, job, result, chart_type, size=None):
+    """Checks one sample drawing that must give an image; its fields."""
+    out = job[0][-1]
+    rc, stdout, err = result
     if not check(what, rc == 0, "exit %d: %s" % (rc, err)):
         return None
     fields = parse(what, stdout)
@@ -100,50 +131,23 @@ def draws(what, tmp, chart_type, size=None, program=ZRCHART):
     return fields
 
 
-with tempfile.TemporaryDirectory() as tmp:
+with tempfile.TemporaryDirectory() as tmp, \
+        tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.dirname(ZRCHART))) as homes:
     # The nine types at an odd width, one at the default size.
-    for chart_type in TYPES:
-        draws(chart_type, tmp, chart_type, (203, 150))
-    draws("default size", tmp, "SimpleBar")
-
-    # A zero-width rectangle exports nothing and reads no scale back.
-    for size in ["0x150", "0x0"]:
-        what = "size " + size
-        out = os.path.join(tmp, "empty.bmp")
-        rc, stdout, err = run("--sample", "Clustered", "--size", size, out)
-        check(what, rc == 0, "exit %d: %s" % (rc, err))
-        fields = parse(what, stdout)
-        if fields:
-            check(what, fields["scale"] is None and fields["image"] is None, stdout)
-        check(what, not os.path.exists(out), "an image was written")
+    drawings = [(t, t, (203, 150)) for t in TYPES] + [("default size", "SimpleBar", None)]
 
     # Run from a program directory of its own, the program finds no template
     # there, or a damaged one: the chart still draws, and each damaged
     # template gives the same image as none at all.
-    home = os.path.join(tmp, "home")
-    os.mkdir(home)
-    program = os.path.join(home, "zrchart")
-    shutil.copy(ZRCHART, program)
     with open(TEMPLATE, "rb") as f:
         built = f.read()
-    cases = [("no template", None), ("template cut in half", built[: len(built) // 2]),
-             ("template header only", built[:256]), ("not a template", b"BM" + bytes(300))]
-    reference = None
-    for what, content in cases:
-        target = os.path.join(home, "viru15.vzt")
-        if content is not None:
-            with open(target, "wb") as f:
-                f.write(content)
-        elif os.path.exists(target):
-            os.remove(target)
-        fields = draws(what, tmp, "3DBar", (160, 120), program=program)
-        if fields and fields["image"]:
-            with open(fields["image"][0], "rb") as f:
-                image = f.read()
-            if reference is None:
-                reference = image
-            else:
-                check(what, image == reference, "draws otherwise than without a template")
+    templates = [("no template", None), ("template cut in half", built[: len(built) // 2]),
+                 ("template header only", built[:256]), ("not a template", b"BM" + bytes(300))]
+    programs = {what: home_with(homes, "home%d" % i, content) for i, (what, content) in enumerate(templates)}
+
+    # A zero-width rectangle exports nothing and reads no scale back.
+    empty = [("size " + size, ["--sample", "Clustered", "--size", size, os.path.join(tmp, "empty%d.bmp" % i)])
+             for i, size in enumerate(["0x150", "0x0"])]
 
     # Bad arguments: the usage line on stderr, status 2, nothing written.
     out = os.path.join(tmp, "bad.bmp")
@@ -154,13 +158,48 @@ with tempfile.TemporaryDirectory() as tmp:
            ["--sample", "Pie", "--size", "1e2x100", out], ["--sample", "Pie", out, out + "2"],
            ["--sample", "Pie", "--colour", "red", out], ["--sample", "Pie", "--sample", "3DBar", out],
            ["--sample", "Pie", "--size"]]
+
+    jobs = [draw_job(what, tmp, t, size) for what, t, size in drawings]
+    jobs += [draw_job(what, tmp, "3DBar", (160, 120), programs[what]) for what, _ in templates]
+    jobs += [(args, ZRCHART) for _, args in empty]
+    jobs += [(args, ZRCHART) for args in bad]
+    jobs.append((["--help"], ZRCHART))
+    results = iter(run_all(jobs))
+    jobs = iter(jobs)
+
+    for what, t, size in drawings:
+        check_drawing(what, next(jobs), next(results), t, size)
+
+    reference = None
+    for what, _ in templates:
+        fields = check_drawing(what, next(jobs), next(results), "3DBar", (160, 120))
+        if fields and fields["image"]:
+            with open(fields["image"][0], "rb") as f:
+                image = f.read()
+            if reference is None:
+                reference = image
+            else:
+                check(what, image == reference, "draws otherwise than without a template")
+
+    for what, args in empty:
+        next(jobs)
+        rc, stdout, err = next(results)
+        check(what, rc == 0, "exit %d: %s" % (rc, err))
+        fields = parse(what, stdout)
+        if fields:
+            check(what, fields["scale"] is None and fields["image"] is None, stdout)
+        check(what, not os.path.exists(args[-1]), "an image was written")
+
     for args in bad:
+        next(jobs)
         what = "arguments %s" % args
-        rc, stdout, err = run(*args)
+        rc, stdout, err = next(results)
         check(what, rc == 2, "exit %d" % rc)
         check(what, err.strip() == USAGE and stdout == "", "stdout %r stderr %r" % (stdout, err))
-        check(what, not os.path.exists(out), "an image was written")
-    rc, stdout, _ = run("--help")
+    check("bad arguments", not os.path.exists(out), "an image was written")
+
+    next(jobs)
+    rc, stdout, _ = next(results)
     check("--help", rc == 0 and stdout.startswith(USAGE), "exit %d: %r" % (rc, stdout))
 
 if failures:
