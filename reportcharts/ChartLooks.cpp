@@ -32,9 +32,7 @@ constexpr INT16 kAttrHiddenRow = 45;
 constexpr INT16 kAttrCatLabelB = 50;
 constexpr INT16 kAttrCatLabelA = 51;
 constexpr INT16 kAttr73 = 73;
-constexpr INT16 kAttrScale2 = 92;
 constexpr INT16 kAttrScale = 93;
-constexpr INT16 kAttrScaleY2 = 94;
 constexpr INT16 kAttrPieRotation = 202;
 constexpr INT16 kAttrFeelers = 203;
 constexpr INT16 kAttrClockwise = 212;
@@ -89,12 +87,6 @@ constexpr StatLineSlot kStatLineSlots[CVZBase::kStatLines] = {{400, 247}, {401, 
                                                               {266, 106}, {398, 247}, {399, 247}, {264, 104}};
 
 #pragma pack(push, 1)
-// The engine's scale record: the larger bound comes first.
-struct ScaleRecord {
-  INT16 nManual;
-  double dMax;
-  double dMin;
-};
 struct FontRecord {
   char szFace[32];
   BYTE nPitchAndFamily;
@@ -102,7 +94,7 @@ struct FontRecord {
   INT16 nReserved;
 };
 #pragma pack(pop)
-static_assert(sizeof(ScaleRecord) == 18);
+static_assert(sizeof(CVZBase::ScaleRecord) == 18);
 static_assert(sizeof(FontRecord) == 36);
 static_assert(sizeof(CVZBase::EngineColor) == 6);
 
@@ -232,7 +224,7 @@ void CVZBase::ApplySeriesColors() {
   for (int j = 0; j < nSeries; ++j) {
     COLORREF color = m_bMonochrome ? 0 : GetSeriesColor(j);
     const int nMember = j + (m_bTileMode ? (bColumns ? m_nTileCol : m_nTileRow) : 0);
-    if (!m_bMonochrome && pMap && pMap->IsBinTreeMember(nMember, 0))
+    if (pMap && pMap->IsBinTreeMember(nMember, 0))
       color = kWhite;
     const SeriesColorRecord record{INT16(nType == CHART_3DBAR ? nSeries - 1 - j : j), ToEngineColor(color)};
     ChartEngine::SetAttrSL(m_pGraph, kAttrSeriesColor, record);
@@ -398,7 +390,8 @@ void CVZBase::GetStatLineValue(int nLine, int &bHas, double &dValue) {
 }
 
 BOOL CVZBase::AnyStatLineShown() const {
-  return std::any_of(std::begin(m_StatLines), std::end(m_StatLines), [](const StatLineInfo &l) { return l.nShow != 0; });
+  return std::any_of(std::begin(m_StatLines), std::end(m_StatLines),
+                     [](const StatLineInfo &line) { return line.nShow != 0; });
 }
 
 void CVZBase::ApplyStatLines(int) {
@@ -692,12 +685,8 @@ void CVZBase::SetPrimaryScale(int bAutomatic, double dMin, double dMax) {
 }
 
 void CVZBase::GetPrimaryScale(int &bAutomatic, double &dMin, double &dMax) {
-  ScaleRecord record{m_bManualScale, m_dScaleMax, m_dScaleMin};
-  if (ChartEngine::GetAttrSL(m_pGraph, GetChartType() == CHART_3DBAR ? kAttrScale3d : kAttrScale, record) == 1) {
-    m_bManualScale = record.nManual;
-    m_dScaleMax = record.dMax;
-    m_dScaleMin = record.dMin;
-  }
+  ReadScaleRecord(GetChartType() == CHART_3DBAR ? kAttrScale3d : kAttrScale, m_bManualScale, m_dScaleMax,
+                  m_dScaleMin);
   bAutomatic = !m_bManualScale;
   dMin = m_dScaleMin;
   dMax = m_dScaleMax;

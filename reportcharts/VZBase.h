@@ -236,6 +236,14 @@ public:
     UINT16 green = 0;
     UINT16 blue = 0;
   };
+#pragma pack(push, 1)
+  // The engine's value-axis scale record: the larger bound comes first.
+  struct ScaleRecord {
+    INT16 nManual = 0;
+    double dLarger = 0.0;
+    double dSmaller = 0.0;
+  };
+#pragma pack(pop)
   static EngineColor ToEngineColor(COLORREF color);
   static COLORREF FromEngineColor(const EngineColor &color);
   // The integer mean of each component.
