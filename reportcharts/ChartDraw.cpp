@@ -27,17 +27,6 @@ constexpr INT16 kAttrSecondScale = 92;
 constexpr INT16 kAttrCorrelationScale = 94;
 constexpr INT32 kTemplateFlags = 223;
 
-// The engine's scale record: manual flag, then the larger and the smaller
-// bound, packed.
-#pragma pack(push, 1)
-struct ScaleRecord {
-  INT16 nManual;
-  double dLarger;
-  double dSmaller;
-};
-#pragma pack(pop)
-static_assert(sizeof(ScaleRecord) == 18);
-
 // Draw option bits.
 constexpr unsigned kOptSummaryRow = 0x1;
 constexpr unsigned kOptSummaryCol = 0x2;
@@ -206,13 +195,13 @@ void CVZBase::ReadBackScales() {
 }
 
 void CVZBase::ReadScaleRecord(int nCode, SHORT &bManual, double &dMax, double &dMin) {
-  ScaleRecord record{};
+  ChartEngine::ScaleRecord record{};
   // The engine's attribute handlers answer 1 for a value they hold.
   if (ChartEngine::GetAttrSL(m_pGraph, INT16(nCode), record) != 1)
     return;
   bManual = record.nManual;
-  dMax = record.dLarger;
-  dMin = record.dSmaller;
+  dMax = record.dMax;
+  dMin = record.dMin;
 }
 
 int CVZBase::LoadTemplate() {

@@ -52,6 +52,17 @@ private:
   int m_nFailIn = -1;
 };
 
+// The engine's value-axis scale record (attributes 92, 93, 94 and 303):
+// the manual flag, then the larger bound first.
+#pragma pack(push, 1)
+struct ScaleRecord {
+  INT16 nManual;
+  double dMax;
+  double dMin;
+};
+#pragma pack(pop)
+static_assert(sizeof(ScaleRecord) == 18);
+
 // Installs a recorder (null: none); the previous one.
 Recorder *SetRecorder(Recorder *pRecorder);
 

@@ -129,6 +129,49 @@ template <class T> Kept Snapshot(Open<T> &chart) {
   return k;
 }
 
+TEST(Render, GivesBackTheEngineStateAndTheDrawOptionMembersWhateverTheOptions) {
+  const unsigned options[] = {0, 0x47BF, 0xFFFF, 0x8000, 0x7FFF, 0x2000, 0x4000, 0x0601, 0x0080, 0x0114};
+  for (unsigned option : options) {
+    for (bool printing : {false, true}) {
+      Open<CVZSimpleBar> chart(nullptr, 4, 6);
+      // Start from values the options would not give, so that a restore to
+      // defaults shows.
+      ChartEngine::SetNumberSL(chart.GetGraph(), 124, 1);
+      ChartEngine::SetNumberSL(chart.GetGraph(), 125, 1);
+      ChartEngine::SetNumberSL(chart.GetGraph(), 496, 1);
+      ChartEngine::SetObjAttr(chart.GetGraph(), 295, -3, -3, 486, INT16(1));
+      chart.m_bShowSummaryCol = 0;
+      chart.m_bFormatY1Labels = 0;
+      chart.m_bMonochrome = 1;
+      KeepingDC screen;
+      PrintingDC print;
+      CDC *dc = printing ? static_cast<CDC *>(&print) : &screen;
+      chart.SetPortFromDC(dc);
+      const Kept before = Snapshot(chart);
+      CellPos pos{2, 1};
+      EXPECT_EQ(chart.Render(dc, 0, 0, 120, 90, &pos, option), 1);
+      const Kept after = Snapshot(chart);
+      EXPECT_TRUE(after == before) << std::hex << "options 0x" << option << (printing ? " printing" : "");
+      // The row put in place is kept, as the layout expects.
+      EXPECT_EQ(chart.m_nStoredRow, option & 0x4000 ? 0 : 2) << std::hex << option;
+      EXPECT_EQ(CVZBase::GetCurrentOutputDC(), nullptr);
+    }
+  }
+}
+
+TEST(Render, InTileModeTheSummaryFlagsComeBackAsTheShownValues) {
+  // A multi-row chart in a tile shows no summary row nor column.
+  Open<CVZClusteredBar> chart(nullptr, 4, 6, 1);
+  chart.SetTile(0, 0, 3, 4);
+  ASSERT_EQ(chart.m_bShowSummaryRow, 1);
+  ASSERT_EQ(chart.m_bShowSummaryCol, 1);
+  KeepingDC dc;
+  chart.Render(&dc, 0, 0, 100, 80, nullptr, 0x47BF);
+  EXPECT_EQ(chart.m_bShowSummaryRow, chart.IsSummaryRowShown());
+  EXPECT_EQ(chart.m_bShowSummaryRow, 0);
+  EXPECT_EQ(chart.m_bShowSummaryCol, 0);
+}
+
 TEST(Draw, AnEmptyRectangleExportsNothingAndReadsNoScaleBack) {
   const int rects[][4] = {{10, 10, 10, 90}, {10, 10, 90, 10}, {50, 0, 10, 90}};
   for (const auto &r : rects) {
@@ -271,6 +314,83 @@ TEST(Render, TheTextHookOutsideADrawReachesNoDeviceContext) {
   Rect32 rect{0, 0, 50, 20};
   EXPECT_EQ(CChartDataFeed::ChartTextHook(&rect, 0, "text", "Arial", 10, 0), 1);
   EXPECT_EQ(dc.texts, during);
+}
+
+// A document of three product rows and five product columns (the last the
+// summary), and a single-row bar whose value reads are watched.
+class WatchedBar : public Open<CVZSimpleBar> {
+public:
+  using Open<CVZSimpleBar>::Open;
+  int GetValue(int nRow, int nCol, double *pValue, int nFlag) override {
+    if (!m_bMapIndexes)
+      largestUnmapped = std::max(largestUnmapped, nCol);
+    return Open<CVZSimpleBar>::GetValue(nRow, nCol, pValue, nFlag);
+  }
+  int largestUnmapped = -1;
+};
+
+class ComputedLines : public ::testing::Test, public axes_test::Axes {
+public:
+  void SetUp() override {
+    Nest(0, {"Road", "City", "Bikes"}, 2);
+    Nest(1, {"Road", "City", "Wheels", "Parts", "Bikes"}, 4);
+    doc->m_bExplorer = 1;
+  }
+};
+
+TEST_F(ComputedLines, AComputedLinePreCalculatesItsCurvesAndFollowsTheColumnScroll) {
+  WatchedBar chart(doc.get(), 0, 0);
+  chart.SetMaxVisible(0, 3);
+  CvDC dc;
+  ASSERT_EQ(chart.UpdateScrollState(&dc, 0, 1), 1);
+  ASSERT_EQ(chart.IsScrollActive(0), 1);
+  {
+    Recording rec;
+    chart.ScrollTo(0, 2);
+    chart.LoadData(doc.get(), 3, 5);
+    EXPECT_EQ(rec.Count("PreCalcCurves"), 0u) << "no line shown";
+    EXPECT_EQ(rec.Count("SetScrollPosition"), 0u);
+  }
+  for (int line : {2, 3, 4, 7}) {
+    for (auto &l : chart.m_StatLines) l.nShow = 0;
+    chart.m_StatLines[line].nShow = 1;
+    chart.ApplyStatLines(0);
+    Recording rec;
+    chart.largestUnmapped = -1;
+    chart.LoadData(doc.get(), 3, 5);
+    auto pre = rec.recorder.CallsOf("PreCalcCurves");
+    ASSERT_EQ(pre.size(), 1u) << line;
+    int rows = 0, cols = 0;
+    chart.GetLimits(rows, cols);
+    INT16 counts[2];
+    std::memcpy(counts, pre[0].value.data(), sizeof counts);
+    EXPECT_EQ(counts[0], rows);
+    EXPECT_EQ(counts[1], cols) << "the full column count, not the shown one";
+    EXPECT_EQ(chart.m_bPreCalc, 1);
+    EXPECT_EQ(chart.m_bMapIndexes, 1);
+    auto scroll = rec.recorder.CallsOf("SetScrollPosition");
+    ASSERT_FALSE(scroll.empty());
+    INT16 position = 0;
+    std::memcpy(&position, scroll.back().value.data(), sizeof position);
+    EXPECT_EQ(position, 2);
+    rec.recorder.Clear();
+    EXPECT_EQ(chart.ScrollTo(0, 1), 1);
+    scroll = rec.recorder.CallsOf("SetScrollPosition");
+    ASSERT_EQ(scroll.size(), 1u);
+    std::memcpy(&position, scroll[0].value.data(), sizeof position);
+    EXPECT_EQ(position, 1);
+    chart.ScrollTo(0, 2);
+  }
+  // The engine's walk over the full data passed its indexes unmapped.
+  EXPECT_EQ(chart.largestUnmapped, 4);
+
+  for (auto &l : chart.m_StatLines) l.nShow = 0;
+  chart.m_StatLines[0].nShow = 1;  // the minimum is the chart's own line
+  Recording rec;
+  chart.LoadData(doc.get(), 3, 5);
+  EXPECT_EQ(rec.Count("StopPreCalc"), 1u);
+  EXPECT_EQ(rec.Count("PreCalcCurves"), 0u);
+  EXPECT_EQ(chart.m_bPreCalc, 0);
 }
 
 TEST(CurvePreCalc, AScatterStartsItsCurvesAtTheFirstColumnAndABarWithoutLinesNeverCalculates) {
