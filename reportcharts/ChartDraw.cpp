@@ -5,6 +5,7 @@
 
 #include "AxisMap.h"
 #include "ChartDataFeed.h"
+#include "ChartFileCheck.h"
 #include "MainApp.h"
 #include "DeviceContext.h"
 #include "MainDoc.h"
@@ -213,6 +214,10 @@ int CVZBase::LoadTemplate() {
   if (!m_pGraph)
     return 1;
   const char *pszPath = GetChartTemplatePath();
+  // The engine reads a file cut short as far as it goes and answers 0, so
+  // the trial alone cannot tell it from a whole one.
+  if (!IsWholeChartFile(pszPath))
+    return 1;
   Graph *pTrial = ChartEngine::AllocGraph();
   const bool bSound = pTrial && ChartEngine::LoadTemplateFile(pTrial, kTemplateFlags, pszPath) == 0;
   ChartEngine::FreeGraph(pTrial);

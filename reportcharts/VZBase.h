@@ -469,6 +469,12 @@ public:
   const GraphDataInfo &GetDataInfo() const { return m_DataInfo; }
   double GetDataMin(int nAxis) const { return nAxis == 0 || nAxis == 1 ? m_dDataMin[nAxis] : 0.0; }
   double GetDataMax(int nAxis) const { return nAxis == 0 || nAxis == 1 ? m_dDataMax[nAxis] : 0.0; }
+  // The primary (or secondary) value-axis scale as the members hold it,
+  // e.g. as the last drawing read it back; the engine is not asked.
+  void GetScaleBounds(BOOL bSecondary, double &dMin, double &dMax) const {
+    dMin = bSecondary ? m_dScaleMin2 : m_dScaleMin;
+    dMax = bSecondary ? m_dScaleMax2 : m_dScaleMax;
+  }
   void SetFollowDocRow(BOOL bFollow, int nStoredRow) {
     m_bFollowDocRow = bFollow;
     m_nStoredRow = nStoredRow;

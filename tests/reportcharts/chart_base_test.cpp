@@ -89,6 +89,9 @@ TEST(CreateChart, GivesTheClassesDuringAConversionToo) {
 }
 
 TEST(Initialize, WaitsForTheEndOfTheConversionAndRunsOnce) {
+  // The template path names the template the build wrote, which the engine
+  // is then given (a file that is not a whole chart file never reaches it).
+  GetMainApp().InitConversion();
   Recording rec;
   Chart chart;
   {
@@ -101,11 +104,13 @@ TEST(Initialize, WaitsForTheEndOfTheConversionAndRunsOnce) {
   EXPECT_EQ(chart->Initialize(), 1);
   EXPECT_EQ(chart->IsInitialized(), 1);
   EXPECT_EQ(chart->Initialize(), 0) << "already set up";
+  // Tried on a graph of its own, then loaded into the chart's.
   auto loads = rec.recorder.CallsOf("Load_TIFFGraph");
-  ASSERT_EQ(loads.size(), 1u);
+  ASSERT_EQ(loads.size(), 2u);
   const CString &path = GetChartTemplatePath();
-  EXPECT_EQ(std::string(loads[0].value.begin(), loads[0].value.end()), std::string(static_cast<const char *>(path)))
-      << "the application's template path";
+  for (const auto &load : loads)
+    EXPECT_EQ(std::string(load.value.begin(), load.value.end()), std::string(static_cast<const char *>(path)))
+        << "the application's template path";
   // The data are bound with the counts: 4 rows, 6 columns of which 8 show.
   GraphDataInfo info{};
   ASSERT_EQ(ChartEngine::GetDataInfo(chart->GetGraph(), info), 0);

@@ -1,0 +1,63 @@
+#include "ImageDC.h"
+
+#include <cstdio>
+
+#include "DibBlock.h"
+
+namespace {
+
+void Put16(std::vector<BYTE> &out, uint32_t value) {
+  out.push_back(BYTE(value));
+  out.push_back(BYTE(value >> 8));
+}
+
+void Put32(std::vector<BYTE> &out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+// Writes beside the destination first, so a failed write never leaves a
+// partial image under its name.
+bool WriteWhole(const std::string &path, const std::vector<BYTE> &head, const std::vector<BYTE> &body) {
+  const std::string part = path + ".part";
+  std::FILE *file = std::fopen(part.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
+            std::fwrite(body.data(), 1, body.size(), file) == body.size();
+  ok = std::fclose(file) == 0 && ok;
+  if (ok && std::rename(part.c_str(), path.c_str()) == 0) return true;
+  std::remove(part.c_str());
+  return false;
+}
+
+}  // namespace
+
+BOOL CImageDC::TakeBitmap(const void *pData, DWORD nSize, int, int) {
+  m_bytes.clear();
+  m_nWidth = m_nHeight = 0;
+  m_bWritten = false;
+  const auto *pBytes = static_cast<const BYTE *>(pData);
+  DibLayout layout;
+  if (!pBytes || nSize == 0 || ReadDibLayout(pBytes, nSize, layout, false) != DibCheck::kOk || layout.bCore)
+    return 0;
+  // Every pixel the header promises must be there; the file's offsets are
+  // 32-bit words.
+  const uint64_t head = uint64_t(layout.nHeaderSize) + layout.nColorTableSize;
+  if (layout.nImageSize > nSize - head) return 0;
+  const uint64_t fileSize = kFileHeaderSize + head + layout.nImageSize;
+  if (fileSize > UINT32_MAX) return 0;
+
+  m_bytes.assign(pBytes, pBytes + head + layout.nImageSize);
+  m_nWidth = layout.nWidth;
+  m_nHeight = layout.nHeight;
+  std::vector<BYTE> fileHeader;
+  fileHeader.reserve(kFileHeaderSize);
+  fileHeader.push_back('B');
+  fileHeader.push_back('M');
+  Put32(fileHeader, uint32_t(fileSize));
+  Put16(fileHeader, 0);
+  Put16(fileHeader, 0);
+  Put32(fileHeader, uint32_t(kFileHeaderSize + head));
+  m_bWritten = WriteWhole(m_path, fileHeader, m_bytes);
+  return m_bWritten ? 1 : 0;
+}

@@ -1,0 +1,39 @@
+// A device context that keeps the chart bitmap it is handed and writes it
+// to a file as a whole BMP (the 14-byte file header in front of the
+// engine's bytes). Everything else it does exactly as CvDC does, so the
+// chart layouts measure and place the same numbers as in a conversion.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vDC.h"
+
+class CImageDC : public CvDC {
+public:
+  static constexpr size_t kFileHeaderSize = 14;
+
+  explicit CImageDC(std::string path) : m_path(std::move(path)) {}
+
+  // Keeps the bytes (an information header, its colour table and the
+  // pixels) and writes them with a file header to the path; the file is
+  // replaced whole or not at all. 0, keeping nothing, for no bytes or bytes
+  // that do not hold a bitmap; 0 also when the file cannot be written.
+  BOOL TakeBitmap(const void *pData, DWORD nSize, int nWidth, int nHeight) override;
+
+  // The bytes of the last bitmap taken; empty when none was.
+  const std::vector<BYTE> &GetBytes() const { return m_bytes; }
+  // The last bitmap's size in pixels as its header gives it; 0 x 0 when none.
+  int GetImageWidth() const { return m_nWidth; }
+  int GetImageHeight() const { return m_nHeight; }
+  const std::string &GetPath() const { return m_path; }
+  // Whether the last bitmap reached the file.
+  bool IsWritten() const { return m_bWritten; }
+
+private:
+  std::string m_path;
+  std::vector<BYTE> m_bytes;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  bool m_bWritten = false;
+};

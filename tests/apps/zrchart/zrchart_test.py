@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""zrchart as a user runs it: the sample chart of each of the nine types
+drawn into a BMP that PIL decodes at the asked height and at the width
+rounded up to a multiple of 8, with the line it prints checked against the
+image; a zero-width size exports nothing and shows no scale; a missing or
+damaged template still draws (the program run from a directory of its own,
+where the template path points); bad arguments give the usage line and
+status 2.
+Usage: zrchart_test.py ZRCHART BUILT_TEMPLATE"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+from PIL import Image
+
+ZRCHART, TEMPLATE = sys.argv[1], sys.argv[2]
+TYPES = ["Pie", "3DBar", "SimpleBar", "Clustered", "Stacked", "SimpleLine", "MultiLine", "Correlation", "Scatter"]
+XY_TYPES = {"Correlation", "Scatter"}
+USAGE = "usage: zrchart --sample TYPE [--size WxH] OUT.bmp"
+NUMBER = r"(-?[0-9.e+-]+|-?inf|nan)"
+LINE = re.compile(
+    r"^(\d+) (\S+) rows=(-?\d+) cols=(-?\d+) range=%s\.\.%s(?: range2=%s\.\.%s)? "
+    r"scale=(?:none|%s\.\.%s) frame=(-?\d+),(-?\d+),(-?\d+),(-?\d+) image=(?:none|(\S+) (\d+)x(\d+))$"
+    % ((NUMBER,) * 6))
+failures = []
+
+
+def check(what, ok, detail=""):
+    if not ok:
+        failures.append("%s: %s" % (what, detail))
+    return ok
+
+
+def run(*args, program=ZRCHART):
+    p = subprocess.run([program, *args], capture_output=True, text=True)
+    return p.returncode, p.stdout, p.stderr
+
+
+def run_all(jobs):
+    """Runs (args, program) jobs three at a time; their results in order."""
+    with ThreadPoolExecutor(max_workers=3) as pool:
+        return list(pool.map(lambda job: run(*job[0], program=job[1]), jobs))
+
+
+def home_with(root, name, template):
+    """A program directory holding the program, the authentication library
+    beside it as in the build tree, and the given template (None: none)."""
+    home = os.path.join(root, name)
+    os.mkdir(home)
+    for source in (ZRCHART, os.path.join(os.path.dirname(ZRCHART), "libTrellisAPI.so")):
+        if not os.path.exists(source):
+            continue
+        target = os.path.join(home, os.path.basename(source))
+        try:
+            os.link(source, target)
+        except OSError:
+            shutil.copy(source, target)
+    if template is not None:
+        with open(os.path.join(home, "viru15.vzt"), "wb") as f:
+            f.write(template)
+    return os.path.join(home, os.path.basename(ZRCHART))
+
+
+def parse(what, out):
+    """The one line's fields, or None."""
+    lines = out.splitlines()
+    if not check(what, len(lines) == 1, "expected one line, got %r" % out):
+        return None
+    m = LINE.match(lines[0])
+    if not check(what, m is not None, "line %r" % lines[0]):
+        return None
+    g = m.groups()
+    return {
+        "n": int(g[0]), "type": g[1], "rows": int(g[2]), "cols": int(g[3]),
+        "range": (float(g[4]), float(g[5])),
+        "range2": None if g[6] is None else (float(g[6]), float(g[7])),
+        "scale": None if g[8] is None else (float(g[8]), float(g[9])),
+        "frame": tuple(int(v) for v in g[10:14]),
+        "image": None if g[14] is None else (g[14], int(g[15]), int(g[16])),
+    }
+
+
+def decoded(what, path):
+    """(size, number of colours) of the BMP as PIL reads it, or None."""
+    try:
+        with Image.open(path) as image:
+            check(what, image.format == "BMP", "format %s" % image.format)
+            colours = image.convert("RGB").getcolors(1 << 24)
+            return image.size, len(colours)
+    except Exception as e:  # noqa: BLE001 - any decoder failure is the finding
+        check(what, False, "PIL cannot open %s: %s" % (path, e))
+        return None
+
+
+def draw_job(what, tmp, chart_type, size=None, program=ZRCHART):
+    out = os.path.join(tmp, "%s.bmp" % what.replace(" ", "_"))
+    args = ["--sample", chart_type] + (["--size", "%dx%d" % size] if size else []) + [out]
+    return args, program
+
+
+def check_drawing(what, job, result, chart_type, size=None):
+    """Checks one sample drawing that must give an image; its fields."""
+    out = job[0][-1]
+    rc, stdout, err = result
+    if not check(what, rc == 0, "exit %d: %s" % (rc, err)):
+        return None
+    fields = parse(what, stdout)
+    if fields is None:
+        return None
+    width, height = size or (640, 480)
+    expected = ((width + 7) // 8 * 8, height)
+    check(what, fields["n"] == 1 and fields["type"] == chart_type, "heading %r" % stdout)
+    check(what, fields["image"] == (out,) + expected, "image %s, expected %s %s" % (fields["image"], out, expected))
+    got = decoded(what, out)
+    if got:
+        check(what, got[0] == expected, "PIL size %s, expected %s" % (got[0], expected))
+        check(what, got[1] > 1, "a single colour")
+    # The engine's counts of the sample's ten rows and ten columns.
+    check(what, 1 <= fields["rows"] <= 10 and 1 <= fields["cols"] <= 20, "counts %s" % stdout)
+    check(what, (fields["range2"] is not None) == (chart_type in XY_TYPES), "range2 %s" % stdout)
+    scale = fields["scale"]
+    if check(what, scale is not None, "no scale read back: %s" % stdout):
+        check(what, scale[0] < scale[1], "scale %s" % (scale,))
+    left, top, right, bottom = fields["frame"]
+    check(what, -16383 <= left <= right <= 16383 and -16383 <= bottom <= top <= 16383,
+          "frame %s" % (fields["frame"],))
+    return fields
+
+
+with tempfile.TemporaryDirectory() as tmp, \
+        tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.dirname(ZRCHART))) as homes:
+    # The nine types at an odd width, one at the default size.
+    drawings = [(t, t, (203, 150)) for t in TYPES] + [("default size", "SimpleBar", None)]
+
+    # Run from a program directory of its own, the program finds no template
+    # there, or a damaged one: the chart still draws, and each damaged
+    # template gives the same image as none at all.
+    with open(TEMPLATE, "rb") as f:
+        built = f.read()
+    templates = [("no template", None), ("template cut in half", built[: len(built) // 2]),
+                 ("template header only", built[:256]), ("not a template", b"BM" + bytes(300))]
+    programs = {what: home_with(homes, "home%d" % i, content) for i, (what, content) in enumerate(templates)}
+
+    # A zero-width rectangle exports nothing and reads no scale back.
+    empty = [("size " + size, ["--sample", "Clustered", "--size", size, os.path.join(tmp, "empty%d.bmp" % i)])
+             for i, size in enumerate(["0x150", "0x0"])]
+
+    # Bad arguments: the usage line on stderr, status 2, nothing written.
+    out = os.path.join(tmp, "bad.bmp")
+    bad = [[], [out], ["--sample"], ["--sample", "Pie"], ["--sample", "pie", out], ["--sample", "Legend", out],
+           ["--sample", "Pie", "--size", "100", out], ["--sample", "Pie", "--size", "x100", out],
+           ["--sample", "Pie", "--size", "100x", out], ["--sample", "Pie", "--size", "-5x100", out],
+           ["--sample", "Pie", "--size", "100x+5", out], ["--sample", "Pie", "--size", "99999x100", out],
+           ["--sample", "Pie", "--size", "1e2x100", out], ["--sample", "Pie", out, out + "2"],
+           ["--sample", "Pie", "--colour", "red", out], ["--sample", "Pie", "--sample", "3DBar", out],
+           ["--sample", "Pie", "--size"]]
+
+    jobs = [draw_job(what, tmp, t, size) for what, t, size in drawings]
+    jobs += [draw_job(what, tmp, "3DBar", (160, 120), programs[what]) for what, _ in templates]
+    jobs += [(args, ZRCHART) for _, args in empty]
+    jobs += [(args, ZRCHART) for args in bad]
+    jobs.append((["--help"], ZRCHART))
+    results = iter(run_all(jobs))
+    jobs = iter(jobs)
+
+    for what, t, size in drawings:
+        check_drawing(what, next(jobs), next(results), t, size)
+
+    reference = None
+    for what, _ in templates:
+        fields = check_drawing(what, next(jobs), next(results), "3DBar", (160, 120))
+        if fields and fields["image"]:
+            with open(fields["image"][0], "rb") as f:
+                image = f.read()
+            if reference is None:
+                reference = image
+            else:
+                check(what, image == reference, "draws otherwise than without a template")
+
+    for what, args in empty:
+        next(jobs)
+        rc, stdout, err = next(results)
+        check(what, rc == 0, "exit %d: %s" % (rc, err))
+        fields = parse(what, stdout)
+        if fields:
+            check(what, fields["scale"] is None and fields["image"] is None, stdout)
+        check(what, not os.path.exists(args[-1]), "an image was written")
+
+    for args in bad:
+        next(jobs)
+        what = "arguments %s" % args
+        rc, stdout, err = next(results)
+        check(what, rc == 2, "exit %d" % rc)
+        check(what, err.strip() == USAGE and stdout == "", "stdout %r stderr %r" % (stdout, err))
+    check("bad arguments", not os.path.exists(out), "an image was written")
+
+    next(jobs)
+    rc, stdout, _ = next(results)
+    check("--help", rc == 0 and stdout.startswith(USAGE), "exit %d: %r" % (rc, stdout))
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print("zrchart: nine sample charts, zero width, missing and damaged templates, bad arguments: ok")
