@@ -21,10 +21,6 @@ constexpr INT16 kAttrLineHidden = 486;
 constexpr INT16 kObjectAxisLine295 = 295;
 constexpr INT16 kObjectAxisLine301 = 301;
 constexpr INT16 kAllItems = -3;
-constexpr INT16 kAttrPrimaryScale = 93;
-constexpr INT16 kAttr3dScale = 303;
-constexpr INT16 kAttrSecondScale = 92;
-constexpr INT16 kAttrCorrelationScale = 94;
 constexpr INT32 kTemplateFlags = 223;
 
 // Draw option bits.
@@ -188,22 +184,22 @@ void CVZBase::Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom) {
 }
 
 void CVZBase::ReadBackScales() {
-  ReadScaleRecord(GetChartType() == CHART_3DBAR ? kAttr3dScale : kAttrPrimaryScale, m_bManualScale, m_dScaleMax,
+  ReadScaleRecord(GetChartType() == CHART_3DBAR ? ChartEngine::kAttrScale3d : ChartEngine::kAttrScale, m_bManualScale, m_dScaleMax,
                   m_dScaleMin);
   if (GetChartType() == CHART_CORRELATION)
-    ReadScaleRecord(kAttrCorrelationScale, m_bManualScale2, m_dScaleMax2, m_dScaleMin2);
+    ReadScaleRecord(ChartEngine::kAttrScale2, m_bManualScale2, m_dScaleMax2, m_dScaleMin2);
   else if (GetChartType() == CHART_SCATTER)
-    ReadScaleRecord(kAttrSecondScale, m_bManualScale2, m_dScaleMax2, m_dScaleMin2);
+    ReadScaleRecord(ChartEngine::kAttrScaleX, m_bManualScale2, m_dScaleMax2, m_dScaleMin2);
 }
 
 void CVZBase::ReadScaleRecord(int nCode, SHORT &bManual, double &dMax, double &dMin) {
-  ScaleRecord record;
+  ChartEngine::ScaleRecord record;
   // The engine's attribute handlers answer 1 for a value they hold.
   if (ChartEngine::GetAttrSL(m_pGraph, INT16(nCode), record) != 1)
     return;
   bManual = record.nManual;
-  dMax = record.dLarger;
-  dMin = record.dSmaller;
+  dMax = record.dMax;
+  dMin = record.dMin;
 }
 
 int CVZBase::LoadTemplate() {

@@ -52,6 +52,21 @@ private:
   int m_nFailIn = -1;
 };
 
+// The engine's value-axis scale record and the attributes that take it:
+// the manual flag, then the larger bound first.
+#pragma pack(push, 1)
+struct ScaleRecord {
+  INT16 nManual;
+  double dMax;
+  double dMin;
+};
+#pragma pack(pop)
+static_assert(sizeof(ScaleRecord) == 18);
+constexpr INT16 kAttrScaleX = 92;
+constexpr INT16 kAttrScale = 93;
+constexpr INT16 kAttrScale2 = 94;
+constexpr INT16 kAttrScale3d = 303;
+
 // Installs a recorder (null: none); the previous one.
 Recorder *SetRecorder(Recorder *pRecorder);
 

@@ -32,12 +32,10 @@ constexpr INT16 kAttrHiddenRow = 45;
 constexpr INT16 kAttrCatLabelB = 50;
 constexpr INT16 kAttrCatLabelA = 51;
 constexpr INT16 kAttr73 = 73;
-constexpr INT16 kAttrScale = 93;
 constexpr INT16 kAttrPieRotation = 202;
 constexpr INT16 kAttrFeelers = 203;
 constexpr INT16 kAttrClockwise = 212;
 constexpr INT16 kAttrHiddenColumn = 238;
-constexpr INT16 kAttrScale3d = 303;
 constexpr INT16 kAttrSeriesColorsOn = 449;
 constexpr INT16 kAttrSeriesColor = 450;
 constexpr INT16 kResetOnDefaults[] = {497, 496, 495, 116, 328, 126};
@@ -613,8 +611,8 @@ void CVZBase::SetEmptyScale() {
   for (INT16 nCode : kEmptyGridCodes)
     ChartEngine::SetNumberSL(m_pGraph, nCode, 0);
   const ChartEngine::ScaleRecord record{1, 10.0, 1.0};
-  ChartEngine::SetAttrSL(m_pGraph, kAttrScale, record);
-  ChartEngine::SetAttrSL(m_pGraph, kAttrScale3d, record);
+  ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScale, record);
+  ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScale3d, record);
 }
 
 // ---- setters with engine attributes -------------------------------------------------
@@ -684,7 +682,7 @@ void CVZBase::SetPrimaryScale(int bAutomatic, double dMin, double dMax) {
 }
 
 void CVZBase::GetPrimaryScale(int &bAutomatic, double &dMin, double &dMax) {
-  ReadScaleRecord(GetChartType() == CHART_3DBAR ? kAttrScale3d : kAttrScale, m_bManualScale, m_dScaleMax,
+  ReadScaleRecord(GetChartType() == CHART_3DBAR ? ChartEngine::kAttrScale3d : ChartEngine::kAttrScale, m_bManualScale, m_dScaleMax,
                   m_dScaleMin);
   bAutomatic = !m_bManualScale;
   dMin = m_dScaleMin;
