@@ -155,7 +155,7 @@ int CGraphFrame::ReadXml(CXMLElement *pElement, int nType) {
   m_bSingleRowSummariesOnly = ReadSingleRowSummaries(pElement);
   if (m_pChart) {
     m_pChart->ReadXml(pElement);
-    // A conversion only carries the chart: its maps and settings stay unapplied.
+    // A conversion only reads and writes the settings: nothing reaches the engine.
     if (!IsConversionInProgress()) {
       // A chart without a document has no maps: the frame keeps its own.
       if (CAxisMapSet *pMaps = m_pChart->GetAxisMaps()) AttachAxisMaps(pMaps);

@@ -184,8 +184,8 @@ void CVZBase::Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom) {
 }
 
 void CVZBase::ReadBackScales() {
-  ReadScaleRecord(GetChartType() == CHART_3DBAR ? ChartEngine::kAttrScale3d : ChartEngine::kAttrScale, m_bManualScale, m_dScaleMax,
-                  m_dScaleMin);
+  const INT16 nCode = GetChartType() == CHART_3DBAR ? ChartEngine::kAttrScale3d : ChartEngine::kAttrScale;
+  ReadScaleRecord(nCode, m_bManualScale, m_dScaleMax, m_dScaleMin);
   if (GetChartType() == CHART_CORRELATION)
     ReadScaleRecord(ChartEngine::kAttrScale2, m_bManualScale2, m_dScaleMax2, m_dScaleMin2);
   else if (GetChartType() == CHART_SCATTER)

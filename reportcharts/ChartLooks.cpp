@@ -682,8 +682,8 @@ void CVZBase::SetPrimaryScale(int bAutomatic, double dMin, double dMax) {
 }
 
 void CVZBase::GetPrimaryScale(int &bAutomatic, double &dMin, double &dMax) {
-  ReadScaleRecord(GetChartType() == CHART_3DBAR ? ChartEngine::kAttrScale3d : ChartEngine::kAttrScale, m_bManualScale, m_dScaleMax,
-                  m_dScaleMin);
+  const INT16 nCode = GetChartType() == CHART_3DBAR ? ChartEngine::kAttrScale3d : ChartEngine::kAttrScale;
+  ReadScaleRecord(nCode, m_bManualScale, m_dScaleMax, m_dScaleMin);
   bAutomatic = !m_bManualScale;
   dMin = m_dScaleMin;
   dMax = m_dScaleMax;
