@@ -14,6 +14,7 @@ constexpr int kPercentOfColumn = 2;
 constexpr INT16 kAll = -3;
 
 // Graph attributes.
+constexpr INT16 kAttrDataValueAutoFont = 2;
 constexpr INT16 kAttrGraphType = 484;
 constexpr INT16 kAttr124 = 124;
 constexpr INT16 kAttrRowTitleBox = 54;
@@ -27,6 +28,7 @@ constexpr INT16 kAttrSeriesColor = 450;
 // Object attributes.
 constexpr INT16 kAttrPlacement = 470;
 constexpr INT16 kAttrFontColor = 474;
+constexpr INT16 kAttrLabelMode = 478;
 constexpr INT16 kAttrLineColor = 487;
 constexpr INT16 kAttrLineWidth = 490;
 
@@ -164,6 +166,19 @@ void CVZSimpleLine::ApplyShowDataValues() {
   ChartEngine::SetNumberSL(m_pGraph, kAttrDataValuePlaceA, kLineDataValuePlace);
   ChartEngine::SetNumberSL(m_pGraph, kAttrDataValuePlaceB, kLineDataValuePlace);
   ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAll, kAll, kAttrFontColor, ToEngineColor(0));
+}
+
+void CVZSimpleLine::LayoutTitles(CDC *pDC, const CRect &rect) {
+  SizeCategoryLabels(pDC);
+  DecideLabelStagger(pDC, rect.bottom);
+  SetValueLabelSize(pDC);
+  if (GetShowDataValues()) {
+    ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueAutoFont, 0);
+    ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAll, kAll, kAttrLabelMode, INT16(0));
+  }
+  FitValueAxisTitle(pDC);
+  FitRowTitle(pDC);
+  FitSubtitle(pDC);
 }
 
 // ---- clustered bar ---------------------------------------------------------------

@@ -41,6 +41,9 @@ public:
   void ApplyAxes() override;
   // The values sit at a fixed place, in black.
   void ApplyShowDataValues() override;
+  // The two-dimensional title layout, but the data values keep the size
+  // the engine gives them.
+  void LayoutTitles(CDC *pDC, const CRect &rect) override;
   int GetOutsideLabelId(BOOL bColumn) const override { return bColumn ? 8094 : 8093; }
 
 protected:

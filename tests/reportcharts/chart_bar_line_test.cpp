@@ -19,12 +19,14 @@
 #include "ChartEngine.h"
 #include "ChartReport.h"
 #include "DataScrollFrame.h"
+#include "DeviceContext.h"
 #include "Datagrid/axis/report_axes_fixture.h"
 #include "MainView.h"
 #include "MessageTables.h"
 #include "PageFrames.h"
 #include "VZBarLine.h"
 #include "ZRDatagrid.h"
+#include "vDC.h"
 
 namespace {
 
@@ -189,6 +191,26 @@ TEST(BarLineAttributes, SimpleLineDataValuesSitAtPlaceFourInBlack) {
   EXPECT_EQ(ReadNumber(*chart, 113), 0);
   EXPECT_FALSE(rec.Sent(66));
   EXPECT_FALSE(rec.Sent(67));
+}
+
+TEST(BarLineAttributes, SimpleLineTitlesLeaveTheDataValuesToTheEngine) {
+  for (int shown : {1, 0}) {
+    SCOPED_TRACE(shown);
+    Chart chart = MakeChart(CHART_SIMPLE_LINE);
+    chart->SetShowDataValues(shown);
+    chart->GetTitleRecord(4)->nAutoFont = 1;
+    CvDC dc;
+    Recording rec;
+    chart->LayoutTitles(&dc, CRect(0, 0, 400, 300));
+    // The base's data-value step would size object 260 from title record 4.
+    for (const ChartEngine::Call &c : rec.recorder.CallsOf("SetObjectAttr"))
+      EXPECT_FALSE(c.object == 260 && c.code == 498);
+    EXPECT_EQ(rec.Sent(2), shown == 1);
+    if (shown) {
+      EXPECT_EQ(ReadNumber(*chart, 2), 0);
+      EXPECT_EQ(ReadObject<INT16>(*chart, 260, -3, -3, 478), 0);
+    }
+  }
 }
 
 TEST(BarLineAttributes, LineChartsAskForAxisModeTwo) {
