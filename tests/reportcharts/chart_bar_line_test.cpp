@@ -223,10 +223,13 @@ TEST(BarLineAttributes, SimpleLineTitlesLeaveTheDataValuesToTheEngine) {
 }
 
 TEST(BarLineAttributes, LineChartsAskForAxisModeTwo) {
-  for (int type : {CHART_SIMPLE_LINE, CHART_MULTI_LINE}) {
-    Chart chart = MakeChart(type);
+  struct Case {
+    int type, mode;
+  } cases[] = {{CHART_SIMPLE_LINE, 2}, {CHART_MULTI_LINE, 2}, {CHART_CLUSTERED_BAR, 1}, {CHART_STACKED_BAR, 1}};
+  for (const Case &c : cases) {
+    Chart chart = MakeChart(c.type);
     chart->ApplyAxes();
-    EXPECT_EQ(ReadNumber(*chart, 120), 2) << type;
+    EXPECT_EQ(ReadNumber(*chart, 120), c.mode) << c.type;
   }
 }
 
