@@ -5,7 +5,7 @@ rounded up to a multiple of 8, with the line it prints checked against the
 image; a zero-width size exports nothing and shows no scale; a missing or
 damaged template still draws (the program run from a directory of its own,
 where the template path points); bad arguments give the usage line and
-status 2.
+status 2 (a lone operand names a report: see zrchart_report_test.py).
 Usage: zrchart_test.py ZRCHART BUILT_TEMPLATE"""
 import os
 import re
@@ -20,7 +20,8 @@ from PIL import Image
 ZRCHART, TEMPLATE = sys.argv[1], sys.argv[2]
 TYPES = ["Pie", "3DBar", "SimpleBar", "Clustered", "Stacked", "SimpleLine", "MultiLine", "Correlation", "Scatter"]
 XY_TYPES = {"Correlation", "Scatter"}
-USAGE = "usage: zrchart --sample TYPE [--size WxH] OUT.bmp"
+USAGE = ("usage: zrchart --sample TYPE [--size WxH] OUT.bmp\n"
+         "       zrchart [--cube NAME] [--size WxH] REPORT.zrx OUTDIR")
 NUMBER = r"(-?[0-9.e+-]+|-?inf|nan)"
 LINE = re.compile(
     r"^(\d+) (\S+) rows=(-?\d+) cols=(-?\d+) range=%s\.\.%s(?: range2=%s\.\.%s)? "
@@ -151,7 +152,7 @@ with tempfile.TemporaryDirectory() as tmp, \
 
     # Bad arguments: the usage line on stderr, status 2, nothing written.
     out = os.path.join(tmp, "bad.bmp")
-    bad = [[], [out], ["--sample"], ["--sample", "Pie"], ["--sample", "pie", out], ["--sample", "Legend", out],
+    bad = [[], ["--sample"], ["--sample", "Pie"], ["--sample", "pie", out], ["--sample", "Legend", out],
            ["--sample", "Pie", "--size", "100", out], ["--sample", "Pie", "--size", "x100", out],
            ["--sample", "Pie", "--size", "100x", out], ["--sample", "Pie", "--size", "-5x100", out],
            ["--sample", "Pie", "--size", "100x+5", out], ["--sample", "Pie", "--size", "99999x100", out],
