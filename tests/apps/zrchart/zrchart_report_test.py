@@ -16,30 +16,14 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-from PIL import Image
+from zrchart_lines import TYPES, USAGE, XY_TYPES, check, check_image, failures, fields
 
 ZRCHART, GUARDED = sys.argv[1], sys.argv[2]
 DATA = os.path.join(os.path.dirname(ZRCHART), "data")
 CUBE = os.path.join(DATA, "cubes", "sales.mdc")
 SAMPLE = os.path.join(DATA, "reports", "sales-charts.zrx")
 EXPLORER = os.path.join(DATA, "reports", "sales-charts-explorer.zrx")
-TYPES = ["Pie", "3DBar", "SimpleBar", "Clustered", "Stacked", "SimpleLine", "MultiLine", "Correlation", "Scatter"]
 SINGLE_ROW = {"Pie", "SimpleBar", "SimpleLine", "Correlation", "Scatter"}
-XY_TYPES = {"Correlation", "Scatter"}
-USAGE = ("usage: zrchart --sample TYPE [--size WxH] OUT.bmp\n"
-         "       zrchart [--cube NAME] [--size WxH] REPORT.zrx OUTDIR")
-NUMBER = r"(-?[0-9.e+-]+|-?inf|nan)"
-LINE = re.compile(
-    r"^(\d\d) (\S+) rows=(-?\d+) cols=(-?\d+) range=%s\.\.%s(?: range2=%s\.\.%s)? "
-    r"scale=(?:none|%s\.\.%s) frame=(-?\d+),(-?\d+),(-?\d+),(-?\d+) image=(?:none|(\S+) (\d+)x(\d+))$"
-    % ((NUMBER,) * 6))
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append("%s: %s" % (what, detail))
-    return ok
 
 
 def run(args, env=None):
@@ -49,33 +33,8 @@ def run(args, env=None):
 
 def parse(what, out):
     """The fields of every line, or None when one does not match."""
-    lines = []
-    for text in out.splitlines():
-        m = LINE.match(text)
-        if not check(what, m is not None, "line %r" % text):
-            return None
-        g = m.groups()
-        lines.append({
-            "n": g[0], "type": g[1], "rows": int(g[2]), "cols": int(g[3]),
-            "range": (float(g[4]), float(g[5])),
-            "range2": None if g[6] is None else (float(g[6]), float(g[7])),
-            "image": None if g[14] is None else (g[14], int(g[15]), int(g[16])),
-        })
-    return lines
-
-
-def check_image(what, image, size):
-    """The file PIL opens is a BMP of the size, in more than one colour."""
-    path, width, height = image
-    expected = ((size[0] + 7) // 8 * 8, size[1])
-    check(what, (width, height) == expected, "line gives %dx%d, expected %s" % (width, height, expected))
-    try:
-        with Image.open(path) as decoded:
-            check(what, decoded.format == "BMP", "format %s" % decoded.format)
-            check(what, decoded.size == expected, "PIL size %s, expected %s" % (decoded.size, expected))
-            check(what, len(decoded.convert("RGB").getcolors(1 << 24)) > 1, "a single colour")
-    except Exception as e:  # noqa: BLE001 - any decoder failure is the finding
-        check(what, False, "PIL cannot open %s: %s" % (path, e))
+    lines = [fields(what, text) for text in out.splitlines()]
+    return None if None in lines else lines
 
 
 def close(a, b):
