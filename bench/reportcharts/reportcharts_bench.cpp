@@ -126,19 +126,33 @@ void EngineAloneExport(benchmark::State &state) {
 }
 BENCHMARK(EngineAloneExport)->Unit(benchmark::kMillisecond);
 
-// The same values in a copy of the report chart's graph as its draw left
-// it: the template's and the report's looks included, so that what remains
-// between this and the Render is the chart layer's own work.
+// Copies the chart's graph when its bitmap is handed over: the looks the
+// draw applied are still in place then (the draw puts the chart's state
+// back afterwards).
+class CCopyingDC : public CvDC {
+public:
+  explicit CCopyingDC(CVZBase &chart) : m_chart(chart) {}
+  BOOL TakeBitmap(const void *, DWORD, int, int) override {
+    if (!m_pCopy) m_pCopy = Clone_TIFFGraph(m_chart.GetGraph());
+    return 1;
+  }
+  Graph *m_pCopy = nullptr;
+
+private:
+  CVZBase &m_chart;
+};
+
+// The same values in a copy of the report chart's graph as the draw gave
+// it to the engine, the template's and the report's looks included: what
+// remains between this and the Render is the chart layer's own work.
 void EngineAloneSameLooks(benchmark::State &state) {
   CVZBase &chart = MonthsReport::Get().Chart();
-  CvDC dc;
+  CCopyingDC dc(chart);
   Render(chart, dc);
-  Graph *pSource = chart.GetGraph();
-  Graph *pGraph = Clone_TIFFGraph(pSource);
-  if (!pGraph) Die("the report chart's graph cannot be copied");
+  if (!dc.m_pCopy) Die("the report chart's graph cannot be copied");
   const GraphDataInfo &shown = chart.GetDataInfo();
-  CopyDataSheet(pSource, pGraph, INT16(shown.nRows), INT16(shown.nColumns));
-  ExportAgain(state, pGraph, shown);
+  CopyDataSheet(chart.GetGraph(), dc.m_pCopy, INT16(shown.nRows), INT16(shown.nColumns));
+  ExportAgain(state, dc.m_pCopy, shown);
 }
 BENCHMARK(EngineAloneSameLooks)->Unit(benchmark::kMillisecond);
 
