@@ -2,7 +2,8 @@
 """zrchart over whole reports, as a user runs it: every chart frame of the
 sample report drawn from the sample cube into a BMP that PIL decodes at the
 frame's size (width rounded up to a multiple of 8), with the range of each
-line checked against the cube itself, read with SQL; the compound chart of
+line checked against the cube itself, read with SQL; a hidden chart giving
+its line and no image; the compound chart of
 the explorer sample drawn one image per tile; --size; a report without
 charts; and the failures with the converter's statuses and no image left
 behind.
@@ -125,23 +126,25 @@ def expected_ranges(cube, chart, rows, cols):
     return (first[0], max(first[1], 0.0)), None
 
 
-def check_sample(tmp):
-    with open(SAMPLE, encoding="cp1252") as f:
+def check_report(tmp, name, report):
+    """Every chart frame of a reporter-mode report over the sample cube, in
+    report order: its line, its range against the cube, its image; the
+    names of the images written."""
+    with open(report, encoding="cp1252") as f:
         text = f.read()
     frames = elements(text, TYPES)
-    check("sample", len(frames) == 9, "%d chart frames" % len(frames))
     rows, cols = axis_categories(text, "row"), axis_categories(text, "col")
-    out = os.path.join(tmp, "not", "yet", "there")
-    rc, stdout, err = run([SAMPLE, out])
-    if not check("sample", rc == 0, "exit %d: %s" % (rc, err)):
-        return
-    lines = parse("sample", stdout)
-    if lines is None or not check("sample", len(lines) == len(frames), "%d lines for %d frames" %
+    out = os.path.join(tmp, name, "not", "yet", "there")
+    rc, stdout, err = run([report, out])
+    if not check(name, rc == 0, "exit %d: %s" % (rc, err)):
+        return []
+    lines = parse(name, stdout)
+    if lines is None or not check(name, len(lines) == len(frames), "%d lines for %d frames" %
                                   (len(lines), len(frames))):
-        return
+        return []
     written = []
     for i, ((chart, attributes, body), line) in enumerate(zip(frames, lines), 1):
-        what = "sample %02d %s" % (i, chart)
+        what = "%s %02d %s" % (name, i, chart)
         check(what, (line["n"], line["type"]) == ("%02d" % i, chart), "heading %s %s" % (line["n"], line["type"]))
         check(what, (line["range2"] is not None) == (chart in XY_TYPES), "range2 %s" % (line["range2"],))
         with Cube(CUBE) as cube:
@@ -157,7 +160,27 @@ def check_sample(tmp):
         if check(what, line["image"] is not None and line["image"][0] == path, "image %s" % (line["image"],)):
             check_image(what, line["image"], layout_rect(body))
             written.append(os.path.basename(path))
-    check("sample", sorted(os.listdir(out)) == sorted(written), "files %s" % sorted(os.listdir(out)))
+    check(name, sorted(os.listdir(out)) == sorted(written), "files %s" % sorted(os.listdir(out)))
+    return written
+
+
+def check_sample(tmp):
+    """The sample report: nine chart frames, nine images."""
+    written = check_report(tmp, "sample", SAMPLE)
+    check("sample", len(written) == len(TYPES), "%d images" % len(written))
+
+
+def check_hidden(tmp):
+    """The sample with its multi-line chart hidden: that frame's line names
+    no image and the others draw as before."""
+    with open(SAMPLE, encoding="cp1252") as f:
+        text = f.read()
+    hidden = os.path.join(tmp, "hidden.zrx")
+    with open(hidden, "w", encoding="cp1252") as f:
+        f.write(text.replace("<MultiLine ", '<MultiLine Visible="false" ', 1))
+    written = check_report(tmp, "hidden", hidden)
+    check("hidden", len(written) == len(TYPES) - 1 and not any("MultiLine" in w for w in written),
+          "images %s" % written)
 
 
 def check_explorer(tmp):
@@ -256,7 +279,7 @@ def check_failures(tmp):
 
 with tempfile.TemporaryDirectory() as tmp:
     with ThreadPoolExecutor(max_workers=3) as pool:
-        jobs = [pool.submit(check_sample, tmp), pool.submit(check_explorer, tmp), pool.submit(check_size, tmp)]
+        jobs = [pool.submit(part, tmp) for part in (check_sample, check_hidden, check_explorer, check_size)]
         for job in jobs:
             job.result()
     check_failures(tmp)
