@@ -221,6 +221,12 @@ private:
   int m_nTiles = 0;
 };
 
+// What a report's drawing gave so far: the images written and their lines.
+struct Drawn {
+  std::vector<std::string> images;
+  std::vector<std::string> lines;
+};
+
 std::string TwoDigits(int n) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d", n);
@@ -238,7 +244,7 @@ CRect DrawingRect(const CFrame &frame, const Arguments &args) {
 
 // A single chart at the frame's rectangle of the layout mode in force.
 void DrawSingleChart(CDataScrollFrame &frame, CVZBase &chart, const Arguments &args, const std::string &number,
-                     const std::string &stem) {
+                     const std::string &stem, Drawn &drawn) {
   const CRect rect = DrawingRect(frame, args);
   const char *pszType = GetChartElementName(chart.GetChartType());
   double scaleLow = 0.0, scaleHigh = 0.0;
@@ -247,10 +253,11 @@ void DrawSingleChart(CDataScrollFrame &frame, CVZBase &chart, const Arguments &a
   ApplyDisplayPattern(frame);
   CellPos pos;
   chart.Render(&dc, rect.left, rect.top, rect.right, rect.bottom, &pos, kDrawOptions);
+  if (dc.IsWritten()) drawn.images.push_back(dc.GetPath());
   double low = 0.0, high = 0.0;
   chart.GetScaleBounds(0, low, high);
   const bool bScaleRead = dc.IsWritten() || low != scaleLow || high != scaleHigh;
-  std::printf("%s\n", DescribeImage(number, pszType, chart, bScaleRead, dc).c_str());
+  drawn.lines.push_back(DescribeImage(number, pszType, chart, bScaleRead, dc));
   if (!dc.IsWritten() && chart.IsVisible() && rect.Width() > 0 && rect.Height() > 0)
     throw DrawFailure{dc.GetPath() + ": no image written"};
 }
@@ -258,7 +265,7 @@ void DrawSingleChart(CDataScrollFrame &frame, CVZBase &chart, const Arguments &a
 // A compound chart as its frame draws it: labels (which give nothing on
 // this device context) and the chart section, one image per tile.
 void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &args, const std::string &number,
-                       const std::string &stem) {
+                       const std::string &stem, Drawn &drawn) {
   const CRect rect = DrawingRect(frame, args);
   const char *pszType = GetChartElementName(chart.GetChartType());
   // A tile's data and output are its own when the bitmap is taken; its
@@ -267,11 +274,12 @@ void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &ar
   std::string data, output, failure;
   auto flush = [&] {
     if (data.empty()) return;
-    std::printf("%s\n", (data + DescribeScale(chart, true) + output).c_str());
+    drawn.lines.push_back(data + DescribeScale(chart, true) + output);
     data.clear();
   };
   CTileImagesDC dc(stem, [&](const CImageDC &tile) {
     flush();
+    if (tile.IsWritten()) drawn.images.push_back(tile.GetPath());
     if (!tile.IsWritten() && failure.empty()) failure = tile.GetPath() + ": no image written";
     data = DescribeData(number, pszType, chart);
     output = DescribeOutput(chart, tile);
@@ -281,7 +289,8 @@ void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &ar
   if (!failure.empty()) throw DrawFailure{failure};
 }
 
-int DrawReport(const Arguments &args) {
+// Draws every chart frame into `drawn`.
+int DrawReport(const Arguments &args, Drawn &drawn) {
   if (args.operands.empty()) {
     std::fprintf(stderr, "%s\n", kUsage);
     return kNoReport;
@@ -310,9 +319,9 @@ int DrawReport(const Arguments &args) {
     const std::string number = TwoDigits(++n);
     const std::string stem = (folder / (number + "-" + GetChartElementName(pChart->GetChartType()))).string();
     if (auto *pCompound = dynamic_cast<CmpGraphFrame *>(pFrame))
-      DrawCompoundChart(*pCompound, *pChart, args, number, stem);
+      DrawCompoundChart(*pCompound, *pChart, args, number, stem, drawn);
     else
-      DrawSingleChart(frame, *pChart, args, number, stem);
+      DrawSingleChart(frame, *pChart, args, number, stem, drawn);
   }
   return 0;
 }
@@ -323,9 +332,9 @@ int ReportFailure(const char *pszText) {
   return kFailed;
 }
 
-int RunReport(const Arguments &args) {
+int TryReport(const Arguments &args, Drawn &drawn) {
   try {
-    return DrawReport(args);
+    return DrawReport(args, drawn);
   } catch (const DrawFailure &failure) {
     return ReportFailure(failure.text.c_str());
   } catch (CMDCException *e) {
@@ -344,6 +353,19 @@ int RunReport(const Arguments &args) {
   } catch (...) {
     return ReportFailure(nullptr);
   }
+}
+
+// The lines once every chart is drawn; a failed drawing prints none and
+// leaves none of its images behind.
+int RunReport(const Arguments &args) {
+  Drawn drawn;
+  const int status = TryReport(args, drawn);
+  if (status != 0) {
+    for (const std::string &path : drawn.images) std::remove(path.c_str());
+    return status;
+  }
+  for (const std::string &line : drawn.lines) std::printf("%s\n", line.c_str());
+  return 0;
 }
 
 }  // namespace

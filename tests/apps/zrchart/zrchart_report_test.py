@@ -5,8 +5,8 @@ frame's size (width rounded up to a multiple of 8), with the range of each
 line checked against the cube itself, read with SQL; a hidden chart giving
 its line and no image; the compound chart of
 the explorer sample drawn one image per tile; --size; a report without
-charts; and the failures with the converter's statuses and no image left
-behind.
+charts; and the failures with the converter's statuses, no line printed and
+no image left behind.
 Usage: zrchart_report_test.py ZRCHART GUARDED_CUBE"""
 import os
 import re
@@ -271,6 +271,15 @@ def check_failures(tmp):
             check(what, message in err and len(err.strip().splitlines()) >= 1, "stderr %r" % err)
     check("failures", not os.path.exists(out) or os.listdir(out) == [], "written: %s" %
           (os.listdir(out) if os.path.exists(out) else None))
+
+    # The third chart's image cannot be written (a folder holds its name):
+    # the two drawn before it are taken away again and no line is printed.
+    taken = os.path.join(tmp, "taken")
+    os.makedirs(os.path.join(taken, "03-SimpleBar.bmp"))
+    rc, stdout, err = run([SAMPLE, taken])
+    check("an image cannot be written", rc == 6 and stdout == "" and "03-SimpleBar.bmp" in err,
+          "exit %d: %r %r" % (rc, stdout, err))
+    check("an image cannot be written", os.listdir(taken) == ["03-SimpleBar.bmp"], "left %s" % os.listdir(taken))
 
     # A report without chart frames prints nothing and succeeds.
     rc, stdout, err = run([os.path.join(DATA, "reports", "reporter.zrx"), os.path.join(tmp, "no-charts")])
