@@ -240,6 +240,17 @@ TEST_F(Charts, TilesShortenWithoutAGroupSummaryAndHideTheSummaries) {
   EXPECT_EQ(single->GetTileCols(), 4);
 }
 
+// A stacked chart whose summary row is shown: its set-up hides it, a saved
+// report (ShowSummaryRow reads true by default) shows it again.
+class ShownSummaryStack : public CVZStackedBar {
+public:
+  explicit ShownSummaryStack(CMainDoc *doc) : CVZStackedBar(doc, 0, 0) {
+    Initialize();
+    m_bShowSummaryRow = 1;
+    LoadData(doc, 0, 0);
+  }
+};
+
 TEST(GetLimits, AStackedPercentChartLeavesItsShownSummaryRowOut) {
   struct Case {
     const char *what;
@@ -259,9 +270,9 @@ TEST(GetLimits, AStackedPercentChartLeavesItsShownSummaryRowOut) {
     t.Nest(1, {"Road", "City"});
     t.doc->SetValueMode(c.valueMode);
     t.doc->m_bExplorer = c.explorer;
-    auto chart = t.Load(CHART_STACKED_BAR);
+    ShownSummaryStack chart(t.doc.get());
     int rows = -1, cols = -1;
-    chart->GetLimits(rows, cols);
+    chart.GetLimits(rows, cols);
     EXPECT_EQ(rows, c.want) << c.what;
     EXPECT_EQ(cols, 2) << c.what;
   }

@@ -269,7 +269,9 @@ TEST(ChartLooks, RefusedSettingsKeepTheirStoredValues) {
 }
 
 TEST(ApplyAttributes, ResetsTheSettingsAndTheEngineWords) {
-  Chart chart = MakeChart(CHART_CLUSTERED_BAR);
+  // The base alone: each chart class adds its own words around it.
+  Chart chart(new CVZBase(nullptr, 3, 4));
+  chart->Initialize();
   chart->SetGraphBackground(3);
   chart->SetFramePattern(9);
   chart->SetGroupSpacing(70);

@@ -207,8 +207,8 @@ TEST_F(FeedOverReport, AClusteredChartAnswersTheCubesValuesAndTheMembersLabels) 
   EXPECT_EQ(to, chart->GetDataMax(0));
   EXPECT_EQ(info.pfnLimits(3, &from, &to, info.pContext), 0);
 
-  // Outside the data: the value 1.0 (kept as it is), and the labels of a
-  // row and a column the chart does not have.
+  // Outside the data: the value 1.0 (kept as it is), and the clustered
+  // chart's labels of a row and a column it does not have.
   double value = 0;
   EXPECT_EQ(chart->GetValue(4, 0, &value, 0), 1);
   EXPECT_EQ(value, 1.0);
@@ -216,9 +216,9 @@ TEST_F(FeedOverReport, AClusteredChartAnswersTheCubesValuesAndTheMembersLabels) 
   EXPECT_EQ(value, 1.0);
   CString text;
   EXPECT_EQ(chart->GetLabelText(7, 0, text), 1);
-  EXPECT_STREQ(text, "Drop Rows Here");
+  EXPECT_STREQ(text, "Drop Clusters Here");
   EXPECT_EQ(chart->GetLabelText(-1, 5, text), 1);
-  EXPECT_STREQ(text, "Drop Columns Here");
+  EXPECT_STREQ(text, "Drop Bars Here");
   EXPECT_EQ(chart->GetLabelText(-1, -1, text), 0);
 }
 
