@@ -451,7 +451,7 @@ void CVZCorrelation::LayoutFrame(CDC *pDC, const CRect &rect) {
     nBottom = subtitle.top + 4250;
   }
   if (m_bTileMode)
-    FitTileFrame(pDC, rect, nLeft, nRight);
+    FitTileEdges(pDC, rect, nLeft, nRight);
   ChartEngine::SetAttrSL(m_pGraph, kAttrFrame, Box{Short(nLeft), Short(nTop), Short(nRight), Short(nBottom)});
   ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAll, kAll, kAttrPlacement, INT16(0));
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAll, kAll, kAttrPlacement, INT16(0));
@@ -462,7 +462,7 @@ void CVZCorrelation::LayoutFrame(CDC *pDC, const CRect &rect) {
   ChartEngine::SetAttrSL(m_pGraph, kAttrY2TitleBox, box);
 }
 
-void CVZCorrelation::FitTileFrame(CDC *pDC, const CRect &rect, int &nLeft, int &nRight) {
+void CVZCorrelation::FitTileEdges(CDC *pDC, const CRect &rect, int &nLeft, int &nRight) {
   const int n = rect.Width() > 0 ? rect.Width() : 1;
   INT16 nSeries = 0, nGroups = 0;
   ChartEngine::GetSeriesGroupCount(m_pGraph, 1, nSeries, nGroups);

@@ -89,7 +89,7 @@ private:
   void DrawColorKey(CDC *pDC, int nAxis, const CRect &rect);
   // In tile mode: the frame's left and right edges that leave room for
   // the category labels.
-  void FitTileFrame(CDC *pDC, const CRect &rect, int &nLeft, int &nRight);
+  void FitTileEdges(CDC *pDC, const CRect &rect, int &nLeft, int &nRight);
   // The device width of the widest category label in title record 1's
   // font.
   int WidestCategoryLabel(CDC *pDC);
