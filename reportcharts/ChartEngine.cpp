@@ -351,4 +351,40 @@ INT16 CalcSelectionHandles(DrawEnvironment *pEnv, SelList *pList) {
 
 INT16 HoldCount(int nCount) { return INT16(std::clamp(nCount, 0, 32767)); }
 
+INT16 ScaleWidthToEngine(DrawEnvironment *pEnv, INT16 nWidth) {
+  Log("dvScaleWidth", {}, !pEnv);
+  return pEnv ? dvScaleWidth(pEnv, nWidth) : nWidth;
+}
+
+INT16 VirtualToDeviceHeight(DrawEnvironment *pEnv, INT16 nHeight) {
+  Log("vdScaleHeight", {}, !pEnv);
+  return pEnv ? vdScaleHeight(pEnv, nHeight) : nHeight;
+}
+
+void VirtualToDeviceRect(DrawEnvironment *pEnv, Rect32 &rect) {
+  Call *pCall = Log("vdRect", {}, !pEnv);
+  LogBytes(pCall, &rect, sizeof rect);
+  if (pEnv)
+    vdRect(pEnv, &rect);
+}
+
+void DeviceToVirtualRect(DrawEnvironment *pEnv, Rect32 &rect) {
+  Call *pCall = Log("dvRect", {}, !pEnv);
+  LogBytes(pCall, &rect, sizeof rect);
+  if (pEnv)
+    dvRect(pEnv, &rect);
+}
+
+INT16 PlaceDefaultElements(Graph *pGraph, INT16 nFlags, INT16 nLegend, INT16 nWidth, INT16 nHeight) {
+  Call *pCall = Log("KX_PlaceDefaultElements", {}, !pGraph);
+  LogBytes(pCall, &nFlags, sizeof nFlags);
+  return pGraph ? KX_PlaceDefaultElements(pGraph, nFlags, nLegend, nWidth, nHeight) : kNoGraph;
+}
+
+INT16 SetRiserDetNodeLimit(Graph *pGraph, INT16 nLimit) {
+  Call *pCall = Log("SetRiserDetNodeLimit", {}, !pGraph);
+  LogBytes(pCall, &nLimit, sizeof nLimit);
+  return pGraph ? ::SetRiserDetNodeLimit(pGraph, nLimit) : kNoGraph;
+}
+
 }  // namespace ChartEngine

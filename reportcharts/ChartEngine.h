@@ -149,4 +149,15 @@ INT16 CalcSelectionHandles(DrawEnvironment *pEnv, SelList *pList);
 // A count held to what the engine's 16-bit counts can carry.
 INT16 HoldCount(int nCount);
 
+// Between device and virtual units on the environment (unchanged without
+// one; ScaleHeightToEngine is the device-to-virtual height), the rectangle
+// forms in place.
+INT16 ScaleWidthToEngine(DrawEnvironment *pEnv, INT16 nWidth);
+INT16 VirtualToDeviceHeight(DrawEnvironment *pEnv, INT16 nHeight);
+void VirtualToDeviceRect(DrawEnvironment *pEnv, Rect32 &rect);
+void DeviceToVirtualRect(DrawEnvironment *pEnv, Rect32 &rect);
+// The engine places (and sizes) the elements the flags name.
+INT16 PlaceDefaultElements(Graph *pGraph, INT16 nFlags, INT16 nLegend, INT16 nWidth, INT16 nHeight);
+INT16 SetRiserDetNodeLimit(Graph *pGraph, INT16 nLimit);
+
 }  // namespace ChartEngine

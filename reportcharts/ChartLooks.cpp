@@ -335,6 +335,14 @@ CVZBase::TitleInfo *CVZBase::GetTitleRecord(int nRecord) {
   return nRecord >= 0 && nRecord < kTitleRecords ? &m_Titles[nRecord] : nullptr;
 }
 
+void CVZBase::GetTitleFont(int nRecord, CFontAtom &font) {
+  const TitleInfo *pTitle = GetTitleRecord(nRecord);
+  if (pTitle && !pTitle->nUseDefaultFont)
+    font = pTitle->font;
+  else if (pTitle && (!m_pDoc || !m_pDoc->GetDefaultFont(&font)))
+    SetBuiltInTitleFont(font);
+}
+
 // ---- cell looks -------------------------------------------------------------------
 
 void CVZBase::ApplyCellLooks() {

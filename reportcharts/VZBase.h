@@ -453,6 +453,37 @@ public:
   int FormatByCell(int nRow, int nCol, double dValue, CNumFormatAtom *pAtom, CString &text);
   CSize MeasureAxisLabel(CDC *pDC, int nRecord);
 
+  // ---- the frame and title layout every chart class shares ----------------
+  // Fits a font's height to a text in a device box: from its point size
+  // down one pixel at a time, never below 1 pixel. nHeight (negative
+  // pixels) is stored into the font as well. Always 1.
+  static int FitFontHeight(CDC *pDC, const CString &text, CFontAtom &font, const CRect &box, int &nHeight);
+  // The extent of a text drawn with a font, selected into and out of dc.
+  static CSize MeasureText(CDC *pDC, const CString &text, CFontAtom &font);
+  // The plot frame (attribute 492) and the chart area, both in device units.
+  void GetFrameRects(CRect &frame, CRect &area);
+  // The chart area in virtual units (left, top, right, bottom; top > bottom).
+  static CRect GetChartAreaRect();
+  // Moves and sizes a device box: horizontal 0 keeps the left edge, 1
+  // centres, 2 keeps the right; vertical 0 keeps the bottom, 1 centres, 2
+  // keeps the top; any other value leaves that direction alone.
+  static void AlignBox(int nHAlign, int nVAlign, int nWidth, int nHeight, CRect &rect);
+  // Between the engine's four INT16 (left, top, right, bottom) and a rect.
+  static CRect ToRect(const INT16 *pBox);
+  static void ToShortRect(const CRect &rect, INT16 *pBox);
+  // The font a title record draws with: the document's default when the
+  // record says so.
+  void GetTitleFont(int nRecord, CFontAtom &font);
+  // A title record's font height in virtual units: the device pixels of
+  // its point size, then scaled to the engine; 0 for no such record.
+  int TitleFontHeight(CDC *pDC, int nRecord);
+  // Fits a text with a record's font into a device box and stores the
+  // virtual height H on the object as attribute 498 = -H, and 482 = H when
+  // asked; H.
+  int FitTextToObject(CDC *pDC, const CString &text, int nRecord, const CRect &box, int nObject, BOOL bAlsoSize);
+  // Attribute 498 of an object (all series and groups): -height, or 0.
+  void SetObjectFontHeight(int nObject, int nHeight);
+
   CMainDoc *GetDocument() const { return m_pDoc; }
   BOOL IsTileMode() const { return m_bTileMode; }
   int GetTileRows() const { return m_nTileRows; }
