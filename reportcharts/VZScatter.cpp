@@ -432,9 +432,45 @@ void CVZCorrelation::DrawColorKey(CDC *pDC, int nAxis, const CRect &rect) {
   pDC->FillRect(&box, pBrush);
 }
 
-void CVZScatter::LayoutTitles(CDC *, const CRect &) {}
+namespace {
 
-void CVZCorrelation::LayoutTitles(CDC *, const CRect &) {}
+// The second value-axis title (object 305) fitted above the frame, over
+// the chart area's full width or its left half less 20 units.
+void FitSecondTitle(CVZBase &chart, CDC *pDC, bool bHalfWidth) {
+  const CVZBase::TitleInfo *pTitle = chart.GetTitleRecord(3);
+  if (!pTitle->nAutoFont) {
+    chart.SetObjectFontHeight(kObjY2Title, 0);
+    return;
+  }
+  CRect frame, area;
+  chart.GetFrameRects(frame, area);
+  area.bottom = frame.top;
+  if (bHalfWidth)
+    area.right = area.left + area.Width() / 2 - 20;
+  chart.FitTextToObject(pDC, chart.GetTitleRecordText(3), 3, area, kObjY2Title, 0);
+}
+
+}  // namespace
+
+void CVZScatter::LayoutTitles(CDC *pDC, const CRect &) {
+  SetValueLabelSize(pDC);
+  SetXLabelSize(pDC, kObjXLabels);
+  FitValueAxisTitle(pDC);
+  FitSecondTitle(*this, pDC, false);
+  FitRowTitle(pDC);
+}
+
+void CVZCorrelation::LayoutTitles(CDC *pDC, const CRect &rect) {
+  SizeCategoryLabels(pDC);
+  DecideLabelStagger(pDC, rect.bottom);
+  SetValueLabelSize(pDC);
+  SetXLabelSize(pDC, kObjY2Labels);
+  SizeDataValueFont(pDC);
+  FitRowTitle(pDC);
+  FitValueAxisTitle(pDC);
+  FitSecondTitle(*this, pDC, true);
+}
+
 
 void CVZCorrelation::LayoutFrame(CDC *pDC, const CRect &rect) {
   int nLeft = -11633, nTop = 15383, nRight = 11633, nBottom = -11633;
@@ -490,7 +526,20 @@ void CVZCorrelation::FitTileEdges(CDC *pDC, const CRect &rect, int &nLeft, int &
   }
 }
 
-int CVZCorrelation::WidestCategoryLabel(CDC *) { return 0; }
+int CVZCorrelation::WidestCategoryLabel(CDC *pDC) {
+  INT16 nSeries = 0, nGroups = 0;
+  ChartEngine::GetSeriesGroupCount(m_pGraph, 1, nSeries, nGroups);
+  CFontAtom font;
+  GetTitleFont(1, font);
+  int nWidest = 0;
+  for (int j = 0; j < nGroups; ++j) {
+    int nRow = -1, nCol = j;
+    CString text;
+    if (MapToDocument(nRow, nCol, 1) && GetLabelText(-1, nCol, text))
+      nWidest = std::max<int>(nWidest, MeasureText(pDC, text, font).cx);
+  }
+  return nWidest;
+}
 
 // ---- data ----------------------------------------------------------------------
 

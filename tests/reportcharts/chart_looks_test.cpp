@@ -619,8 +619,9 @@ TEST(ApplyDrawFonts, WithoutADocumentTheTitlesUseTheCaptionFaceAtTenPoints) {
       objects.push_back(c.object);
     }
   }
-  // An XY chart sets both value-axis titles and their labels.
-  EXPECT_EQ(objects, (std::vector<int>{299, 296, 305, 302}));
+  // An XY chart sets both value-axis titles and their labels (the
+  // scatter's second axis labels its x values).
+  EXPECT_EQ(objects, (std::vector<int>{299, 296, 305, 290}));
 }
 
 TEST(StatLines, ValuesAndTheEngineRecords) {

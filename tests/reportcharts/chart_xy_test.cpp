@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -383,6 +384,53 @@ TEST(XYFrames, TheCorrelationFrameStepsOutsideAndInTileMode) {
       chart.PlaceAxisTitle(&dc, which, rect, placed, 0);
       EXPECT_EQ(chart.Box(which == 2 ? 55 : 56), (std::vector<INT16>{placed[0], placed[1], placed[2], placed[3]}));
     }
+  }
+}
+
+// A device context whose texts are 7 pixels a character wide and 12 high.
+class MeasuringDC : public CvDC {
+public:
+  CSize GetTextExtent(const CString &text) override { return CSize(7 * text.GetLength(), 12); }
+  CSize GetTextExtent(const char *pszText, int nCount) override {
+    return CSize(7 * (nCount < 0 ? int(std::strlen(pszText)) : nCount), 12);
+  }
+};
+
+// Category labels of seven characters.
+class Labelled : public XY<CVZCorrelation> {
+public:
+  using XY<CVZCorrelation>::XY;
+  int GetLabelText(int nRow, int nCol, CString &text) override {
+    if (nRow != -1 || nCol < 0) return CVZCorrelation::GetLabelText(nRow, nCol, text);
+    text = "Q1 2024";
+    return 1;
+  }
+};
+
+TEST(XYFrames, InTileModeTheCorrelationFrameLeavesRoomForItsCategoryLabels) {
+  // A 400-unit wide tile: margin 20 x 32766 / 400 = 1638; labels 49 wide
+  // give c = 73, 5979 virtual units, shrunk by 2/3 while each group gets
+  // no more than the margin.
+  struct {
+    const char *name;
+    int columns;
+    BOOL formatY1;
+    INT16 left, right;
+  } cases[] = {{"four groups fit at once", 4, 1, -8766, 8766},
+               {"forty groups shrink to the last try", 40, 1, -13025, 13025},
+               {"without left labels the room is split", 4, 0, -11756, 5777}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Labelled chart(nullptr, 2, c.columns, 1);
+    // Without a document a tile counts only the columns it is given.
+    chart.m_nTileCols = c.columns;
+    chart.LoadData(nullptr, 2, c.columns);
+    chart.m_bFormatY1Labels = c.formatY1;
+    MeasuringDC dc;
+    chart.LayoutFrame(&dc, CRect(0, 0, 400, 300));
+    const std::vector<INT16> frame = chart.Box(492);
+    EXPECT_EQ(frame[0], c.left);
+    EXPECT_EQ(frame[2], c.right);
   }
 }
 
