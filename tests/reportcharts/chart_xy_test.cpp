@@ -22,6 +22,7 @@
 #include "VZScatter.h"
 #include "ZRDatagrid.h"
 #include "vDC.h"
+#include "winmath.h"
 
 namespace {
 
@@ -347,6 +348,42 @@ TEST(XYCharts, InTileModeTheScatterTellsEveryPointOfTheTileWhetherItHides) {
   EXPECT_EQ(points, (std::vector<INT16>{0, 1, 2}));
 }
 
+TEST(XYCharts, CellLooksReachOnlyTheFocusRowsPointOrBar) {
+  XY<CVZScatter> scatter(nullptr, 3, 4);
+  XY<CVZCorrelation> correlation(nullptr, 3, 4);
+  const int focus = scatter.GetFocusRow();
+  ASSERT_EQ(correlation.GetFocusRow(), focus);
+  struct {
+    CVZBase *chart;
+    int row;
+    INT16 object, series, group;
+  } cases[] = {{&scatter, focus, 259, 2, 0},
+               {&correlation, focus, 286, 0, 2},
+               {&scatter, focus + 1, 0, 0, 0},
+               {&correlation, focus + 1, 0, 0, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.chart->GetChartType()) + " row " + std::to_string(c.row));
+    Recording rec;
+    const int result = c.chart->ApplyCellLook(c.row, 2, 1, ChartRGB(10, 20, 30), ChartRGB(40, 50, 60), nullptr);
+    const auto colours = [&] {
+      std::vector<ChartEngine::Call> out;
+      for (const auto &call : rec.recorder.CallsOf("SetObjectAttr"))
+        if (call.code == 461) out.push_back(call);
+      return out;
+    }();
+    if (!c.object) {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(colours.empty());
+      continue;
+    }
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_EQ(colours[0].object, c.object);
+    EXPECT_EQ(colours[0].series, c.series);
+    EXPECT_EQ(colours[0].group, c.group);
+    EXPECT_EQ(Word(colours[0].value, 0), 10 << 8);
+  }
+}
+
 // ---- frames -----------------------------------------------------------------------
 
 TEST(XYFrames, TheCorrelationFrameStepsOutsideAndInTileMode) {
@@ -431,6 +468,37 @@ TEST(XYFrames, InTileModeTheCorrelationFrameLeavesRoomForItsCategoryLabels) {
     const std::vector<INT16> frame = chart.Box(492);
     EXPECT_EQ(frame[0], c.left);
     EXPECT_EQ(frame[2], c.right);
+  }
+}
+
+TEST(XYTitles, TheSecondTitleAndItsLabelsTakeTheSecondRecordsHeightOnlyWithAutoFont) {
+  // Texts measure nothing here, so the fit stops at the built-in 10
+  // points: 13 pixels at 96 dots per inch.
+  const int pixels = MulDiv(10, 96, 72);
+  for (int autoFont : {1, 0}) {
+    XY<CVZScatter> scatter(nullptr, 2, 4);
+    XY<CVZCorrelation> correlation(nullptr, 2, 4);
+    struct {
+      CVZBase *chart;
+      CVZBase::TitleInfo *record;
+      INT16 labels;
+    } cases[] = {{&scatter, &scatter.m_Titles[3], 290}, {&correlation, &correlation.m_Titles[3], 302}};
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::to_string(c.chart->GetChartType()) + (autoFont ? " auto" : " fixed"));
+      c.record->nAutoFont = SHORT(autoFont);
+      c.record->text = "Cost";
+      const CRect rect(0, 0, 400, 300);
+      c.chart->SetDestRect(rect);
+      CvDC dc;
+      c.chart->LayoutFrame(&dc, rect);
+      c.chart->LayoutTitles(&dc, rect);
+      const INT16 expected = autoFont ? INT16(-dvScaleHeight(c.chart->GetDrawEnvironment(), INT16(pixels))) : 0;
+      INT16 title = -1, labels = -1;
+      ChartEngine::GetObjAttr(c.chart->GetGraph(), 305, -3, -3, 498, title);
+      ChartEngine::GetObjAttr(c.chart->GetGraph(), c.labels, -3, -3, 498, labels);
+      EXPECT_EQ(title, expected);
+      EXPECT_EQ(labels, expected);
+    }
   }
 }
 
