@@ -397,9 +397,10 @@ int CVZCorrelation::DrawInRect(CDC *pDC, int nLeft, int nTop, int nRight, int nB
 
 void CVZCorrelation::Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom) {
   CVZ2dBase::Draw(pDC, nLeft, nTop, nRight, nBottom);
-  if (!pDC)
-    return;
   const CRect rect(nLeft, nTop, nRight, nBottom);
+  // No keys beside a chart the base did not draw.
+  if (!pDC || !IsVisible() || !IsDataConsistent() || rect.Width() <= 0 || rect.Height() <= 0)
+    return;
   for (int nAxis = 0; nAxis < 2; ++nAxis)
     DrawColorKey(pDC, nAxis, rect);
 }

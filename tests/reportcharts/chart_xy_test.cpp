@@ -554,6 +554,14 @@ TEST(CorrelationKeys, EachShownAxisGetsAKeyInItsSeriesColourBesideItsTitle) {
   ASSERT_EQ(rightOnly.fills.size(), 1u);
   EXPECT_EQ(rightOnly.fills[0].brush.lbColor, chart.GetSeriesColor(1));
   chart.Draw(nullptr, rect.left, rect.top, rect.right, rect.bottom);
+  // Nor beside a chart that is not drawn.
+  KeyDC hidden;
+  chart.SetVisible(0);
+  chart.Render(&hidden, rect.left, rect.top, rect.right, rect.bottom, nullptr, kBothAxes);
+  EXPECT_TRUE(hidden.fills.empty());
+  chart.SetVisible(1);
+  chart.Render(&hidden, rect.left, rect.top, rect.left, rect.bottom, nullptr, kBothAxes);
+  EXPECT_TRUE(hidden.fills.empty());
 }
 
 TEST(CorrelationKeys, AMonochromeKeyWithoutItsPatternBrushStaysUnfilled) {
