@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +17,9 @@
 
 #include "ChartEngine.h"
 #include "ChartReport.h"
+#include "DataScrollFrame.h"
+#include "MainView.h"
+#include "PageFrames.h"
 #include "DataManager.h"
 #include "DrawObjects.h"
 #include "MainApp.h"
@@ -594,28 +599,51 @@ protected:
   }
 };
 
-TEST_F(XYOverReport, BothAxisRangesAreRevenueAndCostOverTheFocusRow) {
-  auto scatter = Open<CVZScatter>();
-  auto correlation = Open<CVZCorrelation>();
+// The sample report of the product, whose frames hold a scatter and a
+// correlation chart among others.
+class SampleReport : public chart_test::LoadedReport {
+protected:
+  void SetUp() override {
+    const std::string text = report_test::ReadFixture("../../../data/reports/sales-charts.zrx.in");
+    ASSERT_FALSE(text.empty());
+    path = std::filesystem::temp_directory_path() / ("chart-" + std::to_string(::getpid()) + "-sales-charts.zrx");
+    std::ofstream(path, std::ios::binary) << text;
+    WORD connection = 0;
+    doc = LoadReportDocument(path.c_str(), CString(), connection);
+    ASSERT_NE(doc, nullptr);
+    handle = connection;
+  }
+  template <class Chart> Chart *FrameChart() {
+    for (CFrame *pFrame : ListedFrames(doc->GetMainView()->GetPageFrames()->GetFrames()))
+      if (pFrame->IsKind(FRAME_KIND_GRAPH))
+        if (auto *pChart = dynamic_cast<Chart *>(static_cast<CDataScrollFrame *>(pFrame)->GetChart())) return pChart;
+    return nullptr;
+  }
+};
+
+TEST_F(SampleReport, TheFramesXYChartsRangeOverRevenueAndCostOfTheFocusRow) {
+  CVZScatter *scatter = FrameChart<CVZScatter>();
+  CVZCorrelation *correlation = FrameChart<CVZCorrelation>();
+  ASSERT_NE(scatter, nullptr);
+  ASSERT_NE(correlation, nullptr);
+  ASSERT_EQ(scatter->GetColCount(), 3);
   const int focus = scatter->GetFocusRow();
   ASSERT_GE(focus, 0);
   ASSERT_LT(focus, 4);
   ASSERT_EQ(correlation->GetFocusRow(), focus);
-  double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
   const char *measures[2] = {"revenue", "cost"};
-  for (int axis = 0; axis < 2; ++axis)
-    for (const char *year : kCols) {
-      const double v = CubeValue(measures[axis], kRows[focus], year);
-      low[axis] = std::min(low[axis], v);
-      high[axis] = std::max(high[axis], v);
-    }
-  ASSERT_NE(low[0], low[1]);
   for (int axis = 0; axis < 2; ++axis) {
     SCOPED_TRACE(measures[axis]);
-    EXPECT_NEAR(scatter->GetDataMin(axis), low[axis], 0.005);
-    EXPECT_NEAR(scatter->GetDataMax(axis), high[axis], 0.005);
-    EXPECT_NEAR(correlation->GetDataMin(axis), low[axis], 0.005);
-    EXPECT_NEAR(correlation->GetDataMax(axis), std::max(high[axis], 0.0), 0.005);
+    double low = 1e300, high = -1e300;
+    for (const char *year : kCols) {
+      const double v = CubeValue(measures[axis], kRows[focus], year);
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+    EXPECT_NEAR(scatter->GetDataMin(axis), low, 0.005);
+    EXPECT_NEAR(scatter->GetDataMax(axis), high, 0.005);
+    EXPECT_NEAR(correlation->GetDataMin(axis), low, 0.005);
+    EXPECT_NEAR(correlation->GetDataMax(axis), std::max(high, 0.0), 0.005);
   }
 }
 
