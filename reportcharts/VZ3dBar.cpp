@@ -1,9 +1,16 @@
 #include "VZ3dBar.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "AxisMap.h"
 #include "ChartSettings.h"
+#include "DeviceContext.h"
 #include "DGNamePool.h"
 #include "MainDoc.h"
 #include "PrivateHeap.h"
+#include "ReportAxes.h"
+#include "ReportAxis.h"
 #include "ZRByteStream.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
@@ -15,7 +22,459 @@ namespace {
 constexpr int kMatrixRows = 4;
 constexpr int kPoints = 3;
 
+// Every series or every group of an object.
+constexpr INT16 kAll = -3;
+
+// Graph-wide attribute codes of the 3-D look.
+constexpr INT16 kAttrWallLook = 261;
+constexpr INT16 kAttrGridFlag = 263;
+constexpr INT16 kAttrViewFrame = 265;
+constexpr INT16 kAttrLabelFit = 274;
+constexpr INT16 kAttrGridsOfAxis0 = 277;
+constexpr INT16 kAttrGridsOfAxis1 = 278;
+constexpr INT16 kAttrGridsOfAxis2 = 280;
+constexpr INT16 kAttrRiserSizes = 294;
+constexpr INT16 kAttr315 = 315;
+constexpr INT16 kAttrGroupTitleShown = 319;
+constexpr INT16 kAttrValueAxisA = 321;
+constexpr INT16 kAttrValueAxisB = 323;
+constexpr INT16 kAttr324 = 324;
+constexpr INT16 kAttrSeriesTitleShown = 326;
+constexpr INT16 kAttrWalls[] = {327, 329, 330};
+constexpr INT16 kAttrPresetView = 336;
+constexpr INT16 kAttrView = 337;
+constexpr INT16 kAttrTranslucency = 341;
+constexpr INT16 kAttrSeriesColorsOn = 449;
+constexpr INT16 kAttrSeriesColor = 450;
+constexpr INT16 kAttrGraphType = 484;
+constexpr INT16 kAttrHiddenRow = 45;
+constexpr INT16 kAttrHiddenColumn = 238;
+
+// Per-object attribute codes.
+constexpr INT16 kAttrFill = 467;
+constexpr INT16 kAttrLineColor = 487;
+
+// Objects.
+constexpr int kObjRisers = 540;
+constexpr int kObjEdges[] = {524, 525, 526, 521};
+constexpr int kObjFaces[] = {521, 522, 523, 528, 529, 530, 537, 538, 539};
+constexpr int kObjAxisLabels[] = {532, 559};
+constexpr int kObjSeriesLabels = 553;
+constexpr int kObjGroupLabels = 513;
+constexpr int kObjSeriesTitle = 556;
+constexpr int kObjGroupTitle = 516;
+constexpr int kObjAxisTitleFonts[] = {532, 559, 535, 562};
+
+constexpr int kLabelLayer = 1;
+constexpr INT16 kLabelFit = 60;
+constexpr INT16 kViewFrame[2] = {33, 15};
+constexpr int kLastPresetView = 15;
+constexpr int kMaxRiserSize = 200;
+constexpr int kDefaultRiserSize = 40;
+constexpr INT16 kOpaque = 100;
+constexpr INT16 kTranslucent = 30;
+constexpr COLORREF kLightGrey = ChartRGB(192, 192, 192);
+constexpr COLORREF kDarkGrey = ChartRGB(96, 96, 96);
+constexpr COLORREF kWhite = ChartRGB(255, 255, 255);
+
+// Background kinds.
+constexpr int kKindPlain = 1;
+constexpr int kKindPattern = 2;
+constexpr int kKindWash = 3;
+constexpr int kKindPicture = 4;
+
+#pragma pack(push, 1)
+// The riser look handed to the engine's translucent-riser setter.
+struct TranslucencyRecord {
+  INT16 nKind;
+  INT16 nSeries;
+  INT16 nGroup;
+  INT16 nLevel;
+  INT16 bRemove;
+  INT16 nReadTarget;
+  CVZBase::EngineColor color;
+};
+
+// A face's wash or picture fill. The picture is named, never opened here:
+// the name is text cut to its field and always ends in a NUL.
+struct FaceFillRecord {
+  INT16 nKind;
+  CVZBase::EngineColor washBegin;
+  CVZBase::EngineColor washEnd;
+  INT16 nWashDirection;
+  INT16 nPictureScale;
+  char szPicture[126];
+};
+#pragma pack(pop)
+static_assert(sizeof(TranslucencyRecord) == 18);
+static_assert(sizeof(FaceFillRecord) == 144);
+
+struct IndexFlagRecord {
+  INT16 nIndex;
+  INT16 nFlag;
+};
+static_assert(sizeof(IndexFlagRecord) == 4);
+
+INT16 ToRiserSize(int n) { return INT16(n < 0 || n > kMaxRiserSize ? kDefaultRiserSize : n); }
+
 }  // namespace
+
+int CVZ3dBar::FrameHook(int nTile) {
+  TileDrawHook(nTile);
+  return 0;
+}
+
+int CVZ3dBar::ReverseRow(int nRow) {
+  int n = m_bTileMode ? m_nTileRows : m_nRows;
+  if (n > kMaxChartCategories) {
+    INT16 nSeries = 0, nGroups = 0;
+    ChartEngine::GetSeriesGroupCount(m_pGraph, 1, nSeries, nGroups);
+    n = nSeries;
+  }
+  if (m_bTileMode)
+    return m_nTileRow + (n - 1 - (nRow - m_nTileRow));
+  return n - nRow - 1;
+}
+
+// ---- view and risers ------------------------------------------------------------------
+
+void CVZ3dBar::SetViewAngle(int nAngle) {
+  // The engine's view table starts at preset 1: a negative number would
+  // index before it.
+  if (nAngle < 0 || nAngle > kLastPresetView)
+    nAngle = 1;
+  m_nViewAngle = INT16(nAngle);
+  if (nAngle != 0) {
+    ChartEngine::SetNumberSL(m_pGraph, kAttrPresetView, nAngle);
+    ChartEngine::SetAttrSL(m_pGraph, kAttrViewFrame, kViewFrame);
+  } else {
+    ChartEngine::SetAttrSL(m_pGraph, kAttrView, m_View);
+  }
+}
+
+void CVZ3dBar::SetRiserSizes(int nX, int nY, int nZ) {
+  m_nRiserX = ToRiserSize(nX);
+  m_nRiserY = ToRiserSize(nY);
+  m_nRiserZ = ToRiserSize(nZ);
+  const INT16 sizes[3] = {m_nRiserX, m_nRiserY, m_nRiserZ};
+  ChartEngine::SetAttrSL(m_pGraph, kAttrRiserSizes, sizes);
+}
+
+void CVZ3dBar::SetRiserShape(int nShape) {
+  m_nRiserShape = nShape;
+  const INT16 type[2] = {0, INT16(nShape)};
+  ChartEngine::SetAttrSL(m_pGraph, kAttrGraphType, type);
+}
+
+// ---- translucency map -----------------------------------------------------------------
+
+BOOL CVZ3dBar::IsRankCategory(int nAxis, int nVisible) {
+  CAxisMapSet *pMaps = m_pDoc ? GetAxisMaps() : nullptr;
+  CAxisMap *pMap = pMaps ? pMaps->GetMap(nAxis) : nullptr;
+  const int nActual = pMap && nVisible >= 0 ? pMap->VisibleToActual(nVisible) : -1;
+  return nActual >= 0 && pMaps->GetAxes() &&
+         pMaps->GetAxes()->IsRankMember(nAxis, nActual, AXIS_LIST_DISPLAYED, nullptr);
+}
+
+BOOL CVZ3dBar::HasMemberLook(int nAxis, int nVisible) {
+  CAxisMapSet *pMaps = m_pDoc ? GetAxisMaps() : nullptr;
+  CAxisMap *pMap = pMaps ? pMaps->GetMap(nAxis) : nullptr;
+  const int nActual = pMap && nVisible >= 0 ? pMap->VisibleToActual(nVisible) : -1;
+  DWORD value = 0;
+  return nActual >= 0 && m_MemberLooks[0].LookupMember(nAxis, nActual, AXIS_LIST_DISPLAYED, value);
+}
+
+int CVZ3dBar::ApplyRiser(int nRow, int nCol) {
+  if (!m_bTransMap)
+    return 0;
+  int nSeries = ReverseRow(nRow), nGroup = nCol;
+  if (m_bHideRankCategories) {
+    if (IsRankCategory(0, nRow) || IsRankCategory(1, nCol))
+      return 0;
+    // Hidden rank categories take no place among the engine's series and
+    // groups.
+    int nRows = 0, nCols = 0;
+    GetVisibleCounts(nRows, nCols);
+    for (int r = nRow; r < nRows; ++r)
+      nSeries -= IsRankCategory(0, r) ? 1 : 0;
+    for (int c = 0; c < nCol; ++c)
+      nGroup -= IsRankCategory(1, c) ? 1 : 0;
+  }
+  const BOOL bLook = m_MemberLooks[0].GetCount() != 0 && (HasMemberLook(0, nRow) || HasMemberLook(1, nCol));
+  const TranslucencyRecord record{1, INT16(nSeries), INT16(nGroup), bLook ? kTranslucent : kOpaque, 0, 0,
+                                  ToEngineColor(0)};
+  ChartEngine::SetAttrSL(m_pGraph, kAttrTranslucency, record);
+  return 1;
+}
+
+void CVZ3dBar::ApplyRiserToAll() {
+  int nRows = 0, nCols = 0;
+  GetVisibleCounts(nRows, nCols);
+  for (int r = 0; r < nRows; ++r)
+    for (int c = 0; c < nCols; ++c)
+      ApplyRiser(r, c);
+}
+
+int CVZ3dBar::SaveRiserLooks(const CMemberValueMap &looks) {
+  // The chart outlives the document's heaps: its key copies live on the
+  // general heap.
+  CCurrentHeapScope general(nullptr);
+  m_MemberLooks[1].Copy(m_MemberLooks[0]);
+  m_MemberLooks[0].Copy(looks);
+  return 1;
+}
+
+int CVZ3dBar::ApplyRiserLooks() {
+  if (m_MemberLooks[0].GetCount() == 0)
+    return 0;
+  CMemberValueMap none;
+  none.Bind(m_MemberLooks[0].GetAxes());
+  SaveRiserLooks(none);
+  ApplyRiserToAll();
+  return 1;
+}
+
+int CVZ3dBar::RestoreRiserLooks() {
+  {
+    CCurrentHeapScope general(nullptr);
+    m_MemberLooks[0].Copy(m_MemberLooks[1]);
+    m_MemberLooks[1].RemoveAll();
+  }
+  ApplyRiserToAll();
+  return 1;
+}
+
+// ---- set-up ---------------------------------------------------------------------------
+
+int CVZ3dBar::ApplyAttributes() {
+  SetRiserShape(0);
+  for (INT16 nCode : kAttrWalls)
+    ChartEngine::SetNumberSL(m_pGraph, nCode, 1);
+  // The custom view starts as the template left it.
+  ChartEngine::GetAttrSL(m_pGraph, kAttrView, m_View);
+  ChartEngine::SetNumberSL(m_pGraph, kAttr315, 1);
+  ChartEngine::SetNumberSL(m_pGraph, kAttr324, 0);
+  SetEdgeColor(kLightGrey);
+  CVZBase::ApplyAttributes();
+  m_nValueSource = 2;
+  ChartEngine::SetNumberSL(m_pGraph, kAttrWallLook, 1);
+  for (int nObject : kObjAxisLabels)
+    ChartEngine::SetLayerAttr(m_pGraph, kLabelLayer, INT16(nObject), kAll, kAll, kAttrLabelFit, &kLabelFit,
+                              sizeof kLabelFit);
+  for (ScrollInfo &scroll : m_Scroll)
+    scroll.nUseBar = 0;
+  return 1;
+}
+
+void CVZ3dBar::AfterLoad() {
+  SetViewAngle(m_nViewAngle);
+  SetRiserSizes(m_nRiserX, m_nRiserY, m_nRiserZ);
+  SetRiserShape(m_nRiserShape);
+  CVZBase::AfterLoad();
+}
+
+void CVZ3dBar::ApplyAxes() {
+  const ChartEngine::ScaleRecord scale{m_bManualScale, m_dScaleMax, m_dScaleMin};
+  ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScale3d, scale);
+  INT16 nFirst = 0, nSecond = 0;
+  switch (m_nShowPrimeAxis) {
+  case 0: nFirst = 1; break;
+  case 1: nSecond = 1; break;
+  case 2: nFirst = nSecond = 1; break;
+  default: break;
+  }
+  ChartEngine::SetNumberSL(m_pGraph, kAttrValueAxisA, nFirst);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrValueAxisB, nSecond);
+}
+
+void CVZ3dBar::ApplyGrids() {
+  auto shown = [&](int nSlot) { return INT16(m_Grid[nSlot].nShowGrid ? -1 : 0); };
+  auto both = [&](INT16 nFirstCode, INT16 nSecondCode, INT16 nAxis, INT16 nFlag) {
+    const IndexFlagRecord record{nAxis, nFlag};
+    ChartEngine::SetAttrSL(m_pGraph, nFirstCode, record);
+    ChartEngine::SetAttrSL(m_pGraph, nSecondCode, record);
+  };
+  both(kAttrGridsOfAxis1, kAttrGridsOfAxis0, 2, shown(0));
+  both(kAttrGridsOfAxis0, kAttrGridsOfAxis2, 0, shown(1));
+  both(kAttrGridsOfAxis1, kAttrGridsOfAxis2, 1, shown(2));
+  const IndexFlagRecord lines{INT16(m_Grid[0].nAutoGrid ? 0 : 1), m_Grid[0].nGridLines};
+  ChartEngine::SetAttrSL(m_pGraph, kAttrGridFlag, lines);
+}
+
+// ---- colours, patterns, fonts -----------------------------------------------------------
+
+void CVZ3dBar::ApplySeriesColors() {
+  if (m_bTileMode) {
+    CVZBase::ApplySeriesColors();
+    return;
+  }
+  ChartEngine::SetNumberSL(m_pGraph, kAttrSeriesColorsOn, 1);
+  INT16 nSeries = 0, nGroups = 0;
+  ChartEngine::GetSeriesGroupCount(m_pGraph, 1, nSeries, nGroups);
+  for (int j = 0; j < nSeries; ++j) {
+    const COLORREF color = m_bMonochrome ? 0 : CVZBase::GetSeriesColor(ReverseRow(j));
+    const struct {
+      INT16 nSeries;
+      EngineColor color;
+    } record{INT16(j), ToEngineColor(color)};
+    static_assert(sizeof record == 8);
+    ChartEngine::SetAttrSL(m_pGraph, kAttrSeriesColor, record);
+  }
+}
+
+COLORREF CVZ3dBar::GetSeriesColor(int nRow) { return CVZBase::GetSeriesColor(ReverseRow(nRow)); }
+
+void CVZ3dBar::ApplySeriesPatterns() {
+  INT16 nSeries = 0, nGroups = 0;
+  ChartEngine::GetSeriesGroupCount(m_pGraph, 1, nSeries, nGroups);
+  for (int i = 0; i < nSeries; ++i)
+    SetObjectPattern(kObjRisers, i, kAll, m_bMonochrome ? ReverseRow(i) + 1 : 0, 0);
+}
+
+int CVZ3dBar::ApplyCellLook(int nRow, int nCol, int nStyle, COLORREF crFore, COLORREF crBack, CFontAtom *) {
+  return ApplyAreaLook(kObjRisers, ReverseRow(nRow), nCol, 0, crBack, crFore, nStyle, nStyle != 0);
+}
+
+int CVZ3dBar::ApplySeriesTitleFont(CFontAtom *pFont) {
+  return ApplyFontToObject(kObjSeriesLabels, kAll, kAll, pFont, 1);
+}
+
+int CVZ3dBar::ApplyGroupTitleFont(CFontAtom *pFont) { return ApplyFontToObject(kObjGroupLabels, kAll, kAll, pFont, 1); }
+
+int CVZ3dBar::ApplyAxisTitleFont(int, CFontAtom *pFont) {
+  int nFirst = 0;
+  BOOL bOthers = 1;
+  for (int nObject : kObjAxisTitleFonts) {
+    const int nResult = ApplyFontToObject(nObject, kAll, kAll, pFont, 1);
+    if (nObject == kObjAxisTitleFonts[0])
+      nFirst = nResult;
+    else
+      bOthers = bOthers && nResult == 1;
+  }
+  return bOthers ? nFirst : 0;
+}
+
+int CVZ3dBar::ApplyLabelFonts(CFontAtom *pSeriesFont, CFontAtom *pGroupFont) {
+  // A shown summary takes its title only when the title has a text.
+  BOOL bGroup = 1, bSeries = 1;
+  if (IsSummaryColumnShown() && CheckColumnLimit())
+    bGroup = !m_Titles[1].text.IsEmpty();
+  if (IsSummaryRowShown() && CheckRowLimit())
+    bSeries = !m_Titles[0].text.IsEmpty();
+  ChartEngine::SetNumberSL(m_pGraph, kAttrGroupTitleShown, bGroup);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrSeriesTitleShown, bSeries);
+  if (bGroup)
+    ApplyFontToObject(kObjGroupTitle, kAll, kAll, pGroupFont, 1);
+  if (bSeries)
+    ApplyFontToObject(kObjSeriesTitle, kAll, kAll, pSeriesFont, 1);
+  return 1;
+}
+
+// ---- backgrounds and edges --------------------------------------------------------------
+
+void CVZ3dBar::ApplyGraphBackground() {
+  const int nKind = m_nGraphBackground;
+  if (nKind == kKindWash || nKind == kKindPicture) {
+    FaceFillRecord fill{};
+    fill.nKind = INT16(nKind);
+    fill.washBegin = ToEngineColor(m_crWashBegin);
+    fill.washEnd = ToEngineColor(m_crWashEnd);
+    fill.nWashDirection = INT16(m_nWashDir);
+    fill.nPictureScale = INT16(m_nPictScale);
+    if (nKind == kKindPicture)
+      std::strncpy(fill.szPicture, m_strPictName, sizeof fill.szPicture - 1);
+    for (int nFace : kObjFaces)
+      ChartEngine::SetObjAttr(m_pGraph, INT16(nFace), kAll, kAll, kAttrFill, fill);
+    return;
+  }
+  COLORREF crFirst = kWhite, crSecond = kWhite;
+  int nPattern = 0;
+  if (nKind == kKindPlain) {
+    crFirst = crSecond = m_crBackground;
+  } else if (nKind == kKindPattern && m_nGraphPattern != 0) {
+    crFirst = m_crBackground;
+    crSecond = m_nGraphPattern == 2   ? m_crForeground
+               : m_nGraphPattern == 1 ? m_crBackground
+                                      : BlendColors(m_crForeground, m_crBackground);
+    nPattern = m_nGraphPattern;
+  } else if (m_nFrameBackground != 0 && (m_nFrameBackground != kKindPattern || m_nFramePattern != 0)) {
+    // No background of its own: the faces show the frame's.
+    crFirst = crSecond = m_crFrameBackground;
+  }
+  for (int nFace : kObjFaces) {
+    SetAreaObjectColors(nFace, crFirst, crSecond, 0);
+    SetObjectPattern(nFace, kAll, kAll, nPattern, 1);
+  }
+}
+
+void CVZ3dBar::ApplyFrameBackground() {
+  CVZBase::ApplyFrameBackground();
+  ApplyGraphBackground();
+}
+
+void CVZ3dBar::SetEdgeColor(COLORREF color) {
+  for (int nObject : kObjEdges)
+    ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAll, kAll, kAttrLineColor, ToEngineColor(color));
+}
+
+namespace {
+// A printer drawing on its own device: the edges print darker.
+BOOL PrintsOnItsOwnDevice(CDC *pDC) {
+  return pDC && pDC->IsPrinting() && pDC->GetOutputHandle() == pDC->GetAttribHandle();
+}
+}  // namespace
+
+void CVZ3dBar::BeforeExport(CDC *pDC) {
+  if (PrintsOnItsOwnDevice(pDC))
+    SetEdgeColor(kDarkGrey);
+}
+
+void CVZ3dBar::AfterExport(CDC *pDC) {
+  if (PrintsOnItsOwnDevice(pDC))
+    SetEdgeColor(kLightGrey);
+}
+
+// ---- categories, values, labels ---------------------------------------------------------
+
+void CVZ3dBar::ApplyHiddenCategories(BOOL bHide) {
+  int nRows = 0, nCols = 0;
+  if (m_bTileMode) {
+    nRows = m_nTileRows;
+    nCols = m_nTileCols;
+    bHide = 1;
+  } else {
+    GetVisibleCounts(nRows, nCols);
+  }
+  // A row's flag is that of the report row its series shows.
+  auto mark = [&](int nAxis, int nCount, INT16 nCode) {
+    for (int i = 0; i < nCount; ++i) {
+      int nRow = nAxis == 0 ? i : -1, nCol = nAxis == 0 ? -1 : i;
+      if (!MapToDocument(nRow, nCol, 1))
+        continue;
+      const int nMember = nAxis == 0 ? ReverseRow(nRow) : nCol;
+      const IndexFlagRecord record{INT16(i), INT16(bHide && IsRankCategory(nAxis, nMember))};
+      ChartEngine::SetAttrSL(m_pGraph, nCode, record);
+    }
+  };
+  mark(0, nRows, kAttrHiddenRow);
+  mark(1, nCols, kAttrHiddenColumn);
+}
+
+int CVZ3dBar::GetValue(int nRow, int nCol, double *pValue, int nFlag) {
+  ApplyRiser(nRow, nCol);
+  return CVZBase::GetValue(nFlag ? nRow : ReverseRow(nRow), nCol, pValue, 0);
+}
+
+int CVZ3dBar::GetLabelText(int nRow, int nCol, CString &text) {
+  if (nRow != -1) {
+    nRow = ReverseRow(nRow);
+    // Past the rows (an empty chart's first): no column's label is asked,
+    // the rows' placeholder answers.
+    if (nRow == -1)
+      nRow = 0;
+  }
+  return CVZBase::GetLabelText(nRow, nCol, text);
+}
 
 int CVZ3dBar::WriteXml(CXMLElement *pElement) {
   CVZBase::WriteXml(pElement);

@@ -188,11 +188,12 @@ public:
   virtual BOOL GetSliceLabels() const { return 0; }
   virtual void PutSliceLabels(BOOL) {}
   virtual void SetMarkers(int nShape, int nSize);
+  // The risers' member looks (the 3-D bar chart's translucency map).
   virtual void SetRiserMode(int) {}
-  virtual int ApplyRiser() { return 0; }
+  virtual int ApplyRiser(int /*nRow*/, int /*nCol*/) { return 0; }
   virtual int RiserHook() { return 0; }
   virtual int ApplyRiserLooks() { return 0; }
-  virtual int SaveRiserLooks() { return 0; }
+  virtual int SaveRiserLooks(const CMemberValueMap &) { return 0; }
   virtual int RestoreRiserLooks() { return 0; }
   virtual int GetRiserLooks() { return 0; }
   virtual double GetMinValue(int nRow);
