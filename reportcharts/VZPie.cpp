@@ -1,5 +1,78 @@
 #include "VZPie.h"
 
+#include <cmath>
+
+#include "AxisMap.h"
+#include "MainDoc.h"
+#include "ReportAxes.h"
+
+namespace {
+
+// Every series or group of an object; every slice of a per-slice record.
+constexpr INT16 kAll = -3;
+constexpr INT16 kAllSlices = -11;
+
+// Pie objects.
+constexpr INT16 kObjPieArea = 337;
+constexpr INT16 kObjSliceLabels = 338;
+constexpr INT16 kObjPieTitle = 339;
+constexpr INT16 kObjSlices = 341;
+
+// Graph attributes.
+constexpr INT16 kAttrHiddenSlice = 45;
+constexpr INT16 kAttrTitleFit = 191;
+constexpr INT16 kAttrPieDepth = 192;
+constexpr INT16 kAttrFeelerStart = 193;
+constexpr INT16 kAttrLabelPull = 194;
+constexpr INT16 kAttrFeelerLength = 195;
+constexpr INT16 kAttrLabelFormat = 196;
+constexpr INT16 kAttrTitleInsets = 199;
+constexpr INT16 kAttrPieMargins = 200;
+constexpr INT16 kAttrSliceLabel = 204;
+constexpr INT16 kAttrGroupTitles = 205;
+constexpr INT16 kAttrResetSlices = 209;
+constexpr INT16 kAttrPieTilt = 210;
+constexpr INT16 kAttrPieRound = 211;
+constexpr INT16 kAttrCommonLook = 460;
+constexpr INT16 kAttrFrame = 492;
+constexpr INT16 kAttrGraphType = 484;
+
+// Object attributes.
+constexpr INT16 kAttrTextColor = 474;
+constexpr INT16 kAttrLineColor = 487;
+constexpr INT16 kAttrFontHeight = 498;
+
+// Slice-label contents of attribute 204.
+constexpr int kLabelNone = 0;
+constexpr int kLabelValue = 1;
+constexpr int kLabelName = 2;
+
+// The graph type record of a pie, and the first look of its title box.
+constexpr INT16 kPieType[2] = {4, 0};
+constexpr INT16 kFirstTitleInsets[4] = {40, 15, 40, 75};
+constexpr INT16 kLabelFormatCode = 60;
+// In a tile only a quarter of the depth and tilt reach the engine.
+constexpr int kTileDepthDivisor = 4;
+
+struct SliceWord {
+  INT16 nSlice;
+  INT16 nValue;
+};
+static_assert(sizeof(SliceWord) == 4);
+
+// The column the last drawn pie noted.
+int g_nDrawnColumn = 0;
+
+}  // namespace
+
+int CVZPie::GetDrawnColumn() { return g_nDrawnColumn; }
+
+int CVZPie::ApplyChartOptions() {
+  const int nValue = m_bTileMode ? 0 : 1;
+  ChartEngine::SetNumberSL(m_pGraph, kAttrGroupTitles, nValue);
+  return nValue;
+}
+
 void CVZPie::GetLimits(int &nRows, int &nCols) {
   nRows = m_nRows > 0 ? 1 : 0;
   nCols = HoldToCategories(0, m_nCols);
@@ -24,3 +97,166 @@ void CVZPie::ReadXml(CXMLElement *pElement) {
   m_bShowSummaryCol = 0;
   ChartSettings::Transfer(pElement, false, OwnRows());
 }
+
+void CVZPie::Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom) {
+  CAxisMap *pCols = m_pDoc ? m_pAxisMap[1] : nullptr;
+  g_nDrawnColumn = pCols ? pCols->ActualToVisible(m_pDoc->GetCurrentPosition(1)) : 0;
+  if (!m_nRows || !m_nCols)
+    SetSliceLabelContent(kLabelNone);
+  CVZBase::Draw(pDC, nLeft, nTop, nRight, nBottom);
+}
+
+int CVZPie::LoadData(CMainDoc *pDoc, int nRows, int nCols) {
+  ChartEngine::SetNumberSL(m_pGraph, kAttrResetSlices, 1);
+  return CVZBase::LoadData(pDoc, nRows, nCols);
+}
+
+// ---- depth ------------------------------------------------------------------------
+
+void CVZPie::SetShowDepth(int bOn) {
+  m_bShowDepth = SHORT(bOn);
+  SetDepthAngles(m_nPieTiltAngle, m_nPieDepthSize);
+  if (m_pDoc)
+    RefreshDepth(1);
+}
+
+void CVZPie::SetDepthAngles(int nTilt, int nDepth) {
+  m_nPieTiltAngle = SHORT(nTilt);
+  m_nPieDepthSize = SHORT(nDepth);
+  if (m_bTileMode) {
+    nTilt /= kTileDepthDivisor;
+    nDepth /= kTileDepthDivisor;
+  }
+  ChartEngine::SetNumberSL(m_pGraph, kAttrPieDepth, m_bShowDepth ? nDepth : 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrPieTilt, m_bShowDepth ? nTilt : 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrPieRound, m_bShowDepth);
+}
+
+void CVZPie::GetDepthAngles(int &nTilt, int &nDepth) const {
+  nTilt = m_nPieTiltAngle;
+  nDepth = m_nPieDepthSize;
+}
+
+// ---- slice labels --------------------------------------------------------------------
+
+void CVZPie::SetSliceLabelContent(int nContent) {
+  ChartEngine::SetAttrSL(m_pGraph, kAttrSliceLabel, SliceWord{kAllSlices, INT16(nContent)});
+}
+
+void CVZPie::SetShowDataValues(BOOL bOn) {
+  if (!m_bShowSliceLabel)
+    return;
+  m_bShowDataValues = SHORT(bOn ? 1 : 0);
+  SetSliceLabelContent(bOn ? kLabelValue : kLabelName);
+}
+
+void CVZPie::SetSliceLabels(BOOL bOn) {
+  m_bShowSliceLabel = SHORT(bOn ? 1 : 0);
+  if (m_bTileMode)
+    m_bShowDataValues = 0;
+  SetSliceLabelContent(!m_bShowSliceLabel ? kLabelNone : m_bShowDataValues ? kLabelValue : kLabelName);
+}
+
+// ---- set-up ---------------------------------------------------------------------------
+
+int CVZPie::ApplyAttributes() {
+  ChartEngine::SetAttrSL(m_pGraph, kAttrGraphType, kPieType);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrCommonLook, 1);
+  ApplyChartOptions();
+  ChartEngine::SetAttrSL(m_pGraph, kAttrTitleInsets, kFirstTitleInsets);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrResetSlices, 1);
+  const EngineColor black = ToEngineColor(0);
+  ChartEngine::SetObjAttr(m_pGraph, kObjPieTitle, kAll, kAll, kAttrTextColor, black);
+  ChartEngine::SetObjAttr(m_pGraph, kObjPieArea, kAll, kAll, kAttrLineColor, black);
+  CVZBase::ApplyAttributes();
+  ChartEngine::SetNumberSL(m_pGraph, kAttrTitleFit, 0);
+  const INT16 nFormat = kLabelFormatCode;
+  ChartEngine::SetLayerAttr(m_pGraph, 1, kObjSliceLabels, kAll, kAll, kAttrLabelFormat, &nFormat, sizeof nFormat);
+  m_bShowSliceLabel = 1;
+  m_bShowSummaryCol = 0;
+  m_bShowDataValues = m_bTileMode ? 0 : 1;
+  m_nValueSource = 4;
+  m_Scroll[0].nUseBar = 0;
+  return 1;
+}
+
+void CVZPie::AfterLoad() {
+  SetPieRotation(m_bClockwise, m_nRotateAngle);
+  SetShowFeelers(m_bShowFeelers);
+  SetDepthAngles(m_nPieTiltAngle, m_nPieDepthSize);
+  CVZBase::AfterLoad();
+}
+
+void CVZPie::RefreshOverlays() {
+  SetSliceLabels(m_bShowSliceLabel);
+  SetShowFeelers(m_bShowFeelers);
+  CVZBase::RefreshOverlays();
+}
+
+// ---- looks ------------------------------------------------------------------------------
+
+int CVZPie::ApplyCellLook(int nRow, int nCol, int nStyle, COLORREF crFore, COLORREF crBack, CFontAtom *pFont) {
+  if (nRow != GetFocusRow())
+    return 0;
+  const int nArea = ApplyAreaLook(kObjSlices, nCol, kAll, 0, crBack, crFore, nStyle, nStyle != 0);
+  const int nFont = ApplyFontToObject(kObjSliceLabels, nCol, 0, pFont, pFont != nullptr);
+  return nArea == 1 && nFont == 1 ? 1 : 0;
+}
+
+int CVZPie::ApplyLabelFonts(CFontAtom *pFirst, CFontAtom *) {
+  return ApplyFontToObject(kObjPieTitle, kAll, kAll, pFirst, 1);
+}
+
+int CVZPie::ApplyDataValueFont(CFontAtom *pFont) { return ApplyFontToObject(kObjSliceLabels, kAll, kAll, pFont, 1); }
+
+void CVZPie::ApplyHiddenCategories(BOOL bHide) {
+  int nRows = 0, nCols = 0;
+  if (m_bTileMode) {
+    nCols = m_nTileCols;
+    bHide = 1;
+  } else {
+    GetVisibleCounts(nRows, nCols);
+  }
+  CAxisMapSet *pMaps = m_pDoc ? GetAxisMaps() : nullptr;
+  CReportAxes *pAxes = pMaps ? pMaps->GetAxes() : nullptr;
+  CAxisMap *pCols = pMaps ? m_pAxisMap[1] : nullptr;
+  for (int i = 0; i < nCols; ++i) {
+    int nRow = -1, nCol = i;
+    if (!MapToDocument(nRow, nCol, 1))
+      continue;
+    const int nActual = pCols ? pCols->VisibleToActual(nCol) : -1;
+    const BOOL bRanked = pAxes && nActual >= 0 && pAxes->IsRankMember(1, nActual, AXIS_LIST_DISPLAYED, nullptr);
+    ChartEngine::SetAttrSL(m_pGraph, kAttrHiddenSlice, SliceWord{INT16(i), INT16(bHide && bRanked)});
+  }
+}
+
+// ---- data ---------------------------------------------------------------------------------
+
+int CVZPie::GetValue(int, int nCol, double *pValue, int) {
+  double dValue = 0.0;
+  const int nResult = CVZBase::GetValue(GetFocusRow(), nCol, &dValue, 0);
+  if (nResult)
+    dValue = std::fabs(dValue);
+  if (pValue)
+    *pValue = dValue;
+  return nResult;
+}
+
+int CVZPie::GetLabelText(int nRow, int nCol, CString &text) {
+  if (nRow != -1 && nRow >= 0 && nRow < m_nRows)
+    nRow = GetFocusRow();
+  return CVZBase::GetLabelText(nRow, nCol, text);
+}
+
+int CVZPie::GetValueLabel(int nRow, int nCol, double dValue, CNumFormatAtom *pAtom, CString &text) {
+  double dCell = 0.0;
+  if (!GetValue(nRow, nCol, &dCell, 0))
+    return 0;
+  return CVZBase::GetValueLabel(nRow, nCol, dValue, pAtom, text);
+}
+
+// ---- layout ---------------------------------------------------------------------------------
+
+void CVZPie::LayoutFrame(CDC *, const CRect &) {}
+
+void CVZPie::LayoutTitles(CDC *, const CRect &) {}

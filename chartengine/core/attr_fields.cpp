@@ -21,7 +21,8 @@ const AttrField kRows[] = {
     // Two-dimensional class.
     {1, 1, AT(attr.related1), 12, kFillWriteOnly, 0, 0},
     {2, 1, AT(opt2D.nAutoFit), 2, kStore, 2131, 1},
-    {9, 1, AT(attr.d3022), 2, kStore, 3022, 1},
+    // The data look's transposition: series run across the host's columns.
+    {9, 1, AT(DLObj.bTransposed), 2, kStore, 3022, 1},
     {11, 1, AT(opt2D.nGap), 2, kStore, 2058, 1},
     {12, 1, AT(LObj.bColorBySeries), 2, kStore, 2036, 1},
     {13, 1, AT(opt2D.nSeriesLineColor), 2, kStore, 2094, 1},
@@ -121,7 +122,7 @@ const AttrField kRows[] = {
     {455, 0, AT(attr.l2035), 2, kStore, 2035, 1},
     {458, 0, AT(attr.d3024), 2, kStore, 3024, 1},
     {459, 0, AT(attr.d3023), 2, kStore, 3023, 1},
-    {460, 0, AT(attr.d3022), 2, kStore, 3022, 1},
+    {460, 0, AT(DLObj.bTransposed), 2, kStore, 3022, 1},
     {491, 0, AT(LObj.rcFootNote), 8, kStore, 2014, 1},
     {493, 0, AT(LObj.rcSubTitle), 8, kStore, 2013, 1},
     {494, 0, AT(LObj.rcTitle), 8, kStore, 2012, 1},

@@ -1106,7 +1106,7 @@ struct AttrLook {
     INT16 l2137, l2138;      // 148; 149 and 335
     INT16 l6010[7];          // 220, 223, 224, 226, 225, 221, 222
     INT16 l6019[8];          // 449, 448, 452 (three), 453 (three)
-    INT16 d3022, d3023, d3024, d3031, d3036;  // 9/460, 459, 458, 17, 16/266
+    INT16 d3023, d3024, d3031, d3036;  // 459, 458, 17, 16/266
     INT16 a4000[5];          // 233: data-range selection (mode first)
     INT16 axisOrder[4];      // 22, 23, 24 and 304
     INT16 axisGroup[2][5];   // 37, 38
