@@ -82,7 +82,8 @@ def check_drawing(what, job, result, chart_type, size=None):
     check(what, (fields["range2"] is not None) == (chart_type in XY_TYPES), "range2 %s" % stdout)
     scale = fields["scale"]
     if check(what, scale is not None, "no scale read back: %s" % stdout):
-        check(what, scale[0] < scale[1], "scale %s" % (scale,))
+        # A pie has no value axis: the engine's scale record may stay empty.
+        check(what, scale[0] < scale[1] or (chart_type == "Pie" and scale[0] <= scale[1]), "scale %s" % (scale,))
     left, top, right, bottom = fields["frame"]
     check(what, -16383 <= left <= right <= 16383 and -16383 <= bottom <= top <= 16383,
           "frame %s" % (fields["frame"],))
