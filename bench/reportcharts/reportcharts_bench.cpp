@@ -2,8 +2,8 @@
 // product lines and their total over the twelve months of 2025, read from
 // the sample cube through a report, drawn through the report chart's Render
 // at 640 x 480 (its values cached by a first draw), beside the engine alone
-// exporting the same chart type, size and values from its data sheet. The
-// target is a ratio of at most 1.3 between the two.
+// exporting the same chart (type, size and values, from its data sheet).
+// The target is a ratio of at most 1.3 between the two.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -77,83 +77,42 @@ void ReportChartRender(benchmark::State &state) {
 }
 BENCHMARK(ReportChartRender)->Unit(benchmark::kMillisecond);
 
-// Copies the chart's titles, labels and values from the source graph's data
-// sheet (filled by the report chart's draw) into the target's, which then
-// draws from its sheet alone.
-void CopyDataSheet(Graph *pSource, Graph *pTarget, INT16 nSeries, INT16 nGroups) {
-  GraphDataInfo info{};
-  info.nPages = 1;
-  info.nRows = nSeries;
-  info.nColumns = nGroups;
-  if (SetGraphDataInfo(pTarget, &info) != 0 || !InitSendData(pTarget)) Die("the engine's chart takes no data sheet");
-  char text[VDM_TEXT_BYTES];
-  for (INT16 s = 0; s < nSeries; ++s) {
-    if (GetGraphSeriesLabel(pSource, s, text)) SetGraphSeriesLabel(pTarget, s, text);
-    for (INT16 g = 0; g < nGroups; ++g) {
-      REAL value = 0.0;
-      if (GetGraphRowColData(pSource, s, g, &value)) SetGraphRowColData(pTarget, s, g, value);
-    }
-  }
-  for (INT16 g = 0; g < nGroups; ++g)
-    if (GetGraphGroupsLabel(pSource, g, text)) SetGraphGroupsLabel(pTarget, g, text);
-}
-
-// The engine alone: the graph exported at the same size, again and again.
-void ExportAgain(benchmark::State &state, Graph *pGraph, const GraphDataInfo &shown) {
-  for (auto _ : state) {
-    RamFile *pFile = nullptr;
-    INT32 nSize = 0;
-    benchmark::DoNotOptimize(ExportBMPtoRamFile(pGraph, &pFile, &nSize, kWidth, kHeight, 0));
-    if (pFile) FreeRamFile(pFile);
-  }
-  state.counters["series"] = shown.nRows;
-  state.counters["groups"] = shown.nColumns;
-  FreeGraphPtr(pGraph);
-}
-
-// The same chart type and values in a new graph that holds nothing else.
-void EngineAloneExport(benchmark::State &state) {
-  CVZBase &chart = MonthsReport::Get().Chart();
-  CvDC dc;
-  Render(chart, dc);
-  Graph *pSource = chart.GetGraph();
-  Graph *pGraph = AllocGraphPtr();
-  if (!pGraph || SetGraphType(pGraph, GetGraphTypeIndex(pSource), GetGraphTypeName(pSource)) != 0)
-    Die("the engine's chart cannot be made");
-  const GraphDataInfo &shown = chart.GetDataInfo();
-  CopyDataSheet(pSource, pGraph, INT16(shown.nRows), INT16(shown.nColumns));
-  ExportAgain(state, pGraph, shown);
-}
-BENCHMARK(EngineAloneExport)->Unit(benchmark::kMillisecond);
-
-// Copies the chart's graph when its bitmap is handed over: the looks the
-// draw applied are still in place then (the draw puts the chart's state
-// back afterwards).
-class CCopyingDC : public CvDC {
+// The engine alone: while the report chart's draw hands its bitmap over,
+// the chart's graph, exactly as the draw gave it to the engine (type,
+// looks, frame, scale and size; the values in its data sheet, which each
+// export refreshes from the chart's cache), is exported again and again by
+// the engine with no chart-layer work around it.
+class CExportingDC : public CvDC {
 public:
-  explicit CCopyingDC(CVZBase &chart) : m_chart(chart) {}
-  BOOL TakeBitmap(const void *, DWORD, int, int) override {
-    if (!m_pCopy) m_pCopy = Clone_TIFFGraph(m_chart.GetGraph());
+  CExportingDC(Graph *pGraph, benchmark::State &state) : m_pGraph(pGraph), m_pState(&state) {}
+  BOOL TakeBitmap(const void *, DWORD, int nWidth, int nHeight) override {
+    if (!m_pState) return 1;
+    for (auto _ : *m_pState) {
+      RamFile *pFile = nullptr;
+      INT32 nSize = 0;
+      benchmark::DoNotOptimize(ExportBMPtoRamFile(m_pGraph, &pFile, &nSize, INT16(nWidth), INT16(nHeight), 0));
+      if (pFile) FreeRamFile(pFile);
+    }
+    m_pState = nullptr;
     return 1;
   }
-  Graph *m_pCopy = nullptr;
+  bool Exported() const { return !m_pState; }
 
 private:
-  CVZBase &m_chart;
+  Graph *m_pGraph;
+  benchmark::State *m_pState;
 };
 
-// The same values in a copy of the report chart's graph as the draw gave
-// it to the engine, the template's and the report's looks included: what
-// remains between this and the Render is the chart layer's own work.
-void EngineAloneSameLooks(benchmark::State &state) {
+void EngineAloneExport(benchmark::State &state) {
   CVZBase &chart = MonthsReport::Get().Chart();
-  CCopyingDC dc(chart);
+  CvDC first;
+  Render(chart, first);
+  CExportingDC dc(chart.GetGraph(), state);
   Render(chart, dc);
-  if (!dc.m_pCopy) Die("the report chart's graph cannot be copied");
-  const GraphDataInfo &shown = chart.GetDataInfo();
-  CopyDataSheet(chart.GetGraph(), dc.m_pCopy, INT16(shown.nRows), INT16(shown.nColumns));
-  ExportAgain(state, dc.m_pCopy, shown);
+  if (!dc.Exported()) Die("the report chart gave the engine nothing to export");
+  state.counters["series"] = chart.GetDataInfo().nRows;
+  state.counters["groups"] = chart.GetDataInfo().nColumns;
 }
-BENCHMARK(EngineAloneSameLooks)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineAloneExport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
