@@ -38,13 +38,19 @@ def fields(what, line):
     }
 
 
+# More colours than this are counted as this many plus one: counting them
+# all is slow and no check needs the exact number.
+MAX_COLOURS = 256
+
+
 def decoded(what, path):
-    """(size, number of colours) of the BMP as PIL reads it, or None."""
+    """(size, number of colours up to MAX_COLOURS + 1) of the BMP as PIL
+    reads it, or None."""
     try:
         with Image.open(path) as image:
             check(what, image.format == "BMP", "format %s" % image.format)
-            colours = image.convert("RGB").getcolors(1 << 24)
-            return image.size, len(colours)
+            colours = image.convert("RGB").getcolors(MAX_COLOURS)
+            return image.size, MAX_COLOURS + 1 if colours is None else len(colours)
     except Exception as e:  # noqa: BLE001 - any decoder failure is the finding
         check(what, False, "PIL cannot open %s: %s" % (path, e))
         return None
