@@ -138,9 +138,18 @@ TEST(BarLineAttributes, EachClassSetsItsGraphTypeAttribute124AndValueSource) {
     ASSERT_EQ(ChartEngine::GetAttrSL(chart->GetGraph(), 484, type), 1);
     EXPECT_EQ(type[0], c.major);
     EXPECT_EQ(type[1], c.minor);
-    EXPECT_EQ(rec.Sent(124), c.attr124 >= 0);
+    // The type comes first, then the class's own 124 (the two-dimensional
+    // base sets 124 again later from the single-row answer).
+    std::vector<ChartEngine::Call> sets;
+    for (const ChartEngine::Call &call : rec.recorder.calls)
+      if (call.function.rfind("Set", 0) == 0 && call.code != ChartEngine::kNone) sets.push_back(call);
+    ASSERT_GE(sets.size(), 2u);
+    EXPECT_EQ(sets[0].code, 484);
+    EXPECT_EQ(sets[1].code == 124, c.attr124 >= 0);
     if (c.attr124 >= 0) {
-      EXPECT_EQ(ReadNumber(*chart, 124), c.attr124);
+      INT32 value = 0;
+      std::memcpy(&value, sets[1].value.data(), std::min<size_t>(sets[1].value.size(), 4));
+      EXPECT_EQ(value, c.attr124);
     }
     EXPECT_EQ(source(*chart), c.source);
   }
@@ -214,10 +223,13 @@ TEST(BarLineAttributes, SimpleLineTitlesLeaveTheDataValuesToTheEngine) {
 }
 
 TEST(BarLineAttributes, LineChartsAskForAxisModeTwo) {
-  for (int type : {CHART_SIMPLE_LINE, CHART_MULTI_LINE}) {
-    Chart chart = MakeChart(type);
+  struct Case {
+    int type, mode;
+  } cases[] = {{CHART_SIMPLE_LINE, 2}, {CHART_MULTI_LINE, 2}, {CHART_CLUSTERED_BAR, 1}, {CHART_STACKED_BAR, 1}};
+  for (const Case &c : cases) {
+    Chart chart = MakeChart(c.type);
     chart->ApplyAxes();
-    EXPECT_EQ(ReadNumber(*chart, 120), 2) << type;
+    EXPECT_EQ(ReadNumber(*chart, 120), c.mode) << c.type;
   }
 }
 
