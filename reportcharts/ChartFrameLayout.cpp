@@ -71,16 +71,25 @@ CSize CVZBase::MeasureText(CDC *pDC, const CString &text, CFontAtom &font) {
   return pDC->GetTextExtent(text);
 }
 
+namespace {
+
+CRect ToDevice(DrawEnvironment *pEnv, const CRect &rect) {
+  Rect32 device{rect.left, rect.top, rect.right, rect.bottom};
+  ChartEngine::VirtualToDeviceRect(pEnv, device);
+  return CRect(device.left, device.top, device.right, device.bottom);
+}
+
+}  // namespace
+
 void CVZBase::GetFrameRects(CRect &frame, CRect &area) {
+  frame = GetDeviceBox(kAttrFrameRect);
+  area = ToDevice(m_pDrawEnv, GetChartAreaRect());
+}
+
+CRect CVZBase::GetDeviceBox(int nAttribute) {
   INT16 box[4] = {0, 0, 0, 0};
-  ChartEngine::GetAttrSL(m_pGraph, kAttrFrameRect, box);
-  Rect32 device{box[0], box[1], box[2], box[3]};
-  ChartEngine::VirtualToDeviceRect(m_pDrawEnv, device);
-  frame.SetRect(device.left, device.top, device.right, device.bottom);
-  const CRect virt = GetChartAreaRect();
-  Rect32 whole{virt.left, virt.top, virt.right, virt.bottom};
-  ChartEngine::VirtualToDeviceRect(m_pDrawEnv, whole);
-  area.SetRect(whole.left, whole.top, whole.right, whole.bottom);
+  ChartEngine::GetAttrSL(m_pGraph, INT16(nAttribute), box);
+  return ToDevice(m_pDrawEnv, ToRect(box));
 }
 
 CRect CVZBase::GetChartAreaRect() { return CRect(-kChartArea, kChartArea, kChartArea, -kChartArea); }

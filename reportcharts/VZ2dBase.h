@@ -75,4 +75,6 @@ protected:
   // The frame's left and right edges in tile mode, chosen against the
   // value-axis labels' width; the box's too.
   void FitTileFrame(CDC *pDC, const CRect &rect, INT16 *pFrame, INT16 *pTitleBox);
+  // The engine's group count, at least 1 (it divides).
+  int GroupCount();
 };

@@ -462,6 +462,8 @@ public:
   static CSize MeasureText(CDC *pDC, const CString &text, CFontAtom &font);
   // The plot frame (attribute 492) and the chart area, both in device units.
   void GetFrameRects(CRect &frame, CRect &area);
+  // A box attribute of the graph (virtual units) in device units.
+  CRect GetDeviceBox(int nAttribute);
   // The chart area in virtual units (left, top, right, bottom; top > bottom).
   static CRect GetChartAreaRect();
   // Moves and sizes a device box: horizontal 0 keeps the left edge, 1

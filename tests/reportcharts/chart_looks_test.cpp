@@ -215,9 +215,14 @@ TEST(ChartLooks, EachSettingReachesTheEngineAsItsRecord) {
         GraphSet(323, Short(0)), GraphSet(93, Concat({Short(1), BytesOf(10.0), BytesOf(1.0)})),
         GraphSet(303, Concat({Short(1), BytesOf(10.0), BytesOf(1.0)}))},
        {5}},
-      {"data values", CHART_CLUSTERED_BAR, Nothing, [](CVZBase &c) { c.SetShowDataValues(1); },
-       {GraphSet(113, Short(1))},
-       {0}},
+      {"data values, with their place and black text on a chart with axes", CHART_CLUSTERED_BAR, Nothing,
+       [](CVZBase &c) {
+         c.SetDataValuesLocation(2);
+         c.SetShowDataValues(1);
+       },
+       {GraphSet(113, Short(1), "SetGraphAttrSI"), GraphSet(66, Short(2), "SetGraphAttrSI"),
+        GraphSet(67, Short(2), "SetGraphAttrSI"), Object(260, kAll, kAll, 474, EngineRgb(0, 0, 0))},
+       {0, 1, 2, 3}},
   };
   for (const LookCase &lc : cases) {
     SCOPED_TRACE(lc.name);
@@ -276,7 +281,8 @@ TEST(ApplyAttributes, ResetsTheSettingsAndTheEngineWords) {
   chart->GetTitleRecord(2)->text = "Revenue";
   chart->GetTitleRecord(2)->nUseDefaultFont = 0;
   Recording rec;
-  EXPECT_EQ(chart->ApplyAttributes(), 1);
+  // The base's own reset, without what a chart with axes adds to it.
+  EXPECT_EQ(chart->CVZBase::ApplyAttributes(), 1);
   EXPECT_EQ(chart->GetGraphBackground(), 0);
   EXPECT_EQ(chart->GetFramePattern(), 0);
   EXPECT_EQ(chart->GetGroupSpacing(), 20);
@@ -620,8 +626,9 @@ TEST(ApplyDrawFonts, WithoutADocumentTheTitlesUseTheCaptionFaceAtTenPoints) {
     }
   }
   // An XY chart sets both value-axis titles and their labels (the
-  // scatter's second axis labels its x values).
-  EXPECT_EQ(objects, (std::vector<int>{299, 296, 305, 290}));
+  // scatter's second axis labels its x values), then the row title takes
+  // the default font.
+  EXPECT_EQ(objects, (std::vector<int>{299, 296, 305, 290, 293}));
 }
 
 TEST(StatLines, ValuesAndTheEngineRecords) {
