@@ -134,6 +134,14 @@ template <class Read> void ValueRange(int nFirst, int nStep, int nEnd, Read read
   }
 }
 
+// The secondary axis takes the primary's scale and grid lines when the
+// chart says so. A chart without a document draws the sample values, which
+// its data range does not describe: it keeps the engine's own scales.
+void FollowPrimaryAxis(CVZBase &chart) {
+  if (chart.GetUsePrimeAxisSetting() && chart.GetDocument())
+    chart.SetUsePrimeAxisSetting(1);
+}
+
 }  // namespace
 
 // ---- scatter --------------------------------------------------------------------
@@ -174,8 +182,7 @@ void CVZScatter::RefreshOverlays() {
   ChartEngine::GetSeriesGroupCount(m_pGraph, 1, nSeries, nGroups);
   for (INT16 i = 0; i < nSeries; ++i)
     ChartEngine::SetAttrSL(m_pGraph, kAttrPointPairs, WordPair{i, 1});
-  if (m_bUsePrimeAxisSetting)
-    SetUsePrimeAxisSetting(1);
+  FollowPrimaryAxis(*this);
   CVZ2dBase::RefreshOverlays();
 }
 
@@ -305,8 +312,7 @@ void CVZCorrelation::SetMarkers(int nShape, int nSize) {
 void CVZCorrelation::RefreshOverlays() {
   ChartEngine::SetObjAttr(m_pGraph, kObjRisers, 1, kAll, kAttrSeriesFlag, INT16(1));
   ChartEngine::SetAttrSL(m_pGraph, kAttrSeriesAxis, WordPair{1, 1});
-  if (m_bUsePrimeAxisSetting)
-    SetUsePrimeAxisSetting(1);
+  FollowPrimaryAxis(*this);
   CVZ2dBase::RefreshOverlays();
 }
 

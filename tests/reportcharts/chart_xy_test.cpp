@@ -599,6 +599,34 @@ protected:
   }
 };
 
+TEST_F(XYOverReport, TheSecondAxisFollowsThePrimaryOverBothRangesButNotOnTheSample) {
+  auto scatter = Open<CVZScatter>();
+  auto correlation = Open<CVZCorrelation>();
+  XY<CVZScatter> sampleScatter(nullptr, 1, 10);
+  XY<CVZCorrelation> sampleCorrelation(nullptr, 2, 10);
+  struct {
+    CVZBase *chart;
+    INT16 code;
+    bool follows;
+  } cases[] = {{scatter.get(), 92, true},
+               {correlation.get(), 94, true},
+               {&sampleScatter, 92, false},
+               {&sampleCorrelation, 94, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.chart->GetChartType()) + (c.follows ? " over the report" : " sample"));
+    ChartEngine::ScaleRecord record{};
+    ASSERT_EQ(ChartEngine::GetAttrSL(c.chart->GetGraph(), c.code, record), 1);
+    const INT16 manual = record.nManual;
+    const double max = record.dMax, min = record.dMin;
+    EXPECT_EQ(manual, c.follows ? 1 : 0);
+    if (!c.follows) continue;
+    // One scale that holds both axes' values.
+    EXPECT_LE(min, std::min(c.chart->GetDataMin(0), c.chart->GetDataMin(1)));
+    EXPECT_GE(max, std::max(c.chart->GetDataMax(0), c.chart->GetDataMax(1)));
+    EXPECT_GT(c.chart->GetDataMax(0), c.chart->GetDataMin(0));
+  }
+}
+
 // The sample report of the product, whose frames hold a scatter and a
 // correlation chart among others.
 class SampleReport : public chart_test::LoadedReport {
