@@ -339,7 +339,7 @@ int CVZ2dBase::GroupCount() {
 void CVZ2dBase::FitTileFrame(CDC *pDC, const CRect &rect, INT16 *pFrame, INT16 *pTitleBox) {
   const int64_t n = rect.Width() > 0 ? rect.Width() : 1;
   const int64_t nTitleLeft = kSpan * 10 / n - kVirtualEdge;
-  pTitleBox[0] = Short(std::min<int64_t>(nTitleLeft, kVirtualEdge));
+  pTitleBox[0] = Short(nTitleLeft);
   pTitleBox[2] = Short(std::max<int64_t>(nTitleLeft, kVirtualEdge));
   int64_t c = 2 * int64_t(MeasureAxisLabel(pDC, 2).cx);
   const int nGroups = GroupCount();

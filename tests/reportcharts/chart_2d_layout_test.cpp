@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ChartEngine.h"
+#include "ChartReport.h"
 #include "DeviceContext.h"
 #include "FormatAtoms.h"
 #include "VZ2dBase.h"
@@ -629,6 +630,36 @@ TEST(Chart2dLayout, MarkersOrientationAndPrintingColours) {
     chart->AfterExport(&screen);
     EXPECT_TRUE(rec.recorder.CallsOf("SetObjectAttr").empty());
   }
+}
+
+// ---- over a loaded report --------------------------------------------------------------
+
+class LayoutReport : public chart_test::LoadedReport {};
+
+TEST_F(LayoutReport, SingleRowChartFitsTheFocusRowsNameAndLooksOnlyAtItsRow) {
+  Chart chart(CreateChart(CHART_SIMPLE_BAR, doc.get(), 0, 0, 1, 1, 0));
+  ASSERT_NE(chart, nullptr);
+  chart->SetDestRect(kRect);
+  CString name;
+  chart->GetXTitleText(name);
+  ASSERT_FALSE(name.IsEmpty());
+  CDC dc;
+  Lay(*chart, dc);
+  EXPECT_EQ(ObjectWord(*chart, 293, 498), -Virtual(*chart, 13));
+  chart->GetTitleRecord(0)->nAutoFont = 0;
+  Lay(*chart, dc);
+  EXPECT_EQ(ObjectWord(*chart, 293, 498), 0);
+
+  // Only the focus row's cells reach the engine, as its one series.
+  const int focus = chart->GetFocusRow();
+  EXPECT_EQ(chart->ApplyCellLook(focus + 1, 0, 1, ChartRGB(1, 2, 3), ChartRGB(4, 5, 6), nullptr), 0);
+  Recording rec;
+  EXPECT_NE(chart->ApplyCellLook(focus, 1, 1, ChartRGB(1, 2, 3), ChartRGB(4, 5, 6), nullptr), 0);
+  std::vector<std::array<int, 3>> targets;
+  for (const ChartEngine::Call &call : rec.recorder.CallsOf("SetObjectAttr"))
+    if (call.code == 461)
+      targets.push_back({call.object, call.series, call.group});
+  EXPECT_EQ(targets, (std::vector<std::array<int, 3>>{{286, 0, 1}, {259, 0, 1}}));
 }
 
 }  // namespace
