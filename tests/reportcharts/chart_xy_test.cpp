@@ -337,20 +337,31 @@ TEST(XYCharts, TheCorrelationGivesItsSecondAxisDrawOptionsBackAfterADraw) {
   EXPECT_EQ(scatter.Graph16(129), 1);
 }
 
-TEST(XYCharts, InTileModeTheScatterTellsEveryPointOfTheTileWhetherItHides) {
-  XY<CVZScatter> scatter(nullptr, 4, 9, 1);
-  scatter.SetTile(1, 2, 2, 3);
-  // Without a document the tile's reload counts no column: three stand in.
-  scatter.m_nTileCols = 3;
-  Recording rec;
-  scatter.ApplyHiddenCategories(0);
-  std::vector<INT16> points;
-  for (const auto &call : rec.recorder.CallsOf("SetGraphAttrSL"))
-    if (call.code == 45) {
-      points.push_back(Word(call.value, 0));
-      EXPECT_EQ(Word(call.value, 2), 0) << "no ranked column without a document";
+TEST(XYCharts, TheScatterTellsEveryPointWhetherItHidesOnePointAReportColumn) {
+  // In a tile three report columns; outside it four, two engine columns
+  // each.
+  struct {
+    int tile;
+    std::vector<INT16> points;
+  } cases[] = {{1, {0, 1, 2}}, {0, {0, 1, 2, 3}}};
+  for (const auto &c : cases) {
+    XY<CVZScatter> scatter(nullptr, 4, c.tile ? 9 : 4, c.tile);
+    if (c.tile) {
+      scatter.SetTile(1, 2, 2, 3);
+      // Without a document the tile's reload counts no column: three stand
+      // in.
+      scatter.m_nTileCols = 3;
     }
-  EXPECT_EQ(points, (std::vector<INT16>{0, 1, 2}));
+    Recording rec;
+    scatter.ApplyHiddenCategories(1);
+    std::vector<INT16> points;
+    for (const auto &call : rec.recorder.CallsOf("SetGraphAttrSL"))
+      if (call.code == 45) {
+        points.push_back(Word(call.value, 0));
+        EXPECT_EQ(Word(call.value, 2), 0) << "no ranked column without a document";
+      }
+    EXPECT_EQ(points, c.points) << (c.tile ? "tile" : "whole");
+  }
 }
 
 TEST(XYCharts, CellLooksReachOnlyTheFocusRowsPointOrBar) {
