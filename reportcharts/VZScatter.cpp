@@ -16,10 +16,10 @@ namespace {
 constexpr int kAll = -3;
 
 // Graph-wide attribute codes.
-constexpr INT16 kAttrCorner = 6;
+constexpr INT16 kAttr6 = 6;
 constexpr INT16 kAttr16 = 16;
-constexpr INT16 kAttrAxis23 = 23;
-constexpr INT16 kAttrAxis24 = 24;
+constexpr INT16 kAttr23 = 23;
+constexpr INT16 kAttr24 = 24;
 constexpr INT16 kAttrGridY2 = 39;
 constexpr INT16 kAttrGridY1 = 40;
 constexpr INT16 kAttrGridX = 41;
@@ -29,8 +29,8 @@ constexpr INT16 kAttrOrientation = 62;
 constexpr INT16 kAttrDataValueSpot = 66;
 constexpr INT16 kAttrDataValueSpot2 = 67;
 constexpr INT16 kAttrShowDataValues = 113;
-constexpr INT16 kAttrAxisStyle = 120;
-constexpr INT16 kAttrAxisStyle2 = 121;
+constexpr INT16 kAttr120 = 120;
+constexpr INT16 kAttr121 = 121;
 constexpr INT16 kAttrShowY1Axis = 125;
 constexpr INT16 kAttrShowY2Axis = 126;
 constexpr INT16 kAttrXAxisOn = 127;
@@ -40,10 +40,10 @@ constexpr INT16 kAttrShowPrimeAxis = 136;
 constexpr INT16 kAttrShowRightAxis = 137;
 constexpr INT16 kAttrSeriesAxis = 140;
 constexpr INT16 kAttrManyGridLines = 144;
-constexpr INT16 kAttrSeriesLabels = 246;
-constexpr INT16 kAttrPointPairs = 96;
+constexpr INT16 kAttr246 = 246;
+constexpr INT16 kAttr96 = 96;
 constexpr INT16 kAttrSeriesFlag = 97;
-constexpr INT16 kAttrPointLayout = 460;
+constexpr INT16 kAttr460 = 460;
 constexpr INT16 kAttrGraphType = 484;
 constexpr INT16 kAttrRowTitleBox = 54;
 constexpr INT16 kAttrY1TitleBox = 55;
@@ -52,7 +52,7 @@ constexpr INT16 kAttrFrame = 492;
 constexpr INT16 kAttrSubtitleBox = 493;
 
 // Per-object attribute codes.
-constexpr INT16 kAttrLabelGap = 33;
+constexpr INT16 kAttr33 = 33;
 constexpr INT16 kAttrMarkerShape = 60;
 constexpr INT16 kAttrPlacement = 470;
 constexpr INT16 kAttrTextColor = 474;
@@ -73,7 +73,7 @@ constexpr INT16 kObjY2AxisLine = 303;
 constexpr INT16 kObjY2Title = 305;
 
 constexpr INT16 kLabelLayer = 1;
-constexpr INT16 kLabelGap = 60;
+constexpr INT16 kLabelGap60 = 60;
 constexpr COLORREF kBlack = 0;
 constexpr COLORREF kLightGrey = ChartRGB(192, 192, 192);
 // The full width (and height) of the engine's virtual space.
@@ -113,12 +113,6 @@ ChartEngine::ScaleRecord ScaleOf(SHORT bManual, double dMax, double dMin) {
 
 INT16 Short(int n) { return INT16(std::clamp(n, -32768, 32767)); }
 
-}  // namespace
-
-// ---- shared by both charts ----------------------------------------------------
-
-namespace {
-
 // The smallest and largest value a read gives over engine columns (first,
 // first + step, ...) below nEnd; 0 and 0 when none has a value.
 template <class Read> void ValueRange(int nFirst, int nStep, int nEnd, Read read, double &dMin, double &dMax) {
@@ -134,6 +128,14 @@ template <class Read> void ValueRange(int nFirst, int nStep, int nEnd, Read read
   }
 }
 
+// The secondary axis takes the primary's scale and grid lines when the
+// chart says so. A chart without a document draws the sample values, which
+// its data range does not describe: it keeps the engine's own scales.
+void FollowPrimaryAxis(CVZBase &chart) {
+  if (chart.GetUsePrimeAxisSetting() && chart.GetDocument())
+    chart.SetUsePrimeAxisSetting(1);
+}
+
 }  // namespace
 
 // ---- scatter --------------------------------------------------------------------
@@ -142,7 +144,7 @@ int CVZScatter::ApplyAttributes() {
   ChartEngine::SetAttrSL(m_pGraph, kAttrGraphType, WordPair{5, 3});
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAll, kAll, kAttrTextColor, ToEngineColor(kBlack));
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAll, kAll, kAttrLabelMode, INT16(0));
-  ChartEngine::SetNumberSL(m_pGraph, kAttrPointLayout, 1);
+  ChartEngine::SetNumberSL(m_pGraph, kAttr460, 1);
   CVZ2dBase::ApplyAttributes();
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowY2Axis, 1);
   m_nValueSource = 4;
@@ -151,10 +153,10 @@ int CVZScatter::ApplyAttributes() {
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowPrimeAxis, 0);
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowSecondAxis, 0);
   SetShowDataValues(0);
-  ChartEngine::SetNumberSI(m_pGraph, kAttrCorner, 0);
+  ChartEngine::SetNumberSI(m_pGraph, kAttr6, 0);
   ChartEngine::SetNumberSI(m_pGraph, kAttr16, 1);
-  ChartEngine::SetLayerAttr(m_pGraph, kLabelLayer, kObjXLabels, kAll, kAll, kAttrLabelGap, &kLabelGap,
-                            sizeof kLabelGap);
+  ChartEngine::SetLayerAttr(m_pGraph, kLabelLayer, kObjXLabels, kAll, kAll, kAttr33, &kLabelGap60,
+                            sizeof kLabelGap60);
   m_Scroll[0].nUseBar = m_Scroll[1].nUseBar = 0;
   return 1;
 }
@@ -173,9 +175,8 @@ void CVZScatter::RefreshOverlays() {
   INT16 nSeries = 0, nGroups = 0;
   ChartEngine::GetSeriesGroupCount(m_pGraph, 1, nSeries, nGroups);
   for (INT16 i = 0; i < nSeries; ++i)
-    ChartEngine::SetAttrSL(m_pGraph, kAttrPointPairs, WordPair{i, 1});
-  if (m_bUsePrimeAxisSetting)
-    SetUsePrimeAxisSetting(1);
+    ChartEngine::SetAttrSL(m_pGraph, kAttr96, WordPair{i, 1});
+  FollowPrimaryAxis(*this);
   CVZ2dBase::RefreshOverlays();
 }
 
@@ -305,23 +306,22 @@ void CVZCorrelation::SetMarkers(int nShape, int nSize) {
 void CVZCorrelation::RefreshOverlays() {
   ChartEngine::SetObjAttr(m_pGraph, kObjRisers, 1, kAll, kAttrSeriesFlag, INT16(1));
   ChartEngine::SetAttrSL(m_pGraph, kAttrSeriesAxis, WordPair{1, 1});
-  if (m_bUsePrimeAxisSetting)
-    SetUsePrimeAxisSetting(1);
+  FollowPrimaryAxis(*this);
   CVZ2dBase::RefreshOverlays();
 }
 
 void CVZCorrelation::ApplyAxes() {
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowPrimeAxis, 0);
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowRightAxis, 1);
-  ChartEngine::SetNumberSL(m_pGraph, kAttrAxis23, 0);
-  ChartEngine::SetNumberSL(m_pGraph, kAttrAxis24, 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttr23, 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttr24, 0);
   ChartEngine::SetNumberSL(m_pGraph, kAttrFormatY2, 1);
   ChartEngine::SetObjAttr(m_pGraph, kObjY2AxisLine, kAll, kAll, kAttrLineColor, ToEngineColor(kLightGrey));
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Labels, kAll, kAll, kAttrTextColor, ToEngineColor(kBlack));
   ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScale, ScaleOf(m_bManualScale, m_dScaleMax, m_dScaleMin));
   ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScale2, ScaleOf(m_bManualScale2, m_dScaleMax2, m_dScaleMin2));
-  ChartEngine::SetNumberSI(m_pGraph, kAttrAxisStyle, 1);
-  ChartEngine::SetNumberSI(m_pGraph, kAttrAxisStyle2, 2);
+  ChartEngine::SetNumberSI(m_pGraph, kAttr120, 1);
+  ChartEngine::SetNumberSI(m_pGraph, kAttr121, 2);
 }
 
 void CVZCorrelation::ApplyGrids() {
@@ -333,8 +333,8 @@ void CVZCorrelation::ApplyShowDataValues() {
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowDataValues, m_bShowDataValues ? 257 : 0);
   if (!m_bShowDataValues)
     return;
-  ChartEngine::SetAttrSL(m_pGraph, kAttrSeriesLabels, WordPair{0, 1});
-  ChartEngine::SetAttrSL(m_pGraph, kAttrSeriesLabels, WordPair{1, 0});
+  ChartEngine::SetAttrSL(m_pGraph, kAttr246, WordPair{0, 1});
+  ChartEngine::SetAttrSL(m_pGraph, kAttr246, WordPair{1, 0});
   ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueSpot, 0);
   ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueSpot2, 0);
   ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAll, kAll, kAttrTextColor, ToEngineColor(kBlack));

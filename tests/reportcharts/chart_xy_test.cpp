@@ -337,20 +337,31 @@ TEST(XYCharts, TheCorrelationGivesItsSecondAxisDrawOptionsBackAfterADraw) {
   EXPECT_EQ(scatter.Graph16(129), 1);
 }
 
-TEST(XYCharts, InTileModeTheScatterTellsEveryPointOfTheTileWhetherItHides) {
-  XY<CVZScatter> scatter(nullptr, 4, 9, 1);
-  scatter.SetTile(1, 2, 2, 3);
-  // Without a document the tile's reload counts no column: three stand in.
-  scatter.m_nTileCols = 3;
-  Recording rec;
-  scatter.ApplyHiddenCategories(0);
-  std::vector<INT16> points;
-  for (const auto &call : rec.recorder.CallsOf("SetGraphAttrSL"))
-    if (call.code == 45) {
-      points.push_back(Word(call.value, 0));
-      EXPECT_EQ(Word(call.value, 2), 0) << "no ranked column without a document";
+TEST(XYCharts, TheScatterTellsEveryPointWhetherItHidesOnePointAReportColumn) {
+  // In a tile three report columns; outside it four, two engine columns
+  // each.
+  struct {
+    int tile;
+    std::vector<INT16> points;
+  } cases[] = {{1, {0, 1, 2}}, {0, {0, 1, 2, 3}}};
+  for (const auto &c : cases) {
+    XY<CVZScatter> scatter(nullptr, 4, c.tile ? 9 : 4, c.tile);
+    if (c.tile) {
+      scatter.SetTile(1, 2, 2, 3);
+      // Without a document the tile's reload counts no column: three stand
+      // in.
+      scatter.m_nTileCols = 3;
     }
-  EXPECT_EQ(points, (std::vector<INT16>{0, 1, 2}));
+    Recording rec;
+    scatter.ApplyHiddenCategories(1);
+    std::vector<INT16> points;
+    for (const auto &call : rec.recorder.CallsOf("SetGraphAttrSL"))
+      if (call.code == 45) {
+        points.push_back(Word(call.value, 0));
+        EXPECT_EQ(Word(call.value, 2), 0) << "no ranked column without a document";
+      }
+    EXPECT_EQ(points, c.points) << (c.tile ? "tile" : "whole");
+  }
 }
 
 TEST(XYCharts, CellLooksReachOnlyTheFocusRowsPointOrBar) {
@@ -598,6 +609,34 @@ protected:
     return std::make_unique<XY<Chart>>(doc.get(), grid->GetDisplayMemberCount(0), grid->GetDisplayMemberCount(1));
   }
 };
+
+TEST_F(XYOverReport, TheSecondAxisFollowsThePrimaryOverBothRangesButNotOnTheSample) {
+  auto scatter = Open<CVZScatter>();
+  auto correlation = Open<CVZCorrelation>();
+  XY<CVZScatter> sampleScatter(nullptr, 1, 10);
+  XY<CVZCorrelation> sampleCorrelation(nullptr, 2, 10);
+  struct {
+    CVZBase *chart;
+    INT16 code;
+    bool follows;
+  } cases[] = {{scatter.get(), 92, true},
+               {correlation.get(), 94, true},
+               {&sampleScatter, 92, false},
+               {&sampleCorrelation, 94, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.chart->GetChartType()) + (c.follows ? " over the report" : " sample"));
+    ChartEngine::ScaleRecord record{};
+    ASSERT_EQ(ChartEngine::GetAttrSL(c.chart->GetGraph(), c.code, record), 1);
+    const INT16 manual = record.nManual;
+    const double max = record.dMax, min = record.dMin;
+    EXPECT_EQ(manual, c.follows ? 1 : 0);
+    if (!c.follows) continue;
+    // One scale that holds both axes' values.
+    EXPECT_LE(min, std::min(c.chart->GetDataMin(0), c.chart->GetDataMin(1)));
+    EXPECT_GE(max, std::max(c.chart->GetDataMax(0), c.chart->GetDataMax(1)));
+    EXPECT_GT(c.chart->GetDataMax(0), c.chart->GetDataMin(0));
+  }
+}
 
 // The sample report of the product, whose frames hold a scatter and a
 // correlation chart among others.
