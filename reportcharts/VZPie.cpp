@@ -1,10 +1,14 @@
 #include "VZPie.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "AxisMap.h"
 #include "MainDoc.h"
 #include "ReportAxes.h"
+#include "winmath.h"
 
 namespace {
 
@@ -19,6 +23,7 @@ constexpr INT16 kObjPieTitle = 339;
 constexpr INT16 kObjSlices = 341;
 
 // Graph attributes.
+constexpr INT16 kAttrColorBySeries = 12;
 constexpr INT16 kAttrHiddenSlice = 45;
 constexpr INT16 kAttrTitleFit = 191;
 constexpr INT16 kAttrPieDepth = 192;
@@ -41,6 +46,11 @@ constexpr INT16 kAttrGraphType = 484;
 constexpr INT16 kAttrTextColor = 474;
 constexpr INT16 kAttrLineColor = 487;
 constexpr INT16 kAttrFontHeight = 498;
+
+// Title records: the series title's font stands in for the document's
+// default without a document; the data values' sizes the slice labels.
+constexpr int kSeriesTitleRecord = 0;
+constexpr int kDataValueRecord = 4;
 
 // Slice-label contents of attribute 204.
 constexpr int kLabelNone = 0;
@@ -162,6 +172,9 @@ void CVZPie::SetSliceLabels(BOOL bOn) {
 int CVZPie::ApplyAttributes() {
   ChartEngine::SetAttrSL(m_pGraph, kAttrGraphType, kPieType);
   ChartEngine::SetNumberSL(m_pGraph, kAttrCommonLook, 1);
+  // Each slice takes the colour handed for its column; the engine would
+  // otherwise colour a pie's one group alike.
+  ChartEngine::SetNumberSL(m_pGraph, kAttrColorBySeries, 1);
   ApplyChartOptions();
   ChartEngine::SetAttrSL(m_pGraph, kAttrTitleInsets, kFirstTitleInsets);
   ChartEngine::SetNumberSL(m_pGraph, kAttrResetSlices, 1);
@@ -257,6 +270,82 @@ int CVZPie::GetValueLabel(int nRow, int nCol, double dValue, CNumFormatAtom *pAt
 
 // ---- layout ---------------------------------------------------------------------------------
 
-void CVZPie::LayoutFrame(CDC *, const CRect &) {}
+namespace {
 
-void CVZPie::LayoutTitles(CDC *, const CRect &) {}
+// The engine's virtual space runs from -kHalf to kHalf both ways.
+constexpr int kHalf = 16383;
+constexpr int kExtent = 2 * kHalf;
+// The pie box's edges measured in from the virtual edges: its sides, and
+// its top and bottom in a tile or else under the title.
+constexpr int kSideInset = 8750;
+constexpr int kTileInset = 10250;
+constexpr int kTitleTopInset = 5000;
+constexpr int kTitleHeight = 2500;
+constexpr int kPieTopBelowTitle = 4250;
+constexpr int kPieBottomInset = 4750;
+
+// A distance in virtual units as a percent of the full extent.
+INT16 Percent(int nDistance) { return INT16(MulDiv(nDistance, 100, kExtent)); }
+
+// Shrinks the longer side of a device box (top below bottom in numbers or
+// not) by the difference, half from each end, so that it is square.
+void MakeSquare(Rect32 &box) {
+  const INT32 nWidth = box.right - box.left;
+  const INT32 nHeight = std::abs(box.bottom - box.top);
+  const INT32 nCut = std::abs(nWidth - nHeight);
+  // An odd difference leaves its extra unit at the far end, so the box
+  // comes out square.
+  INT32 &nStart = nWidth > nHeight ? box.left : (box.top < box.bottom ? box.top : box.bottom);
+  INT32 &nEnd = nWidth > nHeight ? box.right : (box.top < box.bottom ? box.bottom : box.top);
+  nStart += nCut / 2;
+  nEnd -= nCut - nCut / 2;
+}
+
+}  // namespace
+
+void CVZPie::LayoutFrame(CDC *, const CRect &) {
+  const INT16 frame[4] = {-kHalf, kHalf, kHalf, -kHalf};
+  ChartEngine::SetAttrSL(m_pGraph, kAttrFrame, frame);
+  // The title's room above the pie gives its first margins.
+  int nTop = m_bTileMode ? kHalf - kTileInset : kHalf - kTitleTopInset;
+  int nBottom = m_bTileMode ? nTop : nTop - kTitleHeight;
+  const INT16 nTitleTop = Percent(kHalf - nTop);
+  const INT16 nTitleBottom = Percent(nBottom + kHalf);
+  if (m_bTileMode) {
+    nBottom = -kHalf + kTileInset;
+  } else {
+    nTop = nBottom - kPieTopBelowTitle;
+    nBottom = -kHalf + kPieBottomInset;
+  }
+  Rect32 box{-kHalf + kSideInset, nTop, kHalf - kSideInset, nBottom};
+  ChartEngine::VirtualToDeviceRect(m_pDrawEnv, box);
+  MakeSquare(box);
+  ChartEngine::DeviceToVirtualRect(m_pDrawEnv, box);
+  const INT16 nLeft = Percent(box.left + kHalf), nRight = Percent(kHalf - box.right);
+  const INT16 margins[4] = {nLeft, Percent(kHalf - box.top), nRight, Percent(box.bottom + kHalf)};
+  ChartEngine::SetAttrSL(m_pGraph, kAttrPieMargins, margins);
+  const INT16 title[4] = {nLeft, nTitleTop, nRight, nTitleBottom};
+  ChartEngine::SetAttrSL(m_pGraph, kAttrTitleInsets, title);
+  ChartEngine::SetAttrSL(m_pGraph, kAttrLabelPull, SliceWord{kAllSlices, INT16(m_bTileMode ? 0 : 5)});
+  ChartEngine::SetAttrSL(m_pGraph, kAttrFeelerStart, SliceWord{kAllSlices, 90});
+  ChartEngine::SetAttrSL(m_pGraph, kAttrFeelerLength, SliceWord{kAllSlices, INT16(m_bTileMode ? 25 : 45)});
+}
+
+void CVZPie::LayoutTitles(CDC *pDC, const CRect &) {
+  const TitleInfo &values = m_Titles[kDataValueRecord];
+  SetObjectFontHeight(kObjSliceLabels, values.nAutoFont ? TitleFontHeight(pDC, kDataValueRecord) : 0);
+  // The pie is titled with the focus row's name in the document's font,
+  // as large as fits the chart area.
+  CString text;
+  GetXTitleText(text);
+  CFontAtom font;
+  if (!m_pDoc || !m_pDoc->GetDefaultFont(&font))
+    GetTitleFont(kSeriesTitleRecord, font);
+  const CRect chartArea = GetChartAreaRect();
+  Rect32 area{chartArea.left, chartArea.top, chartArea.right, chartArea.bottom};
+  ChartEngine::VirtualToDeviceRect(m_pDrawEnv, area);
+  int nHeight = 0;
+  FitFontHeight(pDC, text, font, CRect(area.left, area.top, area.right, area.bottom), nHeight);
+  const INT16 nPixels = INT16(std::min(std::abs(nHeight), int(SHRT_MAX)));
+  SetObjectFontHeight(kObjPieTitle, ChartEngine::ScaleHeightToEngine(m_pDrawEnv, nPixels));
+}

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,12 +18,15 @@
 #include "ChartEngine.h"
 #include "ChartReport.h"
 #include "DataManager.h"
+#include "ImageDC.h"
 #include "MessageTables.h"
 #include "ReportAxis.h"
 #include "VZPie.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
 #include "ZRValue.h"
+#include "winmath.h"
+#include "vDC.h"
 
 namespace {
 
@@ -260,6 +267,211 @@ TEST_F(PieReport, LabelsOutsideTheDataNameWhereToDropAndRowsAreTheFocusRow) {
   EXPECT_EQ(pie->GetLabelText(2, -1, asked), 1);
   EXPECT_FALSE(focus.IsEmpty());
   EXPECT_STREQ(asked, focus);
+}
+
+Rect32 RectOf(const ChartEngine::Call &call) {
+  Rect32 r{};
+  EXPECT_EQ(call.value.size(), sizeof r);
+  std::memcpy(&r, call.value.data(), std::min(call.value.size(), sizeof r));
+  return r;
+}
+
+// A margin as the engine takes it: percent of the full virtual extent,
+// rounded half away from zero.
+int Percent(int distance) { return int(std::lround(distance * 100.0 / 32766)); }
+
+TEST(PieLayout, ThePieBoxIsSquaredOnTheDeviceAndTheMarginsRoundToWholePercents) {
+  struct Shape {
+    int width, height;
+  } shapes[] = {{640, 480}, {800, 200}, {200, 800}, {301, 300}, {300, 300}, {97, 1000}};
+  for (int tile : {0, 1}) {
+    for (const Shape &shape : shapes) {
+      SCOPED_TRACE(testing::Message() << "tile " << tile << " " << shape.width << " x " << shape.height);
+      Pie pie(nullptr, 3, 4, tile);
+      CvDC dc;
+      const CRect rect(0, 0, shape.width, shape.height);
+      pie.SetDestRect(rect);
+      Recording rec;
+      pie.LayoutFrame(&dc, rect);
+      const auto toDevice = rec.recorder.CallsOf("vdRect");
+      const auto toVirtual = rec.recorder.CallsOf("dvRect");
+      ASSERT_EQ(toDevice.size(), 1u);
+      ASSERT_EQ(toVirtual.size(), 1u);
+      // The box before squaring, in virtual units.
+      const Rect32 box = RectOf(toDevice[0]);
+      const Rect32 expected = tile ? Rect32{-7633, 6133, 7633, -6133} : Rect32{-7633, 4633, 7633, -11633};
+      EXPECT_EQ(box.left, expected.left);
+      EXPECT_EQ(box.top, expected.top);
+      EXPECT_EQ(box.right, expected.right);
+      EXPECT_EQ(box.bottom, expected.bottom);
+      // Squared on the device, inside the box and about its centre.
+      Rect32 device = box;
+      ChartEngine::VirtualToDeviceRect(pie.GetDrawEnvironment(), device);
+      const Rect32 square = RectOf(toVirtual[0]);
+      const int width = square.right - square.left, height = std::abs(square.bottom - square.top);
+      EXPECT_EQ(width, height);
+      EXPECT_EQ(width, std::min(device.right - device.left, std::abs(device.bottom - device.top)));
+      EXPECT_LE(std::abs((square.left + square.right) - (device.left + device.right)), 1);
+      EXPECT_LE(std::abs((square.top + square.bottom) - (device.top + device.bottom)), 1);
+      // The margins of the squared box; the title's top and bottom come
+      // from the room above the pie.
+      Rect32 back = square;
+      ChartEngine::DeviceToVirtualRect(pie.GetDrawEnvironment(), back);
+      INT16 margins[4] = {}, title[4] = {};
+      ChartEngine::GetAttrSL(pie.GetGraph(), 200, margins);
+      ChartEngine::GetAttrSL(pie.GetGraph(), 199, title);
+      const int left = Percent(back.left + 16383), right = Percent(16383 - back.right);
+      EXPECT_EQ(margins[0], left);
+      EXPECT_EQ(margins[1], Percent(16383 - back.top));
+      EXPECT_EQ(margins[2], right);
+      EXPECT_EQ(margins[3], Percent(back.bottom + 16383));
+      EXPECT_EQ(title[0], left);
+      EXPECT_EQ(title[1], tile ? Percent(10250) : Percent(5000));
+      EXPECT_EQ(title[2], right);
+      EXPECT_EQ(title[3], tile ? Percent(16383 + 6133) : Percent(16383 + 8883));
+      EXPECT_EQ(SliceWord(pie.GetGraph(), 194), tile ? 0 : 5);
+      EXPECT_EQ(SliceWord(pie.GetGraph(), 193), 90);
+      EXPECT_EQ(SliceWord(pie.GetGraph(), 195), tile ? 25 : 45);
+      INT16 frame[4] = {};
+      ChartEngine::GetAttrSL(pie.GetGraph(), 492, frame);
+      EXPECT_EQ(frame[0], -16383);
+      EXPECT_EQ(frame[1], 16383);
+      EXPECT_EQ(frame[2], 16383);
+      EXPECT_EQ(frame[3], -16383);
+    }
+  }
+}
+
+TEST(PieDraw, AnEmptyPieShowsNoSliceLabelsAndADocumentlessOneNotesNoColumn) {
+  for (int rows : {0, 3}) {
+    SCOPED_TRACE(rows);
+    Pie pie(nullptr, rows, rows ? 4 : 0);
+    CvDC dc;
+    ASSERT_EQ(SliceWord(pie.GetGraph(), 204), 1);
+    pie.Draw(&dc, 0, 0, 200, 150);
+    EXPECT_EQ(SliceWord(pie.GetGraph(), 204), rows ? 1 : 0);
+    EXPECT_EQ(CVZPie::GetDrawnColumn(), 0);
+  }
+}
+
+// A text object's height in virtual units as attribute 498 holds it.
+int TextHeight(Pie &pie, INT16 object) {
+  INT16 height = -1;
+  ChartEngine::GetObjAttr(pie.GetGraph(), object, -3, -3, 498, height);
+  return height;
+}
+
+int VirtualPixelsOf(Pie &pie, CFontAtom &font) {
+  return ChartEngine::ScaleHeightToEngine(pie.GetDrawEnvironment(), INT16(MulDiv(font.GetPointSize(), 96, 72)));
+}
+
+TEST_F(PieReport, SliceLabelsTakeTheDataValueFontAndTheTitleTheDocumentsFont) {
+  auto pie = MakePie();
+  CvDC dc;
+  const CRect rect(0, 0, 480, 360);
+  pie->SetDestRect(rect);
+  CFontAtom documentFont;
+  ASSERT_TRUE(doc->GetDefaultFont(&documentFont));
+  for (SHORT autoFont : {1, 0}) {
+    SCOPED_TRACE(autoFont);
+    pie->m_Titles[4].nAutoFont = autoFont;
+    pie->m_Titles[4].nUseDefaultFont = 0;
+    LOGFONTA large = pie->m_Titles[4].font.GetLogFontRef();
+    large.lfHeight = -MulDiv(18, 96, 72);
+    pie->m_Titles[4].font.SetLogFont(large, 0, 0);
+    pie->LayoutTitles(&dc, rect);
+    EXPECT_EQ(TextHeight(*pie, 338), autoFont ? -VirtualPixelsOf(*pie, pie->m_Titles[4].font) : 0);
+    // Texts measure nothing here, so the title keeps the document font's
+    // full height.
+    EXPECT_EQ(TextHeight(*pie, 339), -VirtualPixelsOf(*pie, documentFont));
+    EXPECT_LT(TextHeight(*pie, 339), 0);
+  }
+}
+
+TEST_F(PieReport, OnlyTheSlicesHideAndATileTakesItsOwnColumns) {
+  for (int tile : {0, 1}) {
+    SCOPED_TRACE(tile);
+    auto pie = MakePie(tile);
+    int rows = 0, cols = 0;
+    if (tile) {
+      pie->SetTile(1, 1, 1, 2);
+      cols = pie->GetTileCols();
+    } else {
+      pie->GetVisibleCounts(rows, cols);
+    }
+    ASSERT_GT(cols, 0);
+    Recording rec;
+    pie->ApplyHiddenCategories(0);
+    std::vector<int> slices;
+    for (const auto &call : rec.recorder.calls) {
+      if (call.code == ChartEngine::kNone || call.object != ChartEngine::kNone)
+        continue;
+      ASSERT_EQ(call.code, 45);
+      INT16 record[2] = {};
+      std::memcpy(record, call.value.data(), sizeof record);
+      // Nothing in this report is ranked.
+      EXPECT_EQ(record[1], 0);
+      slices.push_back(record[0]);
+    }
+    std::vector<int> want(size_t(cols), 0);
+    for (int i = 0; i < cols; ++i)
+      want[size_t(i)] = i;
+    EXPECT_EQ(slices, want);
+  }
+}
+
+TEST_F(PieReport, DrawingNotesTheDocumentsColumn) {
+  auto pie = MakePie();
+  CvDC dc;
+  for (int col : {2, 1}) {
+    doc->SetCurrentPosition(1, col, 0, 0, 0);
+    pie->Draw(&dc, 0, 0, 200, 150);
+    EXPECT_EQ(CVZPie::GetDrawnColumn(), col);
+  }
+}
+
+// The pixel at (x, y from the top) of an 8-bit bitmap as the engine
+// exports it: its colour-table entry.
+uint32_t Pixel(const std::vector<BYTE> &dib, int x, int y) {
+  auto le32 = [&](size_t at) {
+    return uint32_t(dib.at(at)) | uint32_t(dib.at(at + 1)) << 8 | uint32_t(dib.at(at + 2)) << 16 |
+           uint32_t(dib.at(at + 3)) << 24;
+  };
+  const int width = int(le32(4)), height = int(le32(8));
+  const uint32_t colors = le32(32) ? le32(32) : 256;
+  const size_t pixels = le32(0) + 4 * size_t(colors);
+  const BYTE index = dib.at(pixels + size_t(height - 1 - y) * size_t(width) + size_t(x));
+  return le32(le32(0) + 4 * size_t(index)) & 0xFFFFFF;
+}
+
+TEST_F(PieReport, RenderDrawsThePieIntoAnImage) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("pie-" + std::to_string(::getpid()) + ".bmp");
+  auto pie = MakePie();
+  CImageDC dc(file.string());
+  ASSERT_EQ(pie->Render(&dc, 0, 0, 320, 240, nullptr, 0x47BF), 1);
+  ASSERT_TRUE(dc.IsWritten());
+  EXPECT_EQ(dc.GetImageWidth(), 320);
+  EXPECT_EQ(dc.GetImageHeight(), 240);
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), dc.GetBytes().size() + CImageDC::kFileHeaderSize);
+  EXPECT_EQ(std::string(bytes.data(), 2), "BM");
+  // The pie stands in the middle of the lower part of the chart: around
+  // its centre lie a slice per column, none of the corner's colour.
+  const std::vector<BYTE> &dib = dc.GetBytes();
+  const uint32_t background = Pixel(dib, 2, 2);
+  const int cx = 160, cy = 240 * (16383 + 3500) / 32766;
+  std::set<uint32_t> ring;
+  for (int step = 0; step < 36; ++step) {
+    const double angle = step * 10 * M_PI / 180;
+    ring.insert(Pixel(dib, cx + int(25 * std::cos(angle)), cy + int(15 * std::sin(angle))));
+  }
+  EXPECT_EQ(ring.count(background), 0u);
+  EXPECT_EQ(ring.size(), 3u);
+  if (const char *keep = getenv("KEEP_PIE"))
+    std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(file);
 }
 
 }  // namespace
