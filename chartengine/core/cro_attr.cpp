@@ -448,6 +448,21 @@ INT16 SeriesLineColour(Graph *graph, INT16 series, INT16 code, void *value, bool
     return kDone;
 }
 
+// A series' data line (object 258) keeps its width on the line instance
+// the line charts draw that series with (the one GetDataSerLine picks).
+INT16 DataLineWidth(Graph *graph, INT16 series, void *value, bool set) {
+    INT16 count = 0;
+    GetSGCount(graph, 1, &count, nullptr);
+    if (series < 0 || series >= count) return kNotMine;
+    const INT32 index = graph->LObj.bBorderMode ? series + 1 : INT32{series} + count;
+    if (set && VarCount(graph->LObj.borders) <= index && BindBorders(graph, static_cast<INT16>(index + 1)))
+        return kFailed;
+    if (index >= VarCount(graph->LObj.borders)) return kNotMine;
+    InstTarget t{};
+    t.line = graph->LObj.borders.items[index].p;
+    return LineAttr(graph, t, 490, value, set);
+}
+
 INT16 CommonAttr(Graph *graph, SelItem *item, INT16 code, void *value, bool set) {
     if (!graph || !value) return kNotMine;
     if (const DetNode *node = ItemNode(item))
@@ -578,6 +593,7 @@ unsigned RouteObject(Graph *graph, INT16 id, INT16 series, INT16 group, InstTarg
 INT16 ObjectAttr(Graph *graph, INT16 id, INT16 series, INT16 group, INT16 code, void *value, bool set) {
     if (!graph || !value) return kNotMine;
     graph->highlightHint = 0;
+    if (id == 258 && code == 490) return DataLineWidth(graph, series, value, set);
     if ((id == 7 || id == 258))
         return SeriesLineColour(graph, series, code, value, set);
     InstTarget t;

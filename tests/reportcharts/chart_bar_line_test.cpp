@@ -65,21 +65,6 @@ template <class T> T ReadObject(CVZBase &chart, int object, int series, int grou
   return value;
 }
 
-// The line widths a step handed object 258, by series (the engine keeps
-// no width for that object: it draws its lines from the series records).
-std::vector<INT16> SentWidths(const ChartEngine::Recorder &r) {
-  std::vector<INT16> widths;
-  for (const ChartEngine::Call &c : r.CallsOf("SetObjectAttr"))
-    if (c.object == 258 && c.code == 490 && c.value.size() == 2) {
-      EXPECT_EQ(c.series, int(widths.size()));
-      EXPECT_EQ(c.group, -3);
-      INT16 w = 0;
-      std::memcpy(&w, c.value.data(), 2);
-      widths.push_back(w);
-    }
-  return widths;
-}
-
 bool SameColor(const CVZBase::EngineColor &a, const CVZBase::EngineColor &b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
@@ -412,10 +397,12 @@ TEST_F(BoldRowStacks, LineWidthsFollowTheRowFontsAndMonochromeDrawsHairlines) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mono);
     lines->SetMonochrome(c.mono);
-    Recording rec;
     EXPECT_EQ(lines->ApplySeriesTitleFont(nullptr), 1);
-    EXPECT_EQ(SentWidths(rec.recorder), c.widths);
-    for (int i = 0; i < 4; ++i) {
+    INT16 series = 0, groups = 0;
+    ChartEngine::GetSeriesGroupCount(lines->GetGraph(), 1, series, groups);
+    ASSERT_EQ(series, 4);
+    for (int i = 0; i < series; ++i) {
+      EXPECT_EQ(ReadObject<INT16>(*lines, 258, i, -3, 490), c.widths[i]) << i;
       EXPECT_TRUE(SameColor(ReadObject<CVZBase::EngineColor>(*lines, 258, i, -3, 487),
                             CVZBase::ToEngineColor(c.mono ? 0 : lines->GetSeriesColor(i))))
           << i;
@@ -427,9 +414,8 @@ TEST_F(BoldRowStacks, LineWidthsFollowTheRowFontsAndMonochromeDrawsHairlines) {
   ASSERT_NE(line, nullptr);
   for (int row : {0, 2}) {
     FocusOn(row);
-    Recording rec;
     EXPECT_EQ(line->ApplySeriesTitleFont(nullptr), 1);
-    EXPECT_EQ(SentWidths(rec.recorder), std::vector<INT16>{INT16(row == 0 ? 225 : 30)}) << row;
+    EXPECT_EQ(ReadObject<INT16>(*line, 258, 0, -3, 490), row == 0 ? 225 : 30) << row;
     EXPECT_TRUE(SameColor(ReadObject<CVZBase::EngineColor>(*line, 258, 0, -3, 487),
                           CVZBase::ToEngineColor(line->GetSeriesColor(row))));
   }

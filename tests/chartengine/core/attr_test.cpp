@@ -879,3 +879,27 @@ TEST_F(AttrTest, SeriesLineAndCurveCodesReachTheirLookFields) {
     EXPECT_EQ(b.right, 300);
     EXPECT_EQ(b.bottom, -400);
 }
+
+// A series' data line (object 258) takes its width on the line instance the
+// line charts draw that series with; the riser borders keep theirs.
+TEST_F(AttrTest, DataLineWidthGoesToTheSeriesDrawnLine) {
+    MakeBars(3);
+    INT16 series = 0, groups = 0;
+    GetSGCount(graph, 1, &series, &groups);
+    ASSERT_EQ(series, 3);
+    for (INT16 s = 0; s < series; ++s) {
+        INT16 width = static_cast<INT16>(225 - 30 * s);
+        ASSERT_EQ(SetObjectAttr(graph, 258, s, -3, 490, &width), 1) << s;
+    }
+    for (INT16 s = 0; s < series; ++s) {
+        INT16 back = -1;
+        ASSERT_EQ(GetObjectAttr(graph, 258, s, -3, 490, &back), 1) << s;
+        EXPECT_EQ(back, 225 - 30 * s);
+        ASSERT_NE(GetDataSerLine(graph, series, s), nullptr);
+        EXPECT_EQ(GetDataSerLine(graph, series, s)->nWidth, 225 - 30 * s);
+        EXPECT_NE(GetQDRBorder(graph, s)->nWidth, 225 - 30 * s);
+    }
+    // A series the chart does not have takes nothing.
+    INT16 width = 7;
+    EXPECT_NE(SetObjectAttr(graph, 258, series, -3, 490, &width), 1);
+}
