@@ -51,6 +51,7 @@ constexpr INT16 kAttrHiddenRow = 45;
 constexpr INT16 kAttrHiddenColumn = 238;
 
 // Per-object attribute codes.
+constexpr INT16 kAttrAutoFont = 259;
 constexpr INT16 kAttrFill = 467;
 constexpr INT16 kAttrLineColor = 487;
 
@@ -64,6 +65,12 @@ constexpr int kObjGroupLabels = 513;
 constexpr int kObjSeriesTitle = 556;
 constexpr int kObjGroupTitle = 516;
 constexpr int kObjAxisTitleFonts[] = {532, 559, 535, 562};
+constexpr int kObjValueTitle = 535;
+
+// Title rectangles of the series, group and value titles.
+constexpr INT16 kAttrSeriesTitleRect = 288;
+constexpr INT16 kAttrGroupTitleRect = 285;
+constexpr INT16 kAttrValueTitleRect = 287;
 
 constexpr int kLabelLayer = 1;
 constexpr INT16 kLabelFit = 60;
@@ -299,6 +306,80 @@ void CVZ3dBar::ApplyGrids() {
   both(kAttrGridsOfAxis1, kAttrGridsOfAxis2, 1, shown(2));
   const IndexFlagRecord lines{INT16(m_Grid[0].nAutoGrid ? 0 : 1), m_Grid[0].nGridLines};
   ChartEngine::SetAttrSL(m_pGraph, kAttrGridFlag, lines);
+}
+
+// ---- titles ----------------------------------------------------------------------------
+
+namespace {
+// A rectangle with its top above its bottom on the device (y grows down).
+CRect Normalized(CRect r) {
+  if (r.left > r.right)
+    std::swap(r.left, r.right);
+  if (r.top > r.bottom)
+    std::swap(r.top, r.bottom);
+  return r;
+}
+
+// Moves both edges of one direction inwards by what the first sticks out.
+void PullIn(LONG &nLow, LONG &nHigh, LONG nAreaLow, LONG nAreaHigh) {
+  if (nLow < nAreaLow) {
+    const LONG d = nAreaLow - nLow;
+    nLow += d;
+    nHigh -= d;
+  }
+  if (nHigh > nAreaHigh) {
+    const LONG d = nHigh - nAreaHigh;
+    nHigh -= d;
+    nLow += d;
+  }
+}
+}  // namespace
+
+void CVZ3dBar::LayoutTitles(CDC *pDC, const CRect &) {
+  struct Labels {
+    int nObject;
+    int nRecord;
+  };
+  static constexpr Labels kLabels[] = {{kObjAxisLabels[0], 2}, {kObjAxisLabels[1], 2}, {kObjSeriesLabels, 0}, {kObjGroupLabels, 1}};
+  for (const Labels &labels : kLabels) {
+    const SHORT nAuto = m_Titles[labels.nRecord].nAutoFont;
+    ChartEngine::SetObjAttr(m_pGraph, INT16(labels.nObject), kAll, kAll, kAttrAutoFont, INT16(nAuto));
+    SetObjectFontHeight(labels.nObject, nAuto ? TitleFontHeight(pDC, labels.nRecord) : 0);
+  }
+  CRect frame, area;
+  GetFrameRects(frame, area);
+  area = Normalized(area);
+  CString text;
+  GetSeriesTitleText(text);
+  FitTitle(pDC, 0, kObjSeriesTitle, kAttrSeriesTitleRect, text, area);
+  GetGroupTitleText(text);
+  FitTitle(pDC, 1, kObjGroupTitle, kAttrGroupTitleRect, text, area);
+  GetY1TitleText(text);
+  FitTitle(pDC, 2, kObjValueTitle, kAttrValueTitleRect, text, area);
+}
+
+void CVZ3dBar::FitTitle(CDC *pDC, int nRecord, int nObject, INT16 nRectCode, const CString &text, const CRect &area) {
+  if (!m_Titles[nRecord].nAutoFont) {
+    SetObjectFontHeight(nObject, 0);
+    return;
+  }
+  // An empty title keeps the height it had.
+  if (text.IsEmpty())
+    return;
+  INT16 title[4] = {0, 0, 0, 0};
+  ChartEngine::GetAttrSL(m_pGraph, nRectCode, title);
+  Rect32 device{title[0], title[1], title[2], title[3]};
+  ChartEngine::VirtualToDeviceRect(m_pDrawEnv, device);
+  CRect box = Normalized(CRect(device.left, device.top, device.right, device.bottom));
+  CFontAtom font;
+  GetTitleFont(nRecord, font);
+  const CSize extent = MeasureText(pDC, text, font);
+  AlignBox(1, 1, extent.cx, extent.cy, box);
+  PullIn(box.left, box.right, area.left, area.right);
+  PullIn(box.top, box.bottom, area.top, area.bottom);
+  if (box.Width() > area.Width() / 4)
+    box.right = box.left + area.Width() / 4;
+  FitTextToObject(pDC, text, nRecord, box, nObject, 1);
 }
 
 // ---- colours, patterns, fonts -----------------------------------------------------------

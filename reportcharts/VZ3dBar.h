@@ -40,6 +40,8 @@ public:
 
   int ApplyAttributes() override;
   void AfterLoad() override;
+  // The label and title fonts sized to the chart; the engine places them.
+  void LayoutTitles(CDC *pDC, const CRect &rect) override;
   void ApplySeriesColors() override;
   COLORREF GetSeriesColor(int nRow) override;
   void ApplySeriesPatterns() override;
@@ -76,6 +78,8 @@ private:
   BOOL HasMemberLook(int nAxis, int nVisible);
   // ApplyRiser for every visible row and column.
   void ApplyRiserToAll();
+  // A title's text fitted into its box around its old centre.
+  void FitTitle(CDC *pDC, int nRecord, int nObject, INT16 nRectCode, const CString &text, const CRect &area);
   // The face edges' colour.
   void SetEdgeColor(COLORREF color);
 };

@@ -136,7 +136,9 @@ INT16 DrawEdgeLines(DrawEnvironment *env, Graph *graph, DataAccess *access, Obje
             const INT16 number = NextEdgeNumber();
             LineInst *line = nullptr;
             vz3d::Get3DEdgeLine(graph, access, o, &e, &line);
-            status = DrawLine(env, line, e.x1, e.y1, e.x2, e.y2, e.objectId, number, i, nullptr, 0);
+            // An edge whose object has no line instrument is not drawn; it
+            // does not stop the rest of the chart.
+            if (line) status = DrawLine(env, line, e.x1, e.y1, e.x2, e.y2, e.objectId, number, i, nullptr, 0);
         }
         _FreePtr(face.EdgeLines, kModule, __LINE__);
         face.EdgeLines = nullptr;

@@ -380,8 +380,10 @@ TEST(SeriesColors, TheThreeDBarCountsFromTheEndAndMonochromeIsBlack) {
   auto colours = SeriesColours(rec.recorder);
   ASSERT_EQ(int(colours.size()), series);
   ASSERT_GE(series, 2);
-  EXPECT_EQ(colours[0], std::make_pair(series - 1, bar3d->GetSeriesColor(0)));
-  EXPECT_EQ(colours.back(), std::make_pair(0, bar3d->GetSeriesColor(series - 1)));
+  // Engine series s shows the last row but s, and takes that row's colour.
+  EXPECT_EQ(colours[0], std::make_pair(0, CMainView::DefaultCustomColor(series - 1)));
+  EXPECT_EQ(colours.back(), std::make_pair(series - 1, CMainView::DefaultCustomColor(0)));
+  EXPECT_EQ(colours[0].second, bar3d->GetSeriesColor(0));
 
   Chart pie = MakeChart(CHART_PIE, nullptr, 3, 4);
   pie->SetMonochrome(1);
