@@ -341,11 +341,10 @@ void CVZPie::LayoutTitles(CDC *pDC, const CRect &) {
   CFontAtom font;
   if (!m_pDoc || !m_pDoc->GetDefaultFont(&font))
     GetTitleFont(kSeriesTitleRecord, font);
-  const CRect chartArea = GetChartAreaRect();
-  Rect32 area{chartArea.left, chartArea.top, chartArea.right, chartArea.bottom};
-  ChartEngine::VirtualToDeviceRect(m_pDrawEnv, area);
+  CRect frame, area;
+  GetFrameRects(frame, area);
   int nHeight = 0;
-  FitFontHeight(pDC, text, font, CRect(area.left, area.top, area.right, area.bottom), nHeight);
+  FitFontHeight(pDC, text, font, area, nHeight);
   const INT16 nPixels = INT16(std::min(std::abs(nHeight), int(SHRT_MAX)));
   SetObjectFontHeight(kObjPieTitle, ChartEngine::ScaleHeightToEngine(m_pDrawEnv, nPixels));
 }
