@@ -150,6 +150,11 @@ void CVZ3dBar::SetViewAngle(int nAngle) {
   // index before it.
   if (nAngle < 0 || nAngle > kLastPresetView)
     nAngle = 1;
+  // Without a template the graph holds no view at all: an empty custom view
+  // projects everything onto one point and nothing would be drawn.
+  static constexpr ViewInfo kNoView{};
+  if (nAngle == 0 && std::memcmp(&m_View, &kNoView, sizeof m_View) == 0)
+    nAngle = 1;
   m_nViewAngle = INT16(nAngle);
   if (nAngle != 0) {
     ChartEngine::SetNumberSL(m_pGraph, kAttrPresetView, nAngle);

@@ -21,8 +21,8 @@ public:
   // The report row an engine series shows, and back: the first row is the
   // farthest from the viewer. -1 for row 0 of an empty chart.
   int ReverseRow(int nRow);
-  // A preset view 1..15, or 0 for the custom view; any other number is
-  // taken as preset 1.
+  // A preset view 1..15, or 0 for the custom view; any other number, and 0
+  // while there is no custom view, is taken as preset 1.
   void SetViewAngle(int nAngle);
   int GetViewAngle() const { return m_nViewAngle; }
   // Each size outside 0..200 is taken as 40.

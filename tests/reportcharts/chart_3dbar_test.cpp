@@ -197,6 +197,14 @@ TEST_F(TranslucentBarChart, EdgeCasesOfRowsViewsRisersTranslucencyAndFaces) {
            EXPECT_TRUE(Same(ViewOf(bar.GetGraph()), PresetView(1))) << angle;
          }
        }},
+      {"view 0 without any custom view (no template) gives preset 1",
+       [&] {
+         Bar bar(nullptr, 2, 2);
+         bar.m_View = View{};
+         bar.SetViewAngle(0);
+         EXPECT_EQ(bar.GetViewAngle(), 1);
+         EXPECT_TRUE(Same(ViewOf(bar.GetGraph()), PresetView(1)));
+       }},
       {"a riser is 30 per cent opaque when its row or column member is in the map, else 100",
        [&] {
          ASSERT_EQ(chart->GetRiserLooks(), 1);
