@@ -388,6 +388,33 @@ TEST_F(PieReport, SliceLabelsTakeTheDataValueFontAndTheTitleTheDocumentsFont) {
   }
 }
 
+TEST_F(PieReport, ACellLookReachesItsSliceAndLabelOnlyOnTheFocusRow) {
+  auto pie = MakePie();
+  const int focus = pie->GetFocusRow();
+  CFontAtom font;
+  ASSERT_TRUE(doc->GetDefaultFont(&font));
+  {
+    Recording rec;
+    EXPECT_EQ(pie->ApplyCellLook(focus + 1, 1, 2, ChartRGB(1, 2, 3), ChartRGB(4, 5, 6), &font), 0);
+    EXPECT_TRUE(rec.recorder.calls.empty());
+  }
+  Recording rec;
+  EXPECT_EQ(pie->ApplyCellLook(focus, 2, 2, ChartRGB(1, 2, 3), ChartRGB(4, 5, 6), &font), 1);
+  std::set<std::vector<int>> reached;
+  for (const auto &call : rec.recorder.calls)
+    if (call.object != ChartEngine::kNone)
+      reached.insert({call.object, call.series, call.group, call.code});
+  // The pattern's colours on the column's slice, the font on its label.
+  EXPECT_TRUE(reached.count({341, 2, -3, 461}));
+  EXPECT_TRUE(reached.count({341, 2, -3, 464}));
+  EXPECT_TRUE(reached.count({338, 2, 0, 44}));
+  EXPECT_TRUE(reached.count({338, 2, 0, 476}));
+  for (const auto &r : reached) {
+    EXPECT_TRUE(r[0] == 341 || r[0] == 338) << r[0];
+    EXPECT_EQ(r[1], 2);
+  }
+}
+
 TEST_F(PieReport, OnlyTheSlicesHideAndATileTakesItsOwnColumns) {
   for (int tile : {0, 1}) {
     SCOPED_TRACE(tile);
