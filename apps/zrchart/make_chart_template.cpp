@@ -25,6 +25,14 @@ int main(int argc, char **argv) {
     FreeGraphPtr(graph);
     return 1;
   }
+  INT16 bySeries = 1, storedBySeries = 0;
+  status = SetGraphAttrSL(graph, nullptr, chart_template::kColourBySeries, &bySeries);
+  GetGraphAttrSL(graph, nullptr, chart_template::kColourBySeries, &storedBySeries);
+  if (status != 1 || storedBySeries != 1) {
+    std::fprintf(stderr, "make_chart_template: the engine did not take colours by series (status %d)\n", status);
+    FreeGraphPtr(graph);
+    return 1;
+  }
   status = Save_TIFFGraph(graph, chart_template::kFlags, 1, 1, argv[1]);
   FreeGraphPtr(graph);
   if (status != 0) {

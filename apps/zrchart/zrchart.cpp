@@ -1,26 +1,51 @@
-// zrchart: a report's chart drawn into an image through the report charts'
-// drawing road. zrchart --sample TYPE [--size WxH] OUT.bmp draws the sample
-// chart of a type (named as its report element) without a document and
-// prints one line: what the engine was given, the data range, the scale
-// read back, the frame and the image.
+// zrchart: a report's charts drawn into images through the report charts'
+// drawing road.
+//
+// zrchart --sample TYPE [--size WxH] OUT.bmp draws the sample chart of a
+// type (named as its report element) without a document.
+// zrchart [--cube NAME] [--size WxH] REPORT.zrx OUTDIR loads the report from
+// its cube and draws every chart frame in report order: OUTDIR/NN-Type.bmp
+// for a single chart, OUTDIR/NN-Type-K.bmp for each tile of a compound one.
+//
+// Each image gives one line: its number, what the engine was given, the data
+// range, the scale read back, the frame and the image. A report fails with
+// the converter's statuses: 2 no report named, 3 no output folder named, 6
+// failed (with a line on standard error), 7 a logon is needed.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "ChartEngine.h"
+#include "Exception.h"
 #include "GraphFrame.h"
 #include "ImageDC.h"
 #include "MainApp.h"
+#include "MainDoc.h"
+#include "MainView.h"
+#include "PageFrames.h"
+#include "ParamBlock.h"
+#include "ReportLoad.h"
 #include "VZBase.h"
 #include "ZRServerAPI.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: zrchart --sample TYPE [--size WxH] OUT.bmp";
+constexpr char kUsage[] =
+    "usage: zrchart --sample TYPE [--size WxH] OUT.bmp\n"
+    "       zrchart [--cube NAME] [--size WxH] REPORT.zrx OUTDIR";
+// The converter's statuses.
+constexpr int kNoReport = 2;
+constexpr int kNoFolder = 3;
+constexpr int kFailed = 6;
+constexpr int kLogonNeeded = 7;
 // Both summaries, both value axes formatted, the tile begins and ends here,
 // subtitle and axis lines shown, following the document's row.
 constexpr unsigned kDrawOptions = 0x47BF;
@@ -35,9 +60,11 @@ constexpr INT16 kFrameAttribute = 492;
 struct Arguments {
   int nType = 0;
   const char *pszType = nullptr;
+  const char *pszCube = nullptr;
   int nWidth = 640;
   int nHeight = 480;
-  const char *pszOut = nullptr;
+  bool bSize = false;
+  std::vector<const char *> operands;
   bool bHelp = false;
 };
 
@@ -71,15 +98,21 @@ bool Parse(int argc, char **argv, Arguments &args) {
       args.pszType = argv[++i];
       args.nType = ChartTypeOf(args.pszType);
       if (!args.nType) return false;
+    } else if (arg == "--cube" && i + 1 < argc && !args.pszCube) {
+      args.pszCube = argv[++i];
     } else if (arg == "--size" && i + 1 < argc) {
       if (!ReadSize(argv[++i], args.nWidth, args.nHeight)) return false;
-    } else if (arg.empty() || arg[0] == '-' || args.pszOut) {
+      args.bSize = true;
+    } else if (arg.empty() || arg[0] == '-' || args.operands.size() == 2) {
       return false;
     } else {
-      args.pszOut = argv[i];
+      args.operands.push_back(argv[i]);
     }
   }
-  return args.bHelp || (args.pszType && args.pszOut);
+  if (args.bHelp) return true;
+  // The sample draws without a report: one output file and no cube.
+  if (args.pszType) return args.operands.size() == 1 && !args.pszCube;
+  return true;
 }
 
 // Doubles as the line gives them.
@@ -91,7 +124,46 @@ std::string Number(double value) {
 
 std::string Range(double low, double high) { return Number(low) + ".." + Number(high); }
 
+// The line of one image: N, the type, the engine's counts, the data range,
+// the scale when it was read back, the engine's frame and the image.
+// The image as the line names it: its path and size, or "none".
+std::string ImageText(const CImageDC &dc) {
+  if (!dc.IsWritten()) return "none";
+  return dc.GetPath() + " " + std::to_string(dc.GetImageWidth()) + "x" + std::to_string(dc.GetImageHeight());
+}
+
+// The line's parts: what the chart holds when its image is taken (N, the
+// type, the engine's counts, the data range), the scale when it was read
+// back, and the engine's frame and the image.
+std::string DescribeData(const std::string &number, const char *pszType, CVZBase &chart) {
+  const GraphDataInfo &info = chart.GetDataInfo();
+  std::string text = number + " " + pszType + " rows=" + std::to_string(info.nRows) +
+                     " cols=" + std::to_string(info.nColumns) +
+                     " range=" + Range(chart.GetDataMin(0), chart.GetDataMax(0));
+  if (chart.IsXYChart()) text += " range2=" + Range(chart.GetDataMin(1), chart.GetDataMax(1));
+  return text;
+}
+
+std::string DescribeScale(CVZBase &chart, bool bScaleRead) {
+  double low = 0.0, high = 0.0;
+  chart.GetScaleBounds(0, low, high);
+  return " scale=" + (bScaleRead ? Range(low, high) : std::string("none"));
+}
+
+std::string DescribeOutput(CVZBase &chart, const CImageDC &dc) {
+  INT16 frame[4] = {};
+  ChartEngine::GetAttrSL(chart.GetGraph(), kFrameAttribute, frame);
+  return " frame=" + std::to_string(frame[0]) + "," + std::to_string(frame[1]) + "," + std::to_string(frame[2]) +
+         "," + std::to_string(frame[3]) + " image=" + ImageText(dc);
+}
+
+std::string DescribeImage(const std::string &number, const char *pszType, CVZBase &chart, bool bScaleRead,
+                          const CImageDC &dc) {
+  return DescribeData(number, pszType, chart) + DescribeScale(chart, bScaleRead) + DescribeOutput(chart, dc);
+}
+
 int Draw(const Arguments &args) {
+  const char *pszOut = args.operands.front();
   // The application's set-up gives the message texts and the template path;
   // a data-server client of another version does not matter without a
   // document.
@@ -104,7 +176,7 @@ int Draw(const Arguments &args) {
   }
   double scaleLow = 0.0, scaleHigh = 0.0;
   chart->GetScaleBounds(0, scaleLow, scaleHigh);
-  CImageDC dc(args.pszOut);
+  CImageDC dc(pszOut);
   CellPos pos;
   chart->Render(&dc, 0, 0, args.nWidth, args.nHeight, &pos, kDrawOptions);
 
@@ -112,29 +184,187 @@ int Draw(const Arguments &args) {
   chart->GetScaleBounds(0, low, high);
   // Nothing exported and nothing read back: the scale is not shown.
   const bool bScaleRead = dc.IsWritten() || low != scaleLow || high != scaleHigh;
-  INT16 frame[4] = {};
-  ChartEngine::GetAttrSL(chart->GetGraph(), kFrameAttribute, frame);
-  const GraphDataInfo &info = chart->GetDataInfo();
-
-  std::string line = "1 " + std::string(args.pszType) + " rows=" + std::to_string(info.nRows) +
-                     " cols=" + std::to_string(info.nColumns) +
-                     " range=" + Range(chart->GetDataMin(0), chart->GetDataMax(0));
-  if (chart->IsXYChart()) line += " range2=" + Range(chart->GetDataMin(1), chart->GetDataMax(1));
-  line += " scale=" + (bScaleRead ? Range(low, high) : std::string("none"));
-  line += " frame=" + std::to_string(frame[0]) + "," + std::to_string(frame[1]) + "," + std::to_string(frame[2]) +
-          "," + std::to_string(frame[3]);
-  if (dc.IsWritten())
-    line += " image=" + std::string(args.pszOut) + " " + std::to_string(dc.GetImageWidth()) + "x" +
-            std::to_string(dc.GetImageHeight());
-  else
-    line += " image=none";
-  std::printf("%s\n", line.c_str());
+  std::printf("%s\n", DescribeImage("1", args.pszType, *chart, bScaleRead, dc).c_str());
 
   // A drawing that should have given an image and did not is a failure.
   if (!dc.IsWritten() && args.nWidth > 0 && args.nHeight > 0) {
-    std::fprintf(stderr, "zrchart: %s: no image written\n", args.pszOut);
+    std::fprintf(stderr, "zrchart: %s: no image written\n", pszOut);
     return 1;
   }
+  return 0;
+}
+
+// ---- a report's charts ----
+
+// A drawing failure of the report road; its text goes to standard error.
+struct DrawFailure {
+  std::string text;
+};
+
+// Hands each bitmap the chart section exports to an image file of its own,
+// named after the tile's number, and reports it.
+class CTileImagesDC : public CvDC {
+public:
+  CTileImagesDC(std::string stem, std::function<void(const CImageDC &)> onImage)
+      : m_stem(std::move(stem)), m_onImage(std::move(onImage)) {}
+
+  BOOL TakeBitmap(const void *pData, DWORD nSize, int nWidth, int nHeight) override {
+    CImageDC tile(m_stem + "-" + std::to_string(++m_nTiles) + ".bmp");
+    const BOOL bTaken = tile.TakeBitmap(pData, nSize, nWidth, nHeight);
+    m_onImage(tile);
+    return bTaken;
+  }
+
+private:
+  std::string m_stem;
+  std::function<void(const CImageDC &)> m_onImage;
+  int m_nTiles = 0;
+};
+
+// What a report's drawing gave so far: the images written and their lines.
+struct Drawn {
+  std::vector<std::string> images;
+  std::vector<std::string> lines;
+};
+
+std::string TwoDigits(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+// The frame's rectangle in the layout mode in force: 640 x 480 when it is
+// empty, the asked size from its corner with --size.
+CRect DrawingRect(const CFrame &frame, const Arguments &args) {
+  CRect rect = frame.GetRect(CFrame::kCurrentMode);
+  if (rect.IsRectEmpty()) rect = CRect(0, 0, 640, 480);
+  if (args.bSize) rect = CRect(rect.left, rect.top, rect.left + args.nWidth, rect.top + args.nHeight);
+  return rect;
+}
+
+// A single chart at the frame's rectangle of the layout mode in force.
+void DrawSingleChart(CDataScrollFrame &frame, CVZBase &chart, const Arguments &args, const std::string &number,
+                     const std::string &stem, Drawn &drawn) {
+  const CRect rect = DrawingRect(frame, args);
+  const char *pszType = GetChartElementName(chart.GetChartType());
+  double scaleLow = 0.0, scaleHigh = 0.0;
+  chart.GetScaleBounds(0, scaleLow, scaleHigh);
+  CImageDC dc(stem + ".bmp");
+  ApplyDisplayPattern(frame);
+  CellPos pos;
+  chart.Render(&dc, rect.left, rect.top, rect.right, rect.bottom, &pos, kDrawOptions);
+  if (dc.IsWritten()) drawn.images.push_back(dc.GetPath());
+  double low = 0.0, high = 0.0;
+  chart.GetScaleBounds(0, low, high);
+  const bool bScaleRead = dc.IsWritten() || low != scaleLow || high != scaleHigh;
+  drawn.lines.push_back(DescribeImage(number, pszType, chart, bScaleRead, dc));
+  if (!dc.IsWritten() && chart.IsVisible() && rect.Width() > 0 && rect.Height() > 0)
+    throw DrawFailure{dc.GetPath() + ": no image written"};
+}
+
+// A compound chart as its frame draws it: labels (which give nothing on
+// this device context) and the chart section, one image per tile.
+void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &args, const std::string &number,
+                       const std::string &stem, Drawn &drawn) {
+  const CRect rect = DrawingRect(frame, args);
+  const char *pszType = GetChartElementName(chart.GetChartType());
+  // A tile's data and output are its own when the bitmap is taken; its
+  // scale is read back after the export, so its line waits for the next
+  // tile or the end.
+  std::string data, output, failure;
+  auto flush = [&] {
+    if (data.empty()) return;
+    drawn.lines.push_back(data + DescribeScale(chart, true) + output);
+    data.clear();
+  };
+  CTileImagesDC dc(stem, [&](const CImageDC &tile) {
+    flush();
+    if (tile.IsWritten()) drawn.images.push_back(tile.GetPath());
+    if (!tile.IsWritten() && failure.empty()) failure = tile.GetPath() + ": no image written";
+    data = DescribeData(number, pszType, chart);
+    output = DescribeOutput(chart, tile);
+  });
+  frame.DrawFrame(&dc, rect);
+  flush();
+  if (!failure.empty()) throw DrawFailure{failure};
+}
+
+// Draws every chart frame into `drawn`.
+int DrawReport(const Arguments &args, Drawn &drawn) {
+  if (args.operands.empty()) {
+    std::fprintf(stderr, "%s\n", kUsage);
+    return kNoReport;
+  }
+  if (args.operands.size() < 2) {
+    std::fprintf(stderr, "zrchart: no output folder named\n");
+    return kNoFolder;
+  }
+  WORD connection = 0;
+  std::unique_ptr<CMainDoc> document =
+      LoadReportDocument(args.operands[0], CString(args.pszCube ? args.pszCube : ""), connection);
+  const std::filesystem::path folder(args.operands[1]);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder))
+    throw DrawFailure{folder.string() + ": the folder cannot be made"};
+
+  CMainView *pView = document->GetMainView();
+  if (!pView || !pView->GetPageFrames()) return 0;
+  int n = 0;
+  for (CFrame *pFrame : ListedFrames(pView->GetPageFrames()->GetFrames())) {
+    if (!pFrame->IsChartFrame()) continue;
+    auto &frame = static_cast<CDataScrollFrame &>(*pFrame);
+    CVZBase *pChart = frame.GetChart();
+    if (!pChart) continue;
+    const std::string number = TwoDigits(++n);
+    const std::string stem = (folder / (number + "-" + GetChartElementName(pChart->GetChartType()))).string();
+    if (auto *pCompound = dynamic_cast<CmpGraphFrame *>(pFrame))
+      DrawCompoundChart(*pCompound, *pChart, args, number, stem, drawn);
+    else
+      DrawSingleChart(frame, *pChart, args, number, stem, drawn);
+  }
+  return 0;
+}
+
+// The report road's failures as the converter gives them.
+int ReportFailure(const char *pszText) {
+  std::fprintf(stderr, "zrchart: %s\n", pszText && *pszText ? pszText : "the report could not be drawn");
+  return kFailed;
+}
+
+int TryReport(const Arguments &args, Drawn &drawn) {
+  try {
+    return DrawReport(args, drawn);
+  } catch (const DrawFailure &failure) {
+    return ReportFailure(failure.text.c_str());
+  } catch (CMDCException *e) {
+    std::unique_ptr<CMDCException> owned(e);
+    ReportFailure(owned->m_text);
+    return owned->m_code == MDC_LOGON_NEEDED ? kLogonNeeded : kFailed;
+  } catch (CException *e) {
+    e->Delete();
+    return ReportFailure(nullptr);
+  } catch (const CString &text) {
+    return ReportFailure(text);
+  } catch (const char *text) {
+    return ReportFailure(text);
+  } catch (const std::exception &e) {
+    return ReportFailure(e.what());
+  } catch (...) {
+    return ReportFailure(nullptr);
+  }
+}
+
+// The lines once every chart is drawn; a failed drawing prints none and
+// leaves none of its images behind.
+int RunReport(const Arguments &args) {
+  Drawn drawn;
+  const int status = TryReport(args, drawn);
+  if (status != 0) {
+    for (const std::string &path : drawn.images) std::remove(path.c_str());
+    return status;
+  }
+  for (const std::string &line : drawn.lines) std::printf("%s\n", line.c_str());
   return 0;
 }
 
@@ -144,15 +374,21 @@ int main(int argc, char **argv) {
   Arguments args;
   if (!Parse(argc, argv, args)) {
     std::fprintf(stderr, "%s\n", kUsage);
-    return 2;
+    return kNoReport;
   }
   if (args.bHelp) {
     std::printf("%s\n", kUsage);
     std::printf("Draws the sample chart of TYPE (Pie, 3DBar, SimpleBar, Clustered, Stacked, SimpleLine,\n"
-                "MultiLine, Correlation, Scatter) into a BMP file, %dx%d unless --size says otherwise.\n",
+                "MultiLine, Correlation, Scatter) into a BMP file, %dx%d unless --size says otherwise;\n"
+                "or every chart of a report, from its cube (--cube names another), into OUTDIR: one\n"
+                "NN-Type.bmp per chart frame at the frame's size (--size overrides), one NN-Type-K.bmp\n"
+                "per tile of a compound chart.\n"
+                "Exit status: 0 drawn, 2 no report named, 3 no output folder named, 6 failed,\n"
+                "7 a logon is needed.\n",
                 640, 480);
     return 0;
   }
+  if (!args.pszType) return RunReport(args);
   try {
     return Draw(args);
   } catch (const std::exception &e) {

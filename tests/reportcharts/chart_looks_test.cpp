@@ -629,9 +629,10 @@ TEST(ApplyDrawFonts, WithoutADocumentTheTitlesUseTheCaptionFaceAtTenPoints) {
       objects.push_back(c.object);
     }
   }
-  // An XY chart sets both value-axis titles and their labels, then the row
-  // title takes the default font.
-  EXPECT_EQ(objects, (std::vector<int>{299, 296, 305, 302, 293}));
+  // An XY chart sets both value-axis titles and their labels (the
+  // scatter's second axis labels its x values), then the row title takes
+  // the default font.
+  EXPECT_EQ(objects, (std::vector<int>{299, 296, 305, 290, 293}));
 }
 
 TEST(StatLines, ValuesAndTheEngineRecords) {

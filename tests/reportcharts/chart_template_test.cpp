@@ -94,8 +94,14 @@ TEST(ChartTemplate, TheBuiltTemplateLiesWhereTheTemplatePathPointsAndGivesItsVie
   ASSERT_TRUE(chart && chart->GetGraph());
   const View3D custom = chart_template::CustomView();
   ASSERT_FALSE(SameView(ViewOf(chart->GetGraph()), custom)) << "a fresh graph already has the template's view";
+  INT16 bySeries = -1;
+  GetGraphAttrSL(chart->GetGraph(), nullptr, chart_template::kColourBySeries, &bySeries);
+  ASSERT_EQ(bySeries, 0) << "a fresh graph already colours by series";
   EXPECT_EQ(chart->LoadTemplate(), 1);
   EXPECT_TRUE(SameView(ViewOf(chart->GetGraph()), custom));
+  // Risers are coloured by series, as the charts' looks colour them.
+  GetGraphAttrSL(chart->GetGraph(), nullptr, chart_template::kColourBySeries, &bySeries);
+  EXPECT_EQ(bySeries, 1);
 }
 
 TEST(ChartTemplate, OnlyAWholeChartFileChangesTheLook) {

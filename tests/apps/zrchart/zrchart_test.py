@@ -5,34 +5,19 @@ rounded up to a multiple of 8, with the line it prints checked against the
 image; a zero-width size exports nothing and shows no scale; a missing or
 damaged template still draws (the program run from a directory of its own,
 where the template path points); bad arguments give the usage line and
-status 2.
+status 2 (a lone operand names a report: see zrchart_report_test.py).
 Usage: zrchart_test.py ZRCHART BUILT_TEMPLATE"""
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-from PIL import Image
+from zrchart_lines import TYPES, USAGE, XY_TYPES, check, check_image, failures
+from zrchart_lines import fields as line_fields
 
 ZRCHART, TEMPLATE = sys.argv[1], sys.argv[2]
-TYPES = ["Pie", "3DBar", "SimpleBar", "Clustered", "Stacked", "SimpleLine", "MultiLine", "Correlation", "Scatter"]
-XY_TYPES = {"Correlation", "Scatter"}
-USAGE = "usage: zrchart --sample TYPE [--size WxH] OUT.bmp"
-NUMBER = r"(-?[0-9.e+-]+|-?inf|nan)"
-LINE = re.compile(
-    r"^(\d+) (\S+) rows=(-?\d+) cols=(-?\d+) range=%s\.\.%s(?: range2=%s\.\.%s)? "
-    r"scale=(?:none|%s\.\.%s) frame=(-?\d+),(-?\d+),(-?\d+),(-?\d+) image=(?:none|(\S+) (\d+)x(\d+))$"
-    % ((NUMBER,) * 6))
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append("%s: %s" % (what, detail))
-    return ok
 
 
 def run(*args, program=ZRCHART):
@@ -70,30 +55,7 @@ def parse(what, out):
     lines = out.splitlines()
     if not check(what, len(lines) == 1, "expected one line, got %r" % out):
         return None
-    m = LINE.match(lines[0])
-    if not check(what, m is not None, "line %r" % lines[0]):
-        return None
-    g = m.groups()
-    return {
-        "n": int(g[0]), "type": g[1], "rows": int(g[2]), "cols": int(g[3]),
-        "range": (float(g[4]), float(g[5])),
-        "range2": None if g[6] is None else (float(g[6]), float(g[7])),
-        "scale": None if g[8] is None else (float(g[8]), float(g[9])),
-        "frame": tuple(int(v) for v in g[10:14]),
-        "image": None if g[14] is None else (g[14], int(g[15]), int(g[16])),
-    }
-
-
-def decoded(what, path):
-    """(size, number of colours) of the BMP as PIL reads it, or None."""
-    try:
-        with Image.open(path) as image:
-            check(what, image.format == "BMP", "format %s" % image.format)
-            colours = image.convert("RGB").getcolors(1 << 24)
-            return image.size, len(colours)
-    except Exception as e:  # noqa: BLE001 - any decoder failure is the finding
-        check(what, False, "PIL cannot open %s: %s" % (path, e))
-        return None
+    return line_fields(what, lines[0])
 
 
 def draw_job(what, tmp, chart_type, size=None, program=ZRCHART):
@@ -112,19 +74,16 @@ def check_drawing(what, job, result, chart_type, size=None):
     if fields is None:
         return None
     width, height = size or (640, 480)
-    expected = ((width + 7) // 8 * 8, height)
-    check(what, fields["n"] == 1 and fields["type"] == chart_type, "heading %r" % stdout)
-    check(what, fields["image"] == (out,) + expected, "image %s, expected %s %s" % (fields["image"], out, expected))
-    got = decoded(what, out)
-    if got:
-        check(what, got[0] == expected, "PIL size %s, expected %s" % (got[0], expected))
-        check(what, got[1] > 1, "a single colour")
+    check(what, fields["n"] == "1" and fields["type"] == chart_type, "heading %r" % stdout)
+    if check(what, fields["image"] is not None and fields["image"][0] == out, "image %s" % (fields["image"],)):
+        check_image(what, fields["image"], (width, height))
     # The engine's counts of the sample's ten rows and ten columns.
     check(what, 1 <= fields["rows"] <= 10 and 1 <= fields["cols"] <= 20, "counts %s" % stdout)
     check(what, (fields["range2"] is not None) == (chart_type in XY_TYPES), "range2 %s" % stdout)
     scale = fields["scale"]
     if check(what, scale is not None, "no scale read back: %s" % stdout):
-        check(what, scale[0] < scale[1], "scale %s" % (scale,))
+        # A pie has no value axis: the engine's scale record may stay empty.
+        check(what, scale[0] < scale[1] or (chart_type == "Pie" and scale[0] <= scale[1]), "scale %s" % (scale,))
     left, top, right, bottom = fields["frame"]
     check(what, -16383 <= left <= right <= 16383 and -16383 <= bottom <= top <= 16383,
           "frame %s" % (fields["frame"],))
@@ -151,7 +110,7 @@ with tempfile.TemporaryDirectory() as tmp, \
 
     # Bad arguments: the usage line on stderr, status 2, nothing written.
     out = os.path.join(tmp, "bad.bmp")
-    bad = [[], [out], ["--sample"], ["--sample", "Pie"], ["--sample", "pie", out], ["--sample", "Legend", out],
+    bad = [[], ["--sample"], ["--sample", "Pie"], ["--sample", "pie", out], ["--sample", "Legend", out],
            ["--sample", "Pie", "--size", "100", out], ["--sample", "Pie", "--size", "x100", out],
            ["--sample", "Pie", "--size", "100x", out], ["--sample", "Pie", "--size", "-5x100", out],
            ["--sample", "Pie", "--size", "100x+5", out], ["--sample", "Pie", "--size", "99999x100", out],
