@@ -495,15 +495,6 @@ void CVZBase::SetStatLine(int nLine, const StatLineInfo &line) {
 // ---- defaults and re-application -------------------------------------------------
 
 int CVZBase::ApplyAttributes() {
-  // Until each chart class sets its own source, the base picks it by type.
-  switch (GetChartType()) {
-  case CHART_3DBAR: m_nValueSource = 2; break;
-  case CHART_CLUSTERED_BAR:
-  case CHART_STACKED_BAR:
-  case CHART_MULTI_LINE: m_nValueSource = 1; break;
-  case CHART_NONE: m_nValueSource = 0; break;
-  default: m_nValueSource = 4; break;
-  }
   for (INT16 nCode : kResetOnDefaults)
     ChartEngine::SetNumberSI(m_pGraph, nCode, 0);
 
@@ -578,8 +569,7 @@ void CVZBase::RefreshOverlays() {
     ApplyStatLines(0);
 }
 
-void CVZBase::ApplyHiddenCategories(BOOL bHide) {
-  int nRows = 0, nCols = 0;
+void CVZBase::GetHiddenCategoryCounts(int &nRows, int &nCols, BOOL &bHide) {
   if (m_bTileMode) {
     nRows = m_nTileRows;
     nCols = m_nTileCols;
@@ -587,20 +577,25 @@ void CVZBase::ApplyHiddenCategories(BOOL bHide) {
   } else {
     GetVisibleCounts(nRows, nCols);
   }
+}
+
+BOOL CVZBase::IsRankCategory(int nAxis, int nVisible) {
   CAxisMapSet *pMaps = m_pDoc ? CVZBase::GetAxisMaps() : nullptr;
-  CReportAxes *pAxes = pMaps ? pMaps->GetAxes() : nullptr;
-  // The member of a document index on an axis is ranked.
-  auto ranked = [&](int nAxis, int nVisible) {
-    CAxisMap *pMap = m_pAxisMap[nAxis];
-    const int nActual = pMap && nVisible >= 0 ? pMap->VisibleToActual(nVisible) : -1;
-    return pAxes && nActual >= 0 && pAxes->IsRankMember(nAxis, nActual, AXIS_LIST_DISPLAYED, nullptr);
-  };
+  CAxisMap *pMap = pMaps ? pMaps->GetMap(nAxis) : nullptr;
+  const int nActual = pMap && nVisible >= 0 ? pMap->VisibleToActual(nVisible) : -1;
+  return nActual >= 0 && pMaps->GetAxes() &&
+         pMaps->GetAxes()->IsRankMember(nAxis, nActual, AXIS_LIST_DISPLAYED, nullptr);
+}
+
+void CVZBase::ApplyHiddenCategories(BOOL bHide) {
+  int nRows = 0, nCols = 0;
+  GetHiddenCategoryCounts(nRows, nCols, bHide);
   if (!IsSingleRow()) {
     for (int i = 0; i < nRows; ++i) {
       int nRow = i, nCol = -1;
       if (!MapToDocument(nRow, nCol, 1))
         continue;
-      const IndexFlagRecord record{INT16(i), INT16(bHide && ranked(0, nRow))};
+      const IndexFlagRecord record{INT16(i), INT16(bHide && IsRankCategory(0, nRow))};
       ChartEngine::SetAttrSL(m_pGraph, kAttrHiddenRow, record);
     }
   }
@@ -608,7 +603,7 @@ void CVZBase::ApplyHiddenCategories(BOOL bHide) {
     int nRow = -1, nCol = j;
     if (!MapToDocument(nRow, nCol, 1))
       continue;
-    const IndexFlagRecord record{INT16(j), INT16(bHide && nCols > 1 && ranked(1, nCol))};
+    const IndexFlagRecord record{INT16(j), INT16(bHide && nCols > 1 && IsRankCategory(1, nCol))};
     ChartEngine::SetAttrSL(m_pGraph, kAttrHiddenColumn, record);
   }
 }

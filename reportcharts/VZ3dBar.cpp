@@ -180,14 +180,6 @@ void CVZ3dBar::SetRiserShape(int nShape) {
 
 // ---- translucency map -----------------------------------------------------------------
 
-BOOL CVZ3dBar::IsRankCategory(int nAxis, int nVisible) {
-  CAxisMapSet *pMaps = m_pDoc ? GetAxisMaps() : nullptr;
-  CAxisMap *pMap = pMaps ? pMaps->GetMap(nAxis) : nullptr;
-  const int nActual = pMap && nVisible >= 0 ? pMap->VisibleToActual(nVisible) : -1;
-  return nActual >= 0 && pMaps->GetAxes() &&
-         pMaps->GetAxes()->IsRankMember(nAxis, nActual, AXIS_LIST_DISPLAYED, nullptr);
-}
-
 BOOL CVZ3dBar::HasMemberLook(int nAxis, int nVisible) {
   CAxisMapSet *pMaps = m_pDoc ? GetAxisMaps() : nullptr;
   CAxisMap *pMap = pMaps ? pMaps->GetMap(nAxis) : nullptr;
@@ -524,13 +516,7 @@ void CVZ3dBar::AfterExport(CDC *pDC) {
 
 void CVZ3dBar::ApplyHiddenCategories(BOOL bHide) {
   int nRows = 0, nCols = 0;
-  if (m_bTileMode) {
-    nRows = m_nTileRows;
-    nCols = m_nTileCols;
-    bHide = 1;
-  } else {
-    GetVisibleCounts(nRows, nCols);
-  }
+  GetHiddenCategoryCounts(nRows, nCols, bHide);
   // A row's flag is that of the report row its series shows.
   auto mark = [&](int nAxis, int nCount, INT16 nCode) {
     for (int i = 0; i < nCount; ++i) {

@@ -71,9 +71,6 @@ private:
   void TransferView(CXMLElement *pElement, bool bWrite);
   void WriteTransMap(CXMLElement *pElement);
   void ReadTransMap(CXMLElement *pElement);
-  // The member at a visible index of an axis (0 rows, 1 columns) is a rank
-  // category; never without a document.
-  BOOL IsRankCategory(int nAxis, int nVisible);
   // The member at a visible index has an entry in the translucency map.
   BOOL HasMemberLook(int nAxis, int nVisible);
   // ApplyRiser for every visible row and column.

@@ -235,6 +235,12 @@ public:
   virtual void AfterExport(CDC *) {}
   virtual void OnOrientationChanged() {}
   virtual void ApplyHiddenCategories(BOOL bHide);
+  // The counts the hidden-category flags run over: the tile's (every rank
+  // member then hidden) or the visible ones.
+  void GetHiddenCategoryCounts(int &nRows, int &nCols, BOOL &bHide);
+  // The member at a visible index of an axis (0 rows, 1 columns) is a rank
+  // member; 0 without a document.
+  BOOL IsRankCategory(int nAxis, int nVisible);
   // The data feed's answers (titles, values, row tests, labels).
   virtual void GetTitleText(CString &text);
   virtual void GetSubtitleText(CString &text);

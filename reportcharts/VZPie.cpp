@@ -23,7 +23,6 @@ constexpr INT16 kObjPieTitle = 339;
 constexpr INT16 kObjSlices = 341;
 
 // Graph attributes.
-constexpr INT16 kAttrColorBySeries = 12;
 constexpr INT16 kAttrHiddenSlice = 45;
 constexpr INT16 kAttrTitleFit = 191;
 constexpr INT16 kAttrPieDepth = 192;
@@ -172,9 +171,6 @@ void CVZPie::SetSliceLabels(BOOL bOn) {
 int CVZPie::ApplyAttributes() {
   ChartEngine::SetAttrSL(m_pGraph, kAttrGraphType, kPieType);
   ChartEngine::SetNumberSL(m_pGraph, kAttrCommonLook, 1);
-  // Each slice takes the colour handed for its column; the engine would
-  // otherwise colour a pie's one group alike.
-  ChartEngine::SetNumberSL(m_pGraph, kAttrColorBySeries, 1);
   ApplyChartOptions();
   ChartEngine::SetAttrSL(m_pGraph, kAttrTitleInsets, kFirstTitleInsets);
   ChartEngine::SetNumberSL(m_pGraph, kAttrResetSlices, 1);
@@ -224,22 +220,12 @@ int CVZPie::ApplyDataValueFont(CFontAtom *pFont) { return ApplyFontToObject(kObj
 
 void CVZPie::ApplyHiddenCategories(BOOL bHide) {
   int nRows = 0, nCols = 0;
-  if (m_bTileMode) {
-    nCols = m_nTileCols;
-    bHide = 1;
-  } else {
-    GetVisibleCounts(nRows, nCols);
-  }
-  CAxisMapSet *pMaps = m_pDoc ? GetAxisMaps() : nullptr;
-  CReportAxes *pAxes = pMaps ? pMaps->GetAxes() : nullptr;
-  CAxisMap *pCols = pMaps ? m_pAxisMap[1] : nullptr;
+  GetHiddenCategoryCounts(nRows, nCols, bHide);
   for (int i = 0; i < nCols; ++i) {
     int nRow = -1, nCol = i;
     if (!MapToDocument(nRow, nCol, 1))
       continue;
-    const int nActual = pCols ? pCols->VisibleToActual(nCol) : -1;
-    const BOOL bRanked = pAxes && nActual >= 0 && pAxes->IsRankMember(1, nActual, AXIS_LIST_DISPLAYED, nullptr);
-    ChartEngine::SetAttrSL(m_pGraph, kAttrHiddenSlice, SliceWord{INT16(i), INT16(bHide && bRanked)});
+    ChartEngine::SetAttrSL(m_pGraph, kAttrHiddenSlice, SliceWord{INT16(i), INT16(bHide && IsRankCategory(1, nCol))});
   }
 }
 

@@ -229,23 +229,16 @@ void CVZScatter::ComputeDataRange() {
 
 void CVZScatter::ApplyHiddenCategories(BOOL bHide) {
   int nRows = 0, nPoints = 0;
-  if (m_bTileMode) {
-    // The tile counts report columns: one point each.
-    nPoints = m_nTileCols;
-    bHide = 1;
-  } else {
-    GetVisibleCounts(nRows, nPoints);
+  GetHiddenCategoryCounts(nRows, nPoints, bHide);
+  // The tile counts report columns, one point each; the engine's two per
+  // point.
+  if (!m_bTileMode)
     nPoints /= 2;
-  }
-  CAxisMapSet *pMaps = m_pDoc ? CVZBase::GetAxisMaps() : nullptr;
-  CReportAxes *pAxes = pMaps ? pMaps->GetAxes() : nullptr;
-  CAxisMap *pColumns = pMaps ? m_pAxisMap[1] : nullptr;
   for (int i = 0; i < nPoints; ++i) {
     int nRow = -1, nCol = 2 * i;
     if (!MapToDocument(nRow, nCol, 1))
       continue;
-    const int nActual = pColumns && nCol >= 0 ? pColumns->VisibleToActual(nCol / 2) : -1;
-    const bool bRanked = pAxes && nActual >= 0 && pAxes->IsRankMember(1, nActual, AXIS_LIST_DISPLAYED, nullptr);
+    const bool bRanked = nCol >= 0 && IsRankCategory(1, nCol / 2);
     ChartEngine::SetAttrSL(m_pGraph, kAttrHiddenPoint, WordPair{Short(i), INT16(bHide && bRanked ? 1 : 0)});
   }
 }
