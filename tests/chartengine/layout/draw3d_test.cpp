@@ -186,6 +186,9 @@ TEST_F(Draw3DTest, EdgeLineNumbersRunOnAcrossObjectsAndGraphs) {
     // The count is the module's, not the graph's.
     Graph *other = AllocGraphPtr();
     ASSERT_NE(other, nullptr);
+    // An edge without a line instrument is not drawn at all.
+    for (INT16 slot : {17, 22, 24, 29})
+        if (!other->objLines[slot]) other->objLines[slot] = AllocLineInst();
     const INT16 before = vz3d::State().edgeLineCounter;
     EXPECT_GT(before, 1000);
     other->view3D.pCube = &cube;
