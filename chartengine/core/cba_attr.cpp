@@ -174,8 +174,9 @@ INT16 SeriesSetting(Graph *graph, INT16 series, INT16 code, void *value, bool se
     return kDone;
 }
 
-// Entries of a per-series array (60: the marker symbols, 147: the riser
-// shapes), for a legal series only.
+// Entries of a per-series array (60: the riser shapes, which the markers
+// draw as, so 0 hides a series' markers; 147: the marker symbols), for a
+// legal series only.
 template <typename T>
 INT16 SeriesArray(VarArray<T> &a, INT16 series, void *value, bool set) {
     const INT32 n = VarCount(a);
@@ -333,9 +334,9 @@ INT16 BarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 cod
         case 45: case 140: case 246:
             return SeriesRecord(graph, series, code, value, set);
         case 60:
-            return SeriesArray(graph->LObj.markerSymbols, series, value, set);
-        case 147:
             return SeriesArray(graph->LObj.riserShapes, series, value, set);
+        case 147:
+            return SeriesArray(graph->LObj.markerSymbols, series, value, set);
         case 61:
             // A bubble's marker size is its greatest radius, the least a fifth of it.
             if (graph->LObj.nTypeIndex == kBubbleType) {
@@ -348,10 +349,10 @@ INT16 BarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 cod
                 return kDone;
             }
             if (!set) {
-                PutWord(value, graph->opt2D.nMarkerSize);
+                PutWord(value, graph->LObj.nMarkerSize);
                 return kDone;
             }
-            graph->opt2D.nMarkerSize = Word(value);
+            graph->LObj.nMarkerSize = Word(value);
             return kDone;
         case 62:
             if (!set) {

@@ -870,7 +870,7 @@ struct GraphLook {
     INT16 n3DTextCount;
     Text3DBlock text3D[8];
     Rect32 virtFrame;
-    INT16 nMarkerSize;
+    INT16 nMarkerSize;       // (61) 0 automatic; every data binding starts from it
     BYTE optionByte;
     INT16 bColorBySeries;
     INT16 nColorCount;
@@ -926,7 +926,6 @@ struct TwoDOptions {
     INT16 bDropShadow;       // (123)
     INT16 shadowOffset[4];   // left, top, right, bottom
     INT16 nErrorBarTick;
-    INT16 nMarkerSize;       // 0 automatic
     INT16 nOptions;          // (113) data-label bits
     INT16 nDataLabelFormat;
     INT16 nAutoFit;          // (2)

@@ -86,7 +86,7 @@ INT16 AxisLines(DrawEnvironment *env, Graph *graph, const NumAxis *axis, const A
 
 // The automatic marker size: only ever lowered, never above 750.
 void LowerMarkerSize(Graph *graph, DataAccess *access, const AxisFrame &a, INT16 divisions) {
-    if (graph->opt2D.nMarkerSize != 0 || !access) return;
+    if (graph->LObj.nMarkerSize != 0 || !access) return;
     const INT32 m = static_cast<INT32>(std::floor(0.9 * std::abs(a.farEdge - a.nearEdge) / (divisions + 1.0)));
     if (access->markerSize == 0)
         access->markerSize = static_cast<INT16>(std::min<INT32>(m, kMarkerCap));

@@ -134,7 +134,7 @@ INT16 InitValueAxes(Graph *graph) {
 // No axis of a circle sizes the automatic markers: they are sized as along
 // an axis across the circle's diameter with `count` divisions.
 void SizeMarkers(Graph *graph, DataAccess *access, const Box16 *box, INT32 count) {
-    if (graph->opt2D.nMarkerSize != 0 || access->markerSize != 0) return;
+    if (graph->LObj.nMarkerSize != 0 || access->markerSize != 0) return;
     const REAL m = std::floor(0.9 * std::abs(box->right - box->left) / (std::max<INT32>(count, 0) + 1.0));
     access->markerSize = static_cast<INT16>(std::min<REAL>(m, kMostAutoMarker));
 }

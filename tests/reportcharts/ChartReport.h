@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CubeDb.h"
 #include "MainDoc.h"
@@ -79,5 +81,19 @@ class LoadedReport : public ::testing::Test {
   std::unique_ptr<CMainDoc> doc;
   WORD handle = 0;
 };
+
+// The pixel at (x, y from the top) of an 8-bit bitmap as the engine
+// exports it: its colour-table entry.
+inline uint32_t ImagePixel(const std::vector<BYTE> &dib, int x, int y) {
+  auto le32 = [&](size_t at) {
+    return uint32_t(dib.at(at)) | uint32_t(dib.at(at + 1)) << 8 | uint32_t(dib.at(at + 2)) << 16 |
+           uint32_t(dib.at(at + 3)) << 24;
+  };
+  const int width = int(le32(4)), height = int(le32(8));
+  const uint32_t colors = le32(32) ? le32(32) : 256;
+  const size_t pixels = le32(0) + 4 * size_t(colors);
+  const BYTE index = dib.at(pixels + size_t(height - 1 - y) * size_t(width) + size_t(x));
+  return le32(le32(0) + 4 * size_t(index)) & 0xFFFFFF;
+}
 
 }  // namespace chart_test

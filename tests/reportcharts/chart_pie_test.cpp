@@ -457,20 +457,6 @@ TEST_F(PieReport, DrawingNotesTheDocumentsColumn) {
   }
 }
 
-// The pixel at (x, y from the top) of an 8-bit bitmap as the engine
-// exports it: its colour-table entry.
-uint32_t Pixel(const std::vector<BYTE> &dib, int x, int y) {
-  auto le32 = [&](size_t at) {
-    return uint32_t(dib.at(at)) | uint32_t(dib.at(at + 1)) << 8 | uint32_t(dib.at(at + 2)) << 16 |
-           uint32_t(dib.at(at + 3)) << 24;
-  };
-  const int width = int(le32(4)), height = int(le32(8));
-  const uint32_t colors = le32(32) ? le32(32) : 256;
-  const size_t pixels = le32(0) + 4 * size_t(colors);
-  const BYTE index = dib.at(pixels + size_t(height - 1 - y) * size_t(width) + size_t(x));
-  return le32(le32(0) + 4 * size_t(index)) & 0xFFFFFF;
-}
-
 TEST_F(PieReport, RenderDrawsThePieIntoAnImage) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("pie-" + std::to_string(::getpid()) + ".bmp");
@@ -487,12 +473,12 @@ TEST_F(PieReport, RenderDrawsThePieIntoAnImage) {
   // The pie stands in the middle of the lower part of the chart: around
   // its centre lie a slice per column, none of the corner's colour.
   const std::vector<BYTE> &dib = dc.GetBytes();
-  const uint32_t background = Pixel(dib, 2, 2);
+  const uint32_t background = chart_test::ImagePixel(dib, 2, 2);
   const int cx = 160, cy = 240 * (16383 + 3500) / 32766;
   std::set<uint32_t> ring;
   for (int step = 0; step < 36; ++step) {
     const double angle = step * 10 * M_PI / 180;
-    ring.insert(Pixel(dib, cx + int(25 * std::cos(angle)), cy + int(15 * std::sin(angle))));
+    ring.insert(chart_test::ImagePixel(dib, cx + int(25 * std::cos(angle)), cy + int(15 * std::sin(angle))));
   }
   EXPECT_EQ(ring.count(background), 0u);
   EXPECT_EQ(ring.size(), 3u);

@@ -22,6 +22,7 @@
 #include "PageFrames.h"
 #include "DataManager.h"
 #include "DrawObjects.h"
+#include "ImageDC.h"
 #include "MainApp.h"
 #include "MainDoc.h"
 #include "VZScatter.h"
@@ -723,3 +724,58 @@ TEST_F(XYOverReport, AMonochromeKeyTakesTheDocumentsPatternBrush) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bounding box and pixel count of each colour in an exported image.
+struct Blob {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, pixels = 0;
+};
+
+std::map<uint32_t, Blob> Blobs(const CImageDC &dc) {
+  std::map<uint32_t, Blob> blobs;
+  for (int y = 0; y < dc.GetImageHeight(); ++y)
+    for (int x = 0; x < dc.GetImageWidth(); ++x) {
+      Blob &b = blobs[chart_test::ImagePixel(dc.GetBytes(), x, y)];
+      b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+      ++b.pixels;
+    }
+  return blobs;
+}
+
+}  // namespace
+
+// Each report column of the focus row is a series of one point, drawn as
+// a marker of its series' colour, of the size asked for (750 for none) and
+// square on the device. In the sample cube the first two columns' points
+// nearly coincide, the second drawn over the first; the third lies above
+// and right of them.
+TEST_F(XYOverReport, RenderDrawsAMarkerForEveryPointOfTheFocusRow) {
+  struct {
+    int shape, size, drawn;
+  } cases[] = {{0, 0, 750}, {1, 600, 600}, {4, 1200, 1200}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.size);
+    auto scatter = Open<CVZScatter>();
+    scatter->SetMarkers(c.shape, c.size);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("scatter-" + std::to_string(::getpid()) + ".bmp");
+    CImageDC dc(file.string());
+    ASSERT_EQ(scatter->Render(&dc, 0, 0, 400, 300, nullptr, kBothAxes), 1);
+    std::filesystem::remove(file);
+    const std::map<uint32_t, Blob> blobs = Blobs(dc);
+    // A colour reference holds red in its low byte, the image's table entry in its high one.
+    auto rgb = [](COLORREF cr) { return (cr & 0xFF) << 16 | (cr & 0xFF00) | (cr >> 16 & 0xFF); };
+    const auto low = blobs.find(rgb(scatter->GetSeriesColor(1))), high = blobs.find(rgb(scatter->GetSeriesColor(2)));
+    ASSERT_NE(low, blobs.end());
+    ASSERT_NE(high, blobs.end());
+    const double side = 300.0 * c.drawn / 32766;
+    for (const Blob &b : {low->second, high->second}) {
+      EXPECT_NEAR(b.right - b.left + 1, side, 2.0);
+      EXPECT_NEAR(b.bottom - b.top + 1, side, 2.0);
+    }
+    EXPECT_GT(high->second.left, low->second.right);
+    EXPECT_LT(high->second.bottom, low->second.top);
+  }
+}

@@ -274,14 +274,14 @@ TEST_F(AttrTest, BubbleSettingsThroughTheirCodes) {
     MakeBars();
     const BubbleLook before = graph->bubble;
     ASSERT_EQ(Set1(graph, 61, 900), 1);
-    EXPECT_EQ(graph->opt2D.nMarkerSize, 900);
+    EXPECT_EQ(graph->LObj.nMarkerSize, 900);
     EXPECT_EQ(std::memcmp(&before, &graph->bubble, sizeof before), 0);
     ASSERT_EQ(SetGraphType(graph, GetGraphTypeIndexFromName("Bubble"), "Bubble"), 0);
     ASSERT_EQ(Set1(graph, 61, 1004), 1);
     EXPECT_EQ(graph->bubble.nMaxRadius, 1004);
     EXPECT_EQ(graph->bubble.nMinRadius, 200);
     EXPECT_EQ(Get1(graph, 61), 1004);
-    EXPECT_EQ(graph->opt2D.nMarkerSize, 900);
+    EXPECT_EQ(graph->LObj.nMarkerSize, 900);
     const struct {
         INT16 code, good, bad;
         INT16 BubbleLook::*field;

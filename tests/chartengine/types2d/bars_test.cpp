@@ -412,7 +412,7 @@ TEST_F(Bars, AutomaticMarkerSizeOnlyFallsAndStaysAtMost750) {
         EXPECT_EQ(bound->markerSize, st.want) << st.top;
     }
     // A marker size the graph sets is left alone.
-    graph->opt2D.nMarkerSize = 400;
+    graph->LObj.nMarkerSize = 400;
     const Box16 flat = {-12000, -11900, 12000, -12000};
     EXPECT_EQ(DoOrdAxis(env, graph, bound.get(), &cat, &flat, 0, 0, 0), 0);
     EXPECT_EQ(bound->markerSize, 180);

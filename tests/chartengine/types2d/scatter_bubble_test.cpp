@@ -84,6 +84,39 @@ TEST_F(XYCharts, ScatterMarkersSitWhereTheAxesPlaceTheirValues) {
     }
 }
 
+// The marker shape and size a host sets through the graph attributes are
+// the ones the markers are drawn with: a size set by the host is not lowered
+// by the axes, and shape 0 hides the series' markers.
+TEST_F(XYCharts, ScatterMarkersTakeTheShapeAndSizeTheHostSets) {
+    const struct {
+        INT16 shape, size;
+        int slot;   // the drawing procedure, -1 none
+    } cases[] = {{1, 600, 1}, {4, 1000, 3}, {8, 800, 9}, {0, 600, -1}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.shape);
+        Renew();
+        calls.clear();
+        Make("Scatter", 0, Points(kFive, 2));
+        Styles({1});
+        ASSERT_EQ(CreateRisers(graph, 1), 0);
+        ASSERT_EQ(SetGraphAttr(graph, 1, kMarker, 0, -3, 60, &c.shape), 1);
+        ASSERT_EQ(SetGraphAttr(graph, 1, 2, -3, -3, 61, &c.size), 1);
+        ASSERT_EQ(Draw(), 1);
+        const std::vector<Call> markers = Of(kMarker);
+        if (c.slot < 0) {
+            EXPECT_TRUE(markers.empty());
+            continue;
+        }
+        ASSERT_EQ(markers.size(), kFive.size());
+        for (const Call &m : markers) EXPECT_EQ(m.slot, c.slot);
+        // Made square on the device, the marker keeps the size whole along
+        // the side the device aspect leaves alone.
+        const DetNode *node = Node(kMarker, 0, 2);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(std::max(node->bounds.top - node->bounds.bottom, node->bounds.right - node->bounds.left), c.size);
+    }
+}
+
 TEST_F(XYCharts, HorizontalScatterMirrorsThePointsAboutTheDiagonal) {
     std::vector<Pt> vertical, horizontal;
     for (const char *type : {"Scatter", "HScatter"}) {
