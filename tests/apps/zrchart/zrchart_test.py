@@ -92,8 +92,10 @@ def check_drawing(what, job, result, chart_type, size=None):
 
 with tempfile.TemporaryDirectory() as tmp, \
         tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.dirname(ZRCHART))) as homes:
-    # The nine types at an odd width, one at the default size.
-    drawings = [(t, t, (203, 150)) for t in TYPES] + [("default size", "SimpleBar", None)]
+    # The nine types at an odd width, one at the default size. The sample
+    # scatter's markers (200 of the engine's 32766 units) need some 400 x 300
+    # pixels to cover a whole pixel.
+    drawings = [(t, t, (403, 300)) for t in TYPES] + [("default size", "SimpleBar", None)]
 
     # Run from a program directory of its own, the program finds no template
     # there, or a damaged one: the chart still draws, and each damaged
