@@ -37,9 +37,23 @@ void ReadTiff(IOStream *stream) {
 // The saver grows its RAM file in fixed steps; under the address checker each
 // step copies the whole buffer, so a graph of tens of thousands of series
 // looks takes seconds to write. Such graphs are read, not written again.
+// The data sheet's writer visits every cell up to a page's last row and
+// column, so two far-apart cells make a page of tens of millions to visit.
+bool SheetWorthWriting(Graph *graph) {
+  const DataStorage &storage = graph->data.storage;
+  const INT16 pages = storage.pPageNumbers ? storage.nPages : 0;
+  for (INT16 p = 0; p < pages; ++p) {
+    INT16 rows = 0, columns = 0;
+    ScanVMax(storage.pPageNumbers[p], &rows, &columns);
+    if (INT32{rows} * columns > (1 << 20)) return false;
+  }
+  return true;
+}
+
 bool WorthWriting(Graph *graph) {
   const DataLook &d = graph->DLObj;
-  return VarCount(d.serDepLook) <= 1024 && VarCount(d.vaHighLight) <= 1024 && VarCount(d.hiddenGroups) <= 1024;
+  return VarCount(d.serDepLook) <= 1024 && VarCount(d.vaHighLight) <= 1024 && VarCount(d.hiddenGroups) <= 1024 &&
+         SheetWorthWriting(graph);
 }
 
 void ReadChart(IOStream *stream) {
