@@ -98,8 +98,12 @@ endfunction()
 # The run grows a corpus in the build tree from the SEEDS folders; a crash,
 # leak, overrun, slow input or oversized memory use fails it.
 find_program(VQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+option(VQ_FUZZ "Build the fuzzers and their bounded runs (needs clang++)" ON)
 function(vq_add_fuzzer name)
   cmake_parse_arguments(F "" "SECONDS;MAX_LEN" "SOURCES;INCLUDES;LIBS_SOURCES;SYSTEM_LIBS;SEEDS;LABELS" ${ARGN})
+  if(NOT VQ_FUZZ)
+    return()
+  endif()
   if(NOT VQ_CLANGXX)
     message(STATUS "clang++ not found: fuzzer ${name} is not built")
     return()
