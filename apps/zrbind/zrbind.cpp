@@ -202,10 +202,14 @@ int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAx
   auto doc = std::make_unique<CMainDoc>();
   CZRDatagrid *pGrid = doc->GetDatagrid();
   if (pszCube) pGrid->GetSession()->SetConnectString(pszCube);
-  doc->m_bLoadingOrSaving = 1;
-  pGrid->GetNamePool()->ReadXml(pReport);
-  pGrid->ReadReportSettings(pReport);
-  doc->m_bLoadingOrSaving = 0;
+  if (bAxes) {
+    doc->LoadReport(pszPath);  // as a conversion loads it: the sets fill their places
+  } else {
+    doc->m_bLoadingOrSaving = 1;
+    pGrid->GetNamePool()->ReadXml(pReport);
+    pGrid->ReadReportSettings(pReport);
+    doc->m_bLoadingOrSaving = 0;
+  }
   if (bQueries) {
     PrintQueries(*doc);
     if (!bAxes) return 0;

@@ -118,11 +118,21 @@ def check_axes(what, out, mode):
 rc, out, err = run("--axes", os.path.join(DATA, "reports", "reporter.zrx"))
 check("reporter --axes", rc == 0 and err == "", "exit %d, %r" % (rc, err))
 counts, calculated = check_axes("reporter --axes", out, "reporter")
-# Two products with two and one children, and the place kept for the set of
-# Bikes' children (filled by the document's reader, not here), crossed with
-# two regions; three measures; two years. The unknown Tandems is dropped.
-check("reporter --axes counts", counts == {"row": 8, "col": 3, "layer": 2} and not calculated, counts)
+# Two products with two and one children, and the set of Bikes' children in
+# the place the report kept for it (its total, then the three children),
+# crossed with two regions; three measures; two years. The unknown Tandems
+# is dropped.
+check("reporter --axes counts", counts == {"row": 14, "col": 3, "layer": 2}, counts)
+check("reporter --axes set total", '6 3 "Road bikes  +  Mountain bikes  +  City bikes.Europe"' in out, out)
 check("reporter --axes Tandems", "Tandems" not in out, out)
+# A set's calculations stand where a conversion places them, not an empty
+# member: the calculations, then the set's measures.
+rc, out, err = run("--axes", os.path.join(DATA, "reports", "set-calculations.zrx"))
+check("set-calculations --axes", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+counts, calculated = check_axes("set-calculations --axes", out, "reporter")
+check("set-calculations --axes counts", counts == {"row": 2, "col": 12}, counts)
+check("set-calculations --axes calculations", calculated == [("col", i) for i in range(7)], calculated)
+check("set-calculations --axes labels", '""' not in out, out)
 rc, out, err = run("--axes", "--mode", "explorer", os.path.join(DATA, "reports", "reporter.zrx"))
 check("reporter to explorer", rc == 0 and err == "", "exit %d, %r" % (rc, err))
 switched, calculated = check_axes("reporter to explorer", out, "explorer")
