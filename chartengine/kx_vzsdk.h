@@ -343,6 +343,11 @@ KXAPI Graph *AllocGraphPtr(void);
 KXAPI void FreeGraphPtr(Graph *graph);
 KXAPI Graph *InitLook(Graph *graph, INT16 withDataLook);
 KXAPI INT16 PostInitLook(Graph *graph);
+/* Kept for hosts that renew the 3D texts after a load: this engine holds
+ * them in fixed records of the look and builds their label sets in each
+ * drawing, so there is nothing to renew. 0. */
+KXAPI INT16 PostInitText3D3(Graph *graph);
+KXAPI INT16 PostInitText3DL(Graph *graph);
 KXAPI INT16 SetGraphDocSize(Graph *graph, REAL width, REAL height);
 KXAPI INT16 GetGraphDocSize(Graph *graph, REAL *width, REAL *height);
 KXAPI INT16 SetGraphDocPos(Graph *graph, REAL x, REAL y);
@@ -1563,6 +1568,15 @@ KXAPI INT16 GetBarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, 
 KXAPI INT16 SetBarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
 KXAPI INT16 Get3DAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
 KXAPI INT16 Set3DAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
+/* The pie class (codes 191-212). The value holds INT16 words: graph-wide
+ * codes use the first word (199 and 200 four words: left, top, right,
+ * bottom); per-series codes (193-195, 203, 204, 207, 208) take the series
+ * from the first word (-10 the current series given, -11 every series, set
+ * only) and the value from the second; 209 (set only) copies the first
+ * series' slice words to all. 1 handled, 17 no such series, 10 value
+ * refused, 0 not a pie code. The spare argument is not used. */
+KXAPI INT16 GetPieAttr(Graph *graph, INT16 currentSeries, INT16 spare, INT16 code, void *value);
+KXAPI INT16 SetPieAttr(Graph *graph, INT16 currentSeries, INT16 spare, INT16 code, void *value);
 KXAPI INT16 GetAttr2D(Graph *graph, SelItem *item, INT16 code, void *value);
 KXAPI INT16 SetAttr2D(Graph *graph, SelItem *item, INT16 code, void *value);
 KXAPI INT16 GetAttrPie(Graph *graph, SelItem *item, INT16 code, void *value);
