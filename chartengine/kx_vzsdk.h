@@ -256,7 +256,24 @@ KXAPI INT16 Write_TIFF(TIFFGraphStream *state, INT16 tag, INT16 byteCount);
  * malformed, 8 no graph or memory, 28 not a known kind, 1111 an older chart
  * file or a TIFF file (not read); Load_TIFFGraph answers IOopen's -1 for a
  * path it cannot open. Saving writes the data sheet unless the flags are
- * 223; a failed save to a disk path leaves the old file as it was. */
+ * 223; a failed save to a disk path leaves the old file as it was.
+ *
+ * What a host sets for a chart file to round trip:
+ * - A load ends with PostInitLook, which renews settings a new graph has
+ *   otherwise (the fifth word of each 3D text record becomes 20, a new graph
+ *   has 0). Call PostInitLook once on a graph that was not loaded before its
+ *   first save: its file, loaded into a new graph (or cloned) and saved
+ *   again with the same flags, version and term flag, gives the same bytes.
+ * - The data sheet a file carries is the graph's cell store. Values, labels
+ *   and titles the host gives only through callbacks (nTransferCount 0) are
+ *   not in the graph and not in the file. Install the GraphDataInfo with
+ *   nTransferCount above 0 to have them copied in, and so saved under flags
+ *   other than 223.
+ * - A graph reads its cell store only with nTransferCount above 0: in the
+ *   graph that loads such a file, install a GraphDataInfo with
+ *   nTransferCount above 0 before Load_TIFFGraph (flags 255 or 511) for the
+ *   loaded sheet to be drawn. The loaded page is the graph's data sheet
+ *   (GetGraphTitle, GetGraphRowColData ...) in either mode. */
 KXAPI INT16 Load_TIFFGraph(Graph *graph, INT32 flags, const char *path);
 KXAPI INT16 Load_TIFFGraphPath(IOStream *stream, Graph *graph, INT32 flags);
 KXAPI Graph *Clone_TIFFGraph(Graph *graph);
