@@ -256,7 +256,24 @@ KXAPI INT16 Write_TIFF(TIFFGraphStream *state, INT16 tag, INT16 byteCount);
  * malformed, 8 no graph or memory, 28 not a known kind, 1111 an older chart
  * file or a TIFF file (not read); Load_TIFFGraph answers IOopen's -1 for a
  * path it cannot open. Saving writes the data sheet unless the flags are
- * 223; a failed save to a disk path leaves the old file as it was. */
+ * 223; a failed save to a disk path leaves the old file as it was.
+ *
+ * What a host sets for a chart file to round trip:
+ * - A load ends with PostInitLook, which renews settings a new graph has
+ *   otherwise (the fifth word of each 3D text record becomes 20, a new graph
+ *   has 0). Call PostInitLook once on a graph that was not loaded before its
+ *   first save: its file, loaded into a new graph (or cloned) and saved
+ *   again with the same flags, version and term flag, gives the same bytes.
+ * - The data sheet a file carries is the graph's cell store. Values, labels
+ *   and titles the host gives only through callbacks (nTransferCount 0) are
+ *   not in the graph and not in the file. Install the GraphDataInfo with
+ *   nTransferCount above 0 to have them copied in, and so saved under flags
+ *   other than 223.
+ * - A graph reads its cell store only with nTransferCount above 0: in the
+ *   graph that loads such a file, install a GraphDataInfo with
+ *   nTransferCount above 0 before Load_TIFFGraph (flags 255 or 511) for the
+ *   loaded sheet to be drawn. The loaded page is the graph's data sheet
+ *   (GetGraphTitle, GetGraphRowColData ...) in either mode. */
 KXAPI INT16 Load_TIFFGraph(Graph *graph, INT32 flags, const char *path);
 KXAPI INT16 Load_TIFFGraphPath(IOStream *stream, Graph *graph, INT32 flags);
 KXAPI Graph *Clone_TIFFGraph(Graph *graph);
@@ -343,6 +360,11 @@ KXAPI Graph *AllocGraphPtr(void);
 KXAPI void FreeGraphPtr(Graph *graph);
 KXAPI Graph *InitLook(Graph *graph, INT16 withDataLook);
 KXAPI INT16 PostInitLook(Graph *graph);
+/* Kept for hosts that renew the 3D texts after a load: this engine holds
+ * them in fixed records of the look and builds their label sets in each
+ * drawing, so there is nothing to renew. 0. */
+KXAPI INT16 PostInitText3D3(Graph *graph);
+KXAPI INT16 PostInitText3DL(Graph *graph);
 KXAPI INT16 SetGraphDocSize(Graph *graph, REAL width, REAL height);
 KXAPI INT16 GetGraphDocSize(Graph *graph, REAL *width, REAL *height);
 KXAPI INT16 SetGraphDocPos(Graph *graph, REAL x, REAL y);
@@ -1563,6 +1585,15 @@ KXAPI INT16 GetBarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, 
 KXAPI INT16 SetBarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
 KXAPI INT16 Get3DAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
 KXAPI INT16 Set3DAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
+/* The pie class (codes 191-212). The value holds INT16 words: graph-wide
+ * codes use the first word (199 and 200 four words: left, top, right,
+ * bottom); per-series codes (193-195, 203, 204, 207, 208) take the series
+ * from the first word (-10 the current series given, -11 every series, set
+ * only) and the value from the second; 209 (set only) copies the first
+ * series' slice words to all. 1 handled, 17 no such series, 10 value
+ * refused, 0 not a pie code. The spare argument is not used. */
+KXAPI INT16 GetPieAttr(Graph *graph, INT16 currentSeries, INT16 spare, INT16 code, void *value);
+KXAPI INT16 SetPieAttr(Graph *graph, INT16 currentSeries, INT16 spare, INT16 code, void *value);
 KXAPI INT16 GetAttr2D(Graph *graph, SelItem *item, INT16 code, void *value);
 KXAPI INT16 SetAttr2D(Graph *graph, SelItem *item, INT16 code, void *value);
 KXAPI INT16 GetAttrPie(Graph *graph, SelItem *item, INT16 code, void *value);
