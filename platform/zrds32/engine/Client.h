@@ -93,6 +93,10 @@ struct CallError {
   std::string detail;
 };
 
+// A connection string or cube name as an explanation may quote it: with the
+// values of its password keywords masked, as the drivers mask them in logs.
+std::string ConnectionText(const std::string &connection);
+
 // Records a failure for zrdsGetError / zrdsExplain and answers its code.
 WORD Fail(OpenCube *cube, WORD code, std::string detail = {});
 

@@ -201,7 +201,7 @@ KSTSTREAM LogonReply(const CubeOptions &options) {
 
 [[noreturn]] void RefuseLogon(WORD code, CubeSource &source, const OpenRequest &req, KSTSTREAM *reply) {
   if (reply) *reply = LogonReply(source.Meta().options);
-  throw CallError{code, req.connection};
+  throw CallError{code, ConnectionText(req.connection)};
 }
 
 // The password record the open has to match, none when the cube names no
@@ -235,7 +235,7 @@ std::string LocateSource(const std::string &connection) {
     CubeLocation driverFile = LocateCube(connection + kDriverCubeExtension);
     if (driverFile.error == 0) where = driverFile;
   }
-  if (where.error) throw CallError{where.error, connection};
+  if (where.error) throw CallError{where.error, ConnectionText(connection)};
   return where.path;
 }
 
@@ -384,7 +384,7 @@ ZRDS_API WORD zrdsGetHeader(const char *cubePath, char *title, char *description
     CubeSource *source = open != st.cubes.end() ? open->second->source.get() : nullptr;
     if (!source) {
       opened = OpenSource(st, path);
-      if (opened->RequiresUser()) throw CallError{ZRDS_E_USER_REQUIRED, cubePath};
+      if (opened->RequiresUser()) throw CallError{ZRDS_E_USER_REQUIRED, ConnectionText(cubePath)};
       source = opened.get();
     }
     if (title) CopyText(title, 256, source->Meta().title);
