@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -239,12 +240,24 @@ std::string LocateSource(const std::string &connection) {
   return where.path;
 }
 
+// At process exit, the cubes a host left open are closed before the
+// drivers they came through lose their own process-wide state: exit handlers
+// run newest first, and the driver's state is made by the time its cube has
+// opened, so one handler is added after each driver cube's open.
+void CloseCubesAtExit() {
+  ClientState &st = State();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  st.cubes.clear();
+}
+
 // Opens a located cube. A driver cube takes the request's logon at its
 // open and wipes the password there; a cube file checks it later.
 std::unique_ptr<CubeSource> OpenSource(ClientState &st, const std::string &path, OpenRequest *req = nullptr) {
   if (!IsDriverCubeFile(path)) return OpenCubeFile(path);
   std::string none;
-  return OpenDriverCube(path, st.client, req ? req->user : none, req ? req->password : none);
+  auto source = OpenDriverCube(path, st.client, req ? req->user : none, req ? req->password : none);
+  std::atexit(CloseCubesAtExit);
+  return source;
 }
 
 }  // namespace
