@@ -2,6 +2,7 @@
 // server loads them, against the same cube read directly: the lists, the
 // trees, the values of a table of queries, the logon and the refusals.
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -484,6 +485,19 @@ TEST_P(DriverCube, LogonThroughTheDriver) {
   std::string logs = home_.Logs();
   EXPECT_EQ(logs.find(secretWrong), std::string::npos);
   EXPECT_EQ(logs.find("open sesame"), std::string::npos);
+}
+
+// A host that returns from main with a driver cube still open and the
+// client never ended: the data server closes the cube at exit while the
+// driver can still take it, and the process exits 0 (under the sanitizers
+// too, which the host is built with).
+TEST_P(DriverCube, AHostForgettingToEndExitsCleanly) {
+  const fs::path out = home_.Dir() / "host.out";
+  const std::string command = std::string(FORGETFUL_HOST) + " " + GetParam().file + " > " + out.string() + " 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << ReadFile(out);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(out);
+  EXPECT_NE(ReadFile(out).find("categories below the first root"), std::string::npos) << ReadFile(out);
 }
 
 // A driver cube file is a cube path like any other, and names one of the
