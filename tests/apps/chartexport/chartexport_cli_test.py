@@ -81,12 +81,14 @@ with tempfile.TemporaryDirectory() as tmp:
     rc, _, err = run(*["--user-line", "1"] * 5, TABLE, os.path.join(tmp, "five"))
     check("five user lines", rc == 2 and "at most four" in err, err)
 
-    # Scatter points joined directly and in steps draw more than the markers.
+    # A scatter series' own line (line and markers, as a new graph has it)
+    # joins its points directly and solid: the connected line lies on it
+    # pixel for pixel. Steps draw beside it.
     markers = export(tmp, "scatter", "--type", "Scatter", table=POINTS)
     joined = export(tmp, "joined", "--type", "Scatter", "--connected", table=POINTS)
     steps = export(tmp, "steps", "--type", "Scatter", "--connected", "--steps", table=POINTS)
     if markers and joined and steps:
-        check("connected lines join the markers", differ(markers, joined) > 100, differ(markers, joined))
+        check("connected lines lie on the series' solid line", differ(markers, joined) == 0, differ(markers, joined))
         check("step lines add to them", differ(joined, steps) > 100, differ(joined, steps))
     check("bubbles draw", export(tmp, "bubble", "--type", "Bubble", table=POINTS) is not None)
     # 3D charts in view presets: cube and risers drawn; the scatter chart,
