@@ -24,6 +24,7 @@ namespace {
 
 CString g_strProgramDirectory;
 CString g_strChartTemplatePath;
+unsigned g_nSetUps = 0;
 
 const char kConvertFailed[] = "Unable to Convert File. %s\n";
 const char kUnknownException[] = "An Exception has occurred (unknown type)";
@@ -75,6 +76,7 @@ CMainApp &GetMainApp() {
 
 const CString &GetProgramDirectory() { return g_strProgramDirectory; }
 const CString &GetChartTemplatePath() { return g_strChartTemplatePath; }
+unsigned GetSetUpCount() { return g_nSetUps; }
 
 CLocaleFormatter *GetDefaultLocaleFormatter() {
   static CLocaleFormatter formatter;
@@ -170,6 +172,7 @@ int CMainApp::InitConversion() {
     g_strProgramDirectory = directory.c_str();
   }
   g_strChartTemplatePath = g_strProgramDirectory + "viru15.vzt";
+  ++g_nSetUps;
   return 1;
 }
 

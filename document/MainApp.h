@@ -121,6 +121,9 @@ void LoadReportInto(CConversionDocument &document, const char *source, const CSt
 // set-up), and the chart template path made from it.
 const CString &GetProgramDirectory();
 const CString &GetChartTemplatePath();
+// How often a conversion was set up: what was read for one set-up (the chart
+// template) is read again for the next.
+unsigned GetSetUpCount();
 
 // The application-wide formatter of the default locale, made on first use.
 CLocaleFormatter *GetDefaultLocaleFormatter();

@@ -1,7 +1,12 @@
 // The drawing road of a report chart: preparation from the document, the
 // draw options applied around one draw, the export of the engine's picture
 // into the output device context, and the engine's pre-calculated curves.
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "AxisMap.h"
 #include "ChartDataFeed.h"
@@ -202,23 +207,77 @@ void CVZBase::ReadScaleRecord(int nCode, SHORT &bManual, double &dMax, double &d
   dMin = record.dMin;
 }
 
+namespace {
+
+// The chart template as the charts of one set-up take it: read from disk and
+// tried once, then loaded by every chart from a RAM file. A template is
+// taken whole or not at all: the engine applies a chart file record by
+// record, so one cut short or of another kind is tried on a graph of its own
+// first, and the engine's own look stands unless that load succeeds.
+class TemplateCopy {
+public:
+  // Loads the template at pszPath into the graph if it is sound.
+  void LoadInto(Graph *pGraph, const char *pszPath, unsigned nSetUp) {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_bTried || m_nSetUp != nSetUp || m_strPath != pszPath)
+      Try(pszPath, nSetUp);
+    if (m_pFile)
+      ChartEngine::LoadTemplateFile(pGraph, kTemplateFlags, m_strName.c_str());
+  }
+
+private:
+  void Try(const char *pszPath, unsigned nSetUp) {
+    Drop();
+    m_bTried = true;
+    m_nSetUp = nSetUp;
+    m_strPath = pszPath;
+    std::ifstream in(pszPath, std::ios::binary);
+    if (!in)
+      return;
+    const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The engine reads a file cut short as far as it goes and answers 0, so
+    // the trial alone cannot tell it from a whole one.
+    if (!IsWholeChartBytes(bytes.data(), bytes.size()) || bytes.size() > size_t(INT32_MAX))
+      return;
+    m_pFile = AllocRamFile(INT32(bytes.size()));
+    if (!m_pFile)
+      return;
+    if (RFwrite(m_pFile, bytes.data(), INT32(bytes.size())) != 0) {
+      Drop();
+      return;
+    }
+    m_strName = GetRamFileName(m_pFile);
+    Graph *pTrial = ChartEngine::AllocGraph();
+    const bool bSound = pTrial && ChartEngine::LoadTemplateFile(pTrial, kTemplateFlags, m_strName.c_str()) == 0;
+    ChartEngine::FreeGraph(pTrial);
+    if (!bSound)
+      Drop();
+  }
+
+  void Drop() {
+    if (m_pFile)
+      FreeRamFile(m_pFile);
+    m_pFile = nullptr;
+    m_strName.clear();
+  }
+
+  std::mutex m_lock;
+  bool m_bTried = false;
+  unsigned m_nSetUp = 0;
+  std::string m_strPath;
+  RamFile *m_pFile = nullptr;  // a sound template, or none
+  std::string m_strName;
+};
+
+}  // namespace
+
 int CVZBase::LoadTemplate() {
-  // A template is taken whole or not at all: the engine applies a chart
-  // file record by record, so one cut short or of another kind is first
-  // tried on a graph of its own, and the engine's own look stands unless
-  // that load succeeds.
   if (!m_pGraph)
     return 1;
-  const char *pszPath = GetChartTemplatePath();
-  // The engine reads a file cut short as far as it goes and answers 0, so
-  // the trial alone cannot tell it from a whole one.
-  if (!IsWholeChartFile(pszPath))
-    return 1;
-  Graph *pTrial = ChartEngine::AllocGraph();
-  const bool bSound = pTrial && ChartEngine::LoadTemplateFile(pTrial, kTemplateFlags, pszPath) == 0;
-  ChartEngine::FreeGraph(pTrial);
-  if (bSound)
-    ChartEngine::LoadTemplateFile(m_pGraph, kTemplateFlags, pszPath);
+  // Kept to the process's end: the engine's RAM files may be gone before
+  // this library's statics are.
+  static TemplateCopy &copy = *new TemplateCopy;
+  copy.LoadInto(m_pGraph, GetChartTemplatePath(), GetSetUpCount());
   return 1;
 }
 

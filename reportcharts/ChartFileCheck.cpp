@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
-constexpr std::streamoff kHeaderSize = 256;
+constexpr size_t kHeaderSize = 256;
 constexpr char kSignature[] = "TIFFGRA";
 // The header's numbers are texts in 4-byte fields: byte order at 18, record
 // terms at 26.
@@ -27,13 +27,9 @@ long HeaderNumber(const char *header, int at) {
 
 }  // namespace
 
-BOOL IsWholeChartFile(const char *pszPath) {
-  if (!pszPath || !*pszPath) return 0;
-  std::ifstream in(pszPath, std::ios::binary | std::ios::ate);
-  if (!in) return 0;
-  const std::streamoff size = in.tellg();
-  char header[kHeaderSize];
-  if (size < kHeaderSize || !in.seekg(0) || !in.read(header, kHeaderSize)) return 0;
+BOOL IsWholeChartBytes(const BYTE *pData, size_t nSize) {
+  if (!pData || nSize < kHeaderSize) return 0;
+  const char *header = reinterpret_cast<const char *>(pData);
   if (std::memcmp(header, kSignature, sizeof kSignature - 1) != 0) return 0;
   const bool bSwap = HeaderNumber(header, kByteOrderField) != kEngineByteOrder;
   const bool bTerms = HeaderNumber(header, kRecordTermField) == 1;
@@ -41,19 +37,18 @@ BOOL IsWholeChartFile(const char *pszPath) {
 
   // Each record: [term] tag, byte count, data; with terms one more closes
   // the file.
-  const std::streamoff headSize = (bTerms ? 4 : 0) + 4;
-  std::streamoff pos = kHeaderSize;
+  const size_t headSize = (bTerms ? 4 : 0) + 4;
+  size_t pos = kHeaderSize;
   for (;;) {
-    const std::streamoff left = size - pos;
+    const size_t left = nSize - pos;
     if (left == 0) return bTerms ? 0 : 1;
-    char head[8];
-    if (bTerms && left == 4) return in.read(head, 4) && std::memcmp(head, term, 4) == 0 ? 1 : 0;
-    if (left < headSize || !in.read(head, headSize)) return 0;
+    const char *head = header + pos;
+    if (bTerms && left == 4) return std::memcmp(head, term, 4) == 0 ? 1 : 0;
+    if (left < headSize) return 0;
     if (bTerms && std::memcmp(head, term, 4) != 0) return 0;
     const unsigned char *count = reinterpret_cast<const unsigned char *>(head + headSize - 2);
     const int16_t nCount = int16_t(bSwap ? count[0] << 8 | count[1] : count[1] << 8 | count[0]);
-    if (nCount < 0 || nCount > left - headSize) return 0;
-    pos += headSize + nCount;
-    if (!in.seekg(pos)) return 0;
+    if (nCount < 0 || size_t(nCount) > left - headSize) return 0;
+    pos += headSize + size_t(nCount);
   }
 }

@@ -4,9 +4,11 @@
 // behind.
 #pragma once
 
+#include <cstddef>
+
 #include "wintypes.h"
 
-// Whether the file is a current chart file whose records run whole to its
-// end (a final record term included when the file uses them). 0 for a
-// missing, short, foreign or cut file.
-BOOL IsWholeChartFile(const char *pszPath);
+// Whether the bytes are a current chart file whose records run whole to its
+// end (a final record term included when the file uses them). 0 for an
+// empty, short, foreign or cut file.
+BOOL IsWholeChartBytes(const BYTE *pData, size_t nSize);

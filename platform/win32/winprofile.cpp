@@ -3,9 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "progdir.h"
 #include "winpath.h"
@@ -37,9 +42,8 @@ std::string Unquote(const std::string &s) {
   return s;
 }
 
-IniFile ReadIni(const std::string &fileName) {
+IniFile ParseIni(std::istream &in) {
   IniFile ini;
-  std::ifstream in(vqwin::NormalizePath(fileName), std::ios::binary);
   std::string line;
   while (std::getline(in, line)) {
     std::string text = Trim(line);
@@ -54,6 +58,40 @@ IniFile ReadIni(const std::string &fileName) {
     ini.back().entries.emplace_back(Trim(text.substr(0, eq)), Unquote(Trim(text.substr(eq + 1))));
   }
   return ini;
+}
+
+// A file as last parsed, with what identified its contents then.
+struct CachedIni {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  std::shared_ptr<const IniFile> ini;
+};
+
+bool SameFile(const CachedIni &c, const struct stat &st) {
+  return c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size &&
+         c.modified.tv_sec == st.st_mtim.tv_sec && c.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// The registry and the ini files are asked for one value at a time, dozens
+// of times a run: each file is parsed once and again only when it changes.
+std::shared_ptr<const IniFile> ReadIni(const std::string &fileName) {
+  static std::mutex lock;
+  static std::map<std::string, CachedIni> cache;
+  const std::string path = vqwin::NormalizePath(fileName);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::ifstream in(path, std::ios::binary);
+    return std::make_shared<const IniFile>(ParseIni(in));
+  }
+  std::lock_guard<std::mutex> guard(lock);
+  CachedIni &entry = cache[path];
+  if (!entry.ini || !SameFile(entry, st)) {
+    std::ifstream in(path, std::ios::binary);
+    entry = CachedIni{st.st_dev, st.st_ino, st.st_size, st.st_mtim, std::make_shared<const IniFile>(ParseIni(in))};
+  }
+  return entry.ini;
 }
 
 const IniSection *FindSection(const IniFile &ini, const char *name) {
@@ -150,7 +188,8 @@ bool RelativeName(const std::string &section, const std::string &key, std::strin
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size,
                                LPCSTR fileName) {
-  IniFile ini = fileName ? ReadIni(fileName) : IniFile();
+  const auto file = ReadIni(fileName ? fileName : "");
+  const IniFile &ini = *file;
   if (!section) {
     std::vector<std::string> names;
     for (const IniSection &s : ini) names.push_back(s.name);
@@ -169,8 +208,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
   if (!section || !key) return UINT(defaultValue);
-  IniFile ini = fileName ? ReadIni(fileName) : IniFile();
-  const std::string *value = FindValue(FindSection(ini, section), key);
+  const auto ini = ReadIni(fileName ? fileName : "");
+  const std::string *value = FindValue(FindSection(*ini, section), key);
   if (!value) return UINT(defaultValue);
   return UINT(int32_t(std::strtol(value->c_str(), nullptr, 10)));
 }
@@ -189,7 +228,8 @@ LONG RegOpenKeyExA(HKEY parent, LPCSTR subKey, DWORD, DWORD, PHKEY result) {
   *result = nullptr;
   if (subKey && *subKey) path = CleanKeyPath(path + "\\" + subKey);
   std::string rest;
-  for (const IniSection &s : ReadIni(RegistryFile()))
+  const auto registry = ReadIni(RegistryFile());
+  for (const IniSection &s : *registry)
     if (RelativeName(s.name, path, rest)) {
       *result = new RegKey{path};
       return ERROR_SUCCESS;
@@ -202,9 +242,9 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD *, DWORD *type, BYTE *da
   if (!KeyPath(key, path)) return ERROR_INVALID_HANDLE;
   const char *name = valueName && *valueName ? valueName : "@";
   const std::string *value = nullptr;
-  IniFile ini = ReadIni(RegistryFile());
+  const auto registry = ReadIni(RegistryFile());
   std::string rest;
-  for (const IniSection &s : ini)
+  for (const IniSection &s : *registry)
     if (!value && RelativeName(s.name, path, rest) && rest.empty()) value = FindValue(&s, name);
   if (!value) return ERROR_FILE_NOT_FOUND;
   if (type) *type = REG_SZ;
@@ -223,7 +263,8 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD *cchName, DWORD *, L
   if (!KeyPath(key, path) || !name || !cchName) return ERROR_INVALID_HANDLE;
   std::vector<std::string> children;
   std::string rest;
-  for (const IniSection &s : ReadIni(RegistryFile())) {
+  const auto registry = ReadIni(RegistryFile());
+  for (const IniSection &s : *registry) {
     if (!RelativeName(s.name, path, rest) || rest.empty()) continue;
     std::string child = rest.substr(0, rest.find('\\'));
     bool known = false;

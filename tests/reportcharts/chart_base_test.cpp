@@ -4,6 +4,9 @@
 // engine, watched by the call recorder).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -104,13 +107,20 @@ TEST(Initialize, WaitsForTheEndOfTheConversionAndRunsOnce) {
   EXPECT_EQ(chart->Initialize(), 1);
   EXPECT_EQ(chart->IsInitialized(), 1);
   EXPECT_EQ(chart->Initialize(), 0) << "already set up";
-  // Tried on a graph of its own, then loaded into the chart's.
+  // Tried on a graph of its own, then loaded into the chart's, both from
+  // one copy in memory of the file at the application's template path.
   auto loads = rec.recorder.CallsOf("Load_TIFFGraph");
   ASSERT_EQ(loads.size(), 2u);
-  const CString &path = GetChartTemplatePath();
-  for (const auto &load : loads)
-    EXPECT_EQ(std::string(load.value.begin(), load.value.end()), std::string(static_cast<const char *>(path)))
-        << "the application's template path";
+  std::ifstream in(static_cast<const char *>(GetChartTemplatePath()), std::ios::binary);
+  const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(onDisk.empty());
+  for (const auto &load : loads) {
+    const std::string name(load.value.begin(), load.value.end());
+    EXPECT_EQ(name, std::string(loads[0].value.begin(), loads[0].value.end()));
+    RamFile *copy = XlateRamFileName(name.c_str());
+    ASSERT_NE(copy, nullptr) << name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(GetRamFileBuffer(copy)), onDisk.size()), onDisk);
+  }
   // The data are bound with the counts: 4 rows, 6 columns of which 8 show.
   GraphDataInfo info{};
   ASSERT_EQ(ChartEngine::GetDataInfo(chart->GetGraph(), info), 0);

@@ -159,6 +159,8 @@ TEST(ChartTemplate, OnlyAWholeChartFileChangesTheLook) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(path);
     if (c.present) WriteFile(path, c.bytes);
+    // The template is read once per set-up.
+    GetMainApp().InitConversion();
     auto chart = UnsetChart();
     ASSERT_TRUE(chart && chart->GetGraph());
     const Bytes before = SavedLook(chart->GetGraph(), look);
@@ -169,6 +171,33 @@ TEST(ChartTemplate, OnlyAWholeChartFileChangesTheLook) {
     } else {
       EXPECT_EQ(SavedLook(chart->GetGraph(), look), before);
     }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ChartTemplate, IsReadOncePerSetUp) {
+  const Bytes good = ReadFile(BuiltTemplate());
+  ASSERT_FALSE(good.empty());
+  const std::string dir = vqtest::ScratchPath("template_once");
+  std::filesystem::create_directories(dir);
+  const std::string path = vqwin::JoinPath(dir, chart_template::kFileName);
+  WriteFile(path, good);
+  {
+    ProgramDirectoryAt home(dir);
+    auto first = UnsetChart();
+    ASSERT_TRUE(first && first->GetGraph());
+    first->LoadTemplate();
+    EXPECT_TRUE(SameView(ViewOf(first->GetGraph()), chart_template::CustomView()));
+    // Gone from disk, the template still reaches every chart of the set-up.
+    std::filesystem::remove(path);
+    auto second = UnsetChart();
+    second->LoadTemplate();
+    EXPECT_TRUE(SameView(ViewOf(second->GetGraph()), chart_template::CustomView()));
+    // A new set-up reads the disk again.
+    GetMainApp().InitConversion();
+    auto third = UnsetChart();
+    third->LoadTemplate();
+    EXPECT_FALSE(SameView(ViewOf(third->GetGraph()), chart_template::CustomView()));
   }
   std::filesystem::remove_all(dir);
 }
