@@ -29,7 +29,7 @@ typedef struct Table {
 } Table;
 
 static const char kHelp[] =
-    "Usage: chartexport [OPTION]... TABLE.tsv OUTPUT\n"
+    "usage: chartexport [OPTION]... TABLE.tsv OUTPUT\n"
     "\n"
     "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
     "TABLE.tsv (UTF-8 text): a first line of group labels after an empty cell, then\n"

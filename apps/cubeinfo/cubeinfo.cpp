@@ -63,7 +63,7 @@ void PrintDimension(WORD cube, const ZRDS_DIMENSION &d, const ZRDS_OPEN_RESULT &
 }
 
 const char kHelp[] =
-    "Usage: cubeinfo [--context ID,ID,...] [--xquery HEX] [--cell-format ID,ID,...] [CUBE]\n"
+    "usage: cubeinfo [--context ID,ID,...] [--xquery HEX] [--cell-format ID,ID,...] [CUBE]\n"
     "\n"
     "Shows a cube as the data-server client answers it: its dimensions with their\n"
     "levels and the children of each root, its measures and currencies.\n"

@@ -27,7 +27,7 @@ typedef ZRDS_STATUS (*ExplainFn)(ZRDS_HDRV, uint16_t, char *, uint16_t);
 static const char *const kPrefixes[] = {"zrdspl", "zrdsxp"};
 
 static const char kHelp[] =
-    "Usage: drvhost [-u USER] LIBRARY OPENNAME [COMMAND ...]\n"
+    "usage: drvhost [-u USER] LIBRARY OPENNAME [COMMAND ...]\n"
     "\n"
     "Loads a data-server driver (LIBRARY: libzrdsbw32.so, the OLE DB for OLAP driver, or\n"
     "libzrdsxp32.so, the Express driver; a path, or a name looked for in the program\n"

@@ -15,7 +15,7 @@ using namespace vqole;
 namespace {
 
 const char kHelp[] =
-    "Usage: olapq [--provider NAME] [--server NAME] [--catalog NAME | --location FILE]\n"
+    "usage: olapq [--provider NAME] [--server NAME] [--catalog NAME | --location FILE]\n"
     "             [--user NAME] rowset SCHEMA [RESTRICTION...]\n"
     "       olapq [options] mdx STATEMENT\n"
     "\n"

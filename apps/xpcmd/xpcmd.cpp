@@ -95,7 +95,7 @@ bool Run(const Api &api, SnHandle server, const std::string &command, bool echo)
 }
 
 const char kHelp[] =
-    "Usage: xpcmd DATABASE [COMMAND...]\n"
+    "usage: xpcmd DATABASE [COMMAND...]\n"
     "\n"
     "Attaches DATABASE (a cube on the cube search path) read-only to the local\n"
     "Express server and runs each COMMAND, or each line of standard input when no\n"
@@ -106,7 +106,7 @@ const char kHelp[] =
     "      --version    show the version\n"
     "\n"
     "Example:\n"
-    "  xpcmd sales 'listnames dimension'\n"
+    "  xpcmd sales 'FETCH TOTAL(REVENUE CHANNEL) USING <CHANNEL>'\n"
     "\n"
     "Exit status: 0 every command ran, 1 the database cannot be attached or a\n"
     "command failed, 2 usage error or the Express library cannot be loaded.\n"

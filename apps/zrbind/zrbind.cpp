@@ -44,7 +44,7 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: zrbind [--cube NAME] [--tree DIMENSION] [--axes [--mode reporter|explorer]]\n"
+    "usage: zrbind [--cube NAME] [--tree DIMENSION] [--axes [--mode reporter|explorer]]\n"
     "              [--queries] REPORT.zrx\n"
     "       zrbind --cube NAME --tree DIMENSION\n"
     "\n"

@@ -40,7 +40,7 @@
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: zrchart --sample TYPE [--size WxH] OUT.bmp\n"
+    "usage: zrchart --sample TYPE [--size WxH] OUT.bmp\n"
     "       zrchart [--cube NAME] [--size WxH] REPORT.zrx OUTDIR\n"
     "\n"
     "Draws the sample chart of TYPE (Pie, 3DBar, SimpleBar, Clustered, Stacked,\n"

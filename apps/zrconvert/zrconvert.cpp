@@ -20,7 +20,7 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: zrconvert [--cube NAME] [--mode reporter|explorer]\n"
+    "usage: zrconvert [--cube NAME] [--mode reporter|explorer]\n"
     "                 [--user NAME --password-file FILE] SOURCE.zrx DEST.zrx\n"
     "\n"
     "Converts a saved report to the requested mode and writes it to DEST.\n"

@@ -99,7 +99,7 @@ TEST(CubeinfoCells, WrongInputIsExplained) {
   }
   Outcome help = Cubeinfo({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: cubeinfo [--context ID,ID,...] [--xquery HEX]", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: cubeinfo [--context ID,ID,...] [--xquery HEX]", 0), 0u);
 }
 
 }  // namespace

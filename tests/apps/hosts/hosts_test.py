@@ -46,12 +46,12 @@ with tempfile.TemporaryDirectory() as tmp:
                     ["libzrdsbw32.so", ODBO, "info"], "cube "),
         "olapq": (["--location", missing + ".mdc", "rowset", "CUBES"], 1, missing + ".mdc",
                   ["--catalog", "sales", "rowset", "DIMENSIONS"], "DIMENSION_NAME"),
-        "xpcmd": ([missing], 1, missing, ["sales", "limit CHANNEL to 'Online'"], ""),
+        "xpcmd": ([missing], 1, missing, ["sales", "FETCH TOTAL(REVENUE CHANNEL) USING <CHANNEL>"], "Retail : "),
     }
     for host, (bad_file, bad_status, named, good, shows) in hosts.items():
         prefix = host + ": "
         rc, out, err = run(host, "-h")
-        check(host + " -h", rc == 0 and out.startswith("Usage: " + host) and err == "", "exit %d: %r" % (rc, err))
+        check(host + " -h", rc == 0 and out.startswith("usage: " + host) and err == "", "exit %d: %r" % (rc, err))
         check(host + " --help", "Exit status" in out and "Example" in out and "VQ_HOME" in out, out)
         rc, out2, _ = run(host, "--help")
         check(host + " --help is -h", rc == 0 and out2 == out, rc)
@@ -69,6 +69,7 @@ with tempfile.TemporaryDirectory() as tmp:
               "exit %d: %r" % (rc, err))
         rc, out, err = run(host, *good)
         check(host + " example", rc == 0 and shows in out, "exit %d: %r %r" % (rc, out[-300:], err[-300:]))
+    check("zrconvert example writes", os.path.isfile(os.path.join(tmp, "reporter.zrx")))
 
     # A usage error is no failure of the work: nothing written, status 2.
     rc, _, err = run("zrchart", "--size", "0x0", "--sample", "Pie", os.path.join(tmp, "none.bmp"))

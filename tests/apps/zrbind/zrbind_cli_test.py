@@ -56,7 +56,7 @@ os.unlink(f.name)
 os.unlink(g.name)
 
 rc, out, err = run("--help")
-check("--help", rc == 0 and out.startswith("Usage: zrbind") and err == "", "%d %r %r" % (rc, out, err))
+check("--help", rc == 0 and out.startswith("usage: zrbind") and err == "", "%d %r %r" % (rc, out, err))
 
 db = sqlite3.connect("file:%s?mode=ro" % CUBE, uri=True)
 

@@ -6,7 +6,7 @@ from PIL import Image
 
 TYPES = ["Pie", "3DBar", "SimpleBar", "Clustered", "Stacked", "SimpleLine", "MultiLine", "Correlation", "Scatter"]
 XY_TYPES = {"Correlation", "Scatter"}
-USAGE = ("Usage: zrchart --sample TYPE [--size WxH] OUT.bmp\n"
+USAGE = ("usage: zrchart --sample TYPE [--size WxH] OUT.bmp\n"
          "       zrchart [--cube NAME] [--size WxH] REPORT.zrx OUTDIR")
 
 

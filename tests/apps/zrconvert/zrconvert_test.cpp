@@ -74,7 +74,7 @@ class Zrconvert : public testing::Test {
 TEST_F(Zrconvert, HelpGoesToStandardOutput) {
   Outcome r = Exec({"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: zrconvert [--cube NAME] [--mode reporter|explorer]", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("usage: zrconvert [--cube NAME] [--mode reporter|explorer]", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("Exit status: 0 converted"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
 }
