@@ -385,6 +385,26 @@ TEST_F(Zrx, NumbersWithoutRoomForTheirArithmeticAreLoadErrors) {
   }
 }
 
+// A custom set whose query no longer finds its category places nothing;
+// its placeholder was the only member of the column axis, whose nest then
+// goes with its last group and must leave the axis.
+TEST_F(Zrx, ASetThatPlacesNothingTakesItsAxisNestAlong) {
+  std::string text = ReadAll(vqwin::ProgramDirectory() + "/data/reports/set-calculations.zrx");
+  const std::string was = "Code=\"Measures\"";
+  ASSERT_NE(text.find(was), std::string::npos);
+  text.replace(text.find(was), was.size(), "Code=\"Gone\"");
+  std::string source = Path("unplaced.zrx"), saved = Path("unplaced-out.zrx");
+  WriteAll(source, text);
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, source), "");
+  ASSERT_EQ(doc->SaveReport(saved.c_str()), 1);
+  std::string written = ReadAll(saved);
+  EXPECT_NE(written.find("<ReportAxis Identifier=\"row\">"), std::string::npos);
+  EXPECT_EQ(written.find("<ReportAxis Identifier=\"col\">"), std::string::npos);
+  auto again = NewDoc();
+  EXPECT_EQ(LoadError(*again, saved), "");
+}
+
 // A destination that is not a regular file is refused with the save error
 // and stays what it was; folders, FIFOs and (where the test may make one) a
 // device node alike.
