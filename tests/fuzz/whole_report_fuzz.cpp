@@ -21,14 +21,25 @@
 
 namespace {
 
-const std::string &ReportPath() {
-  static const std::string path = [] {
+// The report file in a folder of this process, removed when it ends.
+struct ReportFolder {
+  ReportFolder() {
     CZRServerAPI::StartClient();
     char dir[] = "/tmp/vq-fuzz-whole-report-XXXXXX";
     if (!::mkdtemp(dir)) std::abort();
-    return std::string(dir) + "/report.zrx";
-  }();
-  return path;
+    folder = dir;
+    path = folder + "/report.zrx";
+  }
+  ~ReportFolder() {
+    ::unlink(path.c_str());
+    ::rmdir(folder.c_str());
+  }
+  std::string folder, path;
+};
+
+const std::string &ReportPath() {
+  static const ReportFolder report;
+  return report.path;
 }
 
 void Store(const std::string &text) {
