@@ -19,10 +19,15 @@ inline bool ParseLong32(const char *pszText, int32_t &out) {
 }
 
 // The attribute when present (1), untouched when absent (0); a malformed
-// one raises "ZRX Load Error : <element> <attribute>".
-inline int ReadLongAttribute(const CXMLElement *pElement, const char *pszElement, const char *pszName, int32_t &out) {
+// one, or one outside [low, high], raises "ZRX Load Error : <element>
+// <attribute>". A value the model counts on from must leave it room.
+inline int ReadLongAttribute(const CXMLElement *pElement, const char *pszElement, const char *pszName, int32_t &out,
+                             int32_t low = INT32_MIN, int32_t high = INT32_MAX) {
   const char *pszText = pElement->GetAttribute(pszName, nullptr);
   if (!pszText) return 0;
-  if (!ParseLong32(pszText, out)) throw CString("ZRX Load Error : ") + pszElement + " " + pszName;
+  int32_t value = 0;
+  if (!ParseLong32(pszText, value) || value < low || value > high)
+    throw CString("ZRX Load Error : ") + pszElement + " " + pszName;
+  out = value;
   return 1;
 }

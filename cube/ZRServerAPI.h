@@ -233,6 +233,9 @@ private:
   CString m_strDescription;
   CString m_strTitle;
   CString m_strConnectString;
+  // Why the last open failed when the session itself refused it, before
+  // the data server was asked or after it answered; empty otherwise.
+  CString m_strOwnFailure;
   ZRDS_INFO m_openRecord;
   const ZRDS_CUBE_STATUS *m_pStatusRecord = nullptr;
   const DWORD *m_pMeasureIdData = nullptr;

@@ -19,6 +19,10 @@ constexpr DWORD kZrdsOptions = 2;
 constexpr uint16_t kRequestKind = 7, kRequestVersion = 1;
 constexpr size_t kHeaderBuffer = 256;
 
+const char kConnectTooLong[] = "The cube connection text is too long for the data server.";
+const char kRequestNotMade[] = "The cube open request could not be made.";
+const char kEmptyCube[] = "The cube holds no dimension or no measure.";
+
 // Errors of a failed open that mean the cube is not there to be opened.
 bool IsNotFoundError(WORD error) {
   return error == ZRDS_E_CUBE_NOT_FOUND || error == 123 || error == ZRDS_E_CUBE_UNREADABLE;
@@ -128,6 +132,7 @@ BOOL CZRServerAPI::SetLocale(const char *code) {
 // ---- open ------------------------------------------------------------------------------
 
 LONG CZRServerAPI::Open(void *) {
+  m_strOwnFailure.Empty();
   if (m_handle) {
     // A cube the caller holds: read what it is, never open it again.
     WORD handle = m_handle;
@@ -167,9 +172,12 @@ WORD CZRServerAPI::OpenCube(const CString &connectString, WORD &error) {
 
   CStreamHolder request, reply;
   error = 0;
-  if (kstCreateStream(&request.m_stream, kRequestKind, kRequestVersion) != KST_OK ||
-      WriteOpenRequest(request.m_stream, connectString, texts) != KST_OK)
+  int16_t made = kstCreateStream(&request.m_stream, kRequestKind, kRequestVersion);
+  if (made == KST_OK) made = WriteOpenRequest(request.m_stream, connectString, texts);
+  if (made != KST_OK) {
+    m_strOwnFailure = made == KST_E_TOO_LONG ? kConnectTooLong : kRequestNotMade;
     return 0;
+  }
   ReleaseOpenInfo(0);
   WORD handle = zrdsOpenEx2(g_clientHandle, request.m_stream, &reply.m_stream);
   if (!handle) {
@@ -211,6 +219,7 @@ void CZRServerAPI::IndexOpenRecord() {
   int levels = m_openResult.levels ? header.levelCount : 0;
   if (dimensions == 0 || measures == 0) {
     Close();
+    m_strOwnFailure = kEmptyCube;
     ThrowMDCException(MDC_EMPTY_CUBE, CString(), 0);
   }
   m_dimensionIds.SetSize(dimensions);
@@ -349,6 +358,10 @@ void CZRServerAPI::GetCubeFileInfo(CConnectionInfo &info) const {
 
 void CZRServerAPI::GetStatusText(CString &text) {
   text.Empty();
+  if (!m_handle && !m_strOwnFailure.IsEmpty()) {
+    text = m_strOwnFailure;
+    return;
+  }
   if (!m_handle) {
     text = ZrdsExplainText(0, kStatusExplainCapacity);
     return;

@@ -324,6 +324,22 @@ CXMLElement *FindTextFrame(CXMLElement *pReport, const char *type) {
   return nullptr;
 }
 
+// An element whose end tag never came: the parser lets the data end it, so
+// a report cut short parses, yet it is not a whole report.
+bool HasUnclosedElement(const CXMLElement *pRoot) {
+  const CXMLElement *p = pRoot;
+  while (p) {
+    if (p->GetType() == XML_NODE_ELEMENT && p->EndedWithData()) return true;
+    if (p->GetFirstChild()) {
+      p = p->GetFirstChild();
+      continue;
+    }
+    while (p && p != pRoot && !p->GetNextSibling()) p = p->GetParent();
+    p = p && p != pRoot ? p->GetNextSibling() : nullptr;
+  }
+  return false;
+}
+
 bool IsModelledChild(const char *name) {
   static const char *const kModelled[] = {"ZRDSConnection", kReportLayoutElement, "ChartLayout", "Deployment",
                                           "Lumaport"};
@@ -362,7 +378,7 @@ void CMainDoc::LoadReport(const char *path) {
   } catch (...) {
     ThrowFormatted(kZrxInvalidError, m_strFilePath);
   }
-  if (!parsed || xml.HasError()) ThrowFormatted(kZrxInvalidError, m_strFilePath);
+  if (!parsed || xml.HasError() || HasUnclosedElement(xml.GetRoot())) ThrowFormatted(kZrxInvalidError, m_strFilePath);
 
   CXMLElement *pRoot = xml.GetRoot();
   if (!pRoot || pRoot->GetType() != XML_NODE_DECLARATION) ThrowFormatted(kZrxSectionError, m_strFilePath, "<?xml>");

@@ -60,13 +60,29 @@ bool ReadRegularFile(const char *path, std::string &out) {
 
 bool ReplaceFile(const char *path, const std::string &text) {
   if (!path || !*path) return false;
+  // Only a regular file is replaced: a FIFO, a device or a folder stays as
+  // it is. A replaced report keeps its permissions and, where the process
+  // may give them, its owner and group; a new one gets what an ordinary
+  // created file would get.
+  struct stat existing {};
+  const bool replacing = ::stat(path, &existing) == 0;
+  if (replacing && !S_ISREG(existing.st_mode)) return false;
   std::string temp = std::string(path) + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
-  // A new report gets the permissions an ordinary created file would get.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+  mode_t mode;
+  if (replacing) {
+    mode = existing.st_mode & 0777;
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    // The group's rights were given to the destination's group, not ours.
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 || made.st_gid != existing.st_gid) mode &= ~mode_t(070);
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = ::fchmod(fd, mode) == 0;
   ok = ok && WriteAll(fd, text.data(), text.size());
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;

@@ -149,6 +149,9 @@ public:
   bool IsComplete() const { return m_bComplete; }
   bool IsBlankText() const { return m_bBlankText; }
   bool IsSelfClosed() const { return m_bSelfClosed; }
+  // The data ended before the element's end tag: the parse accepts it, a
+  // reader that needs the whole text can refuse it.
+  bool EndedWithData() const { return m_bEndedWithData; }
 
 private:
   friend class CXMLParser;
@@ -171,6 +174,7 @@ private:
   bool m_bComplete = false;
   bool m_bBlankText = false;
   bool m_bSelfClosed = false;
+  bool m_bEndedWithData = false;
   // The text was folded in by the parser and holds its entities decoded, so
   // the writer escapes it again; text set through SetText is written as is.
   bool m_bTextDecoded = false;

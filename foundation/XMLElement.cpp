@@ -190,7 +190,7 @@ void CXMLElement::DeleteAttributes() {
 }
 
 void CXMLElement::Clear() {
-  m_bComplete = false;
+  m_bComplete = m_bEndedWithData = false;
   DeleteChildren();
   DeleteAttributes();
   m_name.Empty();

@@ -129,7 +129,7 @@ BOOL CXMLParser::ParseDocument(CXMLDocument &doc) {
 }
 
 BOOL CXMLParser::ParseNode(CXMLElement &node, const CXMLPosition &start, int depth) {
-  node.m_bComplete = node.m_bBlankText = node.m_bSelfClosed = false;
+  node.m_bComplete = node.m_bBlankText = node.m_bSelfClosed = node.m_bEndedWithData = false;
   node.DeleteChildren();
   node.DeleteAttributes();
   node.m_name.Truncate(0);
@@ -198,6 +198,7 @@ BOOL CXMLParser::ParseChildren(CXMLElement &node, int depth) {
   while (!node.m_bComplete) {
     if (node.m_current.offset >= length) {
       node.m_bComplete = true; // an element may end with the data
+      node.m_bEndedWithData = true;
       return TRUE;
     }
     if (!ParseChild(node, fold, depth))

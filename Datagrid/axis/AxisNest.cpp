@@ -107,7 +107,11 @@ int CAxisNest::RemoveGroup(CNestingGroup *pGroup) {
   --m_nGroups;
   Invalidate(TRUE);
   if (!m_bHeld && m_nGroups == 0) {
-    delete this;
+    // The axis must not keep naming a nest that is gone.
+    if (m_pAxis)
+      m_pAxis->RemoveNest(this);
+    else
+      delete this;
     return 1;
   }
   return 0;

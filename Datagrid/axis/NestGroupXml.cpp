@@ -94,7 +94,8 @@ void CTreeMember::ReadXml(CXMLElement *pElement) {
     // once the report is loaded.
     ReplaceCategory(this, *pGrid);
     int32_t key = 0;
-    ReadLongAttribute(pElement, "Category", "QueryKey", key);
+    // A set number counts from 1 once read, so the largest has no successor.
+    ReadLongAttribute(pElement, "Category", "QueryKey", key, INT32_MIN, INT32_MAX - 1);
     if (key >= 0) ++key;
     pGrid->GetSubsetLocations().Add(CZRDatagrid::SubsetLocation{key, 1, 16, this, 0});
     return;

@@ -19,7 +19,8 @@ void CNestingLevel::WriteXml(CXMLElement *pParent, BOOL bExplorerMode) const {
 void CNestingLevel::ReadXml(CXMLElement *pElement) {
   m_bSummaryHidden = CBool::FromText(pElement->GetAttribute("SummaryHidden", nullptr)).GetValue();
   ReadLongAttribute(pElement, "NestLevel", "Extent", m_nExtent);
-  if (!ReadLongAttribute(pElement, "NestLevel", "Distance", m_nDistance)) m_nDistance = 1;
+  // A distance travels to the data server in one byte; -1 is "not known".
+  if (!ReadLongAttribute(pElement, "NestLevel", "Distance", m_nDistance, -1, 255)) m_nDistance = 1;
 }
 
 int CNestingLevel::GetIndexFromOutermost() const {

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -19,6 +23,7 @@
 #include "MainDoc.h"
 #include "ReportElements.h"
 #include "ReportFile.h"
+#include "progdir.h"
 #include "winprint.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
@@ -340,6 +345,140 @@ TEST_F(Zrx, ASaveThatFailsLeavesTheDestinationAsItWas) {
   EXPECT_EQ(doc->m_bLoadingOrSaving, 0);
   ASSERT_EQ(doc->SaveReport(dest.c_str()), 1);
   EXPECT_NE(ReadAll(dest).find("<TITLE>dest.zrx</TITLE>"), std::string::npos);
+}
+
+// Numbers read from a report that the model counts on from are refused
+// with the element's load error where the next step would leave their
+// type; the largest values that still leave room load.
+TEST_F(Zrx, NumbersWithoutRoomForTheirArithmeticAreLoadErrors) {
+  const struct {
+    const char *sample;
+    const char *was;
+    const char *now;
+    const char *error;  // empty: the report loads and saves
+  } cases[] = {
+      {"reporter.zrx", "<Category QueryKey=\"0\"/>", "<Category QueryKey=\"2147483647\"/>",
+       "ZRX Load Error : Category QueryKey"},
+      {"reporter.zrx", "<Category QueryKey=\"0\"/>", "<Category QueryKey=\"2147483646\"/>", ""},
+      {"reporter.zrx", "<Category QueryKey=\"0\"/>", "<Category QueryKey=\"-2147483648\"/>", ""},
+      {"deployment.zrx", "Distance=\"2\"", "Distance=\"-2147483648\"", "ZRX Load Error : NestLevel Distance"},
+      {"deployment.zrx", "Distance=\"2\"", "Distance=\"2147483647\"", "ZRX Load Error : NestLevel Distance"},
+      {"deployment.zrx", "Distance=\"2\"", "Distance=\"256\"", "ZRX Load Error : NestLevel Distance"},
+      {"deployment.zrx", "Distance=\"2\"", "Distance=\"255\"", ""},
+      {"deployment.zrx", "Distance=\"2\"", "Distance=\"-1\"", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.now);
+    std::string text = ReadAll(vqwin::ProgramDirectory() + "/data/reports/" + c.sample);
+    size_t at = text.find(c.was);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(c.was), c.now);
+    std::string source = Path("numbers.zrx");
+    WriteAll(source, text);
+    auto doc = NewDoc();
+    EXPECT_EQ(LoadError(*doc, source), c.error);
+    if (*c.error) continue;
+    // Both ways through the conversion's steps.
+    doc->Refresh(0);
+    EXPECT_EQ(doc->ToggleReportMode(), 1);
+    EXPECT_EQ(doc->SaveReport(Path("numbers-out.zrx").c_str()), 1);
+  }
+}
+
+// A custom set whose query no longer finds its category places nothing;
+// its placeholder was the only member of the column axis, whose nest then
+// goes with its last group and must leave the axis.
+TEST_F(Zrx, ASetThatPlacesNothingTakesItsAxisNestAlong) {
+  std::string text = ReadAll(vqwin::ProgramDirectory() + "/data/reports/set-calculations.zrx");
+  const std::string was = "Code=\"Measures\"";
+  ASSERT_NE(text.find(was), std::string::npos);
+  text.replace(text.find(was), was.size(), "Code=\"Gone\"");
+  std::string source = Path("unplaced.zrx"), saved = Path("unplaced-out.zrx");
+  WriteAll(source, text);
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, source), "");
+  ASSERT_EQ(doc->SaveReport(saved.c_str()), 1);
+  std::string written = ReadAll(saved);
+  EXPECT_NE(written.find("<ReportAxis Identifier=\"row\">"), std::string::npos);
+  EXPECT_EQ(written.find("<ReportAxis Identifier=\"col\">"), std::string::npos);
+  auto again = NewDoc();
+  EXPECT_EQ(LoadError(*again, saved), "");
+}
+
+// A destination that is not a regular file is refused with the save error
+// and stays what it was; folders, FIFOs and (where the test may make one) a
+// device node alike.
+TEST_F(Zrx, ADestinationThatIsNoRegularFileIsLeftAlone) {
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, Fixture("full.zrx")), "");
+  struct Case {
+    const char *name;
+    mode_t type;
+    std::function<bool(const std::string &)> make;
+  } cases[] = {
+      {"folder", S_IFDIR, [](const std::string &p) { return ::mkdir(p.c_str(), 0755) == 0; }},
+      {"fifo", S_IFIFO, [](const std::string &p) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+      // The memory device's "null" numbers: harmless should it be written.
+      {"device", S_IFCHR, [](const std::string &p) { return ::mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dest = Path(c.name);
+    if (!c.make(dest)) {
+      ASSERT_EQ(c.type, mode_t(S_IFCHR)) << "only a device node needs rights the test may lack";
+      continue;
+    }
+    try {
+      doc->SaveReport(dest.c_str());
+      ADD_FAILURE() << "saved over a " << c.name;
+    } catch (const CString &text) {
+      EXPECT_STREQ(text, kZrxSaveError);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(dest.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+  }
+  int files = 0;
+  for (auto &entry : fs::directory_iterator(m_dir)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 0) << "no new file is left behind";
+}
+
+// A report saved over an existing one keeps that file's permission bits
+// (whatever the umask) and, where the process may set them, its owner and
+// group; a new report gets those of an ordinary new file.
+TEST_F(Zrx, ASavedReportKeepsTheReplacedFilesPermissionsAndOwner) {
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, Fixture("full.zrx")), "");
+  const bool root = ::geteuid() == 0;
+  const struct {
+    mode_t mode;
+    uid_t uid;
+    gid_t gid;
+  } cases[] = {{0600, ::geteuid(), ::getegid()},
+               {0640, ::geteuid(), ::getegid()},
+               {0604, ::geteuid(), ::getegid()},
+               {0660, root ? 4321 : ::geteuid(), root ? 4322 : ::getegid()}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << std::dec << " " << c.uid << ":" << c.gid);
+    std::string dest = Path("kept.zrx");
+    WriteAll(dest, "old report");
+    ASSERT_EQ(::chmod(dest.c_str(), c.mode), 0);
+    ASSERT_EQ(::chown(dest.c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(doc->SaveReport(dest.c_str()), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(dest.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_NE(ReadAll(dest).find("<TITLE>kept.zrx</TITLE>"), std::string::npos);
+  }
+  std::string fresh = Path("fresh.zrx");
+  mode_t mask = ::umask(027);
+  ASSERT_EQ(doc->SaveReport(fresh.c_str()), 1);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, mode_t(0640));
 }
 
 TEST_F(Zrx, ThePrinterFillsInWhatPageInfoLacks) {

@@ -371,6 +371,34 @@ TEST_F(Zrconvert, BadSourcesExitSixWithTheirTexts) {
       << r.err;
 }
 
+// A cube named by a text too long to send to the data server, in the
+// report or by the caller: the refusal says why.
+TEST_F(Zrconvert, ACubeNameTooLongToSendIsRefusedWithItsReason) {
+  const std::string sample = Slurp(vqwin::ProgramDirectory() + "/data/reports/reporter.zrx");
+  const std::string folder = "/" + std::string(80000, 'c') + "/";
+  std::string named = sample;
+  const std::string connection = "<ZRDSConnection Cube=\"sales\">";
+  ASSERT_NE(named.find(connection), std::string::npos);
+  named.replace(named.find(connection), connection.size(), "<ZRDSConnection Path=\"" + folder + "\" Cube=\"sales\">");
+  const std::string reason = "Unable to Convert File. The cube connection text is too long for the data server.\n";
+  const struct {
+    const char *name;
+    const std::string &text;
+    std::string cube;
+  } cases[] = {{"in the report", named, ""}, {"by the caller", sample, folder + "sales"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(m_source, std::ios::binary | std::ios::trunc) << c.text;
+    std::vector<std::string> args = {m_source, m_dest};
+    if (!c.cube.empty()) args.insert(args.begin(), {"--cube", c.cube});
+    Outcome r = Exec(args);
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.err.rfind(reason, 0), 0u) << r.err.substr(0, 200);
+    EXPECT_EQ(r.err.find("No error."), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_dest));
+  }
+}
+
 TEST_F(Zrconvert, UnreadablePasswordFileIsRefusedBeforeAnyConversion) {
   Outcome r = Exec({"--user", "ann", "--password-file", (m_dir / "missing").string(), m_source, m_dest});
   EXPECT_EQ(r.status, 1);
