@@ -14,6 +14,7 @@
 #include "CustomSets.h"
 #include "DataManager.h"
 #include "EntityInterface.h"
+#include "FormatList.h"
 #include "ListMember.h"
 #include "MainDoc.h"
 #include "MessageText.h"
@@ -679,9 +680,13 @@ int CReportAxes::ReplaceMember(CTreeMember *pMember, CTreeMember *pReplacement) 
   CSet *pSet = pSets ? pSets->FindSetOf(pMember) : nullptr;
   if (pSet && pSet->IsActive()) pSets->ReplaceMember(pSet->GetQueryKey() + 1, pMember, pReplacement);
   if (pSet) pSet->ForgetMember(pMember);
-  // The format list's member formats are not modelled yet. The blank rows
-  // go on after the member that follows; the last member's go to the
-  // replacement rather than with the member.
+  // Cells whose exception styles the member's line drives were formatted
+  // with its values: the lines of the other axis format them again.
+  CFormatList *pFormats = pDocument ? pDocument->GetFormatList() : nullptr;
+  const int nAxis = pMember->m_pGroup ? pMember->m_pGroup->GetAxisNumber() : -1;
+  if (pFormats && (nAxis == 0 || nAxis == 1)) pFormats->InvalidateMemberFormats(pMember->GetKey(), nAxis);
+  // The blank rows go on after the member that follows; the last member's
+  // go to the replacement rather than with the member.
   if (pReplacement) pMember->InsertBefore(pReplacement);
   CTreeMember *pHeir = pMember->NextInPreOrder();
   pMember->HandBlanksTo(pHeir ? pHeir : pReplacement, 0);

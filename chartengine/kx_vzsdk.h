@@ -256,7 +256,24 @@ KXAPI INT16 Write_TIFF(TIFFGraphStream *state, INT16 tag, INT16 byteCount);
  * malformed, 8 no graph or memory, 28 not a known kind, 1111 an older chart
  * file or a TIFF file (not read); Load_TIFFGraph answers IOopen's -1 for a
  * path it cannot open. Saving writes the data sheet unless the flags are
- * 223; a failed save to a disk path leaves the old file as it was. */
+ * 223; a failed save to a disk path leaves the old file as it was.
+ *
+ * What a host sets for a chart file to round trip:
+ * - A load ends with PostInitLook, which renews settings a new graph has
+ *   otherwise (the fifth word of each 3D text record becomes 20, a new graph
+ *   has 0). Call PostInitLook once on a graph that was not loaded before its
+ *   first save: its file, loaded into a new graph (or cloned) and saved
+ *   again with the same flags, version and term flag, gives the same bytes.
+ * - The data sheet a file carries is the graph's cell store. Values, labels
+ *   and titles the host gives only through callbacks (nTransferCount 0) are
+ *   not in the graph and not in the file. Install the GraphDataInfo with
+ *   nTransferCount above 0 to have them copied in, and so saved under flags
+ *   other than 223.
+ * - A graph reads its cell store only with nTransferCount above 0: in the
+ *   graph that loads such a file, install a GraphDataInfo with
+ *   nTransferCount above 0 before Load_TIFFGraph (flags 255 or 511) for the
+ *   loaded sheet to be drawn. The loaded page is the graph's data sheet
+ *   (GetGraphTitle, GetGraphRowColData ...) in either mode. */
 KXAPI INT16 Load_TIFFGraph(Graph *graph, INT32 flags, const char *path);
 KXAPI INT16 Load_TIFFGraphPath(IOStream *stream, Graph *graph, INT32 flags);
 KXAPI Graph *Clone_TIFFGraph(Graph *graph);
@@ -343,6 +360,11 @@ KXAPI Graph *AllocGraphPtr(void);
 KXAPI void FreeGraphPtr(Graph *graph);
 KXAPI Graph *InitLook(Graph *graph, INT16 withDataLook);
 KXAPI INT16 PostInitLook(Graph *graph);
+/* Kept for hosts that renew the 3D texts after a load: this engine holds
+ * them in fixed records of the look and builds their label sets in each
+ * drawing, so there is nothing to renew. 0. */
+KXAPI INT16 PostInitText3D3(Graph *graph);
+KXAPI INT16 PostInitText3DL(Graph *graph);
 KXAPI INT16 SetGraphDocSize(Graph *graph, REAL width, REAL height);
 KXAPI INT16 GetGraphDocSize(Graph *graph, REAL *width, REAL *height);
 KXAPI INT16 SetGraphDocPos(Graph *graph, REAL x, REAL y);
@@ -374,7 +396,16 @@ KXAPI INT16 Is2DBarGraph(INT16 index);
 KXAPI INT16 Is2DHistogram(INT16 index);
 KXAPI INT16 Is2DPie(INT16 index);
 KXAPI INT16 GraphCanDoFake3D(Graph *graph);
-/* Chooses the chart by family 0..7 and entry; 1 when done, 0 refused. */
+/* Chooses the chart by family 0..7 and entry; 1 when done, 0 refused.
+ * A 3D chart (family 0) of a new graph draws nothing a host can see until
+ * the host sets, first: a view, 3D code 336 (a preset, 1..16) or 337 (a
+ * whole View3D): a new graph's view has no cube size and no eye distance,
+ * so the picture projects onto one point; and a background colour, code
+ * 464 on object 1: a new graph's background is not painted and keeps the
+ * image's first colour, which the risers then share. The floor and wall
+ * faces (objects 521-523, 528-530, 537-539, code 464) and auto-fit (3D code
+ * 256) are optional. The exports answer 0 whatever was drawn; a host that
+ * needs to know runs DryRunTheGraph and reads the detection nodes. */
 KXAPI INT16 SetGraphPresetType(Graph *graph, INT16 family, INT16 entry);
 KXAPI INT16 GetGraphPresetType(Graph *graph, INT16 *family, INT16 *entry);
 
@@ -953,6 +984,11 @@ KXAPI INT16 DESetDetList(DrawEnvironment *env, MEMHDL *phList);
 KXAPI INT16 DESetFontMaster(DrawEnvironment *env, FontMaster *fontMaster);
 KXAPI INT16 DESetMeasurements(DrawEnvironment *env, INT16 width, INT16 height);
 KXAPI INT16 DEGetMeasurements(DrawEnvironment *env, INT16 *width, INT16 *height);
+/* Pen mode 0 or 1 (any other value gives 10). Under 1 the raster procedures
+ * draw lines and polylines as XOR: each pixel a line covers becomes its
+ * colour XOR the line's colour (a white line inverts), so drawing the same
+ * line again restores what was under it. DrawWireframe draws under mode 1
+ * with a white pen and so erases its previous wireframe. */
 KXAPI INT16 DESetPenMode(DrawEnvironment *env, INT16 mode);
 KXAPI INT16 DEGetPenMode(DrawEnvironment *env, INT16 *mode);
 KXAPI INT16 DrawBegin(DrawEnvironment *env);
@@ -1531,7 +1567,13 @@ KXAPI INT16 AlignInsideEdges(DrawEnvironment *env, Graph *graph, SelList *list, 
  * size GetAttrSize gives. Handlers answer 1 done, 0 not theirs, -1 failed,
  * or a status (10 bad value, 17 index out of range). Series and group -3
  * address every series and group; in per-series records -11 addresses
- * every item and -10 the addressed object's own. */
+ * every item and -10 the addressed object's own.
+ * Common code 449 is the 3D colour-by mode of the risers (0 one colour, 1
+ * by series, 2 by group, 3 by facing, 4 by value, 5-7 by position along x,
+ * y, z, 8 by data page); chart files carry it in their colour block. The
+ * line codes of the 3D objects (the faces' shared edge line 521-539, the
+ * edges 524-526, grid lines 549-551, 564-567, riser edges 527 and 540-548)
+ * set the lines the 3D drawing draws them with. */
 
 typedef struct RiserEffectRequest RiserEffectRequest;
 
@@ -1563,6 +1605,15 @@ KXAPI INT16 GetBarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, 
 KXAPI INT16 SetBarAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
 KXAPI INT16 Get3DAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
 KXAPI INT16 Set3DAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 code, void *value);
+/* The pie class (codes 191-212). The value holds INT16 words: graph-wide
+ * codes use the first word (199 and 200 four words: left, top, right,
+ * bottom); per-series codes (193-195, 203, 204, 207, 208) take the series
+ * from the first word (-10 the current series given, -11 every series, set
+ * only) and the value from the second; 209 (set only) copies the first
+ * series' slice words to all. 1 handled, 17 no such series, 10 value
+ * refused, 0 not a pie code. The spare argument is not used. */
+KXAPI INT16 GetPieAttr(Graph *graph, INT16 currentSeries, INT16 spare, INT16 code, void *value);
+KXAPI INT16 SetPieAttr(Graph *graph, INT16 currentSeries, INT16 spare, INT16 code, void *value);
 KXAPI INT16 GetAttr2D(Graph *graph, SelItem *item, INT16 code, void *value);
 KXAPI INT16 SetAttr2D(Graph *graph, SelItem *item, INT16 code, void *value);
 KXAPI INT16 GetAttrPie(Graph *graph, SelItem *item, INT16 code, void *value);
@@ -2186,7 +2237,16 @@ KXAPI void ConstrainBoxAspect(Box16 *box, const BoxInsets *insets, REAL ratio);
 KXAPI void ConstrainSizes(INT16 *width, INT16 *height, const BoxInsets *insets, INT16 orientation);
 KXAPI void UnConstrainSizes(INT16 *width, INT16 *height, const BoxInsets *insets, INT16 orientation);
 
-/* Series styles and markers (shapes 0..29; others draw the thin plus). */
+/* Series styles and markers (shapes 0..29; others draw the thin plus).
+ * GetQDRColor colours a riser, marker or stacked radar band by the series
+ * while the colour-by-series switch (2D code 12) is nonzero and by the
+ * group while it is 0, as a new graph has it: a host that sets series
+ * colours (code 450) for scatter, line, radar or polar markers sets code 12
+ * to 1 as well, else point g takes colour g. A highlight (code 44) gives
+ * one point a look of its own. Series lines and the areas of a filled
+ * radar always take the series' colour; a series line keeps its own dash
+ * style (solid as allocated) and takes the colour and the hidden mark of
+ * the series' fill. */
 KXAPI AreaInst *GetQDRColor(Graph *graph, INT16 series, INT16 group);
 KXAPI LineInst *GetQDRBorder(Graph *graph, INT16 series);
 KXAPI LineInst *GetDataSerLine(Graph *graph, INT16 seriesCount, INT16 series);

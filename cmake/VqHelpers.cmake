@@ -183,9 +183,10 @@ endfunction()
 set(VQ_CUBEFILE_SOURCES platform/cubefile/CategoryIndex.cpp platform/cubefile/CubePath.cpp
     platform/cubefile/CubeUsers.cpp platform/cubefile/CubeValues.cpp platform/cubefile/Pbkdf2.cpp
     platform/cubefile/SqliteCubeSource.cpp)
-# The data server's engine, from the source root: the client library and the
-# fuzzers that compile the whole converter take this one list.
+# The data server's engine, from the source root, with the secret redactor
+# it shares with the drivers: the client library and the fuzzers that compile
+# the whole converter take this one list.
 set(VQ_ZRDS32_ENGINE_SOURCES platform/zrds32/engine/CategoryQuery.cpp platform/zrds32/engine/CellQuery.cpp
     platform/zrds32/engine/FilterQuery.cpp platform/zrds32/engine/Client.cpp platform/zrds32/engine/OpenRequest.cpp
     platform/zrds32/engine/Queries.cpp platform/zrds32/engine/ResolveNames.cpp
-    platform/zrds32/engine/ServerBlock.cpp platform/zrds32/engine/zrds32.cpp)
+    platform/zrds32/engine/ServerBlock.cpp platform/zrds32/engine/zrds32.cpp drivers/sap_bw/ZrdsSecrets.cpp)

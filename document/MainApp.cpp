@@ -17,6 +17,7 @@
 #include "ParamBlock.h"
 #include "TrellisBinding.h"
 #include "ZRServerAPI.h"
+#include "ZrdsSecrets.h"
 #include "progdir.h"
 
 namespace {
@@ -240,7 +241,8 @@ int CMainApp::ConvertDocument(char *source, char *destination, CString cube, CSt
     ReportFailure(text);
     const char *connect = scope.m_document ? (const char *)scope.m_document->GetSession().GetConnectString()
                                            : (const char *)cube;
-    std::fprintf(stderr, "Quadrel specified : %s\n", connect);
+    // The connection string may name a password: its value is masked.
+    std::fprintf(stderr, "Quadrel specified : %s\n", zrdsRedactSecrets(connect ? connect : "").c_str());
     return 0;
   } catch (...) {
     // Our own code's exceptions (out of memory among them) must not reach

@@ -3,13 +3,15 @@
  *
  * The table's first line holds the group labels after one empty cell; each
  * further line a series label and one value per group, an empty cell for a
- * missing value. */
+ * missing value. The table is UTF-8 text; the engine draws code page 1252. */
 #include <errno.h>
+#include <iconv.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "kx_vzsdk.h"
+#include "vqcli.h"
 
 #define MAX_SERIES 64
 #define MAX_GROUPS 64
@@ -26,39 +28,113 @@ typedef struct Table {
     const char *title;
 } Table;
 
-static void usage(FILE *out) {
-    fprintf(out,
-            "usage: chartexport [--type NAME] [--layout plain|stacked|side|percent] [--labels] [--ring]\n"
-            "                   [--place FLAGS] [--title TEXT] [--size WIDTHxHEIGHT] [--template CHART.tgf]\n"
-            "                   [--save-chart CHART.tgf] [--series-lines] [--connected] [--steps]\n"
-            "                   [--user-line VALUE]... [--view 1-16] [--auto-fit] [--nested]\n"
-            "                   [--depth ANGLE,PERCENT] TABLE.tsv OUTPUT\n"
-            "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
-            "TABLE.tsv: a first line of group labels after an empty cell, then one line per\n"
-            "series: its label and one value per group, separated by tabs; an empty cell is\n"
-            "a missing value. --layout stacks bars, lines or areas (stacked: Radar too, as\n"
-            "bands), or sets bars side by side;\n"
-            "--labels writes each point's value beside it; --ring draws Pie or MultPie\n"
-            "charts as ring pies with each pie's total in its hole; --place lays the\n"
-            "title, legend, axis titles and frame out by measuring (FLAGS as the engine's\n"
-            "default placement takes them, e.g. 0x1852).\n"
-            "--template CHART.tgf lays a saved chart's look (chart kind, colours, riser kinds,\n"
-            "annotations...) over the chart before it is drawn; the table keeps its data.\n"
-            "--save-chart CHART.tgf saves the chart as a chart file, reloads that into a\n"
-            "new chart, saves it again and reports whether both saves are identical.\n"
-            "Scatter and Bubble tables hold each point's values side by side in its series'\n"
-            "line (X, Y, and for bubbles the size); Gantt tables each bar's start and duration,\n"
-            "OHLClose tables each period's high and low (a table gives no open or close, which\n"
-            "VJapaneseStock candles need). --series-lines joins each series' bars or\n"
-            "points; --connected and --steps join a scatter or bubble series' points\n"
-            "directly or in steps; --user-line draws a line across the plot at a value of\n"
-            "the value axis (up to four).\n"
-            "--view N shows a 3D chart (a type named 3D.*) in view preset N (1 by default);\n"
-            "--auto-fit scales and moves a 3D chart's picture to fill the image.\n"
-            "--nested reads group labels \"OUTER INNER\" (e.g. \"2024 Q1\") as two category levels:\n"
-            "each group shows INNER, and each run of groups with one OUTER shows it once below.\n"
-            "--depth ANGLE,PERCENT draws a bar, line or area chart with the depth look: each riser\n"
-            "gets a back moved along ANGLE degrees by PERCENT of the full depth.\n");
+static const char kHelp[] =
+    "usage: chartexport [OPTION]... TABLE.tsv OUTPUT\n"
+    "\n"
+    "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
+    "TABLE.tsv (UTF-8 text): a first line of group labels after an empty cell, then\n"
+    "one line per series: its label and one value per group, separated by tabs; an\n"
+    "empty cell is a missing value. The chart's text is code page 1252: a character\n"
+    "it cannot hold is refused.\n"
+    "By default each series takes its own colour from a palette, bars stand side by\n"
+    "side, the value axis is drawn with its labels and the title and labels are laid\n"
+    "out by measuring.\n"
+    "\n"
+    "  -t, --type NAME        the chart type (default Bars): Bars, HBars, Lines, HLines,\n"
+    "                         Area, HArea, Pie, MultPie, Scatter, HScatter, Bubble,\n"
+    "                         Gantt, OHLClose, VJapaneseStock, Polar, Radar,\n"
+    "                         URadarArea, 3D.Bars and the other 3D types\n"
+    "  -T, --title TEXT       the chart's title\n"
+    "  -s, --size WxH         the image size (default 640x480; 1x1 to 8192x8192)\n"
+    "      --labels           writes each point's value beside it\n"
+    "      --layout KIND      plain, stacked, side or percent: stacks bars, lines or\n"
+    "                         areas (stacked: Radar too, as bands), or sets bars side\n"
+    "                         by side (the default for bars)\n"
+    "      --plain            the engine's own look: one colour, no labels, nothing\n"
+    "                         placed\n"
+    "      --ring             draws Pie or MultPie charts as ring pies with each pie's\n"
+    "                         total in its hole\n"
+    "      --place FLAGS      lays the title, legend, axis titles and frame out by the\n"
+    "                         engine's default placement FLAGS (e.g. 0x1852) instead\n"
+    "                         of the host's own choice\n"
+    "      --template CHART.tgf  lays a saved chart's look (chart kind, colours, riser\n"
+    "                         kinds, annotations...) over the chart; the table keeps\n"
+    "                         its data\n"
+    "      --save-chart CHART.tgf  saves the chart as a chart file, reloads it into a\n"
+    "                         new chart, saves it again and reports whether both saves\n"
+    "                         are identical\n"
+    "      --series-lines     joins each series' bars or points\n"
+    "      --connected, --steps  joins a scatter or bubble series' points directly\n"
+    "                         or in steps\n"
+    "      --user-line VALUE  a line across the plot at a value of the value axis\n"
+    "                         (up to four)\n"
+    "      --view N           shows a 3D chart in view preset N (1 to 16, default 1)\n"
+    "      --auto-fit         scales and moves a 3D chart's picture to fill the image\n"
+    "      --nested           reads group labels \"OUTER INNER\" (e.g. \"2024 Q1\") as two\n"
+    "                         category levels\n"
+    "      --depth ANGLE,PERCENT  the depth look of a bar, line or area chart\n"
+    "  -h, --help             show this text\n"
+    "      --version          show the version\n"
+    "\n"
+    "Scatter and Bubble tables hold each point's values side by side in its series'\n"
+    "line (X, Y, and for bubbles the size); Gantt tables each bar's start and\n"
+    "duration, OHLClose tables each period's high and low.\n"
+    "\n"
+    "Example (the sample cube's 2025 revenue by product line and quarter):\n"
+    "  chartexport --title 'Revenue 2025' --labels DATA/sales_2025.tsv /tmp/revenue\n"
+    "  (DATA is data/ in the program directory, see VQ_HOME below)\n"
+    "\n"
+    "Exit status: 0 written, 1 the table cannot be read or the chart not drawn (the\n"
+    "engine's status on standard error; some types, e.g. BoxPlot, Histogram, Table,\n"
+    "are not drawn by the engine), 2 usage error.\n"
+    "\n"
+    "Environment:\n" VQ_CLI_HOME_HELP;
+
+/* ---- Text -------------------------------------------------------------- */
+
+/* The code point of the UTF-8 sequence at text (of at most n bytes), or -1
+ * when it is not one. */
+static long utf8_code_point(const unsigned char *text, size_t n) {
+    int length, i;
+    long code;
+    if (n == 0) return -1;
+    if (text[0] < 0x80) return text[0];
+    if ((text[0] & 0xE0) == 0xC0) length = 2, code = text[0] & 0x1F;
+    else if ((text[0] & 0xF0) == 0xE0) length = 3, code = text[0] & 0x0F;
+    else if ((text[0] & 0xF8) == 0xF0) length = 4, code = text[0] & 0x07;
+    else return -1;
+    if ((size_t)length > n) return -1;
+    for (i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80) return -1;
+        code = code << 6 | (text[i] & 0x3F);
+    }
+    return code;
+}
+
+/* Converts UTF-8 text in place to the engine's code page 1252. 0 with a
+ * message naming WHERE (a file and line, or an option) when the text is not
+ * UTF-8 or holds a character the code page has not. */
+static int to_code_page(char *text, const char *where) {
+    static iconv_t convert = (iconv_t)-1;
+    char out[MAX_LINE];
+    char *in = text, *put = out;
+    size_t inLeft = strlen(text), outLeft = sizeof out - 1;
+    if (convert == (iconv_t)-1 && (convert = iconv_open("WINDOWS-1252", "UTF-8")) == (iconv_t)-1) {
+        vq_cli_error(where, "no conversion from UTF-8 to code page 1252: %s", strerror(errno));
+        return 0;
+    }
+    iconv(convert, NULL, NULL, NULL, NULL);
+    if (iconv(convert, &in, &inLeft, &put, &outLeft) == (size_t)-1) {
+        const long code = utf8_code_point((const unsigned char *)in, inLeft);
+        if (errno == EILSEQ && code >= 0)
+            vq_cli_error(where, "the character U+%04lX cannot be drawn: the chart's text is code page 1252", code);
+        else
+            vq_cli_error(where, "not UTF-8 text (byte 0x%02X)", (unsigned)(unsigned char)*in);
+        return 0;
+    }
+    *put = '\0';
+    memcpy(text, out, (size_t)(put - out) + 1);
+    return 1;
 }
 
 /* Copies a cell into a label; 0 when it is too long. */
@@ -89,23 +165,26 @@ static int read_table(const char *path, Table *t) {
     char line[MAX_LINE];
     char *cells[MAX_GROUPS + 2];
     int lineNo = 0, n, i;
+    char where[4200];
     FILE *f = fopen(path, "r");
     if (!f) {
-        fprintf(stderr, "chartexport: %s: %s\n", path, strerror(errno));
+        vq_cli_error(path, "%s", strerror(errno));
         return 0;
     }
     t->series = 0;
     t->groups = -1;
     while (fgets(line, sizeof line, f)) {
         ++lineNo;
+        snprintf(where, sizeof where, "%s:%d", path, lineNo);
         if (!strchr(line, '\n') && !feof(f)) {
-            fprintf(stderr, "chartexport: %s:%d: line too long\n", path, lineNo);
+            vq_cli_error(where, "line too long");
             goto fail;
         }
+        if (!to_code_page(line, where)) goto fail;
         n = split(line, cells, MAX_GROUPS + 2);
         if (n == 1 && cells[0][0] == '\0') continue;
         if (n < 2 || n > MAX_GROUPS + 1) {
-            fprintf(stderr, "chartexport: %s:%d: expected 1 to %d groups\n", path, lineNo, MAX_GROUPS);
+            vq_cli_error(where, "expected 1 to %d groups", MAX_GROUPS);
             goto fail;
         }
         if (t->groups < 0) {
@@ -115,11 +194,11 @@ static int read_table(const char *path, Table *t) {
             continue;
         }
         if (n - 1 != t->groups) {
-            fprintf(stderr, "chartexport: %s:%d: %d values, expected %d\n", path, lineNo, n - 1, t->groups);
+            vq_cli_error(where, "%d values, expected %d", n - 1, t->groups);
             goto fail;
         }
         if (t->series == MAX_SERIES) {
-            fprintf(stderr, "chartexport: %s:%d: more than %d series\n", path, lineNo, MAX_SERIES);
+            vq_cli_error(where, "more than %d series", MAX_SERIES);
             goto fail;
         }
         if (!take_label(t->seriesLabels[t->series], cells[0])) goto long_label;
@@ -130,7 +209,7 @@ static int read_table(const char *path, Table *t) {
             errno = 0;
             t->values[t->series][i - 1] = strtod(cells[i], &end);
             if (end == cells[i] || *end != '\0' || errno == ERANGE) {
-                fprintf(stderr, "chartexport: %s:%d: not a number: '%s'\n", path, lineNo, cells[i]);
+                vq_cli_error(where, "not a number: '%s'", cells[i]);
                 goto fail;
             }
         }
@@ -138,12 +217,12 @@ static int read_table(const char *path, Table *t) {
     }
     fclose(f);
     if (t->series == 0) {
-        fprintf(stderr, "chartexport: %s: no series\n", path);
+        vq_cli_error(path, "no series");
         return 0;
     }
     return 1;
 long_label:
-    fprintf(stderr, "chartexport: %s:%d: label longer than %d characters\n", path, lineNo, MAX_LABEL);
+    vq_cli_error(where, "label longer than %d characters", MAX_LABEL);
 fail:
     fclose(f);
     return 0;
@@ -212,7 +291,7 @@ static int nested_sizes(const Table *t, INT16 *sizes) {
     sizes[0] = sizes[1] = 0;
     for (column = 0; column < t->groups; ++column) {
         if (outer_length(t, column) < 0) {
-            fprintf(stderr, "chartexport: --nested: group label '%s' is not 'OUTER INNER'\n", t->groupLabels[column]);
+            vq_cli_error(NULL, "--nested: group label '%s' is not 'OUTER INNER'", t->groupLabels[column]);
             return 0;
         }
         run = column > 0 && same_outer(t, column - 1, column) ? run + 1 : 1;
@@ -316,7 +395,7 @@ static long file_size(const char *path) {
 static int apply_template(Graph *graph, const char *path) {
     const INT16 status = Load_TIFFGraph(graph, 223, path);
     if (status != 0) {
-        fprintf(stderr, "chartexport: %s: not a chart file that loads (status %d)\n", path, status);
+        vq_cli_error(path, "not a chart file that loads (status %d)", status);
         return 0;
     }
     return 1;
@@ -357,18 +436,18 @@ static int save_and_reload(Graph *graph, const GraphDataInfo *info, const char *
     PostInitLook(graph);
     status = Save_TIFFGraph(graph, flags, 1, 1, path);
     if (status != 0) {
-        fprintf(stderr, "chartexport: %s: the chart file was not saved (status %d)\n", path, status);
+        vq_cli_error(path, "the chart file was not saved (status %d)", status);
         return 0;
     }
     again = AllocGraphPtr();
     if (!again) {
-        fprintf(stderr, "chartexport: out of memory\n");
+        vq_cli_error(NULL, "out of memory");
         return 0;
     }
     status = SetGraphDataInfo(again, info);
     if (status == 0) status = Load_TIFFGraph(again, flags, path);
     if (status != 0) {
-        fprintf(stderr, "chartexport: %s: the saved chart does not load again (status %d)\n", path, status);
+        vq_cli_error(path, "the saved chart does not load again (status %d)", status);
         FreeGraphPtr(again);
         return 0;
     }
@@ -382,7 +461,7 @@ static int save_and_reload(Graph *graph, const GraphDataInfo *info, const char *
     FreeGraphPtr(again);
     first = status == 0 ? read_whole(path, &size) : NULL;
     if (status != 0 || !first) {
-        fprintf(stderr, "chartexport: %s: the reloaded chart was not saved again (status %d)\n", path, status);
+        vq_cli_error(path, "the reloaded chart was not saved again (status %d)", status);
         free(first);
         if (ram) FreeRamFile(ram);
         return 0;
@@ -421,251 +500,323 @@ static int set_3d(Graph *graph, const char *type, INT16 view) {
 static void report_3d(Graph *graph, int width, int height) {
     const INT16 status = dry_run(graph, width, height, 1, 0, 0);
     if (status != 0 && status != -1)
-        fprintf(stderr, "chartexport: the %s chart is drawn in part: status %d%s\n", GetGraphTypeName(graph), status,
+        vq_cli_error(NULL, "the %s chart is drawn in part: status %d%s", GetGraphTypeName(graph), status,
                 status == 792 ? " (a 3D scatter chart has no risers; its cube is drawn)" : "");
 }
 
-int main(int argc, char **argv) {
-    static Table table;
-    const char *type = "Bars";
-    const char *input = NULL, *output = NULL, *templatePath = NULL, *chartPath = NULL;
-    static const char *const layouts[] = {"plain", "stacked", "side", "percent"};
-    int width = 640, height = 480, i, failed = 0, layout = -1, labels = 0, ring = 0, userLines = 0, lineCodes = 0;
-    int nested = 0;
+/* ---- The host's look ------------------------------------------------ */
+
+/* Distinct series colours, as 16-bit red, green and blue; used in turn. */
+static const UINT16 kPalette[][3] = {
+    {0x1F1F, 0x7777, 0xB4B4}, {0xFFFF, 0x7F7F, 0x0E0E}, {0x2C2C, 0xA0A0, 0x2C2C}, {0xD6D6, 0x2727, 0x2828},
+    {0x9494, 0x6767, 0xBDBD}, {0x8C8C, 0x5656, 0x4B4B}, {0xE3E3, 0x7777, 0xC2C2}, {0x7F7F, 0x7F7F, 0x7F7F},
+    {0xBCBC, 0xBDBD, 0x2222}, {0x1717, 0xBEBE, 0xCFCF}};
+#define PALETTE_SIZE ((int)(sizeof kPalette / sizeof kPalette[0]))
+
+/* Each series in its own colour. The colour records exist once the chart
+ * has been bound to its data, which a dry run does. A new colour hides the
+ * series' line: with series lines asked for, it is shown again in the
+ * series' colour. */
+static int set_series_colours(Graph *graph, int series, int width, int height, int lines) {
+    INT16 bySeries = 1, shown = 0;
+    int s;
+    if (SetGraphAttrSL(graph, NULL, 12, &bySeries) != 1 || dry_run(graph, width, height, 1, 1, 0) < 0) return 0;
+    for (s = 0; s < series; ++s) {
+        INT16 record[4];
+        record[0] = (INT16)s;
+        memcpy(&record[1], kPalette[s % PALETTE_SIZE], sizeof kPalette[0]);
+        if (SetGraphAttrSL(graph, NULL, 450, record) != 1) return 0;
+        if (lines && (SetObjectAttr(graph, 258, (INT16)s, -3, 486, &shown) != 1 ||
+                      SetObjectAttr(graph, 258, (INT16)s, -3, 487, (void *)kPalette[s % PALETTE_SIZE]) != 1))
+            return 0;
+    }
+    return 1;
+}
+
+/* A white page, and the texts the look shows in black: title, value-axis
+ * and category labels, data labels. The engine's own look hides them. */
+static int show_texts(Graph *graph) {
+    static const INT16 objects[] = {5, 296, 272, 290, 260};
+    const UINT16 black[3] = {0, 0, 0}, white[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+    INT16 shown = 0;
+    size_t i;
+    if (SetObjectAttr(graph, 1, -3, -3, 464, (void *)white) != 1) return 0;
+    for (i = 0; i < sizeof objects / sizeof objects[0]; ++i)
+        if (SetObjectAttr(graph, objects[i], -3, -3, 473, &shown) != 1 ||
+            SetObjectAttr(graph, objects[i], -3, -3, 474, (void *)black) != 1)
+            return 0;
+    return 1;
+}
+
+/* The elements laid out by the engine's measuring placement: the title
+ * when there is one, room for the value-axis labels, the category labels
+ * and the data labels, font sizes reset first. The engine measures labels
+ * only within the room the frame leaves them, so the frame starts well
+ * inside and is then moved out to the limits. */
+static INT16 default_place_flags(const char *title, int labels) {
+    return (INT16)(0x1000 | 0x4000 | 0x0001 | 0x0200 | 0x0800 | (title[0] ? 0x0002 : 0) | (labels ? 0x2000 : 0));
+}
+
+static INT16 place(Graph *graph, INT16 flags, int width, int height) {
+    INT16 inside[4] = {-8000, 14500, 14500, -8000};
+    if (SetGraphAttrSL(graph, NULL, 492, inside) != 1) return 10;
+    return KX_PlaceDefaultElements(graph, flags, 0, (INT16)width, (INT16)height);
+}
+
+/* What a status of the drawing says, for the message. */
+static const char *status_text(INT16 status) {
+    switch (status) {
+        case 2: return " (the engine does not draw this chart type)";
+        case 9: return " (chart type not available)";
+        case 16: return " (nothing to draw)";
+        default: return "";
+    }
+}
+
+/* ---- Options --------------------------------------------------------- */
+
+enum {
+    OPT_LAYOUT = 0x200, OPT_LABELS, OPT_RING, OPT_PLACE, OPT_TEMPLATE, OPT_SAVE_CHART, OPT_SERIES_LINES,
+    OPT_CONNECTED, OPT_STEPS, OPT_USER_LINE, OPT_VIEW, OPT_AUTO_FIT, OPT_NESTED, OPT_DEPTH, OPT_PLAIN
+};
+
+typedef struct Options {
+    const char *type, *input, *output, *templatePath, *chartPath;
+    int width, height, layout, labels, ring, userLines, lineCodes, nested, autoFit, plain;
     INT16 seriesLineCodes[3];
     REAL userValues[4];
-    static INT16 levelSizes[MD_MAX_LEVELS];
-    long place = -1, view = 0, depthAngle = 0, depthPercent = -1;
-    int autoFit = 0;
-    char gif[4096], bmp[4096];
-    GraphDataInfo info;
-    Graph *graph;
-    INT16 status, index;
+    long place, view, depthAngle, depthPercent;
+} Options;
 
-    table.title = "";
-    for (i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--help") == 0) {
-            usage(stdout);
-            return 0;
-        } else if (strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
-            type = argv[++i];
-        } else if (strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
-            ++i;
-            for (layout = 0; layout < 4 && strcmp(argv[i], layouts[layout]) != 0; ++layout) {
+static const char *const kLayouts[] = {"plain", "stacked", "side", "percent"};
+
+/* 0 to go on, -1 after --help or --version, else the exit status. */
+static int parse(int argc, char **argv, Options *o, Table *table) {
+    static const struct option kLong[] = {
+        {"type", required_argument, NULL, 't'},           {"title", required_argument, NULL, 'T'},
+        {"size", required_argument, NULL, 's'},           {"layout", required_argument, NULL, OPT_LAYOUT},
+        {"labels", no_argument, NULL, OPT_LABELS},        {"ring", no_argument, NULL, OPT_RING},
+        {"place", required_argument, NULL, OPT_PLACE},    {"template", required_argument, NULL, OPT_TEMPLATE},
+        {"save-chart", required_argument, NULL, OPT_SAVE_CHART},
+        {"series-lines", no_argument, NULL, OPT_SERIES_LINES},
+        {"connected", no_argument, NULL, OPT_CONNECTED},  {"steps", no_argument, NULL, OPT_STEPS},
+        {"user-line", required_argument, NULL, OPT_USER_LINE},
+        {"view", required_argument, NULL, OPT_VIEW},      {"auto-fit", no_argument, NULL, OPT_AUTO_FIT},
+        {"nested", no_argument, NULL, OPT_NESTED},        {"depth", required_argument, NULL, OPT_DEPTH},
+        {"plain", no_argument, NULL, OPT_PLAIN},          VQ_CLI_STANDARD_OPTIONS,
+        {NULL, 0, NULL, 0}};
+    int c, k;
+    char extra;
+    while ((c = vq_cli_getopt(argc, argv, "t:T:s:h", kLong)) != -1) {
+        char *end = NULL;
+        switch (c) {
+            case 't': o->type = optarg; break;
+            case 'T': table->title = optarg; break;
+            case 's':
+                if (sscanf(optarg, "%dx%d%c", &o->width, &o->height, &extra) != 2 || o->width < 1 || o->height < 1 ||
+                    o->width > 8192 || o->height > 8192)
+                    return vq_cli_usage_error("bad size '%s' (1x1 to 8192x8192)", optarg);
+                break;
+            case OPT_LAYOUT:
+                for (o->layout = 0; o->layout < 4 && strcmp(optarg, kLayouts[o->layout]) != 0; ++o->layout) {
+                }
+                if (o->layout == 4) return vq_cli_usage_error("unknown layout '%s'", optarg);
+                break;
+            case OPT_TEMPLATE: o->templatePath = optarg; break;
+            case OPT_SAVE_CHART: o->chartPath = optarg; break;
+            case OPT_LABELS: o->labels = 1; break;
+            case OPT_RING: o->ring = 1; break;
+            case OPT_PLAIN: o->plain = 1; break;
+            case OPT_SERIES_LINES:
+            case OPT_CONNECTED:
+            case OPT_STEPS: {
+                const INT16 code = c == OPT_SERIES_LINES ? 97 : c == OPT_CONNECTED ? 98 : 100;
+                for (k = 0; k < o->lineCodes && o->seriesLineCodes[k] != code; ++k) {
+                }
+                if (k == o->lineCodes) o->seriesLineCodes[o->lineCodes++] = code;
+                break;
             }
-            if (layout == 4) {
-                fprintf(stderr, "chartexport: unknown layout '%s'\n", argv[i]);
-                return 2;
+            case OPT_USER_LINE:
+                if (o->userLines == 4) return vq_cli_usage_error("at most four user lines");
+                errno = 0;
+                o->userValues[o->userLines] = strtod(optarg, &end);
+                if (end == optarg || *end != '\0' || errno == ERANGE)
+                    return vq_cli_usage_error("bad --user-line value: %s", optarg);
+                ++o->userLines;
+                break;
+            case OPT_NESTED: o->nested = 1; break;
+            case OPT_PLACE:
+                o->place = strtol(optarg, &end, 0);
+                if (!end || *end || o->place < 0 || o->place > 0xFFFF)
+                    return vq_cli_usage_error("bad --place flags: %s", optarg);
+                break;
+            case OPT_VIEW:
+                o->view = strtol(optarg, &end, 10);
+                if (*end != '\0' || o->view < 1 || o->view > 16)
+                    return vq_cli_usage_error("bad --view preset: %s (1 to 16)", optarg);
+                break;
+            case OPT_DEPTH:
+                if (sscanf(optarg, "%ld,%ld%c", &o->depthAngle, &o->depthPercent, &extra) != 2 ||
+                    o->depthAngle < -360 || o->depthAngle > 360 || o->depthPercent < 0 || o->depthPercent > 100)
+                    return vq_cli_usage_error("bad --depth '%s' (ANGLE -360..360, PERCENT 0..100)", optarg);
+                break;
+            case OPT_AUTO_FIT: o->autoFit = 1; break;
+            default: {
+                const int status = vq_cli_common_option(c, argv, kHelp);
+                return status == 0 ? -1 : status;
             }
-        } else if (strcmp(argv[i], "--template") == 0 && i + 1 < argc) {
-            templatePath = argv[++i];
-        } else if (strcmp(argv[i], "--save-chart") == 0 && i + 1 < argc) {
-            chartPath = argv[++i];
-        } else if (strcmp(argv[i], "--labels") == 0) {
-            labels = 1;
-        } else if (strcmp(argv[i], "--ring") == 0) {
-            ring = 1;
-        } else if (strcmp(argv[i], "--series-lines") == 0 || strcmp(argv[i], "--connected") == 0 ||
-                   strcmp(argv[i], "--steps") == 0) {
-            const INT16 code = strcmp(argv[i], "--series-lines") == 0 ? 97 : strcmp(argv[i], "--connected") == 0 ? 98 : 100;
-            int k;
-            for (k = 0; k < lineCodes && seriesLineCodes[k] != code; ++k) {
-            }
-            if (k == lineCodes) seriesLineCodes[lineCodes++] = code;
-        } else if (strcmp(argv[i], "--user-line") == 0 && i + 1 < argc) {
-            char *end = NULL;
-            if (userLines == 4) {
-                fprintf(stderr, "chartexport: at most four user lines\n");
-                return 2;
-            }
-            errno = 0;
-            userValues[userLines] = strtod(argv[++i], &end);
-            if (end == argv[i] || *end != '\0' || errno == ERANGE) {
-                fprintf(stderr, "chartexport: bad --user-line value: %s\n", argv[i]);
-                return 2;
-            }
-            ++userLines;
-        } else if (strcmp(argv[i], "--nested") == 0) {
-            nested = 1;
-        } else if (strcmp(argv[i], "--place") == 0 && i + 1 < argc) {
-            char *end = NULL;
-            place = strtol(argv[++i], &end, 0);
-            if (!end || *end || place < 0 || place > 0xFFFF) {
-                fprintf(stderr, "chartexport: bad --place flags: %s\n", argv[i]);
-                return 2;
-            }
-        } else if (strcmp(argv[i], "--view") == 0 && i + 1 < argc) {
-            char *end = NULL;
-            view = strtol(argv[++i], &end, 10);
-            if (*end != '\0' || view < 1 || view > 16) {
-                fprintf(stderr, "chartexport: bad --view preset: %s (1 to 16)\n", argv[i]);
-                return 2;
-            }
-        } else if (strcmp(argv[i], "--depth") == 0 && i + 1 < argc) {
-            char extra;
-            if (sscanf(argv[++i], "%ld,%ld%c", &depthAngle, &depthPercent, &extra) != 2 || depthAngle < -360 ||
-                depthAngle > 360 || depthPercent < 0 || depthPercent > 100) {
-                fprintf(stderr, "chartexport: bad --depth '%s' (ANGLE -360..360, PERCENT 0..100)\n", argv[i]);
-                return 2;
-            }
-        } else if (strcmp(argv[i], "--auto-fit") == 0) {
-            autoFit = 1;
-        } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
-            table.title = argv[++i];
-        } else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
-            char extra;
-            if (sscanf(argv[++i], "%dx%d%c", &width, &height, &extra) != 2 || width < 1 || height < 1 ||
-                width > 8192 || height > 8192) {
-                fprintf(stderr, "chartexport: bad size '%s' (1x1 to 8192x8192)\n", argv[i]);
-                return 2;
-            }
-        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            usage(stderr);
-            return 2;
-        } else if (!input) {
-            input = argv[i];
-        } else if (!output) {
-            output = argv[i];
-        } else {
-            usage(stderr);
-            return 2;
         }
     }
-    if (!input || !output) {
-        usage(stderr);
-        return 2;
-    }
-    if (strlen(output) + 5 > sizeof gif) {
-        fprintf(stderr, "chartexport: output name too long\n");
-        return 2;
-    }
-    snprintf(gif, sizeof gif, "%s.gif", output);
-    snprintf(bmp, sizeof bmp, "%s.bmp", output);
-    if (!read_table(input, &table)) return 1;
-    if (nested && !nested_sizes(&table, levelSizes)) return 1;
+    if (optind < argc) o->input = argv[optind++];
+    if (optind < argc) o->output = argv[optind++];
+    if (optind < argc) return vq_cli_usage_error("unexpected argument '%s'", argv[optind]);
+    if (!o->input) return vq_cli_usage_error("no table named");
+    if (!o->output) return vq_cli_usage_error("no output named");
+    return 0;
+}
 
-    index = GetGraphTypeIndexFromName(type);
-    if (index < 0) {
-        fprintf(stderr, "chartexport: unknown chart type '%s'\n", type);
-        return 2;
-    }
-    graph = AllocGraphPtr();
-    if (!graph) {
-        fprintf(stderr, "chartexport: out of memory\n");
-        return 1;
-    }
-    memset(&info, 0, sizeof info);
-    info.pfnValue = value_cb;
-    info.pfnString = string_cb;
-    info.pfnSummary = summary_cb;
-    info.nPages = 1;
-    info.nRows = (INT16)table.series;
-    info.nColumns = (INT16)table.groups;
-    info.pContext = &table;
-    if (nested) {
-        info.pfnNestedInfo = nested_info_cb;
-        info.nNestedLevels = 2;
-        info.pLevelSizes = levelSizes;
+/* ---- The chart ------------------------------------------------------- */
+
+/* Builds the chart of the table as the options ask; 0 on success, else
+ * the exit status (the message written). */
+static int build(Graph *graph, GraphDataInfo *info, Table *table, const Options *o, INT16 *levelSizes) {
+    const char *type = o->type;
+    const int is3D = strncmp(type, "3D.", 3) == 0;
+    INT16 status, index = GetGraphTypeIndexFromName(type);
+    int i;
+    if (index < 0) return vq_cli_usage_error("unknown chart type '%s'", type);
+    memset(info, 0, sizeof *info);
+    info->pfnValue = value_cb;
+    info->pfnString = string_cb;
+    info->pfnSummary = summary_cb;
+    info->nPages = 1;
+    info->nRows = (INT16)table->series;
+    info->nColumns = (INT16)table->groups;
+    info->pContext = table;
+    if (o->nested) {
+        info->pfnNestedInfo = nested_info_cb;
+        info->nNestedLevels = 2;
+        info->pLevelSizes = levelSizes;
     }
     status = SetGraphType(graph, index, type);
-    if (status == 0) status = SetGraphDataInfo(graph, &info);
-    if (status != 0) {
-        fprintf(stderr, "chartexport: the chart cannot take the table (status %d)\n", status);
-        FreeGraphPtr(graph);
-        return 1;
-    }
-    if (strncmp(type, "3D.", 3) == 0) {
+    if (status == 0) status = SetGraphDataInfo(graph, info);
+    if (status != 0) return vq_cli_error(o->input, "the chart cannot take the table (status %d)", status);
+    if (is3D) {
         INT16 on = 1;
-        if (!set_3d(graph, type, view ? (INT16)view : 1) || (autoFit && SetGraphAttrSL(graph, NULL, 256, &on) != 1)) {
-            fprintf(stderr, "chartexport: the %s chart cannot take the view\n", type);
-            FreeGraphPtr(graph);
-            return 1;
-        }
-    } else if (view || autoFit) {
-        fprintf(stderr, "chartexport: --%s needs a 3D chart type\n", view ? "view" : "auto-fit");
-        FreeGraphPtr(graph);
-        return 2;
+        if (!set_3d(graph, type, o->view ? (INT16)o->view : 1) || (o->autoFit && SetGraphAttrSL(graph, NULL, 256, &on) != 1))
+            return vq_cli_error(NULL, "the %s chart cannot take the view", type);
+    } else if (o->view || o->autoFit) {
+        return vq_cli_usage_error("--%s needs a 3D chart type", o->view ? "view" : "auto-fit");
+    } else {
+        /* The engine answers the types it does not draw with a status and a
+         * blank image: say so instead of writing one. */
+        status = dry_run(graph, o->width, o->height, 1, 1, 0);
+        if (status != 0)
+            return vq_cli_error(NULL, "the engine did not draw the %s chart: status %d%s", type, status,
+                                status_text(status));
     }
-    if (depthPercent >= 0) {
-        INT16 on = 1, angle = (INT16)depthAngle, percent = (INT16)depthPercent;
+    if (o->depthPercent >= 0) {
+        INT16 on = 1, angle = (INT16)o->depthAngle, percent = (INT16)o->depthPercent;
         if (SetGraphAttrSL(graph, NULL, 21, &on) != 1 || SetGraphAttrSL(graph, NULL, 18, &angle) != 1 ||
-            SetGraphAttrSL(graph, NULL, 20, &percent) != 1) {
-            fprintf(stderr, "chartexport: a %s chart has no depth look\n", type);
-            FreeGraphPtr(graph);
-            return 2;
-        }
+            SetGraphAttrSL(graph, NULL, 20, &percent) != 1)
+            return vq_cli_usage_error("a %s chart has no depth look", type);
     }
-    if (layout >= 0 && !set_layout(graph, type, layout)) {
-        fprintf(stderr, "chartexport: a %s chart has no %s layout\n", type, layouts[layout]);
-        FreeGraphPtr(graph);
-        return 2;
-    }
-    if (ring && !set_ring(graph, type)) {
-        fprintf(stderr, "chartexport: a %s chart has no ring layout\n", type);
-        FreeGraphPtr(graph);
-        return 2;
-    }
-    if (labels) {
-        INT16 values = 1, size = 500;
+    if (o->layout >= 0 && !set_layout(graph, type, o->layout))
+        return vq_cli_usage_error("a %s chart has no %s layout", type, kLayouts[o->layout]);
+    /* Bars stand side by side unless asked otherwise. */
+    if (o->layout < 0 && !o->plain && preset_family(type) == 2 && !set_layout(graph, type, 2))
+        return vq_cli_error(NULL, "a %s chart has no side-by-side layout", type);
+    if (o->ring && !set_ring(graph, type)) return vq_cli_usage_error("a %s chart has no ring layout", type);
+    if (!o->plain && !is3D && (!set_series_colours(graph, table->series, o->width, o->height, o->lineCodes > 0) || !show_texts(graph)))
+        return vq_cli_error(NULL, "the %s chart takes no series colours or labels", type);
+    if (o->labels) {
+        INT16 values = 1, size = 500, shown = 0;
         UINT16 black[3] = {0, 0, 0};
         if (SetGraphAttrSL(graph, NULL, 113, &values) != 1 || SetObjectAttr(graph, 260, -3, -3, 482, &size) != 1 ||
-            SetObjectAttr(graph, 260, -3, -3, 474, black) != 1) {
-            fprintf(stderr, "chartexport: the chart takes no value labels\n");
-            FreeGraphPtr(graph);
-            return 1;
-        }
+            SetObjectAttr(graph, 260, -3, -3, 473, &shown) != 1 || SetObjectAttr(graph, 260, -3, -3, 474, black) != 1)
+            return vq_cli_error(NULL, "the chart takes no value labels");
     }
-    if (lineCodes && !set_series_lines(graph, table.series, seriesLineCodes, lineCodes)) {
-        fprintf(stderr, "chartexport: the chart takes no series lines\n");
-        FreeGraphPtr(graph);
-        return 1;
-    }
-    for (i = 0; i < userLines; ++i)
-        if (!set_user_line(graph, i, userValues[i])) {
-            fprintf(stderr, "chartexport: the chart takes no user line\n");
-            FreeGraphPtr(graph);
-            return 1;
-        }
-    if (nested) {
+    if (o->lineCodes && !set_series_lines(graph, table->series, o->seriesLineCodes, o->lineCodes))
+        return vq_cli_error(NULL, "the chart takes no series lines");
+    for (i = 0; i < o->userLines; ++i)
+        if (!set_user_line(graph, i, o->userValues[i])) return vq_cli_error(NULL, "the chart takes no user line");
+    if (o->nested) {
         /* The category labels of both levels share one font, shown black at
          * a readable size (the look's own is too small to read). */
         UINT16 black[3] = {0, 0, 0};
         INT16 shown = 0, size = 600;
         if (SetObjectAttr(graph, 364, -3, -3, 474, black) != 1 || SetObjectAttr(graph, 364, -3, -3, 473, &shown) != 1 ||
-            SetObjectAttr(graph, 364, -3, -3, 482, &size) != 1) {
-            fprintf(stderr, "chartexport: the chart takes no category label colour\n");
-            FreeGraphPtr(graph);
-            return 1;
-        }
+            SetObjectAttr(graph, 364, -3, -3, 482, &size) != 1)
+            return vq_cli_error(NULL, "the chart takes no category label colour");
     }
-    if (templatePath && !apply_template(graph, templatePath)) {
+    if (o->templatePath && !apply_template(graph, o->templatePath)) return 1;
+    if (o->place >= 0 || (!o->plain && !is3D)) {
+        const INT16 flags = o->place >= 0 ? (INT16)(unsigned short)o->place : default_place_flags(table->title, o->labels);
+        status = o->place >= 0 ? KX_PlaceDefaultElements(graph, flags, 0, (INT16)o->width, (INT16)o->height)
+                               : place(graph, flags, o->width, o->height);
+        if (status != 0) return vq_cli_error(NULL, "the default placement failed (status %d)", status);
+    }
+    return 0;
+}
+
+int main(int argc, char **argv) {
+    static Table table;
+    static INT16 levelSizes[MD_MAX_LEVELS];
+    static char title[MAX_LINE];
+    Options o;
+    char gif[4096], bmp[4096];
+    GraphDataInfo info;
+    Graph *graph;
+    INT16 status;
+    int rc, failed = 0;
+
+    vq_cli_init("chartexport");
+    memset(&o, 0, sizeof o);
+    o.type = "Bars";
+    o.width = 640;
+    o.height = 480;
+    o.layout = -1;
+    o.place = -1;
+    o.depthPercent = -1;
+    table.title = "";
+    rc = parse(argc, argv, &o, &table);
+    if (rc != 0) return rc < 0 ? 0 : rc;
+    if (strlen(o.output) + 5 > sizeof gif) return vq_cli_usage_error("output name too long");
+    if (strlen(table.title) >= sizeof title) return vq_cli_usage_error("title too long");
+    strcpy(title, table.title);
+    if (!to_code_page(title, "--title")) return VQ_EXIT_USAGE;
+    table.title = title;
+    snprintf(gif, sizeof gif, "%s.gif", o.output);
+    snprintf(bmp, sizeof bmp, "%s.bmp", o.output);
+    if (!read_table(o.input, &table)) return 1;
+    if (o.nested && !nested_sizes(&table, levelSizes)) return 1;
+
+    InitVZGLIB();
+    graph = AllocGraphPtr();
+    if (!graph) {
+        FiniVZGLIB();
+        return vq_cli_error(NULL, "out of memory");
+    }
+    rc = build(graph, &info, &table, &o, levelSizes);
+    if (rc == 0 && o.chartPath && !save_and_reload(graph, &info, o.chartPath)) rc = 1;
+    if (rc != 0) {
         FreeGraphPtr(graph);
-        return 1;
+        FiniVZGLIB();
+        return rc;
     }
-    if (place >= 0) {
-        status = KX_PlaceDefaultElements(graph, (INT16)(unsigned short)place, 0, (INT16)width, (INT16)height);
-        if (status != 0) {
-            fprintf(stderr, "chartexport: the default placement failed (status %d)\n", status);
-            FreeGraphPtr(graph);
-            return 1;
-        }
-    }
-    if (chartPath && !save_and_reload(graph, &info, chartPath)) {
-        FreeGraphPtr(graph);
-        return 1;
-    }
-    status = ExportGIF(graph, gif, (INT16)width, (INT16)height, 0, 0, NULL, 1);
+    status = ExportGIF(graph, gif, (INT16)o.width, (INT16)o.height, 0, 0, NULL, 1);
     if (status != 0) {
-        fprintf(stderr, "chartexport: %s: export failed (status %d)\n", gif, status);
+        vq_cli_error(gif, "export failed (status %d)", status);
         failed = 1;
     }
-    status = ExportBMP(graph, bmp, (INT16)width, (INT16)height);
+    status = ExportBMP(graph, bmp, (INT16)o.width, (INT16)o.height);
     if (status != 0) {
-        fprintf(stderr, "chartexport: %s: export failed (status %d)\n", bmp, status);
+        vq_cli_error(bmp, "export failed (status %d)", status);
         failed = 1;
     }
-    if (!failed && strncmp(type, "3D.", 3) == 0) report_3d(graph, width, height);
+    if (!failed && strncmp(o.type, "3D.", 3) == 0) report_3d(graph, o.width, o.height);
     FreeGraphPtr(graph);
+    FiniVZGLIB();
     if (failed) return 1;
     printf("%s: %ld bytes\n%s: %ld bytes\n", gif, file_size(gif), bmp, file_size(bmp));
     return 0;

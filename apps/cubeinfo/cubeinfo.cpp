@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vqcli.h"
 #include "zrds32.h"
 
 namespace {
@@ -26,11 +27,13 @@ std::string Text(WORD cube, DWORD id, WORD kind) {
   return std::string(buf.data());
 }
 
+// The cube's name, for messages.
+const char *g_cubeName = nullptr;
+
 int Failed(WORD cube, const char *what) {
   char text[512];
   zrdsExplain(cube, text, sizeof text);
-  std::fprintf(stderr, "cubeinfo: %s failed (error %u): %s\n", what, zrdsGetError(cube), text);
-  return 1;
+  return vq_cli_error(g_cubeName, "%s failed (error %u): %s", what, zrdsGetError(cube), text);
 }
 
 std::vector<DWORD> Children(WORD cube, DWORD id, BYTE rollup) {
@@ -59,20 +62,32 @@ void PrintDimension(WORD cube, const ZRDS_DIMENSION &d, const ZRDS_OPEN_RESULT &
   }
 }
 
-const char kUsage[] =
-    "Usage: cubeinfo [--context ID,ID,...] [--xquery HEX] [--cell-format ID,ID,...] [CUBE]\n"
-    "Shows a cube (default \"sales\") as the data-server client answers it.\n"
-    "  --context ID,...      the cell context: one category id per dimension in cube\n"
-    "                        order, the measure for the measures dimension\n"
-    "                        (default: every root and the first measure)\n"
-    "  --xquery HEX          runs a cell request given in hexadecimal (blanks ignored)\n"
-    "                        and prints each cell's status, flags, kind, scale and value\n"
-    "  --cell-format ID,...  prints the category whose cell format the ids select\n";
-
-int Usage(const std::string &problem) {
-  std::fprintf(stderr, "cubeinfo: %s\n%s", problem.c_str(), kUsage);
-  return 1;
-}
+const char kHelp[] =
+    "usage: cubeinfo [--context ID,ID,...] [--xquery HEX] [--cell-format ID,ID,...] [CUBE]\n"
+    "\n"
+    "Shows a cube as the data-server client answers it: its dimensions with their\n"
+    "levels and the children of each root, its measures and currencies.\n"
+    "CUBE is a cube name on the cube search path or a path on it (default \"sales\",\n"
+    "the sample cube).\n"
+    "\n"
+    "  -c, --context ID,...      the cell context: one category id per dimension in\n"
+    "                            cube order, the measure for the measures dimension\n"
+    "                            (default: every root and the first measure)\n"
+    "  -x, --xquery HEX          runs a cell request given in hexadecimal (blanks\n"
+    "                            ignored) and prints each cell's status, flags, kind,\n"
+    "                            scale and value\n"
+    "  -f, --cell-format ID,...  prints the category whose cell format the ids select\n"
+    "  -h, --help                show this text\n"
+    "      --version             show the version\n"
+    "\n"
+    "Example:\n"
+    "  cubeinfo sales\n"
+    "\n"
+    "Exit status: 0 shown, 1 the cube cannot be opened or a request fails (the data\n"
+    "server's error on standard error), 2 usage error.\n"
+    "\n"
+    "Environment:\n"
+    VQ_CLI_CUBE_ENV_HELP VQ_CLI_HOME_HELP;
 
 // "12,34": false on anything but decimal numbers that fit 32 bits.
 bool ParseIds(const std::string &text, std::vector<DWORD> &ids) {
@@ -129,31 +144,37 @@ struct Options {
   bool cellFormat = false;
 };
 
-// 0 to go on, else the exit status.
+// 0 to go on, -1 after --help or --version, else the exit status.
 int ParseOptions(int argc, char **argv, Options &o) {
-  bool cubeGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return -1;
-    }
-    if (arg == "--context" || arg == "--xquery" || arg == "--cell-format") {
-      if (i + 1 == argc) return Usage(arg + " needs a value");
-      std::string value = argv[++i];
-      if (arg == "--context" && !ParseIds(value, o.context))
-        return Usage("--context: '" + value + "' is not a list of category ids");
-      if (arg == "--cell-format" && !(o.cellFormat = ParseIds(value, o.formatIds)))
-        return Usage("--cell-format: '" + value + "' is not a list of category ids");
-      if (arg == "--xquery" && !(o.xquery = ParseHex(value, o.request)))
-        return Usage("--xquery: '" + value + "' is not an even number of hexadecimal digits");
-    } else if (arg.rfind("--", 0) == 0 || cubeGiven) {
-      return Usage("unexpected argument '" + arg + "'");
-    } else {
-      o.cube = arg;
-      cubeGiven = true;
+  static const struct option kLong[] = {{"context", required_argument, nullptr, 'c'},
+                                        {"xquery", required_argument, nullptr, 'x'},
+                                        {"cell-format", required_argument, nullptr, 'f'},
+                                        VQ_CLI_STANDARD_OPTIONS,
+                                        {nullptr, 0, nullptr, 0}};
+  int c;
+  while ((c = vq_cli_getopt(argc, argv, "c:x:f:h", kLong)) != -1) {
+    const std::string value = optarg ? optarg : "";
+    switch (c) {
+      case 'c':
+        if (!ParseIds(value, o.context))
+          return vq_cli_usage_error("--context: '%s' is not a list of category ids", value.c_str());
+        break;
+      case 'f':
+        if (!(o.cellFormat = ParseIds(value, o.formatIds)))
+          return vq_cli_usage_error("--cell-format: '%s' is not a list of category ids", value.c_str());
+        break;
+      case 'x':
+        if (!(o.xquery = ParseHex(value, o.request)))
+          return vq_cli_usage_error("--xquery: '%s' is not an even number of hexadecimal digits", value.c_str());
+        break;
+      default: {
+        int status = vq_cli_common_option(c, argv, kHelp);
+        return status == 0 ? -1 : status;
+      }
     }
   }
+  if (optind < argc) o.cube = argv[optind++];
+  if (optind < argc) return vq_cli_usage_error("unexpected argument '%s'", argv[optind]);
   return 0;
 }
 
@@ -198,9 +219,11 @@ int RunCells(WORD cube, const Options &o, std::vector<DWORD> context) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  vq_cli_init("cubeinfo");
   Options options;
   if (int rc = ParseOptions(argc, argv, options)) return rc < 0 ? 0 : rc;
   const char *name = options.cube.c_str();
+  g_cubeName = name;
   ZRDS_VERSION version{};
   if (zrdsGetVersionInfo(&version) != 0 || version.major != ZRDS_CLIENT_LEVEL) return Failed(0, "version check");
   DWORD client = zrdsInitialEx(0, kStartBlock);

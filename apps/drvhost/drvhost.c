@@ -1,7 +1,6 @@
-/* drvhost: loads a data-server driver, opens a cube through it and closes it
- * again, printing the connection number or the driver's error.
- *
- *   drvhost LIBRARY OPENNAME [-u USER -p PASSWORD] [COMMAND ...]
+/* drvhost: loads a data-server driver, opens a cube through it, runs the
+ * commands given and closes it again, printing the connection number or the
+ * driver's error.
  *
  * The entry points are found by name: the driver's prefix ("zrdspl" or
  * "zrdsxp") is the one whose Initial the library exports. */
@@ -11,9 +10,11 @@
 #include <string.h>
 
 #include "ZrdsDriver.h"
+#include "ZrdsRecordsC.h"
 #include "drvhost_list.h"
 #include "drvhost_meta.h"
 #include "drvhost_query.h"
+#include "vqcli.h"
 
 typedef ZRDS_HDRV (*InitialFn)(const char *);
 typedef ZRDS_STATUS (*FinalFn)(ZRDS_HDRV);
@@ -25,16 +26,46 @@ typedef ZRDS_STATUS (*ExplainFn)(ZRDS_HDRV, uint16_t, char *, uint16_t);
 
 static const char *const kPrefixes[] = {"zrdspl", "zrdsxp"};
 
-static void Usage(FILE *out) {
-  fprintf(out,
-          "usage: drvhost LIBRARY OPENNAME [-u USER -p PASSWORD] [COMMAND ...]\n"
-          "Commands: info, dims, levels, measures, tree DEPTH, text ID TYPE, find DIMID NAME,\n"
-          "query LISTS, zerocheck AXES OPTIONS CONTEXT ROWS COLUMNS (see drvhost_query.c).\n"
-          "xpquery CONTEXT AXES (Express codes: TAB between codes, a line a axis).\n"
-          "cubes SERVER, cubestream DBMS SERVER FILE, extract PATH LIST (see drvhost_list.c).\n"
-          "Loads a data-server driver, opens OPENNAME through it, prints the\n"
-          "connection number (or the driver's error number and text) and closes it.\n");
-}
+static const char kHelp[] =
+    "usage: drvhost [-u USER] LIBRARY OPENNAME [COMMAND ...]\n"
+    "\n"
+    "Loads a data-server driver (LIBRARY: libzrdsbw32.so, the OLE DB for OLAP driver, or\n"
+    "libzrdsxp32.so, the Express driver; a path, or a name looked for in the program\n"
+    "directory, then by the loader), opens OPENNAME through it as a data server does,\n"
+    "prints the connection number (or the driver's error number and text), runs the\n"
+    "commands and closes the connection.\n"
+    "\n"
+    "Commands:\n"
+    "  info                      the cube's name, server and counts\n"
+    "  dims | levels | measures  the lists, one object a line with its texts\n"
+    "  tree DEPTH                every dimension's categories to DEPTH levels\n"
+    "  text ID TYPE              one text of an object\n"
+    "  find DIMID NAME           a category found by name in a dimension\n"
+    "  query LISTS               cells over axis lists of unique names (',' within a\n"
+    "                            list, ';' between lists, #ID for an id)\n"
+    "  zerocheck AXES OPTIONS CONTEXT ROWS COLUMNS\n"
+    "                            the zero check (AXES 1 rows, 2 columns, 3 both;\n"
+    "                            OPTIONS empty, zero, empty+zero or none; - for none)\n"
+    "  xpquery CONTEXT AXES      Express cells: codes separated by TABs, a line an axis\n"
+    "  cubes SERVER              the cube list of a server (\"server;provider\")\n"
+    "  cubestream DBMS SERVER FILE  the cube list stream, written to FILE\n"
+    "  extract PATH LIST         a local cube of the open cube written to PATH\n"
+    "\n"
+    "  -u, --user USER   logs on as USER; the password is read from DRVHOST_PASSWORD,\n"
+    "                    or asked for on the terminal (never given as an argument)\n"
+    "  -h, --help        show this text\n"
+    "      --version     show the version\n"
+    "\n"
+    "Example (the sample cube through the OLE DB for OLAP driver):\n"
+    "  drvhost libzrdsbw32.so 'OLE DB for OLAP;localhost;MSOLAP;CATALOG=sales;CUBE=Sales' info\n"
+    "\n"
+    "Exit status: 0 opened and every command ran, 1 the driver cannot be loaded,\n"
+    "the cube cannot be opened or a command failed (the driver's error is printed),\n"
+    "2 usage error.\n"
+    "\n"
+    "Environment:\n"
+    "  DRVHOST_PASSWORD the password of --user\n"
+    "  RFC_INI, PCXPATH the SAP BW and Personal Express settings the drivers read\n" VQ_CLI_CUBE_ENV_HELP VQ_CLI_HOME_HELP;
 
 /* Arguments of a command, -1 for no command. */
 static int Arity(const char *command) {
@@ -47,44 +78,72 @@ static void *Resolve(void *lib, const char *prefix, const char *operation) {
   return DrvhostResolve(lib, prefix, operation);
 }
 
-/* Overwrites a secret argument once it has served. */
-static void Wipe(char *text) {
-  volatile char *p = text;
-  while (p && *p) *p++ = '\0';
+typedef ZRDS_STATUS (*InfoFn)(ZRDS_HDRV, uint16_t, struct ZRDSC_INFO *);
+
+/* A data server loads the cube information right after it opens a cube;
+ * the driver finds objects by id or name only once they are loaded. */
+static int LoadCubeInfo(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection) {
+  static struct ZRDSC_INFO info;
+  InfoFn get = (InfoFn)Resolve(lib, prefix, "GetInfo");
+  return get && get(driver, connection, &info) == ZRDS_OK;
+}
+
+/* The driver's error on standard output, as the commands' output goes;
+ * its number. */
+static unsigned PrintDriverError(GetErrorFn getError, ExplainFn explain, ZRDS_HDRV driver) {
+  char text[1024] = "";
+  uint16_t number = getError(driver, 0);
+  explain(driver, 0, text, sizeof text);
+  printf("error %u: %s\n", (unsigned)number, text);
+  fflush(stdout);
+  return number;
 }
 
 int main(int argc, char **argv) {
-  if (argc >= 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
-    Usage(stdout);
-    return 0;
+  static const struct option kLong[] = {{"user", required_argument, NULL, 'u'}, VQ_CLI_STANDARD_OPTIONS,
+                                        {NULL, 0, NULL, 0}};
+  static char password[256];
+  const char *user = NULL;
+  int c, i;
+  vq_cli_init("drvhost");
+  while ((c = vq_cli_getopt(argc, argv, "+u:h", kLong)) != -1) {
+    if (c == 'u') user = optarg;
+    else return vq_cli_common_option(c, argv, kHelp);
   }
-  if (argc < 3) {
-    Usage(stderr);
-    return 2;
+  if (argc - optind < 2) return vq_cli_usage_error(argc == optind ? "no driver library named" : "no open name given");
+  const char *library = argv[optind], *openName = argv[optind + 1];
+  i = optind + 2;
+  /* -u may also follow the open name. */
+  if (i + 1 < argc && strcmp(argv[i], "-u") == 0) {
+    user = argv[i + 1];
+    i += 2;
   }
-  const char *library = argv[1], *openName = argv[2];
-  char *user = NULL, *password = NULL;
-  int i = 3;
-  for (; i < argc; ++i) {
-    if (strcmp(argv[i], "-u") == 0 && i + 1 < argc) user = argv[++i];
-    else if (strcmp(argv[i], "-p") == 0 && i + 1 < argc) password = argv[++i];
-    else break;
-  }
+  if (i < argc && strcmp(argv[i], "-p") == 0)
+    return vq_cli_usage_error("-p is not taken: a password on the command line is visible to every user; "
+                              "set DRVHOST_PASSWORD or answer the prompt");
   int firstCommand = i;
   for (; i < argc; ++i) {
     int arity = Arity(argv[i]);
-    if (arity < 0 || i + arity >= argc) {
-      fprintf(stderr, "drvhost: unknown command \"%s\"\n", argv[i]);
-      Wipe(password);
-      return 2;
-    }
+    if (arity < 0) return vq_cli_usage_error("unknown command \"%s\"", argv[i]);
+    if (i + arity >= argc)
+      return vq_cli_usage_error("unknown command \"%s\": %s takes %d argument%s", argv[i], argv[i], arity,
+                                arity == 1 ? "" : "s");
     i += arity;
   }
+  if (user && !vq_cli_read_secret("DRVHOST_PASSWORD", "Password: ", password, sizeof password)) password[0] = '\0';
 
-  void *lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  /* A bare name is looked for in the program directory first, where the
+   * data server finds its drivers. */
+  void *lib = NULL;
+  if (!strchr(library, '/')) {
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%s", vq_cli_program_directory(), library);
+    lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  }
+  if (!lib) lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
-    fprintf(stderr, "drvhost: cannot load %s: %s\n", library, dlerror());
-    Wipe(password);
+    vq_cli_error(library, "cannot load the driver: %s", dlerror());
+    vq_cli_wipe(password, sizeof password);
     return 1;
   }
   const char *prefix = NULL;
@@ -97,8 +156,8 @@ int main(int argc, char **argv) {
   GetErrorFn getError = prefix ? (GetErrorFn)Resolve(lib, prefix, "GetError") : NULL;
   ExplainFn explain = prefix ? (ExplainFn)Resolve(lib, prefix, "Explain") : NULL;
   if (!initial || !final || !open || !close || !getError || !explain) {
-    fprintf(stderr, "drvhost: %s is not a data-server driver\n", library);
-    Wipe(password);
+    vq_cli_error(library, "not a data-server driver");
+    vq_cli_wipe(password, sizeof password);
     dlclose(lib);
     return 1;
   }
@@ -106,30 +165,25 @@ int main(int argc, char **argv) {
   int status = 0;
   ZRDS_HDRV driver = initial("drvhost");
   if (!driver) {
-    fprintf(stderr, "drvhost: the driver did not start\n");
+    vq_cli_error(library, "the driver did not start");
     status = 1;
   } else {
     /* One client: the drivers take client id 0 as none. */
-    uint16_t connection = open(driver, NULL, 1, openName, user, password, NULL, NULL, 0, 0, 0);
-    Wipe(password);
+    uint16_t connection = open(driver, NULL, 1, openName, user, user ? password : NULL, NULL, NULL, 0, 0, 0);
+    vq_cli_wipe(password, sizeof password);
     if (connection != 0) {
       printf("connection %u\n", (unsigned)connection);
+      if (!LoadCubeInfo(lib, prefix, driver, connection)) status = 1;
       for (int k = firstCommand; k < argc && status == 0; k += 1 + Arity(argv[k]))
         status = DrvhostMetaArity(argv[k]) >= 0   ? DrvhostMetaRun(lib, prefix, driver, connection, argv + k)
                  : DrvhostListArity(argv[k]) >= 0 ? DrvhostListRun(lib, prefix, driver, connection, argv + k)
                                                   : DrvhostQueryRun(lib, prefix, driver, connection, argv + k);
       if (status != 0) {
-        char text[1024] = "";
-        uint16_t number = getError(driver, 0);
-        explain(driver, 0, text, sizeof text);
-        printf("error %u: %s\n", (unsigned)number, text);
+        vq_cli_error(openName, "the driver failed (error %u)", PrintDriverError(getError, explain, driver));
       }
       if (close(driver, connection) != 0) status = 1;
     } else {
-      char text[1024] = "";
-      uint16_t number = getError(driver, 0);
-      explain(driver, 0, text, sizeof text);
-      printf("error %u: %s\n", (unsigned)number, text);
+      vq_cli_error(openName, "the cube cannot be opened (error %u)", PrintDriverError(getError, explain, driver));
       status = 1;
     }
     final(driver);

@@ -8,18 +8,45 @@
 #include <vector>
 
 #include "oledb.h"
+#include "vqcli.h"
 
 using namespace vqole;
 
 namespace {
 
-const char kUsage[] =
-    "usage: olapq [--provider NAME] [--server NAME] [--catalog NAME | --location FILE] [--user NAME]\n"
-    "             rowset SCHEMA [RESTRICTION...] | mdx STATEMENT\n"
+const char kHelp[] =
+    "usage: olapq [--provider NAME] [--server NAME] [--catalog NAME | --location FILE]\n"
+    "             [--user NAME] rowset SCHEMA [RESTRICTION...]\n"
+    "       olapq [options] mdx STATEMENT\n"
+    "\n"
+    "Prints a schema rowset, or an MDX statement's axes and cells, from an OLE DB\n"
+    "for OLAP provider reached as the driver reaches it. Output: tab-separated\n"
+    "lines, a header first; a null value is empty.\n"
+    "\n"
     "  SCHEMA: CATALOGS, CUBES, DIMENSIONS, HIERARCHIES, LEVELS, MEASURES or MEMBERS.\n"
-    "  Restrictions are given in the schema's order: \"\" restricts nothing, #N is a number.\n"
-    "  The password of --user is read from the environment variable OLAPQ_PASSWORD.\n"
-    "  Output: tab-separated lines, a header first; a null value is empty.\n";
+    "  Restrictions are given in the schema's order: \"\" restricts nothing, #N is a\n"
+    "  number.\n"
+    "  -P, --provider NAME   the provider (default MSOLAP; MDRMSAP is its SAP BW flavour)\n"
+    "  -s, --server NAME     the data source (default localhost)\n"
+    "  -c, --catalog NAME    the catalog: a cube on the cube search path\n"
+    "  -l, --location FILE   a local cube file instead of a catalog\n"
+    "  -u, --user NAME       the user; the password is read from OLAPQ_PASSWORD\n"
+    "  -h, --help            show this text\n"
+    "      --version         show the version\n"
+    "\n"
+    "Examples:\n"
+    "  olapq --catalog sales rowset DIMENSIONS\n"
+    "  olapq --catalog sales mdx 'SELECT {[Measures].[Revenue]} ON COLUMNS FROM [Sales]'\n"
+    "\n"
+    "Exit status: 0 printed, 1 the provider failed (its error on standard error),\n"
+    "2 usage error.\n"
+    "\n"
+    "Environment:\n"
+    "  OLAPQ_PASSWORD   the password of --user\n"
+    VQ_CLI_CUBE_ENV_HELP VQ_CLI_HOME_HELP;
+
+// The cube file or catalog asked for: the file of messages.
+const char *g_source = nullptr;
 
 struct Options {
   std::string provider = "MSOLAP", server = "localhost", catalog, location, user;
@@ -36,9 +63,8 @@ int Failure(const char *what, HRESULT hr) {
     if (SUCCEEDED(info->GetDescription(&d))) text = WideToAnsi(d, SysStringLen(d));
     SysFreeString(d);
   }
-  std::fprintf(stderr, "olapq: %s failed (0x%08X)%s%s\n", what, static_cast<unsigned>(hr), text.empty() ? "" : ": ",
-               text.c_str());
-  return 1;
+  return vq_cli_error(g_source, "%s failed (0x%08X)%s%s", what, static_cast<unsigned>(hr), text.empty() ? "" : ": ",
+                      text.c_str());
 }
 
 std::string Text(const VARIANT &v) {
@@ -134,10 +160,7 @@ int Rowset(IUnknown *session, const Options &o) {
   const GUID *schema = nullptr;
   for (const auto &[name, guid] : kSchemas)
     if (!o.args.empty() && o.args[0] == name) schema = guid;
-  if (!schema) {
-    std::fprintf(stderr, "olapq: name a schema rowset\n%s", kUsage);
-    return 2;
-  }
+  if (!schema) return vq_cli_usage_error("name a schema rowset (CATALOGS, CUBES, DIMENSIONS, ...)");
   std::vector<VARIANT> restrictions(o.args.size() - 1);
   for (size_t i = 1; i < o.args.size(); ++i) {
     VARIANT &v = restrictions[i - 1];
@@ -165,10 +188,7 @@ int Rowset(IUnknown *session, const Options &o) {
 }
 
 int Mdx(IUnknown *session, const Options &o) {
-  if (o.args.size() != 1) {
-    std::fprintf(stderr, "olapq: give one statement\n%s", kUsage);
-    return 2;
-  }
+  if (o.args.size() != 1) return vq_cli_usage_error("give one statement");
   ComPtr<IDBCreateCommand> create;
   HRESULT hr = session->QueryInterface(IID_IDBCreateCommand, create.PutVoid());
   ComPtr<ICommandText> command;
@@ -257,10 +277,7 @@ int Run(const Options &o) {
   std::u16string parse;
   for (const ProviderRegistration &p : RegistryProviders())
     if (p.name == o.provider) parse = p.parseName;
-  if (parse.empty()) {
-    std::fprintf(stderr, "olapq: no provider %s is registered\n", o.provider.c_str());
-    return 1;
-  }
+  if (parse.empty()) return vq_cli_error(nullptr, "no provider %s is registered", o.provider.c_str());
   ComPtr<IParseDisplayName> parser;
   hr = sources->QueryInterface(IID_IParseDisplayName, parser.PutVoid());
   ULONG eaten = 0;
@@ -289,28 +306,33 @@ int Run(const Options &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  vq_cli_init("olapq");
+  static const struct option kLong[] = {{"provider", required_argument, nullptr, 'P'},
+                                        {"server", required_argument, nullptr, 's'},
+                                        {"catalog", required_argument, nullptr, 'c'},
+                                        {"location", required_argument, nullptr, 'l'},
+                                        {"user", required_argument, nullptr, 'u'},
+                                        VQ_CLI_STANDARD_OPTIONS,
+                                        {nullptr, 0, nullptr, 0}};
   Options o;
-  int i = 1;
-  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
-    std::string a = argv[i];
-    if (a == "--help") {
-      std::cout << kUsage;
-      return 0;
+  int c;
+  while ((c = vq_cli_getopt(argc, argv, "+P:s:c:l:u:h", kLong)) != -1) {
+    switch (c) {
+      case 'P': o.provider = optarg; break;
+      case 's': o.server = optarg; break;
+      case 'c': o.catalog = optarg; break;
+      case 'l': o.location = optarg; break;
+      case 'u': o.user = optarg; break;
+      default: return vq_cli_common_option(c, argv, kHelp);
     }
-    std::string *slot = a == "--provider" ? &o.provider : a == "--server" ? &o.server : a == "--catalog" ? &o.catalog
-                       : a == "--location" ? &o.location : a == "--user" ? &o.user : nullptr;
-    if (!slot || i + 1 >= argc) {
-      std::fprintf(stderr, "olapq: unknown or incomplete option %s\n%s", a.c_str(), kUsage);
-      return 2;
-    }
-    *slot = argv[++i];
   }
-  if (i >= argc || (std::strcmp(argv[i], "rowset") != 0 && std::strcmp(argv[i], "mdx") != 0)) {
-    std::fprintf(stderr, "%s", kUsage);
-    return 2;
-  }
+  int i = optind;
+  if (i >= argc) return vq_cli_usage_error("name a command: rowset or mdx");
+  if (std::strcmp(argv[i], "rowset") != 0 && std::strcmp(argv[i], "mdx") != 0)
+    return vq_cli_usage_error("unknown command '%s' (rowset or mdx)", argv[i]);
   o.command = argv[i++];
   for (; i < argc; ++i) o.args.push_back(argv[i]);
+  g_source = !o.location.empty() ? o.location.c_str() : !o.catalog.empty() ? o.catalog.c_str() : nullptr;
   CoInitialize(nullptr);
   int rc = Run(o);
   CoUninitialize();

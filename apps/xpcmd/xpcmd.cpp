@@ -14,6 +14,7 @@
 
 #include "progdir.h"
 #include "snapi.h"
+#include "vqcli.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ bool Run(const Api &api, SnHandle server, const std::string &command, bool echo)
   if (echo) std::printf("== %s\n", command.c_str());
   SnHandle r = api.SnServerExecute(server, command.c_str());
   if (r == 0) {
-    std::fprintf(stderr, "xpcmd: the server did not run the command\n");
+    vq_cli_error(nullptr, "the server did not run the command");
     return false;
   }
   int32_t size = 256;
@@ -93,39 +94,55 @@ bool Run(const Api &api, SnHandle server, const std::string &command, bool echo)
   return ok;
 }
 
-void Usage(FILE *out) {
-  std::fprintf(out,
-               "usage: xpcmd DATABASE [COMMAND...]\n"
-               "Attaches the database (a cube on the cube search path) to the local Express\n"
-               "server and runs each COMMAND, or the lines of standard input without any.\n"
-               "A password for the database is taken from XPCMD_PASSWORD.\n");
-}
+const char kHelp[] =
+    "usage: xpcmd DATABASE [COMMAND...]\n"
+    "\n"
+    "Attaches DATABASE (a cube on the cube search path) read-only to the local\n"
+    "Express server and runs each COMMAND, or each line of standard input when no\n"
+    "COMMAND is given, printing what the server prints and the data blocks it\n"
+    "answers with.\n"
+    "\n"
+    "  -h, --help       show this text\n"
+    "      --version    show the version\n"
+    "\n"
+    "Example:\n"
+    "  xpcmd sales 'FETCH TOTAL(REVENUE CHANNEL) USING <CHANNEL>'\n"
+    "\n"
+    "Exit status: 0 every command ran, 1 the database cannot be attached or a\n"
+    "command failed, 2 usage error or the Express library cannot be loaded.\n"
+    "\n"
+    "Environment:\n"
+    "  XPCMD_PASSWORD   the database password, if it has one\n"
+    "  ZRDS_CUBE_PATH   the cube search path (default: data/cubes in the program\n"
+    "                   directory)\n"
+    "  ZRDS_MAX_HASH_ROUNDS  the most password-hash rounds a cube may ask for\n" VQ_CLI_HOME_HELP;
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    Usage(stdout);
-    return 0;
-  }
-  if (argc < 2) {
-    Usage(stderr);
-    return 2;
-  }
+  vq_cli_init("xpcmd");
+  static const struct option kLong[] = {VQ_CLI_STANDARD_OPTIONS, {nullptr, 0, nullptr, 0}};
+  int c;
+  while ((c = vq_cli_getopt(argc, argv, "+h", kLong)) != -1) return vq_cli_common_option(c, argv, kHelp);
+  if (optind >= argc) return vq_cli_usage_error("no database named");
+  const char *database = argv[optind];
+  // The SNAPI library sits in the program directory, or beside the other
+  // libraries of an installed program.
   const std::string path = vqwin::ProgramDirectory() + "/libxwsnlr32.so";
   void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) lib = dlopen("libxwsnlr32.so", RTLD_NOW | RTLD_LOCAL);
   Api api;
   if (lib == nullptr || !Bind(lib, api)) {
-    std::fprintf(stderr, "xpcmd: cannot load %s\n", path.c_str());
+    vq_cli_error(path.c_str(), "cannot load the Express library");
     return 2;
   }
   if (api.SnTaskInit("xpcmd", nullptr, 0, 0, 0) == 0) {
-    std::fprintf(stderr, "xpcmd: the SNAPI task does not start\n");
+    vq_cli_error(nullptr, "the SNAPI task does not start");
     return 2;
   }
   const SnHandle server = api.SnOpen(nullptr, 0, nullptr, 0);
   if (server == 0) {
-    std::fprintf(stderr, "xpcmd: the local server does not open\n");
+    vq_cli_error(nullptr, "the local server does not open");
     return 2;
   }
   // The database name and password travel as quoted texts.
@@ -134,16 +151,13 @@ int main(int argc, char **argv) {
     for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
     return out + "'";
   };
-  std::string attach = "database attach " + quoted(argv[1]) + " first ro";
+  std::string attach = "database attach " + quoted(database) + " first ro";
   if (const char *password = std::getenv("XPCMD_PASSWORD"); password != nullptr && *password != '\0')
     attach += " " + quoted(password);
-  if (!Run(api, server, attach, false)) {
-    std::fprintf(stderr, "xpcmd: cannot attach %s\n", argv[1]);
-    return 1;
-  }
+  if (!Run(api, server, attach, false)) return vq_cli_error(database, "cannot attach the database");
   bool ok = true;
-  if (argc > 2) {
-    for (int i = 2; i < argc; ++i) ok = Run(api, server, argv[i], true) && ok;
+  if (optind + 1 < argc) {
+    for (int i = optind + 1; i < argc; ++i) ok = Run(api, server, argv[i], true) && ok;
   } else {
     char line[4096];
     while (std::fgets(line, sizeof line, stdin) != nullptr) {

@@ -39,29 +39,51 @@
 #include "ZRDatagrid.h"
 #include "ZRDimensionList.h"
 #include "ZRServerAPI.h"
+#include "vqcli.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: zrbind [--cube NAME] [--tree DIMENSION] [--axes [--mode reporter|explorer]] [--queries] REPORT.zrx\n"
+const char kHelp[] =
+    "usage: zrbind [--cube NAME] [--tree DIMENSION] [--axes [--mode reporter|explorer]]\n"
+    "              [--queries] REPORT.zrx\n"
     "       zrbind --cube NAME --tree DIMENSION\n"
+    "\n"
     "Binds the names a saved report refers to to the cube and prints, one line\n"
     "each, what every saved category and level is bound to, then the context of\n"
-    "every entry of the dimension line. --cube opens NAME instead of the report's cube.\n"
-    "--tree prints the hierarchy of the dimension named DIMENSION, one category a\n"
-    "line (name, label, id), indented by depth; children of another drill path\n"
-    "are marked \"alternate\".\n"
-    "--axes prints each axis's members after binding: axis, index, depth,\n"
-    "qualified label, cube id and hide code; --mode switches the report to\n"
-    "reporter or explorer mode first.\n"
-    "--queries runs the report's saved queries against the cube and prints each\n"
-    "(key, kind, state, result count, name) with the categories it found (id, label).\n";
+    "every entry of the dimension line.\n"
+    "\n"
+    "  -c, --cube NAME       opens NAME instead of the report's cube\n"
+    "  -t, --tree DIMENSION  prints the hierarchy of DIMENSION, one category a line\n"
+    "                        (name, label, id), indented by depth; children of\n"
+    "                        another drill path are marked \"alternate\"\n"
+    "  -a, --axes            prints each axis's members after binding: axis, index,\n"
+    "                        depth, qualified label, cube id and hide code\n"
+    "  -m, --mode MODE       with --axes: switches the report to reporter or\n"
+    "                        explorer mode first\n"
+    "  -q, --queries         runs the report's saved queries against the cube and\n"
+    "                        prints each (key, kind, state, result count, name) with\n"
+    "                        the categories it found (id, label)\n"
+    "  -h, --help            show this text\n"
+    "      --version         show the version\n"
+    "\n"
+    "Examples:\n"
+    "  zrbind DATA/reports/explorer.zrx\n"
+    "  zrbind --cube sales --tree Products\n"
+    "  (DATA is data/ in the program directory, see VQ_HOME below)\n"
+    "\n"
+    "Exit status: 0 bound and printed, 1 the report or cube cannot be read or bound\n"
+    "(the reason on standard error), 2 usage error.\n"
+    "\n"
+    "Environment:\n"
+    VQ_CLI_CUBE_ENV_HELP VQ_CLI_HOME_HELP;
+
+// The report read, or the cube named without one: the file of messages.
+const char *g_file = nullptr;
 
 int Fail(const std::string &text) {
   std::string line = text;
   while (!line.empty() && line.back() == '\n') line.pop_back();
-  std::fprintf(stderr, "zrbind: %s\n", line.c_str());
-  return 1;
+  return vq_cli_error(g_file, "%s", line.c_str());
 }
 
 void PrintSavedNames(CXMLElement *pDataPool, CDGNamePool &pool) {
@@ -189,23 +211,27 @@ void PrintQueries(CMainDoc &doc) {
 int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAxes, const char *pszMode,
          BOOL bQueries) {
   std::ifstream in(pszPath, std::ios::binary);
-  if (!in) return Fail(std::string(pszPath) + ": the file cannot be opened");
+  if (!in) return Fail("the file cannot be opened");
   std::stringstream text;
   text << in.rdbuf();
   CXMLDocument xml;
   CXMLTextSource source(text.str().c_str());
-  if (!xml.Parse(source)) return Fail(std::string(pszPath) + ": not a valid zrx report");
+  if (!xml.Parse(source)) return Fail("not a valid zrx report");
   CXMLElement *pReport = xml.FindElement("Document.VorquayReport");
-  if (!pReport) return Fail(std::string(pszPath) + ": not a valid zrx report (no Document.VorquayReport)");
+  if (!pReport) return Fail("not a valid zrx report (no Document.VorquayReport)");
 
   CZRServerAPI::StartClient();
   auto doc = std::make_unique<CMainDoc>();
   CZRDatagrid *pGrid = doc->GetDatagrid();
   if (pszCube) pGrid->GetSession()->SetConnectString(pszCube);
-  doc->m_bLoadingOrSaving = 1;
-  pGrid->GetNamePool()->ReadXml(pReport);
-  pGrid->ReadReportSettings(pReport);
-  doc->m_bLoadingOrSaving = 0;
+  if (bAxes) {
+    doc->LoadReport(pszPath);  // as a conversion loads it: the sets fill their places
+  } else {
+    doc->m_bLoadingOrSaving = 1;
+    pGrid->GetNamePool()->ReadXml(pReport);
+    pGrid->ReadReportSettings(pReport);
+    doc->m_bLoadingOrSaving = 0;
+  }
   if (bQueries) {
     PrintQueries(*doc);
     if (!bAxes) return 0;
@@ -227,54 +253,38 @@ int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAx
 }  // namespace
 
 int main(int argc, char **argv) {
+  vq_cli_init("zrbind");
+  static const struct option kLong[] = {{"cube", required_argument, nullptr, 'c'},
+                                        {"tree", required_argument, nullptr, 't'},
+                                        {"axes", no_argument, nullptr, 'a'},
+                                        {"mode", required_argument, nullptr, 'm'},
+                                        {"queries", no_argument, nullptr, 'q'},
+                                        VQ_CLI_STANDARD_OPTIONS,
+                                        {nullptr, 0, nullptr, 0}};
   const char *pszCube = nullptr, *pszPath = nullptr, *pszTree = nullptr, *pszMode = nullptr;
   BOOL bAxes = 0, bQueries = 0;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--cube") == 0) {
-      if (++i == argc) {
-        std::fputs(kUsage, stderr);
-        return Fail("--cube needs a cube name");
-      }
-      pszCube = argv[i];
-    } else if (std::strcmp(argv[i], "--tree") == 0) {
-      if (++i == argc) {
-        std::fputs(kUsage, stderr);
-        return Fail("--tree needs a dimension name");
-      }
-      pszTree = argv[i];
-    } else if (std::strcmp(argv[i], "--axes") == 0) {
-      bAxes = 1;
-    } else if (std::strcmp(argv[i], "--queries") == 0) {
-      bQueries = 1;
-    } else if (std::strcmp(argv[i], "--mode") == 0) {
-      if (++i == argc || (std::strcmp(argv[i], "reporter") != 0 && std::strcmp(argv[i], "explorer") != 0)) {
-        std::fputs(kUsage, stderr);
-        return Fail("--mode needs reporter or explorer");
-      }
-      pszMode = argv[i];
-    } else if (!pszPath && argv[i][0] != '-') {
-      pszPath = argv[i];
-    } else {
-      std::fprintf(stderr, "zrbind: unexpected argument %s\n%s", argv[i], kUsage);
-      return 1;
+  int c;
+  while ((c = vq_cli_getopt(argc, argv, "c:t:am:qh", kLong)) != -1) {
+    switch (c) {
+      case 'c': pszCube = optarg; break;
+      case 't': pszTree = optarg; break;
+      case 'a': bAxes = 1; break;
+      case 'q': bQueries = 1; break;
+      case 'm':
+        if (std::strcmp(optarg, "reporter") != 0 && std::strcmp(optarg, "explorer") != 0)
+          return vq_cli_usage_error("unknown mode '%s' (reporter or explorer)", optarg);
+        pszMode = optarg;
+        break;
+      default: return vq_cli_common_option(c, argv, kHelp);
     }
   }
-  if (pszMode && !bAxes) {
-    std::fputs(kUsage, stderr);
-    return Fail("--mode goes with --axes");
-  }
-  if ((bAxes || bQueries) && !pszPath) {
-    std::fputs(kUsage, stderr);
-    return Fail(bAxes ? "--axes needs a report" : "--queries needs a report");
-  }
-  if (!pszPath && !(pszTree && pszCube)) {
-    std::fputs(kUsage, stderr);
-    return pszTree ? Fail("--tree needs --cube NAME or a report") : 1;
-  }
+  if (optind < argc) pszPath = argv[optind++];
+  if (optind < argc) return vq_cli_usage_error("unexpected argument '%s'", argv[optind]);
+  if (pszMode && !bAxes) return vq_cli_usage_error("--mode goes with --axes");
+  if ((bAxes || bQueries) && !pszPath) return vq_cli_usage_error(bAxes ? "--axes needs a report" : "--queries needs a report");
+  if (!pszPath && !(pszTree && pszCube))
+    return vq_cli_usage_error(pszTree ? "--tree needs --cube NAME or a report" : "no report named");
+  g_file = pszPath ? pszPath : pszCube;
   try {
     return pszPath ? Bind(pszCube, pszPath, pszTree, bAxes, pszMode, bQueries) : Tree(pszCube, pszTree);
   } catch (const CString &text) {

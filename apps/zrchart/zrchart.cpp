@@ -35,12 +35,40 @@
 #include "ReportLoad.h"
 #include "VZBase.h"
 #include "ZRServerAPI.h"
+#include "vqcli.h"
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr char kHelp[] =
     "usage: zrchart --sample TYPE [--size WxH] OUT.bmp\n"
-    "       zrchart [--cube NAME] [--size WxH] REPORT.zrx OUTDIR";
+    "       zrchart [--cube NAME] [--size WxH] REPORT.zrx OUTDIR\n"
+    "\n"
+    "Draws the sample chart of TYPE (Pie, 3DBar, SimpleBar, Clustered, Stacked,\n"
+    "SimpleLine, MultiLine, Correlation, Scatter) into a BMP file, 640x480 unless\n"
+    "--size says otherwise; or every chart of a report, from its cube, into OUTDIR:\n"
+    "one NN-Type.bmp per chart frame at the frame's size, one NN-Type-K.bmp per tile\n"
+    "of a compound chart. Each image gives one line: its number, type, rows and\n"
+    "columns, data range, scale, frame and file.\n"
+    "\n"
+    "  -s, --sample TYPE  draws the sample chart of TYPE without a report\n"
+    "  -c, --cube NAME    draws the report from cube NAME instead of its own\n"
+    "      --size WxH     the image size in pixels (1x1 to 8192x8192)\n"
+    "  -h, --help         show this text\n"
+    "      --version      show the version\n"
+    "\n"
+    "Examples:\n"
+    "  zrchart --sample Clustered /tmp/clustered.bmp\n"
+    "  zrchart DATA/reports/sales-charts.zrx /tmp/charts\n"
+    "  (DATA is data/ in the program directory, see VQ_HOME below)\n"
+    "\n"
+    "Exit status: 0 drawn, 1 nothing drawn (a report without charts, or an image\n"
+    "not written), 2 usage error or no report named, 3 no output folder named,\n"
+    "6 the report failed (the reason on standard error), 7 a logon is needed.\n"
+    "\n"
+    "Environment:\n"
+    VQ_CLI_CUBE_ENV_HELP VQ_CLI_HOME_HELP;
+// Nothing drawn: a report without charts, an image not written.
+constexpr int kNothingDrawn = 1;
 // The converter's statuses.
 constexpr int kNoReport = 2;
 constexpr int kNoFolder = 3;
@@ -65,7 +93,6 @@ struct Arguments {
   int nHeight = 480;
   bool bSize = false;
   std::vector<const char *> operands;
-  bool bHelp = false;
 };
 
 int ChartTypeOf(const char *name) {
@@ -79,7 +106,7 @@ bool ReadSide(const char *text, const char *end, int &side) {
   errno = 0;
   char *stop = nullptr;
   const long value = std::strtol(text, &stop, 10);
-  if (errno || stop != end || value > kMaxSide) return false;
+  if (errno || stop != end || value < 1 || value > kMaxSide) return false;
   side = int(value);
   return true;
 }
@@ -89,30 +116,47 @@ bool ReadSize(const char *text, int &width, int &height) {
   return x && ReadSide(text, x, width) && ReadSide(x + 1, x + std::strlen(x), height);
 }
 
-bool Parse(int argc, char **argv, Arguments &args) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      args.bHelp = true;
-    } else if (arg == "--sample" && i + 1 < argc && !args.pszType) {
-      args.pszType = argv[++i];
-      args.nType = ChartTypeOf(args.pszType);
-      if (!args.nType) return false;
-    } else if (arg == "--cube" && i + 1 < argc && !args.pszCube) {
-      args.pszCube = argv[++i];
-    } else if (arg == "--size" && i + 1 < argc) {
-      if (!ReadSize(argv[++i], args.nWidth, args.nHeight)) return false;
-      args.bSize = true;
-    } else if (arg.empty() || arg[0] == '-' || args.operands.size() == 2) {
-      return false;
-    } else {
-      args.operands.push_back(argv[i]);
+// 0 to go on, -1 after --help or --version, else the exit status.
+int Parse(int argc, char **argv, Arguments &args) {
+  static const struct option kLong[] = {{"sample", required_argument, nullptr, 's'},
+                                        {"cube", required_argument, nullptr, 'c'},
+                                        {"size", required_argument, nullptr, 'S'},
+                                        VQ_CLI_STANDARD_OPTIONS,
+                                        {nullptr, 0, nullptr, 0}};
+  int c;
+  while ((c = vq_cli_getopt(argc, argv, "s:c:h", kLong)) != -1) {
+    switch (c) {
+      case 's':
+        if (args.pszType) return vq_cli_usage_error("--sample given twice");
+        args.pszType = optarg;
+        args.nType = ChartTypeOf(optarg);
+        if (!args.nType) return vq_cli_usage_error("unknown chart type '%s'", optarg);
+        break;
+      case 'c':
+        if (args.pszCube) return vq_cli_usage_error("--cube given twice");
+        args.pszCube = optarg;
+        break;
+      case 'S':
+        if (!ReadSize(optarg, args.nWidth, args.nHeight))
+          return vq_cli_usage_error("bad size '%s' (1x1 to %ldx%ld)", optarg, kMaxSide, kMaxSide);
+        args.bSize = true;
+        break;
+      default: {
+        int status = vq_cli_common_option(c, argv, kHelp);
+        return status == 0 ? -1 : status;
+      }
     }
   }
-  if (args.bHelp) return true;
+  for (int i = optind; i < argc; ++i) {
+    if (args.operands.size() == 2) return vq_cli_usage_error("unexpected argument '%s'", argv[i]);
+    args.operands.push_back(argv[i]);
+  }
   // The sample draws without a report: one output file and no cube.
-  if (args.pszType) return args.operands.size() == 1 && !args.pszCube;
-  return true;
+  if (args.pszType) {
+    if (args.pszCube) return vq_cli_usage_error("--sample draws without a cube");
+    if (args.operands.size() != 1) return vq_cli_usage_error("--sample takes one output file");
+  }
+  return 0;
 }
 
 // Doubles as the line gives them.
@@ -170,10 +214,7 @@ int Draw(const Arguments &args) {
   GetMainApp().InitConversion();
   SetConversionInProgress(0);
   std::unique_ptr<CVZBase> chart(CreateChart(args.nType, nullptr, kSampleRows, kSampleCols, 1, 1, 0));
-  if (!chart || !chart->GetGraph()) {
-    std::fprintf(stderr, "zrchart: the %s chart could not be made\n", args.pszType);
-    return 1;
-  }
+  if (!chart || !chart->GetGraph()) return vq_cli_error(pszOut, "the %s chart could not be made", args.pszType);
   double scaleLow = 0.0, scaleHigh = 0.0;
   chart->GetScaleBounds(0, scaleLow, scaleHigh);
   CImageDC dc(pszOut);
@@ -187,10 +228,7 @@ int Draw(const Arguments &args) {
   std::printf("%s\n", DescribeImage("1", args.pszType, *chart, bScaleRead, dc).c_str());
 
   // A drawing that should have given an image and did not is a failure.
-  if (!dc.IsWritten() && args.nWidth > 0 && args.nHeight > 0) {
-    std::fprintf(stderr, "zrchart: %s: no image written\n", pszOut);
-    return 1;
-  }
+  if (!dc.IsWritten()) return vq_cli_error(pszOut, "no image written");
   return 0;
 }
 
@@ -199,6 +237,7 @@ int Draw(const Arguments &args) {
 // A drawing failure of the report road; its text goes to standard error.
 struct DrawFailure {
   std::string text;
+  std::string file;  // the file it concerns; empty: the report
 };
 
 // Hands each bitmap the chart section exports to an image file of its own,
@@ -259,7 +298,7 @@ void DrawSingleChart(CDataScrollFrame &frame, CVZBase &chart, const Arguments &a
   const bool bScaleRead = dc.IsWritten() || low != scaleLow || high != scaleHigh;
   drawn.lines.push_back(DescribeImage(number, pszType, chart, bScaleRead, dc));
   if (!dc.IsWritten() && chart.IsVisible() && rect.Width() > 0 && rect.Height() > 0)
-    throw DrawFailure{dc.GetPath() + ": no image written"};
+    throw DrawFailure{"no image written", dc.GetPath()};
 }
 
 // A compound chart as its frame draws it: labels (which give nothing on
@@ -271,7 +310,7 @@ void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &ar
   // A tile's data and output are its own when the bitmap is taken; its
   // scale is read back after the export, so its line waits for the next
   // tile or the end.
-  std::string data, output, failure;
+  std::string data, output, failure, failedFile;
   auto flush = [&] {
     if (data.empty()) return;
     drawn.lines.push_back(data + DescribeScale(chart, true) + output);
@@ -280,23 +319,25 @@ void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &ar
   CTileImagesDC dc(stem, [&](const CImageDC &tile) {
     flush();
     if (tile.IsWritten()) drawn.images.push_back(tile.GetPath());
-    if (!tile.IsWritten() && failure.empty()) failure = tile.GetPath() + ": no image written";
+    if (!tile.IsWritten() && failure.empty()) failure = "no image written", failedFile = tile.GetPath();
     data = DescribeData(number, pszType, chart);
     output = DescribeOutput(chart, tile);
   });
   frame.DrawFrame(&dc, rect);
   flush();
-  if (!failure.empty()) throw DrawFailure{failure};
+  if (!failure.empty()) throw DrawFailure{failure, failedFile};
+}
+
+int NoCharts(const Arguments &args) {
+  vq_cli_error(args.operands[0], "the report has no charts to draw");
+  return kNothingDrawn;
 }
 
 // Draws every chart frame into `drawn`.
 int DrawReport(const Arguments &args, Drawn &drawn) {
-  if (args.operands.empty()) {
-    std::fprintf(stderr, "%s\n", kUsage);
-    return kNoReport;
-  }
+  if (args.operands.empty()) return vq_cli_usage_error("no report named");
   if (args.operands.size() < 2) {
-    std::fprintf(stderr, "zrchart: no output folder named\n");
+    vq_cli_usage_error("no output folder named");
     return kNoFolder;
   }
   WORD connection = 0;
@@ -305,11 +346,10 @@ int DrawReport(const Arguments &args, Drawn &drawn) {
   const std::filesystem::path folder(args.operands[1]);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder))
-    throw DrawFailure{folder.string() + ": the folder cannot be made"};
+  if (error || !std::filesystem::is_directory(folder)) throw DrawFailure{"the folder cannot be made", folder.string()};
 
   CMainView *pView = document->GetMainView();
-  if (!pView || !pView->GetPageFrames()) return 0;
+  if (!pView || !pView->GetPageFrames()) return NoCharts(args);
   int n = 0;
   for (CFrame *pFrame : ListedFrames(pView->GetPageFrames()->GetFrames())) {
     if (!pFrame->IsChartFrame()) continue;
@@ -323,12 +363,13 @@ int DrawReport(const Arguments &args, Drawn &drawn) {
     else
       DrawSingleChart(frame, *pChart, args, number, stem, drawn);
   }
-  return 0;
+  return n == 0 ? NoCharts(args) : 0;
 }
 
 // The report road's failures as the converter gives them.
-int ReportFailure(const char *pszText) {
-  std::fprintf(stderr, "zrchart: %s\n", pszText && *pszText ? pszText : "the report could not be drawn");
+int ReportFailure(const Arguments &args, const char *pszText, const std::string &file = {}) {
+  vq_cli_error(file.empty() ? args.operands[0] : file.c_str(), "%s",
+               pszText && *pszText ? pszText : "the report could not be drawn");
   return kFailed;
 }
 
@@ -336,22 +377,22 @@ int TryReport(const Arguments &args, Drawn &drawn) {
   try {
     return DrawReport(args, drawn);
   } catch (const DrawFailure &failure) {
-    return ReportFailure(failure.text.c_str());
+    return ReportFailure(args, failure.text.c_str(), failure.file);
   } catch (CMDCException *e) {
     std::unique_ptr<CMDCException> owned(e);
-    ReportFailure(owned->m_text);
+    ReportFailure(args, owned->m_text);
     return owned->m_code == MDC_LOGON_NEEDED ? kLogonNeeded : kFailed;
   } catch (CException *e) {
     e->Delete();
-    return ReportFailure(nullptr);
+    return ReportFailure(args, nullptr);
   } catch (const CString &text) {
-    return ReportFailure(text);
+    return ReportFailure(args, text);
   } catch (const char *text) {
-    return ReportFailure(text);
+    return ReportFailure(args, text);
   } catch (const std::exception &e) {
-    return ReportFailure(e.what());
+    return ReportFailure(args, e.what());
   } catch (...) {
-    return ReportFailure(nullptr);
+    return ReportFailure(args, nullptr);
   }
 }
 
@@ -371,30 +412,16 @@ int RunReport(const Arguments &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  vq_cli_init("zrchart");
   Arguments args;
-  if (!Parse(argc, argv, args)) {
-    std::fprintf(stderr, "%s\n", kUsage);
-    return kNoReport;
-  }
-  if (args.bHelp) {
-    std::printf("%s\n", kUsage);
-    std::printf("Draws the sample chart of TYPE (Pie, 3DBar, SimpleBar, Clustered, Stacked, SimpleLine,\n"
-                "MultiLine, Correlation, Scatter) into a BMP file, %dx%d unless --size says otherwise;\n"
-                "or every chart of a report, from its cube (--cube names another), into OUTDIR: one\n"
-                "NN-Type.bmp per chart frame at the frame's size (--size overrides), one NN-Type-K.bmp\n"
-                "per tile of a compound chart.\n"
-                "Exit status: 0 drawn, 2 no report named, 3 no output folder named, 6 failed,\n"
-                "7 a logon is needed.\n",
-                640, 480);
-    return 0;
-  }
+  if (int status = Parse(argc, argv, args)) return status < 0 ? 0 : status;
   if (!args.pszType) return RunReport(args);
   try {
     return Draw(args);
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "zrchart: %s\n", e.what());
+    vq_cli_error(args.operands.front(), "%s", e.what());
   } catch (...) {
-    std::fprintf(stderr, "zrchart: the chart could not be drawn\n");
+    vq_cli_error(args.operands.front(), "the chart could not be drawn");
   }
   return 1;
 }

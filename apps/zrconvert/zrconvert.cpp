@@ -1,47 +1,53 @@
 // zrconvert: converts a saved report between reporter and explorer mode
 // through the report converter library.
 //
-// zrconvert [--cube NAME] [--mode reporter|explorer]
-//           [--user NAME --password-file FILE] SOURCE.zrx DEST.zrx
-//
 // The exit status is the converter's result: 0 converted (or already in the
-// requested mode: then DEST is not written), 2 no source, 3 no destination,
-// 6 failed, 7 a logon is needed. Usage errors exit with 64 and touch nothing.
+// requested mode: then DEST is not written), 2 no source (or a usage error),
+// 3 no destination, 6 failed, 7 a logon is needed; 1 when the password file
+// cannot be read.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ReportConverter.h"
+#include "vqcli.h"
 
 namespace {
 
-constexpr int kUsageError = 64;
-constexpr int kInputError = 66;
-
-const char kUsage[] =
-    "Usage: zrconvert [--cube NAME] [--mode reporter|explorer]\n"
+const char kHelp[] =
+    "usage: zrconvert [--cube NAME] [--mode reporter|explorer]\n"
     "                 [--user NAME --password-file FILE] SOURCE.zrx DEST.zrx\n"
     "\n"
     "Converts a saved report to the requested mode and writes it to DEST.\n"
     "Without --mode the report is switched to the other mode. A report already\n"
-    "in the requested mode is left alone and DEST is not written.\n"
+    "in the requested mode is left alone and DEST is not written; a failed\n"
+    "conversion never leaves a half-written DEST.\n"
     "\n"
-    "  --cube NAME           the cube the report is bound to (a path or a\n"
-    "                        remote connection string)\n"
-    "  --mode MODE           reporter or explorer\n"
-    "  --user NAME           the user to log on to the cube as\n"
-    "  --password-file FILE  the user's password, the first line of FILE\n"
-    "                        (\"-\" reads it from standard input)\n"
-    "  --help                show this text\n"
+    "  -c, --cube NAME           the cube the report is bound to (default: the one\n"
+    "                            the report names; a cube name or a path on the\n"
+    "                            cube search path)\n"
+    "  -m, --mode MODE           reporter or explorer\n"
+    "  -u, --user NAME           the user to log on to the cube as\n"
+    "  -p, --password-file FILE  the user's password, the first line of FILE\n"
+    "                            (\"-\" reads it from standard input)\n"
+    "  -h, --help                show this text\n"
+    "      --version             show the version\n"
     "\n"
-    "Exit status: 0 converted, 2 no source, 3 no destination, 6 failed,\n"
-    "7 a logon is needed, 64 usage error.\n";
+    "Example (the sample explorer report to reporter mode):\n"
+    "  zrconvert --mode reporter DATA/reports/explorer.zrx /tmp/reporter.zrx\n"
+    "  (DATA is data/ in the program directory, see VQ_HOME below)\n"
+    "\n"
+    "Exit status: 0 converted (or already in the mode), 1 the password file cannot\n"
+    "be read, 2 usage error or no source, 3 no destination, 6 the conversion failed\n"
+    "(the converter's message on standard error), 7 a logon is needed.\n"
+    "\n"
+    "Environment:\n"
+    VQ_CLI_CUBE_ENV_HELP VQ_CLI_HOME_HELP;
 
 struct Options {
   std::string cube;
@@ -49,50 +55,35 @@ struct Options {
   std::optional<std::string> user;
   std::optional<std::string> passwordFile;
   std::vector<std::string> operands;
-  bool help = false;
 };
 
-int UsageError(const char *problem, const std::string &detail) {
-  std::fprintf(stderr, "zrconvert: %s%s\n%s", problem, detail.c_str(), kUsage);
-  return kUsageError;
-}
-
-// 0, or the exit status of a usage error.
+// 0 to go on, -1 after --help or --version, else the exit status.
 int Parse(int argc, char **argv, Options &options) {
-  bool optionsEnd = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-      options.operands.push_back(arg);
-      continue;
+  static const struct option kLong[] = {{"cube", required_argument, nullptr, 'c'},
+                                        {"mode", required_argument, nullptr, 'm'},
+                                        {"user", required_argument, nullptr, 'u'},
+                                        {"password-file", required_argument, nullptr, 'p'},
+                                        VQ_CLI_STANDARD_OPTIONS,
+                                        {nullptr, 0, nullptr, 0}};
+  int c;
+  while ((c = vq_cli_getopt(argc, argv, "c:m:u:p:h", kLong)) != -1) {
+    switch (c) {
+      case 'c': options.cube = optarg; break;
+      case 'm': options.mode = optarg; break;
+      case 'u': options.user = std::string(optarg); break;
+      case 'p': options.passwordFile = std::string(optarg); break;
+      default: {
+        int status = vq_cli_common_option(c, argv, kHelp);
+        return status == 0 ? -1 : status;
+      }
     }
-    if (arg == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    if (arg == "--help") {
-      options.help = true;
-      continue;
-    }
-    std::string *target = arg == "--cube"    ? &options.cube
-                          : arg == "--mode" ? &options.mode
-                                            : nullptr;
-    std::optional<std::string> *optionalTarget = arg == "--user"            ? &options.user
-                                                 : arg == "--password-file" ? &options.passwordFile
-                                                                            : nullptr;
-    if (!target && !optionalTarget) return UsageError("unknown option ", arg);
-    if (i + 1 >= argc) return UsageError("missing value of ", arg);
-    if (target)
-      *target = argv[++i];
-    else
-      *optionalTarget = std::string(argv[++i]);
   }
-  if (options.help) return 0;
+  for (int i = optind; i < argc; ++i) options.operands.push_back(argv[i]);
   if (!options.mode.empty() && options.mode != "reporter" && options.mode != "explorer")
-    return UsageError("unknown mode ", options.mode);
-  if (options.operands.size() > 2) return UsageError("unexpected argument ", options.operands[2]);
+    return vq_cli_usage_error("unknown mode '%s' (reporter or explorer)", options.mode.c_str());
+  if (options.operands.size() > 2) return vq_cli_usage_error("unexpected argument '%s'", options.operands[2].c_str());
   if (options.user.has_value() != options.passwordFile.has_value())
-    return UsageError("--user and --password-file go together", "");
+    return vq_cli_usage_error("--user and --password-file go together");
   return 0;
 }
 
@@ -114,24 +105,72 @@ bool ReadPassword(const std::string &file, std::string &password) {
   return true;
 }
 
+// The converter writes its messages to standard error itself. While it
+// runs, standard error is a stream that writes each line with the program
+// and the source file in front, so that the messages read as every other
+// host's; empty lines are dropped.
+struct PrefixedLines {
+  FILE *target;
+  std::string prefix;
+  std::string pending;
+};
+
+ssize_t WritePrefixed(void *cookie, const char *data, size_t size) {
+  auto *lines = static_cast<PrefixedLines *>(cookie);
+  lines->pending.append(data, size);
+  size_t end;
+  while ((end = lines->pending.find('\n')) != std::string::npos) {
+    if (end > 0) std::fprintf(lines->target, "%s%.*s\n", lines->prefix.c_str(), int(end), lines->pending.data());
+    lines->pending.erase(0, end + 1);
+  }
+  return ssize_t(size);
+}
+
+int ClosePrefixed(void *cookie) {
+  auto *lines = static_cast<PrefixedLines *>(cookie);
+  if (!lines->pending.empty()) std::fprintf(lines->target, "%s%s\n", lines->prefix.c_str(), lines->pending.c_str());
+  lines->pending.clear();
+  return 0;
+}
+
+// Restores standard error however the conversion ends.
+class PrefixedStderr {
+public:
+  explicit PrefixedStderr(const std::string &file) : m_lines{stderr, std::string(vq_cli_program()) + ": " + file + ": ", {}} {
+    cookie_io_functions_t io{nullptr, WritePrefixed, nullptr, ClosePrefixed};
+    if (FILE *stream = fopencookie(&m_lines, "w", io)) {
+      setvbuf(stream, nullptr, _IOLBF, 0);
+      m_saved = stderr;
+      stderr = stream;
+    }
+  }
+  ~PrefixedStderr() {
+    if (!m_saved) return;
+    FILE *stream = stderr;
+    stderr = m_saved;
+    std::fclose(stream);
+  }
+  PrefixedStderr(const PrefixedStderr &) = delete;
+  PrefixedStderr &operator=(const PrefixedStderr &) = delete;
+
+private:
+  PrefixedLines m_lines;
+  FILE *m_saved = nullptr;
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  vq_cli_init("zrconvert");
   Options options;
-  if (int status = Parse(argc, argv, options)) return status;
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (int status = Parse(argc, argv, options)) return status < 0 ? 0 : status;
 
   Credentials credentials;
   Credentials *logon = nullptr;
   if (options.user) {
     std::string password;
-    if (!ReadPassword(*options.passwordFile, password)) {
-      std::fprintf(stderr, "zrconvert: cannot read the password file %s\n", options.passwordFile->c_str());
-      return kInputError;
-    }
+    if (!ReadPassword(*options.passwordFile, password))
+      return vq_cli_error(options.passwordFile->c_str(), "cannot read the password file");
     credentials.SetSlot(CRED_LOGON_USER, options.user->c_str());
     credentials.SetSlot(CRED_LOGON_PASSWORD, password.c_str());
     std::fill(password.begin(), password.end(), '\0');
@@ -146,16 +185,17 @@ int main(int argc, char **argv) {
 
   CReportConverter converter;
   WORD connection = 0;
+  ULONG result = 6;
   try {
-    ULONG result = converter.ConvertReport(source.empty() ? nullptr : source.data(),
-                                           destination.empty() ? nullptr : destination.data(),
-                                           CString(options.cube.c_str()), CString(options.mode.c_str()),
-                                           connection, logon);
-    if (result == 2) std::fprintf(stderr, "zrconvert: no source report given\n");
-    if (result == 3) std::fprintf(stderr, "zrconvert: no destination file given\n");
-    return int(result);
+    PrefixedStderr prefixed(operands.empty() ? std::string("-") : operands[0]);
+    result = converter.ConvertReport(source.empty() ? nullptr : source.data(),
+                                     destination.empty() ? nullptr : destination.data(),
+                                     CString(options.cube.c_str()), CString(options.mode.c_str()), connection, logon);
   } catch (const CString &text) {
-    std::fprintf(stderr, "zrconvert: %s\n", (const char *)text);
+    vq_cli_error(operands.empty() ? nullptr : operands[0].c_str(), "%s", static_cast<const char *>(text));
     return 6;
   }
+  if (result == 2) vq_cli_usage_error("no source report given");
+  if (result == 3) vq_cli_usage_error("no destination file given");
+  return int(result);
 }

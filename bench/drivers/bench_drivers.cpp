@@ -7,6 +7,12 @@
 //   - through the data server's own cube source over the cube file;
 //   - and, as the anchor, as one GROUP BY of SQLite over the facts.
 // Every result is checked equal to the anchor's before anything is timed.
+//
+// Beside them the road a report's cells take (BM_XQuery): one zrdsXQuery
+// through libzrds32, one cell program per cell, of every product leaf by
+// every country leaf and Revenue, on the sample cube and on the generated
+// one, each read directly and through each driver. Every driver's answer is
+// checked equal to the direct cube's before anything is timed.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -22,11 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchOpen.h"
 #include "CubeSource.h"
 #include "DriverSource.h"
 #include "GenCube.h"
 #include "ZrdsDriver.h"
 #include "progdir.h"
+#include "zrds32.h"
 
 namespace {
 
@@ -66,6 +74,8 @@ struct Setup {
     if (!error.empty()) Die(error);
     std::ofstream(cubes / "big-odbo.zdc") << "[Driver]\nLibrary=zrdsbw32\nOpenName=OLE DB for OLAP;localhost;MSOLAP;CATALOG=big;CUBE=Sales\n";
     std::ofstream(cubes / "big-express.zdc") << "[Driver]\nLibrary=zrdsxp32\nOpenName=Express;Personal Express (local);big\n";
+    for (const char *sample : {"sales.mdc", "sales-odbo.zdc", "sales-express.zdc"})
+      fs::copy_file(bin / "data/cubes" / sample, cubes / sample);
     for (const char *lib : {"libzrdsbw32.so", "libzrdsxp32.so", "libolapprov.so", "libxwsnlr32.so"})
       fs::create_symlink(bin / lib, home / lib);
     std::ofstream(home / "vorquay.ini") << "[Vorquay Server - Express]\nPCXWIN=" << bin.string() << "\n";
@@ -345,11 +355,152 @@ void BM_SqliteGroupByAnchor(benchmark::State &state) {
   state.counters["cells"] = double(s.anchor.size());
 }
 
+// The road of a report's cells: one zrdsXQuery through libzrds32 of every
+// product leaf by every country leaf, Revenue, on a cube opened by name. The
+// leaves keep the order of the same cube read directly, found by their
+// texts, so that the answers of every road line up.
+class XQueryRoad {
+ public:
+  // `direct`: the road of the cube read directly, whose leaves give the order;
+  // null for that road itself.
+  XQueryRoad(DWORD client, const std::string &cube, const XQueryRoad *direct) {
+    cube_ = zrdsbench::OpenByName(client, cube.c_str());
+    if (!cube_) Die("the cube " + cube + " does not open");
+    std::vector<DWORD> dims = Ids([&](DWORD *ids, WORD n, WORD *count) { return zrdsGetDimensionList(cube_, ids, n, count); });
+    if (dims.size() != 5) Die("the cube " + cube + " has not the sample cube's dimensions");
+    for (size_t d = 0; d < 4; ++d) context_.push_back(Dimension(dims[d]).rootCategoryId);
+    for (DWORD m : Ids([&](DWORD *ids, WORD n, WORD *count) { return zrdsGetMeasureList(cube_, ids, n, count); }))
+      if (Key(Text(m, ZRDS_TEXT_LONG_LABEL)) == "Revenue") context_.push_back(m);
+    if (context_.size() != 5) Die("the cube " + cube + " has no measure Revenue");
+    context_.push_back(0);
+    for (size_t d : {size_t{1}, size_t{2}}) {
+      std::vector<DWORD> leaves;
+      Leaves(context_[d], leaves);
+      std::vector<DWORD> &ordered = d == 1 ? products_ : countries_;
+      std::vector<std::pair<std::string, std::string>> &keys = d == 1 ? productKeys_ : countryKeys_;
+      if (!direct) {
+        ordered = leaves;
+        for (DWORD id : leaves) keys.emplace_back(Key(Text(id, ZRDS_TEXT_LONG_LABEL)), Key(Text(id, ZRDS_TEXT_NAME)));
+        continue;
+      }
+      std::map<std::string, DWORD> byKey;
+      for (DWORD id : leaves)
+        for (WORD kind : {ZRDS_TEXT_LONG_LABEL, ZRDS_TEXT_NAME}) byKey.emplace(Key(Text(id, kind)), id);
+      for (const auto &[label, name] : d == 1 ? direct->productKeys_ : direct->countryKeys_) {
+        auto it = byKey.find(label);
+        if (it == byKey.end()) it = byKey.find(name);
+        if (it == byKey.end()) Die("the cube " + cube + " has no leaf " + label);
+        ordered.push_back(it->second);
+      }
+    }
+    for (DWORD p : products_)
+      for (DWORD c : countries_) {
+        for (DWORD id : {p, c}) {
+          request_.push_back(28);
+          for (int b = 0; b < 4; ++b) request_.push_back(BYTE(id >> (8 * b)));
+        }
+        request_.insert(request_.end(), {27, 1});
+      }
+    results_.resize(products_.size() * countries_.size());
+  }
+  ~XQueryRoad() { zrdsClose(cube_); }
+
+  const std::vector<ZRDS_RESULT> &Run() {
+    if (zrdsXQuery(cube_, context_.data(), request_.data(), DWORD(request_.size()), DWORD(results_.size()), 0,
+                   results_.data(), 0, 0))
+      Die("the cell request failed");
+    return results_;
+  }
+
+  // The answers of this road against the direct road's, cell by cell; a
+  // division by zero, which neither driver has, is not in this request.
+  void CheckAgainst(XQueryRoad &direct, const std::string &what) {
+    std::vector<ZRDS_RESULT> a = direct.Run(), b = Run();
+    if (a.size() != b.size()) Die(what + ": wrong cell count");
+    size_t values = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      double x = Number(a[i]), y = Number(b[i]);
+      bool same = a[i].status == b[i].status &&
+                  (a[i].status != ZRDS_CELL_VALUE || std::fabs(x - y) <= 1e-6 * std::max(1.0, std::fabs(x)));
+      if (!same) Die(what + ": cell " + std::to_string(i) + " differs from the direct cube's");
+      values += a[i].status == ZRDS_CELL_VALUE;
+    }
+    if (values < a.size() / 2) Die(what + ": too few cells hold values");
+  }
+
+  size_t Cells() const { return results_.size(); }
+
+ private:
+  static double Number(const ZRDS_RESULT &r) {
+    return r.valueType == ZRDS_VALUE_INT32 ? r.value.intValue : r.valueType == ZRDS_VALUE_DOUBLE ? r.value.doubleValue : 0.0;
+  }
+  template <class Call>
+  std::vector<DWORD> Ids(Call &&call) {
+    std::vector<DWORD> ids(4096);
+    WORD n = 0;
+    if (call(ids.data(), WORD(ids.size()), &n)) Die("a list call failed");
+    ids.resize(std::min<size_t>(n, ids.size()));
+    return ids;
+  }
+  ZRDS_DIMENSION Dimension(DWORD id) {
+    ZRDS_DIMENSION d{};
+    if (zrdsGetDimension(cube_, id, &d)) Die("no dimension");
+    return d;
+  }
+  std::string Text(DWORD id, WORD kind) {
+    char buf[512] = "";
+    WORD n = 0;
+    if (zrdsGetTextLength(cube_, id, kind, &n) || zrdsGetText(cube_, id, kind, buf, sizeof buf - 1)) return {};
+    return buf;
+  }
+  void Leaves(DWORD id, std::vector<DWORD> &out) {
+    std::vector<DWORD> children =
+        Ids([&](DWORD *ids, WORD n, WORD *count) { return zrdsGetChildren(cube_, id, ids, n, 1, count); });
+    if (children.empty()) out.push_back(id);
+    for (DWORD c : children) Leaves(c, out);
+  }
+
+  WORD cube_ = 0;
+  std::vector<DWORD> context_, products_, countries_;
+  std::vector<std::pair<std::string, std::string>> productKeys_, countryKeys_;  // long label, name
+  std::vector<BYTE> request_;
+  std::vector<ZRDS_RESULT> results_;
+};
+
+DWORD Client() {
+  TheSetup();
+  static DWORD client = zrdsInitialEx(0, nullptr);
+  if (!client) Die("the data-server client does not start");
+  return client;
+}
+
+// `cube` is "sales" or "big"; `road` "" for the cube read directly, else
+// "-odbo" or "-express".
+void XQuery(benchmark::State &state, const std::string &cube, const std::string &road) {
+  DWORD client = Client();
+  XQueryRoad direct(client, cube, nullptr);
+  std::unique_ptr<XQueryRoad> driven;
+  if (!road.empty()) {
+    driven = std::make_unique<XQueryRoad>(client, cube + road, &direct);
+    driven->CheckAgainst(direct, cube + road);
+  }
+  XQueryRoad &timed = driven ? *driven : direct;
+  for (auto _ : state) benchmark::DoNotOptimize(timed.Run().data());
+  state.counters["cells"] = double(timed.Cells());
+}
+
 BENCHMARK(BM_SqliteGroupByAnchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CubeFileSource)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Driver_zrdsbw32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostingSource_zrdsbw32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Driver_zrdsxp32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostingSource_zrdsxp32)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(XQuery, sample_direct, "sales", "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(XQuery, sample_odbo, "sales", "-odbo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(XQuery, sample_express, "sales", "-express")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(XQuery, big_direct, "big", "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(XQuery, big_odbo, "big", "-odbo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(XQuery, big_express, "big", "-express")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -282,8 +282,6 @@ void FreeAttrLook(Graph *graph) {
         FreeAreaInst(a);
         a = nullptr;
     }
-    FreeLineInst(graph->attr.line3D);
-    graph->attr.line3D = nullptr;
     FitResult &fit = graph->trend.fitResult;
     if (fit.pValues) _FreePtr(fit.pValues, "Com_attr", __LINE__);
     fit = {};

@@ -45,9 +45,24 @@ SeriesField SeriesFieldOf(INT16 code) {
         default: break;
     }
     // bSeriesLine, bConnected, bConnectedBreak, bStep, bStepBreak,
-    // bStepVertFirst, then the nine curve flags from bMeanLine to bMovAvg.
-    if (code >= 97 && code <= 111) return {17, static_cast<UINT16>(1u << (code - 97))};
-    return {-1, 0};
+    // bStepVertFirst, then the nine curve flags bMeanLine, bStdDevLine,
+    // bLinearRegress, bNaturalLogRegress, bNPolyRegress, bExpRegress,
+    // bLogRegress, bBSpline, bMovAvg. The report charts' statistic lines
+    // name theirs by code: 104 linear regression, 106 logarithmic (natural
+    // log) regression, 109 mean, 111 standard deviation.
+    if (code >= 97 && code <= 102) return {17, static_cast<UINT16>(1u << (code - 97))};
+    switch (code) {
+        case 103: return {17, 1u << 12};  // bLogRegress
+        case 104: return {17, 1u << 8};   // bLinearRegress
+        case 105: return {17, 1u << 14};  // bMovAvg
+        case 106: return {17, 1u << 9};   // bNaturalLogRegress
+        case 107: return {17, 1u << 10};  // bNPolyRegress
+        case 108: return {17, 1u << 11};  // bExpRegress
+        case 109: return {17, 1u << 6};   // bMeanLine
+        case 110: return {17, 1u << 13};  // bBSpline
+        case 111: return {17, 1u << 7};   // bStdDevLine
+        default: return {-1, 0};
+    }
 }
 
 int SeriesWord(INT16 code) { return SeriesFieldOf(code).word; }

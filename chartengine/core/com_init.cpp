@@ -243,4 +243,11 @@ INT16 PostInitLook(Graph *graph) {
     return DemoteDataRange(&graph->DLObj);
 }
 
+// The 3D texts of this engine are the eight fixed records of the look and
+// their fonts; the label sets are built afresh in every drawing. No handle,
+// per-text array or label record with a frame copy outlives a drawing, so a
+// load leaves nothing of them to renew.
+INT16 PostInitText3D3(Graph *) { return 0; }
+INT16 PostInitText3DL(Graph *) { return 0; }
+
 }  // extern "C"

@@ -483,13 +483,16 @@ T *Lazy(T *&slot, T *(*alloc)(), bool make) {
     return slot;
 }
 
-// The line slot of each object with one fixed line.
+// The line slot of each object with one fixed line. The 3D objects' lines
+// sit where the 3D drawing reads them (GetObjLineAttr); 275 and 297 share
+// theirs with 565 and 525.
 int LineSlot(INT16 id) {
-    static const INT16 ids[][2] = {{261, 9},  {262, 10}, {271, 11}, {289, 11}, {273, 12}, {274, 13}, {337, 13},
-                                   {275, 14}, {565, 14}, {291, 15}, {292, 16}, {294, 17}, {295, 18}, {297, 19},
-                                   {525, 19}, {298, 20}, {300, 21}, {301, 22}, {303, 23}, {304, 24}, {306, 25},
-                                   {524, 26}, {526, 27}, {549, 28}, {550, 29}, {551, 30}, {564, 31}, {566, 32},
-                                   {567, 33}};
+    static const INT16 ids[][2] = {{261, 9},  {262, 10}, {271, 11}, {289, 11}, {273, 12}, {274, 13},
+                                   {337, 13}, {291, 15}, {292, 16}, {294, 17}, {295, 18}, {298, 20},
+                                   {300, 21}, {301, 22}, {303, 23}, {304, 24}, {306, 25}};
+    if (id == 275) id = 565;
+    if (id == 297) id = 525;
+    if ((id >= 524 && id <= 526) || (id >= 549 && id <= 551) || (id >= 564 && id <= 567)) return GetObjLineAttr(id);
     for (const auto &e : ids)
         if (e[0] == id) return e[1];
     return -1;
@@ -574,12 +577,12 @@ unsigned RouteObject(Graph *graph, INT16 id, INT16 series, INT16 group, InstTarg
         const int face = id <= 523 ? id - 521 : id <= 530 ? id - 528 + 3 : id - 537 + 6;
         t.area = Lazy(graph->attr.areas3D[(graph->LObj.nEngineClass == 3 && graph->view3D.bStandardView ? 9 : 0) + face],
                       AllocAreaInst, make);
-        t.line = Lazy(graph->attr.line3D, AllocLineInst, make);
+        t.line = FixedLine(graph, GetObjLineAttr(id));
         return 0;
     }
     if (id == 527 || (id >= 540 && id <= 548)) {
         if (series >= 0 && group >= 0) t.area = GetQDRColor(graph, series, group);
-        t.line = FixedLine(graph, 34);
+        t.line = FixedLine(graph, GetObjLineAttr(id));
         return k3D;
     }
     t.font = ObjectFont(graph, id, series);
@@ -723,9 +726,9 @@ INT16 WalkAreas(Graph *graph, VzWalkProc callback, void *argument) {
     return w.result;
 }
 
-// The fixed objects' lines, borders and series lines, the axes' line
-// table, the reference lines, the annotations' lines, the 3D outline, the
-// default line, the text-chart boxes' lines.
+// The fixed objects' lines (the 3D ones among them), borders and series
+// lines, the axes' line table, the reference lines, the annotations' lines,
+// the default line, the text-chart boxes' lines.
 INT16 WalkLines(Graph *graph, VzWalkProc callback, void *argument) {
     if (!graph || !callback) return 0;
     Walk w{graph, callback, argument};
@@ -740,7 +743,6 @@ INT16 WalkLines(Graph *graph, VzWalkProc callback, void *argument) {
     for (UserLine &u : graph->trend.userLines) w.Visit(&u.line);
     w.Visit(graph->pAnodeLine);
     ForAnnotations(graph, [&](Anode &a) { w.Visit(a.pLine); });
-    w.Visit(graph->attr.line3D);
     w.Visit(graph->pDefaultLine);
     for (INT32 i = 0, n = VarCount(graph->tcBoxes); i < n && w.result; ++i) {
         TCBox &b = graph->tcBoxes.items[i];

@@ -1104,7 +1104,7 @@ struct AttrLook {
     INT16 l2129;             // 138
     INT16 l2137, l2138;      // 148; 149 and 335
     INT16 l6010[7];          // 220, 223, 224, 226, 225, 221, 222
-    INT16 l6019[8];          // 449, 448, 452 (three), 453 (three)
+    INT16 l6019[8];          // 449 (the 3D colour-by mode), 448, 452 (three), 453 (three)
     INT16 d3023, d3024, d3031, d3036;  // 459, 458, 17, 16/266
     INT16 a4000[5];          // 233: data-range selection (mode first)
     INT16 axisOrder[4];      // 22, 23, 24 and 304
@@ -1123,7 +1123,6 @@ struct AttrLook {
     VarArray<AreaFill> fills;
     FontInst text3DFonts[8]; // the fonts of the eight 3D text records
     AreaInst *areas3D[18];   // the nine 3D faces, and the second set
-    LineInst *line3D;        // their shared outline
     LegendLook legend;
 };
 
@@ -1232,8 +1231,7 @@ struct Graph {
     StockLook stock;
     GanttLook gantt;
     BubbleLook bubble;
-    // Colour choices of the drawing pipeline.
-    INT16 n3DColorMode;      // 0 one colour for all risers
+    // Colour choices of the drawing pipeline (and ColorMode3D below).
     INT16 bOneSeriesByGroup; // one visible series of vertical bars or 3D: colour by group
     AreaInst *pShadowArea;
     LineInst *pShadowLine;
@@ -1303,6 +1301,11 @@ struct Graph {
     AttrLook attr;
     // Values only chart files carry.
     FileCarry file;
+
+    // The 3D colour-by mode (0 one colour for all risers, 1 by series, 2 by
+    // group ... 8): the colour word of code 449 and of the chart file's
+    // colour block.
+    INT16 &ColorMode3D() { return attr.l6019[0]; }
 };
 
 // Frees what the chart-file values and the 3D text fonts own.

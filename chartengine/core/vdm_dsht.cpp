@@ -231,6 +231,19 @@ void SetStandardLook(DataLook &look) {
     look.groupLabelStart = kGroupLabelStart;
 }
 
+// The page a chart file brought becomes the graph's data sheet, whether or
+// not its cells must move: a sheet already in the standard layout is the
+// chart's own sheet as it stands. A null page header names nothing.
+PageHeader *AdoptLoadedSheet(Graph *graph) {
+    const DataStorage &storage = graph->data.storage;
+    const INT16 page = storage.pPageNumbers[storage.nPages - 1];
+    PageHeader *header = PageOf(page);
+    if (!header) return nullptr;
+    header->owner = graph;
+    graph->nDataSheetPage = page;
+    return header;
+}
+
 }  // namespace
 
 namespace vzcore {
@@ -455,17 +468,18 @@ INT16 GoodDLObj(Graph *graph) {
 INT16 CorrectDataLocation(Graph *graph) {
     if (!graph) return 0;
     const DataStorage &storage = graph->data.storage;
-    if (!storage.pPageNumbers || storage.nPages < 1 || GoodDLObj(graph)) return 0;
+    if (!storage.pPageNumbers || storage.nPages < 1) return 0;
+    if (GoodDLObj(graph)) {
+        AdoptLoadedSheet(graph);
+        return 0;
+    }
     const INT16 scratch = NewPage(graph);
     if (!scratch) return 0;
-    const INT16 page = storage.pPageNumbers[storage.nPages - 1];
-    PageHeader *header = PageOf(page);
-    if (!header) {
+    if (!AdoptLoadedSheet(graph)) {
         DisposePage(scratch);
         return 0;
     }
-    header->owner = graph;
-    graph->nDataSheetPage = page;
+    const INT16 page = graph->nDataSheetPage;
     GatherStandard(graph, page, scratch);
     SetStandardLook(graph->DLObj);
     CleanPage(page);

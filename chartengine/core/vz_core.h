@@ -136,9 +136,7 @@ INT16 PointSuppressPercent(Graph *graph, INT16 series, INT16 group, INT16 target
 
 }  // namespace vzcore
 
-// The pie look's defaults and attribute procedures (pie module).
+// The pie look's defaults (pie module); its attribute procedures are exported.
 extern "C" {
 INT16 InitPie(Graph *graph);
-INT16 GetPieAttr(Graph *graph, INT16 currentSeries, INT16 spare, INT16 code, void *value);
-INT16 SetPieAttr(Graph *graph, INT16 currentSeries, INT16 spare, INT16 code, void *value);
 }

@@ -51,30 +51,10 @@ void Replace(gdImagePtr &slot, gdImagePtr image) {
     slot = image;
 }
 
-// The on/off runs of a line style, one entry per pixel.
-int StylePattern(INT16 style, bool *on) {
-    static const int kDash[] = {5, 3};
-    static const int kDot[] = {2, 2};
-    static const int kDashDot[] = {5, 2, 2, 2};
-    static const int kDashDotDot[] = {6, 2, 2, 2, 2, 2};
-    const int *runs;
-    int count;
-    switch (style) {
-        case 1: runs = kDash, count = 2; break;
-        case 2: runs = kDot, count = 2; break;
-        case 3: runs = kDashDot, count = 4; break;
-        default: runs = kDashDotDot, count = 6; break;
-    }
-    int n = 0;
-    for (int r = 0; r < count; ++r)
-        for (int i = 0; i < runs[r]; ++i) on[n++] = r % 2 == 0;
-    return n;
-}
-
 void InstallStyle(gdImagePtr port, INT16 style, int onValue, int offValue) {
     bool on[16];
     int pattern[16];
-    const int n = StylePattern(style, on);
+    const int n = vzdevice::StylePattern(style, on);
     for (int i = 0; i < n; ++i) pattern[i] = on[i] ? onValue : offValue;
     gdImageSetStyle(port, pattern, n);
 }
@@ -94,6 +74,26 @@ bool InstallBrush(DrawEnvironment *env, gdImagePtr port, int width, const LineIn
 }  // namespace
 
 namespace vzdevice {
+
+// The on/off runs of a line style, one entry per pixel.
+int StylePattern(INT16 style, bool *on) {
+    static const int kDash[] = {5, 3};
+    static const int kDot[] = {2, 2};
+    static const int kDashDot[] = {5, 2, 2, 2};
+    static const int kDashDotDot[] = {6, 2, 2, 2, 2, 2};
+    const int *runs;
+    int count;
+    switch (style) {
+        case 1: runs = kDash, count = 2; break;
+        case 2: runs = kDot, count = 2; break;
+        case 3: runs = kDashDot, count = 4; break;
+        default: runs = kDashDotDot, count = 6; break;
+    }
+    int n = 0;
+    for (int r = 0; r < count; ++r)
+        for (int i = 0; i < runs[r]; ++i) on[n++] = r % 2 == 0;
+    return n;
+}
 
 INT32 ResolveColor(gdImagePtr image, UINT16 red, UINT16 green, UINT16 blue) {
     const int r = High(red), g = High(green), b = High(blue);

@@ -79,6 +79,10 @@ void FillRect(gdImagePtr image, int x1, int y1, int x2, int y2, int colour);
 // of the image: its exact entry, a new one, or the closest once full.
 INT32 ResolveColor(gdImagePtr image, UINT16 red, UINT16 green, UINT16 blue);
 
+// The on/off entries of a dash style, one per pixel along a line (at most
+// 16); their count.
+int StylePattern(INT16 style, bool *on);
+
 // The font chosen by SDM_SetFont: its face as the host sees it, a string
 // drawn in it at a device point (for TrueType fonts the baseline, for raster
 // fonts the top of the characters), and a text measured in it.

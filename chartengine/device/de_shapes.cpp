@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "de_raster.h"
 #include "vz_fixed.h"
@@ -121,6 +123,55 @@ Point32 StartPoint(bool large, INT16 angle, INT32 centerX, INT32 centerY, INT16 
     return p;
 }
 
+using Pixels = std::vector<std::pair<int, int>>;
+
+// The device pixels a line instrument covers from a to b: the steps of the
+// line that its dash style leaves on, each widened to a square of the
+// line's device width.
+void AddLinePixels(DrawEnvironment *env, const LineInst *line, Point32 a, Point32 b, Pixels &out) {
+    const INT16 scaled = vdScaleWidth(env, line->nWidth);
+    const int width = scaled >= 2 ? scaled : 1, lead = width / 2;
+    bool on[16];
+    const INT16 style = LineStyle(line);
+    const int entries = style ? vzdevice::StylePattern(style, on) : 0;
+    const int64_t dx = std::llabs(int64_t{b.x} - a.x), dy = -std::llabs(int64_t{b.y} - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int64_t error = dx + dy, x = a.x, y = a.y;
+    for (int step = 0;; ++step) {
+        if (!entries || on[step % entries])
+            for (int i = 0; i < width; ++i)
+                for (int j = 0; j < width; ++j)
+                    out.emplace_back(static_cast<int>(x - lead + i), static_cast<int>(y - lead + j));
+        if (x == b.x && y == b.y) break;
+        const int64_t twice = 2 * error;
+        if (twice >= dy) error += dy, x += sx;
+        if (twice <= dx) error += dx, y += sy;
+    }
+}
+
+// Pen mode 1: every covered pixel, once, becomes its colour XOR the line
+// colour. Drawing the same line again gives the pixels back (exactly while
+// the palette has room for the colours made), which is how the wireframe
+// preview erases its old edges.
+void XorPixels(DrawEnvironment *env, const LineInst *line, Pixels &pixels) {
+    gdImagePtr port = Port(env);
+    std::sort(pixels.begin(), pixels.end());
+    pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+    const int r = line->color.red >> 8, g = line->color.green >> 8, b = line->color.blue >> 8;
+    for (const auto &[x, y] : pixels) {
+        if (!gdImageBoundsSafe(port, x, y)) continue;
+        const int was = gdImageGetPixel(port, x, y);
+        if (gdImageTrueColor(port)) {
+            gdImageSetPixel(port, x, y, was ^ gdTrueColor(r, g, b));
+            continue;
+        }
+        const auto high = [](int component) { return static_cast<UINT16>(component << 8); };
+        gdImageSetPixel(port, x, y,
+                        vzdevice::ResolveColor(port, high(gdImageRed(port, was) ^ r), high(gdImageGreen(port, was) ^ g),
+                                               high(gdImageBlue(port, was) ^ b)));
+    }
+}
+
 }  // namespace
 
 namespace vzdevice {
@@ -157,6 +208,12 @@ INT16 SDM_DrawLine(DrawEnvironment *env, LineInst *line, INT16 x1, INT16 y1, INT
     Point32 a{x1, y1}, b{x2, y2};
     vdPoint(env, &a);
     vdPoint(env, &b);
+    if (env->nPenMode == 1) {
+        Pixels pixels;
+        AddLinePixels(env, line, a, b, pixels);
+        XorPixels(env, line, pixels);
+        return 0;
+    }
     SDM_SetLineColors(env, line);
     gdImageLine(Port(env), a.x, a.y, b.x, b.y, env->gdLineColor);
     return 0;
@@ -172,14 +229,20 @@ INT16 SDM_DrawPolyline(DrawEnvironment *env, AreaInst *area, LineInst *line, Fon
             return s;
     }
     if (NothingToPaint(env, objectId, Hollow(line))) return 0;
-    SDM_SetLineColors(env, line);
+    const bool xorPen = env->nPenMode == 1;
+    if (!xorPen) SDM_SetLineColors(env, line);
+    // Under pen mode 1 the whole polyline is one XOR, so that its joints
+    // are not inverted twice.
+    Pixels pixels;
     Point32 prev{};
     for (INT16 i = 0; i < count; ++i) {
         Point32 p{points[2 * i], points[2 * i + 1]};
         vdPoint(env, &p);
-        if (i > 0) gdImageLine(Port(env), prev.x, prev.y, p.x, p.y, env->gdLineColor);
+        if (i > 0 && xorPen) AddLinePixels(env, line, prev, p, pixels);
+        if (i > 0 && !xorPen) gdImageLine(Port(env), prev.x, prev.y, p.x, p.y, env->gdLineColor);
         prev = p;
     }
+    if (xorPen) XorPixels(env, line, pixels);
     return 0;
 }
 

@@ -96,7 +96,7 @@ struct DrawEnvironment {
     INT16 nDrawProcsMode;
     DrawProcs drawProcs;
     DetHookProc pfnDetHook;
-    INT16 nPenMode;
+    INT16 nPenMode;          // 1: the raster procedures XOR lines with their colour
     Rect32 frameRect;
     Rect32 backgroundRect;
     Graph *pGraph;

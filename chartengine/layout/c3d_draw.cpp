@@ -29,7 +29,7 @@ INT16 EffectPercent(Graph *graph, const Object3D *o, INT16 code) {
 
 // Which faces are drawn: positive values.
 void ChooseFaces(Graph *graph, Object3D *o, INT32 *drawn) {
-    const bool facingMode = graph->n3DColorMode == 3;
+    const bool facingMode = graph->ColorMode3D() == 3;
     const INT16 n = std::min(o->NumFaces, kMaxFaces);
     if (o->NumFaces == 1 && !facingMode && o->TwoSided) {
         drawn[0] = 1;

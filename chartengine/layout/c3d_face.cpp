@@ -75,7 +75,7 @@ bool RiserColour(Graph *graph, DataAccess *access, const Object3D *o, REAL facin
         AssignToGroup(origin, 0, length, colours, index);
     };
     *index = 0;
-    switch (graph->n3DColorMode) {
+    switch (graph->ColorMode3D()) {
         case 0: return true;
         case 1: *index = AccSeriesCon2Abs(access, o->Series); return true;
         case 2: *index = o->Group; return true;
@@ -226,7 +226,7 @@ INT32 Get3DFaceFacing(Graph *graph, Object3D *o, INT16 face) {
     const REAL w[3] = {REAL(p0.x) - b.x, REAL(p0.y) - b.y, REAL(p0.z) - b.z};
     const REAL n[3] = {w[2] * u[1] - w[1] * u[2], w[0] * u[2] - u[0] * w[2], u[0] * w[1] - w[0] * u[1]};
     INT32 m = 1;
-    if (graph->n3DColorMode == 3) {
+    if (graph->ColorMode3D() == 3) {
         const REAL length = Length3D(n[0], n[1], n[2]);
         m = length > 0 ? std::abs(vzfixed::TruncToInt32(n[2] * 256 / length)) : 0;
     }

@@ -216,7 +216,7 @@ INT16 BuildRiserOrder(Graph *graph, DataAccess *access, RiserCell **list, INT32 
     INT32 i = 0;
     if (graph->view3D.bStandardView) {
         const auto put = [&](INT32 s, INT32 g) { cell[i++] = {static_cast<INT16>(s), static_cast<INT16>(g), 0}; };
-        if (graph->n3DColorMode != 2 && graph->view3D.nRiserShapeMode != 2 && !columnTypes) {
+        if (graph->ColorMode3D() != 2 && graph->view3D.nRiserShapeMode != 2 && !columnTypes) {
             for (INT32 s = 0; s < n; ++s)
                 for (INT32 g = k - 1; g >= 0; --g) put(s, g);
         } else {
@@ -528,7 +528,7 @@ INT16 Build3DWallCell(DrawEnvironment *env, Graph *graph, DataAccess *access, IN
 
 INT16 Draw3DRisers(DrawEnvironment *env, Graph *graph, DataAccess *access) {
     if (!graph || !access || !graph->view3D.pCube) return kOutOfMemory;
-    const INT16 colorMode = graph->n3DColorMode;
+    const INT16 colorMode = graph->ColorMode3D();
     vz3d::RiserCell *cells = nullptr;
     INT32 count = 0;
     if (vz3d::BuildRiserOrder(graph, access, &cells, &count)) return kOutOfMemory;
@@ -536,12 +536,12 @@ INT16 Draw3DRisers(DrawEnvironment *env, Graph *graph, DataAccess *access) {
     INT16 status = 0;
     for (INT32 i = 0; i < count && !status; ++i) {
         const INT16 s = cells[i].series, g = cells[i].group;
-        if (IsStacked3DGraph(graph)) graph->n3DColorMode = 8;
+        if (IsStacked3DGraph(graph)) graph->ColorMode3D() = 8;
         status = BuildForShape(f, vz3d::RiserShape(graph, s, g), s, g);
     }
     if (cells) _FreePtr(cells, kModule, __LINE__);
     SetUpdate(graph);
-    graph->n3DColorMode = colorMode;
+    graph->ColorMode3D() = colorMode;
     return status;
 }
 

@@ -440,13 +440,15 @@ void ClearWireframe(Graph *graph) {
     if (graph) graph->view3D.bWireframeValid = 0;
 }
 
-// Under pen mode 1 the old edges are drawn again where they were; the
-// raster device keeps only the mode, so they are not erased there.
+// Under pen mode 1 the raster device XORs lines with their colour: the old
+// edges, drawn again where they were, are erased, and the white pen shows
+// the new ones inverted against whatever lies under them.
 INT16 DrawWireframe(DrawEnvironment *env, Graph *graph, INT16 keep) {
     if (!env || !graph) return 0;
     View3DState &v = graph->view3D;
     if (keep == 0) v.bWireframeValid = 0;
     gState.wireLine.nWidth = dvScaleWidth(env, 1);
+    gState.wireLine.color.red = gState.wireLine.color.green = gState.wireLine.color.blue = 0xFFFF;
     DESetPenMode(env, 1);
     if (!v.bWireframeValid) InitWireframe(graph);
     Point2D previous[vz3d::kWirePoints];

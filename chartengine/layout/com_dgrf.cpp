@@ -235,7 +235,7 @@ INT16 DrawBoundGraph(DrawEnvironment *env, Graph *graph, DataAccess *access, INT
     const bool threeD = graph->LObj.nEngineClass == 3;
     if (graph->bOneSeriesByGroup && series == 1 && (type == kTypeBars || threeD)) {
         graph->LObj.bColorBySeries = 0;
-        graph->n3DColorMode = 2;
+        graph->ColorMode3D() = 2;
     }
     status = BindLookArrays(graph, series, seriesAbs, groups);
     if (status) {
@@ -311,7 +311,7 @@ INT16 DrawAnnotationLayer(DrawEnvironment *env, Graph *graph) {
 
 INT16 DrawGraphLayer(DrawEnvironment *env, Graph *graph) {
     const INT16 savedBySeries = graph->LObj.bColorBySeries;
-    const INT16 saved3DMode = graph->n3DColorMode;
+    const INT16 saved3DMode = graph->ColorMode3D();
     StartLayerList(env, graph, kLayerGraph);
     DataAccess access;
     std::memset(&access, 0, sizeof access);
@@ -327,7 +327,7 @@ INT16 DrawGraphLayer(DrawEnvironment *env, Graph *graph) {
     else
         status = DrawBoundGraph(env, graph, &access, series, seriesAbs, groups);
     graph->LObj.bColorBySeries = savedBySeries;
-    graph->n3DColorMode = saved3DMode;
+    graph->ColorMode3D() = saved3DMode;
     AccUnBindPath(&graph->LObj, &graph->DLObj, &access, &graph->data.storage);
     return status;
 }

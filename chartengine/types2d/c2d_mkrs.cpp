@@ -18,12 +18,18 @@ T *Entry(const VarArray<HandlePtr<T>> &a, INT32 i) {
     return i >= 0 && i < VarCount(a) ? static_cast<T *>(a.items[i]) : nullptr;
 }
 
+constexpr INT16 kHiddenMark = 9999;
+
 // The colour of an area handed to a line, each instance keeping a pattern
-// handle of its own.
+// handle of its own. The word after the colour state is an area's palette
+// index but a line's dash style, so the line keeps its own style (a solid
+// line stays solid) and takes only the hidden mark from the area.
 void TakeAreaColour(LineInst *line, AreaInst *area) {
     if (!line || !area) return;
     if (line->color.hOrvane) _FreeHandle(line->color.hOrvane, "C2d_mkrs", __LINE__);
+    const INT16 style = line->color.nPattern == kHiddenMark ? 0 : line->color.nPattern;
     line->color = area->color;
+    line->color.nPattern = area->color.nPattern == kHiddenMark ? kHiddenMark : style;
     if (area->color.hOrvane && !CloneHandle(&area->color.hOrvane)) area->color.hOrvane = nullptr;
 }
 

@@ -352,9 +352,9 @@ INT16 DoRadarArea(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 
         ++placed;
     }
     if (placed < 2) return 0;
-    // The colour of the last group: an index within the colour table even
-    // for charts coloured by group.
-    return DrawPolygon(env, GetQDRColor(graph, absSeries, static_cast<INT16>(groups - 1)),
+    // The series' own fill, also on charts coloured by group: the area is
+    // the whole series, not one of its groups.
+    return DrawPolygon(env, vztypes2d::SeriesArea(graph, absSeries),
                        GetQDRBorder(graph, absSeries), nullptr, placed, buffer.xy, Id(graph, kAreaObject), absSeries,
                        kNoGroup, nullptr, 0, 100);
 }

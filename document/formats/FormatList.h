@@ -201,6 +201,8 @@ private:
   using CIdMap = CMap<DWORD, DWORD, DWORD, DWORD>;
   void ReadDefaultFormat(CXMLElement *element);
   void ReadAtoms(CXMLElement *list, CIdMap &atomMap);
+  // Whether a read atom holds the alternate font, upright or italic.
+  bool IsAlternateFont(const CFormatAtom &atom) const;
   void ReadPalettes(CXMLElement *list, CIdMap &atomMap);
   void ReadExceptions(CXMLElement *list);
   void ReadFormats(CXMLElement *list, CIdMap &atomMap, CIdMap &formatMap);

@@ -343,10 +343,23 @@ void CFormatList::ReadAtoms(CXMLElement *list, CIdMap &atomMap) {
     if (!atom) ThrowOutOfMemory();
     atom->ReadXml(child, m_pContext);
     DWORD saved = index | kind->bit;
+    // Formats keep following the current alternate font, but only where
+    // the saved atom is that font: a font of its own saved at the same
+    // index is kept like any other.
+    const bool alternate = saved == m_dwAlternateFontId && IsAlternateFont(*atom);
     DWORD id = RegisterAtom(atom);
-    // Formats keep following the current alternate font.
-    atomMap.SetAt(saved, saved == m_dwAlternateFontId ? saved : id);
+    atomMap.SetAt(saved, alternate ? saved : id);
   }
+}
+
+bool CFormatList::IsAlternateFont(const CFormatAtom &atom) const {
+  const CFontAtom *alternate = Lookup(m_fontAtoms, kFontAtomBit, m_dwAlternateFontId);
+  if (!alternate || atom.GetKind() != ATOM_FONT) return false;
+  // Upright or italic: the mode of the list that saved it decided.
+  CFontAtom upright(static_cast<const CFontAtom &>(atom)), current(*alternate);
+  upright.SetItalic(0);
+  current.SetItalic(0);
+  return upright.IsEqual(current) != 0;
 }
 
 void CFormatList::ReadPalettes(CXMLElement *list, CIdMap &atomMap) {

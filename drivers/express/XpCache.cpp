@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "XpError.h"
+#include "XpLog.h"
 
 namespace xp {
 namespace {
@@ -140,6 +142,27 @@ WORD XpCacheResize(XpCache **cachePointer, DWORD capacity) {
   std::free(old);
   *cachePointer = grown;
   return kXpDone;
+}
+
+void XpCacheLogStatistics(const char *title, const XpCache *cache) {
+  if (cache == nullptr) return;
+  XpLog("%s", title);
+  XpLog("\t  record length:   %8u\n", cache->recordLength);
+  XpLog("\t  max # slots:     %8u\n", cache->bucketCount);
+  XpLog("\t  max # entries:   %8u\n", cache->capacity);
+  XpLog("\t  # entries:       %8u\n", cache->entryCount);
+  XpLog("\n");
+}
+
+WORD XpCacheInsertGrowing(XpCache **cache, const char *name, DWORD increment, const void *key, WORD keyLength,
+                          const void *record) {
+  WORD r = XpCacheInsert(*cache, key, keyLength, record);
+  if (r != kXpCacheFull) return r;
+  const DWORD capacity = (*cache)->capacity + increment;
+  XpLog("*I* Increasing %s cache size by %u entries to %u entries\n", name, increment, capacity);
+  XpCacheLogStatistics((std::string(name) + " Cache statistics (prior to resize):\n").c_str(), *cache);
+  if (XpCacheResize(cache, capacity) != kXpDone) return kXpCacheFull;
+  return XpCacheInsert(*cache, key, keyLength, record);
 }
 
 void XpCacheFree(XpCache *cache) {

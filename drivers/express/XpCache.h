@@ -43,6 +43,17 @@ DWORD XpCacheHash(const XpCache *cache, const void *key, WORD keyLength);
 // The ELF hash of the bytes, before the bucket modulus.
 DWORD XpElfHash(const BYTE *key, size_t length);
 
+// Writes the cache's statistics under the title to the trace log (when one
+// is open); a cache that does not exist writes nothing.
+void XpCacheLogStatistics(const char *title, const XpCache *cache);
+// Inserts into one of the model's caches, which grow when full: a full
+// cache is reported to the trace log under its name ("Object Name",
+// "Category Record", "Category Id") with its statistics, grown by
+// `increment` entries and the insert repeated. Answers the insert's result:
+// 901 still when the cache could not grow.
+WORD XpCacheInsertGrowing(XpCache **cache, const char *name, DWORD increment, const void *key, WORD keyLength,
+                          const void *record);
+
 using XpRowFree = void (*)(void *row);
 
 struct XpTable {

@@ -64,17 +64,16 @@ WORD EnsureCaches(XpDriver *driver, DatabaseEntry *db) {
   return kXpDone;
 }
 
-// Inserts into a cache, growing it by the configured step when it is full.
-WORD Insert(XpDriver *driver, XpCache **cache, const void *key, WORD keyLength, const void *record) {
-  WORD r = XpCacheInsert(*cache, key, keyLength, record);
-  if (r == kXpCacheFull) {
-    const DWORD step = XpGlobals().cacheResizeIncrement > 0 ? XpGlobals().cacheResizeIncrement : 2048;
-    if (XpCacheResize(cache, (*cache)->capacity + step) != kXpDone) return XpFail(driver, kMsgNoMemory, kRtNewCategory);
-    r = XpCacheInsert(*cache, key, keyLength, record);
-  }
-  if (r == kXpCacheDuplicate) return XpFail(driver, kMsgInternal, kRtNewCategory);
-  if (r != kXpDone) return XpFail(driver, kMsgNoMemory, kRtNewCategory);
-  return kXpDone;
+// Inserts into a category cache, which grows by the configured step when it
+// is full; a cache that cannot grow fails the insert with nothing recorded.
+WORD Insert(XpDriver *driver, XpCache **cache, const char *name, const void *key, WORD keyLength,
+            const void *record) {
+  const DWORD step = XpGlobals().cacheResizeIncrement > 0 ? XpGlobals().cacheResizeIncrement : 2048;
+  WORD r = XpCacheInsertGrowing(cache, name, step, key, keyLength, record);
+  if (r == kXpDone) return r;
+  if (r == kXpCacheFull) return kXpFailed;
+  if (r == kXpCacheDuplicate) return XpFail(driver, kMsgDuplicateKey, kRtNewCategory);
+  return XpFail(driver, kMsgNoMemory, kRtNewCategory);
 }
 
 }  // namespace
@@ -283,9 +282,9 @@ WORD zrdsxpNewCategory(XpDriver *driver, DWORD dimensionId, WORD kind, WORD inde
     newId = ++db->lastCategoryId;
   }
   r->category.id = newId;
-  if (Insert(driver, &db->categoryIds, r->code, static_cast<WORD>(code.size() + 1), &newId) != kXpDone)
+  if (Insert(driver, &db->categoryIds, "Category Id", r->code, static_cast<WORD>(code.size() + 1), &newId) != kXpDone)
     return release(kXpFailed);
-  if (Insert(driver, &db->categoryRecords, &newId, sizeof newId, &r) != kXpDone) return release(kXpFailed);
+  if (Insert(driver, &db->categoryRecords, "Category Record", &newId, sizeof newId, &r) != kXpDone) return release(kXpFailed);
   if (*id == 0) *id = newId;
   return kXpDone;
 }

@@ -197,12 +197,10 @@ WORD InsertName(XpDriver *driver, const char *name, WORD kind, uintptr_t value) 
   const std::string key = Upper(name);
   if (key.size() + 1 > 0xFFFF) return XpFail(driver, kMsgBadParameter, kRtInsertObjName);
   const XpObjNameEntry record{kind, value};
-  WORD r = XpCacheInsert(db->objectNames, key.c_str(), static_cast<WORD>(key.size() + 1), &record);
-  if (r == kXpCacheFull) {
-    if (XpCacheResize(&db->objectNames, db->objectNames->capacity + kNameCacheGrowth) != kXpDone)
-      return XpFail(driver, kMsgNoMemory, kRtInsertObjName);
-    r = XpCacheInsert(db->objectNames, key.c_str(), static_cast<WORD>(key.size() + 1), &record);
-  }
+  WORD r = XpCacheInsertGrowing(&db->objectNames, "Object Name", kNameCacheGrowth, key.c_str(),
+                                 static_cast<WORD>(key.size() + 1), &record);
+  // A cache that could not grow fails the insert with nothing recorded.
+  if (r == kXpCacheFull) return kXpFailed;
   if (r == kXpCacheDuplicate) {
     zrdsxpStrCat(driver, kRtInsertObjName, &driver->error.detail, name);
     return XpFail(driver, kMsgDuplicateKey, kRtInsertObjName);
@@ -299,15 +297,6 @@ bool DumpLog() {
   return XpLogIsOpen();
 }
 
-void CacheStatistics(const char *title, const XpCache *cache) {
-  if (cache == nullptr) return;
-  XpLog("%s", title);
-  XpLog("\t  record length:   %8u\n", cache->recordLength);
-  XpLog("\t  max # slots:     %8u\n", cache->bucketCount);
-  XpLog("\t  max # entries:   %8u\n", cache->capacity);
-  XpLog("\t  # entries:       %8u\n", cache->entryCount);
-  XpLog("\n");
-}
 
 }  // namespace
 
@@ -1272,9 +1261,9 @@ WORD zrdsxpFreeDbEntry(XpDriver *driver, WORD index) {
   zrdsxpFreeTable(&db->measures);
   if (XpGlobals().logPath != nullptr) {
     XpLogReopen();
-    CacheStatistics("\n\tCategory Id Cache statistics:\n", db->categoryIds);
-    CacheStatistics("\n\tCategory Record Cache statistics:\n", db->categoryRecords);
-    CacheStatistics("\n\tObject Name Cache statistics :\n", db->objectNames);
+    XpCacheLogStatistics("\n\tCategory Id Cache statistics:\n", db->categoryIds);
+    XpCacheLogStatistics("\n\tCategory Record Cache statistics:\n", db->categoryRecords);
+    XpCacheLogStatistics("\n\tObject Name Cache statistics :\n", db->objectNames);
   }
   XpCacheFree(db->categoryIds);
   XpCacheFree(db->categoryRecords);

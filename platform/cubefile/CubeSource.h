@@ -21,6 +21,14 @@ class SourceError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A user's stored password record that the cube may not hold (malformed, or
+// a hashing cost out of the accepted range): a fault of that user's record
+// only, which refuses that user and no other.
+class UserRecordError : public SourceError {
+ public:
+  using SourceError::SourceError;
+};
+
 struct CubeOptions {
   bool saveAsAllowed = true;
   bool drillThroughAllowed = false;
@@ -111,7 +119,7 @@ class CubeSource {
   virtual bool RequiresUser() = 0;
   // The stored password record of a user, none for an unknown user. A record
   // that is malformed or asks for a hashing cost out of the accepted range
-  // is a fault of the cube: SourceError.
+  // is a fault of the cube: UserRecordError.
   virtual std::optional<PasswordRecord> UserRecord(const std::string &user) = 0;
 
   // Categories whose status has any bit of `hidden` are left out of lists and

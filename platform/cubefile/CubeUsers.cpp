@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "CubeSource.h"
+#include "Pbkdf2.h"
 
 namespace zrds {
 
@@ -30,6 +31,21 @@ std::vector<std::string> CubeUserNames(const std::string &path) {
   sqlite3_close(db);
   if (!failure.empty()) throw SourceError(failure);
   return names;
+}
+
+bool PasswordOfAnyUser(CubeSource &cube, const std::string &path, const std::string &password) {
+  if (password.empty()) return false;
+  bool match = false;
+  for (const std::string &user : CubeUserNames(path)) {
+    std::optional<PasswordRecord> record;
+    try {
+      record = cube.UserRecord(user);
+    } catch (const UserRecordError &) {
+      continue;
+    }
+    if (record) match = PasswordMatches(*record, password) || match;
+  }
+  return match;
 }
 
 }  // namespace zrds

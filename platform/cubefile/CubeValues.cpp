@@ -509,9 +509,40 @@ std::vector<TupleValue> FactStore::AxisValues(const AxisRequest &request,
     }
   }
 
+  // The pass visits the rows of the leaves selected in the dimension that
+  // selects the fewest rows, in row order, so that every cell adds its facts
+  // in the order of a pass over all rows; all rows when none narrows them.
+  auto selected = [&](size_t d, size_t leaf) {
+    return request.dimensions[d].axis ? !offsets[d][leaf].empty() : keep[d][leaf] != 0;
+  };
+  size_t drive = SIZE_MAX, driveRows = rows_;
+  for (const std::vector<size_t> *narrowing : {&axes, &filters}) {
+    for (size_t d : *narrowing) {
+      size_t n = 0;
+      for (size_t l = 0; l + 1 < leafStart_[d].size(); ++l)
+        if (selected(d, l)) n += leafStart_[d][l + 1] - leafStart_[d][l];
+      if (n < driveRows) drive = d, driveRows = n;
+    }
+  }
+  std::vector<uint32_t> driveList;
+  if (drive != SIZE_MAX && cells) {
+    driveList.reserve(driveRows);
+    size_t runs = 0;
+    for (size_t l = 0; l + 1 < leafStart_[drive].size(); ++l) {
+      if (!selected(drive, l)) continue;
+      driveList.insert(driveList.end(), leafRows_[drive].begin() + leafStart_[drive][l],
+                       leafRows_[drive].begin() + leafStart_[drive][l + 1]);
+      ++runs;
+    }
+    // Each leaf's rows are in row order already.
+    if (runs > 1) std::sort(driveList.begin(), driveList.end());
+  }
+  const size_t visits = !cells ? 0 : drive == SIZE_MAX ? rows_ : driveList.size();
+
   Sums sums(cells, columns_.size());
   std::vector<size_t> at(axes.size());
-  for (size_t r = 0; r < rows_ && cells; ++r) {
+  for (size_t i = 0; i < visits; ++i) {
+    const size_t r = drive == SIZE_MAX ? i : driveList[i];
     bool kept = true;
     for (size_t d : filters) kept = kept && keep[d][rowLeaf_[d][r]];
     if (!kept) continue;

@@ -427,7 +427,7 @@ class SqliteCubeSource final : public CubeSource {
     PasswordRecord record;
     std::optional<std::string> fault = whole ? ReadPasswordRecord(salt, rounds, hash, record)
                                              : "its hashing rounds are not a whole number";
-    if (fault) throw SourceError(std::string(kRefused) + "user '" + user + "': " + *fault);
+    if (fault) throw UserRecordError(std::string(kRefused) + "user '" + user + "': " + *fault);
     return record;
   }
 

@@ -113,11 +113,13 @@ void LevelRows(const CubeModel &m, std::vector<Row> &out) {
 }
 
 void MeasureRows(const CubeModel &m, std::vector<Row> &out) {
+  // Typed as numbers of the cube's decimals: a consumer takes the places to
+  // show from the scale of a numeric type, and from no other type's.
   for (const Measure &ms : m.measures) {
     bool integer = ms.integer;
     out.push_back({m.catalog, {}, m.cube, ms.name, ms.uniqueName, ms.caption, {}, N(ms.aggregator),
-                   N(integer ? vqole::DBTYPE_I4 : vqole::DBTYPE_R8), N(integer ? 10 : 15),
-                   N(integer ? 0 : ms.decimals), {}, Opt(ms.description), Opt(ms.expression)});
+                   N(vqole::DBTYPE_NUMERIC), N(integer ? 10 : 15), N(integer ? 0 : ms.decimals), {},
+                   Opt(ms.description), Opt(ms.expression)});
   }
 }
 

@@ -12,7 +12,6 @@
 #include "CubeUsers.h"
 #include "ExpressCatalog.h"
 #include "ExpressLexer.h"
-#include "Pbkdf2.h"
 #include "snapi.h"
 
 namespace snapi {
@@ -362,23 +361,11 @@ class Interpreter {
     db->name = name;
     db->path = where.path;
     db->cube = zrds::OpenCubeFile(where.path);
-    if (db->cube->RequiresUser() && !PasswordMatches(*db, password))
+    if (db->cube->RequiresUser() && !zrds::PasswordOfAnyUser(*db->cube, db->path, password))
       Fail("Database " + name + " needs the password of one of its users.");
     db->catalog = std::make_unique<Catalog>(*db->cube);
     ResetStatus(*db);
     s_.workspace_->databases.push_back(std::move(db));
-  }
-
-  static bool PasswordMatches(Database &db, const std::string &password) {
-    if (password.empty()) return false;
-    bool match = false;
-    for (const std::string &user : zrds::CubeUserNames(db.path)) {
-      auto record = db.cube->UserRecord(user);
-      if (!record) continue;
-      auto key = zrds::Pbkdf2Sha256(password, record->salt, record->rounds, record->hash.size());
-      match = zrds::EqualConstantTime(key, record->hash) || match;
-    }
-    return match;
   }
 
   // LIMIT ----------------------------------------------------------------

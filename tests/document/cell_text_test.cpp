@@ -16,6 +16,10 @@
 #include "MainApp.h"
 #include "MessageTables.h"
 #include "ReportAxes.h"
+#include "EntityStore.h"
+#include "PrivateHeap.h"
+#include "TreeMember.h"
+#include "ZRCategory.h"
 #include "ZRDatagrid.h"
 #include "ZRValue.h"
 #include "calc/grid_report.h"
@@ -333,6 +337,42 @@ TEST_F(CellText, TheCellsOfAStyledLineTakeTheStyle) {
   EXPECT_GT(g.Formats().GetTemporaryFormatCount(), 0);
   g.Data().ClearCaches();
   EXPECT_EQ(g.Formats().GetTemporaryFormatCount(), 0);
+}
+
+// A member taken out of its axis no longer drives the styles of the lines
+// across: their cached cell formats are made again.
+TEST_F(CellText, ReplacingADrivingMemberFormatsTheLinesItStyledAgain) {
+  DWORD measure = 0;
+  {
+    CellGrid probe(StyledLineReport(0, 0));
+    ASSERT_EQ(probe.failure, "");
+    measure = DWORD(probe.Formats().GetMeasureId());
+  }
+  CellGrid g(StyledLineReport(measure, Revenue("Bikes") + Revenue("Parts")));
+  ASSERT_EQ(g.failure, "");
+  CReportAxes &axes = *g.Grid().GetAxes();
+  const int partsRow = axes.GetMemberCategoryId(0, 0, 0, 0) == CategoryId("Products", "Parts") ? 0 : 1;
+  const int revenueColumn = axes.GetMemberCategoryId(1, 0, 0, 0) == CategoryId("Measures", "Revenue") ? 0 : 1;
+  auto partsWeight = [&] {
+    CFontAtom font;
+    g.doc->GetCellFont(partsRow, 1 - revenueColumn, &font);
+    return font.GetLogFontRef().lfWeight;
+  };
+  ASSERT_EQ(partsWeight(), 400);
+  g.Formats().FindException("BigRevenue")->GetRange(0)->m_dLow = 0;
+  ASSERT_EQ(partsWeight(), 400) << "the cached format";
+
+  CCategoryProxy revenue;
+  revenue.SetEntity(g.Grid().GetEntityStore()->GetCategory(CategoryId("Measures", "Revenue"), TRUE));
+  CTreeMember *replacement = nullptr;
+  {
+    CCurrentHeapScope scope(g.Grid().GetHeap());
+    replacement = NewTreeMember(new CZRCategory(2, revenue, g.Grid(), -1, nullptr, FALSE), 0);
+  }
+  auto *driving = static_cast<CTreeMember *>(axes.GetMember(1, revenueColumn, AXIS_LIST_ACTUAL));
+  ASSERT_EQ(axes.ReplaceMember(driving, replacement), 0);
+  ASSERT_EQ(axes.GetMemberCategoryId(1, revenueColumn, 0, 0), CategoryId("Measures", "Revenue"));
+  EXPECT_EQ(partsWeight(), 700);
 }
 
 }  // namespace

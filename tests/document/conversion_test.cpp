@@ -195,6 +195,14 @@ TEST_F(Conversion, HandlerTurnsEachFailureIntoItsLineAndResult) {
   }
 }
 
+TEST_F(Conversion, TheConnectionStringShownOnAFailureKeepsItsSecrets) {
+  g_record = Record();
+  g_script.load = [](CZRServerAPI &) { throw CString("names failed"); };
+  WORD connection = 0;
+  EXPECT_EQ(Convert("explorer", connection, "sales;PWD=PLANTCS1;Mode=1"), 6u);
+  EXPECT_EQ(m_stderr, "Unable to Convert File. names failed\nQuadrel specified : sales;PWD=****;Mode=1\n");
+}
+
 TEST_F(Conversion, ModeDecidesWhetherTheReportIsSwitchedAndWritten) {
   struct Case {
     const char *mode;

@@ -4,6 +4,9 @@
 // over a loaded report.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -138,9 +141,21 @@ TEST(DocumentParts, TheLegendFontIsCopiedBothWays) {
 
 TEST(DocumentParts, BrushesFollowTheApplicationsPatternsAndTheColoursPatternIds) {
   {
-    // Before the application's set-up there are no pattern bitmaps.
-    CMainDoc bare;
-    for (int i = 0; i <= 20; ++i) EXPECT_EQ(bare.GetPatternBrush(i), nullptr) << i;
+    // Before the application's set-up there are no pattern bitmaps. Other
+    // tests of this program set the application up, so the document is made
+    // in a process of its own, started afresh.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+          CMainDoc bare;
+          int brushes = 0;
+          for (int i = 0; i <= 20; ++i) brushes += bare.GetPatternBrush(i) != nullptr;
+          std::fflush(nullptr);
+          _exit(brushes == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
   }
   zrdsTestReset();
   ASSERT_EQ(GetMainApp().InitConversion(), 1);

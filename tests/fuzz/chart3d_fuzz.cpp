@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   v.nRiserShapeMode = static_cast<INT16>(data[0] >> 6);
   if (VarResize(graph->LObj.riserShapes, in.series))
     for (INT16 k = 0; k < in.series; ++k) graph->LObj.riserShapes.items[k] = static_cast<INT16>(static_cast<int8_t>(data[6 + k % 6]));
-  graph->n3DColorMode = static_cast<INT16>(data[4] % 10);
+  graph->ColorMode3D() = static_cast<INT16>(data[4] % 10);
   v.nOutputMode = static_cast<INT16>((data[4] >> 4) & 7);
   for (int i = 0; i < 3; ++i) v.riserPercent[i] = Word(data + 6 + 2 * i);
   INT16 preset = static_cast<INT16>(data[5] + 1);

@@ -568,6 +568,26 @@ TEST(ChartSettings, EdgeCasesOfTheSharedRules) {
   }
 }
 
+// Title settings outside any sensible range are still written back as read,
+// during a conversion and outside one (where the chart also applies them).
+TEST(ChartSettings, CategoryLabelSettingsAreWrittenBackAsRead) {
+  for (int converting : {1, 0}) {
+    SetConversionInProgress(converting);
+    for (const char *length : {"-5", "0", "2147483647"}) {
+      SCOPED_TRACE(std::string(converting ? "converting, " : "") + length);
+      const std::string element =
+          std::string("<Clustered><TitleInfo CatLabel=\"2\" TruncLength=\"") + length + "\"/></Clustered>";
+      Chart chart = Make(CHART_CLUSTERED_BAR);
+      ASSERT_TRUE(Read(*chart, element));
+      EXPECT_EQ(chart->GetTruncLength(), std::atoi(length));
+      const std::string written = Write(*chart);
+      EXPECT_TRUE(Has(written, std::string("TruncLength=\"") + length + "\"")) << written;
+      EXPECT_TRUE(Has(written, "CatLabel=\"2\"")) << written;
+    }
+  }
+  SetConversionInProgress(0);
+}
+
 TEST(ChartSettings, TheDefaultCaptionIsTheCurrentLanguages) {
   Converting converting;
   const std::string language = GetMessageLanguage();

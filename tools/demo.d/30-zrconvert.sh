@@ -2,15 +2,11 @@
 # The report converter's host: each sample report converted to the other
 # mode and back and once more, every result checked with xmllint.
 set -euo pipefail
-bin=$1/bin
+source "$(dirname "$0")/lib.bash"
 if [ ! -x "$bin/zrconvert" ]; then exit 0; fi
-echo
-echo "== Report converter host (zrconvert --help)"
-"$bin/zrconvert" --help
 out=$1/demo/zrconvert
 mkdir -p "$out"
-echo
-echo "== The sample reports converted to the other mode and back, then once more (zrconvert)"
+step "The sample reports converted to the other mode and back, then once more (zrconvert)"
 # Converting a result again gives the same file but for its TITLE.
 untitled() { sed 's|<TITLE>.*</TITLE>|<TITLE/>|' "$1"; }
 # An explorer-mode report's groups name their cube category.
@@ -20,11 +16,12 @@ for report in explorer reporter deployment pageinfo; do
   files=("$out/$report.other.zrx" "$out/$report.back.zrx" "$out/$report.other2.zrx" "$out/$report.back2.zrx")
   status=0 from=$src
   for f in "${files[@]}"; do
+    echo "zrconvert $from $f"
     "$bin/zrconvert" "$from" "$f" || { status=$?; break; }
     from=$f
   done
   if [ $status -ne 0 ]; then
-    echo "  $report.zrx: exit status $status"
+    say "$report.zrx: exit status $status"
     continue
   fi
   lint=ok
@@ -33,6 +30,7 @@ for report in explorer reporter deployment pageinfo; do
   done
   settled=yes
   cmp -s <(untitled "${files[1]}") <(untitled "${files[3]}") || settled=no
-  echo "  $report.zrx ($(mode "$src")) -> ${files[0]} ($(mode "${files[0]}")) -> ${files[1]} ($(mode "${files[1]}"))"
-  echo "    xmllint: $lint; converted twice more, the same file: $settled"
+  say "$report.zrx ($(mode "$src")) -> $report.other.zrx ($(mode "${files[0]}")) -> $report.back.zrx" \
+      "($(mode "${files[1]}")); xmllint $lint; the same file again: $settled"
+  wrote report "${files[@]:0:2}"
 done

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# The sample reports' axes, as read and bound, and the reporter one switched
-# to explorer mode.
+# The axes of the sample reports after binding, and a report switched to
+# explorer mode.
 set -euo pipefail
-bin=$1/bin
+source "$(dirname "$0")/lib.bash"
 [ -x "$bin/zrbind" ] || exit 0
+step "The axes of the sample reports (zrbind --axes)"
+members() { awk -v a="$1" '$1 == a { n++ } END { print n + 0 }' <<< "$2"; }
+labels() { awk -v a="$1" '$1 == a { match($0, /"[^"]*"/); printf "%s%s", sep, substr($0, RSTART + 1, RLENGTH - 2); sep = ", " }' <<< "$2"; }
 for report in reporter explorer; do
-  echo
-  echo "== The axes of data/reports/$report.zrx (zrbind --axes): axis, index, depth, label, cube id, hide code"
-  "$bin/zrbind" --axes "$bin/data/reports/$report.zrx"
+  echo "== zrbind --axes data/reports/$report.zrx: axis, index, depth, label, cube id, hide code"
+  axes=$("$bin/zrbind" --axes "$bin/data/reports/$report.zrx")
+  echo "$axes"
+  say "$report.zrx: $(members row "$axes") rows, $(members col "$axes") columns ($(labels col "$axes"))"
 done
-echo
-echo "== data/reports/reporter.zrx switched to explorer mode (zrbind --axes --mode explorer)"
-"$bin/zrbind" --axes --mode explorer "$bin/data/reports/reporter.zrx"
+echo "== zrbind --axes --mode explorer data/reports/reporter.zrx"
+axes=$("$bin/zrbind" --axes --mode explorer "$bin/data/reports/reporter.zrx")
+echo "$axes"
+say "reporter.zrx switched to explorer mode: $(members row "$axes") rows, $(members col "$axes") columns"

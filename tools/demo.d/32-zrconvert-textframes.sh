@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# The text-frame sample converted to the other mode and back: its header
-# (styled, aligned spans with fields and a picture) and its footer (plain
-# text with fields) are read and written back, checked with xmllint.
+# A report with header and footer text frames there and back.
 set -euo pipefail
-bin=$1/bin
+source "$(dirname "$0")/lib.bash"
 if [ ! -x "$bin/zrconvert" ]; then exit 0; fi
 out=$1/demo/zrconvert
 mkdir -p "$out"
-echo
-echo "== A report with header and footer text frames converted there and back (zrconvert)"
+step "A report with header and footer text frames converted there and back (zrconvert)"
 src=$bin/data/reports/textframes.zrx
 "$bin/zrconvert" "$src" "$out/textframes.other.zrx"
 "$bin/zrconvert" "$out/textframes.other.zrx" "$out/textframes.back.zrx"
@@ -16,6 +13,7 @@ lint=ok
 for f in "$out/textframes.other.zrx" "$out/textframes.back.zrx"; do
   if command -v xmllint > /dev/null; then xmllint --noout "$f" || lint=failed; fi
 done
-echo "  textframes.zrx -> $out/textframes.other.zrx -> $out/textframes.back.zrx (xmllint: $lint)"
-# The frames as written back, the picture's bytes cut short for the screen.
-grep -A1 '<TextFrame Type=' "$out/textframes.back.zrx" | grep -v '^--' | sed -e 's/^ */  /' -e 's/\(.\{150\}\).*/\1 .../'
+grep -A1 '<TextFrame Type=' "$out/textframes.back.zrx" | grep -v '^--'
+say "textframes.zrx -> textframes.other.zrx -> textframes.back.zrx (xmllint $lint):" \
+    "$(grep -c '<TextFrame Type=' "$src") text frames read, $(grep -c '<TextFrame Type=' "$out/textframes.back.zrx") written back"
+wrote report "$out/textframes.back.zrx"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The data server's suppression filter over the explorer samples: lines the
-# server finds zero or inside a hiding exception range carry hide code 4 or
-# 8; under 80/20 suppression the small lines of a group stand as one "Other".
+# Zero suppression, a hiding exception range and 80/20 suppression as the
+# bound axes show them.
 set -euo pipefail
-bin=$1/bin
+source "$(dirname "$0")/lib.bash"
 [ -x "$bin/zrbind" ] || exit 0
-echo
-echo "== Zero suppression and a hiding exception range: data/reports/explorer.zrx (zrbind --axes; last column the hide code)"
-"$bin/zrbind" --axes "$bin/data/reports/explorer.zrx" | grep '^row'
-echo
-echo "== 80/20 suppression of the rows: data/reports/explorer-other.zrx (zrbind --axes)"
-"$bin/zrbind" --axes "$bin/data/reports/explorer-other.zrx" | grep '^row'
+step "Suppression on the row axis (zrbind --axes; the last column is the hide code)"
+hidden() { awk '$1 == "row" && $NF != 0 { match($0, /"[^"]*"/); printf "%s%s", sep, substr($0, RSTART + 1, RLENGTH - 2); sep = ", " }' <<< "$1"; }
+for report in explorer explorer-other; do
+  echo "== zrbind --axes data/reports/$report.zrx"
+  rows=$("$bin/zrbind" --axes "$bin/data/reports/$report.zrx" | grep '^row')
+  echo "$rows"
+  h=$(hidden "$rows")
+  say "$report.zrx: $(grep -c . <<< "$rows") rows; hidden: ${h:-none}"
+done

@@ -4,12 +4,11 @@
 # explorer mode to reporter mode, back, and to reporter mode again; each
 # result checked with xmllint and its page frames listed.
 set -euo pipefail
-bin=$1/bin
+source "$(dirname "$0")/lib.bash"
 if [ ! -x "$bin/zrconvert" ]; then exit 0; fi
 out=$1/demo/zrconvert
 mkdir -p "$out"
-echo
-echo "== The layout sample converted there and back (zrconvert)"
+step "The layout sample converted there and back (zrconvert)"
 # The frame elements of ChartLayout, in order, the compound chart marked.
 frames() {
   sed -n '/<ChartLayout/,/<\/ChartLayout>/p' "$1" |
@@ -18,12 +17,14 @@ frames() {
 }
 mode() { if grep -q '<NestGroup RefId=' "$1"; then echo explorer; else echo reporter; fi; }
 from=$bin/data/reports/layout.zrx
-echo "  layout.zrx ($(mode "$from")): $(frames "$from")"
-for step in other back other2; do
-  to=$out/layout.$step.zrx
+say "layout.zrx ($(mode "$from")): $(frames "$from")"
+for pass in other back other2; do
+  to=$out/layout.$pass.zrx
   "$bin/zrconvert" "$from" "$to"
   lint=ok
   if command -v xmllint > /dev/null; then xmllint --noout "$to" || lint=failed; fi
-  echo "  -> $to ($(mode "$to"), xmllint: $lint): $(frames "$to")"
+  echo "-> $to ($(mode "$to"), xmllint: $lint): $(frames "$to")"
+  [ "$pass" = other2 ] || say "-> layout.$pass.zrx ($(mode "$to"), xmllint $lint): $(frames "$to")"
   from=$to
 done
+wrote report "$out/layout.other.zrx" "$out/layout.back.zrx"

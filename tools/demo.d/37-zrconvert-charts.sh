@@ -5,12 +5,11 @@
 # with the sample's: its own attributes and children, the frame's flags,
 # rectangles and display pattern aside.
 set -euo pipefail
-bin=$1/bin
+source "$(dirname "$0")/lib.bash"
 if [ ! -x "$bin/zrconvert" ]; then exit 0; fi
 out=$1/demo/zrconvert
 mkdir -p "$out"
-echo
-echo "== The chart sample converted to explorer mode and back (zrconvert)"
+step "The chart sample converted to explorer mode and back (zrconvert)"
 src=$bin/data/reports/sales-charts.zrx
 "$bin/zrconvert" "$src" "$out/sales-charts.explorer.zrx"
 "$bin/zrconvert" "$out/sales-charts.explorer.zrx" "$out/sales-charts.back.zrx"
@@ -19,7 +18,9 @@ for f in "$out/sales-charts.explorer.zrx" "$out/sales-charts.back.zrx"; do
   cat "$f"
   echo
 done
-python3 - "$src" "$out/sales-charts.back.zrx" <<'EOF'
+wrote report "$out/sales-charts.explorer.zrx" "$out/sales-charts.back.zrx"
+say "sales-charts.zrx -> sales-charts.explorer.zrx -> sales-charts.back.zrx"
+result=$(python3 - "$src" "$out/sales-charts.back.zrx" <<'EOF'
 import re
 import sys
 import xml.etree.ElementTree as ET
@@ -48,6 +49,9 @@ def charts(path):
 
 sample, back = charts(sys.argv[1]), charts(sys.argv[2])
 changed = [k for k in KINDS if sample.get(k) != back.get(k)]
-print("  %d chart elements; %s" % (len(sample), "every one came back unchanged" if not changed and
-                                   len(sample) == len(KINDS) else "changed: " + ", ".join(changed)))
+print("%d chart elements; %s" % (len(sample), "every one came back unchanged" if not changed and
+                                 len(sample) == len(KINDS) else "changed: " + ", ".join(changed)))
 EOF
+)
+echo "$result"
+say "$result"

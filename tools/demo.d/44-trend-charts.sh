@@ -4,13 +4,14 @@
 # labels; and a scrolled window of a longer series whose lines were
 # precalculated over the whole data.
 set -euo pipefail
-bin=$1/bin
+source "$(dirname "$0")/lib.bash"
 [ -x "$bin/trend_image_dump" ] || exit 0
 out=$1/demo/trend_charts
 mkdir -p "$out"
 "$bin/trend_image_dump" "$out"
-echo
-echo "== Trend lines (trend_image_dump)"
-echo "  $out/trends.gif: mean, standard-deviation, linear and quadratic trends with their labels"
-echo "  $out/scrolled.gif: eight groups scrolled twelve into forty, lines of the whole data"
-echo "  fit results read through attribute 42: $out/fits.txt"
+step "Trend lines (trend_image_dump)"
+say "$out/trends.gif: mean, standard-deviation, linear and quadratic trends with their labels"
+say "$out/scrolled.gif: eight groups scrolled twelve into forty, lines of the whole data"
+say "fit results read through attribute 42: $out/fits.txt"
+wrote image "$out/trends.gif" "$out/scrolled.gif"
+wrote text "$out/fits.txt"

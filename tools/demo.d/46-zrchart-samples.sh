@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The report charts' drawing road: the sample chart of each of the nine
-# chart types drawn by zrchart into a BMP, with the line it prints.
+# The nine report chart types drawn through the report charts' road.
 set -euo pipefail
-bin=$1/bin
+source "$(dirname "$0")/lib.bash"
 if [ ! -x "$bin/zrchart" ]; then exit 0; fi
 out=$1/demo/zrchart
 mkdir -p "$out"
-echo
-echo "== The nine report chart types drawn from the sample data (zrchart --sample)"
+step "The nine report chart types drawn from the sample data (zrchart --sample)"
+drawn=() failed=()
 for type in Pie 3DBar SimpleBar Clustered Stacked SimpleLine MultiLine Correlation Scatter; do
-  if ! "$bin/zrchart" --sample "$type" "$out/$type.bmp"; then
-    echo "  $type: not drawn"
+  if "$bin/zrchart" --sample "$type" "$out/$type.bmp"; then
+    drawn+=("$type")
+    wrote image "$out/$type.bmp"
+  else
+    failed+=("$type")
   fi
 done
-echo "  images in $out"
+say "drawn: ${drawn[*]} in $out/TYPE.bmp${failed:+; not drawn: ${failed[*]}}"

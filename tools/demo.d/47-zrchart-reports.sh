@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Every chart of both sample chart reports drawn from the sample cube by
-# zrchart: one image per chart frame, one per tile of a compound chart.
+# The sample chart reports' charts drawn from the sample cube.
 set -euo pipefail
-bin=$1/bin
+source "$(dirname "$0")/lib.bash"
 if [ ! -x "$bin/zrchart" ]; then exit 0; fi
+step "The charts of the sample chart reports drawn from the cube (zrchart REPORT OUTDIR)"
 for report in sales-charts sales-charts-explorer; do
   out=$1/demo/zrchart/$report
-  echo
-  echo "== The charts of $report.zrx drawn from the sample cube (zrchart REPORT OUTDIR)"
-  if ! "$bin/zrchart" "$bin/data/reports/$report.zrx" "$out"; then
-    echo "  $report: not drawn"
+  echo "== zrchart $report.zrx $out"
+  if lines=$("$bin/zrchart" "$bin/data/reports/$report.zrx" "$out"); then
+    echo "$lines"
+    say "$report.zrx: $(grep -c . <<< "$lines") images of $(awk '{ print $2 }' <<< "$lines" | sort -u | tr '\n' ' ')in $out"
+    wrote image "$out"/*.bmp
+  else
+    say "$report.zrx: not drawn (exit status $?)"
   fi
-  echo "  images in $out"
 done

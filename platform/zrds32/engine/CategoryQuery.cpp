@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace {
 constexpr DWORD kMaxRequest = DWORD{1} << 20;
 constexpr size_t kMaxStack = 64;
 constexpr size_t kMaxSet = size_t{1} << 20;
+// The category rows one request may read in its walks: a few full walks of
+// the largest set, so that no request holds the library's lock for long.
+constexpr size_t kMaxReads = size_t{1} << 24;
 
 struct Member {
   DWORD id;
@@ -98,7 +102,10 @@ bool NameMatches(const std::string &text, const std::string &search, BYTE flags)
 class Interpreter {
  public:
   Interpreter(OpenCube &cube, const BYTE *request, DWORD length)
-      : cube_(cube), source_(*cube.source), hidden_(cube.Hidden()), p_(request), n_(length) {}
+      : cube_(cube), source_(*cube.source), hidden_(cube.Hidden()), p_(request), n_(length),
+        maxReads_(QueryReadLimit(kMaxReads)) {}
+
+  size_t Reads() const { return reads_; }
 
   Set Run() {
     while (pos_ < n_) {
@@ -141,8 +148,28 @@ class Interpreter {
     if (U8() != op) Bad("code " + std::to_string(op) + " expected");
   }
 
+  // Every read of the cube counts its rows (at least one) against the bound.
+  void Count(size_t rows) {
+    reads_ += std::max<size_t>(rows, 1);
+    if (reads_ > maxReads_)
+      throw CallError{ZRDS_E_NOT_SUPPORTED, "the request reads more than " + std::to_string(maxReads_) +
+                                                " category rows of the cube (at byte " + std::to_string(at_) +
+                                                "); ask for a smaller part of the hierarchy"};
+  }
+  std::vector<DWORD> Children(DWORD id, bool rollup) {
+    std::vector<DWORD> ids = source_.Children(id, rollup, hidden_);
+    Count(ids.size());
+    return ids;
+  }
+  std::vector<DWORD> Parents(DWORD id, bool rollup) {
+    std::vector<DWORD> ids = source_.Parents(id, rollup, hidden_);
+    Count(ids.size());
+    return ids;
+  }
+
   ZRDS_CATEGORY Category(DWORD id) {
     ZRDS_CATEGORY rec;
+    Count(1);
     if (!source_.Category(id, hidden_, rec))
       throw CallError{ZRDS_E_UNKNOWN_ID, "category " + std::to_string(id) + " at byte " + std::to_string(at_)};
     return rec;
@@ -172,8 +199,8 @@ class Interpreter {
   }
 
   std::vector<DWORD> DescentChildren(DWORD id) {
-    std::vector<DWORD> kids = source_.Children(id, true, hidden_);
-    return kids.empty() ? source_.Children(id, false, hidden_) : kids;
+    std::vector<DWORD> kids = Children(id, true);
+    return kids.empty() ? Children(id, false) : kids;
   }
 
   // Pre-order from `root`; `visit(id, parent, depth)` answers whether to go
@@ -200,33 +227,82 @@ class Interpreter {
     Walk(root, [&](DWORD id) { return DescentChildren(id); }, visit);
   }
 
-  // Descendants of `id` at `level` (0: all), never `id` itself.
-  void DescendantsAt(Set &out, DWORD id, DWORD level, DWORD toLevel = 0, bool withAncestor = false) {
-    Descend(id, [&](DWORD c, DWORD, size_t depth) {
-      if (depth > 0 && (level == 0 || LevelOf(c) == level))
-        Add(out, withAncestor ? Member{c, AncestorAt(c, toLevel), true} : Member{c});
-      return true;
-    });
+  // The descendants at `level` (0: all) of each member in turn, each
+  // member's in pre-order, never a member itself unless it lies below
+  // another. Below a category that an earlier member's walk went through,
+  // everything is in the answer already: that category is still taken in
+  // its place, but not gone below again, so each category is walked once
+  // for all the members together and the answer is that of separate walks.
+  void DescendantsAt(Set &out, const Set &in, DWORD level) {
+    struct Frame {
+      DWORD id;
+      bool below;  // whether to go below it
+    };
+    std::unordered_map<DWORD, size_t> walkOf;  // the walk that last reached a category
+    for (size_t w = 0; w < in.Size(); ++w) {
+      DWORD root = in.Members()[w].id;
+      if (!walkOf.emplace(root, w).second) continue;
+      std::vector<Frame> pending{{root, true}};
+      while (!pending.empty()) {
+        Frame f = pending.back();
+        pending.pop_back();
+        if (f.id != root && (level == 0 || LevelOf(f.id) == level)) Add(out, {f.id});
+        if (!f.below) continue;
+        std::vector<DWORD> kids = DescentChildren(f.id);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+          auto [at, fresh] = walkOf.emplace(*it, w);
+          if (!fresh && at->second == w) continue;
+          pending.push_back({*it, fresh});
+          at->second = w;
+        }
+      }
+    }
   }
 
   DWORD FirstRollupParent(DWORD id) {
-    std::vector<DWORD> parents = source_.Parents(id, true, hidden_);
+    std::vector<DWORD> parents = Parents(id, true);
     return parents.empty() ? 0 : parents.front();
   }
 
-  DWORD AncestorAt(DWORD id, DWORD level) {
-    std::unordered_set<DWORD> seen{id};
-    for (DWORD up = FirstRollupParent(id); up && seen.insert(up).second; up = FirstRollupParent(up))
-      if (LevelOf(up) == level) return up;
-    return 0;
+  // The nearest category at `level` above `id` along first rollup parents,
+  // 0 when the chain ends or comes back round first. `known` keeps every
+  // answer found, so a chain is walked up once however many of its
+  // categories ask: an answer follows from the one above, A(x) = p(x) when
+  // p(x), x's first rollup parent, lies at the level, else A(p(x)) unless
+  // that is x itself (a circle holding no other category at the level).
+  DWORD AncestorAt(DWORD id, DWORD level, std::unordered_map<DWORD, DWORD> &known) {
+    if (auto it = known.find(id); it != known.end()) return it->second;
+    std::vector<DWORD> chain{id};
+    std::unordered_set<DWORD> onChain{id};
+    DWORD answer = 0;  // of chain.back()
+    for (;;) {
+      DWORD up = FirstRollupParent(chain.back());
+      if (!up) break;
+      if (LevelOf(up) == level) {
+        answer = up;
+        break;
+      }
+      if (auto it = known.find(up); it != known.end()) {
+        answer = it->second == chain.back() ? 0 : it->second;
+        break;
+      }
+      // A circle without a category at the level below its way in.
+      if (!onChain.insert(up).second) break;
+      chain.push_back(up);
+    }
+    known[chain.back()] = answer;
+    for (size_t i = chain.size() - 1; i-- > 0;) {
+      DWORD above = known[chain[i + 1]];
+      known[chain[i]] = above == chain[i] ? 0 : above;
+    }
+    return known[id];
   }
 
   void Relatives(bool children, bool rollup) {
     DWORD id = U32();
     Category(id);
     Set s;
-    for (DWORD r : children ? source_.Children(id, rollup, hidden_) : source_.Parents(id, rollup, hidden_))
-      Add(s, {r});
+    for (DWORD r : children ? Children(id, rollup) : Parents(id, rollup)) Add(s, {r});
     Push(std::move(s));
   }
 
@@ -248,8 +324,9 @@ class Interpreter {
         DWORD id = U32(), level = U32();
         Category(id);
         CheckLevel(level);
-        Set s;
-        DescendantsAt(s, id, level);
+        Set one, s;
+        one.Add({id});
+        DescendantsAt(s, one, level);
         return Push(std::move(s));
       }
       case ZRDS_Q_SUBTREE: {
@@ -281,7 +358,7 @@ class Interpreter {
         size_t levels = U8();
         Category(id);
         Set s;
-        Walk(id, [&](DWORD c) { return source_.Children(c, rollup, hidden_); },
+        Walk(id, [&](DWORD c) { return Children(c, rollup); },
              [&](DWORD c, DWORD parent, size_t depth) {
                Add(s, {c, depth ? parent : FirstRollupParent(c), true});
                return depth < levels;
@@ -317,15 +394,17 @@ class Interpreter {
           return;
         }
         Set in = Pop(), out;
-        for (const Member &m : in.Members()) DescendantsAt(out, m.id, level);
+        DescendantsAt(out, in, level);
         return Push(std::move(out));
       }
       case ZRDS_Q_DOWN_TO: {
         DWORD level = U32(), to = U32();
         CheckLevel(level);
         DWORD toLevel = LevelOf(to);
-        Set in = Pop(), out;
-        for (const Member &m : in.Members()) DescendantsAt(out, m.id, level, toLevel, true);
+        Set in = Pop(), found, out;
+        DescendantsAt(found, in, level);
+        std::unordered_map<DWORD, DWORD> known;
+        for (const Member &m : found.Members()) Add(out, {m.id, AncestorAt(m.id, toLevel, known), true});
         return Push(std::move(out));
       }
       case ZRDS_Q_MATCH: return Match();
@@ -377,8 +456,10 @@ class Interpreter {
     Expect(ZRDS_Q_MATCH_END);
     Set in = Pop(), out;
     source_.HoldTexts(kind);
-    for (const Member &m : in.Members())
+    for (const Member &m : in.Members()) {
+      Count(1);
       if (NameMatches(source_.Text(m.id, kind).value_or(std::string()), search, flags)) Add(out, m);
+    }
     Push(std::move(out));
   }
 
@@ -568,6 +649,8 @@ class Interpreter {
   DWORD pos_ = 0;
   DWORD at_ = 0;
   std::vector<Set> stack_;
+  const size_t maxReads_;
+  size_t reads_ = 0;
 };
 
 std::unique_ptr<QueryResultBlock> BuildBlock(OpenCube &cube, const Set &set, DWORD code) {
@@ -639,7 +722,15 @@ WORD RunCategoryQuery(OpenCube &cube, DWORD, const BYTE *request, DWORD length, 
                                             std::to_string(kMaxRequest) + ")"};
   auto read = cube.source->BeginRead();
   cube.source->HoldHierarchy();
-  Set set = Interpreter(cube, request, length).Run();
+  Interpreter interpreter(cube, request, length);
+  Set set;
+  try {
+    set = interpreter.Run();
+  } catch (...) {
+    NoteQueryReads(interpreter.Reads());
+    throw;
+  }
+  NoteQueryReads(interpreter.Reads());
   auto block = BuildBlock(cube, set, code);
   void *head = &block->head;
   cube.queryResults.emplace(head, std::move(block));

@@ -1,5 +1,7 @@
 #include "Client.h"
 
+#include "ZrdsSecrets.h"
+
 namespace zrds {
 
 ClientState &State() {
@@ -11,6 +13,8 @@ ErrorRecord &LastError() {
   thread_local ErrorRecord last;
   return last;
 }
+
+std::string ConnectionText(const std::string &connection) { return zrdsRedactSecrets(connection); }
 
 WORD Fail(OpenCube *cube, WORD code, std::string detail) {
   LastError() = {code, detail};

@@ -93,6 +93,10 @@ struct CallError {
   std::string detail;
 };
 
+// A connection string or cube name as an explanation may quote it: with the
+// values of its password keywords masked, as the drivers mask them in logs.
+std::string ConnectionText(const std::string &connection);
+
 // Records a failure for zrdsGetError / zrdsExplain and answers its code.
 WORD Fail(OpenCube *cube, WORD code, std::string detail = {});
 
@@ -127,6 +131,10 @@ void ForgetRequest();
 void CaptureNameBlock(const BYTE *bytes, size_t length);
 // Keeps a copy of the last category-query request received.
 void CaptureQuery(const BYTE *bytes, size_t length);
+// The bound of category rows a query may read: the shipped one, or a lower
+// one a test set; and the rows the last query read.
+size_t QueryReadLimit(size_t shipped);
+void NoteQueryReads(size_t rows);
 #else
 inline void CountCall(const char *) {}
 inline WORD TakeInjected(const char *) { return 0; }
@@ -135,6 +143,8 @@ inline void CaptureRequest(KSTSTREAM) {}
 inline void ForgetRequest() {}
 inline void CaptureNameBlock(const BYTE *, size_t) {}
 inline void CaptureQuery(const BYTE *, size_t) {}
+inline size_t QueryReadLimit(size_t shipped) { return shipped; }
+inline void NoteQueryReads(size_t) {}
 #endif
 
 // A call that needs no cube.

@@ -23,7 +23,9 @@ namespace {
 
 // The drivers a cube file may name and what the data server needs to know
 // of each: how it takes the categories that fix the dimensions on no axis,
-// how it tells a refused logon, and the most cells one query may ask of it.
+// how it tells a refused logon, the most cells one query may ask of it, and
+// whether it names the heads of drill paths with a "^" in the first part of
+// their names (as the Express driver names its pseudo-categories).
 // The Express driver records every refused attach under one number; the
 // server's reason, which its explanation carries, tells a refused password
 // from a missing database.
@@ -34,10 +36,11 @@ struct DriverKind {
   WORD logonError;
   const char *logonReason;  // in the explanation of a refused logon; null: any
   size_t maxCells;
+  bool drillHeadsByName;
 };
 constexpr DriverKind kDrivers[] = {
-    {"zrdsbw32", "zrdspl", true, 146, nullptr, 0xFFFF},
-    {"zrdsxp32", "zrdsxp", false, 927, "password", 32767},
+    {"zrdsbw32", "zrdspl", true, 146, nullptr, 0xFFFF, false},
+    {"zrdsxp32", "zrdsxp", false, 927, "password", 32767, true},
 };
 
 constexpr char kSection[] = "Driver";
@@ -280,13 +283,19 @@ class DriverCubeSource final : public CubeSource {
     return std::nullopt;
   }
 
-  // One query per tuple and measure: a driver query fixes one category (or
-  // none) per dimension. Categories of one dimension that nest narrow to the
-  // innermost; others, and a rollup of several, are nothing a driver query
-  // can ask (a sum over them could count facts twice): an error cell.
+  // A driver query fixes one category (or none) per dimension. Categories
+  // of one dimension that nest narrow to the innermost; others, and a
+  // rollup of several, are nothing a driver query can ask (a sum over them
+  // could count facts twice): an error cell. The cells of a request go to
+  // the driver as few queries with axis lists, one measure each (Batch).
   std::vector<TupleValue> Values(const std::vector<Tuple> &tuples, const std::map<DWORD, DWORD> &) override {
-    std::vector<TupleValue> out;
-    out.reserve(tuples.size());
+    // The distinct sets of fixed categories the tuples name, and the
+    // measures asked at each.
+    std::map<std::vector<DWORD>, size_t> pointOf;
+    std::vector<std::vector<DWORD>> points;
+    std::vector<std::optional<size_t>> tuplePoint;
+    tuplePoint.reserve(tuples.size());
+    std::map<DWORD, std::vector<size_t>> pointsOfMeasure;
     // The cells of a request repeat the same categories line after line:
     // each set's innermost is asked of the driver once.
     std::map<std::vector<DWORD>, std::optional<DWORD>> innermostOf;
@@ -310,8 +319,28 @@ class DriverCubeSource final : public CubeSource {
         answerable = answerable && innermost.has_value();
         fixed.push_back(innermost.value_or(0));
       }
-      out.push_back(answerable ? Sum(t.measures, fixed) : ErrorCell());
+      if (!answerable) {
+        tuplePoint.push_back(std::nullopt);
+        continue;
+      }
+      auto [it, added] = pointOf.emplace(std::move(fixed), points.size());
+      if (added) points.push_back(it->first);
+      tuplePoint.push_back(it->second);
+      for (DWORD m : t.measures) {
+        std::vector<size_t> &asked = pointsOfMeasure[m];
+        if (asked.empty() || asked.back() != it->second) asked.push_back(it->second);
+      }
     }
+    std::map<std::pair<size_t, DWORD>, ZRDS_RESULT> answers;
+    for (auto &[measure, asked] : pointsOfMeasure) {
+      std::sort(asked.begin(), asked.end());
+      asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+      Batch(points, asked, measure, answers);
+    }
+    std::vector<TupleValue> out;
+    out.reserve(tuples.size());
+    for (size_t i = 0; i < tuples.size(); ++i)
+      out.push_back(tuplePoint[i] ? Sum(tuples[i].measures, *tuplePoint[i], answers) : ErrorCell());
     Flush();
     return out;
   }
@@ -572,12 +601,12 @@ class DriverCubeSource final : public CubeSource {
     }
   }
 
-  // The measures of a tuple add up, each asked for on its own.
-  TupleValue Sum(const std::vector<DWORD> &measures, const std::vector<DWORD> &fixed) {
+  // The measures of a tuple add up, each answered on its own.
+  static TupleValue Sum(const std::vector<DWORD> &measures, size_t point,
+                        const std::map<std::pair<size_t, DWORD>, ZRDS_RESULT> &answers) {
     TupleValue total{CellState::kNoFacts, 0.0, true};
     for (DWORD m : measures) {
-      std::vector<ZRDS_RESULT> cell = Query({}, fixed, m);
-      TupleValue v = FromResult(cell.at(0));
+      TupleValue v = FromResult(answers.at({point, m}));
       if (v.state == CellState::kError || v.state == CellState::kDivideByZero) return v;
       if (v.state != CellState::kValue) continue;
       total.value += v.value;
@@ -588,6 +617,101 @@ class DriverCubeSource final : public CubeSource {
     return total;
   }
 
+  // The level under which a category may go on an axis list beside others
+  // of that level, 0 when it goes on none: a driver limits an axis by the
+  // level (its own dimension) of the list's first category. The root is no
+  // member of a level, nor is the head of a drill path where the driver
+  // names those apart.
+  DWORD AxisLevel(size_t dimension, DWORD id) {
+    auto it = axisLevel_.find(id);
+    if (it != axisLevel_.end()) return it->second;
+    DWORD level = 0;
+    ZRDS_CATEGORY rec{};
+    if (id != fixedDims_[dimension].rootCategoryId &&
+        calls_.GetCategory(driver_->handle, connection_, id, &rec) == ZRDS_OK) {
+      level = rec.levelId;
+      if (level != 0 && driver_->kind.drillHeadsByName) {
+        std::string name = Text(id, ZRDS_TEXT_NAME).value_or("^");
+        if (name.substr(0, name.find(':')).find('^') != std::string::npos) level = 0;
+      }
+    }
+    return axisLevel_.emplace(id, level).first->second;
+  }
+
+  // Answers the cells of `measure` at the points `asked` (indexes into
+  // `points`) into `answers`, as few driver queries as the driver answers
+  // alike: a grid of the categories the points take in each dimension when
+  // it is not much larger than the points, else the points split by the
+  // dimension of the fewest categories (or by one whose categories cannot
+  // share an axis list), each part again. A query the driver fails as a
+  // whole is asked again cell by cell, so that a cell answers what it
+  // answers on its own.
+  void Batch(const std::vector<std::vector<DWORD>> &points, const std::vector<size_t> &asked, DWORD measure,
+             std::map<std::pair<size_t, DWORD>, ZRDS_RESULT> &answers) {
+    const size_t dims = fixedDims_.size();
+    std::vector<std::vector<DWORD>> grid(dims);
+    std::vector<std::map<DWORD, size_t>> at(dims);
+    for (size_t p : asked)
+      for (size_t d = 0; d < dims; ++d)
+        if (at[d].emplace(points[p][d], grid[d].size()).second) grid[d].push_back(points[p][d]);
+    size_t cells = 1;
+    for (const auto &g : grid) cells = cells > SIZE_MAX / g.size() ? SIZE_MAX : cells * g.size();
+    auto split = [&](size_t d) {
+      std::map<DWORD, std::vector<size_t>> parts;
+      for (size_t p : asked) parts[points[p][d]].push_back(p);
+      for (const auto &[category, part] : parts) Batch(points, part, measure, answers);
+    };
+    size_t fewest = dims;
+    for (size_t d = 0; d < dims; ++d) {
+      if (grid[d].size() < 2) continue;
+      // Categories of several levels: a part per level, and one per
+      // category that lists under none.
+      std::map<std::pair<DWORD, DWORD>, std::vector<size_t>> byLevel;
+      for (size_t p : asked) {
+        DWORD level = AxisLevel(d, points[p][d]);
+        byLevel[{level, level ? 0 : points[p][d]}].push_back(p);
+      }
+      if (byLevel.size() > 1) {
+        for (const auto &[level, part] : byLevel) Batch(points, part, measure, answers);
+        return;
+      }
+      if (fewest == dims || grid[d].size() < grid[fewest].size()) fewest = d;
+    }
+    if (cells / 2 > asked.size()) return split(fewest);
+    if (cells > driver_->kind.maxCells) {
+      // Too many cells for one query: the longest list in pieces.
+      size_t longest = 0;
+      for (size_t d = 1; d < dims; ++d)
+        if (grid[d].size() > grid[longest].size()) longest = d;
+      size_t rest = cells / grid[longest].size();
+      if (rest > driver_->kind.maxCells) return split(longest);
+      size_t piece = driver_->kind.maxCells / rest;
+      std::vector<std::vector<size_t>> parts((grid[longest].size() + piece - 1) / piece);
+      for (size_t p : asked) parts[at[longest].at(points[p][longest]) / piece].push_back(p);
+      for (const auto &part : parts) Batch(points, part, measure, answers);
+      return;
+    }
+    std::vector<std::vector<DWORD>> lists, fixed;
+    for (auto &g : grid) (g.size() > 1 ? lists : fixed).push_back(g);
+    std::vector<DWORD> single;
+    for (const auto &f : fixed) single.push_back(f[0]);
+    std::vector<ZRDS_RESULT> results = Query(lists, single, measure);
+    bool failed = cells > 1 && std::all_of(results.begin(), results.end(), [](const ZRDS_RESULT &r) {
+      return r.status == ZRDS_CELL_ERROR;
+    });
+    for (size_t p : asked) {
+      if (failed) {
+        answers[{p, measure}] = Query({}, points[p], measure).at(0);
+        continue;
+      }
+      // The point's cell in the grid: the first list slowest.
+      size_t index = 0;
+      for (size_t d = 0; d < dims; ++d)
+        if (grid[d].size() > 1) index = index * grid[d].size() + at[d].at(points[p][d]);
+      answers[{p, measure}] = results.at(index);
+    }
+  }
+
   std::shared_ptr<DriverInstance> driver_;
   DriverCalls &calls_;
   uint16_t connection_;
@@ -595,6 +719,7 @@ class DriverCubeSource final : public CubeSource {
   std::vector<ZRDS_DIMENSION> fixedDims_;  // the dimensions other than the measures, in cube order
   std::map<std::pair<DWORD, DWORD>, DWORD> levelOf_;
   std::map<DWORD, Level> madeLevels_;
+  std::map<DWORD, DWORD> axisLevel_;  // category -> the driver's level it lists on an axis under, 0: none
 };
 
 }  // namespace

@@ -9,7 +9,10 @@ namespace zrds {
 
 // Category queries (zrdsQueryEx, CategoryQuery.cpp; the language is in
 // zrdsquery.h). The request is outside input: its length is capped, every
-// operand lies inside it, the stack depth and set sizes are bounded.
+// operand lies inside it, the stack depth and set sizes are bounded, and so
+// are the category rows its walks read (ZRDS_E_NOT_SUPPORTED past that, the
+// explanation naming the bound): a walk reads each row about once, so a
+// request's work grows with the part of the cube it covers.
 WORD RunCategoryQuery(OpenCube &cube, DWORD flags, const BYTE *request, DWORD length, DWORD code,
                       DWORD option, void **result);
 

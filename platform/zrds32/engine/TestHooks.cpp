@@ -20,6 +20,8 @@ struct TestHooks {
   std::vector<BYTE> lastRequest;
   std::vector<BYTE> lastNameBlock;  // the last name-resolution block received
   std::vector<BYTE> lastQuery;      // the last category-query request received
+  size_t queryReads = 0;            // the rows the last category query read
+  size_t queryReadLimit = 0;        // 0: the shipped bound
   std::map<std::string, std::deque<ScriptedAnswer>> scripts;
   const char *running = nullptr;  // the call in progress; its scripts answer it
 };
@@ -175,6 +177,13 @@ void CaptureQuery(const BYTE *bytes, size_t length) {
   if (bytes) Hooks().lastQuery.assign(bytes, bytes + length);
 }
 
+size_t QueryReadLimit(size_t shipped) {
+  size_t lowered = Hooks().queryReadLimit;
+  return lowered && lowered < shipped ? lowered : shipped;
+}
+
+void NoteQueryReads(size_t rows) { Hooks().queryReads = rows; }
+
 }  // namespace zrds
 
 using zrds::Hooks;
@@ -263,6 +272,18 @@ ZRDS_API void zrdsTestLastNameBlock(const BYTE **bytes, DWORD *length) {
 
 ZRDS_API void zrdsTestLastQuery(const BYTE **bytes, DWORD *length) {
   HandOut(&zrds::TestHooks::lastQuery, bytes, length);
+}
+
+ZRDS_API DWORD zrdsTestLastQueryReads(void) {
+  auto &st = State();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  return static_cast<DWORD>(std::min<size_t>(Hooks().queryReads, 0xFFFFFFFF));
+}
+
+ZRDS_API void zrdsTestLimitQueryReads(DWORD rows) {
+  auto &st = State();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  Hooks().queryReadLimit = rows;
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -201,7 +202,7 @@ KSTSTREAM LogonReply(const CubeOptions &options) {
 
 [[noreturn]] void RefuseLogon(WORD code, CubeSource &source, const OpenRequest &req, KSTSTREAM *reply) {
   if (reply) *reply = LogonReply(source.Meta().options);
-  throw CallError{code, req.connection};
+  throw CallError{code, ConnectionText(req.connection)};
 }
 
 // The password record the open has to match, none when the cube names no
@@ -235,8 +236,18 @@ std::string LocateSource(const std::string &connection) {
     CubeLocation driverFile = LocateCube(connection + kDriverCubeExtension);
     if (driverFile.error == 0) where = driverFile;
   }
-  if (where.error) throw CallError{where.error, connection};
+  if (where.error) throw CallError{where.error, ConnectionText(connection)};
   return where.path;
+}
+
+// At process exit, the cubes a host left open are closed before the
+// drivers they came through lose their own process-wide state: exit handlers
+// run newest first, and the driver's state is made by the time its cube has
+// opened, so one handler is added after each driver cube's open.
+void CloseCubesAtExit() {
+  ClientState &st = State();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  st.cubes.clear();
 }
 
 // Opens a located cube. A driver cube takes the request's logon at its
@@ -244,7 +255,9 @@ std::string LocateSource(const std::string &connection) {
 std::unique_ptr<CubeSource> OpenSource(ClientState &st, const std::string &path, OpenRequest *req = nullptr) {
   if (!IsDriverCubeFile(path)) return OpenCubeFile(path);
   std::string none;
-  return OpenDriverCube(path, st.client, req ? req->user : none, req ? req->password : none);
+  auto source = OpenDriverCube(path, st.client, req ? req->user : none, req ? req->password : none);
+  std::atexit(CloseCubesAtExit);
+  return source;
 }
 
 }  // namespace
@@ -384,7 +397,7 @@ ZRDS_API WORD zrdsGetHeader(const char *cubePath, char *title, char *description
     CubeSource *source = open != st.cubes.end() ? open->second->source.get() : nullptr;
     if (!source) {
       opened = OpenSource(st, path);
-      if (opened->RequiresUser()) throw CallError{ZRDS_E_USER_REQUIRED, cubePath};
+      if (opened->RequiresUser()) throw CallError{ZRDS_E_USER_REQUIRED, ConnectionText(cubePath)};
       source = opened.get();
     }
     if (title) CopyText(title, 256, source->Meta().title);

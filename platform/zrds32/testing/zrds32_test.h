@@ -76,4 +76,14 @@ ZRDS_API void zrdsTestLastNameBlock(const BYTE **bytes, DWORD *length);
 // until the next one or a reset; a length of 0 when there was none.
 ZRDS_API void zrdsTestLastQuery(const BYTE **bytes, DWORD *length);
 
+// The category rows the last category query read from the cube (each read
+// of a category, a text or a list of relatives counts its rows, at least
+// one): the measure of the query's work, whatever the machine's speed.
+ZRDS_API DWORD zrdsTestLastQueryReads(void);
+
+// Lowers the bound of rows one category query may read (past it the query
+// fails with ZRDS_E_NOT_SUPPORTED) until a reset; 0 restores the shipped
+// bound, and a bound above the shipped one leaves it.
+ZRDS_API void zrdsTestLimitQueryReads(DWORD rows);
+
 }  // extern "C"

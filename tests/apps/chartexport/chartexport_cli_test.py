@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """chartexport as a user runs it: options, a missing value, riser layouts,
-value labels, series lines, scatter lines and user lines; every image written is decoded with PIL (the labels' places are
-checked by the engine's own tests through detection nodes).
+value labels, series lines, scatter lines and user lines; the default look
+(a colour per series, value labels drawn with --labels), UTF-8 labels drawn
+in the engine's code page, and the chart types the engine does not draw;
+every image written is decoded with PIL (the labels' places are checked by
+the engine's own tests through detection nodes).
 Usage: chartexport_cli_test.py CHARTEXPORT FIXTURE_DIR"""
 import os
 import subprocess
@@ -56,7 +59,7 @@ with tempfile.TemporaryDirectory() as tmp:
     lines = export(tmp, "lines", "--type", "Lines")
     area = export(tmp, "area", "--type", "Area")
     stacked = export(tmp, "stacked", "--type", "Area", "--layout", "stacked")
-    plain = export(tmp, "bars", "--type", "HBars")
+    plain = export(tmp, "bars", "--type", "HBars", "--layout", "plain")
     side = export(tmp, "side", "--type", "HBars", "--layout", "side", "--labels")
     if area and stacked:
         check("stacking moves the areas", differ(area, stacked) > 1000, differ(area, stacked))
@@ -81,12 +84,14 @@ with tempfile.TemporaryDirectory() as tmp:
     rc, _, err = run(*["--user-line", "1"] * 5, TABLE, os.path.join(tmp, "five"))
     check("five user lines", rc == 2 and "at most four" in err, err)
 
-    # Scatter points joined directly and in steps draw more than the markers.
+    # A scatter series' own line (line and markers, as a new graph has it)
+    # joins its points directly and solid: the connected line lies on it
+    # pixel for pixel. Steps draw beside it.
     markers = export(tmp, "scatter", "--type", "Scatter", table=POINTS)
     joined = export(tmp, "joined", "--type", "Scatter", "--connected", table=POINTS)
     steps = export(tmp, "steps", "--type", "Scatter", "--connected", "--steps", table=POINTS)
     if markers and joined and steps:
-        check("connected lines join the markers", differ(markers, joined) > 100, differ(markers, joined))
+        check("connected lines lie on the series' solid line", differ(markers, joined) == 0, differ(markers, joined))
         check("step lines add to them", differ(joined, steps) > 100, differ(joined, steps))
     check("bubbles draw", export(tmp, "bubble", "--type", "Bubble", table=POINTS) is not None)
     # 3D charts in view presets: cube and risers drawn; the scatter chart,
@@ -116,7 +121,7 @@ with tempfile.TemporaryDirectory() as tmp:
     rc, _, err = run("--nested", TABLE, os.path.join(tmp, "flat"))
     check("--nested needs OUTER INNER labels", rc == 1 and "is not 'OUTER INNER'" in err, err)
     check("a refused --nested writes nothing", not os.path.exists(os.path.join(tmp, "flat.gif")))
-    nested = export(tmp, "nested", "--type", "Bars", "--nested", table=os.path.join(FIXTURES, "nested.tsv"))
+    nested = export(tmp, "nested", "--type", "Bars", "--nested", "--plain", table=os.path.join(FIXTURES, "nested.tsv"))
     if nested:
         black = [(i % 640, i // 640) for i, p in enumerate(nested) if p == (0, 0, 0)]
         check("labels drawn", black, "no black pixels")
@@ -138,6 +143,65 @@ with tempfile.TemporaryDirectory() as tmp:
                       max(first) - min(first) < (right - left) / 6, first)
             # Six quarter labels across the top row.
             check("six quarters", max(quarters) - min(quarters) > (right - left) * 2 / 3, quarters)
+
+    # The default look: each series in its own colour, the value axis and
+    # its labels in black; --labels adds the values above the risers.
+    BLUE, ORANGE_SERIES = (31, 119, 180), (255, 127, 14)
+    plain_look = export(tmp, "look", "--type", "Bars")
+    labelled = export(tmp, "look_labels", "--type", "Bars", "--labels")
+    if plain_look and labelled:
+        counts = {c: plain_look.count(c) for c in (BLUE, ORANGE_SERIES)}
+        check("a colour per series", all(n > 500 for n in counts.values()), counts)
+        black = lambda pixels: [(i % 640, i // 640) for i, p in enumerate(pixels) if p == (0, 0, 0)]
+        bars = [i % 640 for i, p in enumerate(plain_look) if p in (BLUE, ORANGE_SERIES)]
+        axis = [x for x, _ in black(plain_look) if x < min(bars)]
+        check("value-axis labels left of the bars", len(axis) > 100, len(axis))
+        added = len(black(labelled)) - len(black(plain_look))
+        check("--labels draws the values", added > 300, added)
+        check("--labels draws over the plot", sum(1 for x, _ in black(labelled) if x > min(bars)) >
+              sum(1 for x, _ in black(plain_look) if x > min(bars)) + 300)
+
+    # UTF-8 labels reach the image as the engine's code page: "Übersicht"
+    # measures as "Ubersicht" does, not as its mis-decoded bytes "Ãœbersicht".
+    def label_extent(name, label):
+        table = os.path.join(tmp, name + ".tsv")
+        with open(table, "w", encoding="utf-8") as f:
+            f.write("\t%s\nSales\t10\n" % label)
+        pixels = export(tmp, name, "--type", "Bars", table=table)
+        if not pixels:
+            return None
+        bar = [(i % 640, i // 640) for i, p in enumerate(pixels) if p == BLUE]
+        left, right, bottom = min(x for x, _ in bar), max(x for x, _ in bar), max(y for _, y in bar)
+        text = [(i % 640, i // 640) for i, p in enumerate(pixels)
+                if p == (0, 0, 0) and i // 640 > bottom + 1 and left <= i % 640 <= right]
+        return (max(x for x, _ in text) - min(x for x, _ in text) + 1, len(text)) if text else None
+    umlaut, plain_u, misread = (label_extent(n, t) for n, t in
+                                (("umlaut", "\u00dcbersicht"), ("plain_u", "Ubersicht"),
+                                 ("misread", "\u00c3\u0153bersicht")))
+    if umlaut and plain_u and misread:
+        check("Ü measures as U", abs(umlaut[0] - plain_u[0]) <= 1, (umlaut, plain_u))
+        check("Ü has its dots", umlaut[1] > plain_u[1], (umlaut, plain_u))
+        check("not the mis-decoded bytes", misread[0] > umlaut[0] + 3, (misread, umlaut))
+    else:
+        check("label extents", False, (umlaut, plain_u, misread))
+    for name, data, message in (("cjk", "\t\u65e5\u672c\nSales\t1\n".encode("utf-8"), "U+65E5"),
+                                ("latin1", b"\t\xdcbersicht\nSales\t1\n", "not UTF-8")):
+        table = os.path.join(tmp, name + ".tsv")
+        with open(table, "wb") as f:
+            f.write(data)
+        rc, _, err = run(table, os.path.join(tmp, name))
+        check("refused " + name, rc == 1 and err.startswith("chartexport: " + table + ":1: ") and message in err,
+              "exit %d: %r" % (rc, err))
+        check("refused %s writes nothing" % name, not os.path.exists(os.path.join(tmp, name + ".gif")))
+    rc, _, err = run("--title", "\u65e5", TABLE, os.path.join(tmp, "title"))
+    check("refused title", rc == 2 and "--title" in err and "U+65E5" in err, "exit %d: %r" % (rc, err))
+
+    # The types the engine answers "not drawn": the status, exit 1, no image.
+    for kind in ("BoxPlot", "Histogram", "Table", "PieBar", "HBubble", "VStemLeaf"):
+        rc, _, err = run("--type", kind, TABLE, os.path.join(tmp, kind))
+        check(kind + " not drawn", rc == 1 and "did not draw the %s chart: status" % kind in err,
+              "exit %d: %r" % (rc, err))
+        check(kind + " writes nothing", not os.path.exists(os.path.join(tmp, kind + ".gif")))
 for f in failures:
     print(f)
 print("%d failures" % len(failures))

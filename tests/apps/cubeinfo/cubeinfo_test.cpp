@@ -72,31 +72,34 @@ TEST(CubeinfoCells, RunsACellRequestOverTheSampleCube) {
 }
 
 TEST(CubeinfoCells, WrongInputIsExplained) {
+  // Usage errors give 2, what the data server refuses 1; each message
+  // names the program, and the cube where one is open.
   const struct {
     std::vector<std::string> args;
+    int status;
     const char *error;
   } cases[] = {
-      {{"--xquery", "1b0"}, "--xquery: '1b0' is not an even number of hexadecimal digits"},
-      {{"--xquery", "1b 0g"}, "is not an even number of hexadecimal digits"},
-      {{"--xquery"}, "--xquery needs a value"},
-      {{"--context", "1000,,3", "--xquery", "1b01"}, "--context: '1000,,3' is not a list of category ids"},
-      {{"--cell-format", "12a"}, "--cell-format: '12a' is not a list of category ids"},
-      {{"--context", "1,2,3,4,5", "--xquery", "1b01"}, "context entry 1 (1) is not a category of dimension 10"},
-      {{"--xquery", "1c 7f969800 1b 1b 01"}, "cell 1, byte 7: the program leaves 2 values, not one"},
-      {{"--xquery", "1b 01 ff"}, "cell 2, byte 2: unknown opcode 0xFF"},
-      {{"--xquery", "1c 01"}, "the operand of 28 is cut off"},
-      {{"--bogus"}, "unexpected argument '--bogus'"},
-      {{"no-such-cube", "--xquery", "1b01"}, "open failed"},
+      {{"--xquery", "1b0"}, 2, "cubeinfo: --xquery: '1b0' is not an even number of hexadecimal digits"},
+      {{"--xquery", "1b 0g"}, 2, "is not an even number of hexadecimal digits"},
+      {{"--xquery"}, 2, "cubeinfo: option '--xquery' needs a value"},
+      {{"--context", "1000,,3", "--xquery", "1b01"}, 2, "--context: '1000,,3' is not a list of category ids"},
+      {{"--cell-format", "12a"}, 2, "--cell-format: '12a' is not a list of category ids"},
+      {{"--context", "1,2,3,4,5", "--xquery", "1b01"}, 1, "context entry 1 (1) is not a category of dimension 10"},
+      {{"--xquery", "1c 7f969800 1b 1b 01"}, 1, "cell 1, byte 7: the program leaves 2 values, not one"},
+      {{"--xquery", "1b 01 ff"}, 1, "cell 2, byte 2: unknown opcode 0xFF"},
+      {{"--xquery", "1c 01"}, 1, "the operand of 28 is cut off"},
+      {{"--bogus"}, 2, "cubeinfo: unknown option '--bogus'"},
+      {{"no-such-cube", "--xquery", "1b01"}, 1, "cubeinfo: no-such-cube: open failed"},
   };
   for (const auto &c : cases) {
     Outcome r = Cubeinfo(c.args);
-    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.status, c.status) << c.args[0];
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << c.args[0];
   }
   Outcome help = Cubeinfo({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: cubeinfo [--context ID,ID,...] [--xquery HEX]", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: cubeinfo [--context ID,ID,...] [--xquery HEX]", 0), 0u);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(Xpcmd, FailuresShowInTheExitStatus) {
   EXPECT_NE(r.out.find("ERROR: NOPE is not a dimension.\n"), std::string::npos) << r.out;
   r = Xpcmd("../sales");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("xpcmd: cannot attach ../sales"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("xpcmd: ../sales: cannot attach the database"), std::string::npos) << r.out;
   EXPECT_EQ(Xpcmd("").status, 2);
   EXPECT_EQ(Xpcmd("--help").status, 0);
 }

@@ -23,29 +23,32 @@ def check(what, ok, detail=""):
         failures.append("%s: %s" % (what, detail))
 
 
-def expect_failure(what, args, stderr_text):
+def expect_failure(what, args, stderr_text, status=1):
     rc, out, err = run(*args)
-    check(what, rc == 1, "exit %d" % rc)
+    check(what, rc == status, "exit %d" % rc)
     check(what, out == "", "stdout %r" % out)
-    check(what, stderr_text in err, "stderr %r" % err)
+    check(what, stderr_text in err and err.startswith("zrbind: "), "stderr %r" % err)
 
 
-expect_failure("no argument", [], "usage: zrbind")
-expect_failure("missing file", ["no-such-report.zrx"], "no-such-report.zrx: the file cannot be opened")
+# Usage errors (status 2), then failures of the work (status 1), which name
+# the report or cube.
+expect_failure("no argument", [], "no report named", 2)
+expect_failure("--cube without a name", ["--cube"], "option '--cube' needs a value", 2)
+expect_failure("two reports", ["a.zrx", "b.zrx"], "unexpected argument 'b.zrx'", 2)
+expect_failure("--tree without a cube", ["--tree", "Products"], "--tree needs --cube NAME or a report", 2)
+expect_failure("--tree without a name", ["--cube", "sales", "--tree"], "option '--tree' needs a value", 2)
+expect_failure("--mode without --axes", ["--mode", "explorer", "a.zrx"], "--mode goes with --axes", 2)
+expect_failure("--mode of no mode", ["--axes", "--mode", "viewer", "a.zrx"], "unknown mode 'viewer'", 2)
+expect_failure("--axes without a report", ["--cube", "sales", "--axes"], "--axes needs a report", 2)
+expect_failure("--queries without a report", ["--cube", "sales", "--queries"], "--queries needs a report", 2)
+expect_failure("missing file", ["no-such-report.zrx"], "zrbind: no-such-report.zrx: the file cannot be opened")
 expect_failure("unknown cube", ["--cube", "no-such-cube", os.path.join(DATA, "reports", "reporter.zrx")],
                "no-such-cube")
-expect_failure("--cube without a name", ["--cube"], "--cube needs a cube name")
-expect_failure("two reports", ["a.zrx", "b.zrx"], "unexpected argument b.zrx")
-expect_failure("--tree without a cube", ["--tree", "Products"], "--tree needs --cube NAME or a report")
-expect_failure("--tree without a name", ["--cube", "sales", "--tree"], "--tree needs a dimension name")
-expect_failure("--tree of no dimension", ["--cube", "sales", "--tree", "Nowhere"], "no dimension named Nowhere")
-expect_failure("--mode without --axes", ["--mode", "explorer", "a.zrx"], "--mode goes with --axes")
-expect_failure("--mode of no mode", ["--axes", "--mode", "viewer", "a.zrx"], "--mode needs reporter or explorer")
-expect_failure("--axes without a report", ["--cube", "sales", "--axes"], "--axes needs a report")
-expect_failure("--queries without a report", ["--cube", "sales", "--queries"], "--queries needs a report")
+expect_failure("--tree of no dimension", ["--cube", "sales", "--tree", "Nowhere"],
+               "zrbind: sales: the cube has no dimension named Nowhere")
 with tempfile.NamedTemporaryFile("w", suffix=".zrx", delete=False) as f:
     f.write("this is not a report")
-expect_failure("not a report", [f.name], "not a valid zrx report")
+expect_failure("not a report", [f.name], f.name + ": not a valid zrx report")
 with tempfile.NamedTemporaryFile("w", suffix=".zrx", delete=False) as g:
     g.write('<?xml version="1.0"?><Document><VorquayReport/></Document>')
 expect_failure("no connection element", [g.name], "ZRDSConnection")
@@ -118,11 +121,21 @@ def check_axes(what, out, mode):
 rc, out, err = run("--axes", os.path.join(DATA, "reports", "reporter.zrx"))
 check("reporter --axes", rc == 0 and err == "", "exit %d, %r" % (rc, err))
 counts, calculated = check_axes("reporter --axes", out, "reporter")
-# Two products with two and one children, and the place kept for the set of
-# Bikes' children (filled by the document's reader, not here), crossed with
-# two regions; three measures; two years. The unknown Tandems is dropped.
-check("reporter --axes counts", counts == {"row": 8, "col": 3, "layer": 2} and not calculated, counts)
+# Two products with two and one children, and the set of Bikes' children in
+# the place the report kept for it (its total, then the three children),
+# crossed with two regions; three measures; two years. The unknown Tandems
+# is dropped.
+check("reporter --axes counts", counts == {"row": 14, "col": 3, "layer": 2}, counts)
+check("reporter --axes set total", '6 3 "Road bikes  +  Mountain bikes  +  City bikes.Europe"' in out, out)
 check("reporter --axes Tandems", "Tandems" not in out, out)
+# A set's calculations stand where a conversion places them, not an empty
+# member: the calculations, then the set's measures.
+rc, out, err = run("--axes", os.path.join(DATA, "reports", "set-calculations.zrx"))
+check("set-calculations --axes", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+counts, calculated = check_axes("set-calculations --axes", out, "reporter")
+check("set-calculations --axes counts", counts == {"row": 2, "col": 12}, counts)
+check("set-calculations --axes calculations", calculated == [("col", i) for i in range(7)], calculated)
+check("set-calculations --axes labels", '""' not in out, out)
 rc, out, err = run("--axes", "--mode", "explorer", os.path.join(DATA, "reports", "reporter.zrx"))
 check("reporter to explorer", rc == 0 and err == "", "exit %d, %r" % (rc, err))
 switched, calculated = check_axes("reporter to explorer", out, "explorer")

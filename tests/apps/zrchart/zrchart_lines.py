@@ -8,6 +8,11 @@ TYPES = ["Pie", "3DBar", "SimpleBar", "Clustered", "Stacked", "SimpleLine", "Mul
 XY_TYPES = {"Correlation", "Scatter"}
 USAGE = ("usage: zrchart --sample TYPE [--size WxH] OUT.bmp\n"
          "       zrchart [--cube NAME] [--size WxH] REPORT.zrx OUTDIR")
+
+
+def usage_error(err):
+    """A usage error on standard error: the reason, and where help is."""
+    return err.startswith("zrchart: ") and err.endswith("Try 'zrchart --help' for more information.\n")
 NUMBER = r"(-?[0-9.e+-]+|-?inf|nan)"
 LINE = re.compile(
     r"^(\d+) (\S+) rows=(-?\d+) cols=(-?\d+) range=%s\.\.%s(?: range2=%s\.\.%s)? "

@@ -17,7 +17,7 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-from zrchart_lines import TYPES, USAGE, XY_TYPES, check, check_image, failures, fields
+from zrchart_lines import TYPES, XY_TYPES, check, check_image, failures, fields, usage_error
 
 ZRCHART, GUARDED = sys.argv[1], sys.argv[2]
 DATA = os.path.join(os.path.dirname(ZRCHART), "data")
@@ -247,7 +247,7 @@ def check_failures(tmp):
     # (what, arguments, status, what stderr holds (None: the usage), env)
     cases = [
         ("nothing named", [], 2, None, None),
-        ("no output folder", [SAMPLE], 3, "no output folder", None),
+        ("no output folder", [SAMPLE], 3, "zrchart: no output folder named", None),
         ("three operands", [SAMPLE, out, out], 2, None, None),
         ("unknown option", ["--colour", "red", SAMPLE, out], 2, None, None),
         ("--cube without its value", [SAMPLE, out, "--cube"], 2, None, None),
@@ -256,8 +256,9 @@ def check_failures(tmp):
         ("bad --size", ["--size", "0x", SAMPLE, out], 2, None, None),
         ("the report names a missing cube", [missing_cube, out], 6, "nosuchcube", None),
         ("--cube names a missing cube", ["--cube", "nosuchcube", SAMPLE, out], 6, "nosuchcube", None),
-        ("no such report", [os.path.join(tmp, "none.zrx"), out], 6, "zrchart: ", None),
-        ("the output folder is a file", [SAMPLE, a_file], 6, a_file, None),
+        ("no such report", [os.path.join(tmp, "none.zrx"), out], 6, "zrchart: %s: " % os.path.join(tmp, "none.zrx"),
+         None),
+        ("the output folder is a file", [SAMPLE, a_file], 6, "zrchart: %s: " % a_file, None),
         ("a logon is needed", ["--cube", "guarded", SAMPLE, out], 7, "zrchart: ", env),
     ]
     with ThreadPoolExecutor(max_workers=3) as pool:
@@ -266,7 +267,7 @@ def check_failures(tmp):
         check(what, rc == status, "exit %d, expected %d: %s" % (rc, status, err))
         check(what, stdout == "", "stdout %r" % stdout)
         if message is None:
-            check(what, err.strip() == USAGE, "stderr %r" % err)
+            check(what, usage_error(err), "stderr %r" % err)
         else:
             check(what, message in err and len(err.strip().splitlines()) >= 1, "stderr %r" % err)
     check("failures", not os.path.exists(out) or os.listdir(out) == [], "written: %s" %
@@ -281,9 +282,11 @@ def check_failures(tmp):
           "exit %d: %r %r" % (rc, stdout, err))
     check("an image cannot be written", os.listdir(taken) == ["03-SimpleBar.bmp"], "left %s" % os.listdir(taken))
 
-    # A report without chart frames prints nothing and succeeds.
-    rc, stdout, err = run([os.path.join(DATA, "reports", "reporter.zrx"), os.path.join(tmp, "no-charts")])
-    check("no chart frames", rc == 0 and stdout == "", "exit %d: %r %r" % (rc, stdout, err))
+    # A report without chart frames prints nothing and says so: nothing drawn.
+    reporter = os.path.join(DATA, "reports", "reporter.zrx")
+    rc, stdout, err = run([reporter, os.path.join(tmp, "no-charts")])
+    check("no chart frames", rc == 1 and stdout == "" and err == "zrchart: %s: the report has no charts to draw\n" %
+          reporter, "exit %d: %r %r" % (rc, stdout, err))
 
 
 with tempfile.TemporaryDirectory() as tmp:

@@ -14,7 +14,7 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-from zrchart_lines import TYPES, USAGE, XY_TYPES, check, check_image, failures
+from zrchart_lines import TYPES, USAGE, XY_TYPES, check, check_image, failures, usage_error
 from zrchart_lines import fields as line_fields
 
 ZRCHART, TEMPLATE = sys.argv[1], sys.argv[2]
@@ -106,11 +106,8 @@ with tempfile.TemporaryDirectory() as tmp, \
                  ("template header only", built[:256]), ("not a template", b"BM" + bytes(300))]
     programs = {what: home_with(homes, "home%d" % i, content) for i, (what, content) in enumerate(templates)}
 
-    # A zero-width rectangle exports nothing and reads no scale back.
-    empty = [("size " + size, ["--sample", "Clustered", "--size", size, os.path.join(tmp, "empty%d.bmp" % i)])
-             for i, size in enumerate(["0x150", "0x0"])]
-
-    # Bad arguments: the usage line on stderr, status 2, nothing written.
+    # Bad arguments (a zero-width image among them, which could only be
+    # nothing): the reason on stderr, status 2, nothing written.
     out = os.path.join(tmp, "bad.bmp")
     bad = [[], ["--sample"], ["--sample", "Pie"], ["--sample", "pie", out], ["--sample", "Legend", out],
            ["--sample", "Pie", "--size", "100", out], ["--sample", "Pie", "--size", "x100", out],
@@ -118,11 +115,11 @@ with tempfile.TemporaryDirectory() as tmp, \
            ["--sample", "Pie", "--size", "100x+5", out], ["--sample", "Pie", "--size", "99999x100", out],
            ["--sample", "Pie", "--size", "1e2x100", out], ["--sample", "Pie", out, out + "2"],
            ["--sample", "Pie", "--colour", "red", out], ["--sample", "Pie", "--sample", "3DBar", out],
-           ["--sample", "Pie", "--size"]]
+           ["--sample", "Pie", "--size"], ["--sample", "Clustered", "--size", "0x150", out],
+           ["--sample", "Clustered", "--size", "0x0", out]]
 
     jobs = [draw_job(what, tmp, t, size) for what, t, size in drawings]
     jobs += [draw_job(what, tmp, "3DBar", (160, 120), programs[what]) for what, _ in templates]
-    jobs += [(args, ZRCHART) for _, args in empty]
     jobs += [(args, ZRCHART) for args in bad]
     jobs.append((["--help"], ZRCHART))
     results = iter(run_all(jobs))
@@ -142,21 +139,12 @@ with tempfile.TemporaryDirectory() as tmp, \
             else:
                 check(what, image == reference, "draws otherwise than without a template")
 
-    for what, args in empty:
-        next(jobs)
-        rc, stdout, err = next(results)
-        check(what, rc == 0, "exit %d: %s" % (rc, err))
-        fields = parse(what, stdout)
-        if fields:
-            check(what, fields["scale"] is None and fields["image"] is None, stdout)
-        check(what, not os.path.exists(args[-1]), "an image was written")
-
     for args in bad:
         next(jobs)
         what = "arguments %s" % args
         rc, stdout, err = next(results)
         check(what, rc == 2, "exit %d" % rc)
-        check(what, err.strip() == USAGE and stdout == "", "stdout %r stderr %r" % (stdout, err))
+        check(what, usage_error(err) and stdout == "", "stdout %r stderr %r" % (stdout, err))
     check("bad arguments", not os.path.exists(out), "an image was written")
 
     next(jobs)

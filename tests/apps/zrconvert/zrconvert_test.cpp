@@ -74,7 +74,8 @@ class Zrconvert : public testing::Test {
 TEST_F(Zrconvert, HelpGoesToStandardOutput) {
   Outcome r = Exec({"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: zrconvert [--cube NAME] [--mode reporter|explorer]", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("usage: zrconvert [--cube NAME] [--mode reporter|explorer]", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("Exit status: 0 converted"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
 }
 
@@ -94,9 +95,10 @@ TEST_F(Zrconvert, UsageErrorsTouchNothing) {
   for (const auto &args : cases) {
     Outcome r = Exec(args);
     std::string what = args[0] + " " + args[1];
-    EXPECT_EQ(r.status, 64) << what;
+    EXPECT_EQ(r.status, 2) << what;
     EXPECT_EQ(r.out, "") << what;
-    EXPECT_NE(r.err.find("Usage: zrconvert"), std::string::npos) << what;
+    EXPECT_EQ(r.err.rfind("zrconvert: ", 0), 0u) << what;
+    EXPECT_NE(r.err.find("Try 'zrconvert --help'"), std::string::npos) << what;
     EXPECT_EQ(r.err.find("secret"), std::string::npos) << what;
     EXPECT_FALSE(fs::exists(m_dest)) << what;
   }
@@ -123,7 +125,7 @@ TEST_F(Zrconvert, AFailedLoadLeavesTheDestinationAsItWas) {
   for (const auto &args : cases) {
     Outcome r = Exec(args, "s3cret pass\n");
     EXPECT_EQ(r.status, 6) << args[0];
-    EXPECT_EQ(r.err.rfind("Unable to Convert File. ZRX Load Error : The file " + m_source +
+    EXPECT_EQ(r.err.rfind("zrconvert: " + m_source + ": Unable to Convert File. ZRX Load Error : The file " + m_source +
                               " is not a valid zrx report. The section VorquayReport could not be located.\n",
                           0),
               0u)
@@ -347,24 +349,31 @@ TEST_F(Zrconvert, BadSourcesExitSixWithTheirTexts) {
     std::ofstream(m_dest) << "previous";
     Outcome r = Exec({"--mode", "reporter", src, m_dest});
     EXPECT_EQ(r.status, 6);
-    EXPECT_EQ(r.err.rfind("Unable to Convert File. ZRX Load Error : The file " + src + c.expected, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("zrconvert: " + src + ": Unable to Convert File. ZRX Load Error : The file " + src + c.expected, 0),
+              0u)
+        << r.err;
     EXPECT_EQ(Slurp(m_dest), "previous");
   }
   for (const std::string &src : {m_dir.string(), (m_dir / "missing.zrx").string()}) {
     Outcome r = Exec({"--mode", "reporter", src, m_dest});
     EXPECT_EQ(r.status, 6) << src;
-    EXPECT_EQ(r.err.rfind("Unable to Convert File. ZRX Load Error : The file failed to open.\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("zrconvert: " + src + ": Unable to Convert File. ZRX Load Error : The file failed to open.\n", 0),
+              0u)
+        << r.err;
   }
   // A destination in a missing folder: the save error.
-  Outcome r = Exec({"--mode", "reporter", vqwin::ProgramDirectory() + "/data/reports/explorer.zrx",
-                    (m_dir / "no folder" / "out.zrx").string()});
+  const std::string explorer = vqwin::ProgramDirectory() + "/data/reports/explorer.zrx";
+  Outcome r = Exec({"--mode", "reporter", explorer, (m_dir / "no folder" / "out.zrx").string()});
   EXPECT_EQ(r.status, 6);
-  EXPECT_EQ(r.err.rfind("Unable to Convert File. ZRX Save Error : The file creation/open failed.\n", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("zrconvert: " + explorer + ": Unable to Convert File. ZRX Save Error : The file creation/open failed.\n",
+                        0),
+            0u)
+      << r.err;
 }
 
 TEST_F(Zrconvert, UnreadablePasswordFileIsRefusedBeforeAnyConversion) {
   Outcome r = Exec({"--user", "ann", "--password-file", (m_dir / "missing").string(), m_source, m_dest});
-  EXPECT_EQ(r.status, 66);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot read the password file"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Unable to Convert File"), std::string::npos);
   EXPECT_FALSE(fs::exists(m_dest));

@@ -8,6 +8,8 @@
 
 #include "kx_vzsdk.h"
 
+#include "capi_files.h"
+
 #define DATA_BYTES 5000
 
 static int passed, failed;
@@ -333,15 +335,6 @@ static void test_exports(const char *dir) {
     CHECK(ExportGIF(graph, missing, 10, 10, 0, 0, NULL, 1) == 21);
     CHECK(access(missing, F_OK) != 0);
     FreeGraphPtr(graph);
-}
-
-static long read_file(const char *path, unsigned char *buffer, long size) {
-    FILE *f = fopen(path, "rb");
-    long n;
-    if (!f) return -1;
-    n = (long)fread(buffer, 1, (size_t)size, f);
-    fclose(f);
-    return n;
 }
 
 /* A host's chart file: a line chart fed with data is exported, saved, reloaded into a new

@@ -253,7 +253,7 @@ TEST_F(Draw3DTest, RiserFacesTakeTheirColourByTheColourMode) {
                           {8, 1, 0, 5}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
-        graph->n3DColorMode = c.mode;
+        graph->ColorMode3D() = c.mode;
         INT16 id = 0;
         AreaInst *area = nullptr;
         LineInst *line = nullptr;
@@ -262,14 +262,14 @@ TEST_F(Draw3DTest, RiserFacesTakeTheirColourByTheColourMode) {
         EXPECT_EQ(line, graph->objLines[17]);
         EXPECT_EQ(id, 544);
     }
-    graph->n3DColorMode = 9;
+    graph->ColorMode3D() = 9;
     INT16 id = 0;
     AreaInst *area = nullptr;
     LineInst *line = nullptr;
     EXPECT_EQ(vz3d::Get3DFaceLook(graph, bound.get(), o, 1, &id, &area, &line, 0, 0), 2);
     EXPECT_EQ(area, nullptr);
     // A highlight of the riser wins over the colour.
-    graph->n3DColorMode = 0;
+    graph->ColorMode3D() = 0;
     AreaInst *lit = AddHighLight(graph, 1, 3, 540);
     ASSERT_NE(lit, nullptr);
     EXPECT_EQ(vz3d::Get3DFaceLook(graph, bound.get(), o, 1, &id, &area, &line, 0, 0), 0);

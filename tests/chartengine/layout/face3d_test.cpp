@@ -55,14 +55,14 @@ TEST_F(Face3DTest, ABoxInPresetZeroShowsFrontTopAndRight) {
 
 TEST_F(Face3DTest, HeadOnFacesGive256InColourModeThree) {
     FlatView();
-    graph->n3DColorMode = 3;
+    graph->ColorMode3D() = 3;
     // Not a riser: an empty cube would cut a riser to nothing.
     Object3D *box = Create3DObject(1, 0, 0, 0, 1000, 1000, 1000, 0, 0, 527);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(vz3d::Get3DFaceFacing(graph, box, 0), 256);   // front, towards the eye
     EXPECT_EQ(vz3d::Get3DFaceFacing(graph, box, 3), -256);  // back
     EXPECT_EQ(vz3d::Get3DFaceFacing(graph, box, 2), 0);     // top: edge on, no z in its normal
-    graph->n3DColorMode = 0;
+    graph->ColorMode3D() = 0;
     EXPECT_EQ(vz3d::Get3DFaceFacing(graph, box, 0), 1);
     Free3DObject(box);
     // A face without three distinct corners faces nowhere.

@@ -130,12 +130,12 @@ TEST_F(Pipeline, OneSeriesIsColouredByGroupForOneDrawing) {
     HideSeries(2, {1});
     graph->bOneSeriesByGroup = 1;
     graph->LObj.bColorBySeries = 1;
-    graph->n3DColorMode = 0;
+    graph->ColorMode3D() = 0;
     ASSERT_EQ(DryRun(), 1);
     ASSERT_EQ(gCalls.size(), 1u);
     EXPECT_EQ(gCalls[0].colorBySeries, 0);
     EXPECT_EQ(graph->LObj.bColorBySeries, 1);
-    EXPECT_EQ(graph->n3DColorMode, 0);
+    EXPECT_EQ(graph->ColorMode3D(), 0);
     // Coloured by group: one colour per group (3), not per series.
     EXPECT_GE(VarCount(graph->LObj.colors), 3);
 }
@@ -151,7 +151,7 @@ TEST_F(Pipeline, TypesWithoutADrawerAnswer2AfterTheirFrame) {
 
 INT16 g3DModeSeen = -1;
 INT16 Recording3D(DrawEnvironment *, Graph *graph, DataAccess *, INT16 first, INT16 second) {
-    g3DModeSeen = graph->n3DColorMode;
+    g3DModeSeen = graph->ColorMode3D();
     return first == 1 && second == 1 ? 0 : 99;
 }
 
@@ -173,7 +173,7 @@ TEST_F(Pipeline, ThreeDimensionalLooksGoToTheDriver) {
     EXPECT_EQ(DryRun(), 1);
     vzlayout::ReplaceDriver3D(previous);
     EXPECT_EQ(g3DModeSeen, 2);
-    EXPECT_EQ(graph->n3DColorMode, 0);
+    EXPECT_EQ(graph->ColorMode3D(), 0);
     EXPECT_GE(VarCount(graph->LObj.colors), 7);
     EXPECT_TRUE(Found(5));                // titles are drawn for any look
     EXPECT_FALSE(Found(293));             // axis titles only for 2D

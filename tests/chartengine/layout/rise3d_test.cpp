@@ -260,15 +260,15 @@ TEST_F(Rise3DTest, StackedRisersSitOnEachOtherColouredByPage) {
     EXPECT_EQ(paged.page, 0);  // page 0 again at the end
     // Through the driver the stacked chart colours by page, and the
     // colour-by mode comes back.
-    graph->n3DColorMode = 1;
+    graph->ColorMode3D() = 1;
     vz3d::ReplaceRiserObjectDrawer([](DrawEnvironment *, Graph *g, DataAccess *, Object3D *o, REAL) {
-        o->ColorIndex = g->n3DColorMode;
+        o->ColorIndex = g->ColorMode3D();
         return Keep3D(nullptr, nullptr, nullptr, o, 0);
     });
     EXPECT_EQ(Run([&](DataAccess *a) { return Draw3DRisers(env, graph, a); }), 0);
     ASSERT_EQ(made.size(), 3u);
     EXPECT_EQ(made[0].colorIndex, 8);
-    EXPECT_EQ(graph->n3DColorMode, 1);
+    EXPECT_EQ(graph->ColorMode3D(), 1);
 }
 
 TEST_F(Rise3DTest, FloatingRisersSitAtTheirValue) {
@@ -506,7 +506,7 @@ TEST_F(Rise3DTest, TheStandardViewHasAFixedOrderAndOtherViewsSortByDistance) {
     const auto order = [&](const char *type) {
         SetType(type);
         graph->view3D.bStandardView = standard;
-        graph->n3DColorMode = colourMode;
+        graph->ColorMode3D() = colourMode;
         Bound bound(graph);
         vz3d::RiserCell *cells = nullptr;
         INT32 n = 0;

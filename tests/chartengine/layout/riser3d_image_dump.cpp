@@ -63,7 +63,7 @@ int main(int argc, char **argv) {
             return 1;
         }
         // Plain colours: by series, no shading, every face its own grey.
-        graph->n3DColorMode = 1;
+        graph->ColorMode3D() = 1;
         graph->view3D.bRiserShade = 0;
         graph->view3D.bSingleWallColor = 0;
         graph->view3D.bAutoFit = 1;

@@ -94,6 +94,8 @@ Graph *Build(const std::string &name) {
             return nullptr;
         }
         graph->LObj.riserShapes.items[0] = 23;
+        // A black outline parts each marker from the solid series line.
+        imagedump::Paint(static_cast<LineInst *>(graph->LObj.borders.items[0])->color, 0, 0, 0, true);
         return graph;
     }
     Graph *graph = RoundGraph(name == "filled" ? "URadarArea" : "Radar", imagedump::kDumpSeries, kGroups, BandValue);

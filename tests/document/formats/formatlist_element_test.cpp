@@ -113,6 +113,46 @@ TEST_F(FormatListElement, ReadingTranslatesSavedIdsToTheNewOnes) {
   EXPECT_NE(list.FindPalette("Bad News"), nullptr) << "the built-in palettes follow";
 }
 
+// The alternate font's saved index names the current alternate font only
+// where the saved atom is that font; a font of its own saved there is an
+// atom like any other, and equal to another saved one it is merged with it.
+TEST_F(FormatListElement, AFontSavedAtTheAlternateFontsIndexIsKeptUnlessItIsTheAlternateFont) {
+  ASSERT_TRUE(list.HasDefaultFormat());
+  const DWORD alternate = list.GetAlternateFontId();
+  const std::string at = std::to_string(alternate & ~kFontAtomBit);
+  struct Case {
+    const char *font;  // attributes of the atom saved at the alternate font's index
+    bool followsAlternate;
+  };
+  const Case cases[] = {
+      {R"(FontName="Times New Roman" Italic="true"><Color R="200"/>)", false},
+      {">", true},
+      {R"( Italic="true">)", true},
+      {R"( Weight="700">)", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.font);
+    FormatTestContext ctx;
+    CFormatList formats(&ctx);
+    ASSERT_TRUE(formats.HasDefaultFormat());
+    ASSERT_EQ(formats.GetAlternateFontId(), alternate);
+    Read(formats, R"(<Format Id="1"><FontRef RefId="0" Specifier="0"/></Format>)"
+                  "<Format Id=\"2\"><FontRef RefId=\"" + at + R"(" Specifier="0"/></Format>)"
+                  R"(<FormatAtom Id="0" Type="font" FontName="Times New Roman" Italic="true"><Color R="200"/></FormatAtom>)"
+                  "<FormatAtom Id=\"" + at + "\" Type=\"font\" " + c.font + "</FormatAtom>");
+    ASSERT_EQ(formats.GetFormatCount(), 2);
+    const DWORD first = Format(formats, 0)->GetEntryId(ENTRY_FONT), second = Format(formats, 1)->GetEntryId(ENTRY_FONT);
+    EXPECT_STREQ(formats.GetFontAtom(first)->GetLogFontRef().lfFaceName, "Times New Roman");
+    if (c.followsAlternate) {
+      EXPECT_EQ(second, alternate);
+    } else {
+      EXPECT_NE(second, alternate);
+      ASSERT_NE(second, kNoAtom);
+      EXPECT_EQ(formats.GetFontAtom(second)->IsEqual(*formats.GetFontAtom(first)), second == first);
+    }
+  }
+}
+
 TEST_F(FormatListElement, MalformedElementsArePassedOver) {
   struct Case {
     const char *inner;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "XpCache.h"
 #include "XpError.h"
 #include "XpWindow.h"
 #include "xpopen.h"
@@ -173,6 +174,41 @@ TEST_F(Navigation, LookupsOfClientCodes) {
 
 // The Personal Express folder the build installs lists the sample
 // database, which then opens under the name listed.
+TEST_F(Navigation, CategoryCachesGrowReportedAndRefuseDuplicates) {
+  // Caches of four entries that grow by eight: each growth is reported with
+  // the cache's statistics before it.
+  Open("InitialCacheSize=4\nCacheResizeIncrement=8");
+  const ZRDS_CATEGORY japan = Find(4, "COUNTRY:Japan");
+  const std::string log = Log();
+  for (const auto &[name, recordLength] : {std::pair<std::string, int>{"Category Record", 8}, {"Category Id", 4}})
+    EXPECT_NE(log.find("*I* Increasing " + name + " cache size by 8 entries to 12 entries\n" + name +
+                       " Cache statistics (prior to resize):\n\t  record length:   " + std::string(7, ' ') +
+                       std::to_string(recordLength) + "\n\t  max # slots:         1021\n\t  max # entries:          4\n"
+                       "\t  # entries:              4\n\n"),
+              std::string::npos)
+        << name << "\n" << log;
+  EXPECT_NE(log.find("*I* Increasing Category Id cache size by 8 entries to 20 entries\n"), std::string::npos);
+
+  // A new category under an id another one has: a duplicate key (928).
+  CategoryRec *record = nullptr;
+  ASSERT_EQ(zrdsxpGetXpCategory(Block(), japan.id, &record), 0);
+  const WORD node = record->node;
+  DWORD id = japan.id;
+  EXPECT_EQ(zrdsxpNewCategory(Block(), 4, kCatValue, node, 0, "Atlantis", &id), 3);
+  EXPECT_EQ(Error(), 928) << Explain();
+
+  // Full caches that cannot grow fail the insert and record nothing more.
+  DatabaseEntry *db = XpCurrentDatabase(Block());
+  for (XpCache *cache : {db->categoryIds, db->categoryRecords}) cache->capacity = cache->entryCount;
+  const DWORD increment = XpGlobals().cacheResizeIncrement;
+  XpGlobals().cacheResizeIncrement = 0xFFFFFFFF;
+  Block()->error.message = 0;
+  id = 0;
+  EXPECT_EQ(zrdsxpNewCategory(Block(), 4, kCatValue, node, 0, "Lemuria", &id), 3);
+  EXPECT_EQ(Error(), 0) << Explain();
+  XpGlobals().cacheResizeIncrement = increment;
+}
+
 TEST_F(Navigation, InstalledPersonalExpressListsTheSampleDatabase) {
   setenv("ZRDS_CUBE_PATH", XP_CUBE_DIR, 1);
   unsetenv("PCXPATH");

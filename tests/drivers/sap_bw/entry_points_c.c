@@ -204,9 +204,11 @@ static void CheckInfo(void *lib, ZRDS_HDRV drv, const char *provider, uint32_t f
   CHECK(((IdListFn)Resolve(lib, "GetMeasureList"))(drv, connection, ids, 64, &n) == ZRDS_OK);
   CHECK(n == info.header.measureCount);
   for (k = 0; k < n && k < 64; ++k) {
+    /* The sample's measures in order: Revenue, Cost, Quantity, Margin, Margin %. */
+    static const int16_t decimals[] = {2, 2, 0, 2, 1};
     struct ZRDSC_MEASURE m;
     CHECK(((MeasureFn)Resolve(lib, "GetMeasure"))(drv, connection, ids[k], &m) == ZRDS_OK);
-    CHECK(m.decimals == 2); /* the sample's measures are doubles and integers */
+    CHECK(k >= 5 || m.decimals == decimals[k]); /* the cube's decimals, carried by the provider's scale */
   }
   CHECK(((CloseFn)Resolve(lib, "Close"))(drv, connection) == ZRDS_OK);
 }

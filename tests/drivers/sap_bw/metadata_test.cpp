@@ -223,11 +223,12 @@ TEST_F(Metadata, MeasuresCarryTheirTypesDecimalsAndAggregation) {
     WORD aggregation;
     DWORD status;
     const char *format;
-  } want[] = {{"6[Measures].[Revenue]", ZRDS_AGG_SUM, 0x270002, "#,##0~2"},
-              {"6[Measures].[Cost]", ZRDS_AGG_SUM, 0x270002, "#,##0~2"},
-              {"6[Measures].[Quantity]", ZRDS_AGG_SUM, 0x270002, "#,##0~0"},
-              {"6[Measures].[Margin]", ZRDS_AGG_NONE, 0x270102, "#,##0~2"},
-              {"6[Measures].[Margin %]", ZRDS_AGG_NONE, 0x270102, "0%~1"}};
+    SHORT decimals;
+  } want[] = {{"6[Measures].[Revenue]", ZRDS_AGG_SUM, 0x270002, "#,##0~2", 2},
+              {"6[Measures].[Cost]", ZRDS_AGG_SUM, 0x270002, "#,##0~2", 2},
+              {"6[Measures].[Quantity]", ZRDS_AGG_SUM, 0x270002, "#,##0~0", 0},
+              {"6[Measures].[Margin]", ZRDS_AGG_NONE, 0x270102, "#,##0~2", 2},
+              {"6[Measures].[Margin %]", ZRDS_AGG_NONE, 0x270102, "0%~1", 1}};
   for (int k = 0; k < 5; ++k) {
     SCOPED_TRACE(want[k].name);
     EXPECT_EQ(Text(c, ids[k], 0), want[k].name);
@@ -235,8 +236,9 @@ TEST_F(Metadata, MeasuresCarryTheirTypesDecimalsAndAggregation) {
     ASSERT_EQ(zrdsplGetMeasure(handle_, c, ids[k], &m), ZRDS_OK);
     EXPECT_EQ(+m.aggregation, want[k].aggregation);
     EXPECT_EQ(+m.status, want[k].status);
-    // The provider types them as doubles and integers: two places each.
-    EXPECT_EQ(+m.decimals, 2);
+    // The provider types them as numbers of the cube's decimals, which
+    // the driver takes from their scale.
+    EXPECT_EQ(+m.decimals, want[k].decimals);
     // The format the provider's formatted sample gives each measure.
     EXPECT_EQ(Text(c, ids[k], 5), want[k].format);
     // The measure member under the measures root has the measure's id.

@@ -156,6 +156,59 @@ TEST_F(AxisValues, AgreeWithTheListOfTuples) {
   }
 }
 
+// A request that narrows the rows it visits (to those of the leaves one of
+// its dimensions selects) answers exactly, to the last bit, what a pass over
+// every row answers: each cell adds its facts in the same order. The pass
+// over every row is the same request with each narrowing dimension made an
+// axis that also holds its root.
+TEST_F(AxisValues, NarrowedPassesAddAsAPassOverEveryRow) {
+  const struct {
+    Spec spec;
+    std::string measure;
+  } cases[] = {
+      {{{}, {"+", "RB-100", "GL-300"}, {}, {}}, "Revenue"},
+      {{{}, {}, {"Europe"}, {"+", "Online", "Retail"}}, "Cost"},
+      {{{"2024 Q2"}, {"+", "Bikes", "Norvik"}, {"+", "Japan", "Americas"}, {}}, "Margin %"},
+      {{{"+", "2025"}, {"Parts"}, {"+", "Brazil", "France", "Spain"}, {"Wholesale"}}, "Quantity"},
+  };
+  const char *const roots[] = {"All years", "All products", "All regions", "All channels"};
+  for (const auto &c : cases) {
+    AxisRequest narrowed = Make(c.spec, c.measure), whole = narrowed;
+    std::vector<size_t> kept;  // per axis of `whole`: how many of its places `narrowed` has
+    for (size_t d = 0; d < whole.dimensions.size(); ++d) {
+      zrds::AxisDimension &ad = whole.dimensions[d];
+      if (ad.categories.empty()) continue;
+      kept.push_back(ad.axis ? ad.categories.size() : 1);
+      if (!ad.axis) ad.categories = {ad.categories.size() == 1 ? ad.categories[0] : DWORD{0}};
+      ad.axis = true;
+      ad.categories.push_back(db_.Id(roots[d]));
+    }
+    // A filter of several categories cannot be one place of an axis.
+    bool filters = false;
+    for (const auto &ad : whole.dimensions)
+      for (DWORD id : ad.categories) filters = filters || id == 0;
+    ASSERT_FALSE(filters) << c.measure << ": a filter of one category only";
+    auto a = source_->AxisValues(narrowed, {}), b = source_->AxisValues(whole, {});
+    size_t k = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+      // Whether cell i of `whole` is a cell of `narrowed`: every axis at one
+      // of the narrowed places (the last axis fastest).
+      bool inside = true;
+      size_t rest = i;
+      for (size_t x = kept.size(); x-- > 0;) {
+        inside = inside && rest % (kept[x] + 1) < kept[x];
+        rest /= kept[x] + 1;
+      }
+      if (!inside) continue;
+      ASSERT_LT(k, a.size());
+      EXPECT_EQ(a[k].state, b[i].state) << c.measure << " " << k;
+      EXPECT_EQ(a[k].value, b[i].value) << c.measure << " " << k;
+      ++k;
+    }
+    EXPECT_EQ(k, a.size()) << c.measure;
+  }
+}
+
 TEST_F(AxisValues, NoFactRowIsNotZeroAndTheFirstAxisIsSlowest) {
   // Brazil sells nothing online; GL-300 sells, with zeros.
   auto got = source_->AxisValues(

@@ -2,10 +2,12 @@
 // Express view of the cube, and values checked against an independent
 // sqlite3 script over the same cube file.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "SnapiSession.h"
 #include "progdir.h"
+#include "scratch.h"
 #include "snapi.h"
 #include "winwindow.h"
 
@@ -402,6 +405,41 @@ TEST_F(Server, CubeWithUsersAttachesOnlyWithAUsersPassword) {
   EXPECT_EQ(Cells(r.blocks[0]), (std::vector<std::pair<std::string, std::string>>{{"COUNTRY", "2"}}));
   Ok("database detach guarded");
   EXPECT_EQ(Run("limit COUNTRY to all").log, "ERROR: COUNTRY is not a dimension.\n");
+}
+
+// A user row the data server would refuse (a hashing cost past the bound
+// of ZRDS_MAX_HASH_ROUNDS, a record that does not read) refuses that user
+// only: the others' passwords still attach the database, and the refused
+// user's record is never hashed.
+TEST_F(Server, AUserRecordOutOfRangeRefusesThatUserOnly) {
+  const std::string dir = vqtest::ScratchPath("snapi_users");
+  struct Case {
+    const char *what;
+    std::string row;
+  } cases[] = {
+      {"ten million rounds", "('costly', '5a1e7c0ffee15eed', 10000000, '" + std::string(64, 'a') + "')"},
+      {"a cost below the minimum", "('cheap', '5a1e7c0ffee15eed', 10, '" + std::string(64, 'a') + "')"},
+      {"a salt that is no hex", "('garbled', 'salty', 1000, '" + std::string(64, 'a') + "')"},
+      {"rounds that are no whole number", "('fraction', '5a1e7c0ffee15eed', 1000.5, '" + std::string(64, 'a') + "')"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::string(SNAPI_TEST_CUBES) + "/guarded.mdc", dir + "/guarded.mdc");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/guarded.mdc").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, ("INSERT INTO users VALUES " + c.row).c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    setenv("ZRDS_CUBE_PATH", dir.c_str(), 1);
+    Ok("database attach guarded first ro 'open sesame'");
+    Ok("database detach guarded");
+    Response r = Run("database attach guarded first ro 'a guess'");
+    EXPECT_EQ(r.log, "ERROR: Database guarded needs the password of one of its users.\n");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // Starting pcxwin.exe brings up the local server's window; "exit" on a

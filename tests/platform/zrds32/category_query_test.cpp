@@ -277,6 +277,119 @@ TEST_F(CategoryQuery, SecondIdsOfThePartnerCodes) {
   EXPECT_EQ(zrdsDestroyAllocatedObject(cube_, ZRDS_OBJECT_QUERY_RESULT, b), 0);
 }
 
+TEST_F(CategoryQuery, SeveralMembersAnswerTheUnionOfTheirOwnAnswers) {
+  // Members that lie below one another, in either order: each category is
+  // walked once for them all, and the answer is each member's own answer in
+  // turn, a category kept where it first comes.
+  const DWORD all = N("All products"), bikes = N("Bikes"), road = N("Road"), rb100 = N("RB-100");
+  const std::vector<std::vector<DWORD>> memberLists = {{road, bikes}, {bikes, road}, {rb100, road, all}, {all, road}};
+  struct Code {
+    const char *what;
+    std::function<Request(Request)> apply;
+  } codes[] = {
+      {"114 to a level", [](Request r) { return r.Op(114).Id(112); }},
+      {"114 to a level above some", [](Request r) { return r.Op(114).Id(111); }},
+      {"157 to every level", [&](Request r) { return r.Op(157).Id(0).Id(road); }},
+  };
+  for (const Code &code : codes)
+    for (const std::vector<DWORD> &members : memberLists) {
+      std::vector<DWORD> want;
+      std::set<DWORD> seen;
+      for (DWORD m : members)
+        for (DWORD id : Set(code.apply(Request().Op(105).Id(m)).End()))
+          if (seen.insert(id).second) want.push_back(id);
+      Request joined;
+      for (size_t i = 0; i < members.size(); ++i) {
+        joined.Op(105).Id(members[i]);
+        if (i) joined.Op(112);
+      }
+      EXPECT_EQ(Set(code.apply(joined).End()), want) << code.what << ", " << members.size() << " members";
+    }
+}
+
+// n rows of ids from 0 on, for INSERT ... SELECT.
+std::string Numbers(int n) {
+  return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n - 1) + ") ";
+}
+
+TEST_F(CategoryQuery, WalksOverALongChainReadEachRowOnce) {
+  // A hierarchy of one long chain below the years' root, each category the
+  // only child of the one before. The rows a walk reads grow with the
+  // chain's length, never with its square: four times the chain, at most
+  // about four times the rows.
+  constexpr DWORD kTop = 200000;
+  const DWORD root = static_cast<DWORD>(db_->Value("SELECT root FROM dimensions WHERE id = 10"));
+  struct Case {
+    const char *what;
+    std::function<Request(DWORD bottom)> request;
+    bool rootPartner;  // each category's partner is the root
+    DWORD leftOut;     // of the chain
+  } cases[] = {
+      {"157 from the root", [&](DWORD) { return Request().Op(105).Id(root).Op(157).Id(0).Id(root).End(); }, true, 0},
+      // The chain's top is the only member below which it does not lie.
+      {"157 from every category",
+       [&](DWORD) { return Request().Op(101).Id(root).Id(0).Op(157).Id(100).Id(root).End(); }, true, 1},
+      {"114 from every category", [&](DWORD) { return Request().Op(101).Id(root).Id(0).Op(114).Id(100).End(); },
+       false, 1},
+      {"102 subtree", [&](DWORD) { return Request().Op(102).Id(root).Id(0).End(); }, false, 0},
+      {"156 ancestry from the bottom", [](DWORD bottom) { return Request().Op(156).Id(bottom).Id(0).End(); }, false,
+       0},
+  };
+  std::map<std::string, std::vector<DWORD>> reads;
+  for (int length : {4000, 16000}) {
+    TempSearchPath search;
+    CubeDb(search.Dir() + "/sales.mdc")
+        .Exec(Numbers(length) + "INSERT INTO categories (id, dimension, level) SELECT " + std::to_string(kTop) +
+              " + i, 10, 100 FROM n;" + Numbers(length) + "INSERT INTO relations SELECT CASE i WHEN 0 THEN " +
+              std::to_string(root) + " ELSE " + std::to_string(kTop - 1) + " + i END, " + std::to_string(kTop) +
+              " + i, 1, 9 FROM n;");
+    WORD cube = Open("sales");
+    ASSERT_NE(cube, 0) << Explain(0);
+    for (const Case &c : cases) {
+      const Request r = c.request(kTop + DWORD(length) - 1);
+      void *result = nullptr;
+      ASSERT_EQ(zrdsQueryEx(cube, 0, r.Bytes().data(), DWORD(r.Bytes().size()), ZRDS_QR_SECOND_IDS, 0, &result), 0)
+          << c.what << ": " << Explain(cube);
+      reads[c.what].push_back(zrdsTestLastQueryReads());
+      auto *b = static_cast<ZRDS_QUERY_RESULT *>(result);
+      auto *seconds = static_cast<DWORD *>(b->arrays[0]);
+      DWORD chain = 0;
+      for (DWORD i = 0; i < b->count; ++i) {
+        if (b->ids[i] < kTop) continue;
+        ++chain;
+        if (c.rootPartner) {
+          EXPECT_EQ(seconds[i], root) << c.what << ": the partner of " << b->ids[i];
+        }
+      }
+      EXPECT_EQ(chain, DWORD(length) - c.leftOut) << c.what;
+      EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+    }
+    zrdsClose(cube);
+    opened_.pop_back();
+  }
+  for (const auto &[what, rows] : reads) {
+    EXPECT_LE(rows[1], 5 * rows[0]) << what << ": " << rows[0] << " rows for 4000 categories, " << rows[1]
+                                    << " for 16000";
+    EXPECT_LE(rows[1], 8u * 16000) << what;
+  }
+}
+
+TEST_F(CategoryQuery, AQueryReadingPastItsBoundFailsNamingIt) {
+  const DWORD all = N("All products");
+  const Request r = Request().Op(105).Id(all).Op(157).Id(0).Id(all).End();
+  std::vector<DWORD> ids;
+  ASSERT_EQ(Run(r, ids), 0) << Explain(cube_);
+  const DWORD needed = zrdsTestLastQueryReads();
+  ASSERT_GT(needed, 10u);
+  zrdsTestLimitQueryReads(needed - 1);
+  EXPECT_EQ(Run(r, ids), ZRDS_E_NOT_SUPPORTED);
+  EXPECT_NE(Explain(cube_).find("reads more than " + std::to_string(needed - 1) + " category rows"),
+            std::string::npos)
+      << Explain(cube_);
+  zrdsTestLimitQueryReads(needed);
+  EXPECT_EQ(Run(r, ids), 0) << Explain(cube_);
+}
+
 TEST_F(CategoryQuery, MemberQueryWalksTheTreeInPreOrder) {
   const DWORD all = N("All products");
   void *result = nullptr;

@@ -2,10 +2,12 @@
 // server loads them, against the same cube read directly: the lists, the
 // trees, the values of a table of queries, the logon and the refusals.
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -259,46 +261,41 @@ std::map<std::string, DWORD> ByLabel(const ClientView &v) {
   return out;
 }
 
-// Cell programs naming one category per dimension (and a measure or not)
-// answer through the driver what they answer directly.
-TEST_P(DriverCube, CellProgramsAsTheDirectCube) {
-  WORD direct = Open("sales"), driven = Open(GetParam().file);
-  ASSERT_NE(driven, 0) << zrdstest::Explain(0);
-  const std::vector<std::vector<std::string>> programs = {
-      {},
-      {"Year 2024"},
-      {"Bicycles", "Germany"},
-      {"Norvik Cycles", "Year 2025", "Retail stores"},
-      {"Ostra Mitts", "Brazil", "Online shop"},
-      {"Quantity sold", "Road bikes", "Quarter 2, 2024"},
-      {"Gross margin percentage", "Ostra Mitts"},
-      {"Gross margin", "Asia Pacific", "Wholesale to dealers", "Cycling apparel"},
-  };
-  ClientView viewA{direct}, viewB{driven};
-  const std::map<std::string, DWORD> idsA = ByLabel(viewA), idsB = ByLabel(viewB);
-  std::set<DWORD> measuresA;
-  for (DWORD id : viewA.Ids(zrdsGetMeasureList)) measuresA.insert(id);
-  // A category of the direct cube by its long label, and the same category
-  // of the driver's cube by the label the driver gives it.
-  auto idA = [&](const std::string &label) { return idsA.at(label); };
-  auto idB = [&](const std::string &label) {
-    DWORD a = idA(label);
-    for (WORD kind : LabelKinds(measuresA.count(a) != 0))
-      if (auto found = idsB.find(viewA.Text(a, kind)); found != idsB.end()) return found->second;
-    ADD_FAILURE() << "the driver has no category " << label;
-    return DWORD{0};
-  };
-  auto run = [&](const ClientView &v, const std::function<DWORD(const std::string &)> &id) {
+// Cell programs over the direct cube and a driver's cube alike, written with
+// the direct cube's long labels: each step names a category (28) or a member
+// of the tuple's rollup (37); the label "?" names no category at all.
+struct Step {
+  BYTE op;
+  std::string label;
+};
+using Program = std::vector<Step>;
+
+Program Members(const std::vector<std::string> &labels) {
+  Program p;
+  for (const std::string &l : labels) p.push_back({28, l});
+  return p;
+}
+
+class ProgramRunner {
+ public:
+  ProgramRunner(WORD direct, WORD driven) : a_{direct}, b_{driven}, idsA_(ByLabel(a_)), idsB_(ByLabel(b_)) {
+    for (DWORD id : a_.Ids(zrdsGetMeasureList)) measuresA_.insert(id);
+  }
+
+  // The answers of the programs in one request (driven: of the driver's
+  // cube), the context holding every dimension's root and Revenue.
+  std::vector<ZRDS_RESULT> Run(bool driven, const std::vector<Program> &programs) {
+    const ClientView &v = driven ? b_ : a_;
     std::vector<DWORD> context;
     for (DWORD dim : v.Ids(zrdsGetDimensionList))
       if (!(v.Dimension(dim).status & ZRDS_STATUS_MEASURE)) context.push_back(v.Dimension(dim).rootCategoryId);
-    context.push_back(id("Revenue"));
+    context.push_back(Id(driven, "Revenue"));
     context.push_back(0);
     std::vector<BYTE> request;
-    for (const auto &program : programs) {
-      for (const std::string &label : program) {
-        request.push_back(28);
-        DWORD category = id(label);
+    for (const Program &program : programs) {
+      for (const Step &step : program) {
+        request.push_back(step.op);
+        DWORD category = step.label == "?" ? 0x0FFFFFF0 : Id(driven, step.label);
         for (int i = 0; i < 4; ++i) request.push_back(BYTE(category >> (8 * i)));
       }
       request.push_back(27);
@@ -310,21 +307,152 @@ TEST_P(DriverCube, CellProgramsAsTheDirectCube) {
               0)
         << zrdstest::Explain(v.cube);
     return results;
+  }
+
+ private:
+  // A category of the direct cube by its long label, or the same category
+  // of the driver's cube by the label the driver gives it.
+  DWORD Id(bool driven, const std::string &label) {
+    auto a = idsA_.find(label);
+    if (a == idsA_.end()) {
+      ADD_FAILURE() << "the cube has no category " << label;
+      return 0;
+    }
+    if (!driven) return a->second;
+    for (WORD kind : LabelKinds(measuresA_.count(a->second) != 0))
+      if (auto found = idsB_.find(a_.Text(a->second, kind)); found != idsB_.end()) return found->second;
+    ADD_FAILURE() << "the driver has no category " << label;
+    return 0;
+  }
+
+  ClientView a_, b_;
+  std::map<std::string, DWORD> idsA_, idsB_;
+  std::set<DWORD> measuresA_;
+};
+
+double Number(const ZRDS_RESULT &r) {
+  return r.valueType == ZRDS_VALUE_INT32 ? double(r.value.intValue) : r.value.doubleValue;
+}
+
+// Cell programs naming one category per dimension (and a measure or not)
+// answer through the driver what they answer directly.
+TEST_P(DriverCube, CellProgramsAsTheDirectCube) {
+  WORD direct = Open("sales"), driven = Open(GetParam().file);
+  ASSERT_NE(driven, 0) << zrdstest::Explain(0);
+  const std::vector<Program> programs = {
+      Members({}),
+      Members({"Year 2024"}),
+      Members({"Bicycles", "Germany"}),
+      Members({"Norvik Cycles", "Year 2025", "Retail stores"}),
+      Members({"Ostra Mitts", "Brazil", "Online shop"}),
+      Members({"Quantity sold", "Road bikes", "Quarter 2, 2024"}),
+      Members({"Gross margin percentage", "Ostra Mitts"}),
+      Members({"Gross margin", "Asia Pacific", "Wholesale to dealers", "Cycling apparel"}),
   };
-  std::vector<ZRDS_RESULT> a = run(viewA, idA), b = run(viewB, idB);
+  ProgramRunner runner(direct, driven);
+  std::vector<ZRDS_RESULT> a = runner.Run(false, programs), b = runner.Run(true, programs);
   bool sawEmpty = false;
   for (size_t i = 0; i < programs.size(); ++i) {
     SCOPED_TRACE("program " + std::to_string(i));
     EXPECT_EQ(a[i].status == ZRDS_CELL_DIVIDE_BY_ZERO ? GetParam().divideByZero : a[i].status, b[i].status);
     sawEmpty = sawEmpty || a[i].status == ZRDS_CELL_NOT_AVAILABLE;
-    auto value = [](const ZRDS_RESULT &r) {
-      return r.valueType == ZRDS_VALUE_INT32 ? double(r.value.intValue) : r.value.doubleValue;
-    };
     if (a[i].status == ZRDS_CELL_VALUE) {
-      EXPECT_NEAR(value(a[i]), value(b[i]), 1e-6 * std::max(1.0, std::fabs(value(a[i]))));
+      EXPECT_NEAR(Number(a[i]), Number(b[i]), 1e-6 * std::max(1.0, std::fabs(Number(a[i]))));
     }
   }
   EXPECT_TRUE(sawEmpty);
+}
+
+// The driver queries a test's requests made, read from the drivers' trace
+// logs (each driver logs every cell query it takes).
+size_t DriverQueries(const DriverHome &home) {
+  const std::string logs = home.Logs();
+  size_t n = 0;
+  for (size_t at = logs.find("VQuery c"); at != std::string::npos; at = logs.find("VQuery c", at + 1)) ++n;
+  return n;
+}
+
+// The cells of one request go to the driver together: a grid of leaves by
+// leaves is one driver query; a request mixing levels, drill paths, nested
+// categories, several measures, empty cells, error cells and rollups answers
+// every cell exactly as that cell alone answers, and as the direct cube
+// does (a rollup of several categories of one dimension, and members of one
+// dimension that do not nest, are no driver query: error cells).
+TEST_P(DriverCube, BatchedCellsAsEachCellAloneAndAsTheDirectCube) {
+  WORD direct = Open("sales"), driven = Open(GetParam().file);
+  ASSERT_NE(driven, 0) << zrdstest::Explain(0);
+  ProgramRunner runner(direct, driven);
+
+  std::vector<Program> grid;
+  for (const char *product : {"Norvik Aero Road", "Ostra Mitts", "Tallis Chain", "Ostra Folding"})
+    for (const char *country : {"Germany", "Brazil", "Japan"}) grid.push_back(Members({product, country, "Online shop"}));
+  size_t before = DriverQueries(home_);
+  runner.Run(true, grid);
+  EXPECT_EQ(DriverQueries(home_) - before, 1u);
+
+  // Products of two levels and brands of the other drill path, by countries
+  // and a region: a query per level of each.
+  std::vector<Program> levels;
+  for (const char *product : {"Road bikes", "Bicycles", "Norvik Cycles", "Tallis Bicycle Works"})
+    for (const char *country : {"Germany", "Brazil", "Europe"}) levels.push_back(Members({product, country, "Online shop"}));
+  before = DriverQueries(home_);
+  runner.Run(true, levels);
+  EXPECT_EQ(DriverQueries(home_) - before, 6u);
+
+  std::vector<Program> programs = grid;
+  programs.insert(programs.end(), levels.begin(), levels.end());
+  // Quarters by types, a year by brands.
+  for (const char *quarter : {"Quarter 2, 2024", "Quarter 3, 2024"})
+    for (const char *type : {"Road bikes", "City bikes", "Gloves"}) programs.push_back(Members({quarter, type}));
+  for (const char *brand : {"Norvik Cycles", "Ostra Outdoor"}) programs.push_back(Members({"Year 2025", brand, "Retail stores"}));
+  const std::vector<Program> special = {
+      Members({}),
+      Members({"Cost of sales", "Germany"}),
+      Members({"Revenue", "Cost of sales", "Germany", "Road bikes"}),  // two measures add up
+      Members({"Quantity sold", "Japan", "Wholesale to dealers"}),
+      Members({"Gross margin percentage", "Ostra Mitts"}),             // divides by zero
+      Members({"Gross margin percentage", "Norvik Aero Road", "Spain"}),
+      Members({"Bicycles", "Road bikes", "Germany"}),                  // nested: the innermost
+      Members({"?"}),
+      Members({"Ostra Mitts", "?", "Brazil"}),
+  };
+  programs.insert(programs.end(), special.begin(), special.end());
+  // Several categories of one dimension that no driver query can ask.
+  const std::vector<Program> several = {
+      Members({"Germany", "France"}),
+      {{37, "Germany"}, {37, "France"}, {28, "Road bikes"}},
+      {{37, "Norvik Aero Road"}, {37, "Tallis Chain"}, {28, "Japan"}},
+  };
+  const size_t firstSeveral = programs.size();
+  programs.insert(programs.end(), several.begin(), several.end());
+
+  before = DriverQueries(home_);
+  std::vector<ZRDS_RESULT> together = runner.Run(true, programs);
+  const size_t batched = DriverQueries(home_) - before;
+  std::vector<ZRDS_RESULT> directly = runner.Run(false, programs);
+  before = DriverQueries(home_);
+  bool sawEmpty = false, sawError = false;
+  for (size_t i = 0; i < programs.size(); ++i) {
+    SCOPED_TRACE("program " + std::to_string(i));
+    std::vector<ZRDS_RESULT> alone = runner.Run(true, {programs[i]});
+    EXPECT_EQ(std::memcmp(&alone[0], &together[i], sizeof(ZRDS_RESULT)), 0)
+        << "alone: status " << int(alone[0].status) << " " << Number(alone[0]) << "; together: status "
+        << int(together[i].status) << " " << Number(together[i]);
+    const ZRDS_RESULT &a = directly[i];
+    const bool error = i >= firstSeveral;
+    EXPECT_EQ(together[i].status, error                                      ? BYTE{ZRDS_CELL_ERROR}
+                                  : a.status == ZRDS_CELL_DIVIDE_BY_ZERO ? GetParam().divideByZero
+                                                                         : a.status);
+    if (!error && a.status == ZRDS_CELL_VALUE) {
+      EXPECT_NEAR(Number(a), Number(together[i]), 1e-6 * std::max(1.0, std::fabs(Number(a))));
+    }
+    sawEmpty = sawEmpty || together[i].status == ZRDS_CELL_NOT_AVAILABLE;
+    sawError = sawError || together[i].status == ZRDS_CELL_ERROR;
+  }
+  EXPECT_TRUE(sawEmpty);
+  EXPECT_TRUE(sawError);
+  // Fewer driver queries for the request than for its cells one by one.
+  EXPECT_LT(batched, DriverQueries(home_) - before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverCube, ::testing::Values(kOdbo, kExpress),
@@ -357,6 +485,19 @@ TEST_P(DriverCube, LogonThroughTheDriver) {
   std::string logs = home_.Logs();
   EXPECT_EQ(logs.find(secretWrong), std::string::npos);
   EXPECT_EQ(logs.find("open sesame"), std::string::npos);
+}
+
+// A host that returns from main with a driver cube still open and the
+// client never ended: the data server closes the cube at exit while the
+// driver can still take it, and the process exits 0 (under the sanitizers
+// too, which the host is built with).
+TEST_P(DriverCube, AHostForgettingToEndExitsCleanly) {
+  const fs::path out = home_.Dir() / "host.out";
+  const std::string command = std::string(FORGETFUL_HOST) + " " + GetParam().file + " > " + out.string() + " 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << ReadFile(out);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(out);
+  EXPECT_NE(ReadFile(out).find("categories below the first root"), std::string::npos) << ReadFile(out);
 }
 
 // A driver cube file is a cube path like any other, and names one of the

@@ -242,6 +242,42 @@ void AddAnalyst(const TempSearchPath &search) {
         "UPDATE cube_info SET value = 'SalesAuth' WHERE key = 'authenticator_config';");
 }
 
+TEST_F(Opening, ExplanationsQuotingAConnectionKeepItsSecrets) {
+  // Each refusal that quotes what the caller asked for masks the values of
+  // its password keywords and keeps the rest.
+  TempSearchPath search;
+  struct Case {
+    std::string connection;
+    WORD error;
+    const char *shown;
+  } cases[] = {
+      {"no-such;PWD=PLANTCS1", ZRDS_E_CUBE_NOT_FOUND, "(no-such;PWD=****)"},
+      {"ZRDSRemote;server;nocube;Password='PLANT;CS1'", ZRDS_E_CUBE_NOT_FOUND, "nocube;Password=****)"},
+      {"/etc/cube;pwd=PLANTCS1", ZRDS_E_PATH_REFUSED, "(/etc/cube;pwd=****)"},
+  };
+  for (const Case &c : cases) {
+    WORD error = 0;
+    EXPECT_EQ(Open(c.connection, {}, &error), 0);
+    EXPECT_EQ(error, c.error) << c.connection;
+    const std::string explained = Explain(0);
+    EXPECT_EQ(explained.find("PLANT"), std::string::npos) << explained;
+    EXPECT_NE(explained.find(c.shown), std::string::npos) << explained;
+    char title[256], description[256];
+    EXPECT_EQ(zrdsGetHeader(c.connection.c_str(), title, description), c.error) << c.connection;
+    EXPECT_EQ(Explain(0).find("PLANT"), std::string::npos) << Explain(0);
+  }
+  // A cube with users refuses an open without a logon, and a header before one.
+  AddAnalyst(search);
+  std::filesystem::copy_file(search.Dir() + "/sales.mdc", search.Dir() + "/pwd=PLANTCS1.mdc");
+  WORD error = 0;
+  EXPECT_EQ(Open("pwd=PLANTCS1", {}, &error), 0);
+  EXPECT_EQ(error, ZRDS_E_USER_REQUIRED);
+  EXPECT_EQ(Explain(0).find("PLANT"), std::string::npos) << Explain(0);
+  char title[256], description[256];
+  EXPECT_EQ(zrdsGetHeader("pwd=PLANTCS1", title, description), ZRDS_E_USER_REQUIRED);
+  EXPECT_EQ(Explain(0).find("PLANT"), std::string::npos) << Explain(0);
+}
+
 TEST_F(Opening, CubesWithUsersNeedAValidLogon) {
   TempSearchPath search;
   AddAnalyst(search);

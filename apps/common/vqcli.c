@@ -1,0 +1,148 @@
+/* The hosts' shared command-line conventions. */
+#define _GNU_SOURCE
+#include "vqcli.h"
+
+#include <limits.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#ifndef VQ_VERSION
+#error "VQ_VERSION is set by the build from the project version"
+#endif
+
+static const char *g_program = "vorquay";
+
+static int is_directory(const char *path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/* The directory of the running program into dir; 0 when unknown. */
+static int executable_directory(char *dir, size_t size) {
+  ssize_t n = readlink("/proc/self/exe", dir, size - 1);
+  char *slash;
+  if (n <= 0) return 0;
+  dir[n] = '\0';
+  slash = strrchr(dir, '/');
+  if (!slash) return 0;
+  *(slash == dir ? slash + 1 : slash) = '\0';
+  return 1;
+}
+
+/* An installed program lives in PREFIX/bin and its data in
+ * PREFIX/share/vorquay; in the build tree data/ sits beside the program. */
+static void find_home(void) {
+  char exe[PATH_MAX], path[PATH_MAX + 32];
+  const char *home = getenv("VQ_HOME");
+  if (home && *home) return;
+  if (!executable_directory(exe, sizeof exe)) return;
+  snprintf(path, sizeof path, "%s/data", exe);
+  if (is_directory(path)) return;
+  snprintf(path, sizeof path, "%s/../share/vorquay", exe);
+  if (is_directory(path)) setenv("VQ_HOME", path, 1);
+}
+
+void vq_cli_init(const char *program) {
+  g_program = program;
+  find_home();
+}
+
+const char *vq_cli_program(void) { return g_program; }
+
+const char *vq_cli_program_directory(void) {
+  static char dir[PATH_MAX];
+  const char *home = getenv("VQ_HOME");
+  if (home && *home) return home;
+  return executable_directory(dir, sizeof dir) ? dir : ".";
+}
+
+int vq_cli_getopt(int argc, char *const argv[], const char *shortopts, const struct option *longopts) {
+  char spec[128];
+  const int stop = shortopts[0] == '+';
+  snprintf(spec, sizeof spec, "%s:%s", stop ? "+" : "", shortopts + stop);
+  opterr = 0;
+  return getopt_long(argc, argv, spec, longopts, NULL);
+}
+
+int vq_cli_common_option(int c, char *const argv[], const char *help) {
+  /* getopt has stepped past the option it complains about. */
+  const char *arg = optind > 0 ? argv[optind - 1] : "";
+  switch (c) {
+    case 'h':
+      fputs(help, stdout);
+      return VQ_EXIT_OK;
+    case VQ_OPT_VERSION:
+      printf("%s (Vorquay) %s\n", g_program, VQ_VERSION);
+      return VQ_EXIT_OK;
+    case ':':
+      if (optopt && strncmp(arg, "--", 2) != 0) return vq_cli_usage_error("option '-%c' needs a value", optopt);
+      return vq_cli_usage_error("option '%s' needs a value", arg);
+    default:
+      if (optopt && strncmp(arg, "--", 2) != 0) return vq_cli_usage_error("unknown option '-%c'", optopt);
+      return vq_cli_usage_error("unknown option '%s'", arg);
+  }
+}
+
+int vq_cli_usage_error(const char *format, ...) {
+  va_list args;
+  fprintf(stderr, "%s: ", g_program);
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  fprintf(stderr, "\nTry '%s --help' for more information.\n", g_program);
+  return VQ_EXIT_USAGE;
+}
+
+int vq_cli_error(const char *file, const char *format, ...) {
+  va_list args;
+  if (file)
+    fprintf(stderr, "%s: %s: ", g_program, file);
+  else
+    fprintf(stderr, "%s: ", g_program);
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  fputc('\n', stderr);
+  return VQ_EXIT_FAILURE;
+}
+
+void vq_cli_wipe(char *secret, size_t size) {
+  volatile char *p = secret;
+  while (size--) *p++ = '\0';
+}
+
+int vq_cli_read_secret(const char *env_name, const char *prompt, char *buffer, size_t size) {
+  const char *value = env_name ? getenv(env_name) : NULL;
+  struct termios saved, quiet;
+  int terminal, got;
+  if (size == 0) return 0;
+  buffer[0] = '\0';
+  if (value) {
+    if (strlen(value) >= size) return 0;
+    memcpy(buffer, value, strlen(value) + 1);
+    return 1;
+  }
+  terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    fputs(prompt, stderr);
+    fflush(stderr);
+    quiet = saved;
+    quiet.c_lflag &= (tcflag_t)~ECHO;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  got = fgets(buffer, (int)size, stdin) != NULL;
+  if (terminal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    fputc('\n', stderr);
+  }
+  if (!got) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  buffer[strcspn(buffer, "\r\n")] = '\0';
+  return 1;
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Every host as a user meets it: -h and --version, a bad option, a file
+that does not exist and a good example on the sample data; the exit status
+of each, and that standard error names the program (and the file).
+Usage: hosts_test.py BIN_DIR"""
+import os
+import subprocess
+import sys
+import tempfile
+
+BIN = sys.argv[1]
+DATA = os.path.join(BIN, "data")
+VERSION = sys.argv[2]
+failures = []
+
+
+def check(what, ok, detail=""):
+    if not ok:
+        failures.append("%s: %s" % (what, detail))
+
+
+def run(host, *args, stdin=subprocess.DEVNULL):
+    p = subprocess.run([os.path.join(BIN, host), *args], capture_output=True, text=True, stdin=stdin,
+                       errors="replace")
+    return p.returncode, p.stdout, p.stderr
+
+
+ODBO = "OLE DB for OLAP;localhost;MSOLAP;CATALOG=sales;CUBE=Sales"
+
+with tempfile.TemporaryDirectory() as tmp:
+    missing = os.path.join(tmp, "missing")
+    # host: (arguments naming a file that does not exist, its exit status,
+    #        the file stderr names; a good example, what its stdout holds)
+    hosts = {
+        "zrconvert": ([missing + ".zrx", os.path.join(tmp, "out.zrx")], 6, missing + ".zrx",
+                      ["--mode", "reporter", os.path.join(DATA, "reports", "explorer.zrx"),
+                       os.path.join(tmp, "reporter.zrx")], ""),
+        "zrbind": ([missing + ".zrx"], 1, missing + ".zrx",
+                   [os.path.join(DATA, "reports", "explorer.zrx")], "category "),
+        "zrchart": ([missing + ".zrx", os.path.join(tmp, "charts")], 6, missing + ".zrx",
+                    ["--sample", "Clustered", os.path.join(tmp, "clustered.bmp")], "Clustered"),
+        "chartexport": ([missing + ".tsv", os.path.join(tmp, "chart")], 1, missing + ".tsv",
+                        [os.path.join(DATA, "sales_2025.tsv"), os.path.join(tmp, "sales")], "sales.gif"),
+        "cubeinfo": ([missing + ".mdc"], 1, missing + ".mdc", ["sales"], "Dimensions:"),
+        "drvhost": ([missing + ".so", ODBO], 1, missing + ".so",
+                    ["libzrdsbw32.so", ODBO, "info"], "cube "),
+        "olapq": (["--location", missing + ".mdc", "rowset", "CUBES"], 1, missing + ".mdc",
+                  ["--catalog", "sales", "rowset", "DIMENSIONS"], "DIMENSION_NAME"),
+        "xpcmd": ([missing], 1, missing, ["sales", "FETCH TOTAL(REVENUE CHANNEL) USING <CHANNEL>"], "Retail : "),
+    }
+    for host, (bad_file, bad_status, named, good, shows) in hosts.items():
+        prefix = host + ": "
+        rc, out, err = run(host, "-h")
+        check(host + " -h", rc == 0 and out.startswith("usage: " + host) and err == "", "exit %d: %r" % (rc, err))
+        check(host + " --help", "Exit status" in out and "Example" in out and "VQ_HOME" in out, out)
+        rc, out2, _ = run(host, "--help")
+        check(host + " --help is -h", rc == 0 and out2 == out, rc)
+        rc, out, err = run(host, "--version")
+        check(host + " --version", rc == 0 and out == "%s (Vorquay) %s\n" % (host, VERSION), "exit %d: %r" % (rc, out))
+        rc, out, err = run(host, "--no-such-option")
+        check(host + " bad option", rc == 2 and err.startswith(prefix) and "'--no-such-option'" in err,
+              "exit %d: %r" % (rc, err))
+        rc, out, err = run(host, "-Z")
+        check(host + " bad short option", rc == 2 and err.startswith(prefix) and "'-Z'" in err, "exit %d: %r" % (rc, err))
+        rc, out, err = run(host, *bad_file)
+        lines = [line for line in err.splitlines() if line]
+        check(host + " missing file", rc == bad_status and lines and
+              all(line.startswith(prefix) for line in lines) and any(named in line for line in lines),
+              "exit %d: %r" % (rc, err))
+        rc, out, err = run(host, *good)
+        check(host + " example", rc == 0 and shows in out, "exit %d: %r %r" % (rc, out[-300:], err[-300:]))
+    check("zrconvert example writes", os.path.isfile(os.path.join(tmp, "reporter.zrx")))
+
+    # A usage error is no failure of the work: nothing written, status 2.
+    rc, _, err = run("zrchart", "--size", "0x0", "--sample", "Pie", os.path.join(tmp, "none.bmp"))
+    check("zrchart --size 0x0", rc == 2 and "bad size '0x0'" in err and not os.path.exists(
+        os.path.join(tmp, "none.bmp")), "exit %d: %r" % (rc, err))
+    for host in ("zrconvert", "zrbind", "zrchart", "chartexport", "drvhost", "xpcmd", "olapq"):
+        rc, _, err = run(host)
+        check(host + " without arguments", rc == 2 and err.startswith(host + ": "), "exit %d: %r" % (rc, err))
+
+    # drvhost: a command works whatever came before it; the password never
+    # comes from the command line.
+    rc, out, err = run("drvhost", "libzrdsbw32.so", ODBO, "find", "12", "[Products].[Bikes]")
+    check("drvhost find first", rc == 0 and "dimension #12" in out, "exit %d: %r %r" % (rc, out, err))
+    rc, out, err = run("drvhost", "libzrdsbw32.so", ODBO, "-u", "ann", "-p", "secret", "info")
+    check("drvhost -p refused", rc == 2 and "DRVHOST_PASSWORD" in err and "secret" not in err + out,
+          "exit %d: %r" % (rc, err))
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print("hosts: help, version, bad options, missing files and examples: ok")

@@ -1,0 +1,281 @@
+/* A host of the chart engine that knows only the public header: the pie
+ * class's attribute procedures, and chart files that must round trip a
+ * host's own graphs (look settings, and data, titles and labels kept in the
+ * cell store). */
+#define _POSIX_C_SOURCE 200809L
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "kx_vzsdk.h"
+
+#include "capi_files.h"
+
+static int passed, failed;
+
+static void check(int ok, const char *what, int line) {
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
+        fprintf(stderr, "FAILED (line %d): %s\n", line, what);
+    }
+}
+
+#define CHECK(expr) check((expr) != 0, #expr, __LINE__)
+
+/* ---- Pie attributes ----------------------------------------------------- */
+
+/* The exported procedures answer as the attribute layer does for the same
+ * codes: what one sets, the other reads. */
+static void test_pie_attributes(void) {
+    Graph *graph = AllocGraphPtr();
+    INT16 v[4] = {0, 0, 0, 0}, back[4] = {0, 0, 0, 0};
+    const INT16 margins[4] = {11, 22, 33, 44};
+    CHECK(graph != NULL);
+    if (!graph) return;
+
+    v[0] = 370; /* a rotation beyond a turn is taken modulo 360 */
+    CHECK(SetPieAttr(graph, 0, 0, 202, v) == 1);
+    CHECK(GetPieAttr(graph, 0, 0, 202, back) == 1 && back[0] == 10);
+    CHECK(GetGraphAttr(graph, 1, 9999, -3, -3, 202, back) == 1 && back[0] == 10);
+
+    v[0] = 90; /* tilt 0..89 */
+    CHECK(SetPieAttr(graph, 0, 0, 210, v) == 10);
+    v[0] = 45;
+    CHECK(SetGraphAttr(graph, 1, 9999, -3, -3, 210, v) == 1);
+    CHECK(GetPieAttr(graph, 0, 0, 210, back) == 1 && back[0] == 45);
+
+    v[0] = 7; /* depth is kept in tenths */
+    CHECK(SetPieAttr(graph, 0, 0, 192, v) == 1);
+    CHECK(GetPieAttr(graph, 0, 0, 192, back) == 1 && back[0] == 7);
+    v[0] = -1;
+    CHECK(SetPieAttr(graph, 0, 0, 192, v) == 10);
+
+    memcpy(v, margins, sizeof v);
+    CHECK(SetPieAttr(graph, 0, 0, 200, v) == 1);
+    memset(back, 0, sizeof back);
+    CHECK(GetPieAttr(graph, 0, 0, 200, back) == 1 && memcmp(back, margins, sizeof back) == 0);
+
+    /* A series far outside the graph, and codes that are not the pie's. */
+    v[0] = 3000;
+    v[1] = 1;
+    CHECK(SetPieAttr(graph, 0, 0, 204, v) == 17);
+    CHECK(GetPieAttr(graph, 0, 0, 11, back) == 0);
+    CHECK(GetPieAttr(graph, 0, 0, 209, back) == 0);
+    CHECK(GetPieAttr(NULL, 0, 0, 202, back) == 0);
+    FreeGraphPtr(graph);
+}
+
+/* ---- Chart files -------------------------------------------------------- */
+
+static char dir[] = "/tmp/capi_hostXXXXXX";
+
+static const char *path_of(const char *name) {
+    static char paths[8][256];
+    static int next;
+    char *p = paths[next++ % 8];
+    snprintf(p, 256, "%s/%s", dir, name);
+    return p;
+}
+
+static int same_files(const char *a, const char *b) {
+    static unsigned char first[1 << 17], second[1 << 17];
+    const long n1 = read_file(a, first, sizeof first), n2 = read_file(b, second, sizeof second);
+    return n1 > 256 && n1 < (long)sizeof first && n1 == n2 && memcmp(first, second, (size_t)n1) == 0;
+}
+
+/* A look setting of a new graph (the gap between risers, code 11), saved as
+ * a template with record terms; loaded into a new graph or cloned, it saves
+ * as the same bytes once the new graph had its PostInitLook. */
+static void test_template_round_trip(void) {
+    Graph *made = AllocGraphPtr(), *renewed = AllocGraphPtr(), *loaded = AllocGraphPtr(), *clone = NULL;
+    INT16 gap[4] = {40, 0, 0, 0}, back[4] = {0, 0, 0, 0};
+    CHECK(made && renewed && loaded);
+    if (!made || !renewed || !loaded) goto done;
+    CHECK(SetGraphAttr(made, 1, 9999, -3, -3, 11, gap) == 1);
+    CHECK(SetGraphAttr(renewed, 1, 9999, -3, -3, 11, gap) == 1);
+    CHECK(PostInitLook(renewed) == 0);
+    CHECK(Save_TIFFGraph(made, 223, 0, 1, path_of("made.tgf")) == 0);
+    CHECK(Save_TIFFGraph(renewed, 223, 0, 1, path_of("renewed.tgf")) == 0);
+
+    /* A load renews what PostInitLook renews, and nothing else. */
+    CHECK(Load_TIFFGraph(loaded, 223, path_of("made.tgf")) == 0);
+    CHECK(GetGraphAttr(loaded, 1, 9999, -3, -3, 11, back) == 1 && back[0] == 40);
+    CHECK(Save_TIFFGraph(loaded, 223, 0, 1, path_of("loaded.tgf")) == 0);
+    CHECK(same_files(path_of("renewed.tgf"), path_of("loaded.tgf")));
+
+    clone = Clone_TIFFGraph(renewed);
+    CHECK(clone != NULL);
+    if (clone) {
+        CHECK(Save_TIFFGraph(clone, 223, 0, 1, path_of("clone.tgf")) == 0);
+        CHECK(same_files(path_of("renewed.tgf"), path_of("clone.tgf")));
+    }
+done:
+    FreeGraphPtr(clone);
+    FreeGraphPtr(loaded);
+    FreeGraphPtr(renewed);
+    FreeGraphPtr(made);
+}
+
+/* The host's data: two series over three groups, labelled, titled "T". */
+static INT16 host_value(INT16 row, INT16 column, REAL *value, void *context) {
+    (void)context;
+    *value = row * 10.0 + column + 1.0;
+    return 1;
+}
+
+static INT16 host_string(INT16 column, INT16 row, char *text, INT16 size, void *context) {
+    (void)context;
+    snprintf(text, (size_t)size, row < 0 ? "G%d" : "S%d", row < 0 ? column : row);
+    return 1;
+}
+
+static INT16 host_summary(INT16 index, char *text, INT16 size, void *context) {
+    (void)context;
+    snprintf(text, (size_t)size, "%s", index == 0 ? "T" : "");
+    return 1;
+}
+
+static void host_info(GraphDataInfo *info, INT16 transfer, int callbacks) {
+    memset(info, 0, sizeof *info);
+    if (callbacks) {
+        info->pfnValue = host_value;
+        info->pfnString = host_string;
+        info->pfnSummary = host_summary;
+    }
+    info->nPages = 1;
+    info->nRows = 2;
+    info->nColumns = 3;
+    info->nTransferCount = transfer;
+}
+
+/* A BMP export read back as colours: the RGB of every pixel, row by row
+ * from the top. Returns the pixel count, 0 when the file is not as
+ * written. */
+static long bmp_pixels(Graph *graph, INT16 width, INT16 height, unsigned long *out) {
+    RamFile *ram = NULL;
+    INT32 count = 0;
+    long n = 0;
+    if (ExportBMPtoRamFile(graph, &ram, &count, width, height, 1) != 0 || !ram) return 0;
+    {
+        const BYTE *b = (const BYTE *)GetRamFileBuffer(ram);
+        const long offset = b[10] | b[11] << 8 | b[12] << 16 | (long)b[13] << 24;
+        const long w = b[18] | b[19] << 8, h = b[22] | b[23] << 8;
+        const long colours = b[46] | b[47] << 8;
+        long x, y;
+        if (b[28] == 8 && w == width && h == height && offset + w * h <= count && 54 + 4 * colours <= offset) {
+            for (y = 0; y < h; ++y)
+                for (x = 0; x < w; ++x) {
+                    const BYTE index = b[offset + (h - 1 - y) * w + x];
+                    const BYTE *c = b + 54 + 4 * index;
+                    out[n++] = (unsigned long)c[2] << 16 | (unsigned long)c[1] << 8 | c[0];
+                }
+        }
+    }
+    FreeRamFile(ram);
+    return n;
+}
+
+static int distinct_colours(const unsigned long *pixels, long n) {
+    unsigned long seen[8];
+    int k = 0, i;
+    long p;
+    for (p = 0; p < n && k < 8; ++p) {
+        for (i = 0; i < k && seen[i] != pixels[p]; ++i) continue;
+        if (i == k) seen[k++] = pixels[p];
+    }
+    return k;
+}
+
+/* A host graph whose data are copied into the cell store: its file carries
+ * the title, labels and values; a graph that reads its cell store loads
+ * them, draws the same picture and saves the same bytes. */
+static void test_data_sheet_round_trip(void) {
+    enum { W = 160, H = 120 };
+    static unsigned long drawn[W * H], redrawn[W * H];
+    GraphDataInfo info, store;
+    Graph *graph = AllocGraphPtr(), *loaded = AllocGraphPtr(), *clone = NULL;
+    char text[VDM_TEXT_BYTES];
+    REAL value = -1.0;
+    long n;
+    CHECK(graph && loaded);
+    if (!graph || !loaded) goto done;
+    host_info(&info, 1, 1);
+    CHECK(PostInitLook(graph) == 0);
+    SetGraphDataInfo(graph, &info);
+    CHECK(GetGraphTitle(graph, text) && strcmp(text, "T") == 0);
+    CHECK(Save_TIFFGraph(graph, 255, 0, 1, path_of("sheet.tgf")) == 0);
+
+    host_info(&store, 1, 0);
+    SetGraphDataInfo(loaded, &store);
+    CHECK(Load_TIFFGraph(loaded, 255, path_of("sheet.tgf")) == 0);
+    CHECK(GetGraphTitle(loaded, text) && strcmp(text, "T") == 0);
+    CHECK(GetGraphSeriesLabel(loaded, 1, text) && strcmp(text, "S1") == 0);
+    CHECK(GetGraphGroupsLabel(loaded, 2, text) && strcmp(text, "G2") == 0);
+    CHECK(GetGraphRowColData(loaded, 1, 2, &value) == 1 && value == 13.0);
+    CHECK(Save_TIFFGraph(loaded, 255, 0, 1, path_of("sheet_again.tgf")) == 0);
+    CHECK(same_files(path_of("sheet.tgf"), path_of("sheet_again.tgf")));
+
+    clone = Clone_TIFFGraph(graph);
+    CHECK(clone != NULL);
+    if (clone) {
+        CHECK(GetGraphTitle(clone, text) && strcmp(text, "T") == 0);
+        CHECK(Save_TIFFGraph(clone, 255, 0, 1, path_of("sheet_clone.tgf")) == 0);
+        CHECK(same_files(path_of("sheet.tgf"), path_of("sheet_clone.tgf")));
+    }
+
+    /* The same risers in the same places: pixel by pixel, and more than a
+     * background. (Drawing lays the axes out in the graph: the files above
+     * are of graphs not drawn yet.) */
+    n = bmp_pixels(graph, W, H, drawn);
+    CHECK(n == W * H && distinct_colours(drawn, n) >= 2);
+    CHECK(bmp_pixels(loaded, W, H, redrawn) == n && memcmp(drawn, redrawn, sizeof drawn) == 0);
+
+done:
+    FreeGraphPtr(clone);
+    FreeGraphPtr(loaded);
+    FreeGraphPtr(graph);
+}
+
+/* Data given through callbacks alone are not the graph's: its file has no
+ * values and no title to give back (what a host sets is in the header). */
+static void test_callback_data_stay_with_the_host(void) {
+    GraphDataInfo info, store;
+    Graph *graph = AllocGraphPtr(), *loaded = AllocGraphPtr();
+    char text[VDM_TEXT_BYTES];
+    REAL value = -1.0;
+    CHECK(graph && loaded);
+    if (!graph || !loaded) goto done;
+    host_info(&info, 0, 1);
+    SetGraphDataInfo(graph, &info);
+    CHECK(Save_TIFFGraph(graph, 255, 0, 1, path_of("host.tgf")) == 0);
+    host_info(&store, 1, 0);
+    SetGraphDataInfo(loaded, &store);
+    CHECK(Load_TIFFGraph(loaded, 255, path_of("host.tgf")) == 0);
+    GetGraphTitle(loaded, text);
+    CHECK(text[0] == '\0');
+    CHECK(GetGraphRowColData(loaded, 1, 2, &value) == 0);
+done:
+    FreeGraphPtr(loaded);
+    FreeGraphPtr(graph);
+}
+
+int main(void) {
+    const char *names[] = {"made.tgf", "renewed.tgf", "loaded.tgf", "clone.tgf", "sheet.tgf",
+                           "sheet_again.tgf", "sheet_clone.tgf", "host.tgf"};
+    size_t i;
+    test_pie_attributes();
+    if (!mkdtemp(dir)) {
+        fprintf(stderr, "no scratch directory\n");
+        return 1;
+    }
+    test_template_round_trip();
+    test_data_sheet_round_trip();
+    test_callback_data_stay_with_the_host();
+    for (i = 0; i < sizeof names / sizeof names[0]; ++i) remove(path_of(names[i]));
+    rmdir(dir);
+    printf("capi_host: %d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}
