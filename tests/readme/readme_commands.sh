@@ -4,8 +4,8 @@
 # The README writes them indented, starting with "$b/", where b is the
 # program directory; their outputs go to out/ in a scratch directory.
 set -uo pipefail
-readme=$1
-b=$2
+readme=$(realpath "$1")
+b=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/out"
