@@ -272,9 +272,11 @@ DenseTables &ThreadTables(int roots) {
 
 class DenseStrings {
 public:
-    explicit DenseStrings(int roots) : roots_(roots), t_(ThreadTables(roots)) {}
+    // The tables' storage is taken once: an address of thread-local data
+    // would otherwise be looked up again inside the pixel loop.
+    explicit DenseStrings(int roots) : DenseStrings(roots, ThreadTables(roots)) {}
     void Reset() {
-        std::fill(t_.next.begin(), t_.next.begin() + roots_ * roots_, UINT16{0});
+        std::fill(t_.next, t_.next + roots_ * roots_, UINT16{0});
         used_ = 0;
         for (int p = 0; p < roots_; ++p) {
             t_.lastPixel[p] = static_cast<BYTE>(p);
@@ -290,7 +292,7 @@ public:
     }
     void Add(int code) {
         t_.next[at_] = static_cast<UINT16>(code);
-        std::fill_n(t_.next.begin() + static_cast<ptrdiff_t>(code) * roots_, roots_, UINT16{0});
+        std::fill_n(t_.next + static_cast<ptrdiff_t>(code) * roots_, roots_, UINT16{0});
         t_.lastPixel[code] = static_cast<BYTE>(pixel_);
         const int chain = t_.chainOf[prefix_];
         if (t_.lastPixel[prefix_] == pixel_ && chain != kNoChain && Append(chain, code)) return;
@@ -326,7 +328,7 @@ private:
         if (t_.length[chain] == t_.room[chain]) {
             const size_t room = size_t{2} * t_.room[chain];
             if (used_ + room > kChainPool || room > kMaxCodes) return false;
-            std::copy_n(t_.pool.begin() + t_.start[chain], t_.length[chain], t_.pool.begin() + used_);
+            std::copy_n(t_.pool + t_.start[chain], t_.length[chain], t_.pool + used_);
             t_.start[chain] = static_cast<UINT32>(used_);
             t_.room[chain] = static_cast<UINT16>(room);
             used_ += room;
@@ -354,8 +356,25 @@ private:
         return k;
     }
 
+    // Raw views of a thread's DenseTables, sized before the coding starts.
+    struct Views {
+        UINT16 *next;
+        BYTE *lastPixel;
+        UINT16 *chainOf;
+        UINT16 *place;
+        UINT32 *start;
+        UINT16 *length;
+        UINT16 *room;
+        UINT16 *pool;
+    };
+
+    DenseStrings(int roots, DenseTables &t)
+        : roots_(roots),
+          t_{t.next.data(), t.lastPixel.data(), t.chainOf.data(), t.place.data(),
+             t.start.data(), t.length.data(), t.room.data(), t.pool.data()} {}
+
     int roots_;
-    DenseTables &t_;
+    Views t_;
     size_t used_ = 0;
     size_t at_ = 0;
     int prefix_ = 0;

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs every host command line of the README's quick start against a build
+# and fails on the first that does not exit 0, so the examples stay true.
+# The README writes them indented, starting with "$b/", where b is the
+# program directory; their outputs go to out/ in a scratch directory.
+set -uo pipefail
+readme=$(realpath "$1")
+b=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/out"
+cd "$work" || exit 1
+
+mapfile -t lines < <(awk '/^## /{inside = ($0 ~ /^## Quick start/)} inside' "$readme" |
+                     sed -n 's/^    \(\$b\/.*\)$/\1/p')
+if [ ${#lines[@]} -eq 0 ]; then
+  echo "no command lines found in the quick start of $readme" >&2
+  exit 1
+fi
+failed=0
+for line in "${lines[@]}"; do
+  if b=$b bash -c "$line" > log 2>&1; then
+    echo "ok: $line"
+  else
+    status=$?
+    echo "FAILED ($status): $line" >&2
+    sed 's/^/    /' log >&2
+    failed=$((failed + 1))
+  fi
+done
+echo "${#lines[@]} command lines, $failed failed"
+[ $failed -eq 0 ]
