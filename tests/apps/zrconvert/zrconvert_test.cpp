@@ -393,7 +393,7 @@ TEST_F(Zrconvert, ACubeNameTooLongToSendIsRefusedWithItsReason) {
     if (!c.cube.empty()) args.insert(args.begin(), {"--cube", c.cube});
     Outcome r = Exec(args);
     EXPECT_EQ(r.status, 6);
-    EXPECT_EQ(r.err.rfind(reason, 0), 0u) << r.err.substr(0, 200);
+    EXPECT_EQ(r.err.rfind("zrconvert: " + m_source + ": " + reason, 0), 0u) << r.err.substr(0, 200);
     EXPECT_EQ(r.err.find("No error."), std::string::npos);
     EXPECT_FALSE(fs::exists(m_dest));
   }
