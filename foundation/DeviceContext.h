@@ -133,6 +133,10 @@ public:
                              const char * /*face*/, int /*size*/, COLORREF /*colour*/) {
     return 0;
   }
+  // After a pie chart is drawn into the chart rectangle: moves the chart
+  // texts the device keeps for that chart so the slice labels stay inside
+  // it; a device that keeps no chart text has nothing to move.
+  virtual void AdjustPieLabels(const CRect & /*chartRect*/) {}
 
   DWORD GetOutputHandle() const { return m_words[0]; }
   DWORD GetAttribHandle() const { return m_words[1]; }

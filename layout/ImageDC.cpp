@@ -1,5 +1,6 @@
 #include "ImageDC.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "DibBlock.h"
@@ -60,4 +61,26 @@ BOOL CImageDC::TakeBitmap(const void *pData, DWORD nSize, int, int) {
   Put32(fileHeader, uint32_t(kFileHeaderSize + head));
   m_bWritten = WriteWhole(m_path, fileHeader, m_bytes);
   return m_bWritten ? 1 : 0;
+}
+
+BOOL CImageDC::DrawChartText(const CRect &rect, int nJustification, const char *pszText, const char *pszFace,
+                             int nSize, COLORREF crColour) {
+  m_texts.push_back({rect, nJustification, pszText ? pszText : "", pszFace ? pszFace : "", nSize, crColour});
+  return 1;
+}
+
+BOOL CImageDC::EndChartOutput(int, int, int, int) {
+  m_nChartStart = m_texts.size();
+  return 0;
+}
+
+void CImageDC::AdjustPieLabels(const CRect &chartRect) {
+  const LONG width = chartRect.Width();
+  for (size_t i = m_nChartStart; i < m_texts.size(); ++i) {
+    ChartText &item = m_texts[i];
+    item.rect.OffsetRect(0, 4);
+    item.rect.left = std::max<LONG>(item.rect.left, 0);
+    item.rect.right = std::min(item.rect.right, width);
+    if (2 * int64_t(item.rect.right) < width) item.nJustification = 2;
+  }
 }

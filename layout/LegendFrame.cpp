@@ -354,6 +354,9 @@ void CLegendFrame::LayoutLegend(CDC *pDC, CRect rect) {
   const int labelWidth =
       m_nEntryCount > 0 ? TextWidth(pDC, bWidestIsTitle ? &m_titleFont : &m_entryFont, widestLabel) : 0;
   m_nEntryWidth = GetSwatchSize() + labelWidth + 15;
+  // Values are not in this width, so the label width is all of it; when the
+  // entries overflow into columns, the columns' widest label gives it.
+  m_nLabelWidth = m_nEntryWidth;
   m_nOverflow = m_nEntryWidth > availableWidth ? m_nEntryWidth - availableWidth : 0;
   ComputeColumns(pDC, CRect(rect.left, rect.top, rect.right, rect.top + available));
 }
@@ -425,7 +428,7 @@ int CLegendFrame::DrawFrame(CDC *pDC, CRect rect) {
   int y = rect.top + 5;
   if (m_bShowTitle && HasTitle()) {
     const int x = TitleHasSwatch() ? rect.left : rect.left + GetSwatchSize() + 10;
-    DrawTitle(pDC, CRect(x, rect.top + 5, rect.right, rect.top + m_nEntryHeight + 10));
+    DrawTitle(pDC, CRect(x, rect.top + 5, rect.right, rect.top + m_nEntryHeight + 10), rect.left);
     y = rect.top + m_nEntryHeight + 15;
   }
   DrawEntries(pDC, rect.left, y, rect.right, rect.bottom, m_entryFont.GetColor());
@@ -433,7 +436,7 @@ int CLegendFrame::DrawFrame(CDC *pDC, CRect rect) {
   return 1;
 }
 
-void CLegendFrame::DrawTitle(CDC *pDC, CRect rect) {
+void CLegendFrame::DrawTitle(CDC *pDC, CRect rect, int nLegendLeft) {
   const CString text = GetTitleText();
   if (text.IsEmpty()) return;
   const int saved = pDC->SaveDC();
@@ -466,6 +469,12 @@ void CLegendFrame::DrawTitle(CDC *pDC, CRect rect) {
   pDC->SetTextColor(pFont->GetColor());
   CRect textRect = rect;
   DrawTextInRect(pDC, &textRect, text, kTextFlags, 0, nullptr);
+  if (HasValues()) {
+    CString measure;
+    if (CMainDoc *pDoc = GetDoc()) pDoc->GetLineLabel(0, measure);
+    CRect measureRect(nLegendLeft + m_nLabelWidth + 20, rect.top, rect.right, rect.bottom);
+    DrawTextInRect(pDC, &measureRect, measure, kTextFlags, 0, nullptr);
+  }
   pDC->RestoreDC(saved);
   if (!EitherPrintingQuery(pDC)) m_titleRect = rect;
 }

@@ -55,7 +55,9 @@ public:
   BOOL HasValues() const;
   BOOL HasTitle() const;
   BOOL TitleHasSwatch() const;
-  void DrawTitle(CDC *pDC, CRect rect);
+  // The title in the rectangle; with values, the measure they are in heads
+  // the value column, which starts from the legend's left edge.
+  void DrawTitle(CDC *pDC, CRect rect, int nLegendLeft);
   void DrawCaptionBar(CDC *pDC, const CRect &bar);
   void DrawEntries(CDC *pDC, int left, int top, int right, int bottom, COLORREF textColor);
   // Answers whether the entry is highlighted.

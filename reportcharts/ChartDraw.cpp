@@ -168,6 +168,8 @@ void CVZBase::Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom) {
     if (pDC && pBytes && nSize > 0)
       pDC->TakeBitmap(pBytes, DWORD(nSize), rect.Width(), rect.Height());
     file.reset();
+    if (pDC && GetChartType() == CHART_PIE)
+      pDC->AdjustPieLabels(rect);
     if (pDC)
       pDC->EndChartOutput(rect.left, rect.top, rect.right, rect.bottom);
   }

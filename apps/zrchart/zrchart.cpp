@@ -33,6 +33,7 @@
 #include "PageFrames.h"
 #include "ParamBlock.h"
 #include "ReportLoad.h"
+#include "Section.h"
 #include "VZBase.h"
 #include "ZRServerAPI.h"
 #include "vqcli.h"
@@ -301,8 +302,9 @@ void DrawSingleChart(CDataScrollFrame &frame, CVZBase &chart, const Arguments &a
     throw DrawFailure{"no image written", dc.GetPath()};
 }
 
-// A compound chart as its frame draws it: labels (which give nothing on
-// this device context) and the chart section, one image per tile.
+// A compound chart as its frame draws it, page by page: labels (which give
+// nothing on this device context) and the chart section, which draws the
+// tiles of one page, one image per tile.
 void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &args, const std::string &number,
                        const std::string &stem, Drawn &drawn) {
   const CRect rect = DrawingRect(frame, args);
@@ -324,6 +326,19 @@ void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &ar
     output = DescribeOutput(chart, tile);
   });
   frame.DrawFrame(&dc, rect);
+  // The chart section draws only the tiles that fit the extent of its label
+  // sections from its first pair on, so that drawing was the first page;
+  // the page breaks of that extent start the others. A tile wider than the
+  // extent comes in parts, as the frame pages it.
+  const CRect page(0, 0, frame.m_pColLabels ? frame.m_pColLabels->GetWidth(&dc, 0) : 0,
+                   frame.m_pRowLabels ? frame.m_pRowLabels->GetHeight(&dc, 0) : 0);
+  CArray<int, int> rowStarts, columnStarts;
+  frame.GetPageBreaks(&dc, page, rowStarts, columnStarts, 0, 0);
+  if (rowStarts.GetSize() == 0) rowStarts.Add(0);
+  if (columnStarts.GetSize() == 0) columnStarts.Add(0);
+  for (int row = 0; row < rowStarts.GetSize(); ++row)
+    for (int column = row == 0 ? 1 : 0; column < columnStarts.GetSize(); ++column)
+      frame.Draw(&dc, &rect, rowStarts[row], columnStarts[column]);
   flush();
   if (!failure.empty()) throw DrawFailure{failure, failedFile};
 }

@@ -1,6 +1,7 @@
 // The image device context: the engine's exported bitmap written as a whole
 // BMP file, compared with the file the engine writes itself; bytes that
-// hold no whole bitmap write nothing; text is measured as CvDC measures it.
+// hold no whole bitmap write nothing; text is measured as CvDC measures it;
+// the engine's text lines are kept, and a pie's moved into its rectangle.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -174,4 +175,40 @@ TEST(ImageDC, MeasuresAndDrawsTextAsCvDC) {
   EXPECT_EQ(image.IsLayoutQuery(), plain.IsLayoutQuery());
   EXPECT_EQ(image.IsChartOutput(), plain.IsChartOutput());
   EXPECT_EQ(image.EndChartOutput(1, 2, 3, 4), plain.EndChartOutput(1, 2, 3, 4));
+}
+
+TEST(ImageDC, KeepsTheEnginesTextLinesAndMovesAPiesIntoItsRectangle) {
+  struct Case {
+    const char *name;
+    CRect placed;
+    int justification;
+    CRect moved;
+    int adjusted;
+  } cases[] = {
+      {"inside, right half: only lower", CRect(120, 10, 180, 20), 1, CRect(120, 14, 180, 24), 1},
+      {"ends at the middle: kept as placed", CRect(60, 10, 100, 20), 0, CRect(60, 14, 100, 24), 0},
+      {"left half: turned towards the pie", CRect(20, 10, 99, 20), 0, CRect(20, 14, 99, 24), 2},
+      {"out on the left: cut and turned", CRect(-30, 0, 40, 12), 1, CRect(0, 4, 40, 16), 2},
+      {"out on the right: cut", CRect(170, 0, 260, 12), 0, CRect(170, 4, 200, 16), 0},
+  };
+  // A chart rectangle 200 wide, off the device's origin.
+  const CRect chart(50, 30, 250, 130);
+  CImageDC dc(vqtest::ScratchPath("unused.bmp"));
+  // A chart drawn before keeps its lines where they were.
+  EXPECT_EQ(dc.DrawChartText(CRect(-5, 0, 10, 10), 0, "earlier", "Arial", 10, 0x123456), 1);
+  EXPECT_EQ(dc.EndChartOutput(0, 0, 10, 10), 0);
+  for (const Case &c : cases) dc.DrawChartText(c.placed, c.justification, c.name, "Arial", 9, 0);
+  dc.AdjustPieLabels(chart);
+  const auto &texts = dc.GetChartTexts();
+  ASSERT_EQ(texts.size(), std::size(cases) + 1);
+  EXPECT_EQ(texts[0].rect, CRect(-5, 0, 10, 10));
+  EXPECT_EQ(texts[0].text, "earlier");
+  EXPECT_EQ(texts[0].face, "Arial");
+  EXPECT_EQ(texts[0].nSize, 10);
+  EXPECT_EQ(texts[0].crColour, COLORREF(0x123456));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(texts[i + 1].rect, cases[i].moved);
+    EXPECT_EQ(texts[i + 1].nJustification, cases[i].adjusted);
+  }
 }

@@ -12,6 +12,7 @@
 
 #include "ChartDataFeed.h"
 #include "ChartEngine.h"
+#include "ImageDC.h"
 #include "Datagrid/axis/report_axes_fixture.h"
 #include "MainDoc.h"
 #include "VZ3dBar.h"
@@ -19,6 +20,7 @@
 #include "VZBase.h"
 #include "VZPie.h"
 #include "VZScatter.h"
+#include "scratch.h"
 #include "vDC.h"
 
 namespace {
@@ -316,6 +318,65 @@ TEST(Render, TheTextHookOutsideADrawReachesNoDeviceContext) {
   Rect32 rect{0, 0, 50, 20};
   EXPECT_EQ(CChartDataFeed::ChartTextHook(&rect, 0, "text", "Arial", 10, 0), 1);
   EXPECT_EQ(dc.texts, during);
+}
+
+// The image device context, also keeping the chart texts as they stood
+// before each pie-label adjustment.
+class LabelsDC : public CImageDC {
+public:
+  using CImageDC::CImageDC;
+  void AdjustPieLabels(const CRect &chartRect) override {
+    before.push_back(GetChartTexts());
+    adjusted.push_back(chartRect);
+    CImageDC::AdjustPieLabels(chartRect);
+  }
+  std::vector<std::vector<ChartText>> before;
+  std::vector<CRect> adjusted;
+};
+
+TEST(Draw, APieKeepsItsLabelsInsideTheChartAndTurnsTheLeftOnesTowardsIt) {
+  const CRect rect(20, 10, 260, 190);
+  const LONG width = rect.Width();
+  Open<CVZPie> pie(nullptr, 3, 5);
+  LabelsDC dc(vqtest::ScratchPath("pie_labels.bmp"));
+  pie.Render(&dc, rect.left, rect.top, rect.right, rect.bottom, nullptr, 0x47BF);
+  ASSERT_EQ(dc.adjusted, std::vector<CRect>{rect});
+  const std::vector<CImageDC::ChartText> first = dc.GetChartTexts();
+  const std::vector<CImageDC::ChartText> &placed = dc.before.at(0);
+  ASSERT_EQ(first.size(), placed.size());
+  bool leftHalf = false, rightHalf = false;
+  for (size_t i = 0; i < first.size(); ++i) {
+    SCOPED_TRACE(first[i].text);
+    EXPECT_EQ(first[i].text, placed[i].text);
+    EXPECT_EQ(first[i].rect.top, placed[i].rect.top + 4);
+    EXPECT_EQ(first[i].rect.bottom, placed[i].rect.bottom + 4);
+    EXPECT_GE(first[i].rect.left, 0);
+    EXPECT_LE(first[i].rect.right, width);
+    if (2 * first[i].rect.right < width) {
+      leftHalf = true;
+      EXPECT_EQ(first[i].nJustification, 2);
+    } else {
+      rightHalf = true;
+      EXPECT_EQ(first[i].nJustification, placed[i].nJustification);
+    }
+  }
+  EXPECT_TRUE(leftHalf && rightHalf) << "the sample pie has labels on both sides";
+
+  // A second chart through the same device moves only its own lines.
+  pie.Render(&dc, rect.left, rect.top, rect.right, rect.bottom, nullptr, 0x47BF);
+  ASSERT_EQ(dc.adjusted.size(), 2u);
+  ASSERT_EQ(dc.GetChartTexts().size(), 2 * first.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(dc.GetChartTexts()[i].rect, first[i].rect);
+    EXPECT_EQ(dc.GetChartTexts()[first.size() + i].rect, first[i].rect);
+  }
+
+  // Other charts leave their lines where the engine placed them.
+  Open<CVZSimpleBar> bar(nullptr, 3, 5);
+  LabelsDC barDC(vqtest::ScratchPath("bar_labels.bmp"));
+  bar.Render(&barDC, rect.left, rect.top, rect.right, rect.bottom, nullptr, 0x47BF);
+  EXPECT_TRUE(barDC.adjusted.empty());
+  EXPECT_FALSE(barDC.GetChartTexts().empty());
 }
 
 // A document of three product rows and five product columns (the last the

@@ -4,7 +4,8 @@ sample report drawn from the sample cube into a BMP that PIL decodes at the
 frame's size (width rounded up to a multiple of 8), with the range of each
 line checked against the cube itself, read with SQL; a hidden chart giving
 its line and no image; the compound chart of
-the explorer sample drawn one image per tile; --size; a report without
+the explorer sample drawn one image per tile, also when its tiles take
+more than the frame holds at once; --size; a report without
 charts; and the failures with the converter's statuses, no line printed and
 no image left behind.
 Usage: zrchart_report_test.py ZRCHART GUARDED_CUBE"""
@@ -16,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
+
+from PIL import Image
 
 from zrchart_lines import TYPES, XY_TYPES, check, check_image, failures, fields, usage_error
 
@@ -214,6 +217,64 @@ def check_explorer(tmp):
           "files %s" % sorted(os.listdir(out)))
 
 
+def pixels(what, path):
+    """The RGB pixels of a BMP as PIL decodes it, or None."""
+    try:
+        with Image.open(path) as image:
+            return image.convert("RGB").tobytes()
+    except Exception as e:  # noqa: BLE001 - any decoder failure is the finding
+        check(what, False, "PIL cannot open %s: %s" % (path, e))
+        return None
+
+
+def check_tiles(tmp):
+    """The explorer sample with its rows nested by product line and type:
+    one tile of clustered bars per product line, more than the frame's
+    chart area holds at once. Every tile gives its image and its line, the
+    images of the tiles differ, all share the chart's range over every type
+    and year, and they are the images one page tall enough for all of them
+    gives."""
+    with open(EXPLORER, encoding="cp1252") as f:
+        text = f.read()
+    nested = text.replace('<NestGroup RefId="2001">\n          <NestLevel/>',
+                          '<NestGroup RefId="2001">\n          <NestLevel/>\n          <NestLevel/>', 1)
+    if not check("tiles", nested != text, "the sample's row nest changed"):
+        return
+    report = os.path.join(tmp, "tiles.zrx")
+    with open(report, "w", encoding="cp1252") as f:
+        f.write(nested)
+    (chart, _, body), = elements(text, TYPES)
+    with Cube(CUBE) as cube:
+        lines_of_products, years = cube.children("All products"), cube.children("All years")
+        want = span([cube.value("revenue", t, y) for p in lines_of_products for t in cube.children(p) for y in years])
+    width, height = layout_rect(body)
+    drawn = {}
+    for name, args in (("paged", []), ("one page", ["--size", "%dx%d" % (width, height * len(lines_of_products))])):
+        out = os.path.join(tmp, "tiles", name.replace(" ", "-"))
+        rc, stdout, err = run(args + [report, out])
+        if not check("tiles " + name, rc == 0, "exit %d: %s" % (rc, err)):
+            return
+        lines = parse("tiles " + name, stdout)
+        if lines is None or not check("tiles " + name, len(lines) == len(lines_of_products),
+                                      "%d lines for %d product lines" % (len(lines), len(lines_of_products))):
+            return
+        images = []
+        for k, line in enumerate(lines, 1):
+            what = "tiles %s %d" % (name, k)
+            path = os.path.join(out, "01-%s-%d.bmp" % (chart, k))
+            check(what, (line["n"], line["type"]) == ("01", chart), "heading %s %s" % (line["n"], line["type"]))
+            check_range(what, line["range"], (want[0], max(want[1], 0.0)))
+            if check(what, line["image"] is not None and line["image"][0] == path, "image %s" % (line["image"],)):
+                check_image(what, line["image"], lines[0]["image"][1:])
+                images.append(pixels(what, path))
+        check("tiles " + name, len(set(images)) == len(lines), "tiles with the same pixels")
+        check("tiles " + name, sorted(os.listdir(out)) == sorted("01-%s-%d.bmp" % (chart, k)
+                                                                  for k in range(1, len(lines) + 1)),
+              "files %s" % sorted(os.listdir(out)))
+        drawn[name] = images
+    check("tiles", drawn["paged"] == drawn["one page"], "paged tiles differ from those of one page")
+
+
 def check_size(tmp):
     """--size overrides every frame's rectangle."""
     out = os.path.join(tmp, "sized")
@@ -291,7 +352,7 @@ def check_failures(tmp):
 
 with tempfile.TemporaryDirectory() as tmp:
     with ThreadPoolExecutor(max_workers=3) as pool:
-        jobs = [pool.submit(part, tmp) for part in (check_sample, check_hidden, check_explorer, check_size)]
+        jobs = [pool.submit(part, tmp) for part in (check_sample, check_hidden, check_explorer, check_tiles, check_size)]
         for job in jobs:
             job.result()
     check_failures(tmp)
@@ -299,4 +360,5 @@ with tempfile.TemporaryDirectory() as tmp:
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("zrchart: the sample report's charts against the cube, the explorer tiles, --size, failures: ok")
+print("zrchart: the sample report's charts against the cube, the explorer tiles, every tile of a paged\n"
+      "compound chart, --size, failures: ok")

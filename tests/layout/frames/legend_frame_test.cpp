@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AxisList.h"
@@ -13,6 +14,7 @@
 #include "FrameFixture.h"
 #include "GraphFrame.h"
 #include "LegendFrame.h"
+#include "VZBase.h"
 #include "ZRFont.h"
 #include "winsystem.h"
 #include "foundation/xml_test_util.h"
@@ -430,6 +432,47 @@ TEST(LegendFrame, DrawsTheCaptionBarThenASwatchAndLabelPerEntry) {
     for (int i = 0; i < 3; ++i) labels.push_back(std::string(t.frame->GetEntryLabel(i)));
     std::vector<std::string> drawn(texts.end() - 3, texts.end());
     EXPECT_EQ(drawn, labels);
+  }
+}
+
+TEST(LegendFrame, APieLegendWithValuesHeadsItsValueColumnWithTheMeasure) {
+  struct Case {
+    const char *name;
+    BOOL dataValues;  // drawn on the pie itself: the legend shows no values
+    bool measure;
+  } cases[] = {
+      {"slice labels: values in the legend", 0, true},
+      {"data values on the pie: no values in the legend", 1, false},
+  };
+  const CRect rect(10, 20, 400, 300);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // A pie shows its summary row: its row legend has a title entry.
+    Legends t;
+    t.Attach(1, 3);
+    CGraphFrame pie;
+    pie.SetChart(CreateChart(CHART_PIE, nullptr, 0, 0, 1, 1, 0));
+    pie.GetChart()->SetShowDataValues(c.dataValues);
+    t.frame->AddGraphFrame(&pie);
+    ASSERT_TRUE(t.frame->HasTitle());
+    ASSERT_EQ(bool(t.frame->HasValues()), c.measure);
+    CString measure;
+    t.doc->GetLineLabel(0, measure);
+    ASSERT_FALSE(measure.IsEmpty());
+
+    DrawingDC dc;
+    dc.m_bPageLayout = 0;
+    const int values[2] = {0, 0};
+    t.frame->DrawLegend(&dc, rect, values, 0);
+    // The title row: the title after the swatch's room, then the measure
+    // where the values start: swatch + the widest label + 35 from the left.
+    const int h = t.EntryHeight(), swatch = h - 5;
+    std::vector<std::pair<std::string, int>> titleRow, expected{{std::string(t.frame->GetTitleText()),
+                                                                 rect.left + swatch + 10}};
+    if (c.measure) expected.push_back({std::string(measure), rect.left + swatch + t.WidestLabel(0) + 35});
+    for (const auto &text : dc.texts)
+      if (text.rect.top == rect.top + 5) titleRow.push_back({text.text, int(text.rect.left)});
+    EXPECT_EQ(titleRow, expected);
   }
 }
 
