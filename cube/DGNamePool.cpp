@@ -1,6 +1,7 @@
 #include "DGNamePool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "EntityInterface.h"
@@ -296,30 +297,50 @@ LONG CDGNamePool::ResolveNames() {
   for (const auto &names : m_categoryNames) nameCount += names.size();
   int dimensionCount = m_dimensionNames.GetSize();
   if (dimensionCount == 0 || nameCount == 0) return 0;
-  // The call counts in 16 bits.
-  if (nameCount > 0xFFFF || dimensionCount > 0xFFFF) return ZRDS_E_ARGUMENT;
-
-  CParamBlock block;
-  block.Begin(kNameBlockType, kNameBlockVersion);
-  for (int d = 0; d < dimensionCount; ++d) {
-    block.WriteTag(kTagDimension);
-    if (block.WriteString(m_dimensionNames[d]) != PB_OK) return PB_STRING_FAILED;
-  }
-  for (size_t d = 0; d < m_categoryNames.size(); ++d)
-    for (const NameEntry &entry : m_categoryNames[d]) {
-      block.WriteTag(kTagCategory);
-      block.WriteUnsigned(static_cast<DWORD>(d));
-      // A name too long for a string item fails the load instead of being cut.
-      if (block.WriteString(entry.name) != PB_OK) return PB_STRING_FAILED;
-    }
-  block.End();
+  // The call counts in 16 bits: more names go in several calls, each with
+  // every dimension and the next run of names, their records in order.
+  if (size_t(dimensionCount) > kNamesPerResolveCall || nameCount > size_t(INT32_MAX)) return ZRDS_E_ARGUMENT;
 
   m_resolvedDimensions.SetSize(dimensionCount);
   m_resolvedCategories.SetSize(static_cast<int>(nameCount));
   std::memset(m_resolvedDimensions.GetData(), 0, sizeof(ZRDS_DIMENSION) * size_t(dimensionCount));
   std::memset(m_resolvedCategories.GetData(), 0, sizeof(ZRDS_CATEGORY) * nameCount);
-  return m_pSession->ResolveNames(block.GetData(), static_cast<WORD>(dimensionCount), m_resolvedDimensions.GetData(),
-                                  static_cast<WORD>(nameCount), m_resolvedCategories.GetData());
+
+  // A call also ends before its block would pass the largest block the data
+  // server takes: a name's item is at most its text and nine bytes.
+  constexpr DWORD kItemOverhead = 9, kEndByte = 1;
+  size_t d = 0, inDimension = 0, done = 0;
+  while (done < nameCount) {
+    CParamBlock block;
+    block.Begin(kNameBlockType, kNameBlockVersion);
+    for (int i = 0; i < dimensionCount; ++i) {
+      block.WriteTag(kTagDimension);
+      if (block.WriteString(m_dimensionNames[i]) != PB_OK) return PB_STRING_FAILED;
+    }
+    size_t inCall = 0;
+    for (; d < m_categoryNames.size(); inDimension = 0, ++d) {
+      const std::vector<NameEntry> &names = m_categoryNames[d];
+      for (; inDimension < names.size(); ++inDimension, ++inCall) {
+        const CString &name = names[inDimension].name;
+        DWORD room = CParamBlock::kMaxAttachLength - block.GetWrittenLength();
+        if (inCall > 0 && (inCall == kNamesPerResolveCall ||
+                           DWORD(name.GetLength()) + kItemOverhead + kEndByte > room))
+          break;
+        block.WriteTag(kTagCategory);
+        block.WriteUnsigned(static_cast<DWORD>(d));
+        // A name too long for a string item fails the load instead of being cut.
+        if (block.WriteString(name) != PB_OK) return PB_STRING_FAILED;
+      }
+      if (inDimension < names.size()) break;  // the call is full within this dimension
+    }
+    block.End();
+    WORD status = m_pSession->ResolveNames(block.GetData(), static_cast<WORD>(dimensionCount),
+                                           m_resolvedDimensions.GetData(), static_cast<WORD>(inCall),
+                                           m_resolvedCategories.GetData() + done);
+    if (status != 0) return status;
+    done += inCall;
+  }
+  return 0;
 }
 
 BOOL CDGNamePool::BuildIdMap() {

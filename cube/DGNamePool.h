@@ -33,6 +33,8 @@ constexpr int kNoSavedDataMessage = 30093;
 constexpr int kRemoteMarkerMessage = 4535;  // "ZRDSRemote"
 // DimIdx values a report may carry.
 constexpr DWORD kMaxDimensionIndex = 255;
+// Names one resolution call carries: its counts are 16-bit.
+constexpr size_t kNamesPerResolveCall = 0xFFFF;
 
 class CDGNamePool {
 public:

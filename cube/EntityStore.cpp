@@ -118,27 +118,31 @@ CCurrency *CEntityStore::GetCurrency(DWORD id, BOOL bDetails) {
   return GetOrCreate<CCurrency>(ENTITY_CURRENCY, id, bDetails);
 }
 
-void CEntityStore::ReleaseEntity(CZRDSEntity *pEntity) { m_released[RowOf(pEntity)].InsertAt(0, pEntity); }
+void CEntityStore::ReleaseEntity(CZRDSEntity *pEntity) { m_released[RowOf(pEntity)].Add(pEntity); }
 
+// Past the kKeptReleased most recent, oldest first: an entry in use again, or
+// no longer its id's entity in the map, is only dropped; the others leave the
+// map and are destroyed, their other entries among the kept ones dropped too.
 void CEntityStore::TrimReleased(int row) {
   CTypedPtrArray<CPtrArray, CZRDSEntity *> &released = m_released[row];
-  if (released.GetSize() <= kKeptReleased) return;
+  const int older = released.GetSize() - kKeptReleased;
+  if (older <= 0) return;
   CTypedPtrArray<CPtrArray, CZRDSEntity *> doomed;
-  for (int i = released.GetSize() - 1; i >= kKeptReleased; --i) {
+  for (int i = 0; i < older; ++i) {
     CZRDSEntity *pEntity = released[i];
-    released.RemoveAt(i);
-    // In use again, or no longer the map's entity of its id: only dropped.
     if (pEntity->GetRefCount() != 0 || Lookup(row, pEntity->GetId()) != pEntity) continue;
     m_maps[row].RemoveKey(pEntity->GetId());
     doomed.Add(pEntity);
   }
+  released.RemoveAt(0, older);
   auto isDoomed = [&doomed](CZRDSEntity *pEntity) {
     for (int j = 0; j < doomed.GetSize(); ++j)
       if (doomed[j] == pEntity) return true;
     return false;
   };
-  for (int i = released.GetSize() - 1; i >= 0; --i)
-    if (isDoomed(released[i])) released.RemoveAt(i);
+  if (doomed.GetSize() > 0)
+    for (int i = released.GetSize() - 1; i >= 0; --i)
+      if (isDoomed(released[i])) released.RemoveAt(i);
   for (int j = 0; j < doomed.GetSize(); ++j) DestroyEntity(doomed[j]);
 }
 

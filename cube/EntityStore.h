@@ -35,7 +35,8 @@ public:
   CMeasure *GetMeasure(DWORD id, BOOL bDetails);
   CCurrency *GetCurrency(DWORD id, BOOL bDetails);
 
-  // Parks an entity whose count reached 0 at the front of its row's list.
+  // Parks an entity whose count reached 0 as its row's most recently
+  // released.
   void ReleaseEntity(CZRDSEntity *pEntity);
 
   // The entity of an id in a row's map, or null.
@@ -52,6 +53,7 @@ private:
   CPrivateHeap *m_pHeap;
   CEntityLoader *m_pLoader;
   CMap<DWORD, DWORD, CZRDSEntity *, CZRDSEntity *> m_maps[kRowCount];
+  // Most recently released last, so that a release appends.
   CTypedPtrArray<CPtrArray, CZRDSEntity *> m_released[kRowCount];
 };
 

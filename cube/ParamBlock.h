@@ -54,6 +54,7 @@ public:
   WORD WriteString(const CString &text);
   WORD End();
   DWORD GetLength() const;           // total length after End, 0 while open
+  DWORD GetWrittenLength() const { return m_open ? static_cast<DWORD>(m_position) : GetLength(); }  // so far, without the end byte while open
   const BYTE *GetData() const { return m_bytes.GetData(); }
 
   // Reader. Attach copies the block whose first four bytes give its length;

@@ -467,6 +467,10 @@ inline UINT HashStringKey(const char *key) {
 
 // Scalar and pointer keys hash by their 32-bit value shifted right by 4;
 // CString keys by the string hash.
+// IndexHash spreads the whole key for the lookup index (below), which the
+// bucket hash does not.
+inline UINT SpreadIndexKey(uint64_t value) { return UINT((value * 0x9E3779B97F4A7C15ull) >> 32); }
+
 template <class KEY> struct CMapKeyTraits {
   template <class ARG_KEY> static UINT Hash(const ARG_KEY &key) {
     if constexpr (std::is_pointer_v<ARG_KEY>)
@@ -474,11 +478,24 @@ template <class KEY> struct CMapKeyTraits {
     else
       return UINT(key) >> 4;
   }
+  template <class ARG_KEY> static UINT IndexHash(const ARG_KEY &key) {
+    if constexpr (std::is_pointer_v<ARG_KEY>)
+      return SpreadIndexKey(uintptr_t(key));
+    else
+      return SpreadIndexKey(UINT(key));
+  }
 };
 template <> struct CMapKeyTraits<CString> {
   static UINT Hash(const char *key) { return HashStringKey(key); }
+  static UINT IndexHash(const char *key) { return SpreadIndexKey(HashStringKey(key)); }
 };
 
+// The buckets alone decide the iteration order, which written reports
+// follow, so they never grow. Past a few entries per bucket, lookups go
+// through an index of their own instead of the chains: an open-addressed
+// table over the whole key whose slots hold the link that points at an entry
+// (its bucket's head or its predecessor's next), so that an entry also
+// leaves its chain without a walk.
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> class CMap : public CObject {
 public:
   struct CAssoc {
@@ -536,7 +553,71 @@ protected:
   CAssoc *m_pFreeList = nullptr;
   CPlex *m_pBlocks = nullptr;
   int32_t m_nBlockSize;
+
+private:
+  // Entries per bucket beyond which lookups take the index.
+  static constexpr UINT kIndexFrom = 4;
+  // The index slot of a key: the one holding its link, or the empty one
+  // where it would go.
+  CAssoc ***IndexSlot(ARG_KEY key) const {
+    UINT mask = m_nIndexSize - 1;
+    for (UINT at = CMapKeyTraits<KEY>::IndexHash(key) & mask;; at = (at + 1) & mask)
+      if (!m_pIndex[at] || (*m_pIndex[at])->key == key) return &m_pIndex[at];
+  }
+  // Makes room for one more entry: builds the index once the map is large
+  // enough, doubles it at half full. Done before an entry is linked, so a
+  // failed allocation leaves the map as it was.
+  void ReserveIndexFor(int64_t nCount);
+  void IndexPlace(CAssoc **link) {
+    UINT mask = m_nIndexSize - 1;
+    UINT at = CMapKeyTraits<KEY>::IndexHash((*link)->key) & mask;
+    while (m_pIndex[at]) at = (at + 1) & mask;
+    m_pIndex[at] = link;
+  }
+  void IndexErase(CAssoc ***slot);
+  void FreeIndex() {
+    std::free(m_pIndex);
+    m_pIndex = nullptr;
+    m_nIndexSize = 0;
+  }
+
+  CAssoc ***m_pIndex = nullptr;
+  UINT m_nIndexSize = 0;  // a power of two; 0 without an index
 };
+
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
+void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::ReserveIndexFor(int64_t nCount) {
+  if (!m_pIndex && nCount <= int64_t(kIndexFrom) * m_nHashTableSize) return;
+  if (m_pIndex && nCount * 2 <= int64_t(m_nIndexSize)) return;
+  uint64_t size = 64;
+  while (size < uint64_t(nCount) * 4) size *= 2;
+  if (size > (uint64_t(1) << 31)) ThrowMemoryException();
+  size_t bytes = collections_detail::CheckedBytes(size_t(size), sizeof(CAssoc **));
+  auto **index = static_cast<CAssoc ***>(CheckedMalloc(bytes));
+  std::memset(static_cast<void *>(index), 0, bytes);
+  std::free(m_pIndex);
+  m_pIndex = index;
+  m_nIndexSize = UINT(size);
+  if (!m_pHashTable) return;
+  for (UINT b = 0; b < m_nHashTableSize; ++b)
+    for (CAssoc **link = &m_pHashTable[b]; *link; link = &(*link)->pNext) IndexPlace(link);
+}
+
+// Empties a slot and moves up the entries of its run that would no longer be
+// found past the gap.
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
+void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::IndexErase(CAssoc ***slot) {
+  UINT mask = m_nIndexSize - 1;
+  UINT gap = UINT(slot - m_pIndex);
+  for (UINT at = (gap + 1) & mask; m_pIndex[at]; at = (at + 1) & mask) {
+    UINT home = CMapKeyTraits<KEY>::IndexHash((*m_pIndex[at])->key) & mask;
+    bool stays = gap <= at ? (gap < home && home <= at) : (gap < home || home <= at);
+    if (stays) continue;
+    m_pIndex[gap] = m_pIndex[at];
+    gap = at;
+  }
+  m_pIndex[gap] = nullptr;
+}
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::InitHashTable(UINT hashSize, BOOL bAllocNow) {
@@ -544,6 +625,7 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::InitHashTable(UINT hashSize, BOOL bAl
   if (m_nCount) RemoveAll();
   std::free(m_pHashTable);
   m_pHashTable = nullptr;
+  FreeIndex();
   if (hashSize == 0) hashSize = 1;
   if (bAllocNow) {
     size_t bytes = collections_detail::CheckedBytes(hashSize, sizeof(CAssoc *));
@@ -564,6 +646,7 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveAll() {
     std::free(m_pHashTable);
     m_pHashTable = nullptr;
   }
+  FreeIndex();
   m_nCount = 0;
   m_pFreeList = nullptr;
   if (m_pBlocks) m_pBlocks->FreeDataChain();
@@ -602,6 +685,10 @@ typename CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::CAssoc *
 CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::GetAssocAt(ARG_KEY key, UINT &nBucket) const {
   nBucket = HashKey(key) % m_nHashTableSize;
   if (!m_pHashTable) return nullptr;
+  if (m_pIndex) {
+    CAssoc **link = *IndexSlot(key);
+    return link ? *link : nullptr;
+  }
   for (CAssoc *assoc = m_pHashTable[nBucket]; assoc; assoc = assoc->pNext)
     if (assoc->key == key) return assoc;
   return nullptr;
@@ -612,6 +699,7 @@ VALUE &CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::operator[](ARG_KEY key) {
   UINT nBucket;
   if (CAssoc *assoc = GetAssocAt(key, nBucket)) return assoc->value;
   if (!m_pHashTable) InitHashTable(m_nHashTableSize);
+  ReserveIndexFor(int64_t(m_nCount) + 1);
   CAssoc *assoc = NewAssoc();
   try {
     assoc->key = key;  // a string key allocates
@@ -620,14 +708,33 @@ VALUE &CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::operator[](ARG_KEY key) {
     throw;
   }
   assoc->nHashValue = nBucket;
-  assoc->pNext = m_pHashTable[nBucket];
+  CAssoc *head = m_pHashTable[nBucket];
+  // Found while the links are as the index knows them.
+  CAssoc ***headSlot = m_pIndex && head ? IndexSlot(head->key) : nullptr;
+  assoc->pNext = head;
   m_pHashTable[nBucket] = assoc;
+  if (m_pIndex) {
+    if (headSlot) *headSlot = &assoc->pNext;
+    IndexPlace(&m_pHashTable[nBucket]);
+  }
   return assoc->value;
 }
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 BOOL CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveKey(ARG_KEY key) {
   if (!m_pHashTable) return FALSE;
+  if (m_pIndex) {
+    CAssoc ***slot = IndexSlot(key);
+    if (!*slot) return FALSE;
+    CAssoc **link = *slot;
+    CAssoc *assoc = *link;
+    CAssoc ***nextSlot = assoc->pNext ? IndexSlot(assoc->pNext->key) : nullptr;
+    *link = assoc->pNext;
+    if (nextSlot) *nextSlot = link;
+    IndexErase(slot);
+    FreeAssoc(assoc);
+    return TRUE;
+  }
   UINT nBucket = HashKey(key) % m_nHashTableSize;
   for (CAssoc **link = &m_pHashTable[nBucket]; *link; link = &(*link)->pNext) {
     if (!((*link)->key == key)) continue;

@@ -292,6 +292,7 @@ int CTreeMember::ExpandFromCube(CNestingGroup *pGroup, int nLevels, BOOL bSummar
   } else {
     own.GetChildren(next);
   }
+  CTreeMember *pLast = LastChild();
   for (int i = 0; i < next.GetCount(); ++i) {
     CCategoryProxy category;
     if (!next.GetAtInterface(i, category)) continue;
@@ -299,7 +300,8 @@ int CTreeMember::ExpandFromCube(CNestingGroup *pGroup, int nLevels, BOOL bSummar
     if (!pCategory) continue;
     CTreeMember *pChild = NewTreeMember(pCategory, 0);
     if (!pChild) return 1;
-    AppendChild(pChild);
+    AppendChildAfter(pChild, pLast);
+    pLast = pChild;
     pChild->EnsureGroupDepth();
     if (i == 0 && !bByDistance) {
       pGroup->SetDistanceFor(pChild, category);
@@ -312,7 +314,7 @@ int CTreeMember::ExpandFromCube(CNestingGroup *pGroup, int nLevels, BOOL bSummar
     if (!pCategory) return 0;
     CTreeMember *pSummary = NewTreeMember(pCategory, 1);
     if (!pSummary) return 1;
-    AppendChild(pSummary);
+    AppendChildAfter(pSummary, pLast);
   }
   return 0;
 }
@@ -320,6 +322,7 @@ int CTreeMember::ExpandFromCube(CNestingGroup *pGroup, int nLevels, BOOL bSummar
 CTreeMember *CTreeMember::AddChildrenFromCube(CCategoryCollectionProxy &categories, BOOL bSummaryWanted,
                                               CNestingGroup *pGroup) {
   CTreeMember *pLast = nullptr;
+  CTreeMember *pTail = LastChild();
   for (int i = 0; i < categories.GetCount(); ++i) {
     CCategoryProxy category;
     if (!categories.GetAtInterface(i, category)) continue;
@@ -327,7 +330,8 @@ CTreeMember *CTreeMember::AddChildrenFromCube(CCategoryCollectionProxy &categori
     if (!pCategory) continue;
     CTreeMember *pChild = NewTreeMember(pCategory, 0);
     if (!pChild) return pLast;
-    AppendChild(pChild);
+    AppendChildAfter(pChild, pTail);
+    pTail = pChild;
     if (!pLast) {
       pGroup->SetDistanceFor(pChild, category);
       pGroup->SetLevelFromCategory(pChild, category);
@@ -338,7 +342,7 @@ CTreeMember *CTreeMember::AddChildrenFromCube(CCategoryCollectionProxy &categori
     CCategoryProxy own(m_pCategory->GetCubeCategory());
     if (CZRCategory *pCategory = pGroup->GetCategoryFor(own, this))
       if (CTreeMember *pSummary = NewTreeMember(pCategory, 1)) {
-        AppendChild(pSummary);
+        AppendChildAfter(pSummary, pTail);
         pLast = pSummary;
       }
   }

@@ -110,6 +110,7 @@ void CTreeMember::ReadXml(CXMLElement *pElement) {
     m_pGroup->m_removals.push_back(this);
     return;
   }
+  CTreeMember *pLast = LastChild();
   for (CXMLElement *p = pElement->GetFirstChild(); p; p = p->GetNextSibling()) {
     if (std::strcmp(p->GetName(), "Category") != 0) continue;
     CTreeMember *pChild;
@@ -118,7 +119,8 @@ void CTreeMember::ReadXml(CXMLElement *pElement) {
       pChild = NewTreeMember(new CZRCategory, 0);
     }
     if (!pChild) throw std::bad_alloc();
-    AppendChild(pChild);
+    AppendChildAfter(pChild, pLast);
+    pLast = pChild;
     pChild->ReadXml(p);
   }
   if (CZRBlankProperties *pBlanks = pCategory->GetPropGroups().GetBlanks()) pBlanks->SetOwner(this);

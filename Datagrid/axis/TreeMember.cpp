@@ -489,11 +489,17 @@ void CTreeMember::InsertBefore(CTreeMember *pMember) {
   pMember->SetGroupRecursive(m_pGroup);
 }
 
-void CTreeMember::AppendChild(CTreeMember *pMember) {
-  pMember->m_pParent = this;
-  pMember->m_pNext = nullptr;
+CTreeMember *CTreeMember::LastChild() const {
   CTreeMember *pLast = m_pFirstChild;
   while (pLast && pLast->m_pNext) pLast = pLast->m_pNext;
+  return pLast;
+}
+
+void CTreeMember::AppendChild(CTreeMember *pMember) { AppendChildAfter(pMember, LastChild()); }
+
+void CTreeMember::AppendChildAfter(CTreeMember *pMember, CTreeMember *pLast) {
+  pMember->m_pParent = this;
+  pMember->m_pNext = nullptr;
   pMember->m_pPrev = pLast;
   if (pLast)
     pLast->m_pNext = pMember;
@@ -675,8 +681,10 @@ template <class LINK> static int LinkNewMembers(CPtrArray &categories, CPtrArray
 
 int CTreeMember::AddChildren(CPtrArray &categories, CPtrArray *pMembers) {
   BOOL bHadChildren = m_pFirstChild != nullptr;
+  CTreeMember *pLast = LastChild();
   int result = LinkNewMembers(categories, pMembers, [&](int i, CTreeMember *pMember) {
-    AppendChild(pMember);
+    AppendChildAfter(pMember, pLast);
+    pLast = pMember;
     if (!bHadChildren && i == 0) pMember->EnsureGroupDepth();
   });
   InvalidateGroup();

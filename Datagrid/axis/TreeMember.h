@@ -116,6 +116,11 @@ public:
   // ---- linking and disposal -----------------------------------------------------
   void InsertBefore(CTreeMember *pMember);
   void AppendChild(CTreeMember *pMember);
+  // AppendChild for a caller that holds the last child (null when there is
+  // none), sparing the walk along the siblings; the appended member is then
+  // the last.
+  void AppendChildAfter(CTreeMember *pMember, CTreeMember *pLastChild);
+  CTreeMember *LastChild() const;
   void SetGroupRecursive(CNestingGroup *pGroup);
   void Unlink();
   void RemoveKeepChildren();

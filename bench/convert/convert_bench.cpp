@@ -146,9 +146,9 @@ const Case &CaseFor(int productsPerType) {
   return cases.emplace(productsPerType, c).first->second;
 }
 
-// About 1,000 and 10,000 rows: nine types of this many products, with the
-// types, lines and summaries.
-constexpr int kSizes[] = {110, 1100};
+// About 1,000, 10,000 and 100,000 rows: nine types of this many products,
+// with the types, lines and summaries.
+constexpr int kSizes[] = {110, 1100, 11000};
 
 void BM_ExplorerToReporter(benchmark::State &state) {
   const Case &c = CaseFor(int(state.range(0)));

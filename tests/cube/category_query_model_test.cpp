@@ -458,7 +458,9 @@ TEST_F(CategoryQueryModel, MalformedResultBlocksFailWithNothingStored) {
   DWORD ids[2] = {kBikes, kParts};
   BYTE flags[2] = {1, 1};
   const char name[] = "Renamed";
-  ZRDS_TEXT_VAL endless[2] = {{kBikes, 0, 7, name}, {kParts, 0, 7, name}};
+  // One record past the most two categories of one kind may have, and no end:
+  // the check reads that far, and no further.
+  ZRDS_TEXT_VAL endless[3] = {{kBikes, 0, 7, name}, {kParts, 0, 7, name}, {kParts, 0, 7, name}};
   ZRDS_TEXT_VAL noText[2] = {{kBikes, 0, 7, nullptr}, {0, 0, 0, nullptr}};
   void *nullArray[1] = {nullptr};
   void *flagArray[1] = {flags};

@@ -4,6 +4,7 @@
 // save and read back.
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 #include "CategoryExpression.h"
 #include "MessageTables.h"
@@ -161,6 +162,60 @@ TEST_F(NamePool, TheServerReceivesTheNamesInRequestOrder) {
   for (auto [d, n] : names) expect += "tag 2\nu1 " + std::to_string(d) + "\nstr204 " + hex(n) + "\n";
   expect += "length " + std::to_string(length) + "\n";
   EXPECT_EQ(decoded, expect);
+}
+
+// More names than one call carries (its counts are 16-bit, its block at most
+// 1 MiB): the pool resolves them in several calls, each carrying every
+// dimension, and each record lands on its own name across the calls'
+// borders. Name i of Products is name i + 1 of the request ("2025" first).
+TEST_F(NamePool, NamesBeyondOneCallResolveInSeveralCalls) {
+  const size_t run = kNamesPerResolveCall;
+  struct Case {
+    const char *what;
+    size_t count, padding;  // Products names, and the length of the unknown ones
+    DWORD calls;
+    std::vector<size_t> real;  // where real products stand
+  };
+  const Case cases[] = {
+      {"short names: the count decides", 2 * run + 1, 8, 3, {0, run - 2, run - 1, 2 * run - 2, 2 * run - 1, 2 * run}},
+      {"long names: the bytes decide", 6000, 240, 2, {0, 2999, 5999}},
+  };
+  const char *products[] = {"Road", "RB-100", "RB-200", "RB-300", "MB-100", "MB-200"};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Report r;
+    ASSERT_EQ(r.BindFailure(r.Parse(ReportWith(kYears + k2025))), "");
+    CDGNamePool &pool = r.Pool();
+    pool.Clear();
+    ASSERT_EQ(pool.AddDimension("Years"), 0);
+    ASSERT_EQ(pool.AddDimension("Products"), 1);
+    ASSERT_EQ(pool.AddCategoryName(0, "2025", 1), 0);
+    std::map<size_t, const char *> real;
+    for (size_t k = 0; k < c.real.size(); ++k) real[c.real[k]] = products[k];
+    for (size_t i = 0; i < c.count; ++i) {
+      std::string name = std::to_string(i);
+      name.insert(0, c.padding - name.size(), 'x');  // no product's name
+      if (real.count(i)) name = real[i];
+      ASSERT_EQ(pool.AddCategoryName(1, name.c_str(), DWORD(100 + i)), int(i));
+    }
+    zrdsTestReset();
+    ASSERT_EQ(pool.ResolveNames(), 0);
+    EXPECT_EQ(zrdsTestCallCount("zrdsResolveNames"), c.calls);
+    ASSERT_TRUE(pool.BuildIdMap());
+    EXPECT_EQ(pool.GetIdMapCount(), 1 + int(real.size()));
+    DWORD year = 1;
+    EXPECT_TRUE(pool.MapRefId(year));
+    EXPECT_EQ(year, CategoryId("Years", "2025"));
+    for (auto [at, text] : real) {
+      DWORD expect = CategoryId("Products", text);
+      ASSERT_NE(expect, 0u) << "sqlite3 finds " << text;
+      DWORD id = DWORD(100 + at);
+      EXPECT_TRUE(pool.MapRefId(id)) << text;
+      EXPECT_EQ(id, expect) << text;
+    }
+    DWORD unknown = 100 + 1;
+    EXPECT_FALSE(pool.MapRefId(unknown));
+  }
 }
 
 TEST_F(NamePool, LoadFailuresGiveTheirTexts) {

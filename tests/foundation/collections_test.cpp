@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -338,6 +339,70 @@ TEST(MapLifecycle, ManyEntriesChainWithoutRehash) {
   for (UINT i = 0; i < 1000; i += 2) EXPECT_TRUE(map.RemoveKey(i * 16));
   EXPECT_EQ(map.GetCount(), 500);
   EXPECT_FALSE(map.Lookup(0, v));
+}
+
+// Large maps, inserted into, removed from and inserted into again, iterate
+// exactly as the buckets say (bucket by bucket, newest first) and find every
+// key they hold, whatever serves their lookups.
+// A model key back as the map's argument.
+const char *Arg(const std::string &key) { return key.c_str(); }
+int Arg(int key) { return key; }
+
+TEST(MapOrder, LargeMapsKeepTheBucketOrderThroughInsertsAndRemovals) {
+  struct Step {
+    int key;
+    bool insert;
+  };
+  // Keys that share buckets and differ only below the bucket hash's shift.
+  std::vector<Step> steps;
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) steps.push_back({(i * 7919) % 5003 + (i % 3) * 100003, true});
+  for (int i = 0; i < n; i += 3) steps.push_back({(i * 7919) % 5003 + (i % 3) * 100003, false});
+  for (int i = 0; i < n; i += 6) steps.push_back({(i * 7919) % 5003 + (i % 3) * 100003, true});
+  for (int i = 1; i < n; i += 2) steps.push_back({(i * 7919) % 5003 + (i % 3) * 100003, false});
+
+  auto run = [&](auto &map, auto makeKey, auto bucketOf) {
+    using Key = decltype(Plain(makeKey(0)));
+    std::vector<std::vector<Key>> model(map.GetHashTableSize());  // each bucket newest first
+    for (const Step &step : steps) {
+      Key key = Plain(makeKey(step.key));
+      auto &chain = model[bucketOf(makeKey(step.key)) % map.GetHashTableSize()];
+      auto at = std::find(chain.begin(), chain.end(), key);
+      if (step.insert) {
+        if (at == chain.end()) chain.insert(chain.begin(), key);
+        map[makeKey(step.key)] = step.key;
+      } else {
+        EXPECT_EQ(bool(map.RemoveKey(makeKey(step.key))), at != chain.end()) << step.key;
+        if (at != chain.end()) chain.erase(at);
+      }
+    }
+    std::vector<Key> order;
+    for (const auto &chain : model) order.insert(order.end(), chain.begin(), chain.end());
+    EXPECT_EQ(KeysInOrder(map), order);
+    EXPECT_EQ(map.GetCount(), int(order.size()));
+    for (const Step &step : steps) {
+      Key key = Plain(makeKey(step.key));
+      int value = -1;
+      bool held = std::find(order.begin(), order.end(), key) != order.end();
+      ASSERT_EQ(bool(map.Lookup(makeKey(step.key), value)), held) << step.key;
+      if (held) {
+        EXPECT_EQ(value, step.key);
+      }
+    }
+    // Emptied one by one, the map is as new.
+    for (const Key &key : order) EXPECT_TRUE(map.RemoveKey(Arg(key)));
+    EXPECT_EQ(map.GetCount(), 0);
+    EXPECT_FALSE(map.HasHashTable());
+  };
+  {
+    CMap<int, int, int, int> map;
+    run(map, [](int k) { return k; }, [](int k) { return UINT(k) >> 4; });
+  }
+  {
+    CStringMap<int, int> map;
+    run(map, [](int k) { return CString(std::to_string(k).c_str()); },
+        [](const CString &k) { return HashStringKey(k); });
+  }
 }
 
 // A key whose copy can run out of memory, as a string key's does.
