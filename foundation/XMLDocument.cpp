@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "XMLArena.h"
+
 namespace {
 
 constexpr int kErrorTextMax = 1023;
@@ -37,6 +39,16 @@ void CXMLDocument::DeleteNodes() {
     node = next;
   }
   m_pRoot = nullptr;
+  // Only the parser puts nodes in the arena, always below the tree's
+  // top-level nodes, so none of them is left.
+  delete m_pArena;
+  m_pArena = nullptr;
+}
+
+CXMLArena *CXMLDocument::GetArena() {
+  if (!m_pArena)
+    m_pArena = new (std::nothrow) CXMLArena;
+  return m_pArena;
 }
 
 CXMLElement *CXMLDocument::FindElement(const char *pszPath) const {

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 #include "XMLString.h"
 #include "wintypes.h"
 
+class CXMLArena;
 class CXMLDocument;
 class CXMLTextSource;
 
@@ -50,6 +52,9 @@ public:
   CXMLAttribute(const CXMLAttribute &) = delete;
   CXMLAttribute &operator=(const CXMLAttribute &) = delete;
   virtual ~CXMLAttribute();
+  // An attribute of a parsed document lives in the document's arena:
+  // deleting it runs the destructor and leaves the memory to the arena.
+  void operator delete(CXMLAttribute *p, std::destroying_delete_t);
   // Copies name and value; false when memory ran out.
   virtual bool CopyFrom(const CXMLAttribute &src);
 
@@ -70,9 +75,15 @@ public:
 
 private:
   friend class CXMLElement;
+  // Name and value in one block, from the arena when one is given.
+  bool Store(CXMLArena *pArena, const char *pchName, size_t nameLength, const char *pchValue,
+             size_t valueLength);
+
   char *m_pszName = nullptr;  // name and value share one block
   char *m_pszValue = nullptr;
   CXMLAttribute *m_pNext = nullptr;
+  bool m_bInArena = false;      // this object
+  bool m_bBlockInArena = false; // the name and value block
 };
 
 // How a report's flags read: "true" (case ignored) or "1"; null is false.
@@ -84,6 +95,9 @@ public:
   CXMLElement(const CXMLElement &) = delete;
   CXMLElement &operator=(const CXMLElement &) = delete;
   virtual ~CXMLElement();
+  // A node of a parsed document lives in the document's arena: deleting it
+  // runs the destructor and leaves the memory to the arena.
+  void operator delete(CXMLElement *p, std::destroying_delete_t);
 
   // A new node of the type, appended as last child of the parent when given
   // (the document then defaults to the parent's). Null when memory ran out.
@@ -157,7 +171,14 @@ private:
   friend class CXMLParser;
   friend class CXMLWriter;
 
+  // A new node placed in the arena when one is given, else on the heap.
+  static CXMLElement *NewNode(CXMLArena *pArena, CXMLElement *pParent, int type,
+                              CXMLDocument *pDoc);
   void DeleteAttributes();
+  // Appends an attribute whose name and value are copied into one block
+  // (from the arena when given); 0 when refused or memory ran out.
+  BOOL AddAttribute(CXMLArena *pArena, const char *pchName, size_t nameLength,
+                    const char *pchValue, size_t valueLength);
 
   CXMLDocument *m_pDocument = nullptr;
   CXMLElement *m_pParent = nullptr;
@@ -178,6 +199,7 @@ private:
   // The text was folded in by the parser and holds its entities decoded, so
   // the writer escapes it again; text set through SetText is written as is.
   bool m_bTextDecoded = false;
+  bool m_bInArena = false;
 };
 
 class CXMLDocument {
@@ -217,9 +239,13 @@ private:
   friend class CXMLParser;
   friend class CXMLWriter;
 
+  // Deletes the tree, then the arena its parsed nodes lived in.
   void DeleteNodes();
+  // The arena of the tree being parsed; null when memory ran out.
+  CXMLArena *GetArena();
 
   CXMLElement *m_pRoot = nullptr;
+  CXMLArena *m_pArena = nullptr;
   void *m_pOwner = nullptr;
   BOOL m_bIndent = TRUE;
   int m_nIndent = 0;

@@ -1,4 +1,5 @@
 // The node tree: building, lookup, attributes and text.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <strings.h>
 #include <utility>
 
+#include "XMLArena.h"
 #include "XMLDocument.h"
 
 namespace {
@@ -14,16 +16,19 @@ namespace {
 bool HasSpecial(const char *psz) { return strpbrk(psz, "&\"<>'") != nullptr; }
 
 // Values never contain line breaks: CR LF becomes one blank, every other
-// CR, LF and tab a blank of its own.
-void FlattenValue(const char *pszValue, CXMLString &out) {
-  for (const char *p = pszValue; *p; ++p) {
-    if (*p == '\r' && p[1] == '\n') {
-      out += ' ';
+// CR, LF and tab a blank of its own. The text only shrinks, so this works
+// in place on a zero-terminated value.
+void FlattenValue(char *pszValue) {
+  char *p = pszValue;
+  while (*p && *p != '\r' && *p != '\n' && *p != '\t') // values are short
+    ++p;
+  char *out = p;
+  for (; *p; ++p) {
+    if (*p == '\r' && p[1] == '\n')
       ++p;
-    } else {
-      out += (*p == '\r' || *p == '\n' || *p == '\t') ? ' ' : *p;
-    }
+    *out++ = (*p == '\r' || *p == '\n' || *p == '\t') ? ' ' : *p;
   }
+  *out = 0;
 }
 
 bool NameIs(const CXMLElement *node, std::string_view name) {
@@ -51,20 +56,42 @@ template <class T> void DeleteChain(T *node, T *T::*next) {
 
 // ---------------------------------------------------------------- attribute
 
-CXMLAttribute::~CXMLAttribute() { free(m_pszName); }
+CXMLAttribute::~CXMLAttribute() {
+  if (!m_bBlockInArena)
+    free(m_pszName);
+}
 
-bool CXMLAttribute::Set(const char *pszName, const char *pszValue) {
-  size_t nameLen = strlen(pszName ? pszName : "");
-  size_t valueLen = strlen(pszValue ? pszValue : "");
-  char *block = static_cast<char *>(malloc(nameLen + valueLen + 2));
+void CXMLAttribute::operator delete(CXMLAttribute *p, std::destroying_delete_t) {
+  bool inArena = p->m_bInArena;
+  p->~CXMLAttribute();
+  if (!inArena)
+    ::operator delete(p);
+}
+
+bool CXMLAttribute::Store(CXMLArena *pArena, const char *pchName, size_t nameLength,
+                          const char *pchValue, size_t valueLength) {
+  if (nameLength > SIZE_MAX / 2 - 1 || valueLength > SIZE_MAX / 2 - 1)
+    return false;
+  size_t size = nameLength + valueLength + 2;
+  char *block = pArena ? pArena->AllocateText(size) : static_cast<char *>(malloc(size));
   if (!block)
     return false;
-  memcpy(block, pszName ? pszName : "", nameLen + 1);
-  memcpy(block + nameLen + 1, pszValue ? pszValue : "", valueLen + 1);
-  free(m_pszName);
+  memcpy(block, pchName, nameLength);
+  block[nameLength] = 0;
+  memcpy(block + nameLength + 1, pchValue, valueLength);
+  block[size - 1] = 0;
+  if (!m_bBlockInArena)
+    free(m_pszName);
   m_pszName = block;
-  m_pszValue = block + nameLen + 1;
+  m_pszValue = block + nameLength + 1;
+  m_bBlockInArena = pArena != nullptr;
   return true;
+}
+
+bool CXMLAttribute::Set(const char *pszName, const char *pszValue) {
+  pszName = pszName ? pszName : "";
+  pszValue = pszValue ? pszValue : "";
+  return Store(nullptr, pszName, strlen(pszName), pszValue, strlen(pszValue));
 }
 
 bool CXMLAttribute::CopyFrom(const CXMLAttribute &src) {
@@ -100,10 +127,25 @@ CXMLElement::~CXMLElement() {
   DeleteAttributes();
 }
 
+void CXMLElement::operator delete(CXMLElement *p, std::destroying_delete_t) {
+  bool inArena = p->m_bInArena;
+  p->~CXMLElement();
+  if (!inArena)
+    ::operator delete(p);
+}
+
 CXMLElement *CXMLElement::CreateNode(CXMLElement *pParent, int type, CXMLDocument *pDoc) {
-  CXMLElement *node = new (std::nothrow) CXMLElement;
-  if (!node)
+  return NewNode(nullptr, pParent, type, pDoc);
+}
+
+CXMLElement *CXMLElement::NewNode(CXMLArena *pArena, CXMLElement *pParent, int type,
+                                  CXMLDocument *pDoc) {
+  void *place = pArena ? pArena->Allocate(sizeof(CXMLElement))
+                       : ::operator new(sizeof(CXMLElement), std::nothrow);
+  if (!place)
     return nullptr;
+  CXMLElement *node = new (place) CXMLElement;
+  node->m_bInArena = pArena != nullptr;
   node->SetType(type);
   node->m_pDocument = (pParent && !pDoc) ? pParent->m_pDocument : pDoc;
   if (pParent)
@@ -236,18 +278,28 @@ bool CXMLElement::CopyFrom(const CXMLElement &src) {
 }
 
 BOOL CXMLElement::SetAttribute(const char *pszName, const char *pszValue) {
-  if (!pszValue)
-    pszValue = "";
-  CXMLString flattened;
-  if (strpbrk(pszValue, "\r\n\t")) {
-    FlattenValue(pszValue, flattened);
-    pszValue = flattened;
-  }
-  if (!m_pParent && pszName && strcmp(pszName, "version") == 0 &&
-      (!pszValue[0] || (!pszValue[1] && pszValue[0] != '-')))
+  pszName = pszName ? pszName : "";
+  pszValue = pszValue ? pszValue : "";
+  return AddAttribute(nullptr, pszName, strlen(pszName), pszValue, strlen(pszValue));
+}
+
+// The rules apply to the texts as stored: a zero byte inside ends them.
+BOOL CXMLElement::AddAttribute(CXMLArena *pArena, const char *pchName, size_t nameLength,
+                               const char *pchValue, size_t valueLength) {
+  void *place = pArena ? pArena->Allocate(sizeof(CXMLAttribute))
+                       : ::operator new(sizeof(CXMLAttribute), std::nothrow);
+  if (!place)
     return FALSE;
-  CXMLAttribute *attr = new (std::nothrow) CXMLAttribute;
-  if (!attr || !attr->Set(pszName, pszValue)) {
+  CXMLAttribute *attr = new (place) CXMLAttribute;
+  attr->m_bInArena = pArena != nullptr;
+  if (!attr->Store(pArena, pchName, nameLength, pchValue, valueLength)) {
+    delete attr;
+    return FALSE;
+  }
+  FlattenValue(attr->m_pszValue);
+  const char *value = attr->m_pszValue;
+  if (!m_pParent && strcmp(attr->m_pszName, "version") == 0 &&
+      (!value[0] || (!value[1] && value[0] != '-'))) {
     delete attr;
     return FALSE;
   }
@@ -283,18 +335,19 @@ BOOL CXMLElement::SetAttribute(const char *pszName, double value) {
   return SetAttribute(pszName, text);
 }
 
+// Added at the end like any attribute, then moved to the head.
 BOOL CXMLElement::AddNamespace(const char *pszURI) {
-  CXMLAttribute *attr = new (std::nothrow) CXMLAttribute;
-  CXMLString value;
-  FlattenValue(pszURI ? pszURI : "", value);
-  if (!attr || !attr->Set("xmlns", value)) {
-    delete attr;
+  pszURI = pszURI ? pszURI : "";
+  CXMLAttribute *before = m_pLastAttribute;
+  if (!AddAttribute(nullptr, "xmlns", 5, pszURI, strlen(pszURI)))
     return FALSE;
+  CXMLAttribute *attr = m_pLastAttribute;
+  if (before) {
+    before->m_pNext = nullptr;
+    m_pLastAttribute = before;
+    attr->m_pNext = m_pFirstAttribute;
+    m_pFirstAttribute = attr;
   }
-  attr->m_pNext = m_pFirstAttribute;
-  m_pFirstAttribute = attr;
-  if (!m_pLastAttribute)
-    m_pLastAttribute = attr;
   return TRUE;
 }
 

@@ -5,47 +5,23 @@
 #include <cstring>
 
 #include "XMLDocument.h"
-
-namespace {
-
-const char *EntityOf(char c) {
-  switch (c) {
-  case '&': return "&amp;";
-  case '>': return "&gt;";
-  case '<': return "&lt;";
-  case '"': return "&quot;";
-  default: return nullptr;
-  }
-}
-
-struct Entity {
-  const char *text;
-  int length;
-  char ch;
-};
-constexpr Entity kEntities[] = {{"&amp;", 5, '&'}, {"&gt;", 4, '>'}, {"&lt;", 4, '<'}, {"&quot;", 6, '"'}};
-
-} // namespace
+#include "XMLEscaping.h"
 
 void XMLEscape(const char *pch, int count, CXMLString &out) {
-  int run = 0;
-  for (int i = 0; i < count; ++i) {
-    const char *entity = EntityOf(pch[i]);
-    if (!entity)
-      continue;
-    out.Append(pch + run, i - run);
-    out += entity;
-    run = i + 1;
-  }
-  out.Append(pch + run, count - run);
+  if (count > 0)
+    XMLEscapeRuns(pch, static_cast<size_t>(count), [&out](const char *run, size_t length) {
+      out.Append(run, static_cast<int>(length));
+    });
 }
 
 void XMLDecode(const char *pch, int count, CXMLString &out) {
   int run = 0;
   for (int i = 0; i < count; ++i) {
-    if (pch[i] != '&')
-      continue;
-    for (const Entity &e : kEntities) {
+    const void *amp = memchr(pch + i, '&', static_cast<size_t>(count - i));
+    if (!amp)
+      break;
+    i = static_cast<int>(static_cast<const char *>(amp) - pch);
+    for (const XMLEntity &e : kXMLEntities) {
       if (count - i >= e.length && memcmp(pch + i, e.text, static_cast<size_t>(e.length)) == 0) {
         out.Append(pch + run, i - run);
         out += e.ch;

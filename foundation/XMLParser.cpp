@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "XMLArena.h"
 #include "XMLDocument.h"
 
 using std::string_view;
@@ -30,6 +31,29 @@ constexpr string_view kCDataClose = "]]>";
 
 bool IsTrimSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Tags and values are short: these scan byte by byte, where the standard
+// finds call memchr (find_first_of once per character).
+bool IsBlank(string_view s) {
+  for (char c : s)
+    if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0))
+      return false;
+  return true;
+}
+
+size_t FindChar(string_view s, char c) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] == c)
+      return i;
+  return string_view::npos;
+}
+
+size_t FindTagSpace(string_view s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')
+      return i;
+  return string_view::npos;
 }
 
 string_view TrimLeft(string_view s) {
@@ -64,7 +88,9 @@ bool StartsAt(const CXMLTextSource &src, size_t offset, string_view what) {
 
 // One parse over one text source. End tags and folded texts are read into
 // scratch nodes that never join the tree, and attribute texts into scratch
-// strings, so that a large document costs no allocations beyond its nodes.
+// strings. A document's parse puts its nodes, attributes, names and texts
+// in the document's arena, so that a large document costs a few large
+// allocations.
 class CXMLParser {
 public:
   explicit CXMLParser(CXMLTextSource &src) : m_src(src) {}
@@ -79,14 +105,16 @@ private:
   bool ParseCDATA(CXMLElement &node, string_view tag);
   bool ParseAttributes(CXMLElement &node, string_view rest);
   bool AddAttribute(CXMLElement &node, string_view name, string_view value);
-  static void FoldText(CXMLElement &node, CXMLElement &child);
+  void FoldText(CXMLElement &node, CXMLElement &child);
   static CXMLElement &Fresh(CXMLElement &scratch, CXMLElement &parent, int type);
+  CXMLArena *ArenaOf(const CXMLElement &node) const { return node.m_bInArena ? m_pArena : nullptr; }
+  void Keep(const CXMLElement &node, CXMLString &field, string_view text);
 
   CXMLTextSource &m_src;
+  CXMLArena *m_pArena = nullptr; // only while parsing a document
   CXMLElement m_endTag;
   CXMLElement m_text;
-  CXMLString m_attributeName;
-  CXMLString m_attributeValue;
+  CXMLString m_decoded;
 };
 
 BOOL CXMLDocument::Parse(CXMLTextSource &source) { return CXMLParser(source).ParseDocument(*this); }
@@ -107,6 +135,7 @@ BOOL CXMLParser::ParseDocument(CXMLDocument &doc) {
     doc.SetError(nullptr, origin, origin, kNoMemory);
     return FALSE;
   }
+  m_pArena = doc.GetArena();
   DWORD flags = doc.GetFlags();
   CXMLPosition found;
   if (!m_src.FindString(origin, "<?xml", found)) {
@@ -185,8 +214,10 @@ BOOL CXMLParser::ParseText(CXMLElement &node) {
   const void *lt = memchr(data + offset, '<', length - offset);
   size_t end = lt ? static_cast<size_t>(static_cast<const char *>(lt) - data) : length;
   string_view text(data + offset, end - offset);
-  node.m_bBlankText = text.find_first_not_of(string_view(" \t\n\r\0", 5)) == string_view::npos;
-  Assign(node.m_text, lt ? Trim(text) : text);
+  node.m_bBlankText = IsBlank(text);
+  // A blank text that is folded leaves nothing behind, so it is not kept.
+  if (!(node.m_bBlankText && &node == &m_text))
+    Keep(node, node.m_text, lt ? Trim(text) : text);
   m_src.Advance(node.m_current, end);
   return TRUE;
 }
@@ -230,7 +261,8 @@ BOOL CXMLParser::ParseChild(CXMLElement &node, bool fold, int depth) {
   } else if (!tag && fold) {
     child = &Fresh(m_text, node, XML_NODE_TEXT);
   } else {
-    child = CXMLElement::CreateNode(nullptr, tag ? XML_NODE_ELEMENT : XML_NODE_TEXT, node.m_pDocument);
+    child = CXMLElement::NewNode(m_pArena, nullptr, tag ? XML_NODE_ELEMENT : XML_NODE_TEXT,
+                                 node.m_pDocument);
     if (!child) {
       node.ReportError(kNoElement);
       node.Clear();
@@ -264,13 +296,29 @@ BOOL CXMLParser::ParseChild(CXMLElement &node, bool fold, int depth) {
 void CXMLParser::FoldText(CXMLElement &node, CXMLElement &child) {
   if (child.m_bBlankText)
     return;
-  if (child.m_text.Find('&') >= 0) {
-    node.m_text.Truncate(0);
-    XMLDecode(child.m_text.GetString(), child.m_text.GetLength(), node.m_text);
-  } else {
-    node.m_text = static_cast<CXMLString &&>(child.m_text);
+  const CXMLString *text = &child.m_text;
+  if (text->Find('&') >= 0) {
+    m_decoded.Truncate(0);
+    XMLDecode(text->GetString(), text->GetLength(), m_decoded);
+    text = &m_decoded;
   }
+  Keep(node, node.m_text, string_view(text->GetString(), static_cast<size_t>(text->GetLength())));
   node.m_bTextDecoded = true;
+}
+
+// An arena node's names and texts are copied into the arena; a scratch
+// node's strings keep their buffers from one use to the next.
+void CXMLParser::Keep(const CXMLElement &node, CXMLString &field, string_view text) {
+  CXMLArena *arena = ArenaOf(node);
+  if (!arena || text.empty()) {
+    Assign(field, text);
+    return;
+  }
+  char *copy = arena->Copy(text.data(), text.size());
+  if (copy)
+    field.Borrow(copy, static_cast<int>(text.size()));
+  else
+    field.Empty(); // as a failed allocation leaves a string
 }
 
 bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
@@ -280,7 +328,7 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
     node.m_bSelfClosed = true;
     return ok;
   }
-  size_t ws = tag.find_first_of(" \t\r\n");
+  size_t ws = FindTagSpace(tag);
   string_view name = tag.substr(0, ws);
   if (!name.empty() && name.front() == '<')
     name.remove_prefix(1);
@@ -312,18 +360,18 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
       if (close == string_view::npos)
         return false;
       node.m_type = XML_NODE_COMMENT;
-      Assign(node.m_text, body.substr(0, close));
+      Keep(node, node.m_text, body.substr(0, close));
       node.m_bSelfClosed = true;
       return true;
     }
     if (!(name[1] == '[' && (name[2] == 'C' || name[2] == 'c'))) {
       node.m_type = XML_NODE_MARKUP;
       node.m_bSelfClosed = true;
-      Assign(node.m_name, name.substr(1));
+      Keep(node, node.m_name, name.substr(1));
       string_view text = ws == string_view::npos ? string_view() : rest;
       if (!text.empty() && text.back() == '>')
         text.remove_suffix(1);
-      Assign(node.m_text, text);
+      Keep(node, node.m_text, text);
       return true;
     }
     if (name.size() < kCDataOpen.size())
@@ -336,7 +384,7 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
   } else {
     node.m_type = XML_NODE_ELEMENT;
   }
-  Assign(node.m_name, name);
+  Keep(node, node.m_name, name);
   if (rest.size() > 1 && rest[rest.size() - 2] == '/')
     node.m_bSelfClosed = true;
   return rest.size() <= 1 || ParseAttributes(node, rest);
@@ -346,7 +394,7 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
 // a value without its closing quote runs to the end of the tag.
 bool CXMLParser::ParseAttributes(CXMLElement &node, string_view rest) {
   for (;;) {
-    size_t eq = rest.find('=');
+    size_t eq = FindChar(rest, '=');
     if (eq == string_view::npos)
       return true;
     string_view name = Trim(rest.substr(0, eq));
@@ -355,7 +403,7 @@ bool CXMLParser::ParseAttributes(CXMLElement &node, string_view rest) {
       return false;
     char quote = rest.front();
     rest.remove_prefix(1);
-    size_t close = rest.find(quote);
+    size_t close = FindChar(rest, quote);
     if (close != string_view::npos) {
       if (!AddAttribute(node, name, rest.substr(0, close)))
         return false;
@@ -381,10 +429,13 @@ bool CXMLParser::ParseAttributes(CXMLElement &node, string_view rest) {
 }
 
 bool CXMLParser::AddAttribute(CXMLElement &node, string_view name, string_view value) {
-  Assign(m_attributeName, name);
-  m_attributeValue.Truncate(0);
-  XMLDecode(value.data(), static_cast<int>(value.size()), m_attributeValue);
-  return node.SetAttribute(m_attributeName, m_attributeValue) != FALSE;
+  if (FindChar(value, '&') != string_view::npos) {
+    m_decoded.Truncate(0);
+    XMLDecode(value.data(), static_cast<int>(value.size()), m_decoded);
+    value = string_view(m_decoded.GetString(), static_cast<size_t>(m_decoded.GetLength()));
+  }
+  return node.AddAttribute(ArenaOf(node), name.data(), name.size(), value.data(), value.size()) !=
+         FALSE;
 }
 
 // The section ends at the first "]]>" that is not followed by another: the

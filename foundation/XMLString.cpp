@@ -35,15 +35,20 @@ CXMLString::CXMLString(const CXMLString &src) { *this = src; }
 CXMLString::CXMLString(CXMLString &&src) noexcept
     : m_pBuffer(std::exchange(src.m_pBuffer, nullptr)),
       m_nCapacity(std::exchange(src.m_nCapacity, 0)),
-      m_nLength(std::exchange(src.m_nLength, 0)) {}
+      m_nLength(std::exchange(src.m_nLength, 0)),
+      m_bBorrowed(std::exchange(src.m_bBorrowed, false)) {}
 
-CXMLString::~CXMLString() { free(m_pBuffer); }
+CXMLString::~CXMLString() {
+  if (!m_bBorrowed)
+    free(m_pBuffer);
+}
 
 CXMLString &CXMLString::operator=(const CXMLString &src) {
   if (this == &src)
     return *this;
   Empty();
-  if (src.m_nLength == 0 || !Reallocate(src.m_nCapacity))
+  if (src.m_nLength == 0 ||
+      !Reallocate(src.m_bBorrowed ? CapacityFor(src.m_nLength) : src.m_nCapacity))
     return *this;
   memcpy(m_pBuffer, src.m_pBuffer, static_cast<size_t>(src.m_nLength) + 1);
   m_nLength = src.m_nLength;
@@ -52,10 +57,11 @@ CXMLString &CXMLString::operator=(const CXMLString &src) {
 
 CXMLString &CXMLString::operator=(CXMLString &&src) noexcept {
   if (this != &src) {
-    free(m_pBuffer);
+    Empty();
     m_pBuffer = std::exchange(src.m_pBuffer, nullptr);
     m_nCapacity = std::exchange(src.m_nCapacity, 0);
     m_nLength = std::exchange(src.m_nLength, 0);
+    m_bBorrowed = std::exchange(src.m_bBorrowed, false);
   }
   return *this;
 }
@@ -214,11 +220,15 @@ char CXMLString::GetAt(int index) const {
 }
 
 char *CXMLString::GetBuffer() {
+  if (m_bBorrowed)
+    Reallocate(CapacityFor(m_nLength)); // the caller may write up to the capacity
   ++m_nLocks;
   return m_pBuffer;
 }
 
 void CXMLString::ReleaseBuffer(int length) {
+  if (m_bBorrowed)
+    Reallocate(CapacityFor(m_nLength));
   if (!m_pBuffer)
     return;
   if (length < 0)
@@ -238,10 +248,21 @@ char CXMLString::TakeFirst() {
 }
 
 void CXMLString::Empty() {
-  free(m_pBuffer);
+  if (!m_bBorrowed)
+    free(m_pBuffer);
   m_pBuffer = nullptr;
   m_nCapacity = 0;
   m_nLength = 0;
+  m_bBorrowed = false;
+}
+
+void CXMLString::Borrow(char *pch, int length) {
+  Empty();
+  if (!pch || length <= 0)
+    return;
+  m_pBuffer = pch;
+  m_nLength = length;
+  m_bBorrowed = true;
 }
 
 void CXMLString::Truncate(int length) {
@@ -277,6 +298,23 @@ bool CXMLString::Reserve(int count) {
 }
 
 bool CXMLString::Reallocate(int capacity) {
+  if (m_bBorrowed) {
+    // The borrowed characters stay where they are, so a source that points
+    // into them is still valid after the copy.
+    if (capacity < CapacityFor(m_nLength))
+      capacity = CapacityFor(m_nLength);
+    char *p = static_cast<char *>(malloc(static_cast<size_t>(capacity)));
+    if (!p) {
+      Empty();
+      return false;
+    }
+    memcpy(p, m_pBuffer, static_cast<size_t>(m_nLength));
+    p[m_nLength] = 0;
+    m_pBuffer = p;
+    m_nCapacity = capacity;
+    m_bBorrowed = false;
+    return true;
+  }
   char *p = static_cast<char *>(realloc(m_pBuffer, static_cast<size_t>(capacity)));
   if (!p) {
     Empty();

@@ -3,6 +3,10 @@
 // Capacities are multiples of 64 bytes. The library uses the global
 // allocator only, never the private heaps, so documents can outlive any
 // datagrid. Lengths and positions are 32-bit as everywhere in the converter.
+//
+// A parsed document's names and texts live in the document's arena: such a
+// string borrows its characters (capacity 0) and takes a buffer of its own
+// the first time it grows.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +67,11 @@ public:
   bool operator==(const char *psz) const;
 
 private:
+  friend class CXMLParser;
+  // Points at length characters and a terminator that outlive this string;
+  // nothing is freed for them.
+  void Borrow(char *pch, int length);
+
   // Makes room for count more characters; false (and no buffer) on failure.
   bool Reserve(int count);
   bool Reallocate(int capacity);
@@ -71,4 +80,5 @@ private:
   int m_nCapacity = 0;
   int m_nLength = 0;
   int m_nLocks = 0;
+  bool m_bBorrowed = false;
 };

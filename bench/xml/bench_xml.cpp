@@ -1,8 +1,13 @@
 // Parse and write of a generated 20 MB report-like document by the
-// converter's XML library, side by side with libxml2 on the same bytes.
+// converter's XML library, side by side with libxml2 and (when installed)
+// pugixml on the same bytes. Parse cases copy the text in and free the tree
+// inside the timed loop, as a report load does.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#ifdef VQ_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -105,9 +110,49 @@ void BM_Write_Libxml2(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
 }
 
+#ifdef VQ_HAVE_PUGIXML
+void BM_Parse_Pugixml(benchmark::State &state) {
+  const std::string &text = ReportText();
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size());
+    if (!result)
+      fprintf(stderr, "pugixml parse failed: %s\n", result.description());
+    benchmark::DoNotOptimize(doc.first_child());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// Indented by two blanks with line feeds, as the converter writes.
+struct StringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void *data, size_t size) override {
+    text.append(static_cast<const char *>(data), size);
+  }
+};
+
+void BM_Write_Pugixml(benchmark::State &state) {
+  const std::string &text = ReportText();
+  pugi::xml_document doc;
+  doc.load_buffer(text.data(), text.size());
+  size_t written = 0;
+  for (auto _ : state) {
+    StringWriter out;
+    doc.save(out, "  ", pugi::format_indent | pugi::format_no_declaration);
+    written = out.text.size();
+    benchmark::DoNotOptimize(out.text.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+}
+#endif
+
 } // namespace
 
 BENCHMARK(BM_Parse_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_Libxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_Libxml2)->Unit(benchmark::kMillisecond);
+#ifdef VQ_HAVE_PUGIXML
+BENCHMARK(BM_Parse_Pugixml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write_Pugixml)->Unit(benchmark::kMillisecond);
+#endif

@@ -2,6 +2,7 @@
 // files need it, and every error it records, with its position.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "xml_test_util.h"
@@ -283,6 +284,42 @@ TEST(XMLParser, ReadsAZrxReport) {
       ->GetBinaryValue(bytes);
   EXPECT_EQ(xmltest::AsStd(bytes), std::string(3, '\0'));
   EXPECT_EQ(doc.FindElement("Document.VorquayReport.Notes")->GetFirstChild()->GetType(), XML_NODE_CDATA);
+}
+
+// A parsed tree's nodes, names, texts and attributes share one block of
+// memory with the document; editing them, removing them and copying them
+// out must neither free that memory nor keep pointing into it.
+TEST(XMLParser, AParsedTreeIsEditedCopiedAndWrittenLikeABuiltOne) {
+  auto copyDoc = std::make_unique<CXMLDocument>();
+  {
+    CXMLDocument doc;
+    ASSERT_TRUE(ParseText(doc, kDecl + "<A k='v'><B x='1' y='a&amp;b'>text</B><C>c</C><D z='2'/></A>"));
+    CXMLElement *a = Top(doc);
+    CXMLElement *b = a->FindChild("B");
+    b->SetName("Bee");                          // a parsed name replaced
+    b->SetText("new & text", TRUE);             // a parsed text replaced
+    a->FindChild("C")->SetText("longer than the parsed text", FALSE);
+    b->FindAttribute("x")->Set("x", "11");      // a parsed attribute's block replaced
+    b->SetAttribute("w", "3");                  // a heap attribute beside parsed ones
+    b->AddChild("E")->SetAttribute("q", "4");   // a heap node below a parsed one
+    a->RemoveChild(a->FindChild("D"));          // a parsed node removed
+    a->AddNamespace("urn:x");
+    ASSERT_TRUE(copyDoc->GetRoot()->AddChild("Copy")->CopyFrom(*a));
+    const std::string expected =
+        "<?xml version=\"1.0\"?>\n  <A xmlns=\"urn:x\" k=\"v\">\n    <Bee x=\"11\" y=\"a&amp;b\" "
+        "w=\"3\">new &amp; text\n      <E q=\"4\"/>\n    </Bee>\n    <C>longer than the parsed "
+        "text</C>\n  </A>";
+    EXPECT_EQ(xmltest::WriteText(doc), expected);
+
+    // A second parse into the same document starts from fresh memory.
+    ASSERT_TRUE(ParseText(doc, kDecl + "<F g='h'>i</F>"));
+    EXPECT_EQ(xmltest::WriteText(doc), "<?xml version=\"1.0\"?>\n  <F g=\"h\">i</F>");
+  }
+  // The copy outlives the parsed document it came from.
+  CXMLElement *copy = copyDoc->FindElement("A"); // the copy took the name A
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy->FindChild("Bee")->GetAttribute("y", ""), "a&b");
+  EXPECT_EQ(TextOf(copy->FindChild("C")), "longer than the parsed text");
 }
 
 TEST(XMLTextSource, Reads) {
