@@ -211,6 +211,6 @@ private:
 
   CPrivateHeap *m_pHeap;
   CEntityLoader *m_pLoader;
-  CEntityCollectionFactory *m_pCollections;
+  [[maybe_unused]] CEntityCollectionFactory *m_pCollections;
   CZRServerAPI *m_pSession;
 };

@@ -57,7 +57,7 @@ private:
   };
 
   CDGSelections *m_pOwner;
-  int32_t m_nSpare = 0;
+  [[maybe_unused]] int32_t m_nSpare = 0;
   // Member to its place in the order.
   std::unordered_map<CAxisMember *, size_t> m_positions;
   std::vector<Node> m_order;

@@ -40,7 +40,7 @@ class CMainView;
 class CReportAxes;
 class CRankInfo;
 class CZRSuppression;
-class CZRValue;
+struct CZRValue;
 
 class CZRDatagrid : public CCmdTarget {
 public:

@@ -85,22 +85,87 @@ endfunction()
 
 # vq_add_fuzzer(<name> SOURCES ... [INCLUDES <dir>...] [LIBS_SOURCES ...]
 #               [SYSTEM_LIBS <lib>...] [SEEDS <dir>...] [SECONDS n] [LABELS ...]
-#               [MAX_LEN n])
+#               [MAX_LEN n] [DEPENDS <target>...])
 # A libFuzzer target fuzz_<name> in the program directory and a bounded CTest
 # run fuzz.<name> (label fuzz and LABELS). g++ has no libFuzzer, so the
-# target is compiled directly with clang++, from the harness SOURCES (beside
-# the calling CMakeLists.txt) and the product LIBS_SOURCES (absolute or from
-# the source root), never linked against the g++ libraries: the sanitizer
+# target is compiled with clang++, from the harness SOURCES (beside the
+# calling CMakeLists.txt) and the product LIBS_SOURCES (absolute or from the
+# source root), never linked against the g++ libraries: the sanitizer
 # runtimes of the two compilers do not mix. SYSTEM_LIBS are the system's own
 # C libraries (-l<lib>), which carry no sanitizer runtime. Without clang++
 # nothing is made. Besides the address and undefined-behaviour checks, a
 # float-to-integer conversion out of the target's range stops the run.
+# Each product source is compiled once for all fuzzers (see
+# _vq_fuzz_objects); a source the build generates needs its generating
+# target among DEPENDS, which also holds whatever else the run needs built.
 # The run grows a corpus in the build tree from the SEEDS folders; a crash,
 # leak, overrun, slow input or oversized memory use fails it.
 find_program(VQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
 option(VQ_FUZZ "Build the fuzzers and their bounded runs (needs clang++)" ON)
+set(VQ_FUZZ_SANITIZE -fsanitize=fuzzer,address,undefined,float-cast-overflow
+    -fno-sanitize-recover=undefined,float-cast-overflow)
+# Line tables are enough for the sanitizers' reports and cost a fraction of
+# full debug information to compile and link.
+set(VQ_FUZZ_CXXFLAGS -std=c++20 -gline-tables-only -O1 -fno-omit-frame-pointer ${VQ_FUZZ_SANITIZE}
+    -Wall -Wextra)
+if(VQ_WERROR)
+  list(APPEND VQ_FUZZ_CXXFLAGS -Werror)
+endif()
+set(VQ_FUZZ_OBJECT_DIR ${CMAKE_BINARY_DIR}/fuzz-objects)
+# The whole-converter fuzzers link hundreds of objects: lld when there is one.
+find_program(VQ_LLD ld.lld)
+set(VQ_FUZZ_LDFLAGS ${VQ_FUZZ_SANITIZE})
+if(VQ_LLD)
+  list(APPEND VQ_FUZZ_LDFLAGS -fuse-ld=lld)
+endif()
+
+# The object file of a source compiled for the fuzzers: sources of the tree
+# by their path from the source root, generated ones by theirs from the
+# build root.
+function(_vq_fuzz_object_of var source)
+  cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${source}" NORMALIZE generated)
+  if(generated)
+    cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${CMAKE_BINARY_DIR} OUTPUT_VARIABLE rel)
+    set(rel generated/${rel})
+  else()
+    cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
+  endif()
+  set(${var} ${VQ_FUZZ_OBJECT_DIR}/${rel}.o PARENT_SCOPE)
+endfunction()
+
+function(_vq_fuzz_object_target var source)
+  _vq_fuzz_object_of(object ${source})
+  cmake_path(RELATIVE_PATH object BASE_DIRECTORY ${VQ_FUZZ_OBJECT_DIR} OUTPUT_VARIABLE rel)
+  string(MAKE_C_IDENTIFIER "${rel}" id)
+  set(${var} fuzzobj_${id} PARENT_SCOPE)
+endfunction()
+
+# The compile command of one fuzzer object, with its header dependencies
+# written as it compiles.
+function(_vq_fuzz_compile object source)
+  set(launcher)
+  if(CCACHE_PROGRAM)
+    set(launcher ${CCACHE_PROGRAM})
+  endif()
+  cmake_path(GET object PARENT_PATH dir)
+  file(MAKE_DIRECTORY ${dir})
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${launcher} ${VQ_CLANGXX} ${VQ_FUZZ_CXXFLAGS} ${ARGN} -MD -MF ${object}.d -c ${source} -o ${object}
+    DEPENDS ${source}
+    DEPFILE ${object}.d
+    COMMENT "Compiling ${source} for the fuzzers"
+    VERBATIM)
+endfunction()
+
+# vq_fuzz_source_libs(<source> <lib>...)
+# System libraries (-l<lib>) that every fuzzer compiling <source> (from the
+# source root) links, so that its callers need not know them.
+function(vq_fuzz_source_libs source)
+  set_property(GLOBAL APPEND PROPERTY "VQ_FUZZ_LIBS:${CMAKE_SOURCE_DIR}/${source}" ${ARGN})
+endfunction()
+
 function(vq_add_fuzzer name)
-  cmake_parse_arguments(F "" "SECONDS;MAX_LEN" "SOURCES;INCLUDES;LIBS_SOURCES;SYSTEM_LIBS;SEEDS;LABELS" ${ARGN})
+  cmake_parse_arguments(F "" "SECONDS;MAX_LEN" "SOURCES;INCLUDES;LIBS_SOURCES;SYSTEM_LIBS;SEEDS;LABELS;DEPENDS" ${ARGN})
   if(NOT VQ_FUZZ)
     return()
   endif()
@@ -117,15 +182,54 @@ function(vq_add_fuzzer name)
   list(TRANSFORM F_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
   list(TRANSFORM F_LIBS_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ REGEX "^[^/]")
   list(TRANSFORM F_INCLUDES PREPEND ${CMAKE_SOURCE_DIR}/ REGEX "^[^/]")
-  set(sources ${F_SOURCES} ${F_LIBS_SOURCES})
+  list(REMOVE_DUPLICATES F_LIBS_SOURCES)
   set(flags)
-  set(headers)
   foreach(dir IN LISTS F_INCLUDES)
     list(APPEND flags -I${dir})
-    file(GLOB dir_headers CONFIGURE_DEPENDS ${dir}/*.h)
-    list(APPEND headers ${dir_headers})
   endforeach()
 
+  # The product objects are made once the whole tree is configured, when
+  # every fuzzer's sources and header folders are known.
+  get_property(deferred GLOBAL PROPERTY VQ_FUZZ_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY VQ_FUZZ_DEFERRED ON)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vq_fuzz_objects)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VQ_FUZZ_INCLUDES ${F_INCLUDES})
+  set(objects)
+  set(object_targets)
+  foreach(source IN LISTS F_LIBS_SOURCES)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${source}" NORMALIZE generated)
+    if(generated)
+      if(NOT F_DEPENDS)
+        message(FATAL_ERROR "fuzzer ${name}: ${source} is generated; name its generating target in DEPENDS")
+      endif()
+      set_property(GLOBAL APPEND PROPERTY "VQ_FUZZ_GENERATORS:${source}" ${F_DEPENDS})
+    endif()
+    _vq_fuzz_object_of(object ${source})
+    _vq_fuzz_object_target(target ${source})
+    list(APPEND objects ${object})
+    list(APPEND object_targets ${target})
+    get_property(known GLOBAL PROPERTY VQ_FUZZ_SOURCES)
+    if(NOT source IN_LIST known)
+      set_property(GLOBAL APPEND PROPERTY VQ_FUZZ_SOURCES ${source})
+    endif()
+  endforeach()
+
+  # The harness, with the fuzzer's own header folders.
+  set(harness)
+  foreach(source IN LISTS F_SOURCES)
+    cmake_path(GET source FILENAME file)
+    set(object ${CMAKE_CURRENT_BINARY_DIR}/fuzz_${name}.dir/${file}.o)
+    _vq_fuzz_compile(${object} ${source} ${flags})
+    list(APPEND harness ${object})
+  endforeach()
+
+  foreach(source IN LISTS F_LIBS_SOURCES)
+    get_property(source_libs GLOBAL PROPERTY "VQ_FUZZ_LIBS:${source}")
+    list(APPEND F_SYSTEM_LIBS ${source_libs})
+  endforeach()
+  list(REMOVE_DUPLICATES F_SYSTEM_LIBS)
   set(libs)
   foreach(lib IN LISTS F_SYSTEM_LIBS)
     list(APPEND libs -l${lib})
@@ -133,14 +237,17 @@ function(vq_add_fuzzer name)
 
   set(fuzzer ${VQ_BIN_DIR}/fuzz_${name})
   add_custom_command(OUTPUT ${fuzzer}
-    COMMAND ${VQ_CLANGXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
-            -fsanitize=fuzzer,address,undefined,float-cast-overflow
-            -fno-sanitize-recover=undefined,float-cast-overflow
-            ${flags} ${sources} -o ${fuzzer} ${libs}
-    DEPENDS ${sources} ${headers}
-    COMMENT "Building fuzzer ${name} with clang++"
+    COMMAND ${VQ_CLANGXX} ${VQ_FUZZ_LDFLAGS} ${harness} ${objects} -o ${fuzzer} ${libs}
+    DEPENDS ${harness} ${objects}
+    COMMENT "Linking fuzzer ${name}"
     VERBATIM)
   add_custom_target(fuzz_${name} ALL DEPENDS ${fuzzer})
+  if(object_targets)
+    add_dependencies(fuzz_${name} ${object_targets})
+  endif()
+  if(F_DEPENDS)
+    add_dependencies(fuzz_${name} ${F_DEPENDS})
+  endif()
 
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${corpus})
@@ -152,6 +259,31 @@ function(vq_add_fuzzer name)
   math(EXPR limit "${F_SECONDS} + 120")
   set(labels fuzz ${F_LABELS})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS "${labels}" TIMEOUT ${limit})
+endfunction()
+
+# Every product source any fuzzer names, compiled once with clang++ and the
+# header folders of all fuzzers (a quoted include finds the includer's own
+# folder first, so the folders of other fuzzers change nothing). Each object
+# is a target of its own, so that a fuzzer built by name compiles only its
+# sources and each command belongs to one target, as Makefiles need; objects
+# of generated sources wait for the targets that generate them (Makefiles
+# know a rule of another folder only through its target).
+function(_vq_fuzz_objects)
+  get_property(sources GLOBAL PROPERTY VQ_FUZZ_SOURCES)
+  get_property(includes GLOBAL PROPERTY VQ_FUZZ_INCLUDES)
+  list(REMOVE_DUPLICATES includes)
+  list(TRANSFORM includes PREPEND -I)
+  foreach(source IN LISTS sources)
+    _vq_fuzz_object_of(object ${source})
+    _vq_fuzz_compile(${object} ${source} ${includes})
+    _vq_fuzz_object_target(target ${source})
+    add_custom_target(${target} DEPENDS ${object})
+    get_property(generators GLOBAL PROPERTY "VQ_FUZZ_GENERATORS:${source}")
+    if(generators)
+      list(REMOVE_DUPLICATES generators)
+      add_dependencies(${target} ${generators})
+    endif()
+  endforeach()
 endfunction()
 
 # vq_python_with(<variable> <module>)
@@ -183,6 +315,8 @@ endfunction()
 set(VQ_CUBEFILE_SOURCES platform/cubefile/CategoryIndex.cpp platform/cubefile/CubePath.cpp
     platform/cubefile/CubeUsers.cpp platform/cubefile/CubeValues.cpp platform/cubefile/Pbkdf2.cpp
     platform/cubefile/SqliteCubeSource.cpp)
+# The password hashes come from OpenSSL's libcrypto.
+vq_fuzz_source_libs(platform/cubefile/Pbkdf2.cpp crypto)
 # The data server's engine, from the source root, with the secret redactor
 # it shares with the drivers: the client library and the fuzzers that compile
 # the whole converter take this one list.

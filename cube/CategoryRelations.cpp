@@ -85,8 +85,8 @@ LONG CCategory::GetAllRelatedIds(LONG kind, CCategoryCollectionProxy &proxy) {
   else
     return kUnknownKind;
   for (LONG k : {first, second}) {
-    int slot;
-    BYTE bit;
+    int slot = 0;
+    BYTE bit = 0;
     KindSlot(k, slot, bit);
     if (m_bListsCached & bit) continue;
     CCategoryCollectionProxy scratch;

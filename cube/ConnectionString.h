@@ -35,6 +35,6 @@ private:
   CString m_strText;
   CStringArray m_tokens;  // 0: the prefix; remote strings: the parts behind it
   CString m_strCubeOverride;
-  BOOL m_bUseOverride = 0;
+  [[maybe_unused]] BOOL m_bUseOverride = 0;
   BOOL m_bRemote = 0;
 };

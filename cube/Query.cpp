@@ -143,7 +143,7 @@ BOOL CFindQuery::IsUsedByAdvancedSubset() {
   POSITION position = pMap->GetStartPosition();
   while (position) {
     unsigned char key;
-    CQuery *pQuery;
+    CQuery *pQuery = nullptr;
     pMap->GetNextAssoc(position, key, pQuery);
     auto *pSubset = dynamic_cast<CQualifyQuery *>(pQuery);
     for (int i = 0; pSubset && size_t(i) < pSubset->m_findKeys.size(); ++i)

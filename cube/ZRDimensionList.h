@@ -117,6 +117,7 @@ public:
   CMeasureProxy &GetCurrentMeasure() { return m_currentMeasure; }
 
   void SetNotify(BOOL bNotify) { m_bNotify = bNotify; }
+  using CObject::Notify;
 
 private:
   void Notify();

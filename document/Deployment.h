@@ -34,7 +34,7 @@ public:
   CStringList m_filterCodes{10};
 
 private:
-  CMainDoc *m_pDoc;
+  [[maybe_unused]] CMainDoc *m_pDoc;
   // Children other than DimFilter (the print settings' page lists), kept
   // as read until their owner reads them.
   std::vector<std::unique_ptr<CXMLElement>> m_extra;

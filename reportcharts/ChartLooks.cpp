@@ -289,7 +289,7 @@ int CVZBase::ApplyFontToObject(int nObject, int nSeries, int nGroup, CFontAtom *
   const COLORREF color = pFont->GetLogFont(&logFont);
   const INT16 nResult = ChartEngine::SetObjAttr(m_pGraph, nObj, nSer, nGrp, kAttrFontColor, ToEngineColor(color));
   FontRecord record{};
-  std::strncpy(record.szFace, logFont.lfFaceName, sizeof record.szFace - 1);
+  std::memcpy(record.szFace, logFont.lfFaceName, strnlen(logFont.lfFaceName, sizeof record.szFace - 1));
   record.nPitchAndFamily = logFont.lfPitchAndFamily;
   record.nCharSet = logFont.lfCharSet;
   ChartEngine::SetObjAttr(m_pGraph, nObj, nSer, nGrp, kAttrFont, record);

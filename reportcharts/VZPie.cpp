@@ -44,7 +44,7 @@ constexpr INT16 kAttrGraphType = 484;
 // Object attributes.
 constexpr INT16 kAttrTextColor = 474;
 constexpr INT16 kAttrLineColor = 487;
-constexpr INT16 kAttrFontHeight = 498;
+[[maybe_unused]] constexpr INT16 kAttrFontHeight = 498;
 
 // Title records: the series title's font stands in for the document's
 // default without a document; the data values' sizes the slice labels.

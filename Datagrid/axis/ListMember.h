@@ -70,7 +70,10 @@ public:
 
   // The combination (a tuple of the nest's tuple pool); while the member is
   // free in its pool, the next free member.
-  CTreeMember **m_ppMembers = nullptr;
+  union {
+    CTreeMember **m_ppMembers = nullptr;
+    CListMember *m_pNextFree;
+  };
   CZRByteStream *m_pKey = nullptr;
   int32_t m_nHidden = 0;
   int32_t m_nSuppressionState = 2;
@@ -80,7 +83,7 @@ private:
   CZRByteStream *BuildRankKey();
   void DeleteRankCache();
   friend class CListMemberPool;
-  CListMember *&NextFree() { return reinterpret_cast<CListMember *&>(m_ppMembers); }
+  CListMember *&NextFree() { return m_pNextFree; }
   void ReleaseKeyStream();
 };
 

@@ -103,7 +103,7 @@ void FormatAxisValue(DataAccess *access, REAL value, const ScaleSettings *settin
 void JoinLabel(char *text, const char *open, const char *first, const char *between, const char *second,
                const char *close) {
     // Within the caller's 256 bytes, cut at 255 characters.
-    std::snprintf(text, kTextBytes, "%s%s%s%s%s", open, first, between, second, close);
+    if (std::snprintf(text, kTextBytes, "%s%s%s%s%s", open, first, between, second, close) < 0) text[0] = '\0';
 }
 
 INT16 InitXYAxes(Graph *graph, bool withRawX) {

@@ -2,7 +2,6 @@
 // file never holds a password in the clear.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,11 +9,8 @@
 
 namespace zrds {
 
-using Sha256Digest = std::array<uint8_t, 32>;
-
-Sha256Digest Sha256(const uint8_t *data, size_t length);
-
-// PBKDF2-HMAC-SHA-256 derived key of `length` bytes.
+// PBKDF2-HMAC-SHA-256 derived key of `length` bytes (OpenSSL's libcrypto);
+// empty when the library refuses the request (no rounds, sizes beyond int).
 std::vector<uint8_t> Pbkdf2Sha256(const std::string &password, const std::vector<uint8_t> &salt,
                                   uint32_t iterations, size_t length);
 

@@ -1,5 +1,6 @@
 // For fuzz targets that bind a report to the sample cube: the load's
-// binding steps (names, then settings and axes) and the layout's writing.
+// binding steps (names, then settings and axes), the layout's writing, and
+// the round trip of the bound report through its saved text.
 #pragma once
 
 #include "DGNamePool.h"
@@ -10,6 +11,7 @@
 #include "ZRDatagrid.h"
 #include "ZRServerAPI.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace fuzz {
@@ -53,6 +55,46 @@ inline void WriteLayout(CMainDoc &doc) {
   doc.m_bLoadingOrSaving = 0;
   CXMLString text;
   out.Write(text);
+}
+
+// The bound report as a save writes the parts the binding reads: the
+// connection to the sample cube with the names, and the layout (whose
+// writing registers the names it uses, so the names go last). `layout`
+// receives the layout element's text alone.
+inline std::string SaveReport(CMainDoc &doc, std::string &layoutText) {
+  CXMLDocument out;
+  CXMLElement *report = out.GetRoot()->AddChild("Document")->AddChild("VorquayReport");
+  CXMLElement *connection = report->AddChild("ZRDSConnection");
+  connection->SetAttribute("Cube", "sales");
+  CXMLElement *layout = report->AddChild(kReportLayoutElement);
+  doc.m_bLoadingOrSaving = 1;
+  doc.GetDatagrid()->RegisterDimensionLineNames();
+  doc.GetDatagrid()->WriteReportSettings(layout);
+  doc.GetDatagrid()->GetNamePool()->WriteXml(connection);
+  doc.m_bLoadingOrSaving = 0;
+  CXMLString part;
+  layout->Write(part, 0);
+  layoutText = part.GetString();
+  CXMLString text;
+  out.Write(text);
+  return text.GetString();
+}
+
+// A saved report binds again, and saving what it bound writes the same
+// layout from the second save on (the first may still tidy what the input
+// held): what one save and load loses is lost for good, nothing more.
+// The names are left out: each reload adds the measures' names again.
+inline void CheckRoundTrip(CMainDoc &doc) {
+  std::string saved[3], layouts[3];
+  saved[0] = SaveReport(doc, layouts[0]);
+  for (int i = 1; i < 3; ++i) {
+    CXMLDocument xml;
+    CXMLElement *report = ParseReport(xml, saved[i - 1]);
+    CMainDoc again;
+    if (!report || !BindReport(again, report)) std::abort();
+    saved[i] = SaveReport(again, layouts[i]);
+  }
+  if (layouts[1] != layouts[2]) std::abort();
 }
 
 }  // namespace fuzz

@@ -3,8 +3,12 @@
 // (header and records into a fresh graph, which is then saved again), and
 // through the whole loader and saver.
 // Every read must end with a status, never a crash, overrun, leak or hang.
+// A chart file the saver wrote loads again, and from the second save on
+// saving what was loaded writes the same bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "chartfile.h"
 
@@ -81,20 +85,58 @@ void ReadChart(IOStream *stream) {
   FreeGraphPtr(graph);
 }
 
-// The whole loader, as a host calls it, then the whole saver.
+// The chart file the whole saver writes for the graph; empty when the save
+// fails.
+std::string Save(Graph *graph) {
+  std::string bytes;
+  RamFile *out = AllocRamFile(4096);
+  IOStream o{};
+  if (out && IOopen(&o, GetRamFileName(out), nullptr, 1) == 0) {
+    const INT16 status = Save_TIFFGraphPath(&o, graph, 255, 1, 1);
+    IOclose(&o);
+    const INT32 size = RFseek(out, 0, 2);
+    if (status == 0 && size > 0) bytes.assign(reinterpret_cast<const char *>(GetRamFileBuffer(out)), size);
+  }
+  if (out) FreeRamFile(out);
+  return bytes;
+}
+
+// The bytes loaded by the whole loader and saved again; empty when either
+// fails.
+std::string LoadSaved(const std::string &bytes, bool &loaded) {
+  loaded = false;
+  std::string again;
+  RamFile *file = AllocRamFile(static_cast<INT32>(bytes.size()) + 16);
+  Graph *graph = AllocGraphPtr();
+  IOStream in{};
+  if (file && graph) {
+    RFwrite(file, bytes.data(), static_cast<INT32>(bytes.size()));
+    if (IOopen(&in, GetRamFileName(file), nullptr, 0) == 0) {
+      loaded = Load_TIFFGraphPath(&in, graph, 255) == 0;
+      IOclose(&in);
+      if (loaded && WorthWriting(graph)) again = Save(graph);
+    }
+  }
+  if (graph) FreeGraphPtr(graph);
+  if (file) FreeRamFile(file);
+  return again;
+}
+
+// The whole loader, as a host calls it, then the whole saver; what it saved
+// is loaded and saved twice more.
 void LoadAndSave(IOStream *stream) {
   Graph *graph = AllocGraphPtr();
   if (!graph) return;
-  if (Load_TIFFGraphPath(stream, graph, 255) == 0 && WorthWriting(graph)) {
-    RamFile *out = AllocRamFile(4096);
-    IOStream o{};
-    if (out && IOopen(&o, GetRamFileName(out), nullptr, 1) == 0) {
-      Save_TIFFGraphPath(&o, graph, 255, 1, 1);
-      IOclose(&o);
-    }
-    if (out) FreeRamFile(out);
-  }
+  std::string first;
+  if (Load_TIFFGraphPath(stream, graph, 255) == 0 && WorthWriting(graph)) first = Save(graph);
   FreeGraphPtr(graph);
+  if (first.empty()) return;
+  bool loaded = false;
+  const std::string second = LoadSaved(first, loaded);
+  if (!loaded) std::abort();
+  if (second.empty()) return;
+  const std::string third = LoadSaved(second, loaded);
+  if (!loaded || third != second) std::abort();
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // the sample cube, which is bound (the format list renumbers its atoms and
 // formats and the members' format ids), its definitions asked about a few
 // cells, and written back. A bad element is passed over or ends the load
-// with its error; nothing may crash, leak, overrun or hang.
+// with its error; nothing may crash, leak, overrun or hang. A report that
+// bound is saved, bound again and saved again the same way.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,7 +23,8 @@
 namespace {
 
 const std::string kHead =
-    std::string("<Document><VorquayReport><ZRDSConnection Cube=\"sales\"><DataPool>"
+    // A report begins with its XML declaration, or it does not parse.
+    std::string("<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\"><DataPool>"
     "<Dimension DimIdx=\"1\" Code=\"Products\"/><Dimension DimIdx=\"4\" Code=\"Measures\"/>"
     "<ZRDSID CatId=\"5002\" DimIdx=\"1\" Code=\"Bikes\"/><ZRDSID CatId=\"5003\" DimIdx=\"1\" Code=\"Parts\"/>"
     "<ZRDSID CatId=\"5006\" DimIdx=\"4\" Code=\"Revenue\"/><ZRDSID CatId=\"5007\" DimIdx=\"4\" Code=\"Cost\"/>"
@@ -56,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     definition->GetHideMode();
   }
   fuzz::WriteLayout(doc);
+  fuzz::CheckRoundTrip(doc);
   return 0;
 }

@@ -2,7 +2,8 @@
 // bound to the sample cube (names, settings, axes, nests, groups, members,
 // pool entries), written back, switched to the other mode and back and
 // written again. A bad element must end the load with the load's error;
-// nothing may crash, leak, overrun or hang.
+// nothing may crash, leak, overrun or hang. A report that bound is saved,
+// bound again and saved again the same way (fuzz::CheckRoundTrip).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!report) return 0;
   CMainDoc doc;
   if (!fuzz::BindReport(doc, report)) return 0;
+  fuzz::CheckRoundTrip(doc);
   fuzz::WriteLayout(doc);
   for (int i = 0; i < 2; ++i) {
     try {

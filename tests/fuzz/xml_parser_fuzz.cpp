@@ -2,9 +2,14 @@
 // option flags the last byte selects (a line feed,
 // as at the end of the seed files, selects text folding only), then the tree is walked, written,
 // parsed again, copied and its binary attributes decoded. It must never
-// crash, leak, overrun or hang.
+// crash, leak, overrun or hang. Text the library wrote must parse into a
+// document it writes the same way (the first writing may still differ from
+// the input's: folded text, an unclosed element closed).
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "XMLDocument.h"
 
@@ -28,6 +33,39 @@ void Walk(const CXMLElement *node, int budget) {
   }
 }
 
+bool PlainName(const char *name) {
+  if (!*name) return false;
+  for (; *name; ++name)
+    if (!std::isalnum(static_cast<unsigned char>(*name)) && !std::strchr("_.:-", *name)) return false;
+  return true;
+}
+
+// Whether the round trip is checked for the tree: off for a declaration
+// without attributes ("<?xml?>" reads back as one named "xml?") and for
+// names that are no XML names (the writer writes them as they are).
+bool Checkable(const CXMLElement *node, int depth) {
+  for (; node; node = node->GetNextSibling()) {
+    if (depth > 200) return false;
+    const int type = node->GetType();
+    if (type == XML_NODE_DECLARATION && !node->GetFirstAttribute()) return false;
+    if ((type == XML_NODE_DECLARATION || type == XML_NODE_ELEMENT) && !PlainName(node->GetName())) return false;
+    for (const CXMLAttribute *a = node->GetFirstAttribute(); a; a = a->GetNext())
+      if (!PlainName(a->GetName())) return false;
+    if (!Checkable(node->GetFirstChild(), depth + 1)) return false;
+  }
+  return true;
+}
+
+bool HasElement(const CXMLElement *node) {
+  for (; node; node = node->GetNextSibling())
+    if (node->GetType() == XML_NODE_ELEMENT) return true;
+  return false;
+}
+
+bool Same(const CXMLString &a, const CXMLString &b) {
+  return a.GetLength() == b.GetLength() && std::memcmp(a.GetString(), b.GetString(), a.GetLength()) == 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -39,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   input.Append(reinterpret_cast<const char *>(data), static_cast<int>(size));
   CXMLTextSource source;
   source.Adopt(static_cast<CXMLString &&>(input));
-  doc.Parse(source);
+  const BOOL parsed = doc.Parse(source);
   Walk(doc.GetRoot(), 10000);
 
   CXMLString written;
@@ -48,7 +86,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   again.SetFlags(doc.GetFlags());
   CXMLTextSource second;
   second.Adopt(static_cast<CXMLString &&>(written));
-  again.Parse(second);
+  const BOOL reparsed = again.Parse(second);
+  // Off for a document without an element: a declaration alone does not parse.
+  const CXMLElement *declaration = again.GetRoot();
+  if (parsed && reparsed && declaration && Checkable(declaration, 0) && HasElement(declaration->GetFirstChild())) {
+    CXMLString echoed;
+    again.Write(echoed);
+    CXMLDocument third;
+    third.SetFlags(doc.GetFlags());
+    CXMLTextSource source3;
+    source3.Adopt(CXMLString(echoed));
+    CXMLString echoedAgain;
+    if (!third.Parse(source3)) std::abort();
+    third.Write(echoedAgain);
+    if (!Same(echoed, echoedAgain)) std::abort();
+  }
 
   if (CXMLElement *root = again.GetRoot()) {
     CXMLElement *copy = root->AddChild("copy");

@@ -1,8 +1,10 @@
 // Exports a 640 x 480 side-by-side bar chart of 3 series by 4 groups with
-// a legend as a GIF and writes beside it where each bar, major grid line
-// and the legend's frame must lie in device pixels, from the detection
-// nodes of a dry run of the same graph; check_bar_image.py decodes the GIF
-// with PIL and compares.
+// a legend as a GIF and writes beside it the settings the bars follow (the
+// fixed value scale and the gap between groups) and, from the detection
+// nodes of a dry run of the same graph, where the plot frame, the major grid
+// lines and the legend's frame lie in device pixels; check_bar_image.py
+// works out each bar's box from the frame, the scale and the values itself,
+// decodes the GIF with PIL and compares.
 #include <cstdio>
 #include <string>
 
@@ -17,7 +19,12 @@ using imagedump::Paint;
 
 constexpr INT16 kSeries = imagedump::kDumpSeries, kGroups = 4;
 using imagedump::kColours;
+// The value scale and the gap between groups (percent of a group's slot);
+// the bars touch within their group.
+constexpr REAL kScaleMin = 0, kScaleMax = 60;
+constexpr INT16 kGapPercent = 40;
 
+// check_bar_image.py knows this formula too.
 INT16 Value(INT16 row, INT16 column, REAL *value, void *) {
     if (row < 0 || column < 0 || row >= kSeries || column >= kGroups) return 0;
     *value = 10 + (37 * row + 13 * column) % 50;
@@ -32,6 +39,12 @@ int main(int argc, char **argv) {
     Graph *graph = imagedump::NewHostGraph("Bars", kSeries, kGroups, Value);
     if (!graph) return 1;
     graph->opt2D.nRiserLayout = 2;
+    graph->opt2D.nGap = kGapPercent;
+    graph->opt2D.nOverlap = 0;
+    ScaleSettings &scale = graph->DLObj.scales[1];
+    scale.nScaleMode = 1;
+    scale.fManualMin = kScaleMin;
+    scale.fManualMax = kScaleMax;
     graph->LObj.bColorBySeries = 1;
     graph->LObj.rcFrame = {-13000, 14000, 8000, -13000};
     // The legend right of the plot, framed in magenta on white.
@@ -51,13 +64,9 @@ int main(int argc, char **argv) {
     if (!env) return 1;
     FILE *f = std::fopen((dir + "/expected.txt").c_str(), "w");
     if (!f) return 1;
+    std::fprintf(f, "layout %d %d %g %g %d\n", kSeries, kGroups, kScaleMin, kScaleMax, kGapPercent);
     for (INT16 s = 0; s < kSeries; ++s)
-        for (INT16 g = 0; g < kGroups; ++g) {
-            Rect32 r{};
-            if (!DeviceBounds(env, graph, 286, s, g, &r)) return 1;
-            std::fprintf(f, "bar %d %d %d %d %d %d %d\n", kColours[s][0] >> 8, kColours[s][1] >> 8,
-                         kColours[s][2] >> 8, r.left, r.top, r.right, r.bottom);
-        }
+        std::fprintf(f, "series %d %d %d %d\n", s, kColours[s][0] >> 8, kColours[s][1] >> 8, kColours[s][2] >> 8);
     Rect32 frame{};
     if (!DeviceBounds(env, graph, 2, -3, -3, &frame)) return 1;
     std::fprintf(f, "frame %d %d %d %d\n", frame.left, frame.top, frame.right, frame.bottom);

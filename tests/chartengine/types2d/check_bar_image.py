@@ -1,8 +1,9 @@
 """Decodes the bar chart bar_image_dump exports with PIL: each bar's colour
-fills the device box the dry run predicts (its bounding box within one
-pixel of it), the major grid lines lie on their predicted rows, the
-legend's magenta frame lies at the device box of its detection rectangle
-and each legend marker shows its series' colour."""
+fills the box worked out here from the plot frame, the fixed value scale,
+the gap between groups and the values (its bounding box within one pixel of
+it), the major grid lines lie on their predicted rows, the legend's magenta
+frame lies at the device box of its detection rectangle and each legend
+marker shows its series' colour."""
 import os
 import subprocess
 import sys
@@ -24,6 +25,29 @@ def bounding_box(image, colour, box):
     return min(xs), min(ys), max(xs), max(ys)
 
 
+def value(series, group):
+    """The dump's values."""
+    return 10 + (37 * series + 13 * group) % 50
+
+
+def bar_boxes(layout, colours, frame):
+    """Each bar's device box: the groups share the frame's width equally,
+    a gap of the given percent of its slot split around each group's bars,
+    which stand side by side; a bar rises from the scale's minimum to its
+    value across the frame's height."""
+    series, groups, low, high, gap = layout
+    left, top, right, bottom = frame
+    slot = (right - left) / groups
+    width = slot * (1 - gap / 100) / series
+    boxes = []
+    for s in range(series):
+        for g in range(groups):
+            x = left + g * slot + (slot - series * width) / 2 + s * width
+            y = bottom - (value(s, g) - low) / (high - low) * (bottom - top)
+            boxes.append((colours[s], (round(x), round(y), round(x + width), bottom)))
+    return boxes
+
+
 def main(program):
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
@@ -33,7 +57,11 @@ def main(program):
             if gif.size != (640, 480):
                 failures.append(f"size {gif.size}")
             image = gif.convert("RGB")
-        bars = [l for l in lines if l[0] == "bar"]
+        series, groups, low, high, gap = next(l[1:] for l in lines if l[0] == "layout")
+        layout = (int(series), int(groups), float(low), float(high), float(gap))
+        colours = {int(l[1]): tuple(map(int, l[2:5])) for l in lines if l[0] == "series"}
+        frame = next(list(map(int, l[1:])) for l in lines if l[0] == "frame")
+        bars = bar_boxes(layout, colours, frame)
         legend = next(tuple(map(int, l[1:])) for l in lines if l[0] == "legend")
         magenta = bounding_box(image, (0xFF, 0, 0xFF), (0, 0, image.width - 1, image.height - 1))
         if magenta is None or any(abs(g - w) > 1 for g, w in zip(magenta, legend)):
@@ -45,18 +73,15 @@ def main(program):
             if got is None or not (legend[0] < got[0] and got[2] < legend[2] and legend[1] < got[1] and got[3] < legend[3]):
                 failures.append(f"legend marker {colour}: {got} not inside {legend}")
         grids = [int(l[1]) for l in lines if l[0] == "grid"]
-        frame = next(list(map(int, l[1:])) for l in lines if l[0] == "frame")
         if len(bars) != 12 or not grids:
             failures.append(f"{len(bars)} bars, {len(grids)} grid lines predicted")
-        for b in bars:
-            colour = tuple(map(int, b[1:4]))
-            want = tuple(map(int, b[4:8]))
+        for colour, want in bars:
             got = bounding_box(image, colour, want)
             if got is None or any(abs(g - w) > 1 for g, w in zip(got, want)):
                 failures.append(f"bar {colour}: box {got}, want {want}")
         # Grid lines show where no bar covers their row.
         grey = (0xC0, 0xC0, 0xC0)
-        boxes = [tuple(map(int, b[4:8])) for b in bars]
+        boxes = [box for _, box in bars]
 
         def open_columns(y):
             return [x for x in range(frame[0] + 2, frame[2] - 1)
