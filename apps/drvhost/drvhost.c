@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 #include "drvhost_list.h"
 #include "drvhost_meta.h"
 #include "drvhost_query.h"
