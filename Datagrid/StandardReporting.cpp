@@ -5,7 +5,7 @@
 
 #include "CustomSets.h"
 #include "MainDoc.h"
-#include "MessageTables.h"
+#include "MessageText.h"
 #include "NestingGroup.h"
 #include "Query.h"
 #include "QueryMap.h"

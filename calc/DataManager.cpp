@@ -8,7 +8,7 @@
 #include "CategoryExpression.h"
 #include "MainDoc.h"
 #include "MemoryException.h"
-#include "MessageTables.h"
+#include "MessageText.h"
 #include "RankCache.h"
 #include "ReportAxes.h"
 #include "TreeMember.h"

@@ -9,7 +9,7 @@
 #include "DataManager.h"
 #include "ExprByteCode.h"
 #include "MainDoc.h"
-#include "MessageTables.h"
+#include "MessageText.h"
 #include "PrivateHeap.h"
 #include "ReportAxes.h"
 #include "XMLDocument.h"

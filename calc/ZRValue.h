@@ -6,7 +6,7 @@
 #pragma once
 
 #include "CString.h"
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 #include "wintypes.h"
 
 class CFormat;

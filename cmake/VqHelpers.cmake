@@ -323,4 +323,4 @@ vq_fuzz_source_libs(platform/cubefile/Pbkdf2.cpp crypto)
 set(VQ_ZRDS32_ENGINE_SOURCES platform/zrds32/engine/CategoryQuery.cpp platform/zrds32/engine/CellQuery.cpp
     platform/zrds32/engine/FilterQuery.cpp platform/zrds32/engine/Client.cpp platform/zrds32/engine/OpenRequest.cpp
     platform/zrds32/engine/Queries.cpp platform/zrds32/engine/ResolveNames.cpp
-    platform/zrds32/engine/ServerBlock.cpp platform/zrds32/engine/zrds32.cpp drivers/sap_bw/ZrdsSecrets.cpp)
+    platform/zrds32/engine/ServerBlock.cpp platform/zrds32/engine/zrds32.cpp zrds/ZrdsSecrets.cpp)

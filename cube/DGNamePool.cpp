@@ -7,7 +7,7 @@
 #include "EntityInterface.h"
 #include "EntityStore.h"
 #include "MainDoc.h"
-#include "MessageTables.h"
+#include "MessageText.h"
 #include "ParamBlock.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"

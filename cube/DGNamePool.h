@@ -15,7 +15,7 @@
 #include "Collections.h"
 #include "DGNamePoolExpressions.h"
 #include "XMLString.h"
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 #include "wintypes.h"
 
 class CZRServerAPI;

@@ -9,7 +9,7 @@
 #include "FilterElement.h"
 #include "PrivateHeap.h"
 #include "StringHolder.h"
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 #include "wintypes.h"
 
 class CEntityLoader;

@@ -10,7 +10,7 @@
 #include "ElementNumbers.h"
 #include "EntityStore.h"
 #include "MainDoc.h"
-#include "MessageTables.h"
+#include "MessageText.h"
 #include "QueryMap.h"
 #include "ServerQuery.h"
 #include "ValueFilter.h"

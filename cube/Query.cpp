@@ -9,7 +9,7 @@
 #include "FormatAtoms.h"
 #include "EntityStore.h"
 #include "MainDoc.h"
-#include "MessageTables.h"
+#include "MessageText.h"
 #include "QualifyQuery.h"
 #include "QueryMap.h"
 #include "ServerQuery.h"

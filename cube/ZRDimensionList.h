@@ -9,7 +9,7 @@
 #include "Collections.h"
 #include "EntityInterface.h"
 #include "ObjectRoot.h"
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 #include "wintypes.h"
 
 class CZRServerAPI;

@@ -17,7 +17,7 @@
 #include "ParamBlock.h"
 #include "TrellisBinding.h"
 #include "ZRServerAPI.h"
-#include "ZrdsSecrets.h"
+#include "zrds/ZrdsSecrets.h"
 #include "progdir.h"
 
 namespace {

@@ -111,10 +111,3 @@ void LoadMessageText(CString &out, int id) {
     out = UnknownMessageText(UINT(id));
 }
 
-CResourceString::CResourceString(int id) { LoadMessageText(*this, id); }
-
-CResourceString::CResourceString(const CResourceString &other) : CString(static_cast<const char *>(other)) {}
-
-void ThrowErrorText(const char *text) { throw CString(text); }
-
-void ThrowResourceString(int id) { throw CResourceString(id); }

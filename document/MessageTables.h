@@ -11,6 +11,7 @@
 #pragma once
 
 #include "CString.h"
+#include "MessageText.h"
 #include "wintypes.h"
 
 // One pair of a built-in table. A table ends with id 0.
@@ -48,16 +49,3 @@ const char *LookupMessageText(UINT id);
 
 // Sets out to the text of an id, or to "Unknown String ID = <id>".
 void LoadMessageText(CString &out, int id);
-
-// A CString holding the text of a message id in the current language.
-class VQ_HOST_VISIBLE CResourceString : public CString {
-public:
-  explicit CResourceString(int id);
-  CResourceString(const CResourceString &other);
-  CResourceString &operator=(const CResourceString &) = default;
-};
-
-// Raise a user-visible failure towards the conversion boundary: the text as a
-// CString, or the message of an id as a CResourceString.
-[[noreturn]] void ThrowErrorText(const char *text);
-[[noreturn]] void ThrowResourceString(int id);

@@ -13,3 +13,11 @@ CString UnknownMessageText(UINT id) {
 }
 
 CString ResolveMessage(UINT id) { return g_resolver ? g_resolver(id) : UnknownMessageText(id); }
+
+CResourceString::CResourceString(int id) : CString(ResolveMessage(UINT(id))) {}
+
+CResourceString::CResourceString(const CResourceString &other) : CString(static_cast<const char *>(other)) {}
+
+void ThrowErrorText(const char *text) { throw CString(text); }
+
+void ThrowResourceString(int id) { throw CResourceString(id); }

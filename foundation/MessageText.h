@@ -15,3 +15,16 @@ CString ResolveMessage(UINT id);
 
 // The text for an id that no table holds: "Unknown String ID = <id>".
 CString UnknownMessageText(UINT id);
+
+// A CString holding the text of a message id in the current language.
+class VQ_HOST_VISIBLE CResourceString : public CString {
+public:
+  explicit CResourceString(int id);
+  CResourceString(const CResourceString &other);
+  CResourceString &operator=(const CResourceString &) = default;
+};
+
+// Raise a user-visible failure towards the conversion boundary: the text as a
+// CString, or the message of an id as a CResourceString.
+[[noreturn]] void ThrowErrorText(const char *text);
+[[noreturn]] void ThrowResourceString(int id);

@@ -15,6 +15,7 @@
 #include "Multibyte.h"
 #include "ReportAxes.h"
 #include "VZBase.h"
+#include "core/vz_codes.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ constexpr INT16 kAttrFont = 476;
 constexpr INT16 kAttrLabelMode = 478;
 constexpr INT16 kAttrFontHeight = 482;
 constexpr INT16 kAttrFontStyle = 483;
-constexpr INT16 kAttrLineColor = 487;
+using vzcodes::kAttrLineColor;
 constexpr INT16 kAttrLineStyle = 488;
 
 // Objects.

@@ -8,6 +8,7 @@
 #include "ChartSettings.h"
 #include "DeviceContext.h"
 #include "FormatAtoms.h"
+#include "core/vz_codes.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ constexpr INT16 kAttrMarkerShape = 60;
 constexpr INT16 kAttrTextPlace = 470;
 constexpr INT16 kAttrTextColor = 474;
 constexpr INT16 kAttrLabelMode = 478;
-constexpr INT16 kAttrLineColor = 487;
+using vzcodes::kAttrLineColor;
 
 constexpr int kObjSubtitle = 4;
 constexpr int kObjSeries = 259;

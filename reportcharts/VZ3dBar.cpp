@@ -14,6 +14,7 @@
 #include "ZRByteStream.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
+#include "core/vz_codes.h"
 
 using namespace ChartSettings;
 
@@ -53,7 +54,7 @@ constexpr INT16 kAttrHiddenColumn = 238;
 // Per-object attribute codes.
 constexpr INT16 kAttrAutoFont = 259;
 constexpr INT16 kAttrFill = 467;
-constexpr INT16 kAttrLineColor = 487;
+using vzcodes::kAttrLineColor;
 
 // Objects.
 constexpr int kObjRisers = 540;

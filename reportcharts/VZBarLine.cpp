@@ -4,6 +4,7 @@
 
 #include "AxisMap.h"
 #include "MainDoc.h"
+#include "core/vz_codes.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr INT16 kAttrSeriesColor = 450;
 constexpr INT16 kAttrPlacement = 470;
 constexpr INT16 kAttrFontColor = 474;
 constexpr INT16 kAttrLabelMode = 478;
-constexpr INT16 kAttrLineColor = 487;
+using vzcodes::kAttrLineColor;
 constexpr INT16 kAttrLineWidth = 490;
 
 // Objects.

@@ -9,6 +9,7 @@
 #include "MainDoc.h"
 #include "ReportAxes.h"
 #include "winmath.h"
+#include "core/vz_codes.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ constexpr INT16 kAttrGraphType = 484;
 
 // Object attributes.
 constexpr INT16 kAttrTextColor = 474;
-constexpr INT16 kAttrLineColor = 487;
+using vzcodes::kAttrLineColor;
 [[maybe_unused]] constexpr INT16 kAttrFontHeight = 498;
 
 // Title records: the series title's font stands in for the document's

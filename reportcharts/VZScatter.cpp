@@ -10,6 +10,7 @@
 #include "MainDoc.h"
 #include "ReportAxes.h"
 #include "StateBuffer.h"
+#include "core/vz_codes.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ constexpr INT16 kAttrMarkerShape = 60;
 constexpr INT16 kAttrPlacement = 470;
 constexpr INT16 kAttrTextColor = 474;
 constexpr INT16 kAttrLabelMode = 478;
-constexpr INT16 kAttrLineColor = 487;
+using vzcodes::kAttrLineColor;
 
 // Objects.
 constexpr INT16 kObjSubtitle = 4;

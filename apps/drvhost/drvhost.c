@@ -9,8 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "ZrdsDriver.h"
-#include "ZrdsRecordsC.h"
+#include "zrds/ZrdsDriver.h"
+#include "zrds/ZrdsRecordsC.h"
 #include "drvhost_list.h"
 #include "drvhost_meta.h"
 #include "drvhost_query.h"

@@ -3,7 +3,7 @@
 #ifndef DRVHOST_LIST_H
 #define DRVHOST_LIST_H
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 
 /* The number of arguments a list command takes, or -1 for another name. */
 int DrvhostListArity(const char *command);

@@ -4,7 +4,7 @@
 
 #include <dlfcn.h>
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 
 /* The entry point named by the driver's prefix and the operation, or NULL. */
 void *DrvhostResolve(void *lib, const char *prefix, const char *operation);

@@ -18,7 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "ZrdsRecordsC.h"
+#include "zrds/ZrdsRecordsC.h"
 #include "drvhost_meta.h"
 
 typedef ZRDS_STATUS (*InfoFn)(ZRDS_HDRV, uint16_t, struct ZRDSC_INFO *);

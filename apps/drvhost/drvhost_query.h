@@ -3,7 +3,7 @@
 #ifndef DRVHOST_QUERY_H
 #define DRVHOST_QUERY_H
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 
 /* The number of arguments a cell command takes, or -1 for a name that is
  * not one of them. */

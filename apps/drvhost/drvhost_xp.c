@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "ZrdsRecordsC.h"
+#include "zrds/ZrdsRecordsC.h"
 
 /* One cell value as the driver writes it: 14 bytes, packed. */
 #pragma pack(push, 1)

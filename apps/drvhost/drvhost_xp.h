@@ -4,7 +4,7 @@
 
 #include <dlfcn.h>
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 
 /* xpquery CONTEXT AXES: CONTEXT holds category codes separated by TABs (or
  * nothing), AXES one line a axis of TAB-separated codes. Prints one line a

@@ -32,7 +32,7 @@
 #include "CubeSource.h"
 #include "DriverSource.h"
 #include "GenCube.h"
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 #include "progdir.h"
 #include "zrds32.h"
 

@@ -4,6 +4,7 @@
 
 #include "attr.h"
 #include "attr_seams.h"
+#include "vz_codes.h"
 
 using namespace vzattr;
 
@@ -16,9 +17,9 @@ namespace {
 
 constexpr char kModule[] = "C3d_attr";
 constexpr INT16 kAnySeries = -3;
-constexpr INT16 kNoObject = 9999;
+constexpr INT16 kNoObject = vzcodes::kNoDetect;
 constexpr INT16 kTrue = -1;
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kMissing = 7;
 
 enum : BYTE { kTrans = 0x01, kSuppress = 0x02, kGlow = 0x04 };

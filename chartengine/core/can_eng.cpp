@@ -6,6 +6,7 @@
 
 #include "anode.h"
 #include "vz_core.h"
+#include "vz_codes.h"
 
 using namespace vzanno;
 
@@ -16,7 +17,7 @@ constexpr INT16 kErrNotCreated = 1280;
 constexpr INT16 kErrNoClone = 1283;
 constexpr INT16 kErrBadCall = 1284;
 constexpr INT16 kErrUnknown = 1285;
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kUnknownCommand = 10;
 constexpr INT16 kBadValue = 10;
 constexpr INT16 kFirstCode = 352, kLastCode = 415;

@@ -8,6 +8,7 @@
 
 #include "attr.h"
 #include "attr_seams.h"
+#include "vz_codes.h"
 
 using namespace vzattr;
 
@@ -16,7 +17,7 @@ namespace {
 constexpr INT16 kTextChartType = 43;
 constexpr INT16 kBubbleType = 21;
 constexpr INT16 kAnySeries = -3;
-constexpr INT16 kNoObject = 9999;
+constexpr INT16 kNoObject = vzcodes::kNoDetect;
 
 // The per-series record word a per-series code reaches (word index into
 // SerDepLook), -1 for other codes, and the bits of the word it owns (0: the

@@ -5,6 +5,7 @@
 #include "acc.h"
 #include "graph.h"
 #include "vz_core.h"
+#include "vz_codes.h"
 
 using vzacc::kAxisNone;
 using vzacc::kAxisX;
@@ -20,13 +21,18 @@ enum { kScaleX = 0, kScaleY1 = 1, kScaleY2 = 2, kScaleZ = 3 };
 
 // Type indexes whose limits follow the stacking mode.
 bool IsStackable(INT16 type) {
+    using namespace vzcodes;
     switch (type) {
-        case 17: case 18: case 24: case 25: case 31: case 35: case 41: case 46: return true;
+        case kTypeArea: case kTypeBars: case kTypeHArea: case kTypeHBars: case kTypeHLines: case kTypeLines:
+        case kTypeRadar: case kTypeURadarArea: return true;
         default: return false;
     }
 }
 
-bool DrawsNoValueAxis(INT16 type) { return type == 36 || type == 38 || type == 39 || type == 44; }
+bool DrawsNoValueAxis(INT16 type) {
+    using namespace vzcodes;
+    return type == kTypeMultPie || type == kTypePie || type == kTypePieBar || type == kTypeTable;
+}
 
 constexpr INT16 kGantt = 23;
 

@@ -7,12 +7,13 @@
 
 #include "anode.h"
 #include "vz_core.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "Com_updt";
 constexpr INT16 kMissing = 7;
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kOutOfRange = 10;
 constexpr INT16 kNotMoved = 1;
 constexpr INT32 kVirtualLimit = 16383;

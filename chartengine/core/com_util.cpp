@@ -2,9 +2,11 @@
 // and the predicates that classify a type for the drawers and attributes.
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 #include <strings.h>
 
 #include "graph.h"
+#include "vz_codes.h"
 
 namespace {
 
@@ -20,10 +22,20 @@ constexpr const char *kTypeNames[MAXGRAPHTYPENAMES] = {
     "VStemLeaf",
 };
 
+// The named type indexes must name the types they say.
+constexpr bool NamesType(INT16 index, std::string_view name) { return name == kTypeNames[index]; }
+static_assert(NamesType(vzcodes::kTypeArea, "Area") && NamesType(vzcodes::kTypeBars, "Bars") &&
+              NamesType(vzcodes::kTypeHArea, "HArea") && NamesType(vzcodes::kTypeHBars, "HBars") &&
+              NamesType(vzcodes::kTypeHLines, "HLines") && NamesType(vzcodes::kTypeLines, "Lines") &&
+              NamesType(vzcodes::kTypeMultPie, "MultPie") && NamesType(vzcodes::kTypePie, "Pie") &&
+              NamesType(vzcodes::kTypePieBar, "PieBar") && NamesType(vzcodes::kTypeRadar, "Radar") &&
+              NamesType(vzcodes::kTypeTable, "Table") && NamesType(vzcodes::kTypeText, "Text") &&
+              NamesType(vzcodes::kTypeURadarArea, "URadarArea"));
+
 constexpr const char *kHorizontalTypes[] = {"HArea",    "HBars",      "HBoxPlot",   "HContourPlot",
                                             "HScatter", "HHistogram", "HBubble",    "HLines"};
 
-constexpr INT16 kTextType = 45;
+constexpr INT16 kTextType = vzcodes::kTypeText;
 
 INT16 OneOf(INT16 index, std::initializer_list<INT16> set) {
     for (INT16 v : set)

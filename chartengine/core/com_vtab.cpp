@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kx_vzsdk.h"
+#include "vz_codes.h"
 
 struct VTAB_Table {
     INT32 entrySize;
@@ -16,7 +17,7 @@ static_assert(sizeof(VTAB_Table) == 16);
 namespace {
 
 constexpr char kModule[] = "Com_vtab";
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kBadRange = 10;
 constexpr int64_t kMaxBlock = INT32_MAX - 16;
 

@@ -14,6 +14,7 @@
 
 #include "graph.h"
 #include "vz_core.h"
+#include "vz_codes.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ constexpr INT32 kNodeBytes = static_cast<INT32>(sizeof(DetNode));
 constexpr INT32 kFirstListBytes = 4096;
 constexpr INT32 kGrowStep = 2048;
 constexpr INT32 kMaxNodeBytes = 65535;
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kEmptyReference = 1792;
 constexpr INT16 kAny = -3;
-constexpr INT16 kNoObject = 9999;
+constexpr INT16 kNoObject = vzcodes::kNoDetect;
 
 // ---- The registry of live lists -----------------------------------------
 

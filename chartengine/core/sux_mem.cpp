@@ -10,6 +10,7 @@
 
 #include "kx_vzsdk.h"
 #include "vz_core.h"
+#include "vz_codes.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr char kModule[] = "sux_mem";
 constexpr size_t kHeaderBytes = 8;
 // Largest request whose stored size and SizeOfHandle still fit 32 bits.
 constexpr INT32 kMaxRequest = INT32_MAX - 16;
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 
 int gGrantsLeft = -1;
 

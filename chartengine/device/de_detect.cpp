@@ -6,10 +6,11 @@
 
 #include "drawenv.h"
 #include "vz_core.h"
+#include "vz_codes.h"
 
 namespace {
 
-constexpr INT16 kNoNodeId = 9999;
+constexpr INT16 kNoNodeId = vzcodes::kNoDetect;
 
 // Two device pixels in virtual units; the port's own mapping is the
 // identity on raster ports.

@@ -8,12 +8,13 @@
 #include <cstdlib>
 
 #include "drawenv.h"
+#include "vz_codes.h"
 
 namespace vzdevice {
 
 constexpr INT16 kMissingArgument = 7;
-constexpr INT16 kOutOfMemory = 8;
-constexpr INT16 kNoNodeId = 9999;
+using vzcodes::kOutOfMemory;
+constexpr INT16 kNoNodeId = vzcodes::kNoDetect;
 constexpr INT16 kHollowPattern = 9999;
 
 inline bool IsHollow(const ColorInst &c) { return c.nPattern == kHollowPattern && c.nKind == 0; }

@@ -15,11 +15,12 @@
 #include "de_raster.h"
 #include "drawenv.h"
 #include "graph.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "Gifout";
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kOutOfRange = 10;
 constexpr INT16 kCannotOpen = 21;
 

@@ -11,12 +11,13 @@
 #include "drawenv.h"
 #include "vz_fixed.h"
 #include "layout/vz_scale.h"
+#include "vz_codes.h"
 
 using vzlayout::RoundPos;
 
 namespace {
 
-constexpr INT16 kNoNode = 9999;
+constexpr INT16 kNoNode = vzcodes::kNoDetect;
 constexpr INT16 kAny = -3;
 constexpr INT16 kBalloonText = 1027;
 constexpr INT16 kOuterFrame = 1029;

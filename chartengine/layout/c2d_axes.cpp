@@ -11,10 +11,11 @@
 #include "vz_axes.h"
 #include "vz_scale.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr INT16 kVirtMin = -16383;
 constexpr INT16 kVirtMax = 16383;
 constexpr INT16 kLabelGap = 400;

@@ -13,6 +13,7 @@
 #include "graph.h"
 #include "vz_axes.h"
 #include "vz_scale.h"
+#include "vz_codes.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr INT16 kMostOrdItems = 127;
 constexpr INT16 kRotatedOrStacked = 0xfa;
 constexpr INT16 kLevelFontBit = 0x2;
 constexpr INT16 kBracketBit = 0x4;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr INT32 kTwoLineMostSize = 800;
 // Nodes the level walk may visit: far beyond any range a level's item
 // count (an INT16) allows, so only a wild table reaches it.

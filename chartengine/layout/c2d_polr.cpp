@@ -13,10 +13,11 @@
 #include "vz_axes.h"
 #include "vz_scale.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kMajorCircle = 297, kMajorCircle2 = 303;
 constexpr INT16 kMinorCircle = 298, kMinorCircle2 = 304;
 constexpr REAL kRadialScale = 20000.0;

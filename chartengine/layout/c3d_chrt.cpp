@@ -10,11 +10,12 @@
 #include "vz_3d.h"
 #include "vz_fixed.h"
 #include "vz_scale.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "C3d_chrt";
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 using vz3d::kNoRiserBuilder;
 constexpr INT16 kFitInset = 100;
 constexpr INT16 kScatter3D = 14;

@@ -6,6 +6,7 @@
 #include "kx_vzsdk.h"
 #include "vz_3d.h"
 #include "vz_fixed.h"
+#include "vz_codes.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr INT16 kRangeBegin = 512;
 constexpr INT16 kRangeEnd = 767;
 constexpr INT16 kSlotTableEnd = 567;
 constexpr INT32 kDetectableCells = 665;
-constexpr INT16 kNoDetection = 9999;
+constexpr INT16 kNoDetection = vzcodes::kNoDetect;
 constexpr INT16 kFirstFaceSlot = 9;  // slots 9..17: the nine faces of the floor and walls
 
 struct Slots {

@@ -7,11 +7,12 @@
 #include "kx_vzsdk.h"
 #include "vz_3d.h"
 #include "vz_fixed.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "C3d_grid";
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kTooManyCrossings = 768;
 constexpr INT16 kUnpaired = 769;
 

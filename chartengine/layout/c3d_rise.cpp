@@ -8,11 +8,12 @@
 #include "kx_vzsdk.h"
 #include "vz_3d.h"
 #include "vz_fixed.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "C3d_rise";
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kUnavailable = 10;
 constexpr INT16 kNoWall = 795;
 using vz3d::kNoRiserBuilder;

@@ -11,13 +11,14 @@
 #include "vz_3d.h"
 #include "vz_fixed.h"
 #include "vz_layout.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "C3d_view";
 constexpr INT32 kEntries = 91;
 constexpr REAL kRadiansPerDegree = 0.017453292519943295;
-constexpr INT16 kNoDetection = 9999;
+constexpr INT16 kNoDetection = vzcodes::kNoDetect;
 
 using vzfixed::TruncToInt32;
 using vzfixed::Wrap32;

@@ -8,12 +8,13 @@
 #include "graph.h"
 #include "vz_pipeline.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr INT16 kNotDrawn = 2;
 constexpr INT16 kNothingToDraw = 16;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr INT16 kNoItem = -3;
 constexpr INT16 kHollow = 9999;
 constexpr INT16 kVirtMin = -16383;

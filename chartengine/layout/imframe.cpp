@@ -10,14 +10,15 @@
 #include "vz_axes.h"
 #include "vz_layout.h"
 #include "vz_scale.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "imframe";
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kFrameSlot = 2;
 constexpr INT16 kFrameObject = 2;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr INT16 kDividerObject = 261;
 constexpr INT16 kPlanes = 5;
 constexpr REAL kTol = 1e-14;

@@ -14,6 +14,7 @@
 #include "kx_vzsdk.h"
 #include "vz_layout.h"
 #include "vz_scale.h"
+#include "vz_codes.h"
 
 namespace {
 
@@ -337,7 +338,7 @@ void Placer::DataLabels() {
     const INT16 type = look().nTypeIndex;
     const INT16 layout = graph->opt2D.nRiserLayout;
     const bool stackedOrPercent = layout == 1 || layout == 3;
-    const bool stackedBars = stackedOrPercent && (vertical ? type == 18 : Is2DBarGraph(type) != 0);
+    const bool stackedBars = stackedOrPercent && (vertical ? type == vzcodes::kTypeBars : Is2DBarGraph(type) != 0);
     if (!stackedBars) {
         look().axes[kAxisY1].nDataLabelPlace = 4;
         look().axes[kAxisY2].nDataLabelPlace = 4;

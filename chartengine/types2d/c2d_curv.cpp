@@ -9,12 +9,13 @@
 #include "c2d_fit.h"
 #include "drawenv.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "C2d_curv";
-constexpr INT16 kOutOfMemory = 8;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kOutOfMemory;
+using vzcodes::kNoDetect;
 constexpr INT16 kNoItem = -3;
 constexpr INT16 kDefaultCurvePoints = 100;
 // A polyline's count is 16-bit: a step line of more groups stops there.

@@ -7,12 +7,13 @@
 #include "drawenv.h"
 #include "vz_scale.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr INT16 kLabelObject = 260;
 constexpr INT16 kErrorBarObject = 262;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr INT16 kShowValue = 0x1, kShowName = 0x2, kOwnValue = 0x4, kTotals = 0x8;
 constexpr INT16 kGroupLabels = 0x40, kTotalText = 0x80, kPerSeries = 0x100;
 constexpr INT16 kTotalGap = 70, kTotalGapAcross = 200, kGroupLabelShift = 1000;

@@ -10,12 +10,13 @@
 #include "vz_layout.h"
 #include "vz_scale.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr size_t kTextBytes = 256;
 constexpr INT16 kBarObject = 286;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr INT16 kNoMemory = 8;
 constexpr INT16 kOutOfRange = 10;
 constexpr INT16 kSideBySide = 2;

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "C2d_hl";
 constexpr REAL kTol = 1e-14;
-constexpr INT16 kNoDetectId = 9999;
+constexpr INT16 kNoDetectId = vzcodes::kNoDetect;
 
 VarArray<HighLightEntry> &List(Graph *graph) { return graph->DLObj.vaHighLight; }
 

@@ -10,6 +10,7 @@
 #include "drawenv.h"
 #include "vz_scale.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
@@ -212,8 +213,9 @@ bool LegendEntryIsBoxOnly(Graph *graph, DataAccess *access, INT16 absSeries) {
     const INT16 type = graph->LObj.nTypeIndex;
     AccGraphInfoBits(type, &bits);
     const INT16 k = KindOf(access, absSeries);
-    if (type == 18 || type == 25) return k != 1;
-    if (type == 17 || type == 24) return k != 1;
+    using namespace vzcodes;
+    if (type == kTypeBars || type == kTypeHBars) return k != 1;
+    if (type == kTypeArea || type == kTypeHArea) return k != 1;
     if (!(bits & kPointLike)) {
         if (bits & kBarLike) return !(k != 0 && Unstacked(graph));
         return true;
@@ -231,7 +233,9 @@ INT16 BuildLegendEntries(Graph *graph, DataAccess *access, LegendClass *legend) 
         const INT16 s = bySeries ? AccSeriesCon2Abs(access, i) : 0;
         const INT16 k = KindOf(access, s);
         const bool points = Is2DScatterGraph(type) || Is2DBubbleGraph(type) || (Is2DLineGraph(type) && k == 0) ||
-                            ((type == 18 || type == 25 || type == 17 || type == 24) && k == 1);
+                            ((type == vzcodes::kTypeBars || type == vzcodes::kTypeHBars || type == vzcodes::kTypeArea ||
+                              type == vzcodes::kTypeHArea) &&
+                             k == 1);
         e.nShape = points ? GetQDRShape(graph, s) : 1;
         e.pFill = Entry(graph->LObj.colors, bySeries ? s : i);
         const VarArray<SerTextLook> &looks = graph->LObj.serTextLooks;

@@ -8,11 +8,12 @@
 #include <cstdint>
 
 #include "c2d_fit.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "C2d_linr";
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kTooFewPoints = 14;
 constexpr INT16 kNoConvergence = 15;
 constexpr INT16 kSameKnots = 16;

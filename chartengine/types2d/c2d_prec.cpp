@@ -12,10 +12,11 @@
 
 #include "c2d_fit.h"
 #include "drawenv.h"
+#include "vz_codes.h"
 
 namespace {
 
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr REAL kLargest = std::numeric_limits<REAL>::max();
 constexpr REAL kNoFit = std::numeric_limits<REAL>::quiet_NaN();
 

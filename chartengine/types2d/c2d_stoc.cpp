@@ -7,12 +7,13 @@
 #include "drawenv.h"
 #include "vz_scale.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr REAL kTol = 1e-14;
 constexpr INT16 kStockObject = 350;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr INT16 kNoItem = -3;
 constexpr INT16 kHollow = 9999;
 constexpr INT16 kLowerWickGap = 25;

@@ -21,12 +21,13 @@
 
 #include "c2d_fit.h"
 #include "drawenv.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "C2d_curv";
-constexpr INT16 kOutOfMemory = 8;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kOutOfMemory;
+using vzcodes::kNoDetect;
 constexpr INT16 kNoItem = -3;
 constexpr REAL kNearZero = 1e-14;
 constexpr REAL kSmallestNormal = std::numeric_limits<REAL>::min();

@@ -6,11 +6,12 @@
 
 #include "drawenv.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr INT16 kAreaObject = 256;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr INT16 kOneGroup = 14;
 
 // The polygon of a space: 2g (x, y) pairs, the upper edge forwards, then

@@ -8,13 +8,14 @@
 #include "vz_core.h"
 #include "vz_sfx.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr REAL kTol = 1e-14;
 constexpr INT16 kBarObject = 286;
 constexpr INT16 kShadowObject = 287;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 // The longest picture tile: the span of the 16-bit device space.
 constexpr REAL kMaxTile = 65535.0;
 

@@ -11,13 +11,14 @@
 #include "drawenv.h"
 #include "vz_scale.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "cdl_draw";
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kOneGroup = 14;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr INT16 kBarFront = 286, kBarSide = 396, kBarFaces = 397;
 constexpr INT16 kAreaObject = 256, kLineObject = 258, kShadowObject = 287;
 // Beyond this many bars only the first group records detection nodes.
@@ -61,13 +62,13 @@ INT16 KindOfAbs(DataAccess *access, INT16 absSeries) {
 // The riser kind that bars (areas) have in a chart of the access's type.
 INT16 BarKind(const DataAccess *access) {
     switch (access->chartType) {
-        case 35: case 31: return 1;
-        case 17: case 24: return 2;
+        case vzcodes::kTypeLines: case vzcodes::kTypeHLines: return 1;
+        case vzcodes::kTypeArea: case vzcodes::kTypeHArea: return 2;
         default: return 0;
     }
 }
 
-INT16 AreaKind(const DataAccess *access) { return access->chartType == 17 || access->chartType == 24 ? 0 : 2; }
+INT16 AreaKind(const DataAccess *access) { return access->chartType == vzcodes::kTypeArea || access->chartType == vzcodes::kTypeHArea ? 0 : 2; }
 
 // A colour for one face: darkened (percent above 0) from the riser's own,
 // without its pattern, and the riser's own again afterwards.

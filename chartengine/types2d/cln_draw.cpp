@@ -7,6 +7,7 @@
 
 #include "drawenv.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ constexpr char kModule[] = "Cln_draw";
 constexpr INT16 kLineObject = 258;
 constexpr INT16 kMarkerObject = 259;
 constexpr INT16 kShadowObject = 287;
-constexpr INT16 kNoDetect = 9999;
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kNoDetect;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kMissing = 0x7fff;
 constexpr INT32 kVirtLimit = 16383;
 

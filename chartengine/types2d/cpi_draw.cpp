@@ -13,6 +13,7 @@
 #include "kx_vzsdk.h"
 #include "vz_scale.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ using vztypes2d::PieSlice;
 constexpr REAL kPi = std::numbers::pi;
 constexpr REAL kTwoPi = 2 * kPi;
 constexpr INT16 kFeeler = 337, kSliceLabel = 338, kGroupTitle = 339, kRingTotal = 340, kTop = 341, kWall = 342,
-                kFace = 343, kRingWall = 344, kConnector = 345, kNoDetect = 9999;
+                kFace = 343, kRingWall = 344, kConnector = 345;
+using vzcodes::kNoDetect;
 
 struct Pie {
     DrawEnvironment *env;

@@ -11,16 +11,17 @@
 #include "vz_axes.h"
 #include "vz_scale.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "Cpo_radr";
-constexpr INT16 kOutOfMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kAreaObject = 256;
 constexpr INT16 kLineObject = 258;
 constexpr INT16 kMarkerObject = 259;
 [[maybe_unused]] constexpr INT16 kLabelObject = 260;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr INT16 kNoGroup = -3;
 constexpr INT16 kRadialLength = 32767;
 constexpr INT16 kTurn = 1024;

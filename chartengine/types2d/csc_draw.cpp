@@ -10,13 +10,14 @@
 #include "drawenv.h"
 #include "vz_scale.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr INT16 kMarkerObject = 259;
 constexpr INT16 kShadowObject = 287;
 constexpr INT16 kLabelObject = 260;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr size_t kTextBytes = 256;
 constexpr INT32 kMaxBubbleRadius = 16383;   // the widest box a 16-bit box holds
 

@@ -10,6 +10,7 @@
 #include "vz_scale.h"
 #include "c2d_fit.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ extern "C" {
 INT16 SeriesHasRiserKind(DataAccess *access, INT16 kind) { return kind == -1 || CurrentKind(access) == kind ? 1 : 0; }
 
 INT16 UseAreaSpacing(DataAccess *access) {
-    if (access->chartType != 17 && access->chartType != 24) return 0;
+    if (access->chartType != vzcodes::kTypeArea && access->chartType != vzcodes::kTypeHArea) return 0;
     return Mixed(access) ? 0 : 1;
 }
 

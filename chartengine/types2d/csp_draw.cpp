@@ -8,13 +8,14 @@
 
 #include "vz_scale.h"
 #include "vz_types2d.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr INT16 kCellObject = 259;
 constexpr INT16 kLegendObject = 6;
 constexpr INT16 kKeyBandObject = 351;
-constexpr INT16 kNoDetect = 9999;
+using vzcodes::kNoDetect;
 constexpr INT16 kNoItem = -3;
 constexpr INT16 kNothingToDraw = 16;
 

@@ -5,7 +5,7 @@
 // the id of the routine that failed in the block's error record.
 #pragma once
 
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 #include "wintypes.h"
 
 namespace xp {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "XpStrings.h"
-#include "ZrdsLogFile.h"
-#include "ZrdsSecrets.h"
+#include "zrds/ZrdsLogFile.h"
+#include "zrds/ZrdsSecrets.h"
 
 namespace xp {
 namespace {

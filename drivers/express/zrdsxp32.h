@@ -4,7 +4,7 @@
 #ifndef ZRDSXP32_H
 #define ZRDSXP32_H
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 #include "ZrdsplDatabase.h"
 #include "ZrdsplSchema.h"
 #include "oledb.h"

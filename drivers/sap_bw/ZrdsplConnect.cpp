@@ -2,7 +2,7 @@
 
 #include "ZrdsplDriver.h"
 #include "ZrdsplStrings.h"
-#include "ZrdsSecrets.h"
+#include "zrds/ZrdsSecrets.h"
 
 using namespace vqole;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 #include "ZrdsplDatabase.h"
 #include "oledb.h"
 #include "wintypes.h"

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 #include "ZrdsplPropertyText.h"
 #include "oledb.h"
 #include "wintypes.h"

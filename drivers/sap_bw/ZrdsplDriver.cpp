@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "ZrdsLogFile.h"
+#include "zrds/ZrdsLogFile.h"
 #include "ZrdsplConnect.h"
 #include "ZrdsplSettings.h"
 #include "ZrdsplStrings.h"

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 
 #define ZRDSPL_EXPORT extern "C" __attribute__((visibility("default")))
 #define ZRDSPL_DECLARE(ordinal, operation, result, params) ZRDSPL_EXPORT result zrdspl##operation params;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 #include "oledb.h"
 #include "wintypes.h"
 

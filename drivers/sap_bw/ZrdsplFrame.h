@@ -1,7 +1,7 @@
 // The frame every entry point runs in, shared by the entry-point files.
 #pragma once
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 #include "ZrdsplDriver.h"
 
 // The driver instance a handle names, or null for a handle that names none.

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "ZrdsLogFile.h"
-#include "ZrdsSecrets.h"
+#include "zrds/ZrdsLogFile.h"
+#include "zrds/ZrdsSecrets.h"
 #include "ZrdsplSettings.h"
 #include "ZrdsplStrings.h"
 #include "winpath.h"

@@ -7,7 +7,7 @@
 
 #include "DeskGateAPI.h"
 #include "TrellisAPI.h"
-#include "ZrdsSecrets.h"
+#include "zrds/ZrdsSecrets.h"
 #include "ZrdsplConnect.h"
 #include "ZrdsplDriver.h"
 #include "ZrdsplLog.h"

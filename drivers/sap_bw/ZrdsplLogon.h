@@ -2,7 +2,7 @@
 // connection is made: the browse connection of the stream cube list.
 #pragma once
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 #include "wintypes.h"
 
 class CZRDSPLConnect;

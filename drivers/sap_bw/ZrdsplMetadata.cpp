@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ZrdsSecrets.h"
+#include "zrds/ZrdsSecrets.h"
 #include "ZrdsplConnect.h"
 #include "ZrdsplDatabase.h"
 #include "ZrdsplDriver.h"

@@ -14,7 +14,7 @@
 #include "ZrdsplSchema.h"
 #include "ZrdsplSettings.h"
 #include "ZrdsplStrings.h"
-#include "ZrdsSecrets.h"
+#include "zrds/ZrdsSecrets.h"
 
 using namespace vqole;
 

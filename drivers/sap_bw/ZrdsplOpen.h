@@ -1,7 +1,7 @@
 // The work of zrdsplOpen and zrdsplClose, run inside their entry frames.
 #pragma once
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 #include "wintypes.h"
 
 class CZRDSPLDriver;

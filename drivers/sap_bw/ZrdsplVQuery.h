@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 #include "ZrdsplDatabase.h"
 #include "oledb.h"
 #include "wintypes.h"

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 
 namespace zrds {
 

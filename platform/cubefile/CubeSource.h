@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Pbkdf2.h"
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 
 namespace zrds {
 

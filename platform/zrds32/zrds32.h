@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 #include "kst32.h"
 #include "wintypes.h"
 

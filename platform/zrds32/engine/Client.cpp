@@ -1,6 +1,6 @@
 #include "Client.h"
 
-#include "ZrdsSecrets.h"
+#include "zrds/ZrdsSecrets.h"
 
 namespace zrds {
 

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "Client.h"
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 #include "progdir.h"
 #include "winprofile.h"
 #include "zrds32.h"

@@ -12,13 +12,15 @@
 #include "chart_fixture.h"
 #include "recording_procs.h"
 #include "vz_types2d.h"
+#include "core/vz_codes.h"
 
 namespace {
 
 using acctest::HostSheet;
 using charttest::Call;
 
-constexpr INT16 kCell = 259, kKeyBand = 351, kLegend = 6, kNoDetect = 9999;
+constexpr INT16 kCell = 259, kKeyBand = 351, kLegend = 6;
+using vzcodes::kNoDetect;
 constexpr Box16 kMapFrame = {-6000, 6000, -5000, 5400};   // 1000 wide, 600 high
 
 struct Label {

@@ -12,13 +12,15 @@
 #include "drawenv.h"
 #include "recording_procs.h"
 #include "vz_layout.h"
+#include "core/vz_codes.h"
 
 namespace {
 
 using acctest::HostSheet;
 using charttest::Call;
 
-constexpr INT16 kFront = 286, kSide = 396, kFaces = 397, kArea = 256, kLine = 258, kNoDetect = 9999;
+constexpr INT16 kFront = 286, kSide = 396, kFaces = 397, kArea = 256, kLine = 258;
+using vzcodes::kNoDetect;
 
 // A polygon as drawn, with the red of its fill at that moment.
 struct Poly {

@@ -12,6 +12,7 @@
 #include "recording_procs.h"
 #include "vz_core.h"
 #include "vz_types2d.h"
+#include "core/vz_codes.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ using charttest::kFrame;
 using Pt = std::pair<INT32, INT32>;
 
 constexpr INT16 kConnected = 282, kConnectedBreak = 283, kStep = 284, kStepBreak = 285, kDataLine = 258,
-                kMarker = 259, kNoDetect = 9999;
+                kMarker = 259;
+                using vzcodes::kNoDetect;
 
 // The scripted points of every series (nullopt: the point does not exist)
 // and the slots the drawers asked for.

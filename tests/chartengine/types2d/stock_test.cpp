@@ -10,12 +10,14 @@
 #include "chart_fixture.h"
 #include "vz_pipeline.h"
 #include "vz_types2d.h"
+#include "core/vz_codes.h"
 
 namespace {
 
 using acctest::HostSheet;
 
-constexpr INT16 kStock = 350, kNoDetect = 9999;
+constexpr INT16 kStock = 350;
+using vzcodes::kNoDetect;
 enum : INT16 { kHigh, kLow, kOpen, kClose };
 
 struct Price {

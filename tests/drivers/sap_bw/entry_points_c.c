@@ -10,8 +10,8 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "ZrdsDriver.h"
-#include "ZrdsRecordsC.h"
+#include "zrds/ZrdsDriver.h"
+#include "zrds/ZrdsRecordsC.h"
 
 /* The version record as the interface lays it out: four 32-bit numbers. */
 struct ZRDS_VERSION {

@@ -11,7 +11,7 @@
 
 #include "DriverTestEnv.h"
 #include "PlantedSecrets.h"
-#include "ZrdsLogFile.h"
+#include "zrds/ZrdsLogFile.h"
 #include "ZrdsplEntry.h"
 #include "ZrdsplLog.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "OpenFixture.h"
-#include "ZrdsRecordsC.h"
+#include "zrds/ZrdsRecordsC.h"
 #include "ZrdsplDatabase.h"
 
 using driver_test::kSales;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ZrdsSecrets.h"
+#include "zrds/ZrdsSecrets.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ZrdsplEntry.h"
 #include "ZrdsplLog.h"
 #include "ZrdsplSettings.h"
-#include "ZrdsSecrets.h"
+#include "zrds/ZrdsSecrets.h"
 
 using driver_test::ReadFile;
 using driver_test::ScratchDir;

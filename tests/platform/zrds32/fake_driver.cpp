@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ZrdsDriver.h"
+#include "zrds/ZrdsDriver.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 
 namespace {
 

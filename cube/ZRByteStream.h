@@ -10,7 +10,7 @@
 #include "Collections.h"
 #include "CString.h"
 #include "PrivateHeap.h"
-#include "ZrdsRecords.h"
+#include "zrds/ZrdsRecords.h"
 #include "wintypes.h"
 
 // New elements of a CZRArray are zero-filled; elements are plain data.

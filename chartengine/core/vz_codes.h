@@ -1,0 +1,34 @@
+// The chart engine's named codes, declared once: the engine, the report's
+// charts and the tests take them from here instead of restating numbers.
+// Internal: not part of the exported interface (kx_vzsdk.h).
+#pragma once
+
+#include "kx_vzsdk.h"
+
+namespace vzcodes {
+
+// Statuses (16-bit, 0 success).
+inline constexpr INT16 kOutOfMemory = 8;  // also "no graph"
+
+// Object ids of the detection nodes.
+inline constexpr INT16 kNoDetect = 9999;  // a node that hit detection skips
+
+// Attribute codes.
+inline constexpr INT16 kAttrLineColor = 487;
+
+// Chart-type indexes: positions in the sorted table of type names.
+inline constexpr INT16 kTypeArea = 17;
+inline constexpr INT16 kTypeBars = 18;
+inline constexpr INT16 kTypeHArea = 24;
+inline constexpr INT16 kTypeHBars = 25;
+inline constexpr INT16 kTypeHLines = 31;
+inline constexpr INT16 kTypeLines = 35;
+inline constexpr INT16 kTypeMultPie = 36;
+inline constexpr INT16 kTypePie = 38;
+inline constexpr INT16 kTypePieBar = 39;
+inline constexpr INT16 kTypeRadar = 41;
+inline constexpr INT16 kTypeTable = 44;
+inline constexpr INT16 kTypeText = 45;
+inline constexpr INT16 kTypeURadarArea = 46;
+
+}  // namespace vzcodes

@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Fails on a dependency against the layer order.
+
+Reads the rules (layers.txt: which folder may use which, and the declared
+exceptions), then two kinds of edge: the include lines of every source file
+below the source root, and the symbols one static library takes from another
+(nm). An edge is allowed when the target folder is the source folder itself,
+one it may use (directly or through others), or a declared exception.
+
+usage: check_layers.py ROOT RULES [FOLDER=LIBRARY.a ...]
+"""
+import os
+import re
+import subprocess
+import sys
+
+SOURCE_EXT = ('.c', '.cpp', '.h', '.hpp')
+SKIP_TOP = {'build', 'tests', 'bench', '.git'}
+
+
+def read_rules(path):
+    uses, exceptions, section = {}, set(), None
+    for raw in open(path, encoding='utf-8'):
+        line = raw.split('#', 1)[0].strip()
+        if not line:
+            continue
+        if line.startswith('[') and line.endswith(']'):
+            section = line[1:-1]
+            continue
+        if section == 'uses':
+            folder, _, below = line.partition(':')
+            uses[folder.strip()] = below.split()
+        elif section == 'exceptions':
+            a, _, b = line.partition('->')
+            exceptions.add((a.strip(), b.strip()))
+        else:
+            sys.exit(f'{path}: line outside a section: {raw.rstrip()}')
+    for a, b in exceptions:
+        for f in (a, b):
+            if f not in uses:
+                sys.exit(f'{path}: exception names an unknown folder: {f}')
+    return uses, exceptions
+
+
+def closure(uses):
+    allowed = {}
+    for folder in uses:
+        seen, todo = set(), list(uses[folder])
+        while todo:
+            f = todo.pop()
+            if f in seen:
+                continue
+            if f not in uses:
+                sys.exit(f'rules: {folder} uses an unknown folder: {f}')
+            seen.add(f)
+            todo.extend(uses[f])
+        if folder in seen:
+            sys.exit(f'rules: {folder} uses itself through {sorted(seen)}')
+        allowed[folder] = seen
+    return allowed
+
+
+def folder_of(rel, folders):
+    best = None
+    for f in folders:
+        if rel == f or rel.startswith(f + '/'):
+            if best is None or len(f) > len(best):
+                best = f
+    return best
+
+
+def source_files(root, folders):
+    files = []
+    for top in sorted(os.listdir(root)):
+        if top in SKIP_TOP or top.startswith('.') or not os.path.isdir(os.path.join(root, top)):
+            continue
+        for d, dirs, names in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for n in sorted(names):
+                if n.endswith(SOURCE_EXT):
+                    rel = os.path.relpath(os.path.join(d, n), root)
+                    if folder_of(rel, folders):
+                        files.append(rel)
+    return files
+
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def include_edges(root, files, folders):
+    by_suffix = {}
+    for f in files:
+        parts = f.split('/')
+        for i in range(len(parts)):
+            by_suffix.setdefault('/'.join(parts[i:]), []).append(f)
+    edges = []
+    for f in files:
+        own = folder_of(f, folders)
+        with open(os.path.join(root, f), encoding='latin-1') as text:
+            for no, line in enumerate(text, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                name = os.path.normpath(m.group(1))
+                local = os.path.normpath(os.path.join(os.path.dirname(f), name))
+                if os.path.isfile(os.path.join(root, local)):
+                    targets = [local]
+                else:
+                    targets = by_suffix.get(name, [])
+                groups = {folder_of(t, folders) for t in targets}
+                # A name found in several folders is taken as the user's own
+                # when one of them is its folder (that is where it resolves).
+                if own in groups or not groups:
+                    continue
+                for g in sorted(groups):
+                    edges.append((own, g, f'{f}:{no}: #include "{m.group(1)}"'))
+    return edges
+
+
+def nm(path):
+    out = subprocess.run(['nm', '-A', '--format=posix', path], capture_output=True, text=True, check=True).stdout
+    defined, undefined = set(), {}
+    for line in out.splitlines():
+        head, _, rest = line.rpartition(': ')
+        fields = rest.split()
+        if len(fields) < 2:
+            continue
+        sym, kind = fields[0], fields[1]
+        if kind == 'U':
+            member = head[head.find('[') + 1:-1] if '[' in head else head
+            undefined.setdefault(sym, member)
+        elif kind in 'TDBRG':  # strong definitions only: weak ones are in every user
+            defined.add(sym)
+    return defined, undefined
+
+
+def symbol_edges(libs):
+    tables = [(folder, path) + nm(path) for folder, path in libs]
+    edges = []
+    for folder, path, _, undefined in tables:
+        for sym, member in sorted(undefined.items()):
+            for other, opath, defined, _ in tables:
+                if opath != path and sym in defined and other != folder:
+                    edges.append((folder, other, f'{os.path.basename(path)}({member}) uses {sym} '
+                                  f'from {os.path.basename(opath)}'))
+    return edges
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    root, rules = sys.argv[1], sys.argv[2]
+    uses, exceptions = read_rules(rules)
+    allowed = closure(uses)
+    folders = list(uses)
+    libs = []
+    for arg in sys.argv[3:]:
+        folder, _, path = arg.partition('=')
+        if folder not in uses:
+            sys.exit(f'library {path} given for an unknown folder: {folder}')
+        libs.append((folder, path))
+    edges = include_edges(root, source_files(root, folders), folders) + symbol_edges(libs)
+    bad, used = [], set()
+    for a, b, where in edges:
+        if b in allowed[a]:
+            continue
+        if (a, b) in exceptions:
+            used.add((a, b))
+            continue
+        bad.append(f'{a} -> {b}: {where}')
+    for line in bad:
+        print(line)
+    stale = sorted(exceptions - used)
+    for a, b in stale:
+        print(f'declared exception no longer needed, remove it from {os.path.basename(rules)}: {a} -> {b}')
+    if bad or stale:
+        print(f'{len(bad)} edge(s) against the layer order, {len(stale)} stale exception(s)')
+        return 1
+    print(f'{len(edges)} edges checked, {len(used)} declared exception(s) in use')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
