@@ -197,7 +197,7 @@ TEST(DataManager, UntranslatableAndConstantCells) {
   // A category id 0: "na" in translation, so dropped like a failure.
   r.Data().ClearCaches();
   std::vector<BYTE> zero = kept;
-  for (int i = 6; i < 10; ++i) zero[i] = 0;  // the one id of header 1, 1, count, id, 255
+  for (int i = 6; i < 10; ++i) zero.at(i) = 0;  // the one id of header 1, 1, count, id, 255
   ASSERT_EQ(zero.size(), 11u);
   SetKey(key, zero);
   EXPECT_EQ(r.Data().GetCellValue(1, 0, -1, &v, 0, 0, 0, 0), DM_ABSENT);

@@ -27,7 +27,7 @@ Bytes ReadFile(const std::string &path) {
 bool Exists(const std::string &path) { return std::ifstream(path).good(); }
 
 void Put32(Bytes &b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = BYTE(v >> (8 * i));
+  for (int i = 0; i < 4; ++i) b.at(at + i) = BYTE(v >> (8 * i));
 }
 
 // An 8-bit bitmap without file header: 40-byte header, `colors` table
