@@ -45,15 +45,15 @@ def read_rules(path):
 def closure(uses):
     allowed = {}
     for folder in uses:
-        seen, todo = set(), list(uses[folder])
-        while todo:
-            f = todo.pop()
+        seen, pending = set(), list(uses[folder])
+        while pending:
+            f = pending.pop()
             if f in seen:
                 continue
             if f not in uses:
                 sys.exit(f'rules: {folder} uses an unknown folder: {f}')
             seen.add(f)
-            todo.extend(uses[f])
+            pending.extend(uses[f])
         if folder in seen:
             sys.exit(f'rules: {folder} uses itself through {sorted(seen)}')
         allowed[folder] = seen
