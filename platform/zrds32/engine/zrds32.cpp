@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <type_traits>
 
 #include "Client.h"
@@ -256,7 +259,12 @@ std::unique_ptr<CubeSource> OpenSource(ClientState &st, const std::string &path,
   if (!IsDriverCubeFile(path)) return OpenCubeFile(path);
   std::string none;
   auto source = OpenDriverCube(path, st.client, req ? req->user : none, req ? req->password : none);
-  std::atexit(CloseCubesAtExit);
+  // One handler a driver cube file is enough: its driver's state is made by
+  // its first open, and a long-lived host would otherwise add one per open.
+  static std::mutex handlersLock;
+  static std::set<std::string> handled;
+  std::lock_guard<std::mutex> guard(handlersLock);
+  if (handled.insert(path).second) std::atexit(CloseCubesAtExit);
   return source;
 }
 
