@@ -83,9 +83,15 @@ bool Save(CMainDoc &doc, std::string &out) {
   });
 }
 
+// The reader trims a name of all six C blanks, form feed and vertical tab
+// included, though only four of them end a name.
+bool TrimmedBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
 std::string Name(const std::string &t, size_t from, size_t to) {
-  while (from < to && (t[from] == ' ' || t[from] == '\t' || t[from] == '\r' || t[from] == '\n')) ++from;
-  while (to > from && (t[to - 1] == ' ' || t[to - 1] == '\t' || t[to - 1] == '\r' || t[to - 1] == '\n')) --to;
+  while (from < to && TrimmedBlank(t[from])) ++from;
+  while (to > from && TrimmedBlank(t[to - 1])) --to;
   return t.substr(from, to - from);
 }
 
