@@ -6,10 +6,44 @@ function(vq_add_test label name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE VQ_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  _vq_test_pch(${name})
+  _vq_test_program(${name})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${VQ_BIN_DIR}
     PROPERTIES LABELS ${label}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Parsing the test framework's headers cost each test source more than its
+# own code did: every test program shares one precompiled header of them and
+# of the standard headers tests use most, made once by a donor program.
+function(_vq_test_pch name)
+  if(NOT TARGET vq_test_pch)
+    add_executable(vq_test_pch ${CMAKE_SOURCE_DIR}/tests/pch_donor.cpp)
+    target_link_libraries(vq_test_pch PRIVATE GTest::gtest GTest::gmock)
+    set_target_properties(vq_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VQ_TEST_LIB_DIR})
+    _vq_test_program(vq_test_pch)
+    target_precompile_headers(vq_test_pch PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h>
+      <algorithm> <cstdint> <cstdio> <cstring> <filesystem> <fstream> <functional>
+      <map> <memory> <set> <sstream> <string> <string_view> <vector>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM vq_test_pch)
+endfunction()
+
+# How a test program is compiled and linked, its PCH donor included.
+# - The sanitizers' pointer checks (null, alignment, vptr, pointer overflow,
+#   object size) double the compile time of test sources, whose code is
+#   mostly assertion macros; the product's sources keep every check, and the
+#   tests keep the arithmetic ones.
+# - Each test case runs as a process of its own: a program that is not
+#   position independent starts without relocating its code.
+function(_vq_test_program name)
+  if(VQ_SANITIZE)
+    target_compile_options(${name} PRIVATE
+      -fno-sanitize=null,alignment,vptr,pointer-overflow,object-size)
+  endif()
+  target_link_options(${name} PRIVATE -no-pie)
 endfunction()
 
 # vq_export_check(<shared-target> <exports-file>)

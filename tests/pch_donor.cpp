@@ -1,0 +1,2 @@
+// Only here to make the test programs' shared precompiled header.
+int main() { return 0; }
