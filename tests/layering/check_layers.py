@@ -4,8 +4,9 @@
 Reads the rules (layers.txt: which folder may use which, and the declared
 exceptions), then two kinds of edge: the include lines of every source file
 below the source root, and the symbols one folder's code takes from another's
-(nm): a static library, or @LIST, a file naming object files one a line. An edge is allowed when the target folder is the source folder itself,
-one it may use (directly or through others), or a declared exception.
+(nm): a static library, or @LIST, a file naming object files one a line. An
+edge is allowed when the target folder is the source folder itself, one it
+may use (directly or through others), or a declared exception.
 
 usage: check_layers.py ROOT RULES [FOLDER=LIBRARY.a|FOLDER=@LIST ...]
 """
