@@ -77,11 +77,13 @@ function(vq_export_only target list)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()
 
-# vq_deliverable(<target> <exports-file> <static-libs>...)
-# A shared deliverable made whole from the static libraries of its folders.
-# The libraries are linked once the whole tree is configured, so a folder's
-# library joins however late its folder is added; libraries that do not
-# exist yet are skipped. Name users before the libraries they use.
+# vq_deliverable(<target> <exports-file> <libs>...)
+# A shared deliverable made whole from the static libraries and object sets
+# of its folders. The libraries are linked once the whole tree is
+# configured, so a folder's library joins however late its folder is added;
+# libraries that do not exist yet are skipped. Name users before the
+# libraries they use, and a static library made of object sets after its
+# sets: the sets give the objects, the library what they link.
 function(vq_deliverable target list)
   add_library(${target} SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   vq_export_only(${target} ${list})
@@ -98,7 +100,11 @@ function(_vq_link_deliverable target)
       # deliverable calls it; the archive itself then only brings the
       # libraries it depends on, its members being defined already.
       target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}>)
-      target_link_libraries(${target} PRIVATE ${lib})
+      get_target_property(type ${lib} TYPE)
+      # A linked object set would bring its objects a second time.
+      if(NOT type STREQUAL OBJECT_LIBRARY)
+        target_link_libraries(${target} PRIVATE ${lib})
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -3,11 +3,12 @@
 
 Reads the rules (layers.txt: which folder may use which, and the declared
 exceptions), then two kinds of edge: the include lines of every source file
-below the source root, and the symbols one static library takes from another
-(nm). An edge is allowed when the target folder is the source folder itself,
-one it may use (directly or through others), or a declared exception.
+below the source root, and the symbols one folder's code takes from another's
+(nm): a static library, or @LIST, a file naming object files one a line. An
+edge is allowed when the target folder is the source folder itself, one it
+may use (directly or through others), or a declared exception.
 
-usage: check_layers.py ROOT RULES [FOLDER=LIBRARY.a ...]
+usage: check_layers.py ROOT RULES [FOLDER=LIBRARY.a|FOLDER=@LIST ...]
 """
 import os
 import re
@@ -118,7 +119,14 @@ def include_edges(root, files, folders):
 
 
 def nm(path):
-    out = subprocess.run(['nm', '-A', '--format=posix', path], capture_output=True, text=True, check=True).stdout
+    if path.startswith('@'):
+        with open(path[1:], encoding='utf-8') as listing:
+            files = [line.strip() for line in listing if line.strip()]
+        if not files:
+            sys.exit(f'{path[1:]}: lists no object files')
+    else:
+        files = [path]
+    out = subprocess.run(['nm', '-A', '--format=posix'] + files, capture_output=True, text=True, check=True).stdout
     defined, undefined = set(), {}
     for line in out.splitlines():
         head, _, rest = line.rpartition(': ')
@@ -127,7 +135,7 @@ def nm(path):
             continue
         sym, kind = fields[0], fields[1]
         if kind == 'U':
-            member = head[head.find('[') + 1:-1] if '[' in head else head
+            member = head[head.find('[') + 1:-1] if '[' in head else os.path.basename(head)
             undefined.setdefault(sym, member)
         elif kind in 'TDBRG':  # strong definitions only: weak ones are in every user
             defined.add(sym)
