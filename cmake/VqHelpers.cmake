@@ -17,7 +17,12 @@ endfunction()
 # Parsing the test framework's headers cost each test source more than its
 # own code did: every test program shares one precompiled header of them and
 # of the standard headers tests use most, made once by a donor program.
+# Debug builds only: when optimising, g++ reports the standard library's
+# false array-bounds warnings through a precompiled header as the includer's.
 function(_vq_test_pch name)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
   if(NOT TARGET vq_test_pch)
     add_executable(vq_test_pch ${CMAKE_SOURCE_DIR}/tests/pch_donor.cpp)
     target_link_libraries(vq_test_pch PRIVATE GTest::gtest GTest::gmock)
