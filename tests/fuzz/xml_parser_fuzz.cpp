@@ -33,11 +33,21 @@ void Walk(const CXMLElement *node, int budget) {
   }
 }
 
-bool PlainName(const char *name) {
-  if (!*name) return false;
-  for (; *name; ++name)
-    if (!std::isalnum(static_cast<unsigned char>(*name)) && !std::strchr("_.:-", *name)) return false;
+bool PlainName(const char *name, size_t length) {
+  if (length == 0) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = name[i];
+    if (c == '\0') return false;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("_.:-", c)) return false;
+  }
   return true;
+}
+
+bool PlainName(const char *name) { return PlainName(name, std::strlen(name)); }
+
+// An element's name keeps its length: a NUL read into it is part of it.
+bool PlainName(const CXMLString &name) {
+  return PlainName(name.GetString(), static_cast<size_t>(name.GetLength()));
 }
 
 // Whether the round trip is checked for the tree: off for a declaration
