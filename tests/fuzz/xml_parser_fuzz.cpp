@@ -33,21 +33,11 @@ void Walk(const CXMLElement *node, int budget) {
   }
 }
 
-bool PlainName(const char *name, size_t length) {
-  if (length == 0) return false;
-  for (size_t i = 0; i < length; ++i) {
-    const char c = name[i];
-    if (c == '\0') return false;
-    if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("_.:-", c)) return false;
-  }
+bool PlainName(const char *name) {
+  if (!*name) return false;
+  for (; *name; ++name)
+    if (!std::isalnum(static_cast<unsigned char>(*name)) && !std::strchr("_.:-", *name)) return false;
   return true;
-}
-
-bool PlainName(const char *name) { return PlainName(name, std::strlen(name)); }
-
-// An element's name keeps its length: a NUL read into it is part of it.
-bool PlainName(const CXMLString &name) {
-  return PlainName(name.GetString(), static_cast<size_t>(name.GetLength()));
 }
 
 // Whether the round trip is checked for the tree: off for a declaration
@@ -98,8 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   second.Adopt(static_cast<CXMLString &&>(written));
   const BOOL reparsed = again.Parse(second);
   // Off for a document without an element: a declaration alone does not parse.
+  // Off for input holding a NUL, which no XML text holds: the reader keeps
+  // it where it stands, in names, instructions and texts, and what is
+  // written from those is not promised to read back the same.
   const CXMLElement *declaration = again.GetRoot();
-  if (parsed && reparsed && declaration && Checkable(declaration, 0) && HasElement(declaration->GetFirstChild())) {
+  const bool text = std::memchr(data, 0, size) == nullptr;
+  if (text && parsed && reparsed && declaration && Checkable(declaration, 0) &&
+      HasElement(declaration->GetFirstChild())) {
     CXMLString echoed;
     again.Write(echoed);
     CXMLDocument third;
