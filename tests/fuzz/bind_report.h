@@ -45,6 +45,8 @@ inline bool BindReport(CMainDoc &doc, CXMLElement *report) {
     bound = false;
   }
   doc.m_bLoadingOrSaving = 0;
+  // As the document's load leaves it: a save registers its names afresh.
+  doc.GetDatagrid()->GetNamePool()->Clear();
   return bound;
 }
 
