@@ -193,6 +193,11 @@ BOOL CXMLParser::ParseNode(CXMLElement &node, const CXMLPosition &start, int dep
     node.Clear();
     return FALSE;
   }
+  // Only the declaration holds the document: a processing instruction
+  // below it holds nothing, or it would take in its siblings and the "?>"
+  // it is written with would not read back.
+  if (node.m_type == XML_NODE_DECLARATION && depth > 0)
+    node.m_bSelfClosed = true;
   if (node.m_bSelfClosed) {
     node.m_bComplete = true;
     return TRUE;

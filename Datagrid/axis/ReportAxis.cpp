@@ -601,7 +601,15 @@ int CReportAxis::ReadXml(CXMLElement *pLayout) {
   int32_t position = -1;
   if (ReadLongAttribute(pAxis, "ReportAxis", "CurPos", position) && pDocument)
     pDocument->SetCurrentPosition(m_nAxis, position, 0, 1, 1);
-  for (CAxisNest *p = m_pFirstNest; p; p = p->m_pNextNest) p->FinishLoading();
+  for (CAxisNest *p = m_pFirstNest; p;) {
+    CAxisNest *pNext = p->m_pNextNest;
+    p->FinishLoading();
+    // Members that did not bind go only now: a nest they leave without a
+    // position goes as one read empty does, or the axis would be written
+    // as an empty element that reads back as no axis at all.
+    if (p->GetCrossCount() <= 0) RemoveNest(p);
+    p = pNext;
+  }
   if (pDocument && pDocument->m_bExplorer && m_pFirstNest) {
     // The measures shown on the axis set the measure context of the line.
     for (CNestingGroup *p = m_pFirstNest->m_pInnermost; p; p = p->m_pNextGroup) {

@@ -173,6 +173,16 @@ TEST(ReportAxesElements, AxisElementCases) {
     EXPECT_EQ(saved.find("Rollup"), std::string::npos);
   }
   {
+    // An axis whose members all fail to bind holds no nest, as one read
+    // empty: written, it would be an empty element that reads back as none.
+    Loaded r(report("<ReportAxis Identifier=\"row\" CurPos=\"0\"><NestGroup><NestLevel/><Category RefId=\"999999\"/>"
+                    "</NestGroup></ReportAxis>"));
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.Axis(0).GetFirstNest(), nullptr);
+    EXPECT_EQ(r.Axis(0).GetNestCount(), 0);
+    EXPECT_EQ(r.Save().find("ReportAxis"), std::string::npos);
+  }
+  {
     Loaded r(report("<ReportAxis>" + cat + "</ReportAxis>"));
     EXPECT_EQ(r.failure, "Invalid Report Axis.");
   }

@@ -140,6 +140,32 @@ TEST(XMLParser, ToleratedForms) {
   EXPECT_EQ(TextOf(bare.FindElement("P")), "text");
 }
 
+// Only the declaration holds what follows it. A processing instruction
+// inside an element holds nothing, in either form and also when the data
+// ends early, and the "?>" it is written with reads back the same.
+TEST(XMLParser, AProcessingInstructionInsideAnElementHoldsNothing) {
+  for (const char *body : {"<A><?pi x='1'?><B/></A>", "<A><?pi x='1'/><B/></A>", "<A><?pi x='1'?><B/>"}) {
+    SCOPED_TRACE(body);
+    CXMLDocument doc;
+    ASSERT_TRUE(ParseText(doc, kDecl + body)) << doc.GetErrorMessage().GetString();
+    std::string written;
+    for (int pass = 0; pass < 2; ++pass) {
+      CXMLElement *a = doc.FindElement("A");
+      ASSERT_NE(a, nullptr);
+      ASSERT_EQ(a->GetChildCount(), 2);
+      CXMLElement *pi = a->GetFirstChild();
+      EXPECT_EQ(pi->GetType(), XML_NODE_DECLARATION);
+      EXPECT_STREQ(pi->GetName(), "pi");
+      EXPECT_STREQ(pi->GetAttribute("x", ""), "1");
+      EXPECT_EQ(pi->GetChildCount(), 0);
+      EXPECT_STREQ(pi->GetNextSibling()->GetName(), "B");
+      written = xmltest::WriteText(doc);
+      ASSERT_TRUE(ParseText(doc, written)) << written << "\n" << doc.GetErrorMessage().GetString();
+    }
+    EXPECT_EQ(xmltest::WriteText(doc), written);
+  }
+}
+
 TEST(XMLParser, PositionsCountLinesAndColumns) {
   CXMLDocument doc;
   ASSERT_TRUE(ParseText(doc, kDecl + "\n<A>\n\r\t<B/>\n</A>"));

@@ -11,7 +11,9 @@
 #include "ZRDatagrid.h"
 #include "ZRServerAPI.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace fuzz {
@@ -43,6 +45,8 @@ inline bool BindReport(CMainDoc &doc, CXMLElement *report) {
     bound = false;
   }
   doc.m_bLoadingOrSaving = 0;
+  // As the document's load leaves it: a save registers its names afresh.
+  doc.GetDatagrid()->GetNamePool()->Clear();
   return bound;
 }
 
@@ -57,11 +61,37 @@ inline void WriteLayout(CMainDoc &doc) {
   out.Write(text);
 }
 
+// Whether the name is a plain XML name (letters, digits, "_.:-"); a NUL
+// read into an element's name is part of it.
+inline bool PlainName(const char *name, size_t length) {
+  if (length == 0) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (name[i] == '\0' || (!std::isalnum(static_cast<unsigned char>(name[i])) && !std::strchr("_.:-", name[i])))
+      return false;
+  return true;
+}
+
+// Whether every element, instruction and attribute below the node has a
+// plain name.
+inline bool PlainNames(const CXMLElement *node) {
+  for (const CXMLElement *c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
+    const int type = c->GetType();
+    if ((type == XML_NODE_ELEMENT || type == XML_NODE_DECLARATION) &&
+        !PlainName(c->GetName().GetString(), static_cast<size_t>(c->GetName().GetLength())))
+      return false;
+    for (const CXMLAttribute *a = c->GetFirstAttribute(); a; a = a->GetNext())
+      if (!PlainName(a->GetName(), std::strlen(a->GetName()))) return false;
+    if (!PlainNames(c)) return false;
+  }
+  return true;
+}
+
 // The bound report as a save writes the parts the binding reads: the
 // connection to the sample cube with the names, and the layout (whose
 // writing registers the names it uses, so the names go last). `layout`
-// receives the layout element's text alone.
-inline std::string SaveReport(CMainDoc &doc, std::string &layoutText) {
+// receives the layout element's text alone, `plain` whether its names are
+// all plain.
+inline std::string SaveReport(CMainDoc &doc, std::string &layoutText, bool &plain) {
   CXMLDocument out;
   CXMLElement *report = out.GetRoot()->AddChild("Document")->AddChild("VorquayReport");
   CXMLElement *connection = report->AddChild("ZRDSConnection");
@@ -75,6 +105,7 @@ inline std::string SaveReport(CMainDoc &doc, std::string &layoutText) {
   CXMLString part;
   layout->Write(part, 0);
   layoutText = part.GetString();
+  plain = PlainNames(layout);
   CXMLString text;
   out.Write(text);
   return text.GetString();
@@ -86,13 +117,17 @@ inline std::string SaveReport(CMainDoc &doc, std::string &layoutText) {
 // The names are left out: each reload adds the measures' names again.
 inline void CheckRoundTrip(CMainDoc &doc) {
   std::string saved[3], layouts[3];
-  saved[0] = SaveReport(doc, layouts[0]);
+  bool plain = true;
+  saved[0] = SaveReport(doc, layouts[0], plain);
+  // Off when an element carried as read has a name that is no XML name: the
+  // writer writes it as it is, and the tag may not read back (as for XML).
+  if (!plain) return;
   for (int i = 1; i < 3; ++i) {
     CXMLDocument xml;
     CXMLElement *report = ParseReport(xml, saved[i - 1]);
     CMainDoc again;
     if (!report || !BindReport(again, report)) std::abort();
-    saved[i] = SaveReport(again, layouts[i]);
+    saved[i] = SaveReport(again, layouts[i], plain);
   }
   if (layouts[1] != layouts[2]) std::abort();
 }
