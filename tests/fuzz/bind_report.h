@@ -8,6 +8,7 @@
 #include "ParamBlock.h"
 #include "ReportElements.h"
 #include "XMLDocument.h"
+#include "xml_names.h"
 #include "ZRDatagrid.h"
 #include "ZRServerAPI.h"
 
@@ -61,16 +62,6 @@ inline void WriteLayout(CMainDoc &doc) {
   out.Write(text);
 }
 
-// Whether the name is a plain XML name (letters, digits, "_.:-"); a NUL
-// read into an element's name is part of it.
-inline bool PlainName(const char *name, size_t length) {
-  if (length == 0) return false;
-  for (size_t i = 0; i < length; ++i)
-    if (name[i] == '\0' || (!std::isalnum(static_cast<unsigned char>(name[i])) && !std::strchr("_.:-", name[i])))
-      return false;
-  return true;
-}
-
 // Whether every element, instruction and attribute below the node has a
 // plain name.
 inline bool PlainNames(const CXMLElement *node) {
@@ -80,7 +71,7 @@ inline bool PlainNames(const CXMLElement *node) {
         !PlainName(c->GetName().GetString(), static_cast<size_t>(c->GetName().GetLength())))
       return false;
     for (const CXMLAttribute *a = c->GetFirstAttribute(); a; a = a->GetNext())
-      if (!PlainName(a->GetName(), std::strlen(a->GetName()))) return false;
+      if (!PlainName(a->GetName())) return false;
     if (!PlainNames(c)) return false;
   }
   return true;

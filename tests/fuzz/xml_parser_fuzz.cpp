@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "XMLDocument.h"
+#include "xml_names.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ void Walk(const CXMLElement *node, int budget) {
   }
 }
 
-bool PlainName(const char *name) {
-  if (!*name) return false;
-  for (; *name; ++name)
-    if (!std::isalnum(static_cast<unsigned char>(*name)) && !std::strchr("_.:-", *name)) return false;
-  return true;
-}
-
 // Whether the round trip is checked for the tree: off for a declaration
 // without attributes ("<?xml?>" reads back as one named "xml?") and for
 // names that are no XML names (the writer writes them as they are).
@@ -48,9 +42,9 @@ bool Checkable(const CXMLElement *node, int depth) {
     if (depth > 200) return false;
     const int type = node->GetType();
     if (type == XML_NODE_DECLARATION && !node->GetFirstAttribute()) return false;
-    if ((type == XML_NODE_DECLARATION || type == XML_NODE_ELEMENT) && !PlainName(node->GetName())) return false;
+    if ((type == XML_NODE_DECLARATION || type == XML_NODE_ELEMENT) && !fuzz::PlainName(node->GetName())) return false;
     for (const CXMLAttribute *a = node->GetFirstAttribute(); a; a = a->GetNext())
-      if (!PlainName(a->GetName())) return false;
+      if (!fuzz::PlainName(a->GetName())) return false;
     if (!Checkable(node->GetFirstChild(), depth + 1)) return false;
   }
   return true;
