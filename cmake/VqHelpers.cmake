@@ -36,6 +36,38 @@ function(_vq_test_pch name)
   target_precompile_headers(${name} REUSE_FROM vq_test_pch)
 endfunction()
 
+# The standard headers most product sources include, parsed once: in debug
+# builds (CI) every C++ library of the product shares one precompiled header
+# of them (the test programs have their own). Called once the tree is read.
+function(vq_product_pch)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
+  add_library(vq_pch_donor STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_precompile_headers(vq_pch_donor PRIVATE
+    <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+    <map> <memory> <new> <string> <utility> <vector>)
+  _vq_targets_below(targets ${CMAKE_SOURCE_DIR})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(sources ${target} SOURCES)
+    if(type MATCHES "^(STATIC|OBJECT|SHARED|MODULE)_LIBRARY$" AND sources MATCHES "\\.cpp(;|$)"
+       AND NOT target STREQUAL vq_pch_donor)
+      target_precompile_headers(${target} REUSE_FROM vq_pch_donor)
+    endif()
+  endforeach()
+endfunction()
+
+function(_vq_targets_below var dir)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    _vq_targets_below(below ${child})
+    list(APPEND found ${below})
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
 # How a test program is compiled and linked, its PCH donor included.
 # - The sanitizers' pointer checks (null, alignment, vptr, pointer overflow,
 #   object size) double the compile time of test sources, whose code is
