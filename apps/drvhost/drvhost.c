@@ -10,7 +10,6 @@
 #include <string.h>
 
 #include "zrds/ZrdsDriver.h"
-#include "zrds/ZrdsRecordsC.h"
 #include "drvhost_list.h"
 #include "drvhost_meta.h"
 #include "drvhost_query.h"
@@ -76,16 +75,6 @@ static int Arity(const char *command) {
 
 static void *Resolve(void *lib, const char *prefix, const char *operation) {
   return DrvhostResolve(lib, prefix, operation);
-}
-
-typedef ZRDS_STATUS (*InfoFn)(ZRDS_HDRV, uint16_t, struct ZRDSC_INFO *);
-
-/* A data server loads the cube information right after it opens a cube;
- * the driver finds objects by id or name only once they are loaded. */
-static int LoadCubeInfo(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection) {
-  static struct ZRDSC_INFO info;
-  InfoFn get = (InfoFn)Resolve(lib, prefix, "GetInfo");
-  return get && get(driver, connection, &info) == ZRDS_OK;
 }
 
 /* The driver's error on standard output, as the commands' output goes;
@@ -173,7 +162,7 @@ int main(int argc, char **argv) {
     vq_cli_wipe(password, sizeof password);
     if (connection != 0) {
       printf("connection %u\n", (unsigned)connection);
-      if (!LoadCubeInfo(lib, prefix, driver, connection)) status = 1;
+      if (!DrvhostLoadInfo(lib, prefix, driver, connection)) status = 1;
       for (int k = firstCommand; k < argc && status == 0; k += 1 + Arity(argv[k]))
         status = DrvhostMetaArity(argv[k]) >= 0   ? DrvhostMetaRun(lib, prefix, driver, connection, argv + k)
                  : DrvhostListArity(argv[k]) >= 0 ? DrvhostListRun(lib, prefix, driver, connection, argv + k)

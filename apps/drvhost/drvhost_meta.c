@@ -54,6 +54,12 @@ static int List(const struct Meta *m, const char *operation, ZRDS_ID *ids) {
   return count < META_MAX_IDS ? count : META_MAX_IDS;
 }
 
+int DrvhostLoadInfo(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection) {
+  static struct ZRDSC_INFO info;
+  InfoFn get = (InfoFn)DrvhostResolve(lib, prefix, "GetInfo");
+  return get && get(driver, connection, &info) == ZRDS_OK;
+}
+
 static int Info(const struct Meta *m) {
   InfoFn info = (InfoFn)MetaResolve(m, "GetInfo");
   struct ZRDSC_INFO i;

@@ -21,7 +21,6 @@
 #include "zrds/ZrdsRecordsC.h"
 #include "drvhost_meta.h"
 
-typedef ZRDS_STATUS (*InfoFn)(ZRDS_HDRV, uint16_t, struct ZRDSC_INFO *);
 typedef ZRDS_STATUS (*FindDimensionFn)(ZRDS_HDRV, uint16_t, const char *, struct ZRDSC_DIMENSION *);
 typedef ZRDS_STATUS (*FindCategoryFn)(ZRDS_HDRV, uint16_t, ZRDS_ID, const char *, struct ZRDSC_CATEGORY *);
 typedef ZRDS_STATUS (*VQueryFn)(ZRDS_HDRV, uint16_t, const ZRDS_ID *const *, struct ZRDSC_RESULT *);
@@ -161,17 +160,11 @@ static int ParseLists(const struct Query *q, const char *text, struct Lists *out
   return ok;
 }
 
-static int LoadInfo(const struct Query *q) {
-  InfoFn info = (InfoFn)QueryResolve(q, "GetInfo");
-  struct ZRDSC_INFO i;
-  return info && info(q->driver, q->connection, &i) == ZRDS_OK;
-}
-
 int DrvhostResolveList(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, const char *text,
                        ZRDS_ID *ids, int maximum) {
   static struct Lists lists;
   struct Query q = {lib, prefix, driver, connection};
-  if (!LoadInfo(&q) || !ParseLists(&q, text, &lists) || lists.count != 1 || lists.used > maximum) return 0;
+  if (!ParseLists(&q, text, &lists) || lists.count != 1 || lists.used > maximum) return 0;
   memcpy(ids, lists.ids, (size_t)lists.used * sizeof *ids);
   return 1;
 }
@@ -181,7 +174,7 @@ static int RunQuery(const struct Query *q, const char *text) {
   static struct ZRDSC_RESULT results[QUERY_MAX_CELLS];
   VQueryFn vquery = (VQueryFn)QueryResolve(q, "VQuery");
   GetErrorFn getError = (GetErrorFn)QueryResolve(q, "GetError");
-  if (!vquery || !getError || !LoadInfo(q) || !ParseLists(q, text, &lists)) return 1;
+  if (!vquery || !getError || !ParseLists(q, text, &lists)) return 1;
   const ZRDS_ID *axes[QUERY_MAX_LISTS + 1];
   unsigned long cells = 1;
   for (int k = 0; k < lists.count; ++k) {
@@ -224,7 +217,7 @@ static int RunZeroCheck(const struct Query *q, char **argv) {
   uint32_t options[4] = {0, strstr(argv[2], "empty") != NULL, 0, strstr(argv[2], "zero") != NULL};
   const char *ctx = strcmp(argv[3], "-") == 0 ? "" : argv[3];
   const char *r = strcmp(argv[4], "-") == 0 ? "" : argv[4], *c = strcmp(argv[5], "-") == 0 ? "" : argv[5];
-  if (!check || !LoadInfo(q) || !ParseLists(q, ctx, &context) || !ParseLists(q, r, &rows) ||
+  if (!check || !ParseLists(q, ctx, &context) || !ParseLists(q, r, &rows) ||
       !ParseLists(q, c, &columns))
     return 1;
   if (context.count > 1) {

@@ -1,5 +1,6 @@
-/* drvhost's cell commands over an open connection: a cell query of axis
- * lists and the zero check, with members named by their unique names. */
+/* drvhost's cell commands over an open connection whose cube information
+ * is loaded (DrvhostLoadInfo): a cell query of axis lists and the zero
+ * check, with members named by their unique names. */
 #ifndef DRVHOST_QUERY_H
 #define DRVHOST_QUERY_H
 
@@ -12,9 +13,8 @@ int DrvhostQueryArity(const char *command);
  * driver answers with a failure or a name is not found. */
 int DrvhostQueryRun(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, char **argv);
 
-/* Loads the cube information, then resolves one list of names (',' between
- * them, as the query lists) into ids ended by 0 in ids[maximum]; 0 when the
- * information does not load or a name is not found. */
+/* Resolves one list of names (',' between them, as the query lists) into
+ * ids ended by 0 in ids[maximum]; 0 when a name is not found. */
 int DrvhostResolveList(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, const char *text,
                        ZRDS_ID *ids, int maximum);
 
