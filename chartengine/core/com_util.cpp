@@ -23,14 +23,26 @@ constexpr const char *kTypeNames[MAXGRAPHTYPENAMES] = {
 };
 
 // The named type indexes must name the types they say.
-constexpr bool NamesType(INT16 index, std::string_view name) { return name == kTypeNames[index]; }
-static_assert(NamesType(vzcodes::kTypeArea, "Area") && NamesType(vzcodes::kTypeBars, "Bars") &&
-              NamesType(vzcodes::kTypeHArea, "HArea") && NamesType(vzcodes::kTypeHBars, "HBars") &&
-              NamesType(vzcodes::kTypeHLines, "HLines") && NamesType(vzcodes::kTypeLines, "Lines") &&
-              NamesType(vzcodes::kTypeMultPie, "MultPie") && NamesType(vzcodes::kTypePie, "Pie") &&
-              NamesType(vzcodes::kTypePieBar, "PieBar") && NamesType(vzcodes::kTypeRadar, "Radar") &&
-              NamesType(vzcodes::kTypeTable, "Table") && NamesType(vzcodes::kTypeText, "Text") &&
-              NamesType(vzcodes::kTypeURadarArea, "URadarArea"));
+struct NamedType {
+    INT16 index;
+    std::string_view name;
+};
+constexpr NamedType kNamedTypes[] = {
+    {vzcodes::kTypeArea, "Area"}, {vzcodes::kTypeBars, "Bars"}, {vzcodes::kTypeBubble, "Bubble"},
+    {vzcodes::kTypeGantt, "Gantt"}, {vzcodes::kTypeHArea, "HArea"}, {vzcodes::kTypeHBars, "HBars"},
+    {vzcodes::kTypeHBubble, "HBubble"}, {vzcodes::kTypeHHistogram, "HHistogram"}, {vzcodes::kTypeHLines, "HLines"},
+    {vzcodes::kTypeHScatter, "HScatter"}, {vzcodes::kTypeHistogram, "Histogram"}, {vzcodes::kTypeLines, "Lines"},
+    {vzcodes::kTypeMultPie, "MultPie"}, {vzcodes::kTypeOHLClose, "OHLClose"}, {vzcodes::kTypePie, "Pie"},
+    {vzcodes::kTypePieBar, "PieBar"}, {vzcodes::kTypePolar, "Polar"}, {vzcodes::kTypeRadar, "Radar"},
+    {vzcodes::kTypeScatter, "Scatter"}, {vzcodes::kTypeTable, "Table"}, {vzcodes::kTypeText, "Text"},
+    {vzcodes::kTypeURadarArea, "URadarArea"}, {vzcodes::kTypeJapaneseStock, "VJapaneseStock"}
+};
+constexpr bool TypesNamed() {
+    for (const NamedType &t : kNamedTypes)
+        if (t.name != kTypeNames[t.index]) return false;
+    return true;
+}
+static_assert(TypesNamed());
 
 constexpr const char *kHorizontalTypes[] = {"HArea",    "HBars",      "HBoxPlot",   "HContourPlot",
                                             "HScatter", "HHistogram", "HBubble",    "HLines"};

@@ -19,16 +19,26 @@ inline constexpr INT16 kAttrLineColor = 487;
 // Chart-type indexes: positions in the sorted table of type names.
 inline constexpr INT16 kTypeArea = 17;
 inline constexpr INT16 kTypeBars = 18;
+inline constexpr INT16 kTypeBubble = 21;
+inline constexpr INT16 kTypeGantt = 23;
 inline constexpr INT16 kTypeHArea = 24;
 inline constexpr INT16 kTypeHBars = 25;
+inline constexpr INT16 kTypeHBubble = 28;
+inline constexpr INT16 kTypeHHistogram = 30;
 inline constexpr INT16 kTypeHLines = 31;
+inline constexpr INT16 kTypeHScatter = 32;
+inline constexpr INT16 kTypeHistogram = 34;
 inline constexpr INT16 kTypeLines = 35;
 inline constexpr INT16 kTypeMultPie = 36;
+inline constexpr INT16 kTypeOHLClose = 37;
 inline constexpr INT16 kTypePie = 38;
 inline constexpr INT16 kTypePieBar = 39;
+inline constexpr INT16 kTypePolar = 40;
 inline constexpr INT16 kTypeRadar = 41;
+inline constexpr INT16 kTypeScatter = 42;
 inline constexpr INT16 kTypeTable = 44;
 inline constexpr INT16 kTypeText = 45;
 inline constexpr INT16 kTypeURadarArea = 46;
+inline constexpr INT16 kTypeJapaneseStock = 47;
 
 }  // namespace vzcodes

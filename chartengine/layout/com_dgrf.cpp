@@ -25,13 +25,7 @@ enum : INT16 {
     kObjX1Title = 293, kObjY1Title = 299, kObjY2Title = 305,
 };
 
-enum : INT16 {
-    kTypeArea = 17, kTypeBars = 18, kTypeHArea = 24, kTypeHBars = 25, kTypeHHistogram = 30,
-    kTypeHLines = 31, kTypeHistogram = 34, kTypeLines = 35, kTypeMultPie = 36, kTypePie = 38, kTypePolar = 40,
-    kTypeRadar = 41, kTypeTable = 44, kTypeText = 45, kTypeURadarArea = 46,
-};
-enum : INT16 { kTypeBubble = 21, kTypeHBubble = 28, kTypeHScatter = 32, kTypeScatter = 42 };
-enum : INT16 { kTypeGantt = 23, kTypeOHLClose = 37, kTypeJapaneseStock = 47 };
+using namespace vzcodes;  // the chart-type indexes
 
 // The drawers of the two-dimensional types; an entry stays empty until its
 // chart type's module fills it.

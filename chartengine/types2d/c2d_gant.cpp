@@ -17,7 +17,7 @@ namespace {
 constexpr size_t kTextBytes = 256;
 constexpr INT16 kBarObject = 286;
 using vzcodes::kNoDetect;
-constexpr INT16 kNoMemory = 8;
+using vzcodes::kOutOfMemory;
 constexpr INT16 kOutOfRange = 10;
 constexpr INT16 kSideBySide = 2;
 constexpr INT16 kVirtMin = -16383;
@@ -132,7 +132,7 @@ INT16 DoGanttBars(DrawEnvironment *env, Graph *graph, DataAccess *access, AxisSp
     if (!records || !boxes) {
         if (records) _FreePtr(records, "c2d_gant", __LINE__);
         if (boxes) _FreePtr(boxes, "c2d_gant", __LINE__);
-        return kNoMemory;
+        return kOutOfMemory;
     }
     const INT32 bottom = space->plotBox.bottom;
     for (INT16 s = 0; s < series; ++s) {

@@ -41,6 +41,12 @@ INT16 KindOf(DataAccess *access, INT16 absSeries) {
                : 0;
 }
 
+// Bar and area charts, whose series of riser kind 1 are keyed as points.
+bool BarsOrArea(INT16 type) {
+    using namespace vzcodes;
+    return type == kTypeBars || type == kTypeHBars || type == kTypeArea || type == kTypeHArea;
+}
+
 template <typename T>
 T *Entry(const VarArray<HandlePtr<T>> &a, INT32 i) {
     return i >= 0 && i < VarCount(a) ? static_cast<T *>(a.items[i]) : nullptr;
@@ -213,9 +219,7 @@ bool LegendEntryIsBoxOnly(Graph *graph, DataAccess *access, INT16 absSeries) {
     const INT16 type = graph->LObj.nTypeIndex;
     AccGraphInfoBits(type, &bits);
     const INT16 k = KindOf(access, absSeries);
-    using namespace vzcodes;
-    if (type == kTypeBars || type == kTypeHBars) return k != 1;
-    if (type == kTypeArea || type == kTypeHArea) return k != 1;
+    if (BarsOrArea(type)) return k != 1;
     if (!(bits & kPointLike)) {
         if (bits & kBarLike) return !(k != 0 && Unstacked(graph));
         return true;
@@ -233,9 +237,7 @@ INT16 BuildLegendEntries(Graph *graph, DataAccess *access, LegendClass *legend) 
         const INT16 s = bySeries ? AccSeriesCon2Abs(access, i) : 0;
         const INT16 k = KindOf(access, s);
         const bool points = Is2DScatterGraph(type) || Is2DBubbleGraph(type) || (Is2DLineGraph(type) && k == 0) ||
-                            ((type == vzcodes::kTypeBars || type == vzcodes::kTypeHBars || type == vzcodes::kTypeArea ||
-                              type == vzcodes::kTypeHArea) &&
-                             k == 1);
+                            (BarsOrArea(type) && k == 1);
         e.nShape = points ? GetQDRShape(graph, s) : 1;
         e.pFill = Entry(graph->LObj.colors, bySeries ? s : i);
         const VarArray<SerTextLook> &looks = graph->LObj.serTextLooks;

@@ -10,20 +10,7 @@
 
 #include "kx_vzsdk.h"
 
-#include "capi_files.h"
-
-static int passed, failed;
-
-static void check(int ok, const char *what, int line) {
-    if (ok) {
-        ++passed;
-    } else {
-        ++failed;
-        fprintf(stderr, "FAILED (line %d): %s\n", line, what);
-    }
-}
-
-#define CHECK(expr) check((expr) != 0, #expr, __LINE__)
+#include "capi_support.h"
 
 /* ---- Pie attributes ----------------------------------------------------- */
 

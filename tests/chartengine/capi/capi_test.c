@@ -8,22 +8,9 @@
 
 #include "kx_vzsdk.h"
 
-#include "capi_files.h"
+#include "capi_support.h"
 
 #define DATA_BYTES 5000
-
-static int passed, failed;
-
-static void check(int ok, const char *what) {
-    if (ok) {
-        ++passed;
-    } else {
-        ++failed;
-        fprintf(stderr, "FAILED: %s\n", what);
-    }
-}
-
-#define CHECK(expr) check((expr) != 0, #expr)
 
 static unsigned char data[DATA_BYTES];
 

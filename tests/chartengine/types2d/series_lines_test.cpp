@@ -23,7 +23,7 @@ using Pt = std::pair<INT32, INT32>;
 
 constexpr INT16 kConnected = 282, kConnectedBreak = 283, kStep = 284, kStepBreak = 285, kDataLine = 258,
                 kMarker = 259;
-                using vzcodes::kNoDetect;
+using vzcodes::kNoDetect;
 
 // The scripted points of every series (nullopt: the point does not exist)
 // and the slots the drawers asked for.
