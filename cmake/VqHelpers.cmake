@@ -14,6 +14,10 @@ function(vq_add_test label name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# The standard headers most sources include, in both precompiled headers.
+set(VQ_PCH_STANDARD_HEADERS <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <functional> <map> <memory> <new> <string> <utility> <vector>)
+
 # Parsing the test framework's headers cost each test source more than its
 # own code did: every test program shares one precompiled header of them and
 # of the standard headers tests use most, made once by a donor program.
@@ -28,10 +32,8 @@ function(_vq_test_pch name)
     target_link_libraries(vq_test_pch PRIVATE GTest::gtest GTest::gmock)
     set_target_properties(vq_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VQ_TEST_LIB_DIR})
     _vq_test_program(vq_test_pch)
-    target_precompile_headers(vq_test_pch PRIVATE
-      <gtest/gtest.h> <gmock/gmock.h>
-      <algorithm> <cstdint> <cstdio> <cstring> <filesystem> <fstream> <functional>
-      <map> <memory> <set> <sstream> <string> <string_view> <vector>)
+    target_precompile_headers(vq_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+      ${VQ_PCH_STANDARD_HEADERS} <filesystem> <fstream> <set> <sstream> <string_view>)
   endif()
   target_precompile_headers(${name} REUSE_FROM vq_test_pch)
 endfunction()
@@ -44,9 +46,7 @@ function(vq_product_pch)
     return()
   endif()
   add_library(vq_pch_donor STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  target_precompile_headers(vq_pch_donor PRIVATE
-    <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
-    <map> <memory> <new> <string> <utility> <vector>)
+  target_precompile_headers(vq_pch_donor PRIVATE ${VQ_PCH_STANDARD_HEADERS})
   _vq_targets_below(targets ${CMAKE_SOURCE_DIR})
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
