@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kHorizontalLabelLength = 30;
-[[maybe_unused]] constexpr int kTitleRecords = 5;
 // Title records of the two value axes.
 constexpr int kY1TitleRecord = 2;
 constexpr int kY2TitleRecord = 3;

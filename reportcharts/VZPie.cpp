@@ -45,7 +45,6 @@ constexpr INT16 kAttrGraphType = 484;
 // Object attributes.
 constexpr INT16 kAttrTextColor = 474;
 using vzcodes::kAttrLineColor;
-[[maybe_unused]] constexpr INT16 kAttrFontHeight = 498;
 
 // Title records: the series title's font stands in for the document's
 // default without a document; the data values' sizes the slice labels.

@@ -297,7 +297,6 @@ bool DumpLog() {
   return XpLogIsOpen();
 }
 
-
 }  // namespace
 
 // ---- Access --------------------------------------------------------------
