@@ -4,8 +4,9 @@ shown through zrconvert on small reports over the sample cube and checked
 against the cube file with Python's sqlite3:
 
 - a governing rank that keeps the top 3 of the 27 products: written with its
-  governed products hidden when it ranks again on every refresh, with none
-  hidden when it keeps its ranks (AutoReRank);
+  governed products hidden when it ranks again on every refresh (the total
+  row, a row like the others in reporter mode, taking one of the places),
+  with none hidden when it keeps its ranks (AutoReRank);
 - rows picked by hand from three regions become the children of the first
   one's region in explorer mode; the calculated row and the blank row go, the
   calculation among the measures stays;
@@ -42,16 +43,11 @@ def fixture(name, work, change=None):
     return path
 
 
-def convert(what, source, dest, lint=True):
-    """zrconvert to the other mode; the written report parsed, or None."""
-    if lint:
-        if not run_zrconvert(what, [ZRCONVERT, source, dest], dest):
-            return None
-    else:
-        p = subprocess.run([ZRCONVERT, source, dest], capture_output=True, text=True)
-        check(what, p.returncode == 0, "exit %d, %r" % (p.returncode, p.stderr))
-        if p.returncode != 0:
-            return None
+def convert(what, source, dest):
+    """zrconvert to the other mode; the written report parsed (digit-led
+    names made lintable), or None."""
+    if not run_zrconvert(what, [ZRCONVERT, source, dest], dest):
+        return None
     with open(dest, encoding="utf-8") as f:
         return ET.fromstring(lintable(f.read()))
 
@@ -158,7 +154,7 @@ def check_digit_names(work):
     """Which reports xmllint refuses: those with a 3-D bar chart or 80/20."""
     charts = os.path.join(DATA, "reports", "sales-charts.zrx")
     written = os.path.join(work, "charts-explorer.zrx")
-    if convert("3-D bar chart", charts, written, lint=False) is not None:
+    if convert("3-D bar chart", charts, written) is not None:
         with open(written, encoding="utf-8") as f:
             text = f.read()
         check("3-D bar chart written as <3DBar>", "<3DBar " in text and "<3DPoint " in text)
