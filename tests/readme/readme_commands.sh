@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs every host command line of the README's quick start against a build
-# and fails on the first that does not exit 0, so the examples stay true.
-# The README writes them indented, starting with "$b/", where b is the
-# program directory; their outputs go to out/ in a scratch directory.
+# Runs every host command line of the README's quick start and limits
+# against a build and counts those that do not exit 0, so the examples and
+# the limits they show stay true.
+# The README writes them indented by four blanks or more, starting with
+# "$b/", where b is the program directory; their outputs go to out/ in a
+# scratch directory.
 set -uo pipefail
 readme=$(realpath "$1")
 b=$(realpath "$2")
@@ -11,8 +13,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/out"
 cd "$work" || exit 1
 
-mapfile -t lines < <(awk '/^## /{inside = ($0 ~ /^## Quick start/)} inside' "$readme" |
-                     sed -n 's/^    \(\$b\/.*\)$/\1/p')
+mapfile -t lines < <(awk '/^## /{inside = ($0 ~ /^## (Quick start|Limits)/)} inside' "$readme" |
+                     sed -n 's/^ \{4,\}\(\$b\/.*\)$/\1/p')
 if [ ${#lines[@]} -eq 0 ]; then
   echo "no command lines found in the quick start of $readme" >&2
   exit 1
