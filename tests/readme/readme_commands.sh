@@ -30,5 +30,16 @@ for line in "${lines[@]}"; do
     failed=$((failed + 1))
   fi
 done
+# The program directory the README sends a reader to after ./run demo or
+# ./run test must be the one those presets build.
+root=$(dirname "$readme")
+rel=${b#"$root"/}
+case $rel in
+  build/ci/bin|build/release/bin)
+    if ! grep -q "\`$rel\` after" "$readme"; then
+      echo "FAILED: the README does not name $rel as the program directory" >&2
+      failed=$((failed + 1))
+    fi ;;
+esac
 echo "${#lines[@]} command lines, $failed failed"
 [ $failed -eq 0 ]
