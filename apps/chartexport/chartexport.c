@@ -42,8 +42,8 @@ static const char kHelp[] =
     "\n"
     "  -t, --type NAME        the chart type (default Bars): Bars, HBars, Lines, HLines,\n"
     "                         Area, HArea, Pie, MultPie, Scatter, HScatter, Bubble,\n"
-    "                         Gantt, OHLClose, VJapaneseStock, Polar, Radar,\n"
-    "                         URadarArea, 3D.Bars and the other 3D types\n"
+    "                         Gantt, OHLClose, Polar, Radar, URadarArea, 3D.Bars\n"
+    "                         and the other 3D types\n"
     "  -T, --title TEXT       the chart's title\n"
     "  -s, --size WxH         the image size (default 640x480; 1x1 to 8192x8192)\n"
     "      --labels           writes each point's value beside it\n"
@@ -86,7 +86,7 @@ static const char kHelp[] =
     "\n"
     "Exit status: 0 written, 1 the table cannot be read or the chart not drawn (the\n"
     "engine's status on standard error; some types, e.g. BoxPlot, Histogram, Table,\n"
-    "are not drawn by the engine), 2 usage error.\n"
+    "VJapaneseStock, are not drawn by the engine), 2 usage error.\n"
     "\n"
     "Environment:\n" VQ_CLI_HOME_HELP;
 
@@ -111,25 +111,55 @@ static long utf8_code_point(const unsigned char *text, size_t n) {
     return code;
 }
 
-/* Converts UTF-8 text in place to the engine's code page 1252. 0 with a
- * message naming WHERE (a file and line, or an option) when the text is not
- * UTF-8 or holds a character the code page has not. */
-static int to_code_page(char *text, const char *where) {
+/* The offset of the first byte of text (n bytes) that does not belong to
+ * well-formed UTF-8 text, n when all do. Overlong forms, surrogates, code
+ * points past U+10FFFF, cut sequences and NUL bytes are not text. */
+static size_t utf8_invalid_at(const unsigned char *text, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = text[i];
+        size_t length, k;
+        unsigned char low = 0x80, high = 0xBF; /* range of the second byte */
+        if (b == 0) return i;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) length = 2;
+        else if (b >= 0xE0 && b <= 0xEF) length = 3, low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+        else if (b >= 0xF0 && b <= 0xF4) length = 4, low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+        else return i;
+        if (length > n - i || text[i + 1] < low || text[i + 1] > high) return i;
+        for (k = 2; k < length; ++k)
+            if ((text[i + k] & 0xC0) != 0x80) return i;
+        i += length;
+    }
+    return n;
+}
+
+/* Converts UTF-8 text (n bytes, NUL-terminated after them) in place to the
+ * engine's code page 1252. 0 with a message naming WHERE (a file and line,
+ * or an option) when the text is not UTF-8 or holds a character the code
+ * page has not. */
+static int to_code_page(char *text, size_t n, const char *where) {
     static iconv_t convert = (iconv_t)-1;
     char out[MAX_LINE];
     char *in = text, *put = out;
-    size_t inLeft = strlen(text), outLeft = sizeof out - 1;
+    size_t inLeft = n, outLeft = sizeof out - 1;
+    const size_t bad = utf8_invalid_at((const unsigned char *)text, n);
+    if (bad < n) {
+        vq_cli_error(where, "not UTF-8 text (byte 0x%02X at byte %lu)", (unsigned)(unsigned char)text[bad],
+                     (unsigned long)bad + 1);
+        return 0;
+    }
     if (convert == (iconv_t)-1 && (convert = iconv_open("WINDOWS-1252", "UTF-8")) == (iconv_t)-1) {
         vq_cli_error(where, "no conversion from UTF-8 to code page 1252: %s", strerror(errno));
         return 0;
     }
     iconv(convert, NULL, NULL, NULL, NULL);
     if (iconv(convert, &in, &inLeft, &put, &outLeft) == (size_t)-1) {
-        const long code = utf8_code_point((const unsigned char *)in, inLeft);
-        if (errno == EILSEQ && code >= 0)
-            vq_cli_error(where, "the character U+%04lX cannot be drawn: the chart's text is code page 1252", code);
-        else
-            vq_cli_error(where, "not UTF-8 text (byte 0x%02X)", (unsigned)(unsigned char)*in);
+        vq_cli_error(where, "the character U+%04lX cannot be drawn: the chart's text is code page 1252",
+                     utf8_code_point((const unsigned char *)in, inLeft));
         return 0;
     }
     *put = '\0';
@@ -161,10 +191,27 @@ static int split(char *line, char **cells, int max) {
     return n;
 }
 
+/* The next line of f, without its end, into line (NUL-terminated; NUL
+ * bytes of the line kept) and its byte count into *n: 1, 0 at the end of
+ * the file, -1 when the line does not fit. */
+static int read_line(FILE *f, char *line, size_t size, size_t *n) {
+    int c;
+    *n = 0;
+    while ((c = getc(f)) != EOF && c != '\n') {
+        if (*n + 1 >= size) return -1;
+        line[(*n)++] = (char)c;
+    }
+    line[*n] = '\0';
+    return c != EOF || *n > 0;
+}
+
 static int read_table(const char *path, Table *t) {
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
     char line[MAX_LINE];
+    char *text;
     char *cells[MAX_GROUPS + 2];
-    int lineNo = 0, n, i;
+    int lineNo = 0, n, i, got;
+    size_t length;
     char where[4200];
     FILE *f = fopen(path, "r");
     if (!f) {
@@ -173,15 +220,17 @@ static int read_table(const char *path, Table *t) {
     }
     t->series = 0;
     t->groups = -1;
-    while (fgets(line, sizeof line, f)) {
+    while ((got = read_line(f, line, sizeof line, &length)) != 0) {
         ++lineNo;
         snprintf(where, sizeof where, "%s:%d", path, lineNo);
-        if (!strchr(line, '\n') && !feof(f)) {
+        if (got < 0) {
             vq_cli_error(where, "line too long");
             goto fail;
         }
-        if (!to_code_page(line, where)) goto fail;
-        n = split(line, cells, MAX_GROUPS + 2);
+        text = line;
+        if (lineNo == 1 && length >= 3 && memcmp(line, kByteOrderMark, 3) == 0) text += 3, length -= 3;
+        if (!to_code_page(text, length, where)) goto fail;
+        n = split(text, cells, MAX_GROUPS + 2);
         if (n == 1 && cells[0][0] == '\0') continue;
         if (n < 2 || n > MAX_GROUPS + 1) {
             vq_cli_error(where, "expected 1 to %d groups", MAX_GROUPS);
@@ -677,6 +726,10 @@ static int parse(int argc, char **argv, Options *o, Table *table) {
 
 /* ---- The chart ------------------------------------------------------- */
 
+/* The value items of a stock chart's point that hold its period's open and
+ * close. */
+enum { kOpenItem = 2, kCloseItem = 3 };
+
 /* Builds the chart of the table as the options ask; 0 on success, else
  * the exit status (the message written). */
 static int build(Graph *graph, GraphDataInfo *info, Table *table, const Options *o, INT16 *levelSizes) {
@@ -714,6 +767,13 @@ static int build(Graph *graph, GraphDataInfo *info, Table *table, const Options 
         if (status != 0)
             return vq_cli_error(NULL, "the engine did not draw the %s chart: status %d%s", type, status,
                                 status_text(status));
+        /* A candle needs its period's open and close besides high and low;
+         * the engine takes neither from a host's data, so it draws axes
+         * without a candle. */
+        if (strcmp(type, "VJapaneseStock") == 0 &&
+            (!GetDataPointFormat(graph, kOpenItem) || !GetDataPointFormat(graph, kCloseItem)))
+            return vq_cli_error(NULL, "the engine did not draw the %s chart: a candle needs each period's open and "
+                                "close, which the engine does not take from a table", type);
     }
     if (o->depthPercent >= 0) {
         INT16 on = 1, angle = (INT16)o->depthAngle, percent = (INT16)o->depthPercent;
@@ -784,7 +844,7 @@ int main(int argc, char **argv) {
     if (strlen(o.output) + 5 > sizeof gif) return vq_cli_usage_error("output name too long");
     if (strlen(table.title) >= sizeof title) return vq_cli_usage_error("title too long");
     strcpy(title, table.title);
-    if (!to_code_page(title, "--title")) return VQ_EXIT_USAGE;
+    if (!to_code_page(title, strlen(title), "--title")) return VQ_EXIT_USAGE;
     table.title = title;
     snprintf(gif, sizeof gif, "%s.gif", o.output);
     snprintf(bmp, sizeof bmp, "%s.bmp", o.output);

@@ -14,7 +14,6 @@ using namespace vzattr;
 
 namespace {
 
-constexpr INT16 kTextChartType = 43;
 constexpr INT16 kBubbleType = 21;
 constexpr INT16 kAnySeries = -3;
 constexpr INT16 kNoObject = vzcodes::kNoDetect;
@@ -85,9 +84,12 @@ INT16 *SeriesWordPtr(Graph *graph, INT16 series, int word) {
     return reinterpret_cast<INT16 *>(&graph->DLObj.serDepLook.items[series]) + word;
 }
 
+// A text chart's series run to its colour ramp; the ramp may be set longer
+// than the records, so a series past the last record is never legal.
 INT32 SeriesCount(Graph *graph) {
-    if (graph->LObj.nTypeIndex == kTextChartType) return graph->attr.l6019[1];
-    return SeriesRecordCount(graph);
+    const INT32 records = SeriesRecordCount(graph);
+    if (IsGraphATextChart(graph)) return std::min<INT32>(graph->attr.l6019[1], records);
+    return records;
 }
 
 // The axis a scale code addresses: X, first and second value axis.

@@ -184,15 +184,38 @@ with tempfile.TemporaryDirectory() as tmp:
         check("not the mis-decoded bytes", misread[0] > umlaut[0] + 3, (misread, umlaut))
     else:
         check("label extents", False, (umlaut, plain_u, misread))
-    for name, data, message in (("cjk", "\t\u65e5\u672c\nSales\t1\n".encode("utf-8"), "U+65E5"),
-                                ("latin1", b"\t\xdcbersicht\nSales\t1\n", "not UTF-8")):
+    # Text that is not UTF-8 is refused as such, with its line and the
+    # first byte that is not; a character code page 1252 lacks is named.
+    NOT_UTF8 = "not UTF-8 text (byte "
+    for name, data, line, message in (
+            ("cjk", "\t\u65e5\u672c\nSales\t1\n".encode("utf-8"), 1, "U+65E5 cannot be drawn"),
+            ("latin1", b"\t\xdcbersicht\nSales\t1\n", 1, NOT_UTF8 + "0xDC at byte 2)"),
+            ("overlong", b"\tQ1\nS\xc1\x81\t1\n", 2, NOT_UTF8 + "0xC1 at byte 2)"),
+            ("overlong3", b"\tQ1\nS\t1\nT\xe0\x81\x81\t2\n", 3, NOT_UTF8 + "0xE0 at byte 2)"),
+            ("overlong4", b"\tQ1\nS\xf0\x80\x81\x81\t1\n", 2, NOT_UTF8 + "0xF0 at byte 2)"),
+            ("nul", b"\tQ1\nS\x00x\t1\n", 2, NOT_UTF8 + "0x00 at byte 2)"),
+            ("nul_at_end", b"\tQ1\nS\t1\x00", 2, NOT_UTF8 + "0x00 at byte 4)"),
+            ("surrogate", b"\tQ1\nS\xed\xa0\x80\t1\n", 2, NOT_UTF8 + "0xED at byte 2)"),
+            ("past_unicode", b"\tQ1\nS\xf4\x90\x80\x80\t1\n", 2, NOT_UTF8 + "0xF4 at byte 2)"),
+            ("cut", b"\tQ1\nS\xc3\t1\n", 2, NOT_UTF8 + "0xC3 at byte 2)"),
+            ("cut_at_end", b"\tQ1\nS\t1\xe2\x82", 2, NOT_UTF8 + "0xE2 at byte 4)"),
+            ("continuation", b"\tQ1\n\x80S\t1\n", 2, NOT_UTF8 + "0x80 at byte 1)"),
+            ("mark_later", "\tQ1\n\ufeffS\t1\n".encode("utf-8"), 2, "U+FEFF cannot be drawn")):
         table = os.path.join(tmp, name + ".tsv")
         with open(table, "wb") as f:
             f.write(data)
         rc, _, err = run(table, os.path.join(tmp, name))
-        check("refused " + name, rc == 1 and err.startswith("chartexport: " + table + ":1: ") and message in err,
-              "exit %d: %r" % (rc, err))
+        check("refused " + name, rc == 1 and err.startswith("chartexport: %s:%d: " % (table, line)) and
+              message in err and err.count("\n") == 1, "exit %d: %r" % (rc, err))
         check("refused %s writes nothing" % name, not os.path.exists(os.path.join(tmp, name + ".gif")))
+    # A byte-order mark ahead of the table is no part of its first label.
+    with open(TABLE, "rb") as f:
+        plain_table = f.read()
+    marked = os.path.join(tmp, "marked.tsv")
+    with open(marked, "wb") as f:
+        f.write(b"\xef\xbb\xbf" + plain_table)
+    unmarked, with_mark = export(tmp, "unmarked", "--type", "Bars"), export(tmp, "marked", "--type", "Bars", table=marked)
+    check("a byte-order mark is skipped", with_mark is not None and with_mark == unmarked)
     rc, _, err = run("--title", "\u65e5", TABLE, os.path.join(tmp, "title"))
     check("refused title", rc == 2 and "--title" in err and "U+65E5" in err, "exit %d: %r" % (rc, err))
 
@@ -202,6 +225,12 @@ with tempfile.TemporaryDirectory() as tmp:
         check(kind + " not drawn", rc == 1 and "did not draw the %s chart: status" % kind in err,
               "exit %d: %r" % (rc, err))
         check(kind + " writes nothing", not os.path.exists(os.path.join(tmp, kind + ".gif")))
+    # Nor does it draw a candle: a candle needs each period's open and
+    # close, which no table gives the engine.
+    rc, _, err = run("--type", "VJapaneseStock", TABLE, os.path.join(tmp, "candles"))
+    check("VJapaneseStock not drawn", rc == 1 and "did not draw the VJapaneseStock chart: a candle needs" in err,
+          "exit %d: %r" % (rc, err))
+    check("VJapaneseStock writes nothing", not os.path.exists(os.path.join(tmp, "candles.gif")))
 for f in failures:
     print(f)
 print("%d failures" % len(failures))

@@ -1,7 +1,7 @@
 /* A host of the chart engine that knows only the public header: the pie
- * class's attribute procedures, and chart files that must round trip a
- * host's own graphs (look settings, and data, titles and labels kept in the
- * cell store). */
+ * class's attribute procedures, chart files that must round trip a host's
+ * own graphs (look settings, and data, titles and labels kept in the cell
+ * store), and per-series settings that name series past the records. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
@@ -249,11 +249,73 @@ done:
     FreeGraphPtr(graph);
 }
 
+/* ---- Per-series settings past the records ------------------------------- */
+
+/* A graph of three series bound to its data by a dry run (which makes the
+ * per-series records), then turned into the preset's type. */
+static Graph *bound_graph(INT16 family, INT16 entry) {
+    Graph *graph = AllocGraphPtr();
+    DrawEnvironment *env = AllocDrawEnvPtr(NULL, 0);
+    GraphDataInfo info;
+    Rect32 dest = {0, 0, 199, 149};
+    if (!graph || !env) {
+        FreeDrawEnvPtr(env);
+        FreeGraphPtr(graph);
+        return NULL;
+    }
+    host_info(&info, 0, 1);
+    info.nRows = 3;
+    SetGraphDataInfo(graph, &info);
+    DESetDestRect(env, &dest);
+    DryRunTheGraph(env, graph, 1, 1, 0);
+    FreeDrawEnvPtr(env);
+    if (SetGraphPresetType(graph, family, entry) != 1) {
+        FreeGraphPtr(graph);
+        return NULL;
+    }
+    return graph;
+}
+
+/* A colour ramp (448) longer than the series records does not make a series
+ * past the records legal: a per-series setting (97, the series line; 45 for
+ * all series at once) names only series that have a record. The text chart
+ * (type 45) takes its series range from the ramp, within the records. */
+static void test_series_settings_past_the_records(void) {
+    static const struct {
+        INT16 family, entry, type, ramp, series;
+        int kept; /* whether a setting of that series is kept */
+    } cases[] = {
+        {5, 1, 43, 30000, 20000, 0}, /* SpecMapCell: the records rule */
+        {5, 1, 43, 30000, 2, 1},
+        {7, 0, 45, 30000, 20000, 0}, /* Text: the ramp, within the records */
+        {7, 0, 45, 30000, 2, 1},
+        {7, 0, 45, 2, 1, 1},
+        {7, 0, 45, 2, 2, 0},         /* a record, but past the ramp */
+        {2, 0, 18, 30000, 3, 0},     /* Bars */
+    };
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        Graph *graph = bound_graph(cases[i].family, cases[i].entry);
+        INT16 ramp = cases[i].ramp, on = 1, back = -7, all[2] = {-11, 9};
+        char what[96];
+        snprintf(what, sizeof what, "type %d, ramp %d, series %d", cases[i].type, ramp, cases[i].series);
+        check(graph != NULL && GetGraphTypeIndex(graph) == cases[i].type, what, __LINE__);
+        if (!graph) continue;
+        check(SetGraphAttr(graph, 1, 9999, -3, -3, 448, &ramp) == 1, what, __LINE__);
+        check(SetBarAttr(graph, cases[i].series, -3, 9999, 97, &on) == 1, what, __LINE__);
+        check(GetBarAttr(graph, cases[i].series, -3, 9999, 97, &back) == 1, what, __LINE__);
+        check(cases[i].kept ? back == 1 : back == -7, what, __LINE__);
+        check(SetBarAttr(graph, -3, -3, 9999, 45, all) == 1, what, __LINE__);
+        FreeGraphPtr(graph);
+    }
+}
+
 int main(void) {
     const char *names[] = {"made.tgf", "renewed.tgf", "loaded.tgf", "clone.tgf", "sheet.tgf",
                            "sheet_again.tgf", "sheet_clone.tgf", "host.tgf"};
     size_t i;
     test_pie_attributes();
+    test_series_settings_past_the_records();
     if (!mkdtemp(dir)) {
         fprintf(stderr, "no scratch directory\n");
         return 1;
