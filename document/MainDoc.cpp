@@ -378,7 +378,8 @@ void CMainDoc::LoadReport(const char *path) {
   } catch (...) {
     ThrowFormatted(kZrxInvalidError, m_strFilePath);
   }
-  if (!parsed || xml.HasError() || HasUnclosedElement(xml.GetRoot())) ThrowFormatted(kZrxInvalidError, m_strFilePath);
+  if (!parsed || xml.HasError() || HasUnclosedElement(xml.GetRoot()) || xml.HasDataAfterRoot())
+    ThrowFormatted(kZrxInvalidError, m_strFilePath);
 
   CXMLElement *pRoot = xml.GetRoot();
   if (!pRoot || pRoot->GetType() != XML_NODE_DECLARATION) ThrowFormatted(kZrxSectionError, m_strFilePath, "<?xml>");

@@ -234,6 +234,11 @@ public:
   const CXMLString &GetErrorName() const { return m_errorName; }
   CXMLPosition GetErrorStart() const { return m_errorStart; }
   CXMLPosition GetErrorPosition() const { return m_errorCurrent; }
+  // The last parse found more after the declaration's first element than
+  // blanks, comments and processing instructions (text, a further element,
+  // an end tag): the parse drops it, a reader that wants one whole
+  // document can refuse it.
+  bool HasDataAfterRoot() const { return m_bDataAfterRoot; }
 
 private:
   friend class CXMLParser;
@@ -252,6 +257,7 @@ private:
   int m_nIndentStep = 2;
   DWORD m_dwFlags = XML_FLAG_FOLD_TEXT;
   bool m_bError = false;
+  bool m_bDataAfterRoot = false;
   CXMLPosition m_errorStart;
   CXMLPosition m_errorCurrent;
   CXMLString m_errorName;

@@ -106,6 +106,7 @@ private:
   bool ParseAttributes(CXMLElement &node, string_view rest);
   bool AddAttribute(CXMLElement &node, string_view name, string_view value);
   void FoldText(CXMLElement &node, CXMLElement &child);
+  void NoteAfterRoot(CXMLElement &declaration, const CXMLElement &child);
   static CXMLElement &Fresh(CXMLElement &scratch, CXMLElement &parent, int type);
   CXMLArena *ArenaOf(const CXMLElement &node) const { return node.m_bInArena ? m_pArena : nullptr; }
   void Keep(const CXMLElement &node, CXMLString &field, string_view text);
@@ -129,6 +130,7 @@ BOOL CXMLElement::Parse(const CXMLPosition &start, CXMLTextSource &source) {
 BOOL CXMLParser::ParseDocument(CXMLDocument &doc) {
   doc.ClearError();
   doc.DeleteNodes();
+  doc.m_bDataAfterRoot = false;
   const CXMLPosition origin;
   doc.m_pRoot = CXMLElement::CreateNode(nullptr, XML_NODE_DECLARATION, &doc);
   if (!doc.m_pRoot) {
@@ -281,6 +283,8 @@ BOOL CXMLParser::ParseChild(CXMLElement &node, bool fold, int depth) {
     return FALSE;
   }
   node.m_current = child->m_current;
+  if (node.m_pDocument && &node == node.m_pDocument->m_pRoot && node.m_type == XML_NODE_DECLARATION)
+    NoteAfterRoot(node, *child);
   if (child == &m_text) {
     FoldText(node, m_text);
   } else if (child == &m_endTag) {
@@ -295,6 +299,21 @@ BOOL CXMLParser::ParseChild(CXMLElement &node, bool fold, int depth) {
     node.m_bComplete = true;
   }
   return TRUE;
+}
+
+// A document holds one element: after it only blanks, comments and
+// processing instructions may follow the declaration's first element.
+void CXMLParser::NoteAfterRoot(CXMLElement &declaration, const CXMLElement &child) {
+  bool rootSeen = false;
+  for (const CXMLElement *c = declaration.GetFirstChild(); c && !rootSeen; c = c->GetNextSibling())
+    rootSeen = c != &child && c->GetType() == XML_NODE_ELEMENT;
+  if (!rootSeen)
+    return;
+  const int type = child.GetType();
+  const bool allowed = child.m_bBlankText || type == XML_NODE_COMMENT ||
+                       (type == XML_NODE_DECLARATION && &child != &m_endTag);
+  if (!allowed)
+    declaration.m_pDocument->m_bDataAfterRoot = true;
 }
 
 // The last non-blank text child wins.

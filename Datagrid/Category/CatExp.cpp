@@ -299,6 +299,9 @@ private:
           Byte(BC_BRACKET_END);
         }
         Byte(opcode == BC_PCT_BASE ? BC_PCT_BASE_END : opcode == BC_ACC_PCT_BASE ? BC_ACC_PCT_BASE_END : BC_GROWTH_END);
+        // The whole stands as one operand of the chain it begins, so that
+        // an operator after it follows it.
+        ++counter;
         break;
       }
       case BC_INTERSECT:
@@ -327,9 +330,16 @@ private:
 
 // ---- writing ---------------------------------------------------------------------
 
-BOOL IsBracketOp(const CXMLElement *op) {
-  const char *code = CodeOf(op);
-  return code && (!std::strcmp(code, "p") || !std::strcmp(code, "P") || !std::strcmp(code, "t"));
+// Copies of from's elements appended to `to`, in order.
+void CopyChildren(const CXMLElement *from, CXMLElement *to) {
+  for (CXMLElement *c = FirstElement(from); c; c = NextElement(c)) to->AddChild(c->GetName().GetString())->CopyFrom(*c);
+}
+
+bool IsArithmetic(const char *code) {
+  static const char *const kArithmetic[] = {"+", "-", "*", "/", "M", "m", "^", "%"};
+  for (const char *a : kArithmetic)
+    if (code && std::strcmp(code, a) == 0) return true;
+  return false;
 }
 
 class Writer {
@@ -355,16 +365,30 @@ public:
   }
 
 private:
-  bool HasCode() const { return CodeOf(m_n) != nullptr; }
+  // An open percent of base, accumulated percent of base or growth: each
+  // of its operands must end up as one child of `op`.
+  struct Bracket {
+    CXMLElement *op;
+    CXMLElement *resume;  // the Op whose operands it joined, or null
+    CXMLElement *mark;    // op's last child before the current operand
+  };
 
-  // Closing the current Op: the next Op is a sibling of it; inside a
-  // bracketed operator (p, P, t) the operator stays current, so its later
-  // operands land in it rather than in a sibling that would be dropped.
-  void Close(bool force) {
-    if (!force && IsBracketOp(m_n)) return;
+  bool HasCode() const { return CodeOf(m_n) != nullptr; }
+  bool IsOpenBracket(const CXMLElement *e) const { return !m_brackets.empty() && m_brackets.back().op == e; }
+
+  // An Op takes one Code: an Op that has one already gets the new one on a
+  // new child.
+  void SetCode(const char *symbol) {
+    if (HasCode()) m_n = m_n->AddChild("Op");
+    m_n->SetAttribute("Code", symbol);
+  }
+
+  // The next Op is a new sibling; an open bracket stays current, as its
+  // later operands belong to it.
+  void Close() {
+    if (IsOpenBracket(m_n)) return;
     m_lastClosed = m_n;
-    CXMLElement *parent = m_n->GetParent();
-    m_n = !force && IsBracketOp(parent) ? parent : parent->AddChild("Op");
+    m_n = m_n->GetParent()->AddChild("Op");
   }
 
   void Ref(DWORD id) {
@@ -376,17 +400,78 @@ private:
   // is one nested reference alone.
   void MaybeNest(const BYTE *p, int subAt, int n) {
     if (subAt >= n || p[subAt] == BC_CLASS_LIST) return;
-    int refs = 0;
-    bool startsWithRef = subAt + 1 < n && p[subAt + 1] == BC_NESTED;
-    for (int at = subAt + 1; at < n;) {
-      int size = GetItemOperandSize(p, at, n);
-      if (size < 0) break;
-      BYTE op = p[at];
-      if (op == BC_RANK_END || op == BC_ACCUM_END || op == BC_BRACKET_END) break;
-      if (op == BC_NESTED) ++refs;
-      at += 1 + size;
+    const int after = subAt + 6;
+    const bool single = subAt + 1 < n && p[subAt + 1] == BC_NESTED && after < n &&
+                        (p[after] == BC_RANK_END || p[after] == BC_ACCUM_END || p[after] == BC_BRACKET_END);
+    if (!single) m_n = m_n->AddChild("Op");
+  }
+
+  void OpenBracket(const char *symbol) {
+    CXMLElement *resume = nullptr;
+    // Operands written already: the bracket is one more operand of their Op.
+    if (HasCode() || FirstElement(m_n)) {
+      resume = m_n;
+      m_n = m_n->AddChild("Op");
     }
-    if (!startsWithRef || refs >= 2) m_n = m_n->AddChild("Op");
+    m_n->SetAttribute("Code", symbol);
+    m_brackets.push_back({m_n, resume, nullptr});
+    m_lastClosed = nullptr;
+  }
+
+  void BeginOperand() {
+    Bracket &b = m_brackets.back();
+    if (m_n != b.op) EndOperand();
+    b.mark = b.op->GetLastChild();
+    m_lastClosed = nullptr;
+  }
+
+  // What one bracketed operand left behind becomes one child of the
+  // bracket: Ops left without a Code go (their operands stay), and a chain
+  // of several Ops is folded, each Op taking the one before as its first
+  // operand, which reads back as the same chain.
+  void EndOperand() {
+    Bracket &b = m_brackets.back();
+    std::vector<CXMLElement *> items;
+    for (CXMLElement *e = b.mark ? NextElement(b.mark) : FirstElement(b.op); e; e = NextElement(e))
+      items.push_back(e);
+    std::vector<CXMLElement *> kept;
+    for (CXMLElement *e : items) {
+      if (!IsElement(e, "Op") || CodeOf(e)) {
+        kept.push_back(e);
+      } else if (items.size() == 1) {
+        CopyChildren(e, b.op);
+        b.op->RemoveChild(e);
+      } else if (!FirstElement(e)) {
+        b.op->RemoveChild(e);
+      } else {
+        kept.push_back(e);
+      }
+    }
+    bool chain = kept.size() > 1 && IsElement(kept[0], "Op") && CodeOf(kept[0]);
+    for (size_t i = 1; chain && i < kept.size(); ++i)
+      chain = IsElement(kept[i], "Op") && IsArithmetic(CodeOf(kept[i]));
+    if (chain) {
+      CXMLElement *folded = kept[0];
+      for (size_t i = 1; i < kept.size(); ++i) {
+        CXMLElement *op = b.op->AddChild("Op");
+        op->SetAttribute("Code", CodeOf(kept[i]));
+        op->AddChild("Op")->CopyFrom(*folded);
+        CopyChildren(kept[i], op);
+        b.op->RemoveChild(folded);
+        b.op->RemoveChild(kept[i]);
+        folded = op;
+      }
+    }
+    m_n = b.op;
+    m_lastClosed = nullptr;
+  }
+
+  void CloseBracket() {
+    Bracket b = m_brackets.back();
+    if (m_n != b.op) EndOperand();
+    m_brackets.pop_back();
+    m_lastClosed = b.op;
+    m_n = b.resume ? b.resume : b.op->GetParent()->AddChild("Op");
   }
 
   void Nested(const CZRByteStream &stream, int at) {
@@ -407,10 +492,13 @@ private:
     Writer(m_names, m_parent, m_path).Write(*nested);
   }
 
-  static bool IsWithin(const CXMLElement *e, const CXMLElement *root) {
-    for (; e != nullptr; e = e->GetParent())
-      if (e == root) return true;
-    return false;
+  // The operator continues the chain of the Op closed just before N.
+  bool Continues(const char *symbol) const {
+    const char *last = CodeOf(m_lastClosed);
+    if (!last || std::strcmp(last, symbol) != 0) return false;
+    CXMLElement *before = nullptr;
+    for (CXMLElement *e = FirstElement(m_n->GetParent()); e && e != m_n; e = NextElement(e)) before = e;
+    return before == m_lastClosed;
   }
 
   void Walk(const CZRByteStream &stream) {
@@ -424,12 +512,9 @@ private:
       switch (op) {
         case BC_IDLIST: {
           DWORD count = ReadU32(p + at + 1);
-          if (count > 1) {
-            if (HasCode()) m_n = m_n->AddChild("Op");
-            m_n->SetAttribute("Code", "intersection");
-          }
+          if (count > 1) SetCode("intersection");
           for (DWORD k = 0; k < count; ++k) Ref(ReadU32(p + at + 5 + 4 * k));
-          if (m_class == BC_CLASS_LIST || HasCode()) Close(false);
+          if (m_class == BC_CLASS_LIST || HasCode()) Close();
           break;
         }
         case BC_CONST: {
@@ -440,44 +525,46 @@ private:
         case BC_ADD: case BC_SUB: case BC_MUL: case BC_DIV: case BC_MAX: case BC_MIN: case BC_POW:
         case BC_AVG_SEP: case BC_PERCENT: {
           const char *symbol = SymbolOf(op);
-          const char *last = CodeOf(m_lastClosed);
-          // An Op that lies among the operands being moved cannot take them:
-          // copying an element into its own subtree never ends.
-          if (last && std::strcmp(last, symbol) == 0 && !IsWithin(m_lastClosed, m_n)) {
-            for (CXMLElement *child = FirstElement(m_n); child; child = NextElement(child))
-              m_lastClosed->AddChild(child->GetName().GetString())->CopyFrom(*child);
+          if (Continues(symbol)) {
+            CopyChildren(m_n, m_lastClosed);
             m_n->DeleteChildren();
           } else {
-            m_n->SetAttribute("Code", symbol);
-            Close(false);
+            SetCode(symbol);
+            Close();
           }
           break;
         }
         case BC_RANK:
         case BC_ACCUM:
-        case BC_BRACKET:
           if (op == BC_RANK) {
-            m_n->SetAttribute("Code", "rank");
+            SetCode("rank");
             m_n->SetAttribute("RankId", unsigned(ReadU32(p + at + 1)));
-          } else if (op == BC_ACCUM) {
-            m_n->SetAttribute("Code", "A");
+          } else {
+            SetCode("A");
           }
           MaybeNest(p, at + 5, n);
           break;
-        case BC_PCT_BASE: m_n->SetAttribute("Code", "p"); break;
-        case BC_ACC_PCT_BASE: m_n->SetAttribute("Code", "P"); break;
-        case BC_GROWTH: m_n->SetAttribute("Code", "t"); break;
+        case BC_BRACKET:
+          if (!m_brackets.empty()) BeginOperand();
+          MaybeNest(p, at + 5, n);
+          break;
+        case BC_BRACKET_END:
+          if (!m_brackets.empty()) EndOperand();
+          break;
+        case BC_PCT_BASE: OpenBracket("p"); break;
+        case BC_ACC_PCT_BASE: OpenBracket("P"); break;
+        case BC_GROWTH: OpenBracket("t"); break;
         case BC_RANK_END: case BC_ACCUM_END:
-          if (HasCode()) Close(false);
+          if (HasCode()) Close();
           break;
         case BC_PCT_BASE_END: case BC_ACC_PCT_BASE_END: case BC_GROWTH_END:
-          if (HasCode()) Close(true);
+          if (!m_brackets.empty()) CloseBracket();
           break;
         case BC_GROUP: {
-          m_n->SetAttribute("Code", "G");
+          SetCode("G");
           DWORD count = ReadU32(p + at + 1);
           for (DWORD k = 0; k < count; ++k) Ref(ReadU32(p + at + 5 + 4 * k));
-          Close(false);
+          Close();
           break;
         }
         case BC_NESTED: Nested(stream, at); break;
@@ -492,7 +579,7 @@ private:
           }
           Finish();
           return;
-        case BC_AVG_BEGIN: case BC_AVG_END: case BC_BRACKET_END: case BC_NEG: case BC_SHARE_OF: case BC_EXPANDED:
+        case BC_AVG_BEGIN: case BC_AVG_END: case BC_NEG: case BC_SHARE_OF: case BC_EXPANDED:
           break;
         default:  // not an opcode of the language: the walk ends
           Finish();
@@ -505,6 +592,7 @@ private:
 
   // An Op left without a Code holds nothing that reads back.
   void Finish() {
+    while (!m_brackets.empty()) CloseBracket();
     if (m_n && !HasCode()) m_n->GetParent()->RemoveChild(m_n);
     m_n = nullptr;
   }
@@ -516,6 +604,7 @@ private:
   BYTE m_class = 0;
   CXMLElement *m_n = nullptr;
   CXMLElement *m_lastClosed = nullptr;
+  std::vector<Bracket> m_brackets;
 };
 
 }  // namespace

@@ -75,6 +75,25 @@ TEST(CatExp, ExpressionsRoundTripThroughDataPool) {
        "intersection(" + A + " " + B + " )+(" + C + " )"},
       {"accumulate of a nested calculation", &r.Make(Cat({{6, 18}, U32(6), {3}, BoundReport::Ref(sum), {19, 255}})),
        "A(T" + std::to_string(sum.GetStream()->GetSerialId()) + " )"},
+      // A bracketed operand holding a whole chain stays one operand.
+      {"a sum of three as a percent of base's operand",
+       &r.Make(Cat({{6, 20, 16}, U32(18), {3}, BoundReport::Ref(ea), BoundReport::Ref(eb), {3}, BoundReport::Ref(ec),
+                    {3, 17, 16}, U32(10), {1}, OneId(b), {17, 21, 255}})),
+       "p(Op " + B + " )"},
+      {"a sum less one as a growth's second operand",
+       &r.Make(Cat({{6, 30, 16}, U32(10), {1}, OneId(b), {17, 16}, U32(18), {3}, BoundReport::Ref(ea),
+                    BoundReport::Ref(eb), {3}, BoundReport::Ref(ec), {4, 17, 31, 255}})),
+       "t(" + B + " Op )"},
+      // A percent of base as an operand of a sum, before and after the other
+      // operand (class 3: the reader takes the class of the last Op).
+      {"a sum after a percent of base",
+       &r.Make(Cat({{3, 20, 16}, U32(10), {1}, OneId(a), {17, 16}, U32(10), {1}, OneId(b), {17, 21},
+                    BoundReport::Ref(ec), {3, 255}})),
+       "p(" + A + " " + B + " )+(" + C + " )"},
+      {"a sum around a percent of base",
+       &r.Make(Cat({{3}, BoundReport::Ref(ec), {22, 16}, U32(18), {3}, BoundReport::Ref(ea), BoundReport::Ref(eb), {3},
+                    BoundReport::Ref(ec), {3, 17, 16}, U32(10), {1}, OneId(b), {17, 23, 3, 255}})),
+       "+(" + C + " Op )"},
   };
   CZRCategoryExpression &single = r.Single(CategoryId("Channels", "Online"));
 

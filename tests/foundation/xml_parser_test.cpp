@@ -140,6 +140,48 @@ TEST(XMLParser, ToleratedForms) {
   EXPECT_EQ(TextOf(bare.FindElement("P")), "text");
 }
 
+// The parse keeps what follows the declaration's first element as it
+// always did, yet says when that was more than blanks, comments and
+// processing instructions, so that a reader of one whole document can
+// refuse it.
+TEST(XMLParser, SaysWhenDataFollowsTheFirstElement) {
+  struct Case {
+    const char *name;
+    std::string after;
+    bool parses, flagged;
+  } cases[] = {
+      {"nothing", "", true, false},
+      {"blanks and line ends", " \n\t\r\n ", true, false},
+      {"a comment", "\n<!-- saved -->\n", true, false},
+      {"a processing instruction", "<?note x='1'?>", true, false},
+      {"text", "junk", true, true},
+      {"text after blanks", "\n  junk\n", true, true},
+      {"a second document", "<Document/>", true, true},
+      {"the declaration's end tag", "</xml>", true, true},
+      {"the declaration's end tag and more", "</xml>junk", true, true},
+      {"binary bytes", "\x01\x02\xff\xfe", true, true},
+      {"a CDATA section", "<![CDATA[x]]>", true, true},
+      {"a markup declaration", "<!DOCTYPE x>", true, true},
+      {"a stray end tag (an error already)", "</Other>", false, false},
+  };
+  for (const Case &c : cases) {
+    for (DWORD flags : {DWORD{XML_FLAG_FOLD_TEXT}, DWORD{0}}) {
+      CXMLDocument doc;
+      doc.SetFlags(flags);
+      EXPECT_EQ(bool(ParseText(doc, kDecl + "\n<Document><A/></Document>" + c.after)), c.parses) << c.name;
+      if (!c.parses) continue;
+      EXPECT_EQ(doc.HasDataAfterRoot(), c.flagged) << c.name << " flags " << flags;
+      EXPECT_NE(doc.FindElement("Document.A"), nullptr) << c.name;
+    }
+  }
+  // Before the first element nothing counts, and a new parse starts afresh.
+  CXMLDocument doc;
+  ASSERT_TRUE(ParseText(doc, kDecl + "<!-- a -->\n<A/>junk"));
+  EXPECT_TRUE(doc.HasDataAfterRoot());
+  ASSERT_TRUE(ParseText(doc, kDecl + "<!-- a -->\n<A/>\n"));
+  EXPECT_FALSE(doc.HasDataAfterRoot());
+}
+
 // Only the declaration holds what follows it. A processing instruction
 // inside an element holds nothing, in either form and also when the data
 // ends early, and the "?>" it is written with reads back the same.

@@ -3,9 +3,12 @@
 // themselves, multiples of 7 to nothing); what was read is then flattened,
 // its ids collected, and written back under a fresh DataPool through the
 // dummy pass. Bad elements must fail alone, and nothing may crash, leak,
-// overrun or hang.
+// overrun or hang. What was written must be XML (no attribute twice on one
+// element) and read back into expressions that write the same text again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "CategoryExpression.h"
@@ -22,24 +25,32 @@ LONG CZRServerAPI::ResolveCategoryLink(DWORD id, DWORD &out) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  std::string text(reinterpret_cast<const char *>(data), size);
-  CXMLDocument doc;
-  doc.SetFlags(XML_FLAG_NO_DECL);
-  CXMLTextSource source(text.c_str());
-  if (!doc.Parse(source)) return 0;
-  CXMLElement *dataPool = doc.FindElement("DataPool");
-  if (!dataPool) return 0;
+namespace {
 
-  CExpressionProxyPool pool;
-  DWORD registered = 0;
-  CDGExpressionTable table(
-      &pool, nullptr, [](DWORD &id) { return id % 7 != 0; }, [&](DWORD) { ++registered; });
+bool MapRefId(DWORD &id) { return id % 7 != 0; }
+
+// Fails the run when an element of the tree carries an attribute twice.
+void CheckAttributes(const CXMLElement *e) {
+  for (; e; e = e->GetNextSibling()) {
+    for (const CXMLAttribute *a = e->GetFirstAttribute(); a; a = a->GetNext())
+      for (const CXMLAttribute *b = a->GetNext(); b; b = b->GetNext())
+        if (std::strcmp(a->GetName(), b->GetName()) == 0) std::abort();
+    CheckAttributes(e->GetFirstChild());
+  }
+}
+
+// Every CatExp of the DataPool read, kept again and written under a fresh
+// DataPool: the text written (empty when nothing was), and whether every
+// CatExp read.
+std::string Rewrite(CXMLElement *dataPool, CDGExpressionTable &table, bool *allRead = nullptr) {
   table.ReadExpressions(dataPool);
-
+  if (allRead) *allRead = true;
   for (CXMLElement *e = dataPool->FindChild("CatExp"); e; e = e->FindNextSibling("CatExp")) {
     CZRCategoryExpression *expression = table.GetExpression(e->GetAttribute("ExpId", ""));
-    if (!expression || !expression->GetStream()) continue;
+    if (!expression || !expression->GetStream() || expression->GetStream()->GetLength() == 0) {
+      if (allRead) *allRead = false;
+      continue;
+    }
     try {
       CZRRawBuffer *flat = ExpandNested(expression->GetStream());
       delete flat;
@@ -52,12 +63,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CXMLDocument out;
   CXMLTextSource skeleton("<DataPool/>");
   out.SetFlags(XML_FLAG_NO_DECL);
-  if (out.Parse(skeleton)) {
-    try {
-      table.WriteExpressions(out.FindElement("DataPool"));
-    } catch (const CString &) {
-    }
+  if (!out.Parse(skeleton)) return "";
+  try {
+    table.WriteExpressions(out.FindElement("DataPool"));
+  } catch (const CString &) {
+    return "";
   }
+  CheckAttributes(out.GetRoot());
+  CXMLString text;
+  out.Write(text);
+  return text.GetString();
+}
+
+bool HasEmptyCatExp(const std::string &text) {
+  for (size_t at = text.find("<CatExp "); at != std::string::npos; at = text.find("<CatExp ", at + 1)) {
+    size_t end = text.find('>', at);
+    if (end != std::string::npos && text[end - 1] == '/') return true;
+  }
+  return false;
+}
+
+// What a written text reads back into, written again.
+std::string ReadAndWrite(const std::string &written, bool *allRead) {
+  CXMLDocument again;
+  const std::string declared = "<?xml version=\"1.0\"?>" + written;
+  CXMLTextSource source(declared.c_str());
+  if (!again.Parse(source) || !again.FindElement("DataPool")) std::abort();
+  CExpressionProxyPool pool;
+  CDGExpressionTable table(&pool, nullptr, MapRefId, [](DWORD) {});
+  std::string text = Rewrite(again.FindElement("DataPool"), table, allRead);
   table.Clear();
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string text(reinterpret_cast<const char *>(data), size);
+  CXMLDocument doc;
+  doc.SetFlags(XML_FLAG_NO_DECL);
+  CXMLTextSource source(text.c_str());
+  if (!doc.Parse(source)) return 0;
+  CXMLElement *dataPool = doc.FindElement("DataPool");
+  if (!dataPool) return 0;
+
+  CExpressionProxyPool pool;
+  DWORD registered = 0;
+  CDGExpressionTable table(&pool, nullptr, MapRefId, [&](DWORD) { ++registered; });
+  const std::string written = Rewrite(dataPool, table);
+  table.Clear();
+  if (written.empty()) return 0;
+
+  // What was written reads back, and once it holds no CatExp left empty
+  // (a lone operand, which the writer drops) and reads whole, writing it
+  // again gives the same text.
+  bool allRead = false;
+  const std::string second = ReadAndWrite(written, &allRead);
+  const std::string third = second.empty() ? "" : ReadAndWrite(second, &allRead);
+  if (allRead && !second.empty() && !HasEmptyCatExp(second) && third != second) std::abort();
   return 0;
 }
