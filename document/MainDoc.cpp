@@ -22,6 +22,7 @@
 #include "ReportFile.h"
 #include "XMLDocument.h"
 #include "winprint.h"
+#include "winsave.h"
 #include "ReportAxes.h"
 #include "ReportElements.h"
 #include "StandardReporting.h"
@@ -280,6 +281,7 @@ const char kZrxInvalidError[] = "ZRX Load Error : The file %s is not a valid zrx
 const char kZrxSectionError[] =
     "ZRX Load Error : The file %s is not a valid zrx report. The section %s could not be located.\n";
 const char kZrxSaveError[] = "ZRX Save Error : The file creation/open failed.\n";
+const char kZrxWriteError[] = "ZRX Save Error : The file could not be written: %s.\n";
 
 namespace {
 
@@ -565,7 +567,11 @@ int CMainDoc::SaveReport(const char *path) {
     m_strFilePath = remembered;
     return 0;
   }
-  if (!ReplaceFile(m_strFilePath, std::string(text, text.GetLength()))) ThrowErrorText(kZrxSaveError);
+  const vqwin::SaveResult saved =
+      vqwin::SaveFileWhole(m_strFilePath, static_cast<const char *>(text), size_t(text.GetLength()));
+  // A file made but not written whole (a full disk ...) says why.
+  if (saved.outcome == vqwin::SaveOutcome::kNotWritten) ThrowFormatted(kZrxWriteError, std::strerror(saved.error));
+  if (!saved.Saved()) ThrowErrorText(kZrxSaveError);
   return 1;
 }
 

@@ -41,6 +41,7 @@ extern const char kZrxOpenError[];
 extern const char kZrxInvalidError[];  // %s: the path
 extern const char kZrxSectionError[];  // %s: the path, %s: the section
 extern const char kZrxSaveError[];
+extern const char kZrxWriteError[];  // %s: the system's reason
 
 class CZRDoc : public CDocument {};
 

@@ -1,4 +1,4 @@
-// Whole-file reads and replacing writes of report files.
+// Whole-file reads of report files, and the parts of their paths.
 #pragma once
 
 #include <string>
@@ -6,16 +6,6 @@
 // Reads a regular file whole into out: false when it cannot be opened, is
 // not a regular file, or does not read back at the size found.
 bool ReadRegularFile(const char *path, std::string &out);
-
-// Writes text to a new file in the destination's folder and renames it over
-// the destination once every byte is written, flushed and closed. On failure
-// the new file is removed, the destination is left as it was, and false is
-// answered.
-bool ReplaceFile(const char *path, const std::string &text);
-
-// Test hook: when set, the replacing write fails after writing this many
-// bytes (a negative value: never).
-void SetReplaceFileFailureAfter(long long bytes);
 
 // A path split at its last separator ('\\' or '/', or the colon of a drive
 // prefix); the folder keeps its trailing separator.

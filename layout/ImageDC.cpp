@@ -1,9 +1,9 @@
 #include "ImageDC.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "DibBlock.h"
+#include "winsave.h"
 
 namespace {
 
@@ -15,20 +15,6 @@ void Put16(std::vector<BYTE> &out, uint32_t value) {
 void Put32(std::vector<BYTE> &out, uint32_t value) {
   Put16(out, value & 0xFFFF);
   Put16(out, value >> 16);
-}
-
-// Writes beside the destination first, so a failed write never leaves a
-// partial image under its name.
-bool WriteWhole(const std::string &path, const std::vector<BYTE> &head, const std::vector<BYTE> &body) {
-  const std::string part = path + ".part";
-  std::FILE *file = std::fopen(part.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
-            std::fwrite(body.data(), 1, body.size(), file) == body.size();
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(part.c_str(), path.c_str()) == 0) return true;
-  std::remove(part.c_str());
-  return false;
 }
 
 }  // namespace
@@ -59,7 +45,8 @@ BOOL CImageDC::TakeBitmap(const void *pData, DWORD nSize, int, int) {
   Put16(fileHeader, 0);
   Put16(fileHeader, 0);
   Put32(fileHeader, uint32_t(kFileHeaderSize + head));
-  m_bWritten = WriteWhole(m_path, fileHeader, m_bytes);
+  m_bWritten = vqwin::SaveFileWhole(m_path.c_str(), {{fileHeader.data(), fileHeader.size()}, {m_bytes.data(), m_bytes.size()}})
+                   .Saved();
   return m_bWritten ? 1 : 0;
 }
 

@@ -19,8 +19,9 @@ public:
 
   // Keeps the bytes (an information header, its colour table and the
   // pixels) and writes them with a file header to the path; the file is
-  // replaced whole or not at all. 0, keeping nothing, for no bytes or bytes
-  // that do not hold a bitmap; 0 also when the file cannot be written.
+  // replaced whole or not at all, and only a regular file is replaced. 0,
+  // keeping nothing, for no bytes or bytes that do not hold a bitmap; 0 also
+  // when the file cannot be written.
   BOOL TakeBitmap(const void *pData, DWORD nSize, int nWidth, int nHeight) override;
 
   // One text line of a chart as the engine placed it, in the chart's

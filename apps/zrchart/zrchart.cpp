@@ -274,18 +274,26 @@ std::string TwoDigits(int n) {
 }
 
 // The frame's rectangle in the layout mode in force: 640 x 480 when it is
-// empty, the asked size from its corner with --size.
-CRect DrawingRect(const CFrame &frame, const Arguments &args) {
+// empty, the asked size from its corner with --size. A frame larger than
+// --size takes is refused (its image would take gigabytes); `file` is the
+// image it would give.
+CRect DrawingRect(const CFrame &frame, const Arguments &args, const std::string &file) {
   CRect rect = frame.GetRect(CFrame::kCurrentMode);
   if (rect.IsRectEmpty()) rect = CRect(0, 0, 640, 480);
-  if (args.bSize) rect = CRect(rect.left, rect.top, rect.left + args.nWidth, rect.top + args.nHeight);
+  if (args.bSize) return CRect(rect.left, rect.top, AddLong(rect.left, args.nWidth), AddLong(rect.top, args.nHeight));
+  if (rect.Width() > kMaxSide || rect.Height() > kMaxSide) {
+    char text[128];
+    std::snprintf(text, sizeof text, "the chart frame is %ldx%ld pixels, larger than %ldx%ld (--size draws it smaller)",
+                  long(rect.Width()), long(rect.Height()), kMaxSide, kMaxSide);
+    throw DrawFailure{text, file};
+  }
   return rect;
 }
 
 // A single chart at the frame's rectangle of the layout mode in force.
 void DrawSingleChart(CDataScrollFrame &frame, CVZBase &chart, const Arguments &args, const std::string &number,
                      const std::string &stem, Drawn &drawn) {
-  const CRect rect = DrawingRect(frame, args);
+  const CRect rect = DrawingRect(frame, args, stem + ".bmp");
   const char *pszType = GetChartElementName(chart.GetChartType());
   double scaleLow = 0.0, scaleHigh = 0.0;
   chart.GetScaleBounds(0, scaleLow, scaleHigh);
@@ -307,7 +315,7 @@ void DrawSingleChart(CDataScrollFrame &frame, CVZBase &chart, const Arguments &a
 // tiles of one page, one image per tile.
 void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &args, const std::string &number,
                        const std::string &stem, Drawn &drawn) {
-  const CRect rect = DrawingRect(frame, args);
+  const CRect rect = DrawingRect(frame, args, stem + "-1.bmp");
   const char *pszType = GetChartElementName(chart.GetChartType());
   // A tile's data and output are its own when the bitmap is taken; its
   // scale is read back after the export, so its line waits for the next

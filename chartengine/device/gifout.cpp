@@ -1,8 +1,5 @@
 // BMP and GIF export: the chart drawn into a fresh palette image through a
 // private environment, written by our own writers into a stream.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -16,6 +13,7 @@
 #include "drawenv.h"
 #include "graph.h"
 #include "vz_codes.h"
+#include "winsave.h"
 
 namespace {
 
@@ -828,29 +826,17 @@ INT16 ExportToRamFile(Graph *graph, INT16 width, INT16 height, const ExportSetti
     return 0;
 }
 
-// Onto a disk path; a failed export leaves no file behind. An existing
-// file is written over and then cut to the new length rather than
-// truncated first: rewriting a chart of about the same size then frees
-// and allocates no blocks.
+// Onto a disk path: into a RAM file first, then saved whole, so that a
+// failed export leaves the old file as it was.
 INT16 ExportToPath(Graph *graph, const char *path, INT16 width, INT16 height, const ExportSettings &s) {
     if (!path) return kCannotOpen;
-    if (const INT16 status = ArgumentStatus(graph, width, height, s)) return status;
-    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    FILE *file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!file) {
-        if (fd >= 0) close(fd);
-        return kCannotOpen;
-    }
-    IOStream stream;
-    IOconnect(&stream, file);
-    INT16 status = ExportIntoStream(&stream, graph, width, height, s, true);
-    if (status == 0) {
-        const long length = std::fflush(file) == 0 ? std::ftell(file) : -1;
-        if (length < 0 || ftruncate(fileno(file), static_cast<off_t>(length)) != 0) status = kCannotOpen;
-    }
-    if (IOclose(&stream) != 0 && status == 0) status = kCannotOpen;
-    if (status) IOdelete(path);
-    return status;
+    RamFile *file = nullptr;
+    INT32 size = 0;
+    const INT16 status = ExportToRamFile(graph, width, height, s, true, &file, &size);
+    if (status) return status;
+    const bool saved = vqwin::SaveFileWhole(path, GetRamFileBuffer(file), static_cast<size_t>(size)).Saved();
+    FreeRamFile(file);
+    return saved ? 0 : kCannotOpen;
 }
 
 ExportSettings BmpSettings() { return {true, 0, 0, nullptr, 0}; }

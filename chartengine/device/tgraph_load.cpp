@@ -1,10 +1,6 @@
 // Loading and saving whole chart files: the load flags' record filter, the
 // data-sheet and auxiliary-list records, the finishing steps, and a save
 // that never leaves a half-written file at the path.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +9,7 @@
 
 #include "chartfile.h"
 #include "kx_vzsdk.h"
+#include "winsave.h"
 
 namespace {
 
@@ -405,36 +402,6 @@ INT16 Write_TIFFAuxListRecords(TIFFGraphStream *st, Graph *) {
 
 }  // namespace vzfile
 
-namespace {
-
-// Writes `data` beside `path` and renames it over the old file only once
-// every byte is on disk; on failure the old file stays.
-INT16 ReplaceFile(const char *path, const BYTE *data, INT32 n) {
-    std::string temp = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return vzfile::kWriteFailed;
-    FILE *file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(temp.c_str());
-        return vzfile::kWriteFailed;
-    }
-    IOStream stream;
-    IOconnect(&stream, file);
-    bool good = IOwrite(&stream, data, n) == n;
-    good = std::fflush(file) == 0 && good;
-    good = fsync(fileno(file)) == 0 && good;
-    good = IOclose(&stream) == 0 && good;
-    // mkstemp makes the file private; a replaced file keeps its own mode.
-    struct stat old;
-    if (good) chmod(temp.c_str(), stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644);
-    if (good && std::rename(temp.c_str(), path) == 0) return 0;
-    unlink(temp.c_str());
-    return vzfile::kWriteFailed;
-}
-
-}  // namespace
-
 extern "C" {
 
 INT16 Save_TIFFGraphPath(IOStream *stream, Graph *graph, INT32 flags, INT16 version, INT16 recordTerm) {
@@ -476,7 +443,9 @@ INT16 Save_TIFFGraph(Graph *graph, INT32 flags, INT16 version, INT16 recordTerm,
     INT16 status = IOopen(&stream, GetRamFileName(ram), nullptr, 1);
     if (status == 0) {
         status = Save_TIFFGraphPath(&stream, graph, flags, version, recordTerm);
-        if (status == 0) status = ReplaceFile(path, GetRamFileBuffer(ram), IOtell(&stream));
+        // The old file stays unless the new one is written whole.
+        if (status == 0 && !vqwin::SaveFileWhole(path, GetRamFileBuffer(ram), size_t(IOtell(&stream))).Saved())
+            status = vzfile::kWriteFailed;
         IOclose(&stream);
     }
     FreeRamFile(ram);

@@ -24,7 +24,9 @@
 #include "ReportElements.h"
 #include "ReportFile.h"
 #include "progdir.h"
+#include "save_destinations.h"
 #include "winprint.h"
+#include "winsave_testing.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
 #include "ZRServerAPI.h"
@@ -112,7 +114,7 @@ class Zrx : public testing::Test {
     fs::create_directories(m_dir);
   }
   void TearDown() override {
-    SetReplaceFileFailureAfter(-1);
+    vqwin::SetSaveWriteFailure(-1, 0);
     fs::remove_all(m_dir);
   }
 
@@ -315,25 +317,27 @@ TEST_F(Zrx, FormatsMadeWhileTheAxesAreReadKeepApartFromTheSavedOnes) {
   EXPECT_EQ(ReadAll(second), saved);
 }
 
+// A save whose writing fails (a full disk) says why and leaves the old
+// file; one whose file cannot be made gives the save error.
 TEST_F(Zrx, ASaveThatFailsLeavesTheDestinationAsItWas) {
   auto doc = NewDoc();
   ASSERT_EQ(LoadError(*doc, Fixture("full.zrx")), "");
   std::string dest = Path("dest.zrx");
   WriteAll(dest, "old report");
   for (long long failAfter : {0LL, 100LL}) {
-    SetReplaceFileFailureAfter(failAfter);
+    vqwin::SetSaveWriteFailure(failAfter, ENOSPC);
     try {
       doc->SaveReport(dest.c_str());
       ADD_FAILURE() << "no save error after " << failAfter;
     } catch (const CString &text) {
-      EXPECT_STREQ(text, kZrxSaveError);
+      EXPECT_STREQ(text, "ZRX Save Error : The file could not be written: No space left on device.\n");
     }
     EXPECT_EQ(ReadAll(dest), "old report");
     int files = 0;
     for (auto &entry : fs::directory_iterator(m_dir)) files += entry.is_regular_file();
     EXPECT_EQ(files, 1) << "the new file is removed";
   }
-  SetReplaceFileFailureAfter(-1);
+  vqwin::SetSaveWriteFailure(-1, 0);
   std::string missing = Path("no such folder/dest.zrx");
   try {
     doc->SaveReport(missing.c_str());
@@ -406,41 +410,46 @@ TEST_F(Zrx, ASetThatPlacesNothingTakesItsAxisNestAlong) {
 }
 
 // A destination that is not a regular file is refused with the save error
-// and stays what it was; folders, FIFOs and (where the test may make one) a
-// device node alike.
+// and stays what it was: links (never written through), FIFOs (never
+// waited on), folders and (where the test may make one) a device node.
 TEST_F(Zrx, ADestinationThatIsNoRegularFileIsLeftAlone) {
   auto doc = NewDoc();
   ASSERT_EQ(LoadError(*doc, Fixture("full.zrx")), "");
-  struct Case {
-    const char *name;
-    mode_t type;
-    std::function<bool(const std::string &)> make;
-  } cases[] = {
-      {"folder", S_IFDIR, [](const std::string &p) { return ::mkdir(p.c_str(), 0755) == 0; }},
-      {"fifo", S_IFIFO, [](const std::string &p) { return ::mkfifo(p.c_str(), 0644) == 0; }},
-      // The memory device's "null" numbers: harmless should it be written.
-      {"device", S_IFCHR, [](const std::string &p) { return ::mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; }},
+  // 1 when the save raised the save error, in a child that a wait ends.
+  const auto refused = [&](const std::string &dest) {
+    return vqtest::InChild([&] {
+      try {
+        doc->SaveReport(dest.c_str());
+      } catch (const CString &text) {
+        return int(std::strcmp(text, kZrxSaveError) == 0);
+      }
+      return 0;
+    });
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string dest = Path(c.name);
-    if (!c.make(dest)) {
-      ASSERT_EQ(c.type, mode_t(S_IFCHR)) << "only a device node needs rights the test may lack";
-      continue;
-    }
-    try {
-      doc->SaveReport(dest.c_str());
-      ADD_FAILURE() << "saved over a " << c.name;
-    } catch (const CString &text) {
-      EXPECT_STREQ(text, kZrxSaveError);
-    }
-    struct stat st {};
-    ASSERT_EQ(::lstat(dest.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+  for (const vqtest::OddDestination &odd : vqtest::kOddDestinations) {
+    SCOPED_TRACE(odd.kind);
+    const std::string folder = Path("odd");
+    EXPECT_EQ(refused(vqtest::MakeOddDestination(folder, odd)), 1);
+    EXPECT_TRUE(vqtest::OddDestinationLeftAlone(folder, odd));
   }
-  int files = 0;
-  for (auto &entry : fs::directory_iterator(m_dir)) files += entry.is_regular_file();
-  EXPECT_EQ(files, 0) << "no new file is left behind";
+  // The memory device's "null" numbers: harmless should it be written.
+  const std::string device = Path("device");
+  if (::mknod(device.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0) {
+    EXPECT_EQ(refused(device), 1);
+    struct stat st {};
+    ASSERT_EQ(::lstat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+}
+
+// A destination whose name is as long as the folder takes is saved.
+TEST_F(Zrx, ADestinationNamedAtTheFoldersLimitIsSaved) {
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, Fixture("full.zrx")), "");
+  const std::string name = vqtest::LongName(".zrx");
+  ASSERT_EQ(doc->SaveReport(Path(name).c_str()), 1);
+  EXPECT_NE(ReadAll(Path(name)).find("<TITLE>" + name + "</TITLE>"), std::string::npos);
+  EXPECT_EQ(vqtest::FolderEntries(m_dir), 1);
 }
 
 // A report saved over an existing one keeps that file's permission bits

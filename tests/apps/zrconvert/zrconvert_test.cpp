@@ -2,6 +2,8 @@
 // the sample reports converted both ways and back, and bad sources.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "ReportElements.h"
 #include "progdir.h"
+#include "save_destinations.h"
 
 namespace {
 
@@ -44,8 +47,11 @@ class Zrconvert : public testing::Test {
   }
   void TearDown() override { fs::remove_all(m_dir); }
 
-  // Runs the program with the arguments, standard input from stdinText.
-  Outcome Exec(const std::vector<std::string> &args, const std::string &stdinText = "") {
+  // Runs the program with the arguments, standard input from stdinText; its
+  // files may not grow past fileLimit bytes, and a run that does not end
+  // within a minute is ended (status -1).
+  Outcome Exec(const std::vector<std::string> &args, const std::string &stdinText = "",
+               rlim_t fileLimit = RLIM_INFINITY) {
     fs::path in = m_dir / "stdin", out = m_dir / "stdout", err = m_dir / "stderr";
     std::ofstream(in) << stdinText;
     pid_t pid = fork();
@@ -59,6 +65,10 @@ class Zrconvert : public testing::Test {
       if (!freopen(in.c_str(), "r", stdin) || !freopen(out.c_str(), "w", stdout) ||
           !freopen(err.c_str(), "w", stderr))
         _exit(127);
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{fileLimit, fileLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      alarm(60);
       execv(program.c_str(), argv.data());
       _exit(127);
     }
@@ -369,6 +379,47 @@ TEST_F(Zrconvert, BadSourcesExitSixWithTheirTexts) {
                         0),
             0u)
       << r.err;
+}
+
+// The run failed and its first line is the converter's save error for the
+// source with the reason.
+testing::AssertionResult FailsSaving(const Outcome &r, const std::string &source, const std::string &reason) {
+  const std::string line = "zrconvert: " + source + ": Unable to Convert File. ZRX Save Error : " + reason + "\n";
+  if (r.status == 6 && r.err.rfind(line, 0) == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "exit " << r.status << ": " << r.err;
+}
+
+// Destinations that are no regular file are refused with the save error
+// and left alone: a link is not written through, a FIFO not waited on.
+TEST_F(Zrconvert, ADestinationThatIsNoRegularFileIsRefusedWithTheSaveError) {
+  const std::string explorer = vqwin::ProgramDirectory() + "/data/reports/explorer.zrx";
+  for (const vqtest::OddDestination &odd : vqtest::kOddDestinations) {
+    SCOPED_TRACE(odd.kind);
+    const std::string folder = (m_dir / "odd").string();
+    Outcome r = Exec({"--mode", "reporter", explorer, vqtest::MakeOddDestination(folder, odd)});
+    EXPECT_TRUE(FailsSaving(r, explorer, "The file creation/open failed."));
+    EXPECT_TRUE(vqtest::OddDestinationLeftAlone(folder, odd));
+  }
+}
+
+// A save that runs out of room gives the reason and keeps the old report; a
+// destination named as long as the folder takes converts.
+TEST_F(Zrconvert, AFullDiskGivesItsReasonAndALongNameConverts) {
+  const std::string explorer = vqwin::ProgramDirectory() + "/data/reports/explorer.zrx";
+  const fs::path folder = m_dir / "dest";
+  fs::create_directories(folder);
+  const std::string dest = (folder / "out.zrx").string();
+  std::ofstream(dest) << "previous";
+  Outcome r = Exec({"--mode", "reporter", explorer, dest}, "", 1000);
+  EXPECT_TRUE(FailsSaving(r, explorer, "The file could not be written: File too large."));
+  EXPECT_EQ(Slurp(dest), "previous");
+  EXPECT_EQ(vqtest::FolderEntries(folder.string()), 1) << "the new file is removed";
+
+  const std::string longDest = (folder / vqtest::LongName(".zrx")).string();
+  r = Exec({"--mode", "reporter", explorer, longDest});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(Slurp(longDest).find("<TITLE>" + vqtest::LongName(".zrx") + "</TITLE>"), std::string::npos);
+  EXPECT_EQ(vqtest::FolderEntries(folder.string()), 2);
 }
 
 // A cube named by a text too long to send to the data server, in the
