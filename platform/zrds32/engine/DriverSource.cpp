@@ -167,6 +167,9 @@ class DriverCubeSource final : public CubeSource {
       : driver_(std::move(driver)), calls_(driver_->calls), connection_(connection) {}
   ~DriverCubeSource() override { calls_.Close(driver_->handle, connection_); }
 
+  // Every row is a call into the driver and, behind it, its server's.
+  size_t RowCost() const override { return 16; }
+
   void Load(const std::string &path) {
     ZRDS_INFO info{};
     if (calls_.GetInfo(driver_->handle, connection_, &info) != ZRDS_OK) Fail(ZRDS_E_CUBE_UNREADABLE);
