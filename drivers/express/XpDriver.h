@@ -101,7 +101,11 @@ struct XpSettings {
   char *remoteDllPath;
   char *snapiFolder;      // where the SNAPI library is loaded from
   char *directives;
+  int snapiFolderFrom;    // the XpFolderFrom that gave snapiFolder
 };
+
+// What named the SNAPI folder, for the reason a start-up gives.
+enum XpFolderFrom { kFolderFromDefault, kFolderFromPcxwin, kFolderFromRegistry, kFolderFromSnapiDllPath };
 
 // The record zrdsxpEnumTaskWndProc fills while windows are enumerated.
 struct XpWindowSearch {

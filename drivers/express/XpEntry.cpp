@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "XpConnect.h"
@@ -150,6 +151,7 @@ void *zrdsxpInitial(const char *) {
   d->self = d;
   gDriver = d;
   d->error.routine = kRtClear;
+  XpClearStartFailure();
   if (zrdsxpLoadGlobals(d) != kXpDone || zrdsxpLoadLibrary(d) != kXpDone) {
     zrdsxpClearXpError(d);
     XpLogClose();
@@ -456,7 +458,12 @@ uint16_t zrdsxpSetError(void *driver, uint32_t, uint16_t number) {
 uint16_t zrdsxpExplain(void *driver, uint16_t connection, char *buffer, uint16_t length) {
   XpDriver *d = Block(driver);
   if (d == nullptr) {
-    if (buffer != nullptr && length > 0) CopyText(XpStringText(kMsgInitFailure), buffer, length - 1);
+    // No block: a start that failed, and why, where the reason is known.
+    if (buffer != nullptr && length > 0) {
+      std::string text = XpStringText(kMsgInitFailure);
+      if (*XpStartFailure() != '\0') text = text + ": " + XpStartFailure();
+      CopyText(text.c_str(), buffer, length - 1);
+    }
     return kXpDone;
   }
   // Selecting must not overwrite the error being explained.

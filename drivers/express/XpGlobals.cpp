@@ -44,12 +44,23 @@ bool Keep(XpDriver *driver, char *&slot, const char *text) {
   return zrdsxpStrCat(driver, kRtLoadGlobals, &slot, text) == kXpDone;
 }
 
+// Whether the settings section has the key at all, set empty or not.
+bool HasSetting(const char *key) {
+  char keys[4096];
+  DWORD length = GetPrivateProfileStringA(kSettingsSection, nullptr, "", keys, sizeof keys, gSettings.iniPath);
+  for (const char *k = keys; k < keys + length && *k != '\0'; k += std::strlen(k) + 1)
+    if (strcasecmp(k, key) == 0) return true;
+  return false;
+}
+
 // One pass over the SNAPI registry key: takes the subkey of the chosen
 // version, or else every subkey not lower than the best seen so far, and
-// reads "<kind>\DllPath" of each one taken into the folder.
-void RegistryPass(const char *keyName, const char *kind, char *version, char *folder) {
+// reads "<kind>\DllPath" of each one taken into the folder. Whether it
+// read one.
+bool RegistryPass(const char *keyName, const char *kind, char *version, char *folder) {
   HKEY root = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName, 0, KEY_READ, &root) != ERROR_SUCCESS) return;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName, 0, KEY_READ, &root) != ERROR_SUCCESS) return false;
+  bool read = false;
   const bool chosen = version[0] != '\0';
   char best[kShortText] = "";
   for (DWORD index = 0;; ++index) {
@@ -69,11 +80,13 @@ void RegistryPass(const char *keyName, const char *kind, char *version, char *fo
     if (RegQueryValueExA(sub, "", nullptr, &type, reinterpret_cast<BYTE *>(value), &size) == ERROR_SUCCESS) {
       value[MAX_PATH] = '\0';
       std::strcpy(folder, value);
+      read = true;
     }
     RegCloseKey(sub);
   }
   RegCloseKey(root);
   if (!chosen) std::strcpy(version, best);
+  return read;
 }
 
 bool ChooseSnapiFolder(XpDriver *driver) {
@@ -84,7 +97,7 @@ bool ChooseSnapiFolder(XpDriver *driver) {
   char version[kShortText] = "";
   if (gSettings.snapiVersion != nullptr) std::snprintf(version, sizeof version, "%s", gSettings.snapiVersion);
 
-  RegistryPass(keyName, "Local", version, folder);
+  bool fromRegistry = RegistryPass(keyName, "Local", version, folder);
   XpLog("*I* Using highest local SNAPI version in Registry %s\n", version);
   if (folder[0] != '\0') {
     if (!Keep(driver, gSettings.localDllPath, folder)) return false;
@@ -93,7 +106,8 @@ bool ChooseSnapiFolder(XpDriver *driver) {
 
   char remoteVersion[kShortText];
   std::strcpy(remoteVersion, version);
-  RegistryPass(keyName, "Remote", remoteVersion, folder);
+  fromRegistry = RegistryPass(keyName, "Remote", remoteVersion, folder) || fromRegistry;
+  if (fromRegistry) gSettings.snapiFolderFrom = kFolderFromRegistry;
   XpLog("*I* Using highest remote SNAPI version in Registry %s\n", remoteVersion);
   XpLog("*I* Remote SNAPI DLL path is %s\n", folder);
   if (folder[0] == '\0') {
@@ -110,6 +124,7 @@ bool ChooseSnapiFolder(XpDriver *driver) {
   if (configured[0] != '\0') {
     XpLogLine("*I* Using SnapiDLLPath from halvorn.ini");
     std::strcpy(folder, configured);
+    gSettings.snapiFolderFrom = kFolderFromSnapiDllPath;
   }
   return Keep(driver, gSettings.snapiFolder, folder);
 }
@@ -146,6 +161,7 @@ WORD zrdsxpLoadGlobals(XpDriver *driver) {
   }
 
   ReadText("PCXWIN", "c:\\pcxwin", gSettings.pcxwin, sizeof gSettings.pcxwin);
+  gSettings.snapiFolderFrom = HasSetting("PCXWIN") ? kFolderFromPcxwin : kFolderFromDefault;
   char level[kShortText];
   ReadText("AuthenticationLevel", "None", level, sizeof level);
   XpLog("*I* Authentication level: %s\n", level);

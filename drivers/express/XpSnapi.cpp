@@ -18,7 +18,36 @@ struct SnapiLibrary {
   HMODULE module = nullptr;
   bool bound = false;  // a table handed in by an in-process caller
   XpSnapiTable table{};
+  const char *fault = nullptr;  // why the last load failed
 };
+
+// Why the last start-up found no SNAPI library; it outlives the driver
+// block, which a failed start frees.
+char gStartFailure[1024];
+
+// The setting that named the folder, or the one to set, and where it lives.
+void NoteStartFailure(const char *path, const char *fault) {
+  const XpSettings &settings = XpGlobals();
+  const char *ini = settings.iniPath != nullptr ? settings.iniPath : "";
+  static const char *const kNamedBy[] = {
+      nullptr,
+      "the folder PCXWIN names",
+      "the folder the registry names under HKEY_CLASSES_ROOT\\Oracle\\OLAP\\SNAPI",
+      "the folder SnapiDLLPath names",
+  };
+  const int from = settings.snapiFolderFrom;
+  if (from == kFolderFromDefault)
+    std::snprintf(gStartFailure, sizeof gStartFailure,
+                  "the SNAPI library %s %s: no PCXWIN or SnapiDLLPath setting in section [%s] of %s names its folder",
+                  path, fault, kSettingsSection, ini);
+  else if (from == kFolderFromSnapiDllPath)
+    std::snprintf(gStartFailure, sizeof gStartFailure, "the SNAPI library %s %s: %s in section [%s] of %s", path,
+                  fault, kNamedBy[from], kSettingsSection, ini);
+  else
+    std::snprintf(gStartFailure, sizeof gStartFailure,
+                  "the SNAPI library %s %s in %s: set SnapiDLLPath in section [%s] of %s to its folder", path, fault,
+                  kNamedBy[from], kSettingsSection, ini);
+}
 
 SnapiLibrary &Library() {
   static SnapiLibrary lib;
@@ -60,7 +89,13 @@ void XpSnapiBindTable(const XpSnapiTable *table) {
 WORD zrdsxpLoadSnapiDLL(const char *path) {
   SnapiLibrary &lib = Library();
   lib.module = LoadLibraryA(path);
-  if (lib.module == nullptr) XpLog("*E* LoadLibrary error %d loading %s\n", static_cast<int>(GetLastError()), path);
+  if (lib.module == nullptr) {
+    const DWORD error = GetLastError();
+    XpLog("*E* LoadLibrary error %d loading %s\n", static_cast<int>(error), path);
+    lib.fault = error == 2 ? "is not found" : "does not load";
+  } else {
+    lib.fault = "lacks SNAPI entry points";
+  }
   if (lib.module == nullptr || !BindAll(lib.module, lib.table)) {
     XpLog("*E* Failure while loading SNAPI service provider %s\n", path);
     zrdsxpFreeSnapiDLL();
@@ -89,11 +124,18 @@ WORD zrdsxpLoadLibrary(XpDriver *) {
   if (std::strlen(folder) > kMaxFolder) {
     // The library path would not fit: refuse rather than load a cut path.
     XpLog("*E* Failure while loading SNAPI service provider %s%s\n", folder, kLibraryName);
+    NoteStartFailure(kLibraryName + 1, "is not looked for in a folder named by more than 250 characters");
     return kXpFailed;
   }
   char path[kPathSize];
   std::snprintf(path, sizeof path, "%s%s", folder, kLibraryName);
-  return zrdsxpLoadSnapiDLL(path);
+  WORD status = zrdsxpLoadSnapiDLL(path);
+  if (status != kXpDone) NoteStartFailure(path, Library().fault);
+  return status;
 }
+
+void XpClearStartFailure() { gStartFailure[0] = '\0'; }
+
+const char *XpStartFailure() { return gStartFailure; }
 
 }  // namespace xp

@@ -17,8 +17,13 @@ struct XpSnapiTable {
 const XpSnapiTable &XpSnapi();
 bool XpSnapiLoaded();
 
-// Loads the library from the chosen SNAPI folder.
+// Loads the library from the chosen SNAPI folder. A failure leaves its
+// reason, naming the setting behind the folder, for XpStartFailure.
 WORD zrdsxpLoadLibrary(XpDriver *driver);
+// Why the latest start-up found no SNAPI library; empty when it did, or
+// when it failed for another reason.
+const char *XpStartFailure();
+void XpClearStartFailure();
 // Loads the library at a path and binds every entry point; on any failure
 // the library is freed again.
 WORD zrdsxpLoadSnapiDLL(const char *path);

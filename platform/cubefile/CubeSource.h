@@ -133,6 +133,9 @@ class CubeSource {
   // either way. A cube the source cannot hold stays read from where it is.
   virtual void HoldHierarchy() {}
   virtual void HoldTexts(WORD kind) { (void)kind; }
+  // What one row read through the calls above costs, in rows of a source
+  // held in memory: the bound of a walk's work counts in those.
+  virtual size_t RowCost() const { return 1; }
 
   // Levels below / above the categories of a level or category id.
   virtual std::vector<DWORD> ChildLevels(DWORD id) = 0;

@@ -137,8 +137,10 @@ struct FactStore::Sums {
       max[k] = std::max(max[k], v);
     }
   }
+  // By pointer, not element: a cube of calculated measures alone has no
+  // stored column to refer to.
   Accumulator At(size_t cell) const {
-    return {rows[cell], &sum[cell * columns], &min[cell * columns], &max[cell * columns]};
+    return {rows[cell], sum.data() + cell * columns, min.data() + cell * columns, max.data() + cell * columns};
   }
   // What one cell takes in memory.
   static size_t CellBytes(size_t columns) { return 8 + columns * 24; }

@@ -735,6 +735,9 @@ class SqliteCubeSource final : public CubeSource {
       m.aggregation = ClampWord(s.Int(3));
       meta_.measures.push_back(m);
     }
+    // Every value the server gives is a measure's: a cube without one has
+    // nothing to answer.
+    if (meta_.measures.empty()) throw SourceError(std::string(kRefused) + "it has no measures");
   }
 
   void LoadCurrencies() {

@@ -21,9 +21,10 @@ namespace {
 constexpr DWORD kMaxRequest = DWORD{1} << 20;
 constexpr size_t kMaxStack = 64;
 constexpr size_t kMaxSet = size_t{1} << 20;
-// The category rows one request may read in its walks: a few full walks of
-// the largest set, so that no request holds the library's lock for long.
-constexpr size_t kMaxReads = size_t{1} << 24;
+// The category rows one request may read in its walks (a row through a
+// driver counts as several): about a second of work for the largest, so
+// that no request holds the library's lock for long.
+constexpr size_t kMaxReads = size_t{1} << 20;
 
 struct Member {
   DWORD id;
@@ -103,7 +104,7 @@ class Interpreter {
  public:
   Interpreter(OpenCube &cube, const BYTE *request, DWORD length)
       : cube_(cube), source_(*cube.source), hidden_(cube.Hidden()), p_(request), n_(length),
-        maxReads_(QueryReadLimit(kMaxReads)) {}
+        maxReads_(QueryReadLimit(kMaxReads)), rowCost_(std::max<size_t>(cube.source->RowCost(), 1)) {}
 
   size_t Reads() const { return reads_; }
 
@@ -150,7 +151,7 @@ class Interpreter {
 
   // Every read of the cube counts its rows (at least one) against the bound.
   void Count(size_t rows) {
-    reads_ += std::max<size_t>(rows, 1);
+    reads_ += std::max<size_t>(rows, 1) * rowCost_;
     if (reads_ > maxReads_)
       throw CallError{ZRDS_E_NOT_SUPPORTED, "the request reads more than " + std::to_string(maxReads_) +
                                                 " category rows of the cube (at byte " + std::to_string(at_) +
@@ -167,11 +168,15 @@ class Interpreter {
     return ids;
   }
 
+  // A record's counts are read from each relation it has, so a category
+  // with many relatives costs them all.
   ZRDS_CATEGORY Category(DWORD id) {
     ZRDS_CATEGORY rec;
-    Count(1);
-    if (!source_.Category(id, hidden_, rec))
+    if (!source_.Category(id, hidden_, rec)) {
+      Count(1);
       throw CallError{ZRDS_E_UNKNOWN_ID, "category " + std::to_string(id) + " at byte " + std::to_string(at_)};
+    }
+    Count(size_t{1} + rec.childCount + rec.stepchildCount + rec.parentCount + rec.stepparentCount);
     return rec;
   }
   DWORD LevelOf(DWORD id) { return Category(id).levelId; }
@@ -192,7 +197,10 @@ class Interpreter {
     stack_.pop_back();
     return s;
   }
+  // Each member put into a set counts as a row read: joining sets copies
+  // them whole.
   void Add(Set &s, const Member &m) {
+    Count(1);
     if (s.Add(m) && s.Size() > kMaxSet)
       throw CallError{ZRDS_E_NOT_SUPPORTED, "a set of more than " + std::to_string(kMaxSet) + " categories at byte " +
                                                 std::to_string(at_)};
@@ -650,6 +658,7 @@ class Interpreter {
   DWORD at_ = 0;
   std::vector<Set> stack_;
   const size_t maxReads_;
+  const size_t rowCost_;
   size_t reads_ = 0;
 };
 

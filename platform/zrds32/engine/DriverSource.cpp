@@ -102,7 +102,14 @@ class DriverInstance {
 #undef VQ_REQUIRE
     if (!complete) throw CallError{ZRDS_E_CUBE_UNREADABLE, std::string(kind.name) + " is not a data-server driver"};
     handle = calls.Initial("zrds32");
-    if (!handle) throw CallError{ZRDS_E_CUBE_UNREADABLE, std::string("the driver ") + kind.name + " did not start"};
+    if (!handle) {
+      // Without a driver block the explanation is the failed start's.
+      char text[1024] = "";
+      calls.Explain(nullptr, 0, text, sizeof text - 1);
+      std::string why = Bounded(text, sizeof text);
+      throw CallError{ZRDS_E_CUBE_UNREADABLE,
+                      std::string("the driver ") + kind.name + " did not start" + (why.empty() ? "" : ": " + why)};
+    }
   }
   ~DriverInstance() {
     calls.TerminateClient(handle, client);
@@ -159,6 +166,9 @@ class DriverCubeSource final : public CubeSource {
   DriverCubeSource(std::shared_ptr<DriverInstance> driver, uint16_t connection)
       : driver_(std::move(driver)), calls_(driver_->calls), connection_(connection) {}
   ~DriverCubeSource() override { calls_.Close(driver_->handle, connection_); }
+
+  // Every row is a call into the driver and, behind it, its server's.
+  size_t RowCost() const override { return 16; }
 
   void Load(const std::string &path) {
     ZRDS_INFO info{};

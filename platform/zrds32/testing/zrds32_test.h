@@ -77,8 +77,10 @@ ZRDS_API void zrdsTestLastNameBlock(const BYTE **bytes, DWORD *length);
 ZRDS_API void zrdsTestLastQuery(const BYTE **bytes, DWORD *length);
 
 // The category rows the last category query read from the cube (each read
-// of a category, a text or a list of relatives counts its rows, at least
-// one): the measure of the query's work, whatever the machine's speed.
+// of a text or a list of relatives counts its rows, at least one; a
+// category's record one and each of its relations; each member put into a
+// set one; through a driver each row counts as several): the measure of the
+// query's work, whatever the machine's speed.
 ZRDS_API DWORD zrdsTestLastQueryReads(void);
 
 // Lowers the bound of rows one category query may read (past it the query

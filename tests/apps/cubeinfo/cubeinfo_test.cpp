@@ -102,4 +102,15 @@ TEST(CubeinfoCells, WrongInputIsExplained) {
   EXPECT_EQ(help.out.rfind("usage: cubeinfo [--context ID,ID,...] [--xquery HEX]", 0), 0u);
 }
 
+// The sample cubes answered through the drivers open with what the build
+// puts beside the programs, and with nothing written by hand.
+TEST(CubeinfoDrivers, SampleDriverCubesOpenWithTheBuildsSettings) {
+  for (const char *cube : {"sales-express", "sales-odbo"}) {
+    Outcome r = Cubeinfo({cube});
+    EXPECT_EQ(r.status, 0) << cube << ": " << r.err;
+    EXPECT_NE(r.out.find("Dimensions:"), std::string::npos) << cube << ": " << r.out;
+    EXPECT_EQ(r.err, "") << cube;
+  }
+}
+
 }  // namespace

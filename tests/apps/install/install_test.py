@@ -56,6 +56,13 @@ with tempfile.TemporaryDirectory() as prefix:
               r.stderr[-300:])
         r = run("drvhost", "libzrdsbw32.so", "OLE DB for OLAP;localhost;MSOLAP;CATALOG=sales;CUBE=Sales", "info")
         check("installed drvhost", r.returncode == 0 and "cube " in r.stdout, r.stdout[-300:] + r.stderr[-300:])
+        # The Express sample through the settings the installation wrote.
+        r = run("cubeinfo", "sales-express")
+        check("installed cubeinfo through the Express driver", r.returncode == 0 and "Dimensions:" in r.stdout,
+              r.stdout[-300:] + r.stderr[-300:])
+        r = run("drvhost", "libzrdsxp32.so", "Express;Personal Express (local);sales", "info")
+        check("installed drvhost through the Express driver", r.returncode == 0 and "cube " in r.stdout,
+              r.stdout[-300:] + r.stderr[-300:])
 
 if failures:
     print("\n".join(failures))

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "XpDriver.h"
 #include "XpError.h"
@@ -148,6 +149,52 @@ TEST_F(Driver, SettingsAndTheirLogLines) {
                            "*I* PCXWIN=/opt/pcx\n", "*I* Local SNAPI calls forced to be synchronous\n",
                            "*I* Remote SNAPI calls allowed to be asynchronous\n", "*I* 32 bit SNAPI DLL\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+TEST_F(Driver, AFailedStartNamesTheSettingBehindTheSnapiFolder) {
+  // Explained without a driver block, as a host asks after Initial gave none.
+  auto explain = [] {
+    char text[1024];
+    EXPECT_EQ(zrdsxpExplain(nullptr, 0, text, sizeof text), 0);
+    return std::string(text);
+  };
+  const std::string ini = (dir_ / "vorquay.ini").string(), nowhere = (dir_ / "nowhere").string();
+  const std::string section = " in section [Vorquay Server - Express] of " + ini;
+  const struct {
+    const char *what;
+    std::string settings, registry;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"nothing set", "", "",
+       {"the SNAPI library c:\\pcxwin\\xwsnlr32.dll is not found: no PCXWIN or SnapiDLLPath setting" + section}},
+      {"a Personal Express folder without the library", "PCXWIN=" + nowhere, "",
+       {"the SNAPI library " + nowhere + "\\xwsnlr32.dll is not found in the folder PCXWIN names: set SnapiDLLPath" +
+        section}},
+      {"a SNAPI folder without the library", "PCXWIN=" + kSnapi + "/servers\nSnapiDLLPath=" + nowhere, "",
+       {nowhere + "\\xwsnlr32.dll is not found: the folder SnapiDLLPath names" + section}},
+      {"a registered folder without the library", "",
+       "[HKEY_CLASSES_ROOT\\Oracle\\OLAP\\SNAPI\\6.2\\Local\\DllPath]\n@=" + nowhere + "\n",
+       {"is not found in the folder the registry names", "set SnapiDLLPath" + section}},
+      {"a file that is no library", "SnapiDLLPath=" + kSnapi + "/unloadable", "",
+       {"xwsnlr32.dll does not load: the folder SnapiDLLPath names"}},
+      {"a library lacking an entry point", "SnapiDLLPath=" + kSnapi + "/no-next", "",
+       {"xwsnlr32.dll lacks SNAPI entry points: the folder SnapiDLLPath names"}},
+  };
+  for (const auto &c : cases) {
+    WriteFile(dir_ / "registry.ini", c.registry);
+    Configure(c.settings);
+    ASSERT_EQ(zrdsxpInitial("test"), nullptr) << c.what;
+    const std::string text = explain();
+    EXPECT_EQ(text.rfind("Express API - initialization failure: ", 0), 0u) << c.what << ": " << text;
+    for (const std::string &part : c.named) EXPECT_NE(text.find(part), std::string::npos) << c.what << ": " << text;
+  }
+  // A start that succeeds leaves no reason behind.
+  WriteFile(dir_ / "registry.ini", "");
+  Configure("SnapiDLLPath=" + kSnapi + "/servers");
+  Start();
+  ASSERT_EQ(zrdsxpFinal(handle_), 0);
+  handle_ = nullptr;
+  EXPECT_EQ(explain(), "Express API - initialization failure");
 }
 
 TEST(DriverSettings, AuthenticationLevelsAndVersions) {

@@ -130,6 +130,28 @@ TEST_F(CubeValues, CellFormatMarks) {
   EXPECT_FALSE(source_->OwnCellFormat(12345678));
 }
 
+// A cube whose measures are all calculated has no stored column; its
+// measures are still worked out where facts exist.
+TEST(CubeValuesCalculatedOnly, ConstantsAnswerWithoutStoredColumns) {
+  std::string path = std::filesystem::temp_directory_path() / ("vq-cubefile-" + std::to_string(::getpid()) + ".mdc");
+  std::filesystem::copy_file(SampleCube(), path, std::filesystem::copy_options::overwrite_existing);
+  DWORD kept = 0;
+  {
+    CubeDb db(path);
+    kept = DWORD(db.Value("SELECT min(id) FROM measures WHERE formula IS NOT NULL AND formula <> ''"));
+    db.Exec("DELETE FROM fact_columns WHERE object IN (SELECT id FROM measures WHERE id <> " + std::to_string(kept) +
+            "); DELETE FROM measures WHERE id <> " + std::to_string(kept) + "; UPDATE measures SET formula = '2 * 3';");
+  }
+  auto source = zrds::OpenCubeFile(path);
+  ASSERT_EQ(source->Meta().measures.size(), 1u);
+  Tuple all{std::vector<std::vector<DWORD>>(4), {kept}, {}};
+  auto got = source->Values({all}, {});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].state, CellState::kValue);
+  EXPECT_EQ(got[0].value, 6.0);
+  std::filesystem::remove(path);
+}
+
 // Cubes whose facts the layer cannot read are refused at the first value
 // call, naming the reason.
 TEST(CubeValuesRefused, BrokenFactMappings) {

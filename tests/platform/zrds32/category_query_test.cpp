@@ -370,7 +370,9 @@ TEST_F(CategoryQuery, WalksOverALongChainReadEachRowOnce) {
   for (const auto &[what, rows] : reads) {
     EXPECT_LE(rows[1], 5 * rows[0]) << what << ": " << rows[0] << " rows for 4000 categories, " << rows[1]
                                     << " for 16000";
-    EXPECT_LE(rows[1], 8u * 16000) << what;
+    // A few rows a category: its record with its two relations, its lists
+    // of relatives, its place in a set.
+    EXPECT_LE(rows[1], 16u * 16000) << what;
   }
 }
 
@@ -388,6 +390,52 @@ TEST_F(CategoryQuery, AQueryReadingPastItsBoundFailsNamingIt) {
       << Explain(cube_);
   zrdsTestLimitQueryReads(needed);
   EXPECT_EQ(Run(r, ids), 0) << Explain(cube_);
+}
+
+TEST_F(CategoryQuery, ShortRequestsOfLongWorkEndAtTheBound) {
+  // A category with thousands of children below the years' root: a few
+  // bytes that ask for its record again and again, or walk below it again
+  // and again, read far more than their size says. Each ends with the
+  // bound's error: the walks under the shipped bound, the records under a
+  // lowered one.
+  constexpr DWORD kTop = 200000;
+  constexpr int kWide = 4000;
+  const DWORD root = static_cast<DWORD>(db_->Value("SELECT root FROM dimensions WHERE id = 10"));
+  TempSearchPath search;
+  CubeDb(search.Dir() + "/sales.mdc")
+      .Exec(Numbers(kWide) + "INSERT INTO categories (id, dimension, level) SELECT " + std::to_string(kTop) +
+            " + i, 10, 100 FROM n;" + Numbers(kWide) + "INSERT INTO relations SELECT " + std::to_string(root) +
+            ", " + std::to_string(kTop) + " + i, 1, 9 FROM n;");
+  WORD cube = Open("sales");
+  ASSERT_NE(cube, 0) << Explain(0);
+  auto repeated = [&](int times, std::function<void(Request &)> step) {
+    Request r;
+    for (int i = 0; i < times; ++i) {
+      step(r);
+      if (i) r.Op(112);
+    }
+    return r.End();
+  };
+  const struct {
+    const char *what;
+    Request request;
+    DWORD limit;  // 0: the shipped bound
+  } cases[] = {
+      {"its record, 40 times", repeated(40, [&](Request &r) { r.Op(105).Id(root); }), 40000},
+      {"a walk below it, 300 times", repeated(300, [&](Request &r) { r.Op(102).Id(root).Id(0); }), 0},
+  };
+  for (const auto &c : cases) {
+    zrdsTestLimitQueryReads(c.limit);
+    void *result = nullptr;
+    EXPECT_EQ(zrdsQueryEx(cube, 0, c.request.Bytes().data(), DWORD(c.request.Bytes().size()), 0, 0, &result),
+              ZRDS_E_NOT_SUPPORTED)
+        << c.what << ", " << c.request.Bytes().size() << " bytes, " << zrdsTestLastQueryReads() << " rows";
+    EXPECT_EQ(result, nullptr) << c.what;
+    EXPECT_NE(Explain(cube).find("category rows of the cube"), std::string::npos) << c.what;
+  }
+  zrdsTestLimitQueryReads(0);
+  zrdsClose(cube);
+  opened_.pop_back();
 }
 
 TEST_F(CategoryQuery, MemberQueryWalksTheTreeInPreOrder) {

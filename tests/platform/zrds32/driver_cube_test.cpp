@@ -531,6 +531,28 @@ TEST(DriverCubeFiles, RefusedFiles) {
   zrdsFinal(client);
 }
 
+// A driver that does not start is refused with its own reason: the Express
+// driver names the setting its SNAPI library is looked for by.
+TEST(DriverCubeFiles, ADriverThatDoesNotStartSaysWhy) {
+  DriverHome home("drvcube_nostart");
+  const std::string ini = (home.Dir() / "vorquay.ini").string();
+  WriteFile(ini, "[Vorquay Server - Express]\nLogfile=" + (home.Dir() / "xp.log").string() + "\n");
+  zrdsTestReset();
+  DWORD client = zrdsInitialEx(0, nullptr);
+  KSTSTREAM request = zrdstest::BuildRequest("sales-express");
+  EXPECT_EQ(zrdsOpenEx2(client, request, nullptr), 0);
+  kstDestroyStream(request);
+  EXPECT_EQ(zrdsGetError(0), ZRDS_E_CUBE_UNREADABLE);
+  const std::string explained = zrdstest::Explain(0);
+  EXPECT_NE(explained.find("the driver zrdsxp32 did not start: Express API - initialization failure: "),
+            std::string::npos)
+      << explained;
+  EXPECT_NE(explained.find("no PCXWIN or SnapiDLLPath setting in section [Vorquay Server - Express] of " + ini),
+            std::string::npos)
+      << explained;
+  zrdsFinal(client);
+}
+
 // The driver-hosting source against the cube file's source, table by table.
 class DriverSourceValues : public ::testing::TestWithParam<Driver> {
  protected:

@@ -175,6 +175,7 @@ TEST_F(HostileCube, UntrustworthyFilesAreRefusedAtTheOpen) {
       {"a computed column",
        "ALTER TABLE categories ADD COLUMN twice INTEGER GENERATED ALWAYS AS (id * 2) VIRTUAL;",
        "column 'twice' of table 'categories' is computed"},
+      {"no measures", "DELETE FROM measures;", "it has no measures"},
   };
   for (const Refusal &c : cases) {
     TempSearchPath own;
