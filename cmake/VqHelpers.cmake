@@ -71,8 +71,8 @@ endfunction()
 # How a test program is compiled and linked, its PCH donor included.
 # - Three of the sanitizers' pointer checks (null, pointer overflow, object
 #   size) double the compile time of test sources, whose code is mostly
-#   assertion macros; the address checks catch what they would. Alignment
-#   and vptr stay: the address checks do not cover them, and the product's
+#   assertion macros; the product's sources keep every check. Alignment and
+#   vptr stay: the address checks do not cover them, and the product's
 #   inline and template functions compiled into a test object are linked
 #   from there.
 # - Each test case runs as a process of its own: a program that is not
