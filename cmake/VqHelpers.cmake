@@ -69,16 +69,18 @@ function(_vq_targets_below var dir)
 endfunction()
 
 # How a test program is compiled and linked, its PCH donor included.
-# - The sanitizers' pointer checks (null, alignment, vptr, pointer overflow,
-#   object size) double the compile time of test sources, whose code is
-#   mostly assertion macros; the product's sources keep every check, and the
-#   tests keep the arithmetic ones.
+# - Three of the sanitizers' pointer checks (null, pointer overflow, object
+#   size) double the compile time of test sources, whose code is mostly
+#   assertion macros; the product's sources keep every check. Alignment and
+#   vptr stay: the address checks do not cover them, and the product's
+#   inline and template functions compiled into a test object are linked
+#   from there.
 # - Each test case runs as a process of its own: a program that is not
 #   position independent starts without relocating its code.
 function(_vq_test_program name)
   if(VQ_SANITIZE)
     target_compile_options(${name} PRIVATE
-      -fno-sanitize=null,alignment,vptr,pointer-overflow,object-size)
+      -fno-sanitize=null,pointer-overflow,object-size)
   endif()
   target_link_options(${name} PRIVATE -no-pie)
 endfunction()

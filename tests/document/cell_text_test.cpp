@@ -340,8 +340,12 @@ TEST_F(CellText, TheCellsOfAStyledLineTakeTheStyle) {
 }
 
 // A member taken out of its axis no longer drives the styles of the lines
-// across: their cached cell formats are made again.
-TEST_F(CellText, ReplacingADrivingMemberFormatsTheLinesItStyledAgain) {
+// across: the rebuild of its group empties the value cache, so their cell
+// formats are made again. (Forgetting the formats of the lines it drives,
+// which the replacement does first, changes nothing the rebuild would not:
+// a line one member drives lies on an axis of one group, and that group's
+// rebuild always empties the cache.)
+TEST_F(CellText, AGroupRebuiltForAReplacedDrivingMemberFormatsTheLinesItStyledAgain) {
   DWORD measure = 0;
   {
     CellGrid probe(StyledLineReport(0, 0));

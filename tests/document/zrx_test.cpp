@@ -353,35 +353,49 @@ TEST_F(Zrx, ASaveThatFailsLeavesTheDestinationAsItWas) {
 
 // Numbers read from a report that the model counts on from are refused
 // with the element's load error where the next step would leave their
-// type; the largest values that still leave room load.
+// type; the largest values that still leave room load, and what they name
+// is written back as it was read. A member's QueryKey names its set by the
+// set's one-byte key: 255 is the largest that names one, and a member whose
+// key names no set is left out.
 TEST_F(Zrx, NumbersWithoutRoomForTheirArithmeticAreLoadErrors) {
   const struct {
     const char *sample;
-    const char *was;
+    const char *was;  // every occurrence is replaced
     const char *now;
-    const char *error;  // empty: the report loads and saves
+    const char *error;    // empty: the report loads and saves
+    const char *written;  // in the report written as read; null: no member names a set
   } cases[] = {
       {"reporter.zrx", "<Category QueryKey=\"0\"/>", "<Category QueryKey=\"2147483647\"/>",
-       "ZRX Load Error : Category QueryKey"},
-      {"reporter.zrx", "<Category QueryKey=\"0\"/>", "<Category QueryKey=\"2147483646\"/>", ""},
-      {"reporter.zrx", "<Category QueryKey=\"0\"/>", "<Category QueryKey=\"-2147483648\"/>", ""},
-      {"deployment.zrx", "Distance=\"2\"", "Distance=\"-2147483648\"", "ZRX Load Error : NestLevel Distance"},
-      {"deployment.zrx", "Distance=\"2\"", "Distance=\"2147483647\"", "ZRX Load Error : NestLevel Distance"},
-      {"deployment.zrx", "Distance=\"2\"", "Distance=\"256\"", "ZRX Load Error : NestLevel Distance"},
-      {"deployment.zrx", "Distance=\"2\"", "Distance=\"255\"", ""},
-      {"deployment.zrx", "Distance=\"2\"", "Distance=\"-1\"", ""},
+       "ZRX Load Error : Category QueryKey", nullptr},
+      {"reporter.zrx", "<Category QueryKey=\"0\"/>", "<Category QueryKey=\"2147483646\"/>", "", nullptr},
+      {"reporter.zrx", "<Category QueryKey=\"0\"/>", "<Category QueryKey=\"-2147483648\"/>", "", nullptr},
+      // The member, its set and the set's query.
+      {"reporter.zrx", "Key=\"0\"", "Key=\"255\"", "", "<Category QueryKey=\"255\"/>"},
+      {"deployment.zrx", "Distance=\"2\"", "Distance=\"-2147483648\"", "ZRX Load Error : NestLevel Distance", nullptr},
+      {"deployment.zrx", "Distance=\"2\"", "Distance=\"2147483647\"", "ZRX Load Error : NestLevel Distance", nullptr},
+      {"deployment.zrx", "Distance=\"2\"", "Distance=\"256\"", "ZRX Load Error : NestLevel Distance", nullptr},
+      {"deployment.zrx", "Distance=\"2\"", "Distance=\"255\"", "", "<NestLevel Distance=\"255\"/>"},
+      {"deployment.zrx", "Distance=\"2\"", "Distance=\"-1\"", "", "<NestLevel Distance=\"-1\"/>"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.now);
     std::string text = ReadAll(vqwin::ProgramDirectory() + "/data/reports/" + c.sample);
     size_t at = text.find(c.was);
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, std::strlen(c.was), c.now);
+    for (; at != std::string::npos; at = text.find(c.was, at + std::strlen(c.now)))
+      text.replace(at, std::strlen(c.was), c.now);
     std::string source = Path("numbers.zrx");
     WriteAll(source, text);
     auto doc = NewDoc();
     EXPECT_EQ(LoadError(*doc, source), c.error);
     if (*c.error) continue;
+    std::string asRead = Path("numbers-as-read.zrx");
+    ASSERT_EQ(doc->SaveReport(asRead.c_str()), 1);
+    const std::string written = ReadAll(asRead);
+    if (c.written)
+      EXPECT_NE(written.find(c.written), std::string::npos) << written;
+    else
+      EXPECT_EQ(written.find("<Category QueryKey="), std::string::npos) << written;
     // Both ways through the conversion's steps.
     doc->Refresh(0);
     EXPECT_EQ(doc->ToggleReportMode(), 1);

@@ -49,10 +49,13 @@ void Store(const std::string &text) {
 }
 
 // False when the step raised, whatever it raised: a conversion reports
-// that as its failure.
-template <class Step> bool Guarded(Step &&step) {
+// that as its failure. An error text raised is kept in `why`.
+template <class Step> bool Guarded(Step &&step, std::string *why = nullptr) {
   try {
     step();
+  } catch (const CString &text) {
+    if (why) why->assign(text, text.GetLength());
+    return false;
   } catch (CMDCException *e) {
     delete e;
     return false;
@@ -75,12 +78,23 @@ std::unique_ptr<CMainDoc> Load(const std::string &text) {
   return doc;
 }
 
-bool Save(CMainDoc &doc, std::string &out) {
-  return Guarded([&] {
-    CString text;
-    doc.SaveToString(text);
-    out.assign(text, text.GetLength());
-  });
+// What a loaded document writes. A document that loaded must write: a
+// write that fails is a finding, as a crash is.
+std::string Save(CMainDoc &doc, const char *what) {
+  std::string out, why;
+  bool written = false;
+  if (!Guarded(
+          [&] {
+            CString text;
+            written = doc.SaveToString(text) != 0;
+            out.assign(text, text.GetLength());
+          },
+          &why) ||
+      !written) {
+    std::fprintf(stderr, "%s does not write: %s\n", what, why.c_str());
+    std::abort();
+  }
+  return out;
 }
 
 // The reader trims a name of all six C blanks, form feed and vertical tab
@@ -164,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string written[5];
   std::unique_ptr<CMainDoc> again = std::move(doc);
   for (std::string &text : written) {
-    if (!Save(*again, text)) return 0;
+    text = Save(*again, "a loaded report");
     if (!(again = Load(text))) {
       std::fprintf(stderr, "a written report does not load again:\n%s\n", text.c_str());
       std::abort();
@@ -181,8 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         again->Refresh(0);
         toggled = again->ToggleReportMode();
       }) ||
-      !toggled || !Save(*again, written[0]))
+      !toggled)
     return 0;
+  written[0] = Save(*again, "a converted report");
   if (!Load(written[0])) {
     std::fprintf(stderr, "a converted report does not load again:\n%s\n", written[0].c_str());
     std::abort();

@@ -2,6 +2,7 @@
 // Express view of the cube, and values checked against an independent
 // sqlite3 script over the same cube file.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -18,6 +19,21 @@
 #include "scratch.h"
 #include "snapi.h"
 #include "winwindow.h"
+
+// Every password hashing of the program: the program is linked with the
+// library's key derivation wrapped, so that a test sees how often records
+// are hashed.
+namespace {
+int g_hashes = 0;
+}  // namespace
+
+extern "C" int __real_PKCS5_PBKDF2_HMAC(const char *pass, int passlen, const unsigned char *salt, int saltlen,
+                                        int iter, const EVP_MD *digest, int keylen, unsigned char *out);
+extern "C" int __wrap_PKCS5_PBKDF2_HMAC(const char *pass, int passlen, const unsigned char *salt, int saltlen,
+                                        int iter, const EVP_MD *digest, int keylen, unsigned char *out) {
+  ++g_hashes;
+  return __real_PKCS5_PBKDF2_HMAC(pass, passlen, salt, saltlen, iter, digest, keylen, out);
+}
 
 namespace snapi {
 namespace {
@@ -434,10 +450,15 @@ TEST_F(Server, AUserRecordOutOfRangeRefusesThatUserOnly) {
         << sqlite3_errmsg(db);
     sqlite3_close(db);
     setenv("ZRDS_CUBE_PATH", dir.c_str(), 1);
+    // Each attempt hashes the record of the cube's one good user only.
+    g_hashes = 0;
     Ok("database attach guarded first ro 'open sesame'");
+    EXPECT_EQ(g_hashes, 1);
     Ok("database detach guarded");
+    g_hashes = 0;
     Response r = Run("database attach guarded first ro 'a guess'");
     EXPECT_EQ(r.log, "ERROR: Database guarded needs the password of one of its users.\n");
+    EXPECT_EQ(g_hashes, 1);
   }
   std::filesystem::remove_all(dir);
 }
