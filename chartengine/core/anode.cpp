@@ -9,6 +9,7 @@
 
 #include "anode.h"
 #include "device/vz_fixed.h"
+#include "vz_codes.h"
 #include "vz_core.h"
 
 using namespace vzanno;
@@ -16,7 +17,7 @@ using namespace vzanno;
 namespace {
 
 constexpr char kModule[] = "Anode";
-constexpr INT16 kMissing = 7;
+using vzcodes::kMissingArgument;
 constexpr INT16 kAnyGroup = -3;
 
 // Coordinates computed in REAL are rounded half away from zero.
@@ -332,7 +333,7 @@ void RecalcBounds(Anode *a) {
 }
 
 INT16 GetAnodeTextRect(MEMHDL node, Rect32 *rect) {
-    if (!node || !rect) return kMissing;
+    if (!node || !rect) return kMissingArgument;
     Anode *a = Node(node);
     const Rect32 b = a->bounds;
     Rect32 r = b;
@@ -443,7 +444,7 @@ const char *TextOfHandle(MEMHDL h) { return h ? static_cast<const char *>(LockHa
 MEMHDL CopyTextHandle(MEMHDL text) { return CopyText(text); }
 
 INT16 DrawAnode(DrawEnvironment *env, Graph *graph, MEMHDL node) {
-    if (!env || !graph || !node) return kMissing;
+    if (!env || !graph || !node) return kMissingArgument;
     return DrawNode(env, graph, node);
 }
 
@@ -477,7 +478,7 @@ INT32 RectMap::Y(INT32 y) const { return MapCoord(y, from.top, from.bottom, to.t
 extern "C" {
 
 INT16 InsertAnode(Graph *graph, MEMHDL node) {
-    if (!graph || !node) return kMissing;
+    if (!graph || !node) return kMissingArgument;
     Anode *a = Node(node);
     a->hInFront = nullptr;
     a->hBehind = graph->hFirstAnode;
@@ -488,7 +489,7 @@ INT16 InsertAnode(Graph *graph, MEMHDL node) {
 }
 
 INT16 AppendAnode(Graph *graph, MEMHDL node) {
-    if (!graph || !node) return kMissing;
+    if (!graph || !node) return kMissingArgument;
     Anode *a = Node(node);
     a->hBehind = nullptr;
     a->hInFront = graph->hLastAnode;
@@ -499,7 +500,7 @@ INT16 AppendAnode(Graph *graph, MEMHDL node) {
 }
 
 INT16 UnlinkAnode(Graph *graph, MEMHDL node) {
-    if (!graph || !node) return kMissing;
+    if (!graph || !node) return kMissingArgument;
     Anode *a = Node(node);
     if (a->hBehind) Node(a->hBehind)->hInFront = a->hInFront;
     else if (graph->hLastAnode == node) graph->hLastAnode = a->hInFront;
@@ -510,7 +511,7 @@ INT16 UnlinkAnode(Graph *graph, MEMHDL node) {
 }
 
 INT16 FreeAnode(Graph *graph, MEMHDL node) {
-    if (!graph || !node) return kMissing;
+    if (!graph || !node) return kMissingArgument;
     FreeAnodeContents(Node(node));
     UnlinkAnode(graph, node);
     _FreeHandle(node, kModule, __LINE__);
@@ -518,13 +519,13 @@ INT16 FreeAnode(Graph *graph, MEMHDL node) {
 }
 
 INT16 FreeAllAnodes(Graph *graph) {
-    if (!graph) return kMissing;
+    if (!graph) return kMissingArgument;
     while (graph->hFirstAnode) FreeAnode(graph, graph->hFirstAnode);
     return 0;
 }
 
 INT16 DrawAnodeList(DrawEnvironment *env, Graph *graph) {
-    if (!env || !graph) return kMissing;
+    if (!env || !graph) return kMissingArgument;
     for (MEMHDL h = graph->hLastAnode; h; h = Node(h)->hInFront)
         if (INT16 s = DrawNode(env, graph, h); s == 8 || s == 11) return s;
     return 0;
@@ -557,7 +558,7 @@ MEMHDL DetNode2Anode(const DetNode *node) {
 
 INT16 GetAnnotationText(Graph *graph, INT16 id, char *buffer, INT32 *size) {
     MEMHDL h = FindById(graph, id);
-    if (!h || !size) return kMissing;
+    if (!h || !size) return kMissingArgument;
     Anode *a = Node(h);
     const char *text = IsTextType(a->type) ? TextOfHandle(TextOf(a).hText) : "";
     const auto length = static_cast<INT32>(std::strlen(text));
@@ -576,9 +577,9 @@ INT16 GetAnnotationText(Graph *graph, INT16 id, char *buffer, INT32 *size) {
 // height, measured on the device.
 INT16 SetAnnotationText(Graph *graph, DrawEnvironment *env, INT16 id, const char *text) {
     MEMHDL h = FindById(graph, id);
-    if (!h || !text) return kMissing;
+    if (!h || !text) return kMissingArgument;
     Anode *a = Node(h);
-    if (!IsTextType(a->type)) return kMissing;
+    if (!IsTextType(a->type)) return kMissingArgument;
     MEMHDL copy = nullptr;
     if (!Ptr2Handle(text, &copy, static_cast<INT32>(std::strlen(text)) + 1)) return 8;
     AnodeTextBlock &w = TextOf(a);

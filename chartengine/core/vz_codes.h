@@ -7,8 +7,19 @@
 
 namespace vzcodes {
 
-// Statuses (16-bit, 0 success).
-inline constexpr INT16 kOutOfMemory = 8;  // also "no graph"
+// Statuses (16-bit, 0 success); the same numbers serve as error ids.
+inline constexpr INT16 kShortRead = 5;        // a chart file ended early
+inline constexpr INT16 kMissingArgument = 7;  // a required argument is null
+inline constexpr INT16 kOutOfMemory = 8;      // also "no graph"
+inline constexpr INT16 kNotAvailable = 9;     // not for this chart type or object
+inline constexpr INT16 kBadArgument = 10;     // a bad argument or range
+inline constexpr INT16 kTooFewPoints = 14;    // too few points or groups
+inline constexpr INT16 kNothingToDraw = 16;   // no series or groups; a minimum above its maximum
+inline constexpr INT16 kBadIndex = 17;        // a series or group index outside the chart's
+inline constexpr INT16 kFileFailed = 21;      // a file or RAM file did not open or write
+
+// Results of the attribute handlers.
+inline constexpr INT16 kNotMine = 0, kDone = 1, kFailed = -1;
 
 // Object ids of the detection nodes.
 inline constexpr INT16 kNoDetect = 9999;  // a node that hit detection skips

@@ -12,7 +12,7 @@
 
 namespace vzdevice {
 
-constexpr INT16 kMissingArgument = 7;
+using vzcodes::kMissingArgument;
 using vzcodes::kOutOfMemory;
 constexpr INT16 kNoNodeId = vzcodes::kNoDetect;
 constexpr INT16 kHollowPattern = 9999;

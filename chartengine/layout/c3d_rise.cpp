@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kModule[] = "C3d_rise";
 using vzcodes::kOutOfMemory;
-constexpr INT16 kUnavailable = 10;
+constexpr INT16 kUnavailable = vzcodes::kBadArgument;
 constexpr INT16 kNoWall = 795;
 using vz3d::kNoRiserBuilder;
 constexpr INT16 kRiserId = 540;

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr INT16 kNotDrawn = 2;
-constexpr INT16 kNothingToDraw = 16;
+using vzcodes::kNothingToDraw;
 using vzcodes::kNoDetect;
 constexpr INT16 kNoItem = -3;
 constexpr INT16 kHollow = 9999;

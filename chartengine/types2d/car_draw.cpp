@@ -12,7 +12,7 @@ namespace {
 
 constexpr INT16 kAreaObject = 256;
 using vzcodes::kNoDetect;
-constexpr INT16 kOneGroup = 14;
+using vzcodes::kTooFewPoints;
 
 // The polygon of a space: 2g (x, y) pairs, the upper edge forwards, then
 // the lower edge backwards (point 2g - 1 - j belongs to group j).
@@ -147,7 +147,7 @@ INT16 DrawAreaShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point
 INT16 Area2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
              INT16 bottom, INT16 orientation) {
     const INT16 groups = AccGroupsCount(access);
-    if (groups == 1) return kOneGroup;
+    if (groups == 1) return kTooFewPoints;
     if (graph->opt2D.bDepthLook)
         return Area3D(env, graph, access, left, top, right, bottom, orientation);
     using vztypes2d::Riser;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kModule[] = "cdl_draw";
 using vzcodes::kOutOfMemory;
-constexpr INT16 kOneGroup = 14;
+using vzcodes::kTooFewPoints;
 using vzcodes::kNoDetect;
 constexpr INT16 kBarFront = 286, kBarSide = 396, kBarFaces = 397;
 constexpr INT16 kAreaObject = 256, kLineObject = 258, kShadowObject = 287;
@@ -496,7 +496,7 @@ INT16 Lines3D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left
 
 INT16 Area3D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
              INT16 bottom, INT16 orientation) {
-    if (AccGroupsCount(access) == 1) return kOneGroup;
+    if (AccGroupsCount(access) == 1) return kTooFewPoints;
     using vztypes2d::Riser;
     const bool vertical = orientation == 1;
     RiserProcs procs =

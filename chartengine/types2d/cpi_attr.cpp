@@ -5,11 +5,13 @@
 
 #include "attr.h"
 #include "graph.h"
+#include "vz_codes.h"
 #include "vz_core.h"
 
 namespace {
 
-constexpr INT16 kDone = 1, kBadSeries = 17, kRefused = 10, kNotMine = 0;
+using vzcodes::kDone, vzcodes::kNotMine;
+constexpr INT16 kBadSeries = vzcodes::kBadIndex, kRefused = vzcodes::kBadArgument;
 constexpr INT16 kCurrentSeries = -10, kAllSeries = -11;
 
 // Graph-wide single words, by code.

@@ -17,7 +17,7 @@ constexpr INT16 kLegendObject = 6;
 constexpr INT16 kKeyBandObject = 351;
 using vzcodes::kNoDetect;
 constexpr INT16 kNoItem = -3;
-constexpr INT16 kNothingToDraw = 16;
+using vzcodes::kNothingToDraw;
 
 using vzlayout::Saturate16;
 
