@@ -16,6 +16,7 @@
 #include "MainDoc.h"
 #include "StateBuffer.h"
 #include "VZBase.h"
+#include "core/vz_codes.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr INT16 kAttrOption496 = 496;
 constexpr INT16 kAttrLineHidden = 486;
 constexpr INT16 kObjectAxisLine295 = 295;
 constexpr INT16 kObjectAxisLine301 = 301;
-constexpr INT16 kAllItems = -3;
+using vzcodes::kAny;
 constexpr INT32 kTemplateFlags = 223;
 
 // Draw option bits.
@@ -115,8 +116,8 @@ int CVZBase::DrawInRect(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom, 
     ChartEngine::SetNumberSL(m_pGraph, kAttrOption496, m_bOption496);
     const INT16 nHide295 = (nOptions & kOptShowLine295) ? 0 : 1;
     const INT16 nHide301 = (nOptions & kOptShowLine301) ? 0 : 1;
-    ChartEngine::SetObjAttr(m_pGraph, kObjectAxisLine295, kAllItems, kAllItems, kAttrLineHidden, nHide295);
-    ChartEngine::SetObjAttr(m_pGraph, kObjectAxisLine301, kAllItems, kAllItems, kAttrLineHidden, nHide301);
+    ChartEngine::SetObjAttr(m_pGraph, kObjectAxisLine295, kAny, kAny, kAttrLineHidden, nHide295);
+    ChartEngine::SetObjAttr(m_pGraph, kObjectAxisLine301, kAny, kAny, kAttrLineHidden, nHide301);
     m_bShowSummaryRow = SHORT(m_bShowSummaryRow && (nOptions & kOptSummaryRow));
     m_bShowSummaryCol = SHORT(m_bShowSummaryCol && (nOptions & kOptSummaryCol));
   }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kModule[] = "Anode";
 using vzcodes::kMissingArgument;
-constexpr INT16 kAnyGroup = -3;
+using vzcodes::kAny;
 
 // Coordinates computed in REAL are rounded half away from zero.
 INT32 Round(REAL v) { return vzfixed::RoundHalfAway(v); }
@@ -153,36 +153,36 @@ INT16 DrawNode(DrawEnvironment *env, Graph *graph, MEMHDL h) {
             const AnodeArrowBlock &w = ArrowOf(a);
             return DrawAnArrow(env, a->pArea, a->pLine, Clamp16(w.x1), Clamp16(w.y1), Clamp16(w.x2), Clamp16(w.y2),
                                w.rHeadLength, w.nHeadHalfWidth, w.nNotch, w.nShaftAtHead, w.nTailExtension,
-                               w.nShaftAtTail, id, s, kAnyGroup, ex, exLen);
+                               w.nShaftAtTail, id, s, kAny, ex, exLen);
         }
         case kLine: {
             const AnodeLineBlock &w = LineOf(a);
             const INT16 x1 = Clamp16(w.x1), y1 = Clamp16(w.y1), x2 = Clamp16(w.x2), y2 = Clamp16(w.y2);
-            const INT16 st = DrawLine(env, a->pLine, x1, y1, x2, y2, id, s, kAnyGroup, ex, exLen);
-            if (w.bSecondHead) DrawArrowHead(env, a->pLine, x1, y1, x2, y2, w.nHeadSize, 9999, s, kAnyGroup, ex, exLen);
-            if (w.bFirstHead) DrawArrowHead(env, a->pLine, x2, y2, x1, y1, w.nHeadSize, 9999, s, kAnyGroup, ex, exLen);
+            const INT16 st = DrawLine(env, a->pLine, x1, y1, x2, y2, id, s, kAny, ex, exLen);
+            if (w.bSecondHead) DrawArrowHead(env, a->pLine, x1, y1, x2, y2, w.nHeadSize, 9999, s, kAny, ex, exLen);
+            if (w.bFirstHead) DrawArrowHead(env, a->pLine, x2, y2, x1, y1, w.nHeadSize, 9999, s, kAny, ex, exLen);
             return st;
         }
         case kEllipse:
-            return DrawEllipse(env, a->pArea, a->pLine, l, t, r, bt, id, s, kAnyGroup, ex, exLen);
+            return DrawEllipse(env, a->pArea, a->pLine, l, t, r, bt, id, s, kAny, ex, exLen);
         case kOpenPolygon:
         case kPolyline:
         case kPolygon: {
             const auto pts = PolyPoints(PolyOf(a).hPoly);
             const auto n = static_cast<INT16>(pts.size() / 2);
-            if (a->type == kPolygon) return DrawPolygon(env, a->pArea, a->pLine, nullptr, n, pts.data(), id, s, kAnyGroup, ex, exLen, 100);
+            if (a->type == kPolygon) return DrawPolygon(env, a->pArea, a->pLine, nullptr, n, pts.data(), id, s, kAny, ex, exLen, 100);
             return DrawPolyline(env, a->type == kOpenPolygon ? a->pArea : nullptr, a->pLine, nullptr, n, pts.data(), id,
-                                s, kAnyGroup, ex, exLen);
+                                s, kAny, ex, exLen);
         }
         case kRect:
         case kRoundRect:
-            return DrawRoundedRect(env, a->pArea, a->pLine, &a->bounds, a->nRounding, a->nRounding, id, s, kAnyGroup,
+            return DrawRoundedRect(env, a->pArea, a->pLine, &a->bounds, a->nRounding, a->nRounding, id, s, kAny,
                                    ex, exLen);
         case kSlice:
         case kArc: {
             const AnodeSliceBlock &w = SliceOf(a);
-            if (a->type == kArc) return DrawArc(env, a->pLine, &w.rect, &w.start, &w.end, id, s, kAnyGroup, ex, exLen);
-            return DrawSlice(env, a->pArea, a->pLine, &w.rect, &w.start, &w.end, 0, id, s, kAnyGroup, ex, exLen);
+            if (a->type == kArc) return DrawArc(env, a->pLine, &w.rect, &w.start, &w.end, id, s, kAny, ex, exLen);
+            return DrawSlice(env, a->pArea, a->pLine, &w.rect, &w.start, &w.end, 0, id, s, kAny, ex, exLen);
         }
         case kBalloon:
         case kText:
@@ -196,23 +196,23 @@ INT16 DrawNode(DrawEnvironment *env, Graph *graph, MEMHDL h) {
             const INT16 size = f ? f->nSize : 0, style = f ? f->nFontStyle : 0;
             const INT16 *m = w.margins;
             switch (a->type) {
-                case kText: return DrawTxt(env, a->pArea, a->pLine, f, l, t, r, bt, size, style, text, id, s, kAnyGroup, ex, exLen);
+                case kText: return DrawTxt(env, a->pArea, a->pLine, f, l, t, r, bt, size, style, text, id, s, kAny, ex, exLen);
                 case kTextBox:
                     return DrawTBox(env, a->pArea, a->pLine, f, l, t, r, bt, size, style, text, m[0], m[1], m[2], m[3], id, s,
-                                    kAnyGroup, ex, exLen);
+                                    kAny, ex, exLen);
                 case kBalloon:
                     return DrawBalloon(env, a->pArea, a->pLine, f, l, t, r, bt, size, style, text, m[0], m[1], m[2], m[3],
-                                       w.balloonPct[0], w.balloonPct[1], w.nTail, id, s, kAnyGroup, ex, exLen);
+                                       w.balloonPct[0], w.balloonPct[1], w.nTail, id, s, kAny, ex, exLen);
                 case kDoubleBox:
                     return DrawDblTBox(env, a->pArea, a->pLine, f, w.pBoxArea, w.pBoxLine, l, t, r, bt, size, style, text,
-                                       m[0], m[1], m[2], m[3], w.tcSettings[4], id, s, kAnyGroup, ex, exLen);
+                                       m[0], m[1], m[2], m[3], w.tcSettings[4], id, s, kAny, ex, exLen);
                 case kBox3D:
                     return Draw3DTBox(env, a->pArea, a->pLine, f, w.pBoxArea, w.pBoxLine, l, t, r, bt, size, style, text,
-                                      m[0], m[1], m[2], m[3], w.tcSettings[4], id, s, kAnyGroup, ex, exLen);
+                                      m[0], m[1], m[2], m[3], w.tcSettings[4], id, s, kAny, ex, exLen);
                 default:
                     return DrawTChart(env, graph, a->pArea, a->pLine, f, w.pBoxArea, w.pBoxLine, l,
                                       t, r, bt, size, style, text, m[0], w.tcSettings[0], w.tcSettings[1],
-                                      w.tcSettings[2], w.tcSettings[3], id, s, kAnyGroup, ex, exLen);
+                                      w.tcSettings[2], w.tcSettings[3], id, s, kAny, ex, exLen);
             }
             return 0;
         }

@@ -16,8 +16,8 @@ INT16 GetScale(Graph *graph, INT16 code, void *value);
 namespace {
 
 constexpr char kModule[] = "C3d_attr";
-constexpr INT16 kAnySeries = -3;
-constexpr INT16 kNoObject = vzcodes::kNoDetect;
+using vzcodes::kAny;
+using vzcodes::kNoDetect;
 constexpr INT16 kTrue = -1;
 using vzcodes::kOutOfMemory;
 using vzcodes::kMissingArgument;
@@ -341,14 +341,14 @@ INT16 Set3DAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 c
 }
 
 INT16 GetAttr3D(Graph *graph, SelItem *item, INT16 code, void *value) {
-    INT16 series = kAnySeries, group = kAnySeries, objectId = kNoObject;
+    INT16 series = kAny, group = kAny, objectId = kNoDetect;
     ItemIds(item, series, group, objectId);
     if (INT16 r = Get3DAttr(graph, series, group, objectId, code, value)) return r;
     return GraphAttr3D(graph, code, value, false);
 }
 
 INT16 SetAttr3D(Graph *graph, SelItem *item, INT16 code, void *value) {
-    INT16 series = kAnySeries, group = kAnySeries, objectId = kNoObject;
+    INT16 series = kAny, group = kAny, objectId = kNoDetect;
     ItemIds(item, series, group, objectId);
     if (INT16 r = Set3DAttr(graph, series, group, objectId, code, value)) return r;
     return GraphAttr3D(graph, code, value, true);

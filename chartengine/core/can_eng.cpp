@@ -511,7 +511,7 @@ INT16 GetAnodeAttr(Graph *, MEMHDL node, INT16 code, void *value) {
 }
 
 INT16 GetObjectMobilityAna(Graph *, INT16 objectId) {
-    if (objectId < kRangeBegin || objectId > kRangeEnd) vzcore::RecordDiagnostic("OAN_RANGE_BEGIN <= id <= OAN_RANGE_END");
+    if (objectId < kFirstAnnotation || objectId > kLastAnnotation) vzcore::RecordDiagnostic("OAN_RANGE_BEGIN <= id <= OAN_RANGE_END");
     return 361;
 }
 

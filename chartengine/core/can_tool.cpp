@@ -13,7 +13,7 @@ constexpr char kModule[] = "Can_tool";
 using vzcodes::kMissingArgument;
 constexpr INT16 kErrNoDetNode = 1288;
 
-bool InAnnotationIds(INT16 objectId) { return objectId >= kRangeBegin && objectId <= 1046; }
+bool InAnnotationIds(INT16 objectId) { return objectId >= kFirstAnnotation && objectId <= 1046; }
 
 // The annotation layer's detection node of an annotation id; empty when
 // there is none.

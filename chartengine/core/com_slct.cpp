@@ -13,8 +13,8 @@ namespace {
 constexpr char kModule[] = "com_slct";
 using vzcodes::kMissingArgument;
 constexpr INT16 kNotInList = 1794;
-constexpr INT16 kAny = -3;
-constexpr INT16 kTextBoxItem = 779;
+using vzcodes::kAny;
+using vzcodes::kTextBoxItem;
 constexpr INT16 kHandleReach = 2;
 
 // The k-th INT16 key of a node's extra data, 0 when it has none.

@@ -21,8 +21,38 @@ inline constexpr INT16 kFileFailed = 21;      // a file or RAM file did not open
 // Results of the attribute handlers.
 inline constexpr INT16 kNotMine = 0, kDone = 1, kFailed = -1;
 
-// Object ids of the detection nodes.
+// Object ids of the drawn chart objects (those of their detection nodes).
 inline constexpr INT16 kNoDetect = 9999;  // a node that hit detection skips
+inline constexpr INT16 kObjBackground = 1, kObjFrame = 2, kObjFootNote = 3, kObjSubTitle = 4, kObjTitle = 5;
+inline constexpr INT16 kObjLegend = 6;
+inline constexpr INT16 kObjArea = 256;         // an area series
+inline constexpr INT16 kObjDataLine = 258;     // a series' line
+inline constexpr INT16 kObjMarkers = 259;      // a series' markers or points
+inline constexpr INT16 kObjDataValues = 260;   // data labels
+inline constexpr INT16 kObjDivider = 261;      // a divider line across the frame
+inline constexpr INT16 kObjGroupLabels = 272;
+inline constexpr INT16 kObjRisers = 286;
+inline constexpr INT16 kObjShadow = 287;
+inline constexpr INT16 kObjXLabels = 290;
+inline constexpr INT16 kObjXAxisLine = 291;
+inline constexpr INT16 kObjX1Title = 293;
+inline constexpr INT16 kObjY1Labels = 296;
+inline constexpr INT16 kObjY1Title = 299;
+inline constexpr INT16 kObjY2Labels = 302;
+inline constexpr INT16 kObjY2Title = 305;
+inline constexpr INT16 kObjSliceLabels = 338;
+inline constexpr INT16 kObjSlices = 341;
+inline constexpr INT16 kObjNestedLabels = 364;
+inline constexpr INT16 kObj3DRisers = 540;
+inline constexpr INT16 kTextBoxItem = 779;     // a text box an annotation node stands for
+// The object ids of the three-dimensional engine and of the annotations.
+inline constexpr INT16 kFirst3DObject = 512, kLast3DObject = 767;
+inline constexpr INT16 kFirstAnnotation = 1024, kLastAnnotation = 1279;
+
+// Series and group selectors.
+inline constexpr INT16 kAny = -3;            // an object's series or group: any (the graph-wide object)
+inline constexpr INT16 kOwnSeries = -10;     // index in a per-series value: the selected item's series
+inline constexpr INT16 kEverySeries = -11;   // index in a per-series value: every series
 
 // Attribute codes.
 inline constexpr INT16 kAttrLineColor = 487;

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr size_t kTextBytes = 256;
-constexpr INT16 kBarObject = 286;
+using vzcodes::kObjRisers;
 using vzcodes::kNoDetect;
 using vzcodes::kOutOfMemory;
 using vzcodes::kBadArgument;
@@ -154,7 +154,7 @@ INT16 DoGanttBars(DrawEnvironment *env, Graph *graph, DataAccess *access, AxisSp
     }
     std::stable_sort(records, records + n,
                      [](const BoxSortRecord &a, const BoxSortRecord &b) { return CompareGanttBars(&a, &b) < 0; });
-    const INT16 id = graph->bNoDataDetect ? kNoDetect : kBarObject;
+    const INT16 id = graph->bNoDataDetect ? kNoDetect : kObjRisers;
     INT16 status = 0;
     for (INT16 k = 0; k < n && status == 0; ++k) {
         CheckOrder(graph, records, static_cast<INT16>(n), k);

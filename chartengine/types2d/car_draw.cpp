@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr INT16 kAreaObject = 256;
+using vzcodes::kObjArea;
 using vzcodes::kNoDetect;
 using vzcodes::kTooFewPoints;
 
@@ -61,7 +61,7 @@ INT16 PlaceNegArea(RiserPoint *point, AxisSpace *space, INT16 group, bool vertic
 
 INT16 DrawArea(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space, AreaInst *area,
                LineInst *line) {
-    const INT16 id = graph->bNoDataDetect ? kNoDetect : kAreaObject;
+    const INT16 id = graph->bNoDataDetect ? kNoDetect : kObjArea;
     const INT16 status = DrawPolygon(env, area, line, nullptr, static_cast<INT16>(2 * space->nGroupCount),
                                      Points(space), id, point->nAbsSeries, -3, nullptr, 2, 100);
     space->nStartIndex = static_cast<INT16>(space->nStartSum - space->nStartIndex);

@@ -19,8 +19,8 @@ constexpr char kModule[] = "cdl_draw";
 using vzcodes::kOutOfMemory;
 using vzcodes::kTooFewPoints;
 using vzcodes::kNoDetect;
-constexpr INT16 kBarFront = 286, kBarSide = 396, kBarFaces = 397;
-constexpr INT16 kAreaObject = 256, kLineObject = 258, kShadowObject = 287;
+constexpr INT16 kBarFront = vzcodes::kObjRisers, kBarSide = 396, kBarFaces = 397;
+using vzcodes::kObjArea, vzcodes::kObjDataLine, vzcodes::kObjShadow;
 // Beyond this many bars only the first group records detection nodes.
 constexpr INT32 kMostDetectedBars = 5000;
 constexpr INT16 kCorners = 8;
@@ -381,7 +381,7 @@ INT16 PlaceArea3DPointHorz(Graph *, DrawEnvironment *, RiserPoint *point, AxisSp
 
 INT16 DrawArea3DSeries(Graph *graph, DrawEnvironment *env, RiserPoint *, DataAccess *access, AxisSpace *space,
                        INT16, INT16, INT16, INT16) {
-    const INT16 id = graph->bNoDataDetect ? kNoDetect : kAreaObject;
+    const INT16 id = graph->bNoDataDetect ? kNoDetect : kObjArea;
     if (!space || !space->pSeriesBuffers) return 0;
     const INT16 g = space->nGroupCount;
     if (g <= 0) return 0;
@@ -438,7 +438,7 @@ INT16 DrawArea3DSeries(Graph *graph, DrawEnvironment *env, RiserPoint *, DataAcc
 INT16 DrawLine3DSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *, AxisSpace *space,
                        INT16, INT16 series, INT16, INT16) {
     const INT16 absSeries = point->nAbsSeries;
-    const INT16 id = graph->bNoDataDetect ? kNoDetect : point->bShadowPass ? kShadowObject : kLineObject;
+    const INT16 id = graph->bNoDataDetect ? kNoDetect : point->bShadowPass ? kObjShadow : kObjDataLine;
     const INT16 style = vztypes2d::LineSeriesStyle(graph, absSeries);
     const INT16 start = point->nRunStart, length = point->nRunLength;
     point->nRunLength = 0;

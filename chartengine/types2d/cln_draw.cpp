@@ -12,9 +12,9 @@
 namespace {
 
 constexpr char kModule[] = "Cln_draw";
-constexpr INT16 kLineObject = 258;
-constexpr INT16 kMarkerObject = 259;
-constexpr INT16 kShadowObject = 287;
+using vzcodes::kObjDataLine;
+using vzcodes::kObjMarkers;
+using vzcodes::kObjShadow;
 using vzcodes::kNoDetect;
 using vzcodes::kOutOfMemory;
 constexpr INT16 kNoPosition = 0x7fff;  // a coordinate of a point the line skips
@@ -73,7 +73,7 @@ INT16 EndRun(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *s
     const INT16 absSeries = point->nAbsSeries;
     LineInst *line = point->bShadowPass ? graph->pShadowLine
                                         : GetDataSerLine(graph, point->nAbsSeriesCount, absSeries);
-    const INT16 id = ObjectId(graph, point->bShadowPass ? kShadowObject : kLineObject);
+    const INT16 id = ObjectId(graph, point->bShadowPass ? kObjShadow : kObjDataLine);
     INT16 status = 0;
     if (point->nRunLength >= 1 && DrawsLine(SeriesStyle(graph, absSeries)))
         status = DrawPolyline(env, nullptr, line, nullptr, point->nRunLength, &X(space, point->nRunStart), id,
@@ -153,8 +153,8 @@ INT16 DrawLineSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, Data
     const bool shadow = point->bShadowPass != 0;
     LineInst *line = shadow ? graph->pShadowLine : GetDataSerLine(graph, point->nAbsSeriesCount, absSeries);
     LineInst *border = shadow ? graph->pShadowLine : GetQDRBorder(graph, absSeries);
-    const INT16 lineId = ObjectId(graph, shadow ? kShadowObject : kLineObject);
-    const INT16 markerId = ObjectId(graph, kMarkerObject);
+    const INT16 lineId = ObjectId(graph, shadow ? kObjShadow : kObjDataLine);
+    const INT16 markerId = ObjectId(graph, kObjMarkers);
     INT16 status = 0;
     if (point->nRunLength > 0 && DrawsLine(style))
         status = DrawPolyline(env, nullptr, line, nullptr, point->nRunLength, &X(space, point->nRunStart), lineId,
