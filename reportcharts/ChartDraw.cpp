@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr INT16 kAttrSingleSeries = 124;
+using vzcodes::kAttrSingleSeries;
 constexpr INT16 kAttrOption125 = 125;
 constexpr INT16 kAttrOption496 = 496;
 constexpr INT16 kAttrLineHidden = 486;

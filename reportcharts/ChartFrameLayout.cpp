@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr INT16 kAttrFrameRect = 492;
+using vzcodes::kAttrFrame;
 constexpr INT16 kAttrTextHeight = 498;
-constexpr INT16 kAttrTextSize = 482;
+using vzcodes::kAttrFontHeight;
 using vzcodes::kAny;
 constexpr LONG kChartArea = 15633;
 
@@ -83,7 +83,7 @@ CRect ToDevice(DrawEnvironment *pEnv, const CRect &rect) {
 }  // namespace
 
 void CVZBase::GetFrameRects(CRect &frame, CRect &area) {
-  frame = GetDeviceBox(kAttrFrameRect);
+  frame = GetDeviceBox(kAttrFrame);
   area = ToDevice(m_pDrawEnv, GetChartAreaRect());
 }
 
@@ -155,7 +155,7 @@ int CVZBase::FitTextToObject(CDC *pDC, const CString &text, int nRecord, const C
   const INT16 nVirtual = ChartEngine::ScaleHeightToEngine(m_pDrawEnv, INT16(nPixels));
   SetObjectFontHeight(nObject, nVirtual);
   if (bAlsoSize)
-    ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAny, kAny, kAttrTextSize, nVirtual);
+    ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAny, kAny, kAttrFontHeight, nVirtual);
   return nVirtual;
 }
 

@@ -20,25 +20,25 @@ constexpr int kSpan = 32766;
 constexpr INT16 kAttrDataValueAuto = 2;
 constexpr INT16 kAttrCategoryAuto = 4;
 constexpr INT16 kAttrValueAuto = 7;
-constexpr INT16 kAttrGroupSpacing = 10;
-constexpr INT16 kAttrBarSpacing = 11;
+using vzcodes::kAttrGroupSpacing;
+using vzcodes::kAttrBarSpacing;
 // The word of the further label record the x labels' auto font goes to.
 constexpr INT16 kAttrXLabelAuto = 23;
 constexpr INT16 kAttrLook37 = 37;
 constexpr INT16 kAttrGrid = 40;
 constexpr INT16 kAttr48 = 48;
-constexpr INT16 kAttrRowTitleBox = 54;
+using vzcodes::kAttrRowTitleBox;
 constexpr INT16 kAttrValueTitleBox = 55;
-constexpr INT16 kAttrMarkerSize = 61;
+using vzcodes::kAttrMarkerSize;
 constexpr INT16 kAttrValueLocation1 = 66;
 constexpr INT16 kAttrValueLocation2 = 67;
-constexpr INT16 kAttrShowValues = 113;
-constexpr INT16 kAttr120 = 120;
+using vzcodes::kAttrShowDataValues;
+using vzcodes::kAttrAxisMode;
 constexpr INT16 kAttrHalfWidthTitle = 126;
-constexpr INT16 kAttrShowPrimeAxis = 136;
+using vzcodes::kAttrShowPrimeAxis;
 constexpr INT16 kAttrStagger = 142;
-constexpr INT16 kAttrFrame = 492;
-constexpr INT16 kAttrSubtitleBox = 493;
+using vzcodes::kAttrFrame;
+using vzcodes::kAttrSubtitleBox;
 constexpr INT16 kAttrShowSubtitle = 496;
 
 // Object attributes.
@@ -46,10 +46,10 @@ constexpr INT16 kAttrLabelShare = 29;
 constexpr INT16 kAttrLabelShare2 = 30;
 constexpr INT16 kAttrValueLabelShare = 34;
 constexpr INT16 kAttrValue2LabelShare = 35;
-constexpr INT16 kAttrMarkerShape = 60;
-constexpr INT16 kAttrTextPlace = 470;
-constexpr INT16 kAttrTextColor = 474;
-constexpr INT16 kAttrLabelMode = 478;
+using vzcodes::kAttrMarkerShape;
+using vzcodes::kAttrPlacement;
+using vzcodes::kAttrFontColor;
+using vzcodes::kAttrLabelMode;
 using vzcodes::kAttrLineColor;
 
 using vzcodes::kObjSubTitle;
@@ -117,7 +117,7 @@ int CVZ2dBase::ApplyAttributes() {
   ChartEngine::SetObjAttr(m_pGraph, kObjAxisLine2, kAny, kAny, kAttrLineColor, ToEngineColor(kAxisGrey));
   ChartEngine::SetNumberSI(m_pGraph, kAttr48, 0);
   ApplyChartOptions();
-  ChartEngine::SetObjAttr(m_pGraph, kObjX1Title, kAny, kAny, kAttrTextPlace, INT16(1));
+  ChartEngine::SetObjAttr(m_pGraph, kObjX1Title, kAny, kAny, kAttrPlacement, INT16(1));
   const std::pair<int, INT16> shares[] = {{kObjDataValues, kAttrLabelShare},
                                           {kObjDataValues, kAttrLabelShare2},
                                           {kObjY1Labels, kAttrValueLabelShare},
@@ -141,7 +141,7 @@ void CVZ2dBase::ApplyAxes() {
   ChartEngine::SetAttrSI(m_pGraph, ChartEngine::kAttrScale,
                          ChartEngine::ScaleRecord{m_bManualScale, m_dScaleMax, m_dScaleMin});
   ChartEngine::SetNumberSI(m_pGraph, kAttrShowPrimeAxis, m_nShowPrimeAxis);
-  ChartEngine::SetNumberSI(m_pGraph, kAttr120, 1);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrAxisMode, 1);
 }
 
 void CVZ2dBase::ApplyGrids() {
@@ -151,18 +151,18 @@ void CVZ2dBase::ApplyGrids() {
 }
 
 void CVZ2dBase::ApplyShowDataValues() {
-  ChartEngine::SetNumberSI(m_pGraph, kAttrShowValues, m_bShowDataValues != 0);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrShowDataValues, m_bShowDataValues != 0);
   if (!m_bShowDataValues)
     return;
   ChartEngine::SetNumberSI(m_pGraph, kAttrValueLocation1, m_nDataValuesLocation);
   ChartEngine::SetNumberSI(m_pGraph, kAttrValueLocation2, m_nDataValuesLocation);
-  ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAny, kAny, kAttrTextColor, ToEngineColor(0));
+  ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAny, kAny, kAttrFontColor, ToEngineColor(0));
 }
 
 void CVZ2dBase::OnOrientationChanged() {
-  ChartEngine::SetObjAttr(m_pGraph, INT16(CategoryLabelObject()), kAny, kAny, kAttrTextPlace,
+  ChartEngine::SetObjAttr(m_pGraph, INT16(CategoryLabelObject()), kAny, kAny, kAttrPlacement,
                           INT16(m_bVertical ? 1 : 2));
-  ChartEngine::SetObjAttr(m_pGraph, kObjY1Labels, kAny, kAny, kAttrTextPlace, INT16(m_bVertical ? 2 : 1));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY1Labels, kAny, kAny, kAttrPlacement, INT16(m_bVertical ? 2 : 1));
 }
 
 namespace {
@@ -289,31 +289,31 @@ void CVZ2dBase::LayoutFrame(CDC *pDC, const CRect &rect) {
   if (bSingle) {
     const INT16 rowBox[4] = {-2000, 15383, 2000, 12883};
     ChartEngine::SetAttrSI(m_pGraph, kAttrRowTitleBox, rowBox);
-    ChartEngine::SetObjAttr(m_pGraph, kObjX1Title, kAny, kAny, kAttrTextPlace, INT16(1));
+    ChartEngine::SetObjAttr(m_pGraph, kObjX1Title, kAny, kAny, kAttrPlacement, INT16(1));
   }
   INT16 frame[4], titleBox[4], subtitleBox[4];
   if (m_bVertical) {
     const INT16 title[4] = {-14633, 14633, -14633 + 2000, 13433};
     std::copy(title, title + 4, titleBox);
-    ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAny, kAny, kAttrTextPlace, INT16(0));
+    ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAny, kAny, kAttrPlacement, INT16(0));
     int nLeft = -11633;
     if (m_bTileMode && m_nTileCols <= 3)
       nLeft += (4 - m_nTileCols) * 1000;
     if (bSubtitle) {
       const INT16 sub[4] = {INT16(nLeft), -12883, 13633, -15383};
       std::copy(sub, sub + 4, subtitleBox);
-      ChartEngine::SetObjAttr(m_pGraph, kObjSubTitle, kAny, kAny, kAttrTextPlace, INT16(1));
+      ChartEngine::SetObjAttr(m_pGraph, kObjSubTitle, kAny, kAny, kAttrPlacement, INT16(1));
     }
     const INT16 box[4] = {INT16(nLeft), INT16(bSingle ? 10633 : 11433), 13633, INT16(bSubtitle ? -8633 : -11633)};
     std::copy(box, box + 4, frame);
   } else {
     const INT16 title[4] = {-11633, -13433, 13633, -14633};
     std::copy(title, title + 4, titleBox);
-    ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAny, kAny, kAttrTextPlace, INT16(1));
+    ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAny, kAny, kAttrPlacement, INT16(1));
     if (bSubtitle) {
       const INT16 sub[4] = {-14633, 14633, 13633, 12133};
       std::copy(sub, sub + 4, subtitleBox);
-      ChartEngine::SetObjAttr(m_pGraph, kObjSubTitle, kAny, kAny, kAttrTextPlace, INT16(0));
+      ChartEngine::SetObjAttr(m_pGraph, kObjSubTitle, kAny, kAny, kAttrPlacement, INT16(0));
     }
     int nTop = 13633;
     if (bSingle)

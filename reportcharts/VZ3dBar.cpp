@@ -43,13 +43,13 @@ constexpr INT16 kAttr324 = 324;
 constexpr INT16 kAttrSeriesTitleShown = 326;
 constexpr INT16 kAttrWalls[] = {327, 329, 330};
 constexpr INT16 kAttrPresetView = 336;
-constexpr INT16 kAttrView = 337;
+using vzcodes::kAttrView;
 constexpr INT16 kAttrTranslucency = 341;
-constexpr INT16 kAttrSeriesColorsOn = 449;
-constexpr INT16 kAttrSeriesColor = 450;
-constexpr INT16 kAttrGraphType = 484;
-constexpr INT16 kAttrHiddenRow = 45;
-constexpr INT16 kAttrHiddenColumn = 238;
+using vzcodes::kAttrSeriesColorsOn;
+using vzcodes::kAttrSeriesColor;
+using vzcodes::kAttrGraphType;
+using vzcodes::kAttrHiddenRow;
+using vzcodes::kAttrHiddenColumn;
 
 // Per-object attribute codes.
 constexpr INT16 kAttrAutoFont = 259;

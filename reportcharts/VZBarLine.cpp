@@ -16,20 +16,20 @@ using vzcodes::kAny;
 
 // Graph attributes.
 constexpr INT16 kAttrDataValueAutoFont = 2;
-constexpr INT16 kAttrGraphType = 484;
-constexpr INT16 kAttr124 = 124;
-constexpr INT16 kAttrRowTitleBox = 54;
+using vzcodes::kAttrGraphType;
+using vzcodes::kAttrSingleSeries;
+using vzcodes::kAttrRowTitleBox;
 constexpr INT16 kAttrDataValuePlaceA = 66;
 constexpr INT16 kAttrDataValuePlaceB = 67;
-constexpr INT16 kAttrShowDataValues = 113;
-constexpr INT16 kAttrAxisMode = 120;
-constexpr INT16 kAttrSeriesColorsOn = 449;
-constexpr INT16 kAttrSeriesColor = 450;
+using vzcodes::kAttrShowDataValues;
+using vzcodes::kAttrAxisMode;
+using vzcodes::kAttrSeriesColorsOn;
+using vzcodes::kAttrSeriesColor;
 
 // Object attributes.
-constexpr INT16 kAttrPlacement = 470;
-constexpr INT16 kAttrFontColor = 474;
-constexpr INT16 kAttrLabelMode = 478;
+using vzcodes::kAttrPlacement;
+using vzcodes::kAttrFontColor;
+using vzcodes::kAttrLabelMode;
 using vzcodes::kAttrLineColor;
 constexpr INT16 kAttrLineWidth = 490;
 
@@ -136,7 +136,7 @@ int CVZSimpleBar::GetValue(int nRow, int nCol, double *pValue, int nFlag) {
 
 int CVZSimpleLine::ApplyAttributes() {
   SetChartKind(m_pGraph, 3, 0);
-  ChartEngine::SetNumberSL(m_pGraph, kAttr124, 1);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrSingleSeries, 1);
   const INT16 rowTitleBox[4] = {-2000, 15383, 2000, 12883};
   ChartEngine::SetAttrSL(m_pGraph, kAttrRowTitleBox, rowTitleBox);
   ChartEngine::SetObjAttr(m_pGraph, kObjX1Title, kAny, kAny, kAttrPlacement, INT16(1));
@@ -186,7 +186,7 @@ void CVZSimpleLine::LayoutTitles(CDC *pDC, const CRect &rect) {
 
 int CVZClusteredBar::ApplyAttributes() {
   SetChartKind(m_pGraph, 2, 8);
-  ChartEngine::SetNumberSL(m_pGraph, kAttr124, 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrSingleSeries, 0);
   const int nResult = CVZ2dBase::ApplyAttributes();
   m_nValueSource = 1;
   CVZ2dBase::SetShowDataValues(0);
@@ -201,7 +201,7 @@ void CVZClusteredBar::GetStatLineValue(int nLine, int &bHas, double &dValue) {
 
 int CVZStackedBar::ApplyAttributes() {
   SetChartKind(m_pGraph, 2, 4);
-  ChartEngine::SetNumberSL(m_pGraph, kAttr124, 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrSingleSeries, 0);
   const int nResult = CVZ2dBase::ApplyAttributes();
   m_nValueSource = 1;
   SetShowDataValues(0);
@@ -283,7 +283,7 @@ void CVZStackedBar::ComputeDataRange() {
 
 int CVZMultLine::ApplyAttributes() {
   SetChartKind(m_pGraph, 3, 0);
-  ChartEngine::SetNumberSL(m_pGraph, kAttr124, 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrSingleSeries, 0);
   const int nResult = CVZ2dBase::ApplyAttributes();
   m_nValueSource = 1;
   m_bShowMarker = 1;

@@ -15,15 +15,16 @@
 #include "VZScatter.h"
 #include "ZRFont.h"
 #include "ZRServerAPI.h"
+#include "core/vz_codes.h"
 
 namespace {
 
 // The engine's view attribute and the custom view record it fills.
-constexpr INT16 kAttrView = 337;
+using vzcodes::kAttrView;
 static_assert(sizeof(CVZBase::ViewInfo) == 136);
 
-constexpr INT16 kAttrShowDataValues = 113;
-constexpr INT16 kAttrSingleSeries = 124;
+using vzcodes::kAttrShowDataValues;
+using vzcodes::kAttrSingleSeries;
 constexpr INT16 kAttrVertical = 62;
 constexpr INT16 kAttrShowTies = 245;
 constexpr INT16 kAttrDepthOn = 21;

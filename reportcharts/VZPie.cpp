@@ -24,7 +24,7 @@ constexpr INT16 kObjPieTitle = 339;
 using vzcodes::kObjSlices;
 
 // Graph attributes.
-constexpr INT16 kAttrHiddenSlice = 45;
+constexpr INT16 kAttrHiddenSlice = vzcodes::kAttrHiddenRow;
 constexpr INT16 kAttrTitleFit = 191;
 constexpr INT16 kAttrPieDepth = 192;
 constexpr INT16 kAttrFeelerStart = 193;
@@ -39,11 +39,11 @@ constexpr INT16 kAttrResetSlices = 209;
 constexpr INT16 kAttrPieTilt = 210;
 constexpr INT16 kAttrPieRound = 211;
 constexpr INT16 kAttrCommonLook = 460;
-constexpr INT16 kAttrFrame = 492;
-constexpr INT16 kAttrGraphType = 484;
+using vzcodes::kAttrFrame;
+using vzcodes::kAttrGraphType;
 
 // Object attributes.
-constexpr INT16 kAttrTextColor = 474;
+using vzcodes::kAttrFontColor;
 using vzcodes::kAttrLineColor;
 
 // Title records: the series title's font stands in for the document's
@@ -175,7 +175,7 @@ int CVZPie::ApplyAttributes() {
   ChartEngine::SetAttrSL(m_pGraph, kAttrTitleInsets, kFirstTitleInsets);
   ChartEngine::SetNumberSL(m_pGraph, kAttrResetSlices, 1);
   const EngineColor black = ToEngineColor(0);
-  ChartEngine::SetObjAttr(m_pGraph, kObjPieTitle, kAny, kAny, kAttrTextColor, black);
+  ChartEngine::SetObjAttr(m_pGraph, kObjPieTitle, kAny, kAny, kAttrFontColor, black);
   ChartEngine::SetObjAttr(m_pGraph, kObjPieArea, kAny, kAny, kAttrLineColor, black);
   CVZBase::ApplyAttributes();
   ChartEngine::SetNumberSL(m_pGraph, kAttrTitleFit, 0);

@@ -18,26 +18,26 @@ using vzcodes::kAny;
 
 // Graph-wide attribute codes.
 constexpr INT16 kAttr6 = 6;
-constexpr INT16 kAttr16 = 16;
+using vzcodes::kAttr16;
 constexpr INT16 kAttr23 = 23;
 constexpr INT16 kAttr24 = 24;
 constexpr INT16 kAttrGridY2 = 39;
 constexpr INT16 kAttrGridY1 = 40;
 constexpr INT16 kAttrGridX = 41;
-constexpr INT16 kAttrHiddenPoint = 45;
-constexpr INT16 kAttrMarkerSize = 61;
+constexpr INT16 kAttrHiddenPoint = vzcodes::kAttrHiddenRow;
+using vzcodes::kAttrMarkerSize;
 constexpr INT16 kAttrOrientation = 62;
 constexpr INT16 kAttrDataValueSpot = 66;
 constexpr INT16 kAttrDataValueSpot2 = 67;
-constexpr INT16 kAttrShowDataValues = 113;
-constexpr INT16 kAttr120 = 120;
+using vzcodes::kAttrShowDataValues;
+using vzcodes::kAttrAxisMode;
 constexpr INT16 kAttr121 = 121;
 constexpr INT16 kAttrShowY1Axis = 125;
 constexpr INT16 kAttrShowY2Axis = 126;
 constexpr INT16 kAttrXAxisOn = 127;
 constexpr INT16 kAttrFormatY2 = 129;
 constexpr INT16 kAttrShowSecondAxis = 135;
-constexpr INT16 kAttrShowPrimeAxis = 136;
+using vzcodes::kAttrShowPrimeAxis;
 constexpr INT16 kAttrShowRightAxis = 137;
 constexpr INT16 kAttrSeriesAxis = 140;
 constexpr INT16 kAttrManyGridLines = 144;
@@ -45,19 +45,19 @@ constexpr INT16 kAttr246 = 246;
 constexpr INT16 kAttr96 = 96;
 constexpr INT16 kAttrSeriesFlag = 97;
 constexpr INT16 kAttr460 = 460;
-constexpr INT16 kAttrGraphType = 484;
-constexpr INT16 kAttrRowTitleBox = 54;
+using vzcodes::kAttrGraphType;
+using vzcodes::kAttrRowTitleBox;
 constexpr INT16 kAttrY1TitleBox = 55;
 constexpr INT16 kAttrY2TitleBox = 56;
-constexpr INT16 kAttrFrame = 492;
-constexpr INT16 kAttrSubtitleBox = 493;
+using vzcodes::kAttrFrame;
+using vzcodes::kAttrSubtitleBox;
 
 // Per-object attribute codes.
 constexpr INT16 kAttr33 = 33;
-constexpr INT16 kAttrMarkerShape = 60;
-constexpr INT16 kAttrPlacement = 470;
-constexpr INT16 kAttrTextColor = 474;
-constexpr INT16 kAttrLabelMode = 478;
+using vzcodes::kAttrMarkerShape;
+using vzcodes::kAttrPlacement;
+using vzcodes::kAttrFontColor;
+using vzcodes::kAttrLabelMode;
 using vzcodes::kAttrLineColor;
 
 // Objects.
@@ -143,7 +143,7 @@ void FollowPrimaryAxis(CVZBase &chart) {
 
 int CVZScatter::ApplyAttributes() {
   ChartEngine::SetAttrSL(m_pGraph, kAttrGraphType, WordPair{5, 3});
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrTextColor, ToEngineColor(kBlack));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrLabelMode, INT16(0));
   ChartEngine::SetNumberSL(m_pGraph, kAttr460, 1);
   CVZ2dBase::ApplyAttributes();
@@ -188,7 +188,7 @@ void CVZScatter::ApplyAxes() {
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowSecondAxis, m_nShowSecondAxis);
   ChartEngine::SetNumberSL(m_pGraph, kAttrXAxisOn, 1);
   ChartEngine::SetObjAttr(m_pGraph, kObjXAxisLine, kAny, kAny, kAttrLineColor, ToEngineColor(kLightGrey));
-  ChartEngine::SetObjAttr(m_pGraph, kObjXLabels, kAny, kAny, kAttrTextColor, ToEngineColor(kBlack));
+  ChartEngine::SetObjAttr(m_pGraph, kObjXLabels, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
   ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScale, ScaleOf(m_bManualScale, m_dScaleMax, m_dScaleMin));
   ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScaleX, ScaleOf(m_bManualScale2, m_dScaleMax2, m_dScaleMin2));
 }
@@ -283,7 +283,7 @@ int CVZCorrelation::ApplyAttributes() {
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Labels, kAny, kAny, kAttrPlacement, INT16(0));
   m_nValueSource = 4;
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowY2Axis, 1);
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrTextColor, ToEngineColor(kBlack));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrLabelMode, INT16(0));
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrPlacement, INT16(1));
   CVZ2dBase::SetShowDataValues(0);
@@ -311,10 +311,10 @@ void CVZCorrelation::ApplyAxes() {
   ChartEngine::SetNumberSL(m_pGraph, kAttr24, 0);
   ChartEngine::SetNumberSL(m_pGraph, kAttrFormatY2, 1);
   ChartEngine::SetObjAttr(m_pGraph, kObjY2AxisLine, kAny, kAny, kAttrLineColor, ToEngineColor(kLightGrey));
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Labels, kAny, kAny, kAttrTextColor, ToEngineColor(kBlack));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Labels, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
   ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScale, ScaleOf(m_bManualScale, m_dScaleMax, m_dScaleMin));
   ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScale2, ScaleOf(m_bManualScale2, m_dScaleMax2, m_dScaleMin2));
-  ChartEngine::SetNumberSI(m_pGraph, kAttr120, 1);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrAxisMode, 1);
   ChartEngine::SetNumberSI(m_pGraph, kAttr121, 2);
 }
 
@@ -331,7 +331,7 @@ void CVZCorrelation::ApplyShowDataValues() {
   ChartEngine::SetAttrSL(m_pGraph, kAttr246, WordPair{1, 0});
   ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueSpot, 0);
   ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueSpot2, 0);
-  ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAny, kAny, kAttrTextColor, ToEngineColor(kBlack));
+  ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
 }
 
 int CVZCorrelation::ApplyCellLook(int nRow, int nCol, int nStyle, COLORREF crFore, COLORREF crBack, CFontAtom *) {
