@@ -80,6 +80,7 @@ inline constexpr INT16 kAttrFrame = 492;
 inline constexpr INT16 kAttrSubtitleBox = 493;
 
 // Chart-type indexes: positions in the sorted table of type names.
+inline constexpr INT16 kType3DScatter = 14;
 inline constexpr INT16 kTypeArea = 17;
 inline constexpr INT16 kTypeBars = 18;
 inline constexpr INT16 kTypeBubble = 21;

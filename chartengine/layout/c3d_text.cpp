@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr INT16 kScatter3D = 14;
+using vzcodes::kType3DScatter;
 using vzcodes::kAny;
 constexpr INT16 kSmallestFit = 300;
 constexpr INT16 kUniformLow = 850, kUniformHigh = 1800;
@@ -37,7 +37,7 @@ struct TitleBlock {
 constexpr TitleBlock kTitles[4] = {
     {5, 516, 4, 8, 285}, {4, 556, 3, 5, 288}, {7, 562, 7, 7, 289}, {6, 535, 6, 6, 287}};
 
-bool IsScatter(Graph *graph) { return GetGraphTypeIndex(graph) == kScatter3D; }
+bool IsScatter(Graph *graph) { return GetGraphTypeIndex(graph) == kType3DScatter; }
 
 INT16 &Setting(Graph *graph, INT16 block, int which) { return graph->LObj.text3D[block].settings[which]; }
 FontInst &BlockFont(Graph *graph, INT16 block) { return graph->attr.text3DFonts[block]; }
