@@ -1,5 +1,6 @@
-// The chart engine's named codes, declared once: the engine, the report's
-// charts and the tests take them from here instead of restating numbers.
+// The chart engine's named codes, declared once: the engine and the report
+// charts take them from here instead of restating numbers (the tests state
+// the numbers they check themselves, see chartengine/README.md).
 // Internal: not part of the exported interface (kx_vzsdk.h).
 #pragma once
 
