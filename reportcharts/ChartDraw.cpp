@@ -21,9 +21,9 @@
 namespace {
 
 using vzcodes::kAttrSingleSeries;
-constexpr INT16 kAttrOption125 = 125;
-constexpr INT16 kAttrOption496 = 496;
-constexpr INT16 kAttrLineHidden = 486;
+using vzcodes::kAttr125;
+using vzcodes::kAttrShowSubtitle;
+using vzcodes::kAttrLineHidden;
 constexpr INT16 kObjectAxisLine295 = 295;
 constexpr INT16 kObjectAxisLine301 = 301;
 using vzcodes::kAny;
@@ -111,9 +111,9 @@ int CVZBase::DrawInRect(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom, 
     m_bFormatY1Labels = (nOptions & kOptFormatY1) != 0;
     if (IsSingleRow())
       ChartEngine::SetNumberSL(m_pGraph, kAttrSingleSeries, (nOptions & kOptSingleSeries) && !m_bTileMode);
-    ChartEngine::SetNumberSL(m_pGraph, kAttrOption125, (nOptions & kOptOption125) != 0);
+    ChartEngine::SetNumberSL(m_pGraph, kAttr125, (nOptions & kOptOption125) != 0);
     m_bOption496 = (nOptions & kOptOption496) != 0;
-    ChartEngine::SetNumberSL(m_pGraph, kAttrOption496, m_bOption496);
+    ChartEngine::SetNumberSL(m_pGraph, kAttrShowSubtitle, m_bOption496);
     const INT16 nHide295 = (nOptions & kOptShowLine295) ? 0 : 1;
     const INT16 nHide301 = (nOptions & kOptShowLine301) ? 0 : 1;
     ChartEngine::SetObjAttr(m_pGraph, kObjectAxisLine295, kAny, kAny, kAttrLineHidden, nHide295);

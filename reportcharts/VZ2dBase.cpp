@@ -17,29 +17,29 @@ constexpr INT16 kVirtualEdge = 16383;
 constexpr int kSpan = 32766;
 
 // Graph attributes.
-constexpr INT16 kAttrDataValueAuto = 2;
+using vzcodes::kAttrDataValueAuto;
 constexpr INT16 kAttrCategoryAuto = 4;
 constexpr INT16 kAttrValueAuto = 7;
 using vzcodes::kAttrGroupSpacing;
 using vzcodes::kAttrBarSpacing;
 // The word of the further label record the x labels' auto font goes to.
-constexpr INT16 kAttrXLabelAuto = 23;
+using vzcodes::kAttrXLabelAuto;
 constexpr INT16 kAttrLook37 = 37;
-constexpr INT16 kAttrGrid = 40;
+using vzcodes::kAttrGridY1;
 constexpr INT16 kAttr48 = 48;
 using vzcodes::kAttrRowTitleBox;
-constexpr INT16 kAttrValueTitleBox = 55;
+using vzcodes::kAttrY1TitleBox;
 using vzcodes::kAttrMarkerSize;
-constexpr INT16 kAttrValueLocation1 = 66;
-constexpr INT16 kAttrValueLocation2 = 67;
+using vzcodes::kAttrDataValuePlaceA;
+using vzcodes::kAttrDataValuePlaceB;
 using vzcodes::kAttrShowDataValues;
 using vzcodes::kAttrAxisMode;
-constexpr INT16 kAttrHalfWidthTitle = 126;
+using vzcodes::kAttr126;
 using vzcodes::kAttrShowPrimeAxis;
 constexpr INT16 kAttrStagger = 142;
 using vzcodes::kAttrFrame;
 using vzcodes::kAttrSubtitleBox;
-constexpr INT16 kAttrShowSubtitle = 496;
+using vzcodes::kAttrShowSubtitle;
 
 // Object attributes.
 constexpr INT16 kAttrLabelShare = 29;
@@ -147,15 +147,15 @@ void CVZ2dBase::ApplyAxes() {
 void CVZ2dBase::ApplyGrids() {
   const GridInfo &grid = m_Grid[0];
   const INT16 values[7] = {0, INT16(grid.nAutoGrid ? 0 : 1), 1, Short(grid.nStyle), 0, grid.nGridLines, 0};
-  ChartEngine::SetAttrSI(m_pGraph, kAttrGrid, values);
+  ChartEngine::SetAttrSI(m_pGraph, kAttrGridY1, values);
 }
 
 void CVZ2dBase::ApplyShowDataValues() {
   ChartEngine::SetNumberSI(m_pGraph, kAttrShowDataValues, m_bShowDataValues != 0);
   if (!m_bShowDataValues)
     return;
-  ChartEngine::SetNumberSI(m_pGraph, kAttrValueLocation1, m_nDataValuesLocation);
-  ChartEngine::SetNumberSI(m_pGraph, kAttrValueLocation2, m_nDataValuesLocation);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValuePlaceA, m_nDataValuesLocation);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValuePlaceB, m_nDataValuesLocation);
   ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAny, kAny, kAttrFontColor, ToEngineColor(0));
 }
 
@@ -326,7 +326,7 @@ void CVZ2dBase::LayoutFrame(CDC *pDC, const CRect &rect) {
   if (m_bTileMode)
     FitTileFrame(pDC, rect, frame, titleBox);
   ChartEngine::SetAttrSI(m_pGraph, kAttrFrame, frame);
-  ChartEngine::SetAttrSI(m_pGraph, kAttrValueTitleBox, titleBox);
+  ChartEngine::SetAttrSI(m_pGraph, kAttrY1TitleBox, titleBox);
   if (bSubtitle)
     ChartEngine::SetAttrSI(m_pGraph, kAttrSubtitleBox, subtitleBox);
 }
@@ -437,11 +437,11 @@ void CVZ2dBase::FitValueAxisTitle(CDC *pDC) {
   GetFrameRects(frame, box);
   if (m_bVertical) {
     INT16 bHalf = 0;
-    ChartEngine::GetAttrSL(m_pGraph, kAttrHalfWidthTitle, bHalf);
+    ChartEngine::GetAttrSL(m_pGraph, kAttr126, bHalf);
     box.right = bHalf ? box.left + box.Width() / 2 - 20 : box.left + box.Width() * 3 / 4;
     box.bottom = frame.top;
   } else {
-    box.top = GetDeviceBox(kAttrValueTitleBox).top;
+    box.top = GetDeviceBox(kAttrY1TitleBox).top;
   }
   FitTextToObject(pDC, text, 2, box, kObjY1Title, FALSE);
 }

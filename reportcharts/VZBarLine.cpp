@@ -15,12 +15,12 @@ constexpr int kPercentOfColumn = 2;
 using vzcodes::kAny;
 
 // Graph attributes.
-constexpr INT16 kAttrDataValueAutoFont = 2;
+using vzcodes::kAttrDataValueAuto;
 using vzcodes::kAttrGraphType;
 using vzcodes::kAttrSingleSeries;
 using vzcodes::kAttrRowTitleBox;
-constexpr INT16 kAttrDataValuePlaceA = 66;
-constexpr INT16 kAttrDataValuePlaceB = 67;
+using vzcodes::kAttrDataValuePlaceA;
+using vzcodes::kAttrDataValuePlaceB;
 using vzcodes::kAttrShowDataValues;
 using vzcodes::kAttrAxisMode;
 using vzcodes::kAttrSeriesColorsOn;
@@ -174,7 +174,7 @@ void CVZSimpleLine::LayoutTitles(CDC *pDC, const CRect &rect) {
   DecideLabelStagger(pDC, rect.bottom);
   SetValueLabelSize(pDC);
   if (GetShowDataValues()) {
-    ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueAutoFont, 0);
+    ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueAuto, 0);
     ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAny, kAny, kAttrLabelMode, INT16(0));
   }
   FitValueAxisTitle(pDC);

@@ -25,7 +25,7 @@ static_assert(sizeof(CVZBase::ViewInfo) == 136);
 
 using vzcodes::kAttrShowDataValues;
 using vzcodes::kAttrSingleSeries;
-constexpr INT16 kAttrVertical = 62;
+using vzcodes::kAttrOrientation;
 constexpr INT16 kAttrShowTies = 245;
 constexpr INT16 kAttrDepthOn = 21;
 constexpr INT16 kAttrDepthAngle = 18;
@@ -113,7 +113,7 @@ void CVZBase::SetVertical(int bVertical) {
   if (GetChartType() == CHART_PIE || GetChartType() == CHART_3DBAR)
     return;
   m_bVertical = SHORT(bVertical);
-  ChartEngine::SetNumberSL(m_pGraph, kAttrVertical, m_bVertical);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrOrientation, m_bVertical);
   OnOrientationChanged();
 }
 

@@ -38,7 +38,7 @@ constexpr INT16 kAttrGroupTitles = 205;
 constexpr INT16 kAttrResetSlices = 209;
 constexpr INT16 kAttrPieTilt = 210;
 constexpr INT16 kAttrPieRound = 211;
-constexpr INT16 kAttrCommonLook = 460;
+using vzcodes::kAttrCommonLook;
 using vzcodes::kAttrFrame;
 using vzcodes::kAttrGraphType;
 

@@ -19,21 +19,21 @@ using vzcodes::kAny;
 // Graph-wide attribute codes.
 constexpr INT16 kAttr6 = 6;
 using vzcodes::kAttr16;
-constexpr INT16 kAttr23 = 23;
+using vzcodes::kAttrXLabelAuto;
 constexpr INT16 kAttr24 = 24;
 constexpr INT16 kAttrGridY2 = 39;
-constexpr INT16 kAttrGridY1 = 40;
+using vzcodes::kAttrGridY1;
 constexpr INT16 kAttrGridX = 41;
 constexpr INT16 kAttrHiddenPoint = vzcodes::kAttrHiddenRow;
 using vzcodes::kAttrMarkerSize;
-constexpr INT16 kAttrOrientation = 62;
-constexpr INT16 kAttrDataValueSpot = 66;
-constexpr INT16 kAttrDataValueSpot2 = 67;
+using vzcodes::kAttrOrientation;
+using vzcodes::kAttrDataValuePlaceA;
+using vzcodes::kAttrDataValuePlaceB;
 using vzcodes::kAttrShowDataValues;
 using vzcodes::kAttrAxisMode;
 constexpr INT16 kAttr121 = 121;
-constexpr INT16 kAttrShowY1Axis = 125;
-constexpr INT16 kAttrShowY2Axis = 126;
+using vzcodes::kAttr125;
+using vzcodes::kAttr126;
 constexpr INT16 kAttrXAxisOn = 127;
 constexpr INT16 kAttrFormatY2 = 129;
 constexpr INT16 kAttrShowSecondAxis = 135;
@@ -44,10 +44,10 @@ constexpr INT16 kAttrManyGridLines = 144;
 constexpr INT16 kAttr246 = 246;
 constexpr INT16 kAttr96 = 96;
 constexpr INT16 kAttrSeriesFlag = 97;
-constexpr INT16 kAttr460 = 460;
+using vzcodes::kAttrCommonLook;
 using vzcodes::kAttrGraphType;
 using vzcodes::kAttrRowTitleBox;
-constexpr INT16 kAttrY1TitleBox = 55;
+using vzcodes::kAttrY1TitleBox;
 constexpr INT16 kAttrY2TitleBox = 56;
 using vzcodes::kAttrFrame;
 using vzcodes::kAttrSubtitleBox;
@@ -145,9 +145,9 @@ int CVZScatter::ApplyAttributes() {
   ChartEngine::SetAttrSL(m_pGraph, kAttrGraphType, WordPair{5, 3});
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrLabelMode, INT16(0));
-  ChartEngine::SetNumberSL(m_pGraph, kAttr460, 1);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrCommonLook, 1);
   CVZ2dBase::ApplyAttributes();
-  ChartEngine::SetNumberSL(m_pGraph, kAttrShowY2Axis, 1);
+  ChartEngine::SetNumberSL(m_pGraph, kAttr126, 1);
   m_nValueSource = 4;
   m_bVertical = 1;
   ChartEngine::SetNumberSL(m_pGraph, kAttrOrientation, 1);
@@ -248,7 +248,7 @@ int CVZScatter::DrawInRect(CDC *pDC, int nLeft, int nTop, int nRight, int nBotto
                            unsigned nOptions) {
   if (!(nOptions & 0x8000)) {
     ChartEngine::SetNumberSL(m_pGraph, kAttrFormatY2, (nOptions & 0x8) != 0);
-    ChartEngine::SetNumberSL(m_pGraph, kAttrShowY2Axis, (nOptions & 0x20) != 0);
+    ChartEngine::SetNumberSL(m_pGraph, kAttr126, (nOptions & 0x20) != 0);
   }
   return CVZ2dBase::DrawInRect(pDC, nLeft, nTop, nRight, nBottom, pPos, nOptions);
 }
@@ -282,7 +282,7 @@ int CVZCorrelation::ApplyAttributes() {
   ChartEngine::SetNumberSL(m_pGraph, kAttrMarkerSize, m_nMarkerSize);
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Labels, kAny, kAny, kAttrPlacement, INT16(0));
   m_nValueSource = 4;
-  ChartEngine::SetNumberSL(m_pGraph, kAttrShowY2Axis, 1);
+  ChartEngine::SetNumberSL(m_pGraph, kAttr126, 1);
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrLabelMode, INT16(0));
   ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrPlacement, INT16(1));
@@ -307,7 +307,7 @@ void CVZCorrelation::RefreshOverlays() {
 void CVZCorrelation::ApplyAxes() {
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowPrimeAxis, 0);
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowRightAxis, 1);
-  ChartEngine::SetNumberSL(m_pGraph, kAttr23, 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrXLabelAuto, 0);
   ChartEngine::SetNumberSL(m_pGraph, kAttr24, 0);
   ChartEngine::SetNumberSL(m_pGraph, kAttrFormatY2, 1);
   ChartEngine::SetObjAttr(m_pGraph, kObjY2AxisLine, kAny, kAny, kAttrLineColor, ToEngineColor(kLightGrey));
@@ -329,8 +329,8 @@ void CVZCorrelation::ApplyShowDataValues() {
     return;
   ChartEngine::SetAttrSL(m_pGraph, kAttr246, WordPair{0, 1});
   ChartEngine::SetAttrSL(m_pGraph, kAttr246, WordPair{1, 0});
-  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueSpot, 0);
-  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueSpot2, 0);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValuePlaceA, 0);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValuePlaceB, 0);
   ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
 }
 
@@ -384,7 +384,7 @@ int CVZCorrelation::DrawInRect(CDC *pDC, int nLeft, int nTop, int nRight, int nB
   KeptState kept(this);
   if (!(nOptions & 0x8000)) {
     m_bFormatY2Labels = (nOptions & 0x8) != 0;
-    ChartEngine::SetNumberSL(m_pGraph, kAttrShowY2Axis, (nOptions & 0x20) != 0);
+    ChartEngine::SetNumberSL(m_pGraph, kAttr126, (nOptions & 0x20) != 0);
   }
   return CVZ2dBase::DrawInRect(pDC, nLeft, nTop, nRight, nBottom, pPos, nOptions);
 }
@@ -401,7 +401,7 @@ void CVZCorrelation::Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom
 
 void CVZCorrelation::DrawColorKey(CDC *pDC, int nAxis, const CRect &rect) {
   INT16 nShown = 0;
-  ChartEngine::GetAttrSL(m_pGraph, nAxis == 0 ? kAttrShowY1Axis : kAttrShowY2Axis, nShown);
+  ChartEngine::GetAttrSL(m_pGraph, nAxis == 0 ? kAttr125 : kAttr126, nShown);
   if (!nShown)
     return;
   // Pattern brushes exist for some numbers only, and a chart may have no

@@ -56,29 +56,41 @@ inline constexpr INT16 kOwnSeries = -10;     // index in a per-series value: the
 inline constexpr INT16 kEverySeries = -11;   // index in a per-series value: every series
 
 // Attribute codes.
+inline constexpr INT16 kAttrDataValueAuto = 2;
 inline constexpr INT16 kAttrGroupSpacing = 10;
 inline constexpr INT16 kAttrBarSpacing = 11;
 inline constexpr INT16 kAttr16 = 16;
+inline constexpr INT16 kAttrXLabelAuto = 23;
+inline constexpr INT16 kAttrGridY1 = 40;
 inline constexpr INT16 kAttrHiddenRow = 45;
 inline constexpr INT16 kAttrRowTitleBox = 54;
+inline constexpr INT16 kAttrY1TitleBox = 55;
 inline constexpr INT16 kAttrMarkerShape = 60;
 inline constexpr INT16 kAttrMarkerSize = 61;
+inline constexpr INT16 kAttrOrientation = 62;
+inline constexpr INT16 kAttrDataValuePlaceA = 66;
+inline constexpr INT16 kAttrDataValuePlaceB = 67;
 inline constexpr INT16 kAttrShowDataValues = 113;
 inline constexpr INT16 kAttrAxisMode = 120;
 inline constexpr INT16 kAttrSingleSeries = 124;
+inline constexpr INT16 kAttr125 = 125;
+inline constexpr INT16 kAttr126 = 126;
 inline constexpr INT16 kAttrShowPrimeAxis = 136;
 inline constexpr INT16 kAttrHiddenColumn = 238;
 inline constexpr INT16 kAttrView = 337;
 inline constexpr INT16 kAttrSeriesColorsOn = 449;
 inline constexpr INT16 kAttrSeriesColor = 450;
+inline constexpr INT16 kAttrCommonLook = 460;
 inline constexpr INT16 kAttrPlacement = 470;
 inline constexpr INT16 kAttrFontColor = 474;
 inline constexpr INT16 kAttrLabelMode = 478;
 inline constexpr INT16 kAttrFontHeight = 482;
 inline constexpr INT16 kAttrGraphType = 484;
+inline constexpr INT16 kAttrLineHidden = 486;
 inline constexpr INT16 kAttrLineColor = 487;
 inline constexpr INT16 kAttrFrame = 492;
 inline constexpr INT16 kAttrSubtitleBox = 493;
+inline constexpr INT16 kAttrShowSubtitle = 496;
 
 // Chart-type indexes: positions in the sorted table of type names.
 inline constexpr INT16 kType3DScatter = 14;
