@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CString.h"
+#include "core/vz_codes.h"
 #include "kx_vzsdk.h"
 #include "wintypes.h"
 
@@ -14,9 +15,9 @@ class CDC;
 class CVZBase;
 
 // Engine objects whose scale labels the charts format.
-constexpr INT16 kChartObjectY1Labels = 296;
-constexpr INT16 kChartObjectY2Labels = 302;
-constexpr INT16 kChartObjectX2Labels = 290;
+constexpr INT16 kChartObjectY1Labels = vzcodes::kObjY1Labels;
+constexpr INT16 kChartObjectY2Labels = vzcodes::kObjY2Labels;
+constexpr INT16 kChartObjectX2Labels = vzcodes::kObjXLabels;
 
 // The sample chart shown without a document: 10 rows by 10 columns.
 constexpr int kSampleRows = 10;

@@ -16,16 +16,17 @@
 #include "MainDoc.h"
 #include "StateBuffer.h"
 #include "VZBase.h"
+#include "core/vz_codes.h"
 
 namespace {
 
-constexpr INT16 kAttrSingleSeries = 124;
-constexpr INT16 kAttrOption125 = 125;
-constexpr INT16 kAttrOption496 = 496;
-constexpr INT16 kAttrLineHidden = 486;
+using vzcodes::kAttrSingleSeries;
+using vzcodes::kAttr125;
+using vzcodes::kAttrShowSubtitle;
+using vzcodes::kAttrLineHidden;
 constexpr INT16 kObjectAxisLine295 = 295;
 constexpr INT16 kObjectAxisLine301 = 301;
-constexpr INT16 kAllItems = -3;
+using vzcodes::kAny;
 constexpr INT32 kTemplateFlags = 223;
 
 // Draw option bits.
@@ -110,13 +111,13 @@ int CVZBase::DrawInRect(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom, 
     m_bFormatY1Labels = (nOptions & kOptFormatY1) != 0;
     if (IsSingleRow())
       ChartEngine::SetNumberSL(m_pGraph, kAttrSingleSeries, (nOptions & kOptSingleSeries) && !m_bTileMode);
-    ChartEngine::SetNumberSL(m_pGraph, kAttrOption125, (nOptions & kOptOption125) != 0);
+    ChartEngine::SetNumberSL(m_pGraph, kAttr125, (nOptions & kOptOption125) != 0);
     m_bOption496 = (nOptions & kOptOption496) != 0;
-    ChartEngine::SetNumberSL(m_pGraph, kAttrOption496, m_bOption496);
+    ChartEngine::SetNumberSL(m_pGraph, kAttrShowSubtitle, m_bOption496);
     const INT16 nHide295 = (nOptions & kOptShowLine295) ? 0 : 1;
     const INT16 nHide301 = (nOptions & kOptShowLine301) ? 0 : 1;
-    ChartEngine::SetObjAttr(m_pGraph, kObjectAxisLine295, kAllItems, kAllItems, kAttrLineHidden, nHide295);
-    ChartEngine::SetObjAttr(m_pGraph, kObjectAxisLine301, kAllItems, kAllItems, kAttrLineHidden, nHide301);
+    ChartEngine::SetObjAttr(m_pGraph, kObjectAxisLine295, kAny, kAny, kAttrLineHidden, nHide295);
+    ChartEngine::SetObjAttr(m_pGraph, kObjectAxisLine301, kAny, kAny, kAttrLineHidden, nHide301);
     m_bShowSummaryRow = SHORT(m_bShowSummaryRow && (nOptions & kOptSummaryRow));
     m_bShowSummaryCol = SHORT(m_bShowSummaryCol && (nOptions & kOptSummaryCol));
   }

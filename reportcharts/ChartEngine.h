@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "core/vz_codes.h"
 #include "kx_vzsdk.h"
 
 namespace ChartEngine {
 
 // What a call with a null graph, environment or list is answered.
-constexpr INT16 kNoGraph = 8;
+constexpr INT16 kNoGraph = vzcodes::kOutOfMemory;
 // An attribute value smaller than the engine reads for its code.
-constexpr INT16 kBadValue = 10;
+constexpr INT16 kBadValue = vzcodes::kBadArgument;
 // A field a call does not have.
 constexpr int kNone = INT_MIN;
 

@@ -9,14 +9,15 @@
 #include "FormatAtoms.h"
 #include "MainDoc.h"
 #include "VZBase.h"
+#include "core/vz_codes.h"
 #include "winmath.h"
 
 namespace {
 
-constexpr INT16 kAttrFrameRect = 492;
+using vzcodes::kAttrFrame;
 constexpr INT16 kAttrTextHeight = 498;
-constexpr INT16 kAttrTextSize = 482;
-constexpr INT16 kAll = -3;
+using vzcodes::kAttrFontHeight;
+using vzcodes::kAny;
 constexpr LONG kChartArea = 15633;
 
 // Selects a font into a device context for as long as it lives.
@@ -82,7 +83,7 @@ CRect ToDevice(DrawEnvironment *pEnv, const CRect &rect) {
 }  // namespace
 
 void CVZBase::GetFrameRects(CRect &frame, CRect &area) {
-  frame = GetDeviceBox(kAttrFrameRect);
+  frame = GetDeviceBox(kAttrFrame);
   area = ToDevice(m_pDrawEnv, GetChartAreaRect());
 }
 
@@ -154,10 +155,10 @@ int CVZBase::FitTextToObject(CDC *pDC, const CString &text, int nRecord, const C
   const INT16 nVirtual = ChartEngine::ScaleHeightToEngine(m_pDrawEnv, INT16(nPixels));
   SetObjectFontHeight(nObject, nVirtual);
   if (bAlsoSize)
-    ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAll, kAll, kAttrTextSize, nVirtual);
+    ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAny, kAny, kAttrFontHeight, nVirtual);
   return nVirtual;
 }
 
 void CVZBase::SetObjectFontHeight(int nObject, int nHeight) {
-  ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAll, kAll, kAttrTextHeight, INT16(-nHeight));
+  ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAny, kAny, kAttrTextHeight, INT16(-nHeight));
 }

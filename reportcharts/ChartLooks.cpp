@@ -20,25 +20,25 @@
 namespace {
 
 // Every series or every group of an object.
-constexpr int kAll = -3;
+using vzcodes::kAny;
 // Every item of a per-series record.
-constexpr INT16 kAllItems = -11;
+using vzcodes::kEverySeries;
 
 // Graph-wide attribute codes.
-constexpr INT16 kAttrGroupSpacing = 10;
-constexpr INT16 kAttrBarSpacing = 11;
-constexpr INT16 kAttr16 = 16;
+using vzcodes::kAttrGroupSpacing;
+using vzcodes::kAttrBarSpacing;
+using vzcodes::kAttr16;
 constexpr INT16 kAttrBaseFromZero = 26;
-constexpr INT16 kAttrHiddenRow = 45;
+using vzcodes::kAttrHiddenRow;
 constexpr INT16 kAttrCatLabelB = 50;
 constexpr INT16 kAttrCatLabelA = 51;
 constexpr INT16 kAttr73 = 73;
 constexpr INT16 kAttrPieRotation = 202;
 constexpr INT16 kAttrFeelers = 203;
 constexpr INT16 kAttrClockwise = 212;
-constexpr INT16 kAttrHiddenColumn = 238;
-constexpr INT16 kAttrSeriesColorsOn = 449;
-constexpr INT16 kAttrSeriesColor = 450;
+using vzcodes::kAttrHiddenColumn;
+using vzcodes::kAttrSeriesColorsOn;
+using vzcodes::kAttrSeriesColor;
 constexpr INT16 kResetOnDefaults[] = {497, 496, 495, 116, 328, 126};
 constexpr INT16 kEmptyAxisCodes[] = {136, 137, 135};
 constexpr INT16 kEmptyGridCodes[] = {321, 323};
@@ -51,27 +51,27 @@ constexpr INT16 kAttrAreaColor = 461;
 constexpr INT16 kAttrNoFill = 463;
 constexpr INT16 kAttrAreaColor2 = 464;
 constexpr INT16 kAttrPattern = 466;
-constexpr INT16 kAttrFontColor = 474;
+using vzcodes::kAttrFontColor;
 constexpr INT16 kAttrFont = 476;
-constexpr INT16 kAttrLabelMode = 478;
-constexpr INT16 kAttrFontHeight = 482;
+using vzcodes::kAttrLabelMode;
+using vzcodes::kAttrFontHeight;
 constexpr INT16 kAttrFontStyle = 483;
 using vzcodes::kAttrLineColor;
 constexpr INT16 kAttrLineStyle = 488;
 
 // Objects.
-constexpr int kObjFrame = 1;
-constexpr int kObjGraphArea = 2;
-constexpr int kObjLegend = 6;
-constexpr int kObjLineSeries = 259;
-constexpr int kObjGroupLabels = 272;
-constexpr int kObjRisers = 286;
-constexpr int kObjY1Labels = 296;
-constexpr int kObjY1Title = 299;
-constexpr int kObjY2Labels = 302;
-constexpr int kObjY2Title = 305;
-constexpr int kObjSlices = 341;
-constexpr int kObjNestedLabels = 364;
+using vzcodes::kObjBackground;
+using vzcodes::kObjFrame;
+using vzcodes::kObjLegend;
+using vzcodes::kObjMarkers;
+using vzcodes::kObjGroupLabels;
+using vzcodes::kObjRisers;
+using vzcodes::kObjY1Labels;
+using vzcodes::kObjY1Title;
+using vzcodes::kObjY2Labels;
+using vzcodes::kObjY2Title;
+using vzcodes::kObjSlices;
+using vzcodes::kObjNestedLabels;
 
 constexpr int kStatLayer = 1;
 constexpr int kCaptionFaceMessage = 8047;
@@ -149,11 +149,11 @@ COLORREF CVZBase::BlendColors(COLORREF a, COLORREF b) {
 
 void CVZBase::SetAreaObjectColors(int nObject, COLORREF crFirst, COLORREF crSecond, BOOL bPlain) {
   const INT16 nObj = INT16(nObject);
-  ChartEngine::SetObjAttr(m_pGraph, nObj, kAll, kAll, kAttrNoFill, INT16(bPlain ? 1 : 0));
+  ChartEngine::SetObjAttr(m_pGraph, nObj, kAny, kAny, kAttrNoFill, INT16(bPlain ? 1 : 0));
   if (bPlain)
     return;
-  ChartEngine::SetObjAttr(m_pGraph, nObj, kAll, kAll, kAttrAreaColor, ToEngineColor(crFirst));
-  ChartEngine::SetObjAttr(m_pGraph, nObj, kAll, kAll, kAttrAreaColor2, ToEngineColor(crSecond));
+  ChartEngine::SetObjAttr(m_pGraph, nObj, kAny, kAny, kAttrAreaColor, ToEngineColor(crFirst));
+  ChartEngine::SetObjAttr(m_pGraph, nObj, kAny, kAny, kAttrAreaColor2, ToEngineColor(crSecond));
 }
 
 int CVZBase::SetObjectPattern(int nObject, int nSeries, int nGroup, int nPattern, BOOL bIsPattern) {
@@ -183,7 +183,7 @@ void CVZBase::ApplyGraphBackground() {
     crSecond = m_crForeground;
   else if (m_nGraphBackground == 2 && m_nGraphPattern != 1)
     crSecond = BlendColors(m_crForeground, m_crBackground);
-  SetAreaObjectColors(kObjGraphArea, m_crBackground, crSecond, bPlain);
+  SetAreaObjectColors(kObjFrame, m_crBackground, crSecond, bPlain);
 }
 
 void CVZBase::ApplyFrameBackground() {
@@ -194,9 +194,9 @@ void CVZBase::ApplyFrameBackground() {
     crSecond = m_crFrameForeground;
   else if (m_nFrameBackground == 2 && m_nFramePattern != 1)
     crSecond = BlendColors(m_crFrameBackground, m_crFrameForeground);
-  const int nObject = GetChartType() == CHART_PIE ? kObjGraphArea : kObjFrame;
+  const int nObject = GetChartType() == CHART_PIE ? kObjFrame : kObjBackground;
   SetAreaObjectColors(nObject, m_crFrameBackground, crSecond, 0);
-  SetObjectPattern(nObject, kAll, kAll, m_nFrameBackground ? m_nFramePattern : 0, 1);
+  SetObjectPattern(nObject, kAny, kAny, m_nFrameBackground ? m_nFramePattern : 0, 1);
 }
 
 COLORREF CVZBase::GetSeriesColor(int nIndex) {
@@ -227,7 +227,7 @@ void CVZBase::ApplySeriesColors() {
     const SeriesColorRecord record{INT16(nType == CHART_3DBAR ? nSeries - 1 - j : j), ToEngineColor(color)};
     ChartEngine::SetAttrSL(m_pGraph, kAttrSeriesColor, record);
     if (nType == CHART_PIE)
-      ChartEngine::SetObjAttr(m_pGraph, kObjSlices, INT16(j), kAll, kAttrAreaColor, record.color);
+      ChartEngine::SetObjAttr(m_pGraph, kObjSlices, INT16(j), kAny, kAttrAreaColor, record.color);
   }
 }
 
@@ -237,21 +237,21 @@ void CVZBase::ApplySeriesPatterns() {
   if (nType == CHART_PIE)
     nObject = kObjSlices;
   else if (IsLineChart(nType) || nType == CHART_SCATTER)
-    nObject = kObjLineSeries;
+    nObject = kObjMarkers;
   const BOOL bPatterned = m_bMonochrome && !IsLineChart(nType);
   const BOOL bFocus = IsSingleRow() && nType != CHART_PIE && nType != CHART_CORRELATION && nType != CHART_SCATTER;
   INT16 nSeries = 0, nGroups = 0;
   ChartEngine::GetSeriesGroupCount(m_pGraph, 1, nSeries, nGroups);
   for (int i = 0; i < nSeries; ++i) {
     const int nPattern = !bPatterned ? 0 : bFocus ? GetFocusRow() + 1 : i + 1;
-    SetObjectPattern(nObject, i, kAll, nPattern, 0);
+    SetObjectPattern(nObject, i, kAny, nPattern, 0);
   }
 }
 
 int CVZBase::ApplyAreaLook(int nObject, int nSeries, int nGroup, int, COLORREF crFirst, COLORREF crSecond,
                            int nMode, int bOn) {
   const INT16 nObj = INT16(nObject), nSer = INT16(nSeries), nGrp = INT16(nGroup);
-  const BOOL bPerItem = nSeries != kAll && nGroup != kAll;
+  const BOOL bPerItem = nSeries != kAny && nGroup != kAny;
   if (bPerItem)
     ChartEngine::SetObjAttr(m_pGraph, nObj, nSer, nGrp, kAttrItemOn, INT16(bOn ? 1 : 0));
   if (!bOn) {
@@ -280,7 +280,7 @@ int CVZBase::ApplyAreaLook(int nObject, int nSeries, int nGroup, int, COLORREF c
 
 int CVZBase::ApplyFontToObject(int nObject, int nSeries, int nGroup, CFontAtom *pFont, int bOn) {
   const INT16 nObj = INT16(nObject), nSer = INT16(nSeries), nGrp = INT16(nGroup);
-  if (nSeries != kAll || nGroup != kAll)
+  if (nSeries != kAny || nGroup != kAny)
     ChartEngine::SetObjAttr(m_pGraph, nObj, nSer, nGrp, kAttrItemOn, INT16(bOn ? 1 : 0));
   if (!bOn)
     return 1;
@@ -307,9 +307,9 @@ int CVZBase::ApplyFontToObject(int nObject, int nSeries, int nGroup, CFontAtom *
 }
 
 int CVZBase::ApplyAxisTitleFont(int bSecond, CFontAtom *pFont) {
-  const int nResult = ApplyFontToObject(bSecond ? kObjY2Title : kObjY1Title, kAll, kAll, pFont, 1);
+  const int nResult = ApplyFontToObject(bSecond ? kObjY2Title : kObjY1Title, kAny, kAny, pFont, 1);
   if (nResult == 1)
-    ApplyFontToObject(bSecond ? kObjY2Labels : kObjY1Labels, kAll, kAll, pFont, 1);
+    ApplyFontToObject(bSecond ? kObjY2Labels : kObjY1Labels, kAny, kAny, pFont, 1);
   return nResult;
 }
 
@@ -405,7 +405,7 @@ void CVZBase::ApplyStatLines(int) {
     const StatLineInfo &line = m_StatLines[i];
     const INT16 nObject = INT16(kStatLineSlots[i].nObject);
     auto set = [&](INT16 nCode, const auto &value) {
-      ChartEngine::SetLayerAttr(m_pGraph, kStatLayer, nObject, 0, kAll, nCode, &value, sizeof value);
+      ChartEngine::SetLayerAttr(m_pGraph, kStatLayer, nObject, 0, kAny, nCode, &value, sizeof value);
     };
     set(kStatLineSlots[i].nItemAttr, INT16(line.nShow));
     if (!line.nShow)
@@ -444,7 +444,7 @@ void CVZBase::DrawStatLineCaptions(CDC *pDC, const CRect &rcDest) {
   const int nOldMode = pDC->SetBkMode(1);
   const UINT nOldAlign = pDC->SetTextAlign(0);
   CRect area;
-  if (!GetObjectRect(kObjLegend, kAll, kAll, area) || area.IsRectEmpty())
+  if (!GetObjectRect(kObjLegend, kAny, kAny, area) || area.IsRectEmpty())
     area = rcDest;
   CPoint at(area.left + 20, area.top + 20);
   if (!m_bVertical) {
@@ -638,7 +638,7 @@ void CVZBase::SetCatLabel(int nMode, int nLength) {
   ChartEngine::SetNumberSL(m_pGraph, kAttrCatLabelA, values[0]);
   ChartEngine::SetNumberSL(m_pGraph, kAttrCatLabelB, values[1]);
   const INT16 nObject = INT16(m_bNestedLabels ? kObjNestedLabels : kObjGroupLabels);
-  ChartEngine::SetObjAttr(m_pGraph, nObject, kAll, kAll, kAttrLabelMode, values[2]);
+  ChartEngine::SetObjAttr(m_pGraph, nObject, kAny, kAny, kAttrLabelMode, values[2]);
   m_nCatLabel = nMode;
   m_nTruncLength = nLength;
 }
@@ -655,7 +655,7 @@ void CVZBase::SetBarSpacing(int nSpacing) {
 
 void CVZBase::SetShowFeelers(int bOn) {
   m_bShowFeelers = SHORT(bOn);
-  const IndexFlagRecord record{kAllItems, INT16(bOn && m_bShowSliceLabel)};
+  const IndexFlagRecord record{kEverySeries, INT16(bOn && m_bShowSliceLabel)};
   ChartEngine::SetAttrSL(m_pGraph, kAttrFeelers, record);
 }
 
@@ -670,7 +670,7 @@ void CVZBase::SetPieRotation(int bClockwise, int nAngle) {
 
 void CVZBase::SetSeriesLineStyle(int nObject, int nSeries, int nStyle, int bOn) {
   const INT16 nValue = INT16(bOn ? PositiveMod(nStyle, 5) : 0);
-  ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), INT16(nSeries), kAll, kAttrLineStyle, nValue);
+  ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), INT16(nSeries), kAny, kAttrLineStyle, nValue);
 }
 
 // ---- scales ---------------------------------------------------------------------------

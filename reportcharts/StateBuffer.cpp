@@ -3,6 +3,7 @@
 #include "ChartEngine.h"
 #include "MemoryException.h"
 #include "VZBase.h"
+#include "core/vz_codes.h"
 
 namespace {
 
@@ -10,8 +11,8 @@ namespace {
 constexpr INT16 kGraphCodes[] = {124, 125, 126, 496};
 // Objects whose attribute 486 the draw options switch.
 constexpr INT16 kOptionObjects[] = {295, 301};
-constexpr INT16 kAttrOption = 486;
-constexpr INT16 kAll = -3;
+using vzcodes::kAttrLineHidden;
+using vzcodes::kAny;
 
 }  // namespace
 
@@ -28,7 +29,7 @@ int CStateBuffer::Push(CVZBase *pChart) {
   ChartEngine::GetPortInfo(pChart->GetDrawEnvironment(), pPort, info.nPortKind);
   INT16 *objectValues[] = {&info.nAttr486Of295, &info.nAttr486Of301};
   for (int i = 0; i < 2; ++i)
-    ChartEngine::GetObjAttr(pGraph, kOptionObjects[i], kAll, kAll, kAttrOption, *objectValues[i]);
+    ChartEngine::GetObjAttr(pGraph, kOptionObjects[i], kAny, kAny, kAttrLineHidden, *objectValues[i]);
   info.bMonochrome = pChart->m_bMonochrome;
   info.bSummaryRowShown = pChart->IsSummaryRowShown();
   info.bSummaryColumnShown = pChart->IsSummaryColumnShown();
@@ -55,7 +56,7 @@ int CStateBuffer::Pop(CVZBase *pChart) {
     ChartEngine::SetAttrSL(pGraph, kGraphCodes[i], graphValues[i]);
   const INT16 objectValues[] = {info.nAttr486Of295, info.nAttr486Of301};
   for (int i = 0; i < 2; ++i)
-    ChartEngine::SetObjAttr(pGraph, kOptionObjects[i], kAll, kAll, kAttrOption, objectValues[i]);
+    ChartEngine::SetObjAttr(pGraph, kOptionObjects[i], kAny, kAny, kAttrLineHidden, objectValues[i]);
   pChart->m_bMonochrome = info.bMonochrome;
   pChart->m_bShowSummaryRow = SHORT(info.bSummaryRowShown);
   pChart->m_bShowSummaryCol = SHORT(info.bSummaryColumnShown);

@@ -12,58 +12,58 @@
 
 namespace {
 
-constexpr INT16 kAll = -3;
+using vzcodes::kAny;
 constexpr INT16 kVirtualEdge = 16383;
 constexpr int kSpan = 32766;
 
 // Graph attributes.
-constexpr INT16 kAttrDataValueAuto = 2;
+using vzcodes::kAttrDataValueAuto;
 constexpr INT16 kAttrCategoryAuto = 4;
 constexpr INT16 kAttrValueAuto = 7;
-constexpr INT16 kAttrGroupSpacing = 10;
-constexpr INT16 kAttrBarSpacing = 11;
+using vzcodes::kAttrGroupSpacing;
+using vzcodes::kAttrBarSpacing;
 // The word of the further label record the x labels' auto font goes to.
-constexpr INT16 kAttrXLabelAuto = 23;
+using vzcodes::kAttrXLabelAuto;
 constexpr INT16 kAttrLook37 = 37;
-constexpr INT16 kAttrGrid = 40;
+using vzcodes::kAttrGridY1;
 constexpr INT16 kAttr48 = 48;
-constexpr INT16 kAttrRowTitleBox = 54;
-constexpr INT16 kAttrValueTitleBox = 55;
-constexpr INT16 kAttrMarkerSize = 61;
-constexpr INT16 kAttrValueLocation1 = 66;
-constexpr INT16 kAttrValueLocation2 = 67;
-constexpr INT16 kAttrShowValues = 113;
-constexpr INT16 kAttr120 = 120;
-constexpr INT16 kAttrHalfWidthTitle = 126;
-constexpr INT16 kAttrShowPrimeAxis = 136;
+using vzcodes::kAttrRowTitleBox;
+using vzcodes::kAttrY1TitleBox;
+using vzcodes::kAttrMarkerSize;
+using vzcodes::kAttrDataValuePlaceA;
+using vzcodes::kAttrDataValuePlaceB;
+using vzcodes::kAttrShowDataValues;
+using vzcodes::kAttrAxisMode;
+using vzcodes::kAttr126;
+using vzcodes::kAttrShowPrimeAxis;
 constexpr INT16 kAttrStagger = 142;
-constexpr INT16 kAttrFrame = 492;
-constexpr INT16 kAttrSubtitleBox = 493;
-constexpr INT16 kAttrShowSubtitle = 496;
+using vzcodes::kAttrFrame;
+using vzcodes::kAttrSubtitleBox;
+using vzcodes::kAttrShowSubtitle;
 
 // Object attributes.
 constexpr INT16 kAttrLabelShare = 29;
 constexpr INT16 kAttrLabelShare2 = 30;
 constexpr INT16 kAttrValueLabelShare = 34;
 constexpr INT16 kAttrValue2LabelShare = 35;
-constexpr INT16 kAttrMarkerShape = 60;
-constexpr INT16 kAttrTextPlace = 470;
-constexpr INT16 kAttrTextColor = 474;
-constexpr INT16 kAttrLabelMode = 478;
+using vzcodes::kAttrMarkerShape;
+using vzcodes::kAttrPlacement;
+using vzcodes::kAttrFontColor;
+using vzcodes::kAttrLabelMode;
 using vzcodes::kAttrLineColor;
 
-constexpr int kObjSubtitle = 4;
-constexpr int kObjSeries = 259;
-constexpr int kObjDataValues = 260;
-constexpr int kObjCategoryLabels = 272;
-constexpr int kObjRiserFill = 286;
-constexpr int kObjAxisLine = 291;
-constexpr int kObjRowTitle = 293;
-constexpr int kObjAxisLine2 = 297;
-constexpr int kObjValueLabels = 296;
-constexpr int kObjValueTitle = 299;
-constexpr int kObjValue2Labels = 302;
-constexpr int kObjNestedLabels = 364;
+using vzcodes::kObjSubTitle;
+using vzcodes::kObjMarkers;
+using vzcodes::kObjDataValues;
+using vzcodes::kObjGroupLabels;
+using vzcodes::kObjRisers;
+using vzcodes::kObjXAxisLine;
+using vzcodes::kObjX1Title;
+constexpr INT16 kObjAxisLine2 = 297;
+using vzcodes::kObjY1Labels;
+using vzcodes::kObjY1Title;
+using vzcodes::kObjY2Labels;
+using vzcodes::kObjNestedLabels;
 
 constexpr int kLabelLayer = 1;
 constexpr INT16 kLabelShare = 60;
@@ -105,25 +105,25 @@ void CVZ2dBase::SetMarkers(int nShape, int nSize) {
   INT16 nSeries = 0, nGroups = 0;
   ChartEngine::GetSeriesGroupCount(m_pGraph, 1, nSeries, nGroups);
   for (INT16 i = 0; i < nSeries; ++i)
-    ChartEngine::SetObjAttr(m_pGraph, kObjSeries, i, kAll, kAttrMarkerShape, Short(m_bShowMarker ? m_nMarkerShape : 0));
+    ChartEngine::SetObjAttr(m_pGraph, kObjMarkers, i, kAny, kAttrMarkerShape, Short(m_bShowMarker ? m_nMarkerShape : 0));
   // Markers in a tile are drawn half as large again.
   ChartEngine::SetNumberSI(m_pGraph, kAttrMarkerSize, m_bTileMode ? m_nMarkerSize * 3 / 2 : m_nMarkerSize);
 }
 
 int CVZ2dBase::ApplyAttributes() {
-  ChartEngine::SetObjAttr(m_pGraph, kObjValueTitle, kAll, kAll, kAttrLabelMode, INT16(0));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAny, kAny, kAttrLabelMode, INT16(0));
   const BYTE zeros[10] = {};
   ChartEngine::SetAttrSI(m_pGraph, kAttrLook37, zeros);
-  ChartEngine::SetObjAttr(m_pGraph, kObjAxisLine2, kAll, kAll, kAttrLineColor, ToEngineColor(kAxisGrey));
+  ChartEngine::SetObjAttr(m_pGraph, kObjAxisLine2, kAny, kAny, kAttrLineColor, ToEngineColor(kAxisGrey));
   ChartEngine::SetNumberSI(m_pGraph, kAttr48, 0);
   ApplyChartOptions();
-  ChartEngine::SetObjAttr(m_pGraph, kObjRowTitle, kAll, kAll, kAttrTextPlace, INT16(1));
+  ChartEngine::SetObjAttr(m_pGraph, kObjX1Title, kAny, kAny, kAttrPlacement, INT16(1));
   const std::pair<int, INT16> shares[] = {{kObjDataValues, kAttrLabelShare},
                                           {kObjDataValues, kAttrLabelShare2},
-                                          {kObjValueLabels, kAttrValueLabelShare},
-                                          {kObjValue2Labels, kAttrValue2LabelShare}};
+                                          {kObjY1Labels, kAttrValueLabelShare},
+                                          {kObjY2Labels, kAttrValue2LabelShare}};
   for (const auto &[nObject, nCode] : shares)
-    ChartEngine::SetLayerAttr(m_pGraph, kLabelLayer, INT16(nObject), kAll, kAll, nCode, &kLabelShare,
+    ChartEngine::SetLayerAttr(m_pGraph, kLabelLayer, INT16(nObject), kAny, kAny, nCode, &kLabelShare,
                               sizeof kLabelShare);
   ChartEngine::SetRiserDetNodeLimit(m_pGraph, kRiserNodeLimit);
   return CVZBase::ApplyAttributes();
@@ -141,28 +141,28 @@ void CVZ2dBase::ApplyAxes() {
   ChartEngine::SetAttrSI(m_pGraph, ChartEngine::kAttrScale,
                          ChartEngine::ScaleRecord{m_bManualScale, m_dScaleMax, m_dScaleMin});
   ChartEngine::SetNumberSI(m_pGraph, kAttrShowPrimeAxis, m_nShowPrimeAxis);
-  ChartEngine::SetNumberSI(m_pGraph, kAttr120, 1);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrAxisMode, 1);
 }
 
 void CVZ2dBase::ApplyGrids() {
   const GridInfo &grid = m_Grid[0];
   const INT16 values[7] = {0, INT16(grid.nAutoGrid ? 0 : 1), 1, Short(grid.nStyle), 0, grid.nGridLines, 0};
-  ChartEngine::SetAttrSI(m_pGraph, kAttrGrid, values);
+  ChartEngine::SetAttrSI(m_pGraph, kAttrGridY1, values);
 }
 
 void CVZ2dBase::ApplyShowDataValues() {
-  ChartEngine::SetNumberSI(m_pGraph, kAttrShowValues, m_bShowDataValues != 0);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrShowDataValues, m_bShowDataValues != 0);
   if (!m_bShowDataValues)
     return;
-  ChartEngine::SetNumberSI(m_pGraph, kAttrValueLocation1, m_nDataValuesLocation);
-  ChartEngine::SetNumberSI(m_pGraph, kAttrValueLocation2, m_nDataValuesLocation);
-  ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAll, kAll, kAttrTextColor, ToEngineColor(0));
+  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValuePlaceA, m_nDataValuesLocation);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValuePlaceB, m_nDataValuesLocation);
+  ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAny, kAny, kAttrFontColor, ToEngineColor(0));
 }
 
 void CVZ2dBase::OnOrientationChanged() {
-  ChartEngine::SetObjAttr(m_pGraph, INT16(CategoryLabelObject()), kAll, kAll, kAttrTextPlace,
+  ChartEngine::SetObjAttr(m_pGraph, INT16(CategoryLabelObject()), kAny, kAny, kAttrPlacement,
                           INT16(m_bVertical ? 1 : 2));
-  ChartEngine::SetObjAttr(m_pGraph, kObjValueLabels, kAll, kAll, kAttrTextPlace, INT16(m_bVertical ? 2 : 1));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY1Labels, kAny, kAny, kAttrPlacement, INT16(m_bVertical ? 2 : 1));
 }
 
 namespace {
@@ -175,15 +175,15 @@ bool PrintsDirectly(CDC *pDC) { return pDC && pDC->IsPrinting() && pDC->GetOutpu
 void CVZ2dBase::BeforeExport(CDC *pDC) {
   if (!PrintsDirectly(pDC))
     return;
-  for (int nObject : {kObjAxisLine2, kObjAxisLine})
-    ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAll, kAll, kAttrLineColor, ToEngineColor(kPrintAxisGrey));
+  for (int nObject : {kObjAxisLine2, kObjXAxisLine})
+    ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAny, kAny, kAttrLineColor, ToEngineColor(kPrintAxisGrey));
 }
 
 void CVZ2dBase::AfterExport(CDC *pDC) {
   if (!PrintsDirectly(pDC))
     return;
-  for (int nObject : {kObjAxisLine2, kObjAxisLine})
-    ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAll, kAll, kAttrLineColor, ToEngineColor(kAxisGrey));
+  for (int nObject : {kObjAxisLine2, kObjXAxisLine})
+    ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAny, kAny, kAttrLineColor, ToEngineColor(kAxisGrey));
 }
 
 int CVZ2dBase::ApplyCellLook(int nRow, int nCol, int nStyle, COLORREF crFore, COLORREF crBack, CFontAtom *pFont) {
@@ -193,26 +193,26 @@ int CVZ2dBase::ApplyCellLook(int nRow, int nCol, int nStyle, COLORREF crFore, CO
     nRow = 0;
   }
   const int bOn = nStyle != 0;
-  const int nFill = ApplyAreaLook(kObjRiserFill, nRow, nCol, 0, crFore, crBack, nStyle, bOn);
-  const int nLine = ApplyAreaLook(kObjSeries, nRow, nCol, 0, crFore, crBack, nStyle, bOn);
+  const int nFill = ApplyAreaLook(kObjRisers, nRow, nCol, 0, crFore, crBack, nStyle, bOn);
+  const int nLine = ApplyAreaLook(kObjMarkers, nRow, nCol, 0, crFore, crBack, nStyle, bOn);
   const int nText = ApplyFontToObject(kObjDataValues, nRow, nCol, pFont, pFont != nullptr);
   return nFill && nLine && nText ? nFill : 0;
 }
 
 int CVZ2dBase::ApplyGroupTitleFont(CFontAtom *pFont) {
-  return ApplyFontToObject(CategoryLabelObject(), kAll, kAll, pFont, 1);
+  return ApplyFontToObject(CategoryLabelObject(), kAny, kAny, pFont, 1);
 }
 
-int CVZ2dBase::ApplyDataValueFont(CFontAtom *pFont) { return ApplyFontToObject(kObjDataValues, kAll, kAll, pFont, 1); }
+int CVZ2dBase::ApplyDataValueFont(CFontAtom *pFont) { return ApplyFontToObject(kObjDataValues, kAny, kAny, pFont, 1); }
 
 int CVZ2dBase::ApplyLabelFonts(CFontAtom *pRowFont, CFontAtom *pSubtitleFont) {
   if (pRowFont)
-    ApplyFontToObject(kObjRowTitle, kAll, kAll, pRowFont, 1);
+    ApplyFontToObject(kObjX1Title, kAny, kAny, pRowFont, 1);
   if (pSubtitleFont) {
     const BOOL bShow = !m_Titles[1].text.IsEmpty() && m_bOption496;
     ChartEngine::SetNumberSI(m_pGraph, kAttrShowSubtitle, bShow);
     if (bShow)
-      ApplyFontToObject(kObjSubtitle, kAll, kAll, pSubtitleFont, 1);
+      ApplyFontToObject(kObjSubTitle, kAny, kAny, pSubtitleFont, 1);
   }
   return 1;
 }
@@ -281,7 +281,7 @@ int CVZ2dBase::PlaceAxisTitle(CDC *pDC, int nWhich, const CRect &rect, INT16 *pO
   return 1;
 }
 
-int CVZ2dBase::CategoryLabelObject() const { return m_bNestedLabels ? kObjNestedLabels : kObjCategoryLabels; }
+int CVZ2dBase::CategoryLabelObject() const { return m_bNestedLabels ? kObjNestedLabels : kObjGroupLabels; }
 
 void CVZ2dBase::LayoutFrame(CDC *pDC, const CRect &rect) {
   const BOOL bSubtitle = !m_Titles[1].text.IsEmpty();
@@ -289,31 +289,31 @@ void CVZ2dBase::LayoutFrame(CDC *pDC, const CRect &rect) {
   if (bSingle) {
     const INT16 rowBox[4] = {-2000, 15383, 2000, 12883};
     ChartEngine::SetAttrSI(m_pGraph, kAttrRowTitleBox, rowBox);
-    ChartEngine::SetObjAttr(m_pGraph, kObjRowTitle, kAll, kAll, kAttrTextPlace, INT16(1));
+    ChartEngine::SetObjAttr(m_pGraph, kObjX1Title, kAny, kAny, kAttrPlacement, INT16(1));
   }
   INT16 frame[4], titleBox[4], subtitleBox[4];
   if (m_bVertical) {
     const INT16 title[4] = {-14633, 14633, -14633 + 2000, 13433};
     std::copy(title, title + 4, titleBox);
-    ChartEngine::SetObjAttr(m_pGraph, kObjValueTitle, kAll, kAll, kAttrTextPlace, INT16(0));
+    ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAny, kAny, kAttrPlacement, INT16(0));
     int nLeft = -11633;
     if (m_bTileMode && m_nTileCols <= 3)
       nLeft += (4 - m_nTileCols) * 1000;
     if (bSubtitle) {
       const INT16 sub[4] = {INT16(nLeft), -12883, 13633, -15383};
       std::copy(sub, sub + 4, subtitleBox);
-      ChartEngine::SetObjAttr(m_pGraph, kObjSubtitle, kAll, kAll, kAttrTextPlace, INT16(1));
+      ChartEngine::SetObjAttr(m_pGraph, kObjSubTitle, kAny, kAny, kAttrPlacement, INT16(1));
     }
     const INT16 box[4] = {INT16(nLeft), INT16(bSingle ? 10633 : 11433), 13633, INT16(bSubtitle ? -8633 : -11633)};
     std::copy(box, box + 4, frame);
   } else {
     const INT16 title[4] = {-11633, -13433, 13633, -14633};
     std::copy(title, title + 4, titleBox);
-    ChartEngine::SetObjAttr(m_pGraph, kObjValueTitle, kAll, kAll, kAttrTextPlace, INT16(1));
+    ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAny, kAny, kAttrPlacement, INT16(1));
     if (bSubtitle) {
       const INT16 sub[4] = {-14633, 14633, 13633, 12133};
       std::copy(sub, sub + 4, subtitleBox);
-      ChartEngine::SetObjAttr(m_pGraph, kObjSubtitle, kAll, kAll, kAttrTextPlace, INT16(0));
+      ChartEngine::SetObjAttr(m_pGraph, kObjSubTitle, kAny, kAny, kAttrPlacement, INT16(0));
     }
     int nTop = 13633;
     if (bSingle)
@@ -326,7 +326,7 @@ void CVZ2dBase::LayoutFrame(CDC *pDC, const CRect &rect) {
   if (m_bTileMode)
     FitTileFrame(pDC, rect, frame, titleBox);
   ChartEngine::SetAttrSI(m_pGraph, kAttrFrame, frame);
-  ChartEngine::SetAttrSI(m_pGraph, kAttrValueTitleBox, titleBox);
+  ChartEngine::SetAttrSI(m_pGraph, kAttrY1TitleBox, titleBox);
   if (bSubtitle)
     ChartEngine::SetAttrSI(m_pGraph, kAttrSubtitleBox, subtitleBox);
 }
@@ -381,7 +381,7 @@ void CVZ2dBase::SizeCategoryLabels(CDC *pDC) {
 }
 
 void CVZ2dBase::SetValueLabelSize(CDC *pDC) {
-  SizeLabelFont(pDC, kAttrValueAuto, 2, kObjValueLabels, kElementValueLabels);
+  SizeLabelFont(pDC, kAttrValueAuto, 2, kObjY1Labels, kElementValueLabels);
 }
 
 void CVZ2dBase::SetXLabelSize(CDC *pDC, int nObject) {
@@ -426,7 +426,7 @@ void CVZ2dBase::DecideLabelStagger(CDC *pDC, int nBottom) {
 
 void CVZ2dBase::FitValueAxisTitle(CDC *pDC) {
   if (!m_Titles[2].nAutoFont) {
-    SetObjectFontHeight(kObjValueTitle, 0);
+    SetObjectFontHeight(kObjY1Title, 0);
     return;
   }
   CString text;
@@ -437,20 +437,20 @@ void CVZ2dBase::FitValueAxisTitle(CDC *pDC) {
   GetFrameRects(frame, box);
   if (m_bVertical) {
     INT16 bHalf = 0;
-    ChartEngine::GetAttrSL(m_pGraph, kAttrHalfWidthTitle, bHalf);
+    ChartEngine::GetAttrSL(m_pGraph, kAttr126, bHalf);
     box.right = bHalf ? box.left + box.Width() / 2 - 20 : box.left + box.Width() * 3 / 4;
     box.bottom = frame.top;
   } else {
-    box.top = GetDeviceBox(kAttrValueTitleBox).top;
+    box.top = GetDeviceBox(kAttrY1TitleBox).top;
   }
-  FitTextToObject(pDC, text, 2, box, kObjValueTitle, FALSE);
+  FitTextToObject(pDC, text, 2, box, kObjY1Title, FALSE);
 }
 
 void CVZ2dBase::FitRowTitle(CDC *pDC) {
   if (!IsSingleRow())
     return;
   if (!m_Titles[0].nAutoFont) {
-    SetObjectFontHeight(kObjRowTitle, 0);
+    SetObjectFontHeight(kObjX1Title, 0);
     return;
   }
   CString text;
@@ -461,12 +461,12 @@ void CVZ2dBase::FitRowTitle(CDC *pDC) {
   GetFrameRects(frame, box);
   box.bottom = frame.top;
   AlignBox(1, -1, box.Width() * 3 / 4, 0, box);
-  FitTextToObject(pDC, text, 0, box, kObjRowTitle, FALSE);
+  FitTextToObject(pDC, text, 0, box, kObjX1Title, FALSE);
 }
 
 void CVZ2dBase::FitSubtitle(CDC *pDC) {
   if (!m_Titles[1].nAutoFont) {
-    SetObjectFontHeight(kObjSubtitle, 0);
+    SetObjectFontHeight(kObjSubTitle, 0);
     return;
   }
   INT16 bShown = 0;
@@ -482,7 +482,7 @@ void CVZ2dBase::FitSubtitle(CDC *pDC) {
     box.bottom = frame.top;
     box.right = box.left + box.Width() / 4;
   }
-  FitTextToObject(pDC, text, 1, box, kObjSubtitle, TRUE);
+  FitTextToObject(pDC, text, 1, box, kObjSubTitle, TRUE);
 }
 
 int CVZ2dBase::WriteXml(CXMLElement *pElement) {

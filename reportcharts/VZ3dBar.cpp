@@ -24,7 +24,7 @@ constexpr int kMatrixRows = 4;
 constexpr int kPoints = 3;
 
 // Every series or every group of an object.
-constexpr INT16 kAll = -3;
+using vzcodes::kAny;
 
 // Graph-wide attribute codes of the 3-D look.
 constexpr INT16 kAttrWallLook = 261;
@@ -43,13 +43,13 @@ constexpr INT16 kAttr324 = 324;
 constexpr INT16 kAttrSeriesTitleShown = 326;
 constexpr INT16 kAttrWalls[] = {327, 329, 330};
 constexpr INT16 kAttrPresetView = 336;
-constexpr INT16 kAttrView = 337;
+using vzcodes::kAttrView;
 constexpr INT16 kAttrTranslucency = 341;
-constexpr INT16 kAttrSeriesColorsOn = 449;
-constexpr INT16 kAttrSeriesColor = 450;
-constexpr INT16 kAttrGraphType = 484;
-constexpr INT16 kAttrHiddenRow = 45;
-constexpr INT16 kAttrHiddenColumn = 238;
+using vzcodes::kAttrSeriesColorsOn;
+using vzcodes::kAttrSeriesColor;
+using vzcodes::kAttrGraphType;
+using vzcodes::kAttrHiddenRow;
+using vzcodes::kAttrHiddenColumn;
 
 // Per-object attribute codes.
 constexpr INT16 kAttrAutoFont = 259;
@@ -57,12 +57,12 @@ constexpr INT16 kAttrFill = 467;
 using vzcodes::kAttrLineColor;
 
 // Objects.
-constexpr int kObjRisers = 540;
+using vzcodes::kObj3DRisers;
 constexpr int kObjEdges[] = {524, 525, 526, 521};
 constexpr int kObjFaces[] = {521, 522, 523, 528, 529, 530, 537, 538, 539};
 constexpr int kObjAxisLabels[] = {532, 559};
 constexpr int kObjSeriesLabels = 553;
-constexpr int kObjGroupLabels = 513;
+constexpr int kObj3DGroupLabels = 513;
 constexpr int kObjSeriesTitle = 556;
 constexpr int kObjGroupTitle = 516;
 constexpr int kObjAxisTitleFonts[] = {532, 559, 535, 562};
@@ -264,7 +264,7 @@ int CVZ3dBar::ApplyAttributes() {
   m_nValueSource = 2;
   ChartEngine::SetNumberSL(m_pGraph, kAttrWallLook, 1);
   for (int nObject : kObjAxisLabels)
-    ChartEngine::SetLayerAttr(m_pGraph, kLabelLayer, INT16(nObject), kAll, kAll, kAttrLabelFit, &kLabelFit,
+    ChartEngine::SetLayerAttr(m_pGraph, kLabelLayer, INT16(nObject), kAny, kAny, kAttrLabelFit, &kLabelFit,
                               sizeof kLabelFit);
   for (ScrollInfo &scroll : m_Scroll)
     scroll.nUseBar = 0;
@@ -338,10 +338,10 @@ void CVZ3dBar::LayoutTitles(CDC *pDC, const CRect &) {
     int nObject;
     int nRecord;
   };
-  static constexpr Labels kLabels[] = {{kObjAxisLabels[0], 2}, {kObjAxisLabels[1], 2}, {kObjSeriesLabels, 0}, {kObjGroupLabels, 1}};
+  static constexpr Labels kLabels[] = {{kObjAxisLabels[0], 2}, {kObjAxisLabels[1], 2}, {kObjSeriesLabels, 0}, {kObj3DGroupLabels, 1}};
   for (const Labels &labels : kLabels) {
     const SHORT nAuto = m_Titles[labels.nRecord].nAutoFont;
-    ChartEngine::SetObjAttr(m_pGraph, INT16(labels.nObject), kAll, kAll, kAttrAutoFont, INT16(nAuto));
+    ChartEngine::SetObjAttr(m_pGraph, INT16(labels.nObject), kAny, kAny, kAttrAutoFont, INT16(nAuto));
     SetObjectFontHeight(labels.nObject, nAuto ? TitleFontHeight(pDC, labels.nRecord) : 0);
   }
   CRect frame, area;
@@ -407,24 +407,24 @@ void CVZ3dBar::ApplySeriesPatterns() {
   INT16 nSeries = 0, nGroups = 0;
   ChartEngine::GetSeriesGroupCount(m_pGraph, 1, nSeries, nGroups);
   for (int i = 0; i < nSeries; ++i)
-    SetObjectPattern(kObjRisers, i, kAll, m_bMonochrome ? ReverseRow(i) + 1 : 0, 0);
+    SetObjectPattern(kObj3DRisers, i, kAny, m_bMonochrome ? ReverseRow(i) + 1 : 0, 0);
 }
 
 int CVZ3dBar::ApplyCellLook(int nRow, int nCol, int nStyle, COLORREF crFore, COLORREF crBack, CFontAtom *) {
-  return ApplyAreaLook(kObjRisers, ReverseRow(nRow), nCol, 0, crBack, crFore, nStyle, nStyle != 0);
+  return ApplyAreaLook(kObj3DRisers, ReverseRow(nRow), nCol, 0, crBack, crFore, nStyle, nStyle != 0);
 }
 
 int CVZ3dBar::ApplySeriesTitleFont(CFontAtom *pFont) {
-  return ApplyFontToObject(kObjSeriesLabels, kAll, kAll, pFont, 1);
+  return ApplyFontToObject(kObjSeriesLabels, kAny, kAny, pFont, 1);
 }
 
-int CVZ3dBar::ApplyGroupTitleFont(CFontAtom *pFont) { return ApplyFontToObject(kObjGroupLabels, kAll, kAll, pFont, 1); }
+int CVZ3dBar::ApplyGroupTitleFont(CFontAtom *pFont) { return ApplyFontToObject(kObj3DGroupLabels, kAny, kAny, pFont, 1); }
 
 int CVZ3dBar::ApplyAxisTitleFont(int, CFontAtom *pFont) {
   int nFirst = 0;
   BOOL bOthers = 1;
   for (int nObject : kObjAxisTitleFonts) {
-    const int nResult = ApplyFontToObject(nObject, kAll, kAll, pFont, 1);
+    const int nResult = ApplyFontToObject(nObject, kAny, kAny, pFont, 1);
     if (nObject == kObjAxisTitleFonts[0])
       nFirst = nResult;
     else
@@ -443,9 +443,9 @@ int CVZ3dBar::ApplyLabelFonts(CFontAtom *pSeriesFont, CFontAtom *pGroupFont) {
   ChartEngine::SetNumberSL(m_pGraph, kAttrGroupTitleShown, bGroup);
   ChartEngine::SetNumberSL(m_pGraph, kAttrSeriesTitleShown, bSeries);
   if (bGroup)
-    ApplyFontToObject(kObjGroupTitle, kAll, kAll, pGroupFont, 1);
+    ApplyFontToObject(kObjGroupTitle, kAny, kAny, pGroupFont, 1);
   if (bSeries)
-    ApplyFontToObject(kObjSeriesTitle, kAll, kAll, pSeriesFont, 1);
+    ApplyFontToObject(kObjSeriesTitle, kAny, kAny, pSeriesFont, 1);
   return 1;
 }
 
@@ -463,7 +463,7 @@ void CVZ3dBar::ApplyGraphBackground() {
     if (nKind == kKindPicture)
       std::strncpy(fill.szPicture, m_strPictName, sizeof fill.szPicture - 1);
     for (int nFace : kObjFaces)
-      ChartEngine::SetObjAttr(m_pGraph, INT16(nFace), kAll, kAll, kAttrFill, fill);
+      ChartEngine::SetObjAttr(m_pGraph, INT16(nFace), kAny, kAny, kAttrFill, fill);
     return;
   }
   COLORREF crFirst = kWhite, crSecond = kWhite;
@@ -482,7 +482,7 @@ void CVZ3dBar::ApplyGraphBackground() {
   }
   for (int nFace : kObjFaces) {
     SetAreaObjectColors(nFace, crFirst, crSecond, 0);
-    SetObjectPattern(nFace, kAll, kAll, nPattern, 1);
+    SetObjectPattern(nFace, kAny, kAny, nPattern, 1);
   }
 }
 
@@ -493,7 +493,7 @@ void CVZ3dBar::ApplyFrameBackground() {
 
 void CVZ3dBar::SetEdgeColor(COLORREF color) {
   for (int nObject : kObjEdges)
-    ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAll, kAll, kAttrLineColor, ToEngineColor(color));
+    ChartEngine::SetObjAttr(m_pGraph, INT16(nObject), kAny, kAny, kAttrLineColor, ToEngineColor(color));
 }
 
 namespace {

@@ -12,31 +12,31 @@ namespace {
 // column's total.
 constexpr int kPercentOfColumn = 2;
 
-constexpr INT16 kAll = -3;
+using vzcodes::kAny;
 
 // Graph attributes.
-constexpr INT16 kAttrDataValueAutoFont = 2;
-constexpr INT16 kAttrGraphType = 484;
-constexpr INT16 kAttr124 = 124;
-constexpr INT16 kAttrRowTitleBox = 54;
-constexpr INT16 kAttrDataValuePlaceA = 66;
-constexpr INT16 kAttrDataValuePlaceB = 67;
-constexpr INT16 kAttrShowDataValues = 113;
-constexpr INT16 kAttrAxisMode = 120;
-constexpr INT16 kAttrSeriesColorsOn = 449;
-constexpr INT16 kAttrSeriesColor = 450;
+using vzcodes::kAttrDataValueAuto;
+using vzcodes::kAttrGraphType;
+using vzcodes::kAttrSingleSeries;
+using vzcodes::kAttrRowTitleBox;
+using vzcodes::kAttrDataValuePlaceA;
+using vzcodes::kAttrDataValuePlaceB;
+using vzcodes::kAttrShowDataValues;
+using vzcodes::kAttrAxisMode;
+using vzcodes::kAttrSeriesColorsOn;
+using vzcodes::kAttrSeriesColor;
 
 // Object attributes.
-constexpr INT16 kAttrPlacement = 470;
-constexpr INT16 kAttrFontColor = 474;
-constexpr INT16 kAttrLabelMode = 478;
+using vzcodes::kAttrPlacement;
+using vzcodes::kAttrFontColor;
+using vzcodes::kAttrLabelMode;
 using vzcodes::kAttrLineColor;
 constexpr INT16 kAttrLineWidth = 490;
 
 // Objects.
-constexpr INT16 kObjDataLine = 258;
-constexpr INT16 kObjDataValues = 260;
-constexpr INT16 kObjRowTitle = 293;
+using vzcodes::kObjDataLine;
+using vzcodes::kObjDataValues;
+using vzcodes::kObjX1Title;
 
 // Where a simple line chart's data values sit, whatever the setting says.
 constexpr INT16 kLineDataValuePlace = 4;
@@ -76,11 +76,11 @@ void ApplyRowLine(CVZBase &chart, int nSeries, int nRow, int nColorIndex) {
   const BOOL bMono = chart.GetMonochrome();
   const INT16 nWidth = bMono ? 0 : font.GetLogFontRef().lfWeight >= kBoldWeight ? kBoldLineWidth : kLineWidth;
   Graph *pGraph = chart.GetGraph();
-  ChartEngine::SetObjAttr(pGraph, kObjDataLine, INT16(nSeries), kAll, kAttrLineWidth, nWidth);
+  ChartEngine::SetObjAttr(pGraph, kObjDataLine, INT16(nSeries), kAny, kAttrLineWidth, nWidth);
   COLORREF color = bMono ? 0 : chart.GetSeriesColor(nColorIndex);
   if (nActual >= 0 && pRows->IsBinTreeMember(nRow, 0))
     color = kWhite;
-  ChartEngine::SetObjAttr(pGraph, kObjDataLine, INT16(nSeries), kAll, kAttrLineColor, CVZBase::ToEngineColor(color));
+  ChartEngine::SetObjAttr(pGraph, kObjDataLine, INT16(nSeries), kAny, kAttrLineColor, CVZBase::ToEngineColor(color));
 }
 
 // Lines 0 and 1 show the focus row's extremes, 5 and 6 their own values.
@@ -136,10 +136,10 @@ int CVZSimpleBar::GetValue(int nRow, int nCol, double *pValue, int nFlag) {
 
 int CVZSimpleLine::ApplyAttributes() {
   SetChartKind(m_pGraph, 3, 0);
-  ChartEngine::SetNumberSL(m_pGraph, kAttr124, 1);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrSingleSeries, 1);
   const INT16 rowTitleBox[4] = {-2000, 15383, 2000, 12883};
   ChartEngine::SetAttrSL(m_pGraph, kAttrRowTitleBox, rowTitleBox);
-  ChartEngine::SetObjAttr(m_pGraph, kObjRowTitle, kAll, kAll, kAttrPlacement, INT16(1));
+  ChartEngine::SetObjAttr(m_pGraph, kObjX1Title, kAny, kAny, kAttrPlacement, INT16(1));
   const int nResult = CVZ2dBase::ApplyAttributes();
   m_nValueSource = 4;
   m_bShowMarker = 1;
@@ -166,7 +166,7 @@ void CVZSimpleLine::ApplyShowDataValues() {
     return;
   ChartEngine::SetNumberSL(m_pGraph, kAttrDataValuePlaceA, kLineDataValuePlace);
   ChartEngine::SetNumberSL(m_pGraph, kAttrDataValuePlaceB, kLineDataValuePlace);
-  ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAll, kAll, kAttrFontColor, ToEngineColor(0));
+  ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAny, kAny, kAttrFontColor, ToEngineColor(0));
 }
 
 void CVZSimpleLine::LayoutTitles(CDC *pDC, const CRect &rect) {
@@ -174,8 +174,8 @@ void CVZSimpleLine::LayoutTitles(CDC *pDC, const CRect &rect) {
   DecideLabelStagger(pDC, rect.bottom);
   SetValueLabelSize(pDC);
   if (GetShowDataValues()) {
-    ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueAutoFont, 0);
-    ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAll, kAll, kAttrLabelMode, INT16(0));
+    ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueAuto, 0);
+    ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAny, kAny, kAttrLabelMode, INT16(0));
   }
   FitValueAxisTitle(pDC);
   FitRowTitle(pDC);
@@ -186,7 +186,7 @@ void CVZSimpleLine::LayoutTitles(CDC *pDC, const CRect &rect) {
 
 int CVZClusteredBar::ApplyAttributes() {
   SetChartKind(m_pGraph, 2, 8);
-  ChartEngine::SetNumberSL(m_pGraph, kAttr124, 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrSingleSeries, 0);
   const int nResult = CVZ2dBase::ApplyAttributes();
   m_nValueSource = 1;
   CVZ2dBase::SetShowDataValues(0);
@@ -201,7 +201,7 @@ void CVZClusteredBar::GetStatLineValue(int nLine, int &bHas, double &dValue) {
 
 int CVZStackedBar::ApplyAttributes() {
   SetChartKind(m_pGraph, 2, 4);
-  ChartEngine::SetNumberSL(m_pGraph, kAttr124, 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrSingleSeries, 0);
   const int nResult = CVZ2dBase::ApplyAttributes();
   m_nValueSource = 1;
   SetShowDataValues(0);
@@ -283,7 +283,7 @@ void CVZStackedBar::ComputeDataRange() {
 
 int CVZMultLine::ApplyAttributes() {
   SetChartKind(m_pGraph, 3, 0);
-  ChartEngine::SetNumberSL(m_pGraph, kAttr124, 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrSingleSeries, 0);
   const int nResult = CVZ2dBase::ApplyAttributes();
   m_nValueSource = 1;
   m_bShowMarker = 1;

@@ -15,16 +15,17 @@
 #include "VZScatter.h"
 #include "ZRFont.h"
 #include "ZRServerAPI.h"
+#include "core/vz_codes.h"
 
 namespace {
 
 // The engine's view attribute and the custom view record it fills.
-constexpr INT16 kAttrView = 337;
+using vzcodes::kAttrView;
 static_assert(sizeof(CVZBase::ViewInfo) == 136);
 
-constexpr INT16 kAttrShowDataValues = 113;
-constexpr INT16 kAttrSingleSeries = 124;
-constexpr INT16 kAttrVertical = 62;
+using vzcodes::kAttrShowDataValues;
+using vzcodes::kAttrSingleSeries;
+using vzcodes::kAttrOrientation;
 constexpr INT16 kAttrShowTies = 245;
 constexpr INT16 kAttrDepthOn = 21;
 constexpr INT16 kAttrDepthAngle = 18;
@@ -112,7 +113,7 @@ void CVZBase::SetVertical(int bVertical) {
   if (GetChartType() == CHART_PIE || GetChartType() == CHART_3DBAR)
     return;
   m_bVertical = SHORT(bVertical);
-  ChartEngine::SetNumberSL(m_pGraph, kAttrVertical, m_bVertical);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrOrientation, m_bVertical);
   OnOrientationChanged();
 }
 

@@ -14,17 +14,17 @@
 namespace {
 
 // Every series or group of an object; every slice of a per-slice record.
-constexpr INT16 kAll = -3;
-constexpr INT16 kAllSlices = -11;
+using vzcodes::kAny;
+constexpr INT16 kAllSlices = vzcodes::kEverySeries;
 
 // Pie objects.
 constexpr INT16 kObjPieArea = 337;
-constexpr INT16 kObjSliceLabels = 338;
+using vzcodes::kObjSliceLabels;
 constexpr INT16 kObjPieTitle = 339;
-constexpr INT16 kObjSlices = 341;
+using vzcodes::kObjSlices;
 
 // Graph attributes.
-constexpr INT16 kAttrHiddenSlice = 45;
+constexpr INT16 kAttrHiddenSlice = vzcodes::kAttrHiddenRow;
 constexpr INT16 kAttrTitleFit = 191;
 constexpr INT16 kAttrPieDepth = 192;
 constexpr INT16 kAttrFeelerStart = 193;
@@ -38,12 +38,12 @@ constexpr INT16 kAttrGroupTitles = 205;
 constexpr INT16 kAttrResetSlices = 209;
 constexpr INT16 kAttrPieTilt = 210;
 constexpr INT16 kAttrPieRound = 211;
-constexpr INT16 kAttrCommonLook = 460;
-constexpr INT16 kAttrFrame = 492;
-constexpr INT16 kAttrGraphType = 484;
+using vzcodes::kAttrCommonLook;
+using vzcodes::kAttrFrame;
+using vzcodes::kAttrGraphType;
 
 // Object attributes.
-constexpr INT16 kAttrTextColor = 474;
+using vzcodes::kAttrFontColor;
 using vzcodes::kAttrLineColor;
 
 // Title records: the series title's font stands in for the document's
@@ -175,12 +175,12 @@ int CVZPie::ApplyAttributes() {
   ChartEngine::SetAttrSL(m_pGraph, kAttrTitleInsets, kFirstTitleInsets);
   ChartEngine::SetNumberSL(m_pGraph, kAttrResetSlices, 1);
   const EngineColor black = ToEngineColor(0);
-  ChartEngine::SetObjAttr(m_pGraph, kObjPieTitle, kAll, kAll, kAttrTextColor, black);
-  ChartEngine::SetObjAttr(m_pGraph, kObjPieArea, kAll, kAll, kAttrLineColor, black);
+  ChartEngine::SetObjAttr(m_pGraph, kObjPieTitle, kAny, kAny, kAttrFontColor, black);
+  ChartEngine::SetObjAttr(m_pGraph, kObjPieArea, kAny, kAny, kAttrLineColor, black);
   CVZBase::ApplyAttributes();
   ChartEngine::SetNumberSL(m_pGraph, kAttrTitleFit, 0);
   const INT16 nFormat = kLabelFormatCode;
-  ChartEngine::SetLayerAttr(m_pGraph, 1, kObjSliceLabels, kAll, kAll, kAttrLabelFormat, &nFormat, sizeof nFormat);
+  ChartEngine::SetLayerAttr(m_pGraph, 1, kObjSliceLabels, kAny, kAny, kAttrLabelFormat, &nFormat, sizeof nFormat);
   m_bShowSliceLabel = 1;
   m_bShowSummaryCol = 0;
   m_bShowDataValues = m_bTileMode ? 0 : 1;
@@ -207,16 +207,16 @@ void CVZPie::RefreshOverlays() {
 int CVZPie::ApplyCellLook(int nRow, int nCol, int nStyle, COLORREF crFore, COLORREF crBack, CFontAtom *pFont) {
   if (nRow != GetFocusRow())
     return 0;
-  const int nArea = ApplyAreaLook(kObjSlices, nCol, kAll, 0, crBack, crFore, nStyle, nStyle != 0);
+  const int nArea = ApplyAreaLook(kObjSlices, nCol, kAny, 0, crBack, crFore, nStyle, nStyle != 0);
   const int nFont = ApplyFontToObject(kObjSliceLabels, nCol, 0, pFont, pFont != nullptr);
   return nArea == 1 && nFont == 1 ? 1 : 0;
 }
 
 int CVZPie::ApplyLabelFonts(CFontAtom *pFirst, CFontAtom *) {
-  return ApplyFontToObject(kObjPieTitle, kAll, kAll, pFirst, 1);
+  return ApplyFontToObject(kObjPieTitle, kAny, kAny, pFirst, 1);
 }
 
-int CVZPie::ApplyDataValueFont(CFontAtom *pFont) { return ApplyFontToObject(kObjSliceLabels, kAll, kAll, pFont, 1); }
+int CVZPie::ApplyDataValueFont(CFontAtom *pFont) { return ApplyFontToObject(kObjSliceLabels, kAny, kAny, pFont, 1); }
 
 void CVZPie::ApplyHiddenCategories(BOOL bHide) {
   int nRows = 0, nCols = 0;

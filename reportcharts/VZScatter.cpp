@@ -14,64 +14,64 @@
 
 namespace {
 
-constexpr int kAll = -3;
+using vzcodes::kAny;
 
 // Graph-wide attribute codes.
 constexpr INT16 kAttr6 = 6;
-constexpr INT16 kAttr16 = 16;
-constexpr INT16 kAttr23 = 23;
+using vzcodes::kAttr16;
+using vzcodes::kAttrXLabelAuto;
 constexpr INT16 kAttr24 = 24;
 constexpr INT16 kAttrGridY2 = 39;
-constexpr INT16 kAttrGridY1 = 40;
+using vzcodes::kAttrGridY1;
 constexpr INT16 kAttrGridX = 41;
-constexpr INT16 kAttrHiddenPoint = 45;
-constexpr INT16 kAttrMarkerSize = 61;
-constexpr INT16 kAttrOrientation = 62;
-constexpr INT16 kAttrDataValueSpot = 66;
-constexpr INT16 kAttrDataValueSpot2 = 67;
-constexpr INT16 kAttrShowDataValues = 113;
-constexpr INT16 kAttr120 = 120;
+constexpr INT16 kAttrHiddenPoint = vzcodes::kAttrHiddenRow;
+using vzcodes::kAttrMarkerSize;
+using vzcodes::kAttrOrientation;
+using vzcodes::kAttrDataValuePlaceA;
+using vzcodes::kAttrDataValuePlaceB;
+using vzcodes::kAttrShowDataValues;
+using vzcodes::kAttrAxisMode;
 constexpr INT16 kAttr121 = 121;
-constexpr INT16 kAttrShowY1Axis = 125;
-constexpr INT16 kAttrShowY2Axis = 126;
+using vzcodes::kAttr125;
+using vzcodes::kAttr126;
 constexpr INT16 kAttrXAxisOn = 127;
 constexpr INT16 kAttrFormatY2 = 129;
 constexpr INT16 kAttrShowSecondAxis = 135;
-constexpr INT16 kAttrShowPrimeAxis = 136;
+using vzcodes::kAttrShowPrimeAxis;
 constexpr INT16 kAttrShowRightAxis = 137;
 constexpr INT16 kAttrSeriesAxis = 140;
 constexpr INT16 kAttrManyGridLines = 144;
 constexpr INT16 kAttr246 = 246;
 constexpr INT16 kAttr96 = 96;
 constexpr INT16 kAttrSeriesFlag = 97;
-constexpr INT16 kAttr460 = 460;
-constexpr INT16 kAttrGraphType = 484;
-constexpr INT16 kAttrRowTitleBox = 54;
-constexpr INT16 kAttrY1TitleBox = 55;
+using vzcodes::kAttrCommonLook;
+using vzcodes::kAttrGraphType;
+using vzcodes::kAttrRowTitleBox;
+using vzcodes::kAttrY1TitleBox;
 constexpr INT16 kAttrY2TitleBox = 56;
-constexpr INT16 kAttrFrame = 492;
-constexpr INT16 kAttrSubtitleBox = 493;
+using vzcodes::kAttrFrame;
+using vzcodes::kAttrSubtitleBox;
 
 // Per-object attribute codes.
 constexpr INT16 kAttr33 = 33;
-constexpr INT16 kAttrMarkerShape = 60;
-constexpr INT16 kAttrPlacement = 470;
-constexpr INT16 kAttrTextColor = 474;
-constexpr INT16 kAttrLabelMode = 478;
+using vzcodes::kAttrMarkerShape;
+using vzcodes::kAttrPlacement;
+using vzcodes::kAttrFontColor;
+using vzcodes::kAttrLabelMode;
 using vzcodes::kAttrLineColor;
 
 // Objects.
-constexpr INT16 kObjSubtitle = 4;
-constexpr INT16 kObjMarkers = 259;
-constexpr INT16 kObjDataValues = 260;
-constexpr INT16 kObjRisers = 286;
-constexpr INT16 kObjXLabels = 290;
-constexpr INT16 kObjXAxisLine = 291;
-constexpr INT16 kObjRowTitle = 293;
-constexpr INT16 kObjY1Title = 299;
-constexpr INT16 kObjY2Labels = 302;
+using vzcodes::kObjSubTitle;
+using vzcodes::kObjMarkers;
+using vzcodes::kObjDataValues;
+using vzcodes::kObjRisers;
+using vzcodes::kObjXLabels;
+using vzcodes::kObjXAxisLine;
+using vzcodes::kObjX1Title;
+using vzcodes::kObjY1Title;
+using vzcodes::kObjY2Labels;
 constexpr INT16 kObjY2AxisLine = 303;
-constexpr INT16 kObjY2Title = 305;
+using vzcodes::kObjY2Title;
 
 constexpr INT16 kLabelLayer = 1;
 constexpr INT16 kLabelGap60 = 60;
@@ -143,11 +143,11 @@ void FollowPrimaryAxis(CVZBase &chart) {
 
 int CVZScatter::ApplyAttributes() {
   ChartEngine::SetAttrSL(m_pGraph, kAttrGraphType, WordPair{5, 3});
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAll, kAll, kAttrTextColor, ToEngineColor(kBlack));
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAll, kAll, kAttrLabelMode, INT16(0));
-  ChartEngine::SetNumberSL(m_pGraph, kAttr460, 1);
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrLabelMode, INT16(0));
+  ChartEngine::SetNumberSL(m_pGraph, kAttrCommonLook, 1);
   CVZ2dBase::ApplyAttributes();
-  ChartEngine::SetNumberSL(m_pGraph, kAttrShowY2Axis, 1);
+  ChartEngine::SetNumberSL(m_pGraph, kAttr126, 1);
   m_nValueSource = 4;
   m_bVertical = 1;
   ChartEngine::SetNumberSL(m_pGraph, kAttrOrientation, 1);
@@ -156,7 +156,7 @@ int CVZScatter::ApplyAttributes() {
   SetShowDataValues(0);
   ChartEngine::SetNumberSI(m_pGraph, kAttr6, 0);
   ChartEngine::SetNumberSI(m_pGraph, kAttr16, 1);
-  ChartEngine::SetLayerAttr(m_pGraph, kLabelLayer, kObjXLabels, kAll, kAll, kAttr33, &kLabelGap60,
+  ChartEngine::SetLayerAttr(m_pGraph, kLabelLayer, kObjXLabels, kAny, kAny, kAttr33, &kLabelGap60,
                             sizeof kLabelGap60);
   m_Scroll[0].nUseBar = m_Scroll[1].nUseBar = 0;
   return 1;
@@ -168,7 +168,7 @@ void CVZScatter::SetMarkers(int nShape, int nSize) {
   INT16 nSeries = 0, nGroups = 0;
   ChartEngine::GetSeriesGroupCount(m_pGraph, 1, nSeries, nGroups);
   for (INT16 i = 0; i < nSeries; ++i)
-    ChartEngine::SetObjAttr(m_pGraph, kObjMarkers, i, kAll, kAttrMarkerShape, Short(nShape ? nShape : 1));
+    ChartEngine::SetObjAttr(m_pGraph, kObjMarkers, i, kAny, kAttrMarkerShape, Short(nShape ? nShape : 1));
   ChartEngine::SetNumberSL(m_pGraph, kAttrMarkerSize, nSize ? nSize : 750);
 }
 
@@ -187,8 +187,8 @@ void CVZScatter::ApplyAxes() {
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowPrimeAxis, m_nShowPrimeAxis);
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowSecondAxis, m_nShowSecondAxis);
   ChartEngine::SetNumberSL(m_pGraph, kAttrXAxisOn, 1);
-  ChartEngine::SetObjAttr(m_pGraph, kObjXAxisLine, kAll, kAll, kAttrLineColor, ToEngineColor(kLightGrey));
-  ChartEngine::SetObjAttr(m_pGraph, kObjXLabels, kAll, kAll, kAttrTextColor, ToEngineColor(kBlack));
+  ChartEngine::SetObjAttr(m_pGraph, kObjXAxisLine, kAny, kAny, kAttrLineColor, ToEngineColor(kLightGrey));
+  ChartEngine::SetObjAttr(m_pGraph, kObjXLabels, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
   ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScale, ScaleOf(m_bManualScale, m_dScaleMax, m_dScaleMin));
   ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScaleX, ScaleOf(m_bManualScale2, m_dScaleMax2, m_dScaleMin2));
 }
@@ -201,9 +201,9 @@ void CVZScatter::ApplyGrids() {
 int CVZScatter::ApplyAxisTitleFont(int bSecond, CFontAtom *pFont) {
   if (!bSecond)
     return CVZ2dBase::ApplyAxisTitleFont(0, pFont);
-  const int nResult = ApplyFontToObject(kObjY2Title, kAll, kAll, pFont, 1);
+  const int nResult = ApplyFontToObject(kObjY2Title, kAny, kAny, pFont, 1);
   if (nResult == 1)
-    ApplyFontToObject(kObjXLabels, kAll, kAll, pFont, 1);
+    ApplyFontToObject(kObjXLabels, kAny, kAny, pFont, 1);
   return nResult;
 }
 
@@ -248,7 +248,7 @@ int CVZScatter::DrawInRect(CDC *pDC, int nLeft, int nTop, int nRight, int nBotto
                            unsigned nOptions) {
   if (!(nOptions & 0x8000)) {
     ChartEngine::SetNumberSL(m_pGraph, kAttrFormatY2, (nOptions & 0x8) != 0);
-    ChartEngine::SetNumberSL(m_pGraph, kAttrShowY2Axis, (nOptions & 0x20) != 0);
+    ChartEngine::SetNumberSL(m_pGraph, kAttr126, (nOptions & 0x20) != 0);
   }
   return CVZ2dBase::DrawInRect(pDC, nLeft, nTop, nRight, nBottom, pPos, nOptions);
 }
@@ -261,14 +261,14 @@ void CVZScatter::Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom) {
 
 void CVZScatter::LayoutFrame(CDC *, const CRect &rect) {
   ChartEngine::SetAttrSL(m_pGraph, kAttrRowTitleBox, Box{-16383, 15383, 16383, 12883});
-  ChartEngine::SetObjAttr(m_pGraph, kObjRowTitle, kAll, kAll, kAttrPlacement, INT16(1));
+  ChartEngine::SetObjAttr(m_pGraph, kObjX1Title, kAny, kAny, kAttrPlacement, INT16(1));
   // A narrow chart moves its x title left, twice as far on the left edge.
   const int nWidth = rect.Width();
   const int e = m_pDoc && nWidth < 350 ? (350 - std::max(nWidth, 0)) * 20 : 0;
   ChartEngine::SetAttrSL(m_pGraph, kAttrY2TitleBox, Box{Short(10883 - 2 * e), -13433, Short(13383 - e), -14633});
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAll, kAll, kAttrPlacement, INT16(2));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrPlacement, INT16(2));
   ChartEngine::SetAttrSL(m_pGraph, kAttrY1TitleBox, Box{-14633, 14633, 16383, 13433});
-  ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAll, kAll, kAttrPlacement, INT16(0));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAny, kAny, kAttrPlacement, INT16(0));
   ChartEngine::SetAttrSL(m_pGraph, kAttrFrame, Box{-11633, 10633, 13633, -8433});
 }
 
@@ -280,12 +280,12 @@ int CVZCorrelation::ApplyAttributes() {
   m_Grid[1].nStyle = 4;
   m_bShowMarker = 1;
   ChartEngine::SetNumberSL(m_pGraph, kAttrMarkerSize, m_nMarkerSize);
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Labels, kAll, kAll, kAttrPlacement, INT16(0));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Labels, kAny, kAny, kAttrPlacement, INT16(0));
   m_nValueSource = 4;
-  ChartEngine::SetNumberSL(m_pGraph, kAttrShowY2Axis, 1);
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAll, kAll, kAttrTextColor, ToEngineColor(kBlack));
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAll, kAll, kAttrLabelMode, INT16(0));
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAll, kAll, kAttrPlacement, INT16(1));
+  ChartEngine::SetNumberSL(m_pGraph, kAttr126, 1);
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrLabelMode, INT16(0));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrPlacement, INT16(1));
   CVZ2dBase::SetShowDataValues(0);
   return 1;
 }
@@ -293,12 +293,12 @@ int CVZCorrelation::ApplyAttributes() {
 void CVZCorrelation::SetMarkers(int nShape, int nSize) {
   m_nMarkerShape = nShape;
   m_nMarkerSize = SHORT(nSize);
-  ChartEngine::SetObjAttr(m_pGraph, kObjMarkers, 1, kAll, kAttrMarkerShape, Short(m_bShowMarker ? nShape : 0));
+  ChartEngine::SetObjAttr(m_pGraph, kObjMarkers, 1, kAny, kAttrMarkerShape, Short(m_bShowMarker ? nShape : 0));
   ChartEngine::SetNumberSL(m_pGraph, kAttrMarkerSize, m_nMarkerSize);
 }
 
 void CVZCorrelation::RefreshOverlays() {
-  ChartEngine::SetObjAttr(m_pGraph, kObjRisers, 1, kAll, kAttrSeriesFlag, INT16(1));
+  ChartEngine::SetObjAttr(m_pGraph, kObjRisers, 1, kAny, kAttrSeriesFlag, INT16(1));
   ChartEngine::SetAttrSL(m_pGraph, kAttrSeriesAxis, WordPair{1, 1});
   FollowPrimaryAxis(*this);
   CVZ2dBase::RefreshOverlays();
@@ -307,14 +307,14 @@ void CVZCorrelation::RefreshOverlays() {
 void CVZCorrelation::ApplyAxes() {
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowPrimeAxis, 0);
   ChartEngine::SetNumberSL(m_pGraph, kAttrShowRightAxis, 1);
-  ChartEngine::SetNumberSL(m_pGraph, kAttr23, 0);
+  ChartEngine::SetNumberSL(m_pGraph, kAttrXLabelAuto, 0);
   ChartEngine::SetNumberSL(m_pGraph, kAttr24, 0);
   ChartEngine::SetNumberSL(m_pGraph, kAttrFormatY2, 1);
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2AxisLine, kAll, kAll, kAttrLineColor, ToEngineColor(kLightGrey));
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Labels, kAll, kAll, kAttrTextColor, ToEngineColor(kBlack));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2AxisLine, kAny, kAny, kAttrLineColor, ToEngineColor(kLightGrey));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Labels, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
   ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScale, ScaleOf(m_bManualScale, m_dScaleMax, m_dScaleMin));
   ChartEngine::SetAttrSL(m_pGraph, ChartEngine::kAttrScale2, ScaleOf(m_bManualScale2, m_dScaleMax2, m_dScaleMin2));
-  ChartEngine::SetNumberSI(m_pGraph, kAttr120, 1);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrAxisMode, 1);
   ChartEngine::SetNumberSI(m_pGraph, kAttr121, 2);
 }
 
@@ -329,9 +329,9 @@ void CVZCorrelation::ApplyShowDataValues() {
     return;
   ChartEngine::SetAttrSL(m_pGraph, kAttr246, WordPair{0, 1});
   ChartEngine::SetAttrSL(m_pGraph, kAttr246, WordPair{1, 0});
-  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueSpot, 0);
-  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValueSpot2, 0);
-  ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAll, kAll, kAttrTextColor, ToEngineColor(kBlack));
+  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValuePlaceA, 0);
+  ChartEngine::SetNumberSI(m_pGraph, kAttrDataValuePlaceB, 0);
+  ChartEngine::SetObjAttr(m_pGraph, kObjDataValues, kAny, kAny, kAttrFontColor, ToEngineColor(kBlack));
 }
 
 int CVZCorrelation::ApplyCellLook(int nRow, int nCol, int nStyle, COLORREF crFore, COLORREF crBack, CFontAtom *) {
@@ -384,7 +384,7 @@ int CVZCorrelation::DrawInRect(CDC *pDC, int nLeft, int nTop, int nRight, int nB
   KeptState kept(this);
   if (!(nOptions & 0x8000)) {
     m_bFormatY2Labels = (nOptions & 0x8) != 0;
-    ChartEngine::SetNumberSL(m_pGraph, kAttrShowY2Axis, (nOptions & 0x20) != 0);
+    ChartEngine::SetNumberSL(m_pGraph, kAttr126, (nOptions & 0x20) != 0);
   }
   return CVZ2dBase::DrawInRect(pDC, nLeft, nTop, nRight, nBottom, pPos, nOptions);
 }
@@ -401,7 +401,7 @@ void CVZCorrelation::Draw(CDC *pDC, int nLeft, int nTop, int nRight, int nBottom
 
 void CVZCorrelation::DrawColorKey(CDC *pDC, int nAxis, const CRect &rect) {
   INT16 nShown = 0;
-  ChartEngine::GetAttrSL(m_pGraph, nAxis == 0 ? kAttrShowY1Axis : kAttrShowY2Axis, nShown);
+  ChartEngine::GetAttrSL(m_pGraph, nAxis == 0 ? kAttr125 : kAttr126, nShown);
   if (!nShown)
     return;
   // Pattern brushes exist for some numbers only, and a chart may have no
@@ -471,21 +471,21 @@ void CVZCorrelation::LayoutFrame(CDC *pDC, const CRect &rect) {
   int nLeft = -11633, nTop = 15383, nRight = 11633, nBottom = -11633;
   if (!m_bTileMode) {
     ChartEngine::SetAttrSL(m_pGraph, kAttrRowTitleBox, Box{-16383, 15383, 16383, 12883});
-    ChartEngine::SetObjAttr(m_pGraph, kObjRowTitle, kAll, kAll, kAttrPlacement, INT16(1));
+    ChartEngine::SetObjAttr(m_pGraph, kObjX1Title, kAny, kAny, kAttrPlacement, INT16(1));
     nTop = 12383;
   }
   nTop -= std::max(MeasureAxisTitle(pDC, 2, rect, 0).cy, MeasureAxisTitle(pDC, 3, rect, 0).cy) + 1500;
   if (!m_Titles[1].text.IsEmpty()) {
     const Box subtitle{Short(nLeft), Short(nBottom + 2500), Short(nRight), Short(nBottom)};
     ChartEngine::SetAttrSL(m_pGraph, kAttrSubtitleBox, subtitle);
-    ChartEngine::SetObjAttr(m_pGraph, kObjSubtitle, kAll, kAll, kAttrPlacement, INT16(1));
+    ChartEngine::SetObjAttr(m_pGraph, kObjSubTitle, kAny, kAny, kAttrPlacement, INT16(1));
     nBottom = subtitle.top + 4250;
   }
   if (m_bTileMode)
     FitTileEdges(pDC, rect, nLeft, nRight);
   ChartEngine::SetAttrSL(m_pGraph, kAttrFrame, Box{Short(nLeft), Short(nTop), Short(nRight), Short(nBottom)});
-  ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAll, kAll, kAttrPlacement, INT16(0));
-  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAll, kAll, kAttrPlacement, INT16(0));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY1Title, kAny, kAny, kAttrPlacement, INT16(0));
+  ChartEngine::SetObjAttr(m_pGraph, kObjY2Title, kAny, kAny, kAttrPlacement, INT16(0));
   Box box{};
   PlaceAxisTitle(pDC, 2, rect, &box.left, 0);
   ChartEngine::SetAttrSL(m_pGraph, kAttrY1TitleBox, box);

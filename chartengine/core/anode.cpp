@@ -9,6 +9,7 @@
 
 #include "anode.h"
 #include "device/vz_fixed.h"
+#include "vz_codes.h"
 #include "vz_core.h"
 
 using namespace vzanno;
@@ -16,8 +17,8 @@ using namespace vzanno;
 namespace {
 
 constexpr char kModule[] = "Anode";
-constexpr INT16 kMissing = 7;
-constexpr INT16 kAnyGroup = -3;
+using vzcodes::kMissingArgument;
+using vzcodes::kAny;
 
 // Coordinates computed in REAL are rounded half away from zero.
 INT32 Round(REAL v) { return vzfixed::RoundHalfAway(v); }
@@ -152,36 +153,36 @@ INT16 DrawNode(DrawEnvironment *env, Graph *graph, MEMHDL h) {
             const AnodeArrowBlock &w = ArrowOf(a);
             return DrawAnArrow(env, a->pArea, a->pLine, Clamp16(w.x1), Clamp16(w.y1), Clamp16(w.x2), Clamp16(w.y2),
                                w.rHeadLength, w.nHeadHalfWidth, w.nNotch, w.nShaftAtHead, w.nTailExtension,
-                               w.nShaftAtTail, id, s, kAnyGroup, ex, exLen);
+                               w.nShaftAtTail, id, s, kAny, ex, exLen);
         }
         case kLine: {
             const AnodeLineBlock &w = LineOf(a);
             const INT16 x1 = Clamp16(w.x1), y1 = Clamp16(w.y1), x2 = Clamp16(w.x2), y2 = Clamp16(w.y2);
-            const INT16 st = DrawLine(env, a->pLine, x1, y1, x2, y2, id, s, kAnyGroup, ex, exLen);
-            if (w.bSecondHead) DrawArrowHead(env, a->pLine, x1, y1, x2, y2, w.nHeadSize, 9999, s, kAnyGroup, ex, exLen);
-            if (w.bFirstHead) DrawArrowHead(env, a->pLine, x2, y2, x1, y1, w.nHeadSize, 9999, s, kAnyGroup, ex, exLen);
+            const INT16 st = DrawLine(env, a->pLine, x1, y1, x2, y2, id, s, kAny, ex, exLen);
+            if (w.bSecondHead) DrawArrowHead(env, a->pLine, x1, y1, x2, y2, w.nHeadSize, 9999, s, kAny, ex, exLen);
+            if (w.bFirstHead) DrawArrowHead(env, a->pLine, x2, y2, x1, y1, w.nHeadSize, 9999, s, kAny, ex, exLen);
             return st;
         }
         case kEllipse:
-            return DrawEllipse(env, a->pArea, a->pLine, l, t, r, bt, id, s, kAnyGroup, ex, exLen);
+            return DrawEllipse(env, a->pArea, a->pLine, l, t, r, bt, id, s, kAny, ex, exLen);
         case kOpenPolygon:
         case kPolyline:
         case kPolygon: {
             const auto pts = PolyPoints(PolyOf(a).hPoly);
             const auto n = static_cast<INT16>(pts.size() / 2);
-            if (a->type == kPolygon) return DrawPolygon(env, a->pArea, a->pLine, nullptr, n, pts.data(), id, s, kAnyGroup, ex, exLen, 100);
+            if (a->type == kPolygon) return DrawPolygon(env, a->pArea, a->pLine, nullptr, n, pts.data(), id, s, kAny, ex, exLen, 100);
             return DrawPolyline(env, a->type == kOpenPolygon ? a->pArea : nullptr, a->pLine, nullptr, n, pts.data(), id,
-                                s, kAnyGroup, ex, exLen);
+                                s, kAny, ex, exLen);
         }
         case kRect:
         case kRoundRect:
-            return DrawRoundedRect(env, a->pArea, a->pLine, &a->bounds, a->nRounding, a->nRounding, id, s, kAnyGroup,
+            return DrawRoundedRect(env, a->pArea, a->pLine, &a->bounds, a->nRounding, a->nRounding, id, s, kAny,
                                    ex, exLen);
         case kSlice:
         case kArc: {
             const AnodeSliceBlock &w = SliceOf(a);
-            if (a->type == kArc) return DrawArc(env, a->pLine, &w.rect, &w.start, &w.end, id, s, kAnyGroup, ex, exLen);
-            return DrawSlice(env, a->pArea, a->pLine, &w.rect, &w.start, &w.end, 0, id, s, kAnyGroup, ex, exLen);
+            if (a->type == kArc) return DrawArc(env, a->pLine, &w.rect, &w.start, &w.end, id, s, kAny, ex, exLen);
+            return DrawSlice(env, a->pArea, a->pLine, &w.rect, &w.start, &w.end, 0, id, s, kAny, ex, exLen);
         }
         case kBalloon:
         case kText:
@@ -195,23 +196,23 @@ INT16 DrawNode(DrawEnvironment *env, Graph *graph, MEMHDL h) {
             const INT16 size = f ? f->nSize : 0, style = f ? f->nFontStyle : 0;
             const INT16 *m = w.margins;
             switch (a->type) {
-                case kText: return DrawTxt(env, a->pArea, a->pLine, f, l, t, r, bt, size, style, text, id, s, kAnyGroup, ex, exLen);
+                case kText: return DrawTxt(env, a->pArea, a->pLine, f, l, t, r, bt, size, style, text, id, s, kAny, ex, exLen);
                 case kTextBox:
                     return DrawTBox(env, a->pArea, a->pLine, f, l, t, r, bt, size, style, text, m[0], m[1], m[2], m[3], id, s,
-                                    kAnyGroup, ex, exLen);
+                                    kAny, ex, exLen);
                 case kBalloon:
                     return DrawBalloon(env, a->pArea, a->pLine, f, l, t, r, bt, size, style, text, m[0], m[1], m[2], m[3],
-                                       w.balloonPct[0], w.balloonPct[1], w.nTail, id, s, kAnyGroup, ex, exLen);
+                                       w.balloonPct[0], w.balloonPct[1], w.nTail, id, s, kAny, ex, exLen);
                 case kDoubleBox:
                     return DrawDblTBox(env, a->pArea, a->pLine, f, w.pBoxArea, w.pBoxLine, l, t, r, bt, size, style, text,
-                                       m[0], m[1], m[2], m[3], w.tcSettings[4], id, s, kAnyGroup, ex, exLen);
+                                       m[0], m[1], m[2], m[3], w.tcSettings[4], id, s, kAny, ex, exLen);
                 case kBox3D:
                     return Draw3DTBox(env, a->pArea, a->pLine, f, w.pBoxArea, w.pBoxLine, l, t, r, bt, size, style, text,
-                                      m[0], m[1], m[2], m[3], w.tcSettings[4], id, s, kAnyGroup, ex, exLen);
+                                      m[0], m[1], m[2], m[3], w.tcSettings[4], id, s, kAny, ex, exLen);
                 default:
                     return DrawTChart(env, graph, a->pArea, a->pLine, f, w.pBoxArea, w.pBoxLine, l,
                                       t, r, bt, size, style, text, m[0], w.tcSettings[0], w.tcSettings[1],
-                                      w.tcSettings[2], w.tcSettings[3], id, s, kAnyGroup, ex, exLen);
+                                      w.tcSettings[2], w.tcSettings[3], id, s, kAny, ex, exLen);
             }
             return 0;
         }
@@ -332,7 +333,7 @@ void RecalcBounds(Anode *a) {
 }
 
 INT16 GetAnodeTextRect(MEMHDL node, Rect32 *rect) {
-    if (!node || !rect) return kMissing;
+    if (!node || !rect) return kMissingArgument;
     Anode *a = Node(node);
     const Rect32 b = a->bounds;
     Rect32 r = b;
@@ -443,7 +444,7 @@ const char *TextOfHandle(MEMHDL h) { return h ? static_cast<const char *>(LockHa
 MEMHDL CopyTextHandle(MEMHDL text) { return CopyText(text); }
 
 INT16 DrawAnode(DrawEnvironment *env, Graph *graph, MEMHDL node) {
-    if (!env || !graph || !node) return kMissing;
+    if (!env || !graph || !node) return kMissingArgument;
     return DrawNode(env, graph, node);
 }
 
@@ -477,7 +478,7 @@ INT32 RectMap::Y(INT32 y) const { return MapCoord(y, from.top, from.bottom, to.t
 extern "C" {
 
 INT16 InsertAnode(Graph *graph, MEMHDL node) {
-    if (!graph || !node) return kMissing;
+    if (!graph || !node) return kMissingArgument;
     Anode *a = Node(node);
     a->hInFront = nullptr;
     a->hBehind = graph->hFirstAnode;
@@ -488,7 +489,7 @@ INT16 InsertAnode(Graph *graph, MEMHDL node) {
 }
 
 INT16 AppendAnode(Graph *graph, MEMHDL node) {
-    if (!graph || !node) return kMissing;
+    if (!graph || !node) return kMissingArgument;
     Anode *a = Node(node);
     a->hBehind = nullptr;
     a->hInFront = graph->hLastAnode;
@@ -499,7 +500,7 @@ INT16 AppendAnode(Graph *graph, MEMHDL node) {
 }
 
 INT16 UnlinkAnode(Graph *graph, MEMHDL node) {
-    if (!graph || !node) return kMissing;
+    if (!graph || !node) return kMissingArgument;
     Anode *a = Node(node);
     if (a->hBehind) Node(a->hBehind)->hInFront = a->hInFront;
     else if (graph->hLastAnode == node) graph->hLastAnode = a->hInFront;
@@ -510,7 +511,7 @@ INT16 UnlinkAnode(Graph *graph, MEMHDL node) {
 }
 
 INT16 FreeAnode(Graph *graph, MEMHDL node) {
-    if (!graph || !node) return kMissing;
+    if (!graph || !node) return kMissingArgument;
     FreeAnodeContents(Node(node));
     UnlinkAnode(graph, node);
     _FreeHandle(node, kModule, __LINE__);
@@ -518,13 +519,13 @@ INT16 FreeAnode(Graph *graph, MEMHDL node) {
 }
 
 INT16 FreeAllAnodes(Graph *graph) {
-    if (!graph) return kMissing;
+    if (!graph) return kMissingArgument;
     while (graph->hFirstAnode) FreeAnode(graph, graph->hFirstAnode);
     return 0;
 }
 
 INT16 DrawAnodeList(DrawEnvironment *env, Graph *graph) {
-    if (!env || !graph) return kMissing;
+    if (!env || !graph) return kMissingArgument;
     for (MEMHDL h = graph->hLastAnode; h; h = Node(h)->hInFront)
         if (INT16 s = DrawNode(env, graph, h); s == 8 || s == 11) return s;
     return 0;
@@ -557,7 +558,7 @@ MEMHDL DetNode2Anode(const DetNode *node) {
 
 INT16 GetAnnotationText(Graph *graph, INT16 id, char *buffer, INT32 *size) {
     MEMHDL h = FindById(graph, id);
-    if (!h || !size) return kMissing;
+    if (!h || !size) return kMissingArgument;
     Anode *a = Node(h);
     const char *text = IsTextType(a->type) ? TextOfHandle(TextOf(a).hText) : "";
     const auto length = static_cast<INT32>(std::strlen(text));
@@ -576,9 +577,9 @@ INT16 GetAnnotationText(Graph *graph, INT16 id, char *buffer, INT32 *size) {
 // height, measured on the device.
 INT16 SetAnnotationText(Graph *graph, DrawEnvironment *env, INT16 id, const char *text) {
     MEMHDL h = FindById(graph, id);
-    if (!h || !text) return kMissing;
+    if (!h || !text) return kMissingArgument;
     Anode *a = Node(h);
-    if (!IsTextType(a->type)) return kMissing;
+    if (!IsTextType(a->type)) return kMissingArgument;
     MEMHDL copy = nullptr;
     if (!Ptr2Handle(text, &copy, static_cast<INT32>(std::strlen(text)) + 1)) return 8;
     AnodeTextBlock &w = TextOf(a);

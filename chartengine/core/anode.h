@@ -3,12 +3,12 @@
 #pragma once
 
 #include "graph.h"
+#include "vz_codes.h"
 
 namespace vzanno {
 
-constexpr INT16 kRangeBegin = 1024;   // OAN_RANGE_BEGIN
-constexpr INT16 kRangeEnd = 1279;     // OAN_RANGE_END
-constexpr INT16 kTextBoxItem = 779;
+using vzcodes::kFirstAnnotation, vzcodes::kLastAnnotation;
+using vzcodes::kTextBoxItem;
 constexpr INT16 kMaxId = 32766;
 
 enum AnodeType : INT16 {

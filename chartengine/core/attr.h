@@ -7,11 +7,13 @@
 #include <span>
 
 #include "graph.h"
+#include "vz_codes.h"
 
 namespace vzattr {
 
 // Handler results.
-constexpr INT16 kNotMine = 0, kDone = 1, kFailed = -1, kBadValue = 10, kBadIndex = 17;
+using vzcodes::kNotMine, vzcodes::kDone, vzcodes::kFailed, vzcodes::kBadIndex;
+constexpr INT16 kBadValue = vzcodes::kBadArgument;
 
 // What a table row's field does with a value.
 enum FieldRule : INT16 {

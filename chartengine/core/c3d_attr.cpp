@@ -16,11 +16,11 @@ INT16 GetScale(Graph *graph, INT16 code, void *value);
 namespace {
 
 constexpr char kModule[] = "C3d_attr";
-constexpr INT16 kAnySeries = -3;
-constexpr INT16 kNoObject = vzcodes::kNoDetect;
+using vzcodes::kAny;
+using vzcodes::kNoDetect;
 constexpr INT16 kTrue = -1;
 using vzcodes::kOutOfMemory;
-constexpr INT16 kMissing = 7;
+using vzcodes::kMissingArgument;
 
 enum : BYTE { kTrans = 0x01, kSuppress = 0x02, kGlow = 0x04 };
 
@@ -127,7 +127,7 @@ void PutEffect(VisualizeRec &e, BYTE bit, const RiserEffectRequest &r) {
 }
 
 INT16 SetEffect(Graph *graph, const RiserEffectRequest *request, BYTE bit) {
-    if (!graph || !request) return kMissing;
+    if (!graph || !request) return kMissingArgument;
     const RiserEffectRequest r = *request;
     const INT16 type = r.nTargetOrKind;
     if (type < 0 || type > 3) return kBadValue;
@@ -341,14 +341,14 @@ INT16 Set3DAttr(Graph *graph, INT16 series, INT16 group, INT16 objectId, INT16 c
 }
 
 INT16 GetAttr3D(Graph *graph, SelItem *item, INT16 code, void *value) {
-    INT16 series = kAnySeries, group = kAnySeries, objectId = kNoObject;
+    INT16 series = kAny, group = kAny, objectId = kNoDetect;
     ItemIds(item, series, group, objectId);
     if (INT16 r = Get3DAttr(graph, series, group, objectId, code, value)) return r;
     return GraphAttr3D(graph, code, value, false);
 }
 
 INT16 SetAttr3D(Graph *graph, SelItem *item, INT16 code, void *value) {
-    INT16 series = kAnySeries, group = kAnySeries, objectId = kNoObject;
+    INT16 series = kAny, group = kAny, objectId = kNoDetect;
     ItemIds(item, series, group, objectId);
     if (INT16 r = Set3DAttr(graph, series, group, objectId, code, value)) return r;
     return GraphAttr3D(graph, code, value, true);
@@ -377,7 +377,7 @@ INT16 SetSuppressRiser(Graph *graph, RiserEffectRequest *request) { return SetEf
 
 // The value of the requested effect of a riser, 100 when none covers it.
 INT16 GetVisualizeRiser(Graph *graph, RiserEffectRequest *request) {
-    if (!graph || !request) return kMissing;
+    if (!graph || !request) return kMissingArgument;
     const BYTE bit = static_cast<BYTE>(request->nTargetOrKind);
     const INT32 i = FindEffect(graph, request->series, request->group, request->nReadTarget);
     const VisualizeRec *e = i < 0 ? nullptr : EffectAt(graph, i);
@@ -393,7 +393,7 @@ INT16 GetVisualizeRiser(Graph *graph, RiserEffectRequest *request) {
 }
 
 INT16 SpecifyRiser(const DetNode *node, RiserEffectRequest *request) {
-    if (!node || !request) return kMissing;
+    if (!node || !request) return kMissingArgument;
     *request = {};
     request->series = node->series;
     request->group = node->group;
@@ -401,7 +401,7 @@ INT16 SpecifyRiser(const DetNode *node, RiserEffectRequest *request) {
 }
 
 INT16 SpecifySeries(const VisualizeRec *record, RiserEffectRequest *request) {
-    if (!record || !request) return kMissing;
+    if (!record || !request) return kMissingArgument;
     *request = {};
     request->nTargetOrKind = 1;
     request->series = record->series;

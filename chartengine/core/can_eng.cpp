@@ -18,8 +18,8 @@ constexpr INT16 kErrNoClone = 1283;
 constexpr INT16 kErrBadCall = 1284;
 constexpr INT16 kErrUnknown = 1285;
 using vzcodes::kOutOfMemory;
-constexpr INT16 kUnknownCommand = 10;
-constexpr INT16 kBadValue = 10;
+constexpr INT16 kUnknownCommand = vzcodes::kBadArgument;
+using vzcodes::kBadArgument;
 constexpr INT16 kFirstCode = 352, kLastCode = 415;
 
 constexpr ArrowPreset kPresets[16] = {
@@ -371,7 +371,7 @@ INT16 SetAnodeAttr(Graph *graph, MEMHDL node, INT16 code, void *value) {
                 w.nHeadHalfWidth = p->values[0], w.nNotch = p->values[1], w.nShaftAtHead = p->values[2];
                 w.nTailExtension = p->values[3], w.nShaftAtTail = p->values[4];
             } else {
-                return kBadValue;
+                return kBadArgument;
             }
             CalcArrowAnodeBounds(a);
             return 1;
@@ -511,7 +511,7 @@ INT16 GetAnodeAttr(Graph *, MEMHDL node, INT16 code, void *value) {
 }
 
 INT16 GetObjectMobilityAna(Graph *, INT16 objectId) {
-    if (objectId < kRangeBegin || objectId > kRangeEnd) vzcore::RecordDiagnostic("OAN_RANGE_BEGIN <= id <= OAN_RANGE_END");
+    if (objectId < kFirstAnnotation || objectId > kLastAnnotation) vzcore::RecordDiagnostic("OAN_RANGE_BEGIN <= id <= OAN_RANGE_END");
     return 361;
 }
 

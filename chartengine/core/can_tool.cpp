@@ -3,16 +3,17 @@
 #include <cstring>
 
 #include "anode.h"
+#include "vz_codes.h"
 
 using namespace vzanno;
 
 namespace {
 
 constexpr char kModule[] = "Can_tool";
-constexpr INT16 kMissing = 7;
+using vzcodes::kMissingArgument;
 constexpr INT16 kErrNoDetNode = 1288;
 
-bool InAnnotationIds(INT16 objectId) { return objectId >= kRangeBegin && objectId <= 1046; }
+bool InAnnotationIds(INT16 objectId) { return objectId >= kFirstAnnotation && objectId <= 1046; }
 
 // The annotation layer's detection node of an annotation id; empty when
 // there is none.
@@ -61,7 +62,7 @@ INT16 IsAnode(const DetNode *node) { return node && InAnnotationIds(node->object
 
 INT16 GetRectAnodeInfo(Graph *graph, INT16 id, Rect32 *rect) {
     MEMHDL h = FindById(graph, id);
-    if (!h || !rect) return kMissing;
+    if (!h || !rect) return kMissingArgument;
     Rect32 r = Node(h)->bounds;
     if (r.top == r.bottom) r.bottom = r.top - 1;
     if (r.left == r.right) r.right = r.left - 1;
@@ -70,7 +71,7 @@ INT16 GetRectAnodeInfo(Graph *graph, INT16 id, Rect32 *rect) {
 }
 
 INT16 SetRectAnodeInfo(Graph *graph, SelList *list, Rect32 *rect) {
-    if (!graph || !rect) return kMissing;
+    if (!graph || !rect) return kMissingArgument;
     const INT16 r = SetAttrAna(graph, list, 385, rect);
     SetUndoStatus(graph, 1);
     return r;
@@ -92,7 +93,7 @@ INT16 DetRef2AnodeID(const DetNodeRef *ref) {
 }
 
 INT16 AnodeID2DetRef(Graph *graph, INT16 id, DetNodeRef *ref) {
-    if (!graph || !ref) return kMissing;
+    if (!graph || !ref) return kMissingArgument;
     *ref = FindDetRef(graph, id);
     if (ref->offset) return 0;
     xReportError(graph, kErrNoDetNode, 1, nullptr, kModule, __LINE__);

@@ -15,8 +15,8 @@ using namespace vzattr;
 namespace {
 
 constexpr INT16 kBubbleType = 21;
-constexpr INT16 kAnySeries = -3;
-constexpr INT16 kNoObject = vzcodes::kNoDetect;
+using vzcodes::kAny;
+using vzcodes::kNoDetect;
 
 // The per-series record word a per-series code reaches (word index into
 // SerDepLook), -1 for other codes, and the bits of the word it owns (0: the
@@ -171,8 +171,8 @@ INT16 SeriesSetting(Graph *graph, INT16 series, INT16 code, void *value, bool se
     const int words = code == 53 ? 4 : 1;
     const INT32 count = SeriesCount(graph);
     if (set) {
-        const INT32 first = series == kAnySeries ? 0 : series, last = series == kAnySeries ? count - 1 : series;
-        if (series != kAnySeries && !IsVarArrayLookupLegal(graph, series)) return kDone;
+        const INT32 first = series == kAny ? 0 : series, last = series == kAny ? count - 1 : series;
+        if (series != kAny && !IsVarArrayLookupLegal(graph, series)) return kDone;
         for (INT32 i = first; i <= last; ++i) {
             INT16 *at = SeriesWordPtr(graph, static_cast<INT16>(i), field.word);
             if (field.mask)
@@ -182,7 +182,7 @@ INT16 SeriesSetting(Graph *graph, INT16 series, INT16 code, void *value, bool se
         }
         return kDone;
     }
-    const INT16 at = series == kAnySeries ? 0 : series;
+    const INT16 at = series == kAny ? 0 : series;
     if (!IsVarArrayLookupLegal(graph, at)) return kDone;
     const INT16 *from = SeriesWordPtr(graph, at, field.word);
     if (field.mask)
@@ -198,7 +198,7 @@ INT16 SeriesSetting(Graph *graph, INT16 series, INT16 code, void *value, bool se
 template <typename T>
 INT16 SeriesArray(VarArray<T> &a, INT16 series, void *value, bool set) {
     const INT32 n = VarCount(a);
-    const INT32 first = series == kAnySeries ? 0 : series, last = series == kAnySeries ? n - 1 : series;
+    const INT32 first = series == kAny ? 0 : series, last = series == kAny ? n - 1 : series;
     if (first < 0 || last >= n) return kDone;
     if (set)
         for (INT32 i = first; i <= last; ++i) a.items[i] = static_cast<T>(Word(value));
@@ -451,25 +451,25 @@ INT16 GetAttr2D(Graph *graph, SelItem *item, INT16 code, void *value) {
     INT16 series, group, objectId;
     if (NodeIds(item, series, group, objectId, 402))
         if (INT16 r = GetBarAttr(graph, series, group, objectId, code, value)) return r;
-    return GetBarAttr(graph, kAnySeries, kAnySeries, kNoObject, code, value);
+    return GetBarAttr(graph, kAny, kAny, kNoDetect, code, value);
 }
 
 INT16 SetAttr2D(Graph *graph, SelItem *item, INT16 code, void *value) {
-    INT16 series = kAnySeries, group = kAnySeries, objectId = kNoObject;
+    INT16 series = kAny, group = kAny, objectId = kNoDetect;
     NodeIds(item, series, group, objectId, 32767);
     if (INT16 r = SetBarAttr(graph, series, group, objectId, code, value)) return r;
-    return SetBarAttr(graph, kAnySeries, kAnySeries, kNoObject, code, value);
+    return SetBarAttr(graph, kAny, kAny, kNoDetect, code, value);
 }
 
 INT16 GetAttrPie(Graph *graph, SelItem *item, INT16 code, void *value) {
-    INT16 series = kAnySeries, group = kAnySeries, objectId = kNoObject;
+    INT16 series = kAny, group = kAny, objectId = kNoDetect;
     NodeIds(item, series, group, objectId, 32767);
     if (INT16 r = Seams().getPieAttr(graph, series, group, code, value)) return r;
     return GetBarAttr(graph, series, group, objectId, code, value);
 }
 
 INT16 SetAttrPie(Graph *graph, SelItem *item, INT16 code, void *value) {
-    INT16 series = kAnySeries, group = kAnySeries, objectId = kNoObject;
+    INT16 series = kAny, group = kAny, objectId = kNoDetect;
     NodeIds(item, series, group, objectId, 32767);
     if (INT16 r = Seams().setPieAttr(graph, series, group, code, value)) return r;
     return SetBarAttr(graph, series, group, objectId, code, value);

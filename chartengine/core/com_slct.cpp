@@ -6,14 +6,15 @@
 #include <iterator>
 
 #include "graph.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "com_slct";
-constexpr INT16 kMissing = 7;
+using vzcodes::kMissingArgument;
 constexpr INT16 kNotInList = 1794;
-constexpr INT16 kAny = -3;
-constexpr INT16 kTextBoxItem = 779;
+using vzcodes::kAny;
+using vzcodes::kTextBoxItem;
 constexpr INT16 kHandleReach = 2;
 
 // The k-th INT16 key of a node's extra data, 0 when it has none.
@@ -116,14 +117,14 @@ SelList *Select_AllocList(void) {
 }
 
 INT16 Select_FreeList(SelList *list) {
-    if (!list) return kMissing;
+    if (!list) return kMissingArgument;
     Select_ClearList(list);
     _FreePtr(list, kModule, __LINE__);
     return 1;
 }
 
 INT16 Select_ClearList(SelList *list) {
-    if (!list) return kMissing;
+    if (!list) return kMissingArgument;
     for (SelItem *item = list->pFirstItem; item;) {
         SelItem *next = item->pNext;
         FreeItem(item);
@@ -184,7 +185,7 @@ INT16 Select_IsEqual(const SelItem *a, const SelItem *b) {
 }
 
 INT16 Select_RemoveItem(SelList *list, const SelItem *item) {
-    if (!list) return kMissing;
+    if (!list) return kMissingArgument;
     for (SelItem **at = &list->pFirstItem; *at; at = &(*at)->pNext) {
         if (!Select_IsEqual(*at, item)) continue;
         SelItem *found = *at;
@@ -298,7 +299,7 @@ INT16 IsMarkerSelected(const SelList *list) {
 }
 
 INT16 Item2DetRef(const SelItem *item, DetNodeRef *ref) {
-    if (!ref) return kMissing;
+    if (!ref) return kMissingArgument;
     *ref = item ? item->ref : DetNodeRef{0, nullptr, 0};
     return 0;
 }
@@ -378,7 +379,7 @@ INT16 Select_AddRelatedItems(Graph *graph, SelList *list, const DetNodeRef *ref,
 // ---- Drawing and geometry ---------------------------------------------------
 
 INT16 Select_CalcHandlesItem(DrawEnvironment *env, SelItem *item) {
-    if (!env || !item) return kMissing;
+    if (!env || !item) return kMissingArgument;
     if (item->nHandles == 2) {
         Point32 a{item->lineEnds[0], item->lineEnds[1]}, b{item->lineEnds[2], item->lineEnds[3]};
         vdPoint(env, &a);
@@ -399,7 +400,7 @@ INT16 Select_CalcHandlesItem(DrawEnvironment *env, SelItem *item) {
 }
 
 INT16 Select_CalcHandlesList(DrawEnvironment *env, SelList *list) {
-    if (!list) return kMissing;
+    if (!list) return kMissingArgument;
     for (SelItem *item = list->pFirstItem; item; item = item->pNext)
         if (INT16 status = Select_CalcHandlesItem(env, item)) return status;
     return 0;
@@ -408,20 +409,20 @@ INT16 Select_CalcHandlesList(DrawEnvironment *env, SelList *list) {
 // Items with handles show them instead of an outline; neither is drawn in
 // XOR mode by this engine.
 INT16 Select_DrawXorItem(DrawEnvironment *env, const SelItem *item) {
-    if (!env || !item) return kMissing;
+    if (!env || !item) return kMissingArgument;
     if (!item->nHandles) XorDetNodeRef(env, &item->ref);
     return 0;
 }
 
 INT16 Select_DrawXorList(DrawEnvironment *env, const SelList *list) {
-    if (!env || !list) return kMissing;
+    if (!env || !list) return kMissingArgument;
     for (const SelItem *item = list->pFirstItem; item; item = item->pNext)
         if (INT16 status = Select_DrawXorItem(env, item)) return status;
     return 0;
 }
 
 INT16 Select_GetListBounds(const SelList *list, Rect32 *rect) {
-    if (!list || !rect || !list->pFirstItem) return kMissing;
+    if (!list || !rect || !list->pFirstItem) return kMissingArgument;
     Rect32 u = list->pFirstItem->bounds;
     for (const SelItem *item = list->pFirstItem->pNext; item; item = item->pNext) {
         u.left = std::min(u.left, item->bounds.left);

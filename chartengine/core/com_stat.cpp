@@ -34,7 +34,7 @@ bool DrawsNoValueAxis(INT16 type) {
     return type == kTypeMultPie || type == kTypePie || type == kTypePieBar || type == kTypeTable;
 }
 
-constexpr INT16 kGantt = 23;
+using vzcodes::kTypeGantt;
 
 ScaleSettings &Scale(Graph *graph, int index) { return graph->DLObj.scales[index]; }
 
@@ -351,7 +351,7 @@ INT16 FindLimits(Graph *graph, DataAccess *access) {
         if (engineClass == 2) {
             if (stackable)
                 status = mode == 1 ? DataLimStackedY(graph, access, 1) : DataLimPercentY(graph, access, 1);
-            else if (type == kGantt)
+            else if (type == kTypeGantt)
                 DataLimGantt(graph, access);
             else if (!DrawsNoValueAxis(type))
                 DataLimScat(graph, access);

@@ -12,9 +12,9 @@
 namespace {
 
 constexpr char kModule[] = "Com_updt";
-constexpr INT16 kMissing = 7;
+using vzcodes::kMissingArgument;
 using vzcodes::kOutOfMemory;
-constexpr INT16 kOutOfRange = 10;
+using vzcodes::kBadArgument;
 constexpr INT16 kNotMoved = 1;
 constexpr INT32 kVirtualLimit = 16383;
 constexpr INT16 kDeviceMargin = 3;
@@ -75,7 +75,7 @@ struct Arranger {
     INT16 result = 0;
     void Place(SelItem *item, const Rect32 &target) {
         if (!InRange(target)) {
-            result = kOutOfRange;
+            result = kBadArgument;
             return;
         }
         if (MoveSelectedItem(env, graph, item, &target) == kOutOfMemory) result = kOutOfMemory;
@@ -84,7 +84,7 @@ struct Arranger {
 
 template <typename F>
 INT16 Arrange(DrawEnvironment *env, Graph *graph, SelList *list, bool includeFirst, F target) {
-    if (!env || !graph || !list || !list->pFirstItem) return kMissing;
+    if (!env || !graph || !list || !list->pFirstItem) return kMissingArgument;
     Arranger a{env, graph};
     const Rect32 first = ItemRect(graph, list->pFirstItem);
     for (SelItem *item = includeFirst ? list->pFirstItem : list->pFirstItem->pNext; item; item = item->pNext)
@@ -97,7 +97,7 @@ Rect32 Shift(Rect32 r, INT32 dx, INT32 dy) { return {r.left + dx, r.top + dy, r.
 // Every item shifted so that one edge lies on the first item's edge, or on
 // the outermost one (the largest value when `largest`) of all items.
 INT16 AlignEdge(DrawEnvironment *env, Graph *graph, SelList *list, INT16 toFirst, INT32 Rect32::*edge, bool largest) {
-    if (!list || !list->pFirstItem) return kMissing;
+    if (!list || !list->pFirstItem) return kMissingArgument;
     INT32 ref = ItemRect(graph, list->pFirstItem).*edge;
     if (!toFirst)
         for (SelItem *i = list->pFirstItem; i; i = i->pNext) {
@@ -181,13 +181,13 @@ UpdateEntry *Update_GetFirstItem(Graph *graph) {
 UpdateEntry *Update_GetNextItem(const UpdateEntry *entry) { return entry ? entry->pNext : nullptr; }
 
 INT16 Update_GetInvalRect(const UpdateEntry *entry, Rect32 *rect) {
-    if (!entry || !rect) return kMissing;
+    if (!entry || !rect) return kMissingArgument;
     *rect = entry->area;
     return 0;
 }
 
 INT16 Update_ClearList(Graph *graph) {
-    if (!graph) return kMissing;
+    if (!graph) return kMissingArgument;
     for (UpdateEntry *e = Update_GetFirstItem(graph); e;) {
         UpdateEntry *next = e->pNext;
         _FreePtr(e, kModule, __LINE__);
@@ -231,7 +231,7 @@ INT16 EncompassLineThickness(const SelItem *item, Rect32 *rect) {
 }
 
 INT16 SetBoundsFromSelItem(const SelItem *item, Rect32 *rect) {
-    if (!item || !rect) return kMissing;
+    if (!item || !rect) return kMissingArgument;
     if (item->kind == kSelAnode && item->handle && vzanno::IsLineType(vzanno::GetAnodeType(item->handle)))
         *rect = {item->lineEnds[0], item->lineEnds[1], item->lineEnds[2], item->lineEnds[3]};
     else
@@ -240,10 +240,10 @@ INT16 SetBoundsFromSelItem(const SelItem *item, Rect32 *rect) {
 }
 
 INT16 MoveSelectedItem(DrawEnvironment *env, Graph *graph, SelItem *item, const Rect32 *rect) {
-    if (!env || !graph || !item || !rect) return kMissing;
+    if (!env || !graph || !item || !rect) return kMissingArgument;
     if (item->kind == kSelGroup) return MoveGroup(env, graph, item, *rect);
     if (item->kind != kSelGeode || !item->handle) return kNotMoved;
-    if (!InRange(*rect)) return kOutOfRange;
+    if (!InRange(*rect)) return kBadArgument;
     Rect32 current{};
     GetRectGeodeInfo(item->handle, &current);
     item->originalBounds = current;
@@ -261,7 +261,7 @@ INT16 MoveSelectedItem(DrawEnvironment *env, Graph *graph, SelItem *item, const 
 // An item whose place is its original one has nothing to undo, so a second
 // undo after one move changes nothing.
 INT16 UndoSelListMove(DrawEnvironment *env, Graph *graph, SelList *list) {
-    if (!env || !graph || !list) return kMissing;
+    if (!env || !graph || !list) return kMissingArgument;
     INT16 result = 0;
     for (SelItem *item = list->pFirstItem; item; item = item->pNext) {
         if (std::memcmp(&item->bounds, &item->originalBounds, sizeof(Rect32)) == 0) continue;
@@ -371,7 +371,7 @@ namespace {
 // A group moves as a whole: its areas are recorded, then each member is
 // moved to its rectangle scaled from the group's old rectangle to the new.
 INT16 MoveGroup(DrawEnvironment *env, Graph *graph, SelItem *item, const Rect32 &to) {
-    if (!InRange(to)) return kOutOfRange;
+    if (!InRange(to)) return kBadArgument;
     const Rect32 from = item->bounds;
     item->originalBounds = from;
     if (!Append(graph, item->objectId, item->series, item->group, RedrawArea(env, item, from), nullptr) ||
@@ -383,7 +383,7 @@ INT16 MoveGroup(DrawEnvironment *env, Graph *graph, SelItem *item, const Rect32 
     for (SelItem *member = item->pObject ? item->pObject->pFirstItem : nullptr; member; member = member->pNext) {
         const Rect32 target = scale.Rect(member->bounds);
         const INT16 r = MoveSelectedItem(env, graph, member, &target);
-        if (r == kOutOfMemory || r == kOutOfRange) result = r;
+        if (r == kOutOfMemory || r == kBadArgument) result = r;
     }
     return result;
 }

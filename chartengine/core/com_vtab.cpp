@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kModule[] = "Com_vtab";
 using vzcodes::kOutOfMemory;
-constexpr INT16 kBadRange = 10;
+constexpr INT16 kBadRange = vzcodes::kBadArgument;
 constexpr int64_t kMaxBlock = INT32_MAX - 16;
 
 BYTE *Entries(VTAB_Table *table) { return reinterpret_cast<BYTE *>(table + 1); }

@@ -7,13 +7,14 @@
 
 #include "attr.h"
 #include "attr_seams.h"
+#include "vz_codes.h"
 #include "vz_core.h"
 
 using namespace vzattr;
 
 namespace {
 
-constexpr INT16 kAnySeries = -3;
+using vzcodes::kAny;
 constexpr INT16 kNoObject = -999;
 constexpr INT16 kHidden = 9999;
 constexpr INT16 kByComponents = 8888;
@@ -420,7 +421,7 @@ INT32 RiserColourIndex(Graph *graph, INT16 objectId, INT16 series, INT16 group) 
 InstTarget ItemTarget(Graph *graph, SelItem *item, INT16 code) {
     const DetNode *node = ItemNode(item);
     if (!node)
-        return {graph->pDefaultArea, graph->pDefaultLine, graph->pDefaultFont, kNoObject, kAnySeries, kAnySeries, 0,
+        return {graph->pDefaultArea, graph->pDefaultLine, graph->pDefaultFont, kNoObject, kAny, kAny, 0,
                 false};
     InstTarget t{node->pArea, node->pLine, node->pFont, node->objectId, node->series, node->group, node->kind, false};
     const bool lineNode = node->pLine && (node->kind == kDetLine || node->kind == kDetEffectsPolygon);

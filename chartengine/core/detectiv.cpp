@@ -26,8 +26,8 @@ constexpr INT32 kGrowStep = 2048;
 constexpr INT32 kMaxNodeBytes = 65535;
 using vzcodes::kOutOfMemory;
 constexpr INT16 kEmptyReference = 1792;
-constexpr INT16 kAny = -3;
-constexpr INT16 kNoObject = vzcodes::kNoDetect;
+using vzcodes::kAny;
+using vzcodes::kNoDetect;
 
 // ---- The registry of live lists -----------------------------------------
 
@@ -633,7 +633,7 @@ DetNode *LockDetNodeRef(const DetNodeRef *ref) { return RefNode(ref); }
 
 INT16 UnlockDetNodeRef(const DetNodeRef *ref) { return RefNode(ref) ? 0 : kEmptyReference; }
 
-INT16 GetDetNodeObjectID(const DetNode *node) { return node ? node->objectId : kNoObject; }
+INT16 GetDetNodeObjectID(const DetNode *node) { return node ? node->objectId : kNoDetect; }
 
 // Nothing is drawn in XOR mode by this engine.
 INT16 XorDetNodeRef(DrawEnvironment *, const DetNodeRef *ref) { return RefNode(ref) ? 0 : kEmptyReference; }

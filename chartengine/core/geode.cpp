@@ -6,12 +6,13 @@
 
 #include "attr.h"
 #include "graph.h"
+#include "vz_codes.h"
 
 namespace {
 
 constexpr char kModule[] = "Geode";
 constexpr INT16 kRectGeode = 7;
-constexpr INT16 kMissing = 7;
+using vzcodes::kMissingArgument;
 
 struct Mobility {
     INT16 objectId;
@@ -76,7 +77,7 @@ void FreeGeode(MEMHDL geode) {
 INT16 GetGeodeType(MEMHDL geode) { return geode ? static_cast<const GeodeRec *>(LockHandle(geode))->nType : 0; }
 
 INT16 GetRectGeodeInfo(MEMHDL geode, Rect32 *rect) {
-    if (!geode || !rect) return kMissing;
+    if (!geode || !rect) return kMissingArgument;
     *rect = static_cast<const GeodeRec *>(LockHandle(geode))->bounds;
     return 0;
 }
@@ -84,7 +85,7 @@ INT16 GetRectGeodeInfo(MEMHDL geode, Rect32 *rect) {
 // Moves the object: its mobility code set on a one-item selection of its
 // node, then the code's SetBounds slot, and the frame as the last resort.
 INT16 SetRectGeodeInfo(MEMHDL geode, const Rect32 *rect) {
-    if (!geode || !rect) return kMissing;
+    if (!geode || !rect) return kMissingArgument;
     auto *g = static_cast<GeodeRec *>(LockHandle(geode));
     Graph *graph = g->pGraph;
     auto clip = [](INT32 v) { return static_cast<INT16>(std::clamp<INT32>(v, -32768, 32767)); };

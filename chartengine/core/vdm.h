@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kx_vzsdk.h"
+#include "vz_codes.h"
 
 static_assert(sizeof(VdmCell) == 12, "a cell is the 12-byte unit of the swap file");
 
@@ -25,9 +26,9 @@ constexpr int kBufferCount = 4;
 enum : BYTE { kEmpty = 0, kLong = 1, kReal = 2, kText = 3, kColData = 5, kFormula = 6 };
 
 // Error ids the store reports (the engine's status table).
-constexpr INT16 kErrShortRead = 5;
-constexpr INT16 kErrNoMemory = 8;
-constexpr INT16 kErrWrite = 21;
+constexpr INT16 kErrShortRead = vzcodes::kShortRead;
+constexpr INT16 kErrNoMemory = vzcodes::kOutOfMemory;
+constexpr INT16 kErrWrite = vzcodes::kFileFailed;
 
 // Every read of a cell never written gives this.
 constexpr VdmCell kEmptyCell = {kEmpty, 255, 255, 0, {0}};

@@ -7,6 +7,7 @@
 
 #include "graph.h"
 #include "kx_vzsdk.h"
+#include "vz_codes.h"
 
 typedef int64_t INT64;
 typedef uint64_t UINT64;
@@ -34,8 +35,9 @@ struct TiffOutputInfo {
 namespace vzfile {
 
 // Statuses.
-constexpr INT16 kShortWrite = 1, kShortRead = 5, kSeekFailed = 6, kNoMemory = 8, kBadValue = 10,
-                kWriteFailed = 21, kNotTiff = 0x0A00, kNoTag = 0x0A01;
+using vzcodes::kShortRead;
+constexpr INT16 kShortWrite = 1, kSeekFailed = 6, kNoMemory = vzcodes::kOutOfMemory, kBadValue = vzcodes::kBadArgument,
+                kWriteFailed = vzcodes::kFileFailed, kNotTiff = 0x0A00, kNoTag = 0x0A01;
 
 // Chart-file kinds.
 constexpr INT16 kKindNone = -1, kKindOld = 1, kKindTiff = 2, kKindChart = 3;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr INT16 kNoNodeId = vzcodes::kNoDetect;
+using vzcodes::kNoDetect;
 
 // Two device pixels in virtual units; the port's own mapping is the
 // identity on raster ports.
@@ -26,7 +26,7 @@ namespace vzdevice {
 INT16 InsertDetNode(DrawEnvironment *env, INT16 kind, INT16 objectId, INT16 series, INT16 group,
                     INT16 extraLength, const void *extra, AreaInst *area, LineInst *line,
                     FontInst *third, const void *shape, INT32 shapeBytes) {
-    if (env->nDrawProcsMode == kProcsRasterExport || objectId == kNoNodeId || !env->phDetList ||
+    if (env->nDrawProcsMode == kProcsRasterExport || objectId == kNoDetect || !env->phDetList ||
         (env->pfnDetHook &&
          !env->pfnDetHook(env, kind, objectId, series, group, extraLength, extra, area, line, third, shape))) {
         if (vzcore::DetKindTakesPointList(kind)) FreePolyHandle(*static_cast<const PolyHandle *>(shape));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "drawenv.h"
+#include "vz_codes.h"
 #include "vz_fixed.h"
 
 using vzfixed::Low16;
@@ -11,10 +12,10 @@ using vzfixed::Low16;
 namespace {
 
 constexpr char kModule[] = "sux_sdm";
-constexpr INT16 kMissingArgument = 7;
-constexpr INT16 kBadArgument = 10;
+using vzcodes::kMissingArgument;
+using vzcodes::kBadArgument;
 constexpr INT16 kBadRecordSize = 18;
-constexpr INT16 kNotAvailable = 9;
+using vzcodes::kNotAvailable;
 constexpr Rect32 kDefaultVirtRect{-16383, 16383, 16383, -16383};
 constexpr Rect32 kDefaultDestRect{0, 0, 16, 16};
 

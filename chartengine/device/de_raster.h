@@ -12,9 +12,9 @@
 
 namespace vzdevice {
 
-constexpr INT16 kMissingArgument = 7;
+using vzcodes::kMissingArgument;
 using vzcodes::kOutOfMemory;
-constexpr INT16 kNoNodeId = vzcodes::kNoDetect;
+using vzcodes::kNoDetect;
 constexpr INT16 kHollowPattern = 9999;
 
 inline bool IsHollow(const ColorInst &c) { return c.nPattern == kHollowPattern && c.nKind == 0; }
@@ -28,7 +28,7 @@ inline INT16 AbsId(INT16 objectId) { return static_cast<INT16>(std::abs(static_c
 
 // A raster procedure records a node only on a painting port.
 inline bool Records(const DrawEnvironment *env, INT16 objectId) {
-    return objectId != kNoNodeId && env->nPortKind == kPortKindPainting;
+    return objectId != kNoDetect && env->nPortKind == kPortKindPainting;
 }
 
 // The shape of a line node: both end points and the line's width.

@@ -19,8 +19,8 @@ namespace {
 
 constexpr char kModule[] = "Gifout";
 using vzcodes::kOutOfMemory;
-constexpr INT16 kOutOfRange = 10;
-constexpr INT16 kCannotOpen = 21;
+using vzcodes::kBadArgument;
+constexpr INT16 kCannotOpen = vzcodes::kFileFailed;
 
 constexpr int kMaxCodes = 4096;
 constexpr int kHashSize = 5003;
@@ -777,7 +777,7 @@ INT32 ImageWidth(INT16 width, INT16 height, const ExportSettings &s) {
 // no file.
 INT16 ArgumentStatus(Graph *graph, INT16 width, INT16 height, const ExportSettings &s) {
     if (!graph) return kOutOfMemory;
-    return ImageWidth(width, height, s) < 0 ? kOutOfRange : 0;
+    return ImageWidth(width, height, s) < 0 ? kBadArgument : 0;
 }
 
 // Draws and writes into an open stream; a status (not the drawing's).

@@ -18,7 +18,7 @@ using vzlayout::RoundPos;
 namespace {
 
 constexpr INT16 kNoNode = vzcodes::kNoDetect;
-constexpr INT16 kAny = -3;
+using vzcodes::kAny;
 constexpr INT16 kBalloonText = 1027;
 constexpr INT16 kOuterFrame = 1029;
 constexpr INT16 kBoxText = 1038;

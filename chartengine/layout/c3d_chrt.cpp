@@ -18,7 +18,7 @@ constexpr char kModule[] = "C3d_chrt";
 using vzcodes::kOutOfMemory;
 using vz3d::kNoRiserBuilder;
 constexpr INT16 kFitInset = 100;
-constexpr INT16 kScatter3D = 14;
+using vzcodes::kType3DScatter;
 
 using vzfixed::TruncToInt32;
 using vzfixed::Wrap32;
@@ -84,7 +84,7 @@ INT16 Layout3DCube(Graph *graph, DataAccess *access) {
     c.axisLength[1] = height;
     c.axisLength[2] = Sub32(size[2], wall[2]);
     const NumAxis &values = graph->LObj.axes[kAxisY1];
-    if (type == kScatter3D) {
+    if (type == kType3DScatter) {
         const ScaleSettings *s = graph->DLObj.scales;
         const REAL low[3] = {s[0].fRawMin, values.fMin, s[3].fRawMin};
         const REAL high[3] = {s[0].fRawMax, values.fMax, s[3].fRawMax};
@@ -118,13 +118,13 @@ INT16 Layout3DCube(Graph *graph, DataAccess *access) {
     // cannot be laid out goes without.
     for (INT16 axis = 0; axis < 3; ++axis) {
         c.labels[axis] = Build3DScaleLabels(graph, access, axis);
-        const bool expected = axis == 1 || (type != kScatter3D && (axis == 0 ? AccSeriesCount(access)
+        const bool expected = axis == 1 || (type != kType3DScatter && (axis == 0 ? AccSeriesCount(access)
                                                                              : AccGroupsCount(access)) > 0);
         if (!c.labels[axis] && expected) return kOutOfMemory;
     }
     for (int axis : {0, 2}) {
         ScaleLabelSet *set = c.labels[axis];
-        if (type == kScatter3D || !set || !set->pPositions || set->nCount < 2) continue;
+        if (type == kType3DScatter || !set || !set->pPositions || set->nCount < 2) continue;
         const INT16 first = set->pPositions[0];
         for (INT16 i = 0; i < set->nCount - 1; ++i) set->pPositions[i] = static_cast<INT16>(set->pPositions[i] - first);
     }

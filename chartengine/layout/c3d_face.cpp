@@ -11,11 +11,10 @@
 namespace {
 
 constexpr char kModule[] = "C3d_face";
-constexpr INT16 kRangeBegin = 512;
-constexpr INT16 kRangeEnd = 767;
+using vzcodes::kFirst3DObject, vzcodes::kLast3DObject;
 constexpr INT16 kSlotTableEnd = 567;
 constexpr INT32 kDetectableCells = 665;
-constexpr INT16 kNoDetection = vzcodes::kNoDetect;
+using vzcodes::kNoDetect;
 constexpr INT16 kFirstFaceSlot = 9;  // slots 9..17: the nine faces of the floor and walls
 
 struct Slots {
@@ -49,9 +48,9 @@ Slots SlotOf(INT16 id) {
 }
 
 bool InSlotTable(INT16 id) {
-    _assert(id >= kRangeBegin && id <= kRangeEnd, "nObjID >= O3D_RANGE_BEGIN && nObjID <= O3D_RANGE_END", kModule,
+    _assert(id >= kFirst3DObject && id <= kLast3DObject, "nObjID >= O3D_RANGE_BEGIN && nObjID <= O3D_RANGE_END", kModule,
             __LINE__);
-    return id >= kRangeBegin && id <= kSlotTableEnd;
+    return id >= kFirst3DObject && id <= kSlotTableEnd;
 }
 
 // Percentages by shading class and face.
@@ -158,7 +157,7 @@ INT16 Get3DFaceLook(Graph *graph, DataAccess *access, Object3D *o, REAL facing, 
         chosen = graph->view3D.bStandardView && set[9 + face3D] ? set[9 + face3D] : set[face3D];
     }
     *area = chosen;
-    *objectId = Is3DObjectDetectable(access, o) ? static_cast<INT16>(o->ObjectId + face) : kNoDetection;
+    *objectId = Is3DObjectDetectable(access, o) ? static_cast<INT16>(o->ObjectId + face) : kNoDetect;
     return 0;
 }
 
@@ -167,7 +166,7 @@ INT16 Get3DEdgeLine(Graph *graph, DataAccess *access, Object3D *o, EdgeLine3D *e
     *line = slot >= 0 && slot < static_cast<INT16>(sizeof graph->objLines / sizeof graph->objLines[0])
                 ? graph->objLines[slot]
                 : nullptr;
-    if (!Is3DObjectDetectable(access, o)) entry->objectId = kNoDetection;
+    if (!Is3DObjectDetectable(access, o)) entry->objectId = kNoDetect;
     return 0;
 }
 

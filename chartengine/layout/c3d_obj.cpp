@@ -7,6 +7,7 @@
 
 #include "kx_vzsdk.h"
 #include "vz_3d.h"
+#include "vz_codes.h"
 #include "vz_fixed.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 constexpr char kModule[] = "C3d_obj";
 constexpr INT16 kNullObject = 795;
 constexpr INT16 kNoOutline = 9;
-constexpr INT16 kRiserId = 540;
+using vzcodes::kObj3DRisers;
 constexpr INT16 kShapeTypes = 25;
 
 using vzfixed::TruncToInt32;
@@ -228,7 +229,7 @@ void Transform3DObject(Graph *graph, Object3D *o) {
     if (!graph || !o || o->Transformed) return;
     for (INT16 i = 0; i < o->NumVertices; ++i) {
         Point3D32 &m = o->Vertices[i];
-        if (o->ObjectId == kRiserId) m.y = ClampRiserToCube(graph, o, m.y);
+        if (o->ObjectId == kObj3DRisers) m.y = ClampRiserToCube(graph, o, m.y);
         Point3D32 v{Wrap32(int64_t{m.x} + o->OriginX), Wrap32(int64_t{m.y} + o->OriginY),
                     Wrap32(int64_t{m.z} + o->OriginZ)};
         Transform3DPoint(graph, &v);

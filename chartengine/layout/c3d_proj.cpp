@@ -5,6 +5,7 @@
 
 #include "kx_vzsdk.h"
 #include "vz_3d.h"
+#include "vz_codes.h"
 #include "vz_fixed.h"
 
 namespace {
@@ -17,7 +18,8 @@ constexpr int64_t kNearest = 400;     // nothing is drawn nearer the eye
 constexpr INT32 kClamp = 32000;
 constexpr INT16 kVisualizeSetting = 339;
 // 3D chart type indexes.
-constexpr INT16 kBars3D = 0, kCutCorner3D = 5, kOctagon3D = 9, kScatter3D = 14;
+constexpr INT16 kBars3D = 0, kCutCorner3D = 5, kOctagon3D = 9;
+using vzcodes::kType3DScatter;
 
 // The integer arithmetic of the transform is 32-bit: chart files set the
 // matrix and the cube, so each product and sum wraps as a 32-bit build's.
@@ -147,7 +149,7 @@ INT32 Get3DDepthDivisor(Graph *) { return 10000; }
 
 INT16 PerformUndo(Graph *, INT16) { return 1; }
 
-INT16 IsScatterGraph(Graph *graph) { return graph && GetGraphTypeIndex(graph) == kScatter3D ? 1 : 0; }
+INT16 IsScatterGraph(Graph *graph) { return graph && GetGraphTypeIndex(graph) == kType3DScatter ? 1 : 0; }
 
 INT16 IsStacked3DGraph(Graph *graph) {
     if (!graph) return 0;

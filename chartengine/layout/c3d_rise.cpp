@@ -14,10 +14,10 @@ namespace {
 
 constexpr char kModule[] = "C3d_rise";
 using vzcodes::kOutOfMemory;
-constexpr INT16 kUnavailable = 10;
+constexpr INT16 kUnavailable = vzcodes::kBadArgument;
 constexpr INT16 kNoWall = 795;
 using vz3d::kNoRiserBuilder;
-constexpr INT16 kRiserId = 540;
+using vzcodes::kObj3DRisers;
 constexpr INT16 kSuppressCode = 340;
 
 using vzfixed::TruncToInt32;
@@ -294,7 +294,7 @@ INT16 Build3DBoxRiser(DrawEnvironment *env, Graph *graph, DataAccess *access, IN
     const INT32 h = f.H(v);
     const INT32 originY = f.fromFloor ? 0 : f.y0;
     const INT32 height = f.fromFloor ? Add32(f.y0, h) : h;
-    Object3D *o = Create3DObject(type, f.SlotX(s), originY, f.SlotZ(g), f.RiserX(), height, f.RiserZ(), s, g, kRiserId);
+    Object3D *o = Create3DObject(type, f.SlotX(s), originY, f.SlotZ(g), f.RiserX(), height, f.RiserZ(), s, g, kObj3DRisers);
     if (!o) return kOutOfMemory;
     return f.Draw(o, v);
 }
@@ -313,7 +313,7 @@ INT16 Build3DStackedRiser(DrawEnvironment *env, Graph *graph, DataAccess *access
         const INT32 h = f.H(v);
         const INT32 height = page == 0 && f.fromFloor ? Add32(f.y0, h) : h;
         Object3D *o =
-            Create3DObject(type, f.SlotX(s), start, f.SlotZ(g), f.RiserX(), height, f.RiserZ(), s, g, kRiserId);
+            Create3DObject(type, f.SlotX(s), start, f.SlotZ(g), f.RiserX(), height, f.RiserZ(), s, g, kObj3DRisers);
         if (!o) break;
         o->ColorIndex = page;
         status = f.Draw(o, v);
@@ -329,7 +329,7 @@ INT16 Build3DFloatingRiser(DrawEnvironment *env, Graph *graph, DataAccess *acces
     REAL v = 0;
     if (!f.Value(s, g, &v)) return 0;
     Object3D *o = Create3DObject(type, f.SlotX(s), f.Above(v), f.SlotZ(g), f.RiserX(), f.RiserY(), f.RiserZ(), s, g,
-                                 kRiserId);
+                                 kObj3DRisers);
     if (!o) return kOutOfMemory;
     return f.Draw(o, v);
 }
@@ -344,7 +344,7 @@ INT16 Build3DColumnSegment(DrawEnvironment *env, Graph *graph, DataAccess *acces
     const auto place = [&](INT16 type, INT32 y, INT32 height, REAL from, REAL cells) {
         const INT32 x = f.AlongX(s - 0.5 + from);
         const INT32 depth = type == 13 ? 0 : f.RiserZ();
-        return Create3DObject(type, x, y, z, f.AlongX(cells), height, depth, s, g, kRiserId);
+        return Create3DObject(type, x, y, z, f.AlongX(cells), height, depth, s, g, kObj3DRisers);
     };
     return BuildSegment(f, line != 0, c, d, kAlongX, 1, place);
 }
@@ -358,7 +358,7 @@ INT16 Build3DRowSegment(DrawEnvironment *env, Graph *graph, DataAccess *access, 
     // Group g - 1 sits at the box's start, group g at its end.
     const auto place = [&](INT16 type, INT32 y, INT32 height, REAL from, REAL cells) {
         const INT32 z = f.AlongZ(g - 0.5 + from);
-        return Create3DObject(type, x, y, z, f.RiserX(), height, f.AlongZ(cells), s, g, kRiserId);
+        return Create3DObject(type, x, y, z, f.RiserX(), height, f.AlongZ(cells), s, g, kObj3DRisers);
     };
     return BuildSegment(f, line != 0, c, d, kAlongZ, 0, place);
 }
@@ -375,12 +375,12 @@ INT16 Build3DColumnStep(DrawEnvironment *env, Graph *graph, DataAccess *access, 
     INT32 start = cellStart, width = f.CellX();
     if (hasP) start = Add32(start, t), width = Add32(width, -t);
     if (hasN) width = Add32(width, -t);
-    Object3D *plate = Create3DObject(1, start, f.Above(v), f.SlotZ(g), width, f.RiserY(), f.RiserZ(), s, g, kRiserId);
+    Object3D *plate = Create3DObject(1, start, f.Above(v), f.SlotZ(g), width, f.RiserY(), f.RiserZ(), s, g, kObj3DRisers);
     if (!plate) return kOutOfMemory;
     if (!hasP) return f.Draw(plate, v);
     Object3D *connector =
         Create3DObject(1, Add32(cellStart, -t), f.Above(std::min(p, v)), f.SlotZ(g), f.RiserY(),
-                       Add32(f.RiserY(), TruncToInt32(std::abs(p - v) * f.yScale)), f.RiserZ(), s, g, kRiserId);
+                       Add32(f.RiserY(), TruncToInt32(std::abs(p - v) * f.yScale)), f.RiserZ(), s, g, kObj3DRisers);
     if (!connector) {
         Free3DObject(plate);
         return kOutOfMemory;
@@ -400,12 +400,12 @@ INT16 Build3DRowStep(DrawEnvironment *env, Graph *graph, DataAccess *access, INT
     INT32 start = cellStart, width = f.CellZ();
     if (hasP) start = Add32(start, t), width = Add32(width, -t);
     if (hasN) width = Add32(width, -t);
-    Object3D *plate = Create3DObject(1, f.SlotX(s), f.Above(v), start, f.RiserX(), f.RiserY(), width, s, g, kRiserId);
+    Object3D *plate = Create3DObject(1, f.SlotX(s), f.Above(v), start, f.RiserX(), f.RiserY(), width, s, g, kObj3DRisers);
     if (!plate) return kOutOfMemory;
     if (!hasP) return f.Draw(plate, v);
     Object3D *connector =
         Create3DObject(1, f.SlotX(s), f.Above(std::min(p, v)), Add32(cellStart, -t), f.RiserX(),
-                       Add32(f.RiserY(), TruncToInt32(std::abs(p - v) * f.yScale)), f.RiserY(), s, g, kRiserId);
+                       Add32(f.RiserY(), TruncToInt32(std::abs(p - v) * f.yScale)), f.RiserY(), s, g, kObj3DRisers);
     if (!connector) {
         Free3DObject(plate);
         return kOutOfMemory;

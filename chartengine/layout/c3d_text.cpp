@@ -9,13 +9,14 @@
 
 #include "kx_vzsdk.h"
 #include "vz_3d.h"
+#include "vz_codes.h"
 #include "vz_fixed.h"
 #include "vz_scale.h"
 
 namespace {
 
-constexpr INT16 kScatter3D = 14;
-constexpr INT16 kNoItem = -3;
+using vzcodes::kType3DScatter;
+using vzcodes::kAny;
 constexpr INT16 kSmallestFit = 300;
 constexpr INT16 kUniformLow = 850, kUniformHigh = 1800;
 constexpr INT16 kFallbackSize = 96;
@@ -36,7 +37,7 @@ struct TitleBlock {
 constexpr TitleBlock kTitles[4] = {
     {5, 516, 4, 8, 285}, {4, 556, 3, 5, 288}, {7, 562, 7, 7, 289}, {6, 535, 6, 6, 287}};
 
-bool IsScatter(Graph *graph) { return GetGraphTypeIndex(graph) == kScatter3D; }
+bool IsScatter(Graph *graph) { return GetGraphTypeIndex(graph) == kType3DScatter; }
 
 INT16 &Setting(Graph *graph, INT16 block, int which) { return graph->LObj.text3D[block].settings[which]; }
 FontInst &BlockFont(Graph *graph, INT16 block) { return graph->attr.text3DFonts[block]; }
@@ -78,7 +79,7 @@ void Measure3DLabel(DrawEnvironment *env, FontInst *font, const char *text, INT1
 
 // The series and group a label's detection node carries.
 void LabelItems(Graph *graph, DataAccess *access, INT16 objectId, INT16 index, INT16 *series, INT16 *group) {
-    *series = *group = kNoItem;
+    *series = *group = kAny;
     const bool scatter = IsScatter(graph);
     switch (objectId) {
         case 553: *series = scatter ? index : AccSeriesCon2Abs(access, index); break;
@@ -232,7 +233,7 @@ INT16 Draw3DAxisLabel(DrawEnvironment *env, Graph *graph, INT16 block, const cha
     LabelCell(graph, axis, index, position, &u, &c);
     Point3D32 a{}, b{};
     LabelSegment(graph, objectId, u, c, &a, &b);
-    INT16 series = kNoItem, group = kNoItem;
+    INT16 series = kAny, group = kAny;
     LabelItems(graph, access, objectId, index, &series, &group);
 
     // A font without a size is drawn at 96 from now on, its size cap gone.
@@ -323,7 +324,7 @@ INT16 Draw3DAxisTitles(DrawEnvironment *env, Graph *graph, DataAccess *access) {
         if (!text[0]) continue;
         const INT16 *r = graph->attr.words3D[t.rectCode - 256];
         const Box16 box{r[0], r[1], r[2], r[3]};
-        DrawLabel(env, &BlockFont(graph, t.block), &box, text, t.objectId, kNoItem, kNoItem, nullptr, 0);
+        DrawLabel(env, &BlockFont(graph, t.block), &box, text, t.objectId, kAny, kAny, nullptr, 0);
     }
     return 0;
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr char kModule[] = "C3d_view";
 constexpr INT32 kEntries = 91;
 constexpr REAL kRadiansPerDegree = 0.017453292519943295;
-constexpr INT16 kNoDetection = vzcodes::kNoDetect;
+using vzcodes::kNoDetect;
 
 using vzfixed::TruncToInt32;
 using vzfixed::Wrap32;
@@ -458,9 +458,9 @@ INT16 DrawWireframe(DrawEnvironment *env, Graph *graph, INT16 keep) {
     for (const auto &e : kEdges) {
         if (v.bWireframeValid)
             DrawLine(env, &gState.wireLine, previous[e[0]].x, previous[e[0]].y, previous[e[1]].x, previous[e[1]].y,
-                     kNoDetection, 0, 0, nullptr, 0);
+                     kNoDetect, 0, 0, nullptr, 0);
         const Point2D &a = gState.wireProjected[e[0]], &b = gState.wireProjected[e[1]];
-        DrawLine(env, &gState.wireLine, a.x, a.y, b.x, b.y, kNoDetection, 0, 0, nullptr, 0);
+        DrawLine(env, &gState.wireLine, a.x, a.y, b.x, b.y, kNoDetect, 0, 0, nullptr, 0);
     }
     v.bWireframeValid = 1;
     return DESetPenMode(env, 0);

@@ -13,19 +13,14 @@
 namespace {
 
 constexpr INT16 kNotDrawn = 2;
-constexpr INT16 kNothingToDraw = 16;
+using vzcodes::kNothingToDraw;
 using vzcodes::kNoDetect;
-constexpr INT16 kNoItem = -3;
+using vzcodes::kAny;
 constexpr INT16 kHollow = 9999;
 constexpr INT16 kVirtMin = -16383;
 constexpr INT16 kVirtMax = 16383;
 
-enum : INT16 {
-    kObjBackground = 1, kObjFrame = 2, kObjFootNote = 3, kObjSubTitle = 4, kObjTitle = 5,
-    kObjX1Title = 293, kObjY1Title = 299, kObjY2Title = 305,
-};
-
-using namespace vzcodes;  // the chart-type indexes
+using namespace vzcodes;  // the chart-type indexes and object ids
 
 // The drawers of the two-dimensional types; an entry stays empty until its
 // chart type's module fills it.
@@ -101,14 +96,14 @@ INT16 DrawFrame(DrawEnvironment *env, Graph *graph, INT16 type) {
         hollowLine.color.nPattern = kHollow;
         hollowLine.color.nKind = 0;
         INT16 status = DrawRect(env, &hollowArea, &hollowLine, f.left, f.top, f.right, f.bottom, kObjFrame,
-                                kNoItem, kNoItem, nullptr, 0);
+                                kAny, kAny, nullptr, 0);
         const Box16 circle = PerfectCircle(env, &f);
         const INT16 circleStatus = DrawEllipse(env, area, line, circle.left, circle.top, circle.right,
-                                               circle.bottom, kNoDetect, kNoItem, kNoItem, nullptr, 0);
+                                               circle.bottom, kNoDetect, kAny, kAny, nullptr, 0);
         return circleStatus ? circleStatus : status;
     }
     if (type == kTypeTable || type == kTypeText || DrawsOwnFrame(graph, type)) return 0;
-    return DrawRect(env, area, line, f.left, f.top, f.right, f.bottom, kObjFrame, kNoItem, kNoItem, nullptr, 0);
+    return DrawRect(env, area, line, f.left, f.top, f.right, f.bottom, kObjFrame, kAny, kAny, nullptr, 0);
 }
 
 // Nested category levels take room below (vertical) or left of
@@ -168,7 +163,7 @@ INT16 DrawValueAxisTitle(DrawEnvironment *env, Graph *graph, DataAccess *access,
         rect.bottom = static_cast<INT16>(rect.top - h);
         rect.right = static_cast<INT16>(rect.left + w);
     }
-    return DrawLabel(env, font, &rect, text, objectId, kNoItem, kNoItem, nullptr, 0);
+    return DrawLabel(env, font, &rect, text, objectId, kAny, kAny, nullptr, 0);
 }
 
 INT16 DrawAxisTitles(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 status) {
@@ -176,7 +171,7 @@ INT16 DrawAxisTitles(DrawEnvironment *env, Graph *graph, DataAccess *access, INT
     if (look.showX1Title && status == 0) {
         char text[VDM_TEXT_BYTES];
         SummaryText(access, 5, text);
-        status = DrawLabel(env, &look.fonts[kFontX1Title], &look.rcX1Title, text, kObjX1Title, kNoItem, kNoItem,
+        status = DrawLabel(env, &look.fonts[kFontX1Title], &look.rcX1Title, text, kObjX1Title, kAny, kAny,
                            nullptr, 0);
     }
     if (status == 0)
@@ -212,7 +207,7 @@ INT16 DrawTitles(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 s
         if (!t.show || status != 0) continue;
         char text[VDM_TEXT_BYTES];
         SummaryText(access, t.textIndex, text);
-        status = DrawTitleText(env, graph, &look.fonts[t.font], t.rect, text, t.objectId, kNoItem, kNoItem);
+        status = DrawTitleText(env, graph, &look.fonts[t.font], t.rect, text, t.objectId, kAny, kAny);
     }
     return status;
 }
@@ -296,7 +291,7 @@ extern "C" {
 INT16 DrawBackgroundLayer(DrawEnvironment *env, Graph *graph) {
     StartLayerList(env, graph, kLayerBackground);
     return DrawRect(env, graph->objAreas[kObjBackground], graph->objLines[kObjBackground], kVirtMin, kVirtMax,
-                    kVirtMax, kVirtMin, kObjBackground, kNoItem, kNoItem, nullptr, 0);
+                    kVirtMax, kVirtMin, kObjBackground, kAny, kAny, nullptr, 0);
 }
 
 INT16 DrawAnnotationLayer(DrawEnvironment *env, Graph *graph) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "graph.h"
+#include "vz_codes.h"
 #include "vz_fixed.h"
 #include "vz_scale.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 constexpr char kModule[] = "Com_rnge";
 constexpr REAL kTol = 1e-14;
-constexpr INT16 kMissingArgument = 7;
-constexpr INT16 kNoScale = 16;
+using vzcodes::kMissingArgument;
+constexpr INT16 kNoScale = vzcodes::kNothingToDraw;
 
 // No scale has more intervals than an INT16 division count can hold; the
 // step loops stop there even when the step vanishes against the values.

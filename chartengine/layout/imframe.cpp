@@ -17,9 +17,9 @@ namespace {
 constexpr char kModule[] = "imframe";
 using vzcodes::kOutOfMemory;
 constexpr INT16 kFrameSlot = 2;
-constexpr INT16 kFrameObject = 2;
+using vzcodes::kObjFrame;
 using vzcodes::kNoDetect;
-constexpr INT16 kDividerObject = 261;
+using vzcodes::kObjDivider;
 constexpr INT16 kPlanes = 5;
 constexpr REAL kTol = 1e-14;
 constexpr REAL kDegreesToRadians = 0.002777777777777778 * 6.283185307179586;
@@ -371,7 +371,7 @@ void FillPlanes(const Graph *graph, FramePlane (&planes)[kPlanes]) {
     for (INT16 k = 0; k < kPlanes; ++k) {
         planes[k] = FramePlane{};
         for (int i = 0; i < 4; ++i) planes[k].corners[i] = corners[k][i];
-        planes[k].nObjectId = k == 0 ? kFrameObject : kNoDetect;
+        planes[k].nObjectId = k == 0 ? kObjFrame : kNoDetect;
     }
 }
 
@@ -512,7 +512,7 @@ INT16 ImageDivLine(Graph *graph, DrawEnvironment *env, AxisSpace **spaces, INT16
     const VarArray<HandlePtr<LineInst>> &table = graph->LObj.lineTable;
     const INT16 i = graph->opt2D.nDividerLine;
     LineInst *line = i >= 0 && i < VarCount(table) ? static_cast<LineInst *>(table.items[i]) : nullptr;
-    return Polyline3(env, line, p, kDividerObject, 0, 0);
+    return Polyline3(env, line, p, kObjDivider, 0, 0);
 }
 
 }  // extern "C"

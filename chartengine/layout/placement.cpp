@@ -28,7 +28,7 @@ using vzlayout::SetIMShear;
 constexpr INT32 kLimitTop = 15500, kLimitBottom = -15500, kLimitLeft = -15800, kLimitRight = 15500;
 constexpr INT32 kScreen = 16000;
 constexpr INT32 kMeasureLimit = 32000;
-constexpr INT16 kSliceLabel = 338;
+using vzcodes::kObjSliceLabels;
 
 enum : INT16 {
     kSecondPass = 0x0001, kTitle = 0x0002, kSubTitle = 0x0004, kFootNote = 0x0008, kY1Title = 0x0010,
@@ -653,7 +653,7 @@ INT16 GetSuperFrameBounds(Graph *graph, DrawEnvironment *env, Rect32 *out) {
         found = true;
     };
     for (INT16 id : kLabelObjects) add(id);
-    if (Is2DPie(graph->LObj.nTypeIndex)) add(kSliceLabel);
+    if (Is2DPie(graph->LObj.nTypeIndex)) add(kObjSliceLabels);
     if (graph->opt2D.bDepthLook && GraphCanDoFake3D(graph)) {
         if (graph->opt2D.nShearDX == 0 && graph->opt2D.nShearDY == 0) SetIMShear(graph, env);
         r.right = std::max<INT32>(r.right, INT32{f.right} + graph->opt2D.nShearDX);

@@ -16,13 +16,14 @@ namespace {
 constexpr char kModule[] = "C2d_curv";
 using vzcodes::kOutOfMemory;
 using vzcodes::kNoDetect;
-constexpr INT16 kNoItem = -3;
+using vzcodes::kAny;
 constexpr INT16 kDefaultCurvePoints = 100;
 // A polyline's count is 16-bit: a step line of more groups stops there.
 constexpr INT32 kMostPolylinePoints = 32767;
 
+using vzcodes::kObjDataLine, vzcodes::kObjMarkers, vzcodes::kObjShadow;
 enum : INT16 {
-    kDataLineObject = 258, kMarkerObject = 259, kShadowObject = 287, kConnectedObject = 282,
+    kConnectedObject = 282,
     kConnectedBreakObject = 283, kStepObject = 284, kStepBreakObject = 285, kUserLineObject = 398,
 };
 
@@ -66,7 +67,7 @@ LineInst *SeriesLine(Graph *graph, DataAccess *access, INT16 absSeries) {
 
 INT16 Polyline(DrawEnvironment *env, LineInst *line, INT16 count, const Point2D *points, INT16 id, INT16 series) {
     return DrawPolyline(env, nullptr, line, nullptr, count, reinterpret_cast<const INT16 *>(points), id, series,
-                        kNoItem, nullptr, 0);
+                        kAny, nullptr, 0);
 }
 
 // The valid points of the current series, in group order.
@@ -123,11 +124,11 @@ INT16 DrawPointMarkers(Graph *graph, DrawEnvironment *env, DataAccess *access, I
         if (shadows && graph->opt2D.bDropShadow && !graph->opt2D.bDepthLook) {
             const Box16 shadow = vztypes2d::ShadowBox(graph, box);
             status = DrawMarker(env, graph, shape, graph->pShadowArea, graph->pShadowLine, &shadow,
-                                Id(graph, kShadowObject), absSeries, i, &abs, 2);
+                                Id(graph, kObjShadow), absSeries, i, &abs, 2);
         }
         if (status == 0)
             status = DrawMarker(env, graph, shape, GetQDRColor(graph, absSeries, i), GetQDRBorder(graph, absSeries),
-                                &box, Id(graph, kMarkerObject), absSeries, i, &abs, 2);
+                                &box, Id(graph, kObjMarkers), absSeries, i, &abs, 2);
     }
     return status;
 }
@@ -377,7 +378,7 @@ INT16 DoDataLine(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 s
     const INT16 n = CollectPoints(access, position, space, series, buffer.Points());
     INT16 status = 0;
     if (n >= 2)
-        status = Polyline(env, SeriesLine(graph, access, absSeries), n, buffer.Points(), Id(graph, kDataLineObject),
+        status = Polyline(env, SeriesLine(graph, access, absSeries), n, buffer.Points(), Id(graph, kObjDataLine),
                           absSeries);
     if (markers && status == 0) status = DrawPointMarkers(graph, env, access, absSeries, buffer.Points(), n, true);
     return status;
@@ -410,7 +411,7 @@ INT16 ImageUserLine(Graph *, DrawEnvironment *env, AxisSpace *space, INT16 orien
         ends[0] = {x, b.top};
         ends[1] = {x, b.bottom};
     }
-    return Polyline(env, line, 2, ends, objectId, kNoItem);
+    return Polyline(env, line, 2, ends, objectId, kAny);
 }
 
 INT16 DoUserLines(Graph *graph, DrawEnvironment *env, DataAccess *, AxisSpace **pAxes, INT16 orientation) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr INT16 kLabelObject = 260;
+using vzcodes::kObjDataValues;
 constexpr INT16 kErrorBarObject = 262;
 using vzcodes::kNoDetect;
 constexpr INT16 kShowValue = 0x1, kShowName = 0x2, kOwnValue = 0x4, kTotals = 0x8;
@@ -184,7 +184,7 @@ INT16 DrawTotal(Graph *graph, DrawEnvironment *env, DataAccess *access, DTXTPosP
 INT16 LabelPass(Graph *graph, DrawEnvironment *env, DataAccess *access, DTXTPosProc proc, AxisSpace **spaces,
                 INT16 stringItem, FontInst *font) {
     const INT16 options = graph->opt2D.nOptions;
-    const INT16 objectId = graph->bNoDataDetect ? kNoDetect : kLabelObject;
+    const INT16 objectId = graph->bNoDataDetect ? kNoDetect : kObjDataValues;
     const bool totals = (options & (kShowValue | kTotals | kOwnValue)) == (kShowValue | kTotals | kOwnValue) &&
                         Stacked(graph);
     const INT16 seriesCount = AccSeriesCount(access), groups = AccGroupsCount(access);
@@ -310,7 +310,7 @@ INT16 DoDataLabelsSpecial(Graph *graph, DrawEnvironment *env, DataAccess *access
         INT16 w = 0, h = 0;
         vztypes2d::MeasureLabel(env, text, font, &w, &h);
         const Box16 b = Place(space, box, w, h);
-        status = DrawLabel(env, font, &b, text, kLabelObject, s, 0, nullptr, 0);
+        status = DrawLabel(env, font, &b, text, kObjDataValues, s, 0, nullptr, 0);
     }
     return status;
 }
@@ -350,7 +350,7 @@ INT16 DoGroupDataLabels(Graph *graph, DrawEnvironment *env, DataAccess *access, 
             if (!placed || span.left < kLowest + 1) continue;
             const INT16 absGroup = AccGroupsCon2Abs(access, g);
             char text[kText] = {};
-            vzlayout::FormatLabel(info, 0.0, 60, kLabelObject, -3, absGroup, text);
+            vzlayout::FormatLabel(info, 0.0, 60, kObjDataValues, -3, absGroup, text);
             INT16 w = 0, h = 0;
             vztypes2d::MeasureLabel(env, text, font, &w, &h);
             Box16 b{};
@@ -363,7 +363,7 @@ INT16 DoGroupDataLabels(Graph *graph, DrawEnvironment *env, DataAccess *access, 
                 const Span y = vztypes2d::PlaceLabelSpan(0, span.bottom, span.top, h);
                 b = {Saturate16(x.low + kGroupLabelShift), y.high, Saturate16(x.high + kGroupLabelShift), y.low};
             }
-            status = DrawLabel(env, font, &b, text, kLabelObject, -3, absGroup, nullptr, 0);
+            status = DrawLabel(env, font, &b, text, kObjDataValues, -3, absGroup, nullptr, 0);
         }
     });
     return status;

@@ -15,10 +15,10 @@
 namespace {
 
 constexpr size_t kTextBytes = 256;
-constexpr INT16 kBarObject = 286;
+using vzcodes::kObjRisers;
 using vzcodes::kNoDetect;
 using vzcodes::kOutOfMemory;
-constexpr INT16 kOutOfRange = 10;
+using vzcodes::kBadArgument;
 constexpr INT16 kSideBySide = 2;
 constexpr INT16 kVirtMin = -16383;
 constexpr INT16 kCorners = 8;
@@ -126,7 +126,7 @@ INT16 DoGanttBars(DrawEnvironment *env, Graph *graph, DataAccess *access, AxisSp
     const INT32 n = INT32{series} * groups;
     if (n <= 0) return 0;
     // The ordering counts bars in 16 bits.
-    if (n > INT16_MAX) return kOutOfRange;
+    if (n > INT16_MAX) return kBadArgument;
     auto *records = static_cast<BoxSortRecord *>(_AllocPtrClear(n * INT32{sizeof(BoxSortRecord)}, "c2d_gant", __LINE__));
     auto *boxes = static_cast<Point3 *>(_AllocPtrClear(n * kCorners * INT32{sizeof(Point3)}, "c2d_gant", __LINE__));
     if (!records || !boxes) {
@@ -154,7 +154,7 @@ INT16 DoGanttBars(DrawEnvironment *env, Graph *graph, DataAccess *access, AxisSp
     }
     std::stable_sort(records, records + n,
                      [](const BoxSortRecord &a, const BoxSortRecord &b) { return CompareGanttBars(&a, &b) < 0; });
-    const INT16 id = graph->bNoDataDetect ? kNoDetect : kBarObject;
+    const INT16 id = graph->bNoDataDetect ? kNoDetect : kObjRisers;
     INT16 status = 0;
     for (INT16 k = 0; k < n && status == 0; ++k) {
         CheckOrder(graph, records, static_cast<INT16>(n), k);

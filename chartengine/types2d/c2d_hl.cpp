@@ -13,7 +13,7 @@ namespace {
 
 constexpr char kModule[] = "C2d_hl";
 constexpr REAL kTol = 1e-14;
-constexpr INT16 kNoDetectId = vzcodes::kNoDetect;
+using vzcodes::kNoDetect;
 
 VarArray<HighLightEntry> &List(Graph *graph) { return graph->DLObj.vaHighLight; }
 
@@ -195,7 +195,7 @@ INT16 DrawHLMetaPara(DrawEnvironment *env, Graph *graph, FontInst *font, const B
         for (INT16 l = 0; l < lineCount && status == 0; ++l) {
             const Box16 b = {box->left, static_cast<INT16>(box->top - l * h), box->right,
                              static_cast<INT16>(box->top - (l + 1) * h)};
-            status = DrawLabel(env, font, &b, lines[firstLine + l], kNoDetectId, detSeries, group, nullptr, 0);
+            status = DrawLabel(env, font, &b, lines[firstLine + l], kNoDetect, detSeries, group, nullptr, 0);
         }
         return status;
     }
@@ -207,7 +207,7 @@ INT16 DrawHLMetaPara(DrawEnvironment *env, Graph *graph, FontInst *font, const B
         Get1LabelDimensions(env, text, &copy, &w, &h);
         Box16 b = {box->left, static_cast<INT16>(box->top - l * h), box->right, static_cast<INT16>(box->top - (l + 1) * h)};
         FitRectangleToText(&copy, &b, w, h);
-        status = DrawLabel(env, &copy, &b, text, kNoDetectId, detSeries, group, nullptr, 0);
+        status = DrawLabel(env, &copy, &b, text, kNoDetect, detSeries, group, nullptr, 0);
     }
     return status;
 }

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr char kModule[] = "new_C2d_lgnd";
-constexpr INT16 kFrameObject = 6, kSampleObject = 7, kMarkerObject = 8, kTextObject = 9, kTitleObject = 402;
+using vzcodes::kObjLegend;
+constexpr INT16 kSampleObject = 7, kMarkerObject = 8, kTextObject = 9, kTitleObject = 402;
 constexpr INT16 kPieType = 38;
 constexpr INT32 kEdge = 16000, kGridLimit = 30000;
 constexpr INT32 kBarLike = 0x10, kPointLike = 0x20, kLineLike = 0x40;
@@ -397,8 +398,8 @@ INT16 DrawLegend(DrawEnvironment *env, Graph *graph, DataAccess *access, LegendC
         look.bLayoutValid = 1;
     }
     const Box16 &box = *legend->pBox;
-    INT16 status = DrawRect(env, graph->objAreas[kFrameObject], graph->objLines[kFrameObject], box.left, box.top,
-                            box.right, box.bottom, kFrameObject, -3, -3, nullptr, 0);
+    INT16 status = DrawRect(env, graph->objAreas[kObjLegend], graph->objLines[kObjLegend], box.left, box.top,
+                            box.right, box.bottom, kObjLegend, -3, -3, nullptr, 0);
     if (status) return status;
     Box16 inner = box;
     xInsetBox(&inner, 99, Aspect200(env, 99));

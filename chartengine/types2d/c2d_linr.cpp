@@ -14,9 +14,9 @@ namespace {
 
 constexpr char kModule[] = "C2d_linr";
 using vzcodes::kOutOfMemory;
-constexpr INT16 kTooFewPoints = 14;
+using vzcodes::kTooFewPoints;
 constexpr INT16 kNoConvergence = 15;
-constexpr INT16 kSameKnots = 16;
+constexpr INT16 kSameKnots = vzcodes::kNothingToDraw;
 constexpr REAL kRelativeSingular = 1e-5;
 constexpr REAL kNaturalEnd = 0.99e30;
 constexpr REAL kDegenerate = 1e-14;

@@ -21,7 +21,7 @@ constexpr REAL kLargest = std::numeric_limits<REAL>::max();
 constexpr REAL kNoFit = std::numeric_limits<REAL>::quiet_NaN();
 
 // Chart types whose statistics run over the X value axis.
-enum : INT16 { kBubble = 21, kHBubble = 28, kHScatter = 32, kPolar = 40, kScatter = 42 };
+using vzcodes::kTypeBubble, vzcodes::kTypeHBubble, vzcodes::kTypeHScatter, vzcodes::kTypePolar, vzcodes::kTypeScatter;
 
 // The record's fields are unaligned: every REAL goes through memcpy at its
 // offset.
@@ -148,7 +148,7 @@ INT16 SetUpSpace(Graph *graph, DataAccess *access, INT16 type, AxisSpace *space,
     space->pValueAxis = &look.axes[kAxisY1];
     space->pValueSettings = &scales[1];
     INT16 status = 0;
-    if (type == kBubble || type == kHBubble || type == kHScatter || type == kPolar || type == kScatter) {
+    if (type == kTypeBubble || type == kTypeHBubble || type == kTypeHScatter || type == kTypePolar || type == kTypeScatter) {
         *value = BUBBLE_GetQDRValueVert;
         space->pCatAxis = &look.axes[kAxisXValue];
         space->pCatSettings = &scales[0];
@@ -267,7 +267,7 @@ INT16 PreCalcCurves(Graph *graph, INT16 rows, INT16 columns) {
         if (graph->trend.nCurvePoints < 1) graph->trend.nCurvePoints = 100;
         graph->trend.preCalcMin = kLargest;
         graph->trend.preCalcMax = -kLargest;
-        const bool xy = type == kHScatter || type == kPolar || type == kScatter;
+        const bool xy = type == kTypeHScatter || type == kTypePolar || type == kTypeScatter;
         if (xy && graph->DLObj.bTransposed) {
             RunStatistics(graph, &access, 0, 0, &space, value, true);
         } else {

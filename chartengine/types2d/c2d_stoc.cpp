@@ -14,7 +14,7 @@ namespace {
 constexpr REAL kTol = 1e-14;
 constexpr INT16 kStockObject = 350;
 using vzcodes::kNoDetect;
-constexpr INT16 kNoItem = -3;
+using vzcodes::kAny;
 constexpr INT16 kHollow = 9999;
 constexpr INT16 kLowerWickGap = 25;
 enum : INT16 { kHigh, kLow, kOpen, kClose };
@@ -186,11 +186,11 @@ INT16 DrawCandle(DrawEnvironment *env, Graph *graph, DataAccess *access, const S
     const INT32 bottom = space->plotBox.bottom;
     const INT32 bodyTop = bottom + std::max(off[kOpen], off[kClose]);
     const INT32 bodyBottom = bottom + std::min(off[kOpen], off[kClose]);
-    INT16 status = DrawLine(env, border, At(x), At(bottom + off[kHigh]), At(x), At(bodyTop), kNoDetect, kNoItem,
-                            kNoItem, nullptr, 0);
+    INT16 status = DrawLine(env, border, At(x), At(bottom + off[kHigh]), At(x), At(bodyTop), kNoDetect, kAny,
+                            kAny, nullptr, 0);
     if (status == 0)
         status = DrawLine(env, border, At(x), At(bottom + off[kLow]), At(x), At(bodyBottom + kLowerWickGap),
-                          kNoDetect, kNoItem, kNoItem, nullptr, 0);
+                          kNoDetect, kAny, kAny, nullptr, 0);
     if (status) return status;
     // Compared as placed: on a logarithmic axis the logarithms, whose order
     // is the prices' own.
@@ -198,7 +198,7 @@ INT16 DrawCandle(DrawEnvironment *env, Graph *graph, DataAccess *access, const S
     if (IsLog(space)) open = std::log10(open), close = std::log10(close);
     const INT16 id = Id(graph, kStockObject);
     if (std::fabs(open - close) <= kTol)
-        return DrawLine(env, border, At(x - half), At(bodyTop), At(x + half), At(bodyBottom), id, kNoItem, kNoItem,
+        return DrawLine(env, border, At(x - half), At(bodyTop), At(x + half), At(bodyBottom), id, kAny, kAny,
                         nullptr, 0);
     if (open > close)
         return DrawRect(env, colour, border, At(x - half), At(bodyTop), At(x + half), At(bodyBottom), id, absSeries,

@@ -28,7 +28,7 @@ namespace {
 constexpr char kModule[] = "C2d_curv";
 using vzcodes::kOutOfMemory;
 using vzcodes::kNoDetect;
-constexpr INT16 kNoItem = -3;
+using vzcodes::kAny;
 constexpr REAL kNearZero = 1e-14;
 constexpr REAL kSmallestNormal = std::numeric_limits<REAL>::min();
 constexpr size_t kMostLabel = 255;
@@ -315,7 +315,7 @@ INT16 CurveLabel(const CurveCall &c, const std::string &equation, REAL r) {
     const GraphLook &gl = c.graph->LObj;
     FontInst *font = c.absSeries < VarCount(gl.serTextLooks) ? gl.serTextLooks.items[c.absSeries].pFont : nullptr;
     const Box16 box = look->labelBox;
-    return DrawLabel(c.env, font, &box, text.c_str(), Id(c.graph, kLabelObject), c.absSeries, kNoItem, nullptr, 0);
+    return DrawLabel(c.env, font, &box, text.c_str(), Id(c.graph, kLabelObject), c.absSeries, kAny, nullptr, 0);
 }
 
 // Steps 5 to 7 of a fitted curve: sampled, drawn in runs, labelled. The
@@ -519,7 +519,7 @@ INT16 MovAvg(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 serie
     LineInst line = OverlayCopy(graph, absSeries);
     INT16 abs = absSeries;
     return DrawPolyline(env, nullptr, &line, nullptr, static_cast<INT16>(points.size()),
-                        reinterpret_cast<const INT16 *>(points.data()), Id(graph, kMovAvgObject), absSeries, kNoItem,
+                        reinterpret_cast<const INT16 *>(points.data()), Id(graph, kMovAvgObject), absSeries, kAny,
                         &abs, 2);
 }
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr INT16 kAreaObject = 256;
+using vzcodes::kObjArea;
 using vzcodes::kNoDetect;
-constexpr INT16 kOneGroup = 14;
+using vzcodes::kTooFewPoints;
 
 // The polygon of a space: 2g (x, y) pairs, the upper edge forwards, then
 // the lower edge backwards (point 2g - 1 - j belongs to group j).
@@ -61,7 +61,7 @@ INT16 PlaceNegArea(RiserPoint *point, AxisSpace *space, INT16 group, bool vertic
 
 INT16 DrawArea(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *space, AreaInst *area,
                LineInst *line) {
-    const INT16 id = graph->bNoDataDetect ? kNoDetect : kAreaObject;
+    const INT16 id = graph->bNoDataDetect ? kNoDetect : kObjArea;
     const INT16 status = DrawPolygon(env, area, line, nullptr, static_cast<INT16>(2 * space->nGroupCount),
                                      Points(space), id, point->nAbsSeries, -3, nullptr, 2, 100);
     space->nStartIndex = static_cast<INT16>(space->nStartSum - space->nStartIndex);
@@ -147,7 +147,7 @@ INT16 DrawAreaShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point
 INT16 Area2D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
              INT16 bottom, INT16 orientation) {
     const INT16 groups = AccGroupsCount(access);
-    if (groups == 1) return kOneGroup;
+    if (groups == 1) return kTooFewPoints;
     if (graph->opt2D.bDepthLook)
         return Area3D(env, graph, access, left, top, right, bottom, orientation);
     using vztypes2d::Riser;

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr REAL kTol = 1e-14;
-constexpr INT16 kBarObject = 286;
-constexpr INT16 kShadowObject = 287;
+using vzcodes::kObjRisers;
+using vzcodes::kObjShadow;
 using vzcodes::kNoDetect;
 // The longest picture tile: the span of the 16-bit device space.
 constexpr REAL kMaxTile = 65535.0;
@@ -157,7 +157,7 @@ INT16 PlaceNegBarPointHorz(Graph *, DrawEnvironment *, RiserPoint *point, AxisSp
 
 INT16 DrawBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access, AxisSpace *space,
                     INT16 orientation, INT16, INT16 groups, INT16 count) {
-    const INT16 id = BarObject(graph, kBarObject);
+    const INT16 id = BarObject(graph, kObjRisers);
     const INT16 absSeries = point->nAbsSeries;
     SlotsForSideBySide(graph, point, space, orientation, count, groups);
     const bool exchanged = graph->opt2D.bExchangedRoles != 0;
@@ -180,7 +180,7 @@ INT16 DrawBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataA
 
 INT16 DrawPictureBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
                            AxisSpace *space, INT16 orientation, INT16, INT16 groups, INT16 count) {
-    const INT16 id = BarObject(graph, kBarObject);
+    const INT16 id = BarObject(graph, kObjRisers);
     const INT16 absSeries = point->nAbsSeries;
     const INT16 shape = GetQDRShape(graph, absSeries);
     // The moving edge still turns, so that the stacked series after this
@@ -231,7 +231,7 @@ INT16 DrawPictureBarSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point
 
 INT16 DrawBarShadowSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *access,
                           AxisSpace *space, INT16 orientation, INT16, INT16 groups, INT16 count) {
-    const INT16 id = BarObject(graph, kShadowObject);
+    const INT16 id = BarObject(graph, kObjShadow);
     const INT16 absSeries = point->nAbsSeries;
     if (SuppressedRiser(graph, absSeries)) {
         NextSeries(space);

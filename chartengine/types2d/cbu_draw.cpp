@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "drawenv.h"
+#include "vz_codes.h"
 #include "vz_scale.h"
 #include "vz_types2d.h"
 
 namespace {
 
-constexpr INT16 kNotAvailable = 9;
+using vzcodes::kNotAvailable;
 constexpr INT16 kDividerObject = 363;
 constexpr INT16 kSizeAlone = 0x10;
 constexpr size_t kTextBytes = 256;

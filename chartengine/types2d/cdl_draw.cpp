@@ -17,10 +17,10 @@ namespace {
 
 constexpr char kModule[] = "cdl_draw";
 using vzcodes::kOutOfMemory;
-constexpr INT16 kOneGroup = 14;
+using vzcodes::kTooFewPoints;
 using vzcodes::kNoDetect;
-constexpr INT16 kBarFront = 286, kBarSide = 396, kBarFaces = 397;
-constexpr INT16 kAreaObject = 256, kLineObject = 258, kShadowObject = 287;
+constexpr INT16 kBarFront = vzcodes::kObjRisers, kBarSide = 396, kBarFaces = 397;
+using vzcodes::kObjArea, vzcodes::kObjDataLine, vzcodes::kObjShadow;
 // Beyond this many bars only the first group records detection nodes.
 constexpr INT32 kMostDetectedBars = 5000;
 constexpr INT16 kCorners = 8;
@@ -381,7 +381,7 @@ INT16 PlaceArea3DPointHorz(Graph *, DrawEnvironment *, RiserPoint *point, AxisSp
 
 INT16 DrawArea3DSeries(Graph *graph, DrawEnvironment *env, RiserPoint *, DataAccess *access, AxisSpace *space,
                        INT16, INT16, INT16, INT16) {
-    const INT16 id = graph->bNoDataDetect ? kNoDetect : kAreaObject;
+    const INT16 id = graph->bNoDataDetect ? kNoDetect : kObjArea;
     if (!space || !space->pSeriesBuffers) return 0;
     const INT16 g = space->nGroupCount;
     if (g <= 0) return 0;
@@ -438,7 +438,7 @@ INT16 DrawArea3DSeries(Graph *graph, DrawEnvironment *env, RiserPoint *, DataAcc
 INT16 DrawLine3DSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, DataAccess *, AxisSpace *space,
                        INT16, INT16 series, INT16, INT16) {
     const INT16 absSeries = point->nAbsSeries;
-    const INT16 id = graph->bNoDataDetect ? kNoDetect : point->bShadowPass ? kShadowObject : kLineObject;
+    const INT16 id = graph->bNoDataDetect ? kNoDetect : point->bShadowPass ? kObjShadow : kObjDataLine;
     const INT16 style = vztypes2d::LineSeriesStyle(graph, absSeries);
     const INT16 start = point->nRunStart, length = point->nRunLength;
     point->nRunLength = 0;
@@ -496,7 +496,7 @@ INT16 Lines3D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left
 
 INT16 Area3D(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 left, INT16 top, INT16 right,
              INT16 bottom, INT16 orientation) {
-    if (AccGroupsCount(access) == 1) return kOneGroup;
+    if (AccGroupsCount(access) == 1) return kTooFewPoints;
     using vztypes2d::Riser;
     const bool vertical = orientation == 1;
     RiserProcs procs =

@@ -12,12 +12,12 @@
 namespace {
 
 constexpr char kModule[] = "Cln_draw";
-constexpr INT16 kLineObject = 258;
-constexpr INT16 kMarkerObject = 259;
-constexpr INT16 kShadowObject = 287;
+using vzcodes::kObjDataLine;
+using vzcodes::kObjMarkers;
+using vzcodes::kObjShadow;
 using vzcodes::kNoDetect;
 using vzcodes::kOutOfMemory;
-constexpr INT16 kMissing = 0x7fff;
+constexpr INT16 kNoPosition = 0x7fff;  // a coordinate of a point the line skips
 constexpr INT32 kVirtLimit = 16383;
 
 // The line points of a space: one (x, y) pair per group.
@@ -73,14 +73,14 @@ INT16 EndRun(Graph *graph, DrawEnvironment *env, RiserPoint *point, AxisSpace *s
     const INT16 absSeries = point->nAbsSeries;
     LineInst *line = point->bShadowPass ? graph->pShadowLine
                                         : GetDataSerLine(graph, point->nAbsSeriesCount, absSeries);
-    const INT16 id = ObjectId(graph, point->bShadowPass ? kShadowObject : kLineObject);
+    const INT16 id = ObjectId(graph, point->bShadowPass ? kObjShadow : kObjDataLine);
     INT16 status = 0;
     if (point->nRunLength >= 1 && DrawsLine(SeriesStyle(graph, absSeries)))
         status = DrawPolyline(env, nullptr, line, nullptr, point->nRunLength, &X(space, point->nRunStart), id,
                               absSeries, -3, nullptr, 0);
     point->nRunStart = static_cast<INT16>(point->nRunStart + point->nRunLength + 1);
     point->nRunLength = 0;
-    (orientation == 1 ? Y(space, group) : X(space, group)) = kMissing;
+    (orientation == 1 ? Y(space, group) : X(space, group)) = kNoPosition;
     return status;
 }
 
@@ -153,8 +153,8 @@ INT16 DrawLineSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, Data
     const bool shadow = point->bShadowPass != 0;
     LineInst *line = shadow ? graph->pShadowLine : GetDataSerLine(graph, point->nAbsSeriesCount, absSeries);
     LineInst *border = shadow ? graph->pShadowLine : GetQDRBorder(graph, absSeries);
-    const INT16 lineId = ObjectId(graph, shadow ? kShadowObject : kLineObject);
-    const INT16 markerId = ObjectId(graph, kMarkerObject);
+    const INT16 lineId = ObjectId(graph, shadow ? kObjShadow : kObjDataLine);
+    const INT16 markerId = ObjectId(graph, kObjMarkers);
     INT16 status = 0;
     if (point->nRunLength > 0 && DrawsLine(style))
         status = DrawPolyline(env, nullptr, line, nullptr, point->nRunLength, &X(space, point->nRunStart), lineId,
@@ -170,7 +170,7 @@ INT16 DrawLineSeries(Graph *graph, DrawEnvironment *env, RiserPoint *point, Data
     const INT16 shape = GetQDRShape(graph, absSeries);
     for (INT16 g = 0; g < groups && status == 0; ++g) {
         const INT16 x = X(space, g), y = Y(space, g);
-        if (x == kMissing || y == kMissing) continue;
+        if (x == kNoPosition || y == kNoPosition) continue;
         const INT16 absGroup = AccGroupsCon2Abs(access, g);
         AreaInst *colour = shadow ? graph->pShadowArea : GetQDRColor(graph, absSeries, absGroup);
         const Box16 box = {static_cast<INT16>(x + offsets.left), static_cast<INT16>(y + offsets.top),

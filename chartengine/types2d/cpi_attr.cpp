@@ -5,12 +5,14 @@
 
 #include "attr.h"
 #include "graph.h"
+#include "vz_codes.h"
 #include "vz_core.h"
 
 namespace {
 
-constexpr INT16 kDone = 1, kBadSeries = 17, kRefused = 10, kNotMine = 0;
-constexpr INT16 kCurrentSeries = -10, kAllSeries = -11;
+using vzcodes::kDone, vzcodes::kNotMine;
+constexpr INT16 kBadSeries = vzcodes::kBadIndex, kRefused = vzcodes::kBadArgument;
+using vzcodes::kOwnSeries, vzcodes::kEverySeries;
 
 // Graph-wide single words, by code.
 INT16 *GraphWord(Graph *graph, INT16 code) {
@@ -76,7 +78,7 @@ INT32 SeriesCount(Graph *graph) { return vzattr::SeriesRecordCount(graph); }
 
 // The series a per-series get or a single-series set reaches; -1 when none.
 INT32 OneSeries(Graph *graph, INT16 current, INT16 asked) {
-    const INT32 s = asked == kCurrentSeries ? current : asked;
+    const INT32 s = asked == kOwnSeries ? current : asked;
     return s >= 0 && s < SeriesCount(graph) ? s : -1;
 }
 
@@ -146,7 +148,7 @@ INT16 SetPieAttr(Graph *graph, INT16 currentSeries, INT16, INT16 code, void *val
     }
     if (!IsSliceInt(code) && !IsSliceWord(code)) return kNotMine;
     INT32 first = 0, last = SeriesCount(graph) - 1;
-    if (v[0] != kAllSeries) {
+    if (v[0] != kEverySeries) {
         first = last = OneSeries(graph, currentSeries, v[0]);
         if (first < 0) return kBadSeries;
     }

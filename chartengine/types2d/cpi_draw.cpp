@@ -23,7 +23,7 @@ using vztypes2d::PieSlice;
 
 constexpr REAL kPi = std::numbers::pi;
 constexpr REAL kTwoPi = 2 * kPi;
-constexpr INT16 kFeeler = 337, kSliceLabel = 338, kGroupTitle = 339, kRingTotal = 340, kTop = 341, kWall = 342,
+constexpr INT16 kFeeler = 337, kSliceLabel = vzcodes::kObjSliceLabels, kGroupTitle = 339, kRingTotal = 340, kTop = 341, kWall = 342,
                 kFace = 343, kRingWall = 344, kConnector = 345;
 using vzcodes::kNoDetect;
 

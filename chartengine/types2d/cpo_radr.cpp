@@ -17,12 +17,12 @@ namespace {
 
 constexpr char kModule[] = "Cpo_radr";
 using vzcodes::kOutOfMemory;
-constexpr INT16 kAreaObject = 256;
-constexpr INT16 kLineObject = 258;
-constexpr INT16 kMarkerObject = 259;
-[[maybe_unused]] constexpr INT16 kLabelObject = 260;
+using vzcodes::kObjArea;
+using vzcodes::kObjDataLine;
+using vzcodes::kObjMarkers;
+using vzcodes::kObjDataValues;
 using vzcodes::kNoDetect;
-constexpr INT16 kNoGroup = -3;
+using vzcodes::kAny;
 constexpr INT16 kRadialLength = 32767;
 constexpr INT16 kTurn = 1024;
 constexpr REAL kAngleNudge = 1e-8;
@@ -326,7 +326,7 @@ INT16 DoPolarDataLine(Graph *graph, DrawEnvironment *env, DataAccess *access, IN
     INT16 status = 0;
     if ((style == 0 || style == 2) && placed >= 1)
         status = DrawPolyline(env, nullptr, GetDataSerLine(graph, AccSeriesCountAbs(access), absSeries), nullptr,
-                              static_cast<INT16>(placed + 1), xy, Id(graph, kLineObject), absSeries, kNoGroup,
+                              static_cast<INT16>(placed + 1), xy, Id(graph, kObjDataLine), absSeries, kAny,
                               nullptr, 0);
     if (style != 0 && style != 1) return status;
     const Box16 tmpl = vztypes2d::SquareBox(env, GetQDRMarkerSize(access));
@@ -334,7 +334,7 @@ INT16 DoPolarDataLine(Graph *graph, DrawEnvironment *env, DataAccess *access, IN
     for (INT16 j = 0; j < placed && status == 0; ++j) {
         const Box16 box = vztypes2d::MoveBox(tmpl, xy[2 * j], xy[2 * j + 1]);
         status = DrawMarker(env, graph, shape, GetQDRColor(graph, absSeries, j), GetQDRBorder(graph, absSeries), &box,
-                            Id(graph, kMarkerObject), absSeries, j, nullptr, 0);
+                            Id(graph, kObjMarkers), absSeries, j, nullptr, 0);
     }
     return status;
 }
@@ -356,8 +356,8 @@ INT16 DoRadarArea(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 
     // The series' own fill, also on charts coloured by group: the area is
     // the whole series, not one of its groups.
     return DrawPolygon(env, vztypes2d::SeriesArea(graph, absSeries),
-                       GetQDRBorder(graph, absSeries), nullptr, placed, buffer.xy, Id(graph, kAreaObject), absSeries,
-                       kNoGroup, nullptr, 0, 100);
+                       GetQDRBorder(graph, absSeries), nullptr, placed, buffer.xy, Id(graph, kObjArea), absSeries,
+                       kAny, nullptr, 0, 100);
 }
 
 INT16 DoRadarAreaBoth(Graph *graph, DrawEnvironment *env, DataAccess *access, INT16 series, INT16 absSeries,
@@ -379,7 +379,7 @@ INT16 DoRadarAreaBoth(Graph *graph, DrawEnvironment *env, DataAccess *access, IN
         const INT16 pts[8] = {outer[2 * a], outer[2 * a + 1], outer[2 * b], outer[2 * b + 1],
                               inner[2 * c], inner[2 * c + 1], inner[2 * d], inner[2 * d + 1]};
         return DrawPolygon(env, GetQDRColor(graph, absSeries, group), GetQDRBorder(graph, absSeries), nullptr, 4, pts,
-                           Id(graph, kAreaObject), absSeries, group, nullptr, 0, 100);
+                           Id(graph, kObjArea), absSeries, group, nullptr, 0, 100);
     };
     INT16 status = 0;
     for (INT16 g = 0; g + 1 < groups && status == 0; ++g) status = quad(g, g + 1, g + 1, g, g);

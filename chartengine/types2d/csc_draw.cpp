@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr INT16 kMarkerObject = 259;
-constexpr INT16 kShadowObject = 287;
-constexpr INT16 kLabelObject = 260;
+using vzcodes::kObjMarkers;
+using vzcodes::kObjShadow;
+using vzcodes::kObjDataValues;
 using vzcodes::kNoDetect;
 constexpr size_t kTextBytes = 256;
 constexpr INT32 kMaxBubbleRadius = 16383;   // the widest box a 16-bit box holds
@@ -95,7 +95,7 @@ namespace vztypes2d {
 
 void FormatAxisValue(DataAccess *access, REAL value, const ScaleSettings *settings, char *text) {
     char buffer[kTextBytes] = {};
-    vzlayout::FormatLabel(vzlayout::InfoOf(access), value, settings ? settings->nFormat : 0, kLabelObject,
+    vzlayout::FormatLabel(vzlayout::InfoOf(access), value, settings ? settings->nFormat : 0, kObjDataValues,
                           access->curColumn, access->curRow, buffer);
     buffer[kTextBytes - 1] = '\0';
     std::memcpy(text, buffer, kTextBytes);
@@ -186,11 +186,11 @@ INT16 DrawXYMarkers(DrawEnvironment *env, Graph *graph, DataAccess *access, INT1
         if (shadows) {
             const Box16 shadow = ShadowBox(graph, box);
             status = DrawMarker(env, graph, shape, graph->pShadowArea, graph->pShadowLine, &shadow,
-                                Id(graph, kShadowObject), absSeries, g, nullptr, 0);
+                                Id(graph, kObjShadow), absSeries, g, nullptr, 0);
         }
         if (status == 0)
             status = DrawMarker(env, graph, shape, GetQDRColor(graph, absSeries, AccGroupsCon2Abs(access, g)),
-                                GetQDRBorder(graph, absSeries), &box, Id(graph, kMarkerObject), absSeries, g,
+                                GetQDRBorder(graph, absSeries), &box, Id(graph, kObjMarkers), absSeries, g,
                                 nullptr, 0);
     }
     return status;

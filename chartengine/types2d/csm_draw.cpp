@@ -17,7 +17,7 @@ namespace {
 constexpr char kModule[] = "Csm_draw";
 constexpr REAL kTol = 1e-14;
 constexpr INT16 kPercentOnLog = 516;
-constexpr INT16 kDividerObject = 261;
+using vzcodes::kObjDivider;
 constexpr INT32 kPointsAreRisers = 0x20;
 constexpr INT16 kGroupLabels = 0x40;
 
@@ -318,8 +318,8 @@ INT16 DrawSeriesRisers(DrawEnvironment *env, Graph *graph, const AxisSpace *tmpl
         if (graph->opt2D.nDividerLine >= 0 && graph->opt2D.nDividerLine < VarCount(t))
             divider = t.items[graph->opt2D.nDividerLine];
         status = orientation == 1
-                     ? ImageFrameLine(env, divider, middle, box.left, box.right, 1, kDividerObject, 0, -3)
-                     : ImageFrameLine(env, divider, middle, box.bottom, box.top, 0, kDividerObject, 0, -3);
+                     ? ImageFrameLine(env, divider, middle, box.left, box.right, 1, kObjDivider, 0, -3)
+                     : ImageFrameLine(env, divider, middle, box.bottom, box.top, 0, kObjDivider, 0, -3);
         if (status) return status;
     }
     if ((status = LayOutAxes(graph, env, access, spaces, tmpl, orientation, groups, stacked))) return status;

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr INT16 kCellObject = 259;
-constexpr INT16 kLegendObject = 6;
+constexpr INT16 kCellObject = vzcodes::kObjMarkers;
+using vzcodes::kObjLegend;
 constexpr INT16 kKeyBandObject = 351;
 using vzcodes::kNoDetect;
-constexpr INT16 kNoItem = -3;
-constexpr INT16 kNothingToDraw = 16;
+using vzcodes::kAny;
+using vzcodes::kNothingToDraw;
 
 using vzlayout::Saturate16;
 
@@ -101,8 +101,8 @@ INT16 DrawBareOrdAxis(DrawEnvironment *env, Graph *graph, DataAccess *access, Nu
 // the strip with grid lines.
 INT16 DrawKey(DrawEnvironment *env, Graph *graph, DataAccess *access, INT16 bands) {
     const Box16 legend = graph->attr.legend.box;
-    INT16 status = DrawRect(env, graph->objAreas[kLegendObject], graph->objLines[kLegendObject], legend.left,
-                            legend.top, legend.right, legend.bottom, kLegendObject, kNoItem, kNoItem, nullptr, 0);
+    INT16 status = DrawRect(env, graph->objAreas[kObjLegend], graph->objLines[kObjLegend], legend.left,
+                            legend.top, legend.right, legend.bottom, kObjLegend, kAny, kAny, nullptr, 0);
     if (status) return status;
     const INT32 width = INT32{legend.right} - legend.left, height = INT32{legend.top} - legend.bottom;
     const bool vertical = height > width;
