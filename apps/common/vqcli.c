@@ -69,8 +69,11 @@ int vq_cli_getopt(int argc, char *const argv[], const char *shortopts, const str
 }
 
 int vq_cli_common_option(int c, char *const argv[], const char *help) {
-  /* getopt has stepped past the option it complains about. */
+  /* getopt has stepped past the option it complains about. Only its name
+   * is shown: "--password=..." must not put its value on the screen. */
   const char *arg = optind > 0 ? argv[optind - 1] : "";
+  const int name = (int)strcspn(arg, "=");
+  const int valued = arg[name] == '=';
   switch (c) {
     case 'h':
       fputs(help, stdout);
@@ -80,10 +83,12 @@ int vq_cli_common_option(int c, char *const argv[], const char *help) {
       return VQ_EXIT_OK;
     case ':':
       if (optopt && strncmp(arg, "--", 2) != 0) return vq_cli_usage_error("option '-%c' needs a value", optopt);
-      return vq_cli_usage_error("option '%s' needs a value", arg);
+      return vq_cli_usage_error("option '%.*s' needs a value", name, arg);
     default:
       if (optopt && strncmp(arg, "--", 2) != 0) return vq_cli_usage_error("unknown option '-%c'", optopt);
-      return vq_cli_usage_error("unknown option '%s'", arg);
+      /* A known long option given a value it does not take. */
+      if (optopt && valued) return vq_cli_usage_error("option '%.*s' takes no value", name, arg);
+      return vq_cli_usage_error("unknown option '%.*s'", name, arg);
   }
 }
 
@@ -122,7 +127,7 @@ int vq_cli_read_secret(const char *env_name, const char *prompt, char *buffer, s
   if (size == 0) return 0;
   buffer[0] = '\0';
   if (value) {
-    if (strlen(value) >= size) return 0;
+    if (strlen(value) >= size) return -1;
     memcpy(buffer, value, strlen(value) + 1);
     return 1;
   }
@@ -142,6 +147,14 @@ int vq_cli_read_secret(const char *env_name, const char *prompt, char *buffer, s
   if (!got) {
     buffer[0] = '\0';
     return 0;
+  }
+  /* A line that did not fit: what was read is only its beginning. */
+  if (!strchr(buffer, '\n')) {
+    const int next = getc(stdin);
+    if (next != EOF && next != '\n' && next != '\r') {
+      vq_cli_wipe(buffer, size);
+      return -1;
+    }
   }
   buffer[strcspn(buffer, "\r\n")] = '\0';
   return 1;

@@ -53,7 +53,8 @@ int vq_cli_getopt(int argc, char *const argv[], const char *shortopts, const str
 
 /* For a getopt_long result the host does not handle itself: prints the
  * help (to standard output) or the version and gives 0, or reports the
- * unknown option or missing value and gives VQ_EXIT_USAGE. */
+ * unknown option or missing value and gives VQ_EXIT_USAGE. The message
+ * names the option, never the value given with it. */
 int vq_cli_common_option(int c, char *const argv[], const char *help);
 
 /* "PROGRAM: reason" and a pointer to --help on standard error; gives
@@ -67,7 +68,9 @@ int vq_cli_error(const char *file, const char *format, ...) __attribute__((forma
 /* Reads a secret without putting it on the command line: the environment
  * variable ENV_NAME when set, else a prompt on the terminal with echo off
  * when standard input is one, else the first line of standard input. The
- * line end is dropped. 1 when a secret was read, 0 otherwise. */
+ * line end is dropped. 1 when a secret was read, -1 when it is longer than
+ * BUFFER holds (BUFFER is then wiped: a cut secret is never used), 0
+ * otherwise. */
 int vq_cli_read_secret(const char *env_name, const char *prompt, char *buffer, size_t size);
 
 /* Overwrites a secret once it has served. */

@@ -13,6 +13,7 @@
 #include "drvhost_list.h"
 #include "drvhost_meta.h"
 #include "drvhost_query.h"
+#include "drvhost_secrets.h"
 #include "vqcli.h"
 
 typedef ZRDS_HDRV (*InitialFn)(const char *);
@@ -31,8 +32,9 @@ static const char kHelp[] =
     "Loads a data-server driver (LIBRARY: libzrdsbw32.so, the OLE DB for OLAP driver, or\n"
     "libzrdsxp32.so, the Express driver; a path, or a name looked for in the program\n"
     "directory, then by the loader), opens OPENNAME through it as a data server does,\n"
-    "prints the connection number (or the driver's error number and text), runs the\n"
-    "commands and closes the connection.\n"
+    "prints the connection number, runs the commands and closes the connection. A\n"
+    "failure's reason, the driver's error number and text among it, goes to standard\n"
+    "error, with any password of OPENNAME masked.\n"
     "\n"
     "Commands:\n"
     "  info                      the cube's name, server and counts\n"
@@ -50,8 +52,9 @@ static const char kHelp[] =
     "  cubestream DBMS SERVER FILE  the cube list stream, written to FILE\n"
     "  extract PATH LIST         a local cube of the open cube written to PATH\n"
     "\n"
-    "  -u, --user USER   logs on as USER; the password is read from DRVHOST_PASSWORD,\n"
-    "                    or asked for on the terminal (never given as an argument)\n"
+    "  -u, --user USER   logs on as USER; the password (at most 255 bytes) is read\n"
+    "                    from DRVHOST_PASSWORD, or asked for on the terminal (never\n"
+    "                    given as an argument)\n"
     "  -h, --help        show this text\n"
     "      --version     show the version\n"
     "\n"
@@ -60,7 +63,7 @@ static const char kHelp[] =
     "\n"
     "Exit status: 0 opened and every command ran, 1 the driver cannot be loaded,\n"
     "the cube cannot be opened or a command failed (the driver's error is printed),\n"
-    "2 usage error.\n"
+    "2 usage error (a password too long among them).\n"
     "\n"
     "Environment:\n"
     "  DRVHOST_PASSWORD the password of --user\n"
@@ -77,15 +80,21 @@ static void *Resolve(void *lib, const char *prefix, const char *operation) {
   return DrvhostResolve(lib, prefix, operation);
 }
 
-/* The driver's error on standard output, as the commands' output goes;
- * its number. */
-static unsigned PrintDriverError(GetErrorFn getError, ExplainFn explain, ZRDS_HDRV driver) {
+/* "drvhost: OPENNAME: WHAT (error N: the driver's text)" on standard
+ * error, the open name and the text with their secrets masked. */
+static void ReportDriverError(GetErrorFn getError, ExplainFn explain, ZRDS_HDRV driver, const char *openName,
+                              const char *what) {
   char text[1024] = "";
   uint16_t number = getError(driver, 0);
   explain(driver, 0, text, sizeof text);
-  printf("error %u: %s\n", (unsigned)number, text);
+  char *name = DrvhostMasked(openName), *reason = DrvhostMasked(text);
   fflush(stdout);
-  return number;
+  if (name && reason)
+    vq_cli_error(name, "%s (error %u: %s)", what, (unsigned)number, reason);
+  else
+    vq_cli_error(NULL, "%s (error %u)", what, (unsigned)number);
+  free(name);
+  free(reason);
 }
 
 int main(int argc, char **argv) {
@@ -119,7 +128,13 @@ int main(int argc, char **argv) {
                                 arity == 1 ? "" : "s");
     i += arity;
   }
-  if (user && !vq_cli_read_secret("DRVHOST_PASSWORD", "Password: ", password, sizeof password)) password[0] = '\0';
+  if (user) {
+    const int got = vq_cli_read_secret("DRVHOST_PASSWORD", "Password: ", password, sizeof password);
+    if (got < 0)
+      return vq_cli_usage_error("%s is longer than the %zu bytes a password may have",
+                                getenv("DRVHOST_PASSWORD") ? "DRVHOST_PASSWORD" : "the password", sizeof password - 1);
+    if (got == 0) password[0] = '\0';
+  }
 
   /* A bare name is looked for in the program directory first, where the
    * data server finds its drivers. */
@@ -167,12 +182,10 @@ int main(int argc, char **argv) {
         status = DrvhostMetaArity(argv[k]) >= 0   ? DrvhostMetaRun(lib, prefix, driver, connection, argv + k)
                  : DrvhostListArity(argv[k]) >= 0 ? DrvhostListRun(lib, prefix, driver, connection, argv + k)
                                                   : DrvhostQueryRun(lib, prefix, driver, connection, argv + k);
-      if (status != 0) {
-        vq_cli_error(openName, "the driver failed (error %u)", PrintDriverError(getError, explain, driver));
-      }
+      if (status != 0) ReportDriverError(getError, explain, driver, openName, "the driver failed");
       if (close(driver, connection) != 0) status = 1;
     } else {
-      vq_cli_error(openName, "the cube cannot be opened (error %u)", PrintDriverError(getError, explain, driver));
+      ReportDriverError(getError, explain, driver, openName, "the cube cannot be opened");
       status = 1;
     }
     final(driver);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "progdir.h"
@@ -70,12 +71,30 @@ void PrintBlock(const Api &api, SnHandle block, int number) {
   }
 }
 
-// Runs one command text; false when the server answered with a failure.
-bool Run(const Api &api, SnHandle server, const std::string &command, bool echo) {
+// The server's log of a failed command split in two: what the statements
+// that ran printed, and the reason of the failure (from the last line that
+// starts with "ERROR: ", without that mark).
+std::string TakeReason(std::string &log) {
+  constexpr std::string_view kMark = "ERROR: ";
+  size_t at = std::string::npos;
+  for (size_t line = 0; line < log.size(); line = log.find('\n', line) + 1) {
+    if (log.compare(line, kMark.size(), kMark) == 0) at = line;
+    if (log.find('\n', line) == std::string::npos) break;
+  }
+  std::string reason = at == std::string::npos ? log : log.substr(at + kMark.size());
+  log.resize(at == std::string::npos ? 0 : at);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  return reason.empty() ? "the command failed" : reason;
+}
+
+// Runs one command text; false when the server answered with a failure,
+// whose reason goes to *reason, the rest of the server's output to
+// standard output.
+bool Run(const Api &api, SnHandle server, const std::string &command, bool echo, std::string *reason) {
   if (echo) std::printf("== %s\n", command.c_str());
   SnHandle r = api.SnServerExecute(server, command.c_str());
   if (r == 0) {
-    vq_cli_error(nullptr, "the server did not run the command");
+    *reason = "the server did not run the command";
     return false;
   }
   int32_t size = 256;
@@ -86,12 +105,24 @@ bool Run(const Api &api, SnHandle server, const std::string &command, bool echo)
     result = api.SnResponseLog(r, log.data(), size);
     size += 256;
   } while (result == SNAPI_TOOSMALL && size < (1 << 24));
-  std::fputs(log.data(), stdout);
+  std::string text(log.data());
+  const bool ok = api.SnResponseOutcome(r) == SNAPI_OUTCOME_OK;
+  if (!ok) *reason = TakeReason(text);
+  std::fputs(text.c_str(), stdout);
   const int32_t blocks = api.SnResponseNumData(r);
   for (int32_t b = 1; b <= blocks; ++b) PrintBlock(api, api.SnResponseData(r, b), b);
-  const bool ok = api.SnResponseOutcome(r) == SNAPI_OUTCOME_OK;
   api.SnFree(r);
+  // The reason follows what came before it, wherever the two streams go.
+  std::fflush(stdout);
   return ok;
+}
+
+// Runs a command given or read; a failure's reason on standard error.
+bool RunCommand(const Api &api, SnHandle server, const std::string &command) {
+  std::string reason;
+  if (Run(api, server, command, true, &reason)) return true;
+  vq_cli_error(nullptr, "%s", reason.c_str());
+  return false;
 }
 
 const char kHelp[] =
@@ -154,16 +185,18 @@ int main(int argc, char **argv) {
   std::string attach = "database attach " + quoted(database) + " first ro";
   if (const char *password = std::getenv("XPCMD_PASSWORD"); password != nullptr && *password != '\0')
     attach += " " + quoted(password);
-  if (!Run(api, server, attach, false)) return vq_cli_error(database, "cannot attach the database");
+  std::string reason;
+  if (!Run(api, server, attach, false, &reason))
+    return vq_cli_error(database, "cannot attach the database: %s", reason.c_str());
   bool ok = true;
   if (optind + 1 < argc) {
-    for (int i = optind + 1; i < argc; ++i) ok = Run(api, server, argv[i], true) && ok;
+    for (int i = optind + 1; i < argc; ++i) ok = RunCommand(api, server, argv[i]) && ok;
   } else {
     char line[4096];
     while (std::fgets(line, sizeof line, stdin) != nullptr) {
       std::string command(line);
       while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
-      if (!command.empty()) ok = Run(api, server, command, true) && ok;
+      if (!command.empty()) ok = RunCommand(api, server, command) && ok;
     }
   }
   api.SnClose(server);

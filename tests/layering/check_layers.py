@@ -8,6 +8,10 @@ below the source root, and the symbols one folder's code takes from another's
 edge is allowed when the target folder is the source folder itself, one it
 may use (directly or through others), or a declared exception.
 
+A declared exception carries the number of include lines and of distinct
+symbols it stands for: more fails (the knot may not grow), fewer fails too,
+asking for the lower figure to be written (so that it cannot grow back).
+
 usage: check_layers.py ROOT RULES [FOLDER=LIBRARY.a|FOLDER=@LIST ...]
 """
 import os
@@ -19,8 +23,26 @@ SOURCE_EXT = ('.c', '.cpp', '.h', '.hpp')
 SKIP_TOP = {'build', 'tests', 'bench', '.git'}
 
 
+COUNT = re.compile(r'^(includes|symbols)=(\d+)$')
+
+
+def read_exception(path, raw, line):
+    """(a, b) and its declared counts from "A -> B includes=N symbols=M"."""
+    a, _, rest = line.partition('->')
+    words = rest.split()
+    counts = {}
+    for word in words[1:]:
+        m = COUNT.match(word)
+        if not m or m.group(1) in counts:
+            sys.exit(f'{path}: not a count (includes=N or symbols=N): {word}: {raw.rstrip()}')
+        counts[m.group(1)] = int(m.group(2))
+    if not words or len(counts) != 2:
+        sys.exit(f'{path}: an exception is "A -> B includes=N symbols=N": {raw.rstrip()}')
+    return (a.strip(), words[0]), counts
+
+
 def read_rules(path):
-    uses, exceptions, section = {}, set(), None
+    uses, exceptions, section = {}, {}, None
     for raw in open(path, encoding='utf-8'):
         line = raw.split('#', 1)[0].strip()
         if not line:
@@ -32,8 +54,10 @@ def read_rules(path):
             folder, _, below = line.partition(':')
             uses[folder.strip()] = below.split()
         elif section == 'exceptions':
-            a, _, b = line.partition('->')
-            exceptions.add((a.strip(), b.strip()))
+            edge, counts = read_exception(path, raw, line)
+            if edge in exceptions:
+                sys.exit(f'{path}: exception declared twice: {raw.rstrip()}')
+            exceptions[edge] = counts
         else:
             sys.exit(f'{path}: line outside a section: {raw.rstrip()}')
     for a, b in exceptions:
@@ -114,7 +138,7 @@ def include_edges(root, files, folders):
                 if own in groups or not groups:
                     continue
                 for g in sorted(groups):
-                    edges.append((own, g, f'{f}:{no}: #include "{m.group(1)}"'))
+                    edges.append((own, g, 'includes', f'{f}:{no}: #include "{m.group(1)}"'))
     return edges
 
 
@@ -149,8 +173,8 @@ def symbol_edges(libs):
         for sym, member in sorted(undefined.items()):
             for other, opath, defined, _ in tables:
                 if opath != path and sym in defined and other != folder:
-                    edges.append((folder, other, f'{os.path.basename(path)}({member}) uses {sym} '
-                                  f'from {os.path.basename(opath)}'))
+                    edges.append((folder, other, ('symbols', sym), f'{os.path.basename(path)}({member}) uses '
+                                  f'{sym} from {os.path.basename(opath)}'))
     return edges
 
 
@@ -168,23 +192,48 @@ def main():
             sys.exit(f'library {path} given for an unknown folder: {folder}')
         libs.append((folder, path))
     edges = include_edges(root, source_files(root, folders), folders) + symbol_edges(libs)
-    bad, used = [], set()
-    for a, b, where in edges:
+    bad, seen = [], {}
+    for a, b, what, where in edges:
         if b in allowed[a]:
             continue
         if (a, b) in exceptions:
-            used.add((a, b))
+            # A symbol counts once however many libraries of the folder take it.
+            seen.setdefault((a, b), {'includes': [], 'symbols': {}})
+            if what == 'includes':
+                seen[(a, b)]['includes'].append(where)
+            else:
+                seen[(a, b)]['symbols'].setdefault(what[1], where)
             continue
         bad.append(f'{a} -> {b}: {where}')
     for line in bad:
         print(line)
-    stale = sorted(exceptions - used)
+    grown, shrunk = 0, []
+    stale = [edge for edge in sorted(exceptions) if edge not in seen]
+    for (a, b), declared in sorted(exceptions.items()):
+        if (a, b) not in seen:
+            continue
+        found = seen[(a, b)]
+        counts = {'includes': len(found['includes']), 'symbols': len(found['symbols'])}
+        for kind in ('includes', 'symbols'):
+            if counts[kind] > declared[kind]:
+                grown += 1
+                print(f'{a} -> {b}: {counts[kind]} {kind}, {declared[kind]} declared: the exception may '
+                      f'only shrink; its {kind}:')
+                listed = found[kind] if kind == 'includes' else found[kind].values()
+                for where in sorted(listed):
+                    print(f'  {where}')
+            elif counts[kind] < declared[kind]:
+                shrunk.append(f'{a} -> {b}: {counts[kind]} {kind}, {declared[kind]} declared: write {kind}='
+                              f'{counts[kind]} in {os.path.basename(rules)}')
+    for line in shrunk:
+        print(line)
     for a, b in stale:
         print(f'declared exception no longer needed, remove it from {os.path.basename(rules)}: {a} -> {b}')
-    if bad or stale:
-        print(f'{len(bad)} edge(s) against the layer order, {len(stale)} stale exception(s)')
+    if bad or grown or shrunk or stale:
+        print(f'{len(bad)} edge(s) against the layer order, {grown} grown and {len(shrunk)} shrunk count(s) of '
+              f'declared exceptions, {len(stale)} stale exception(s)')
         return 1
-    print(f'{len(edges)} edges checked, {len(used)} declared exception(s) in use')
+    print(f'{len(edges)} edges checked, {len(seen)} declared exception(s) in use at their declared counts')
     return 0
 
 

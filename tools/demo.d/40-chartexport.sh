@@ -45,10 +45,12 @@ else
 fi
 # The engine's own pictures of a mixed chart and of a bar chart with its
 # legend, drawn through the internal interface by the image checks.
-for dump in line_image_dump bar_image_dump; do
-  if [ -x "$bin/$dump" ]; then
+# (Each program is named as $bin/NAME: the demo's build finds them so.)
+for program in "$bin/line_image_dump" "$bin/bar_image_dump"; do
+  if [ -x "$program" ]; then
+    dump=$(basename "$program")
     mkdir -p "$out/$dump"
-    "$bin/$dump" "$out/$dump"
+    "$program" "$out/$dump"
     wrote image "$out/$dump"/*.gif
   fi
 done

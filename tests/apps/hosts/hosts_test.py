@@ -19,9 +19,11 @@ def check(what, ok, detail=""):
         failures.append("%s: %s" % (what, detail))
 
 
-def run(host, *args, stdin=subprocess.DEVNULL):
-    p = subprocess.run([os.path.join(BIN, host), *args], capture_output=True, text=True, stdin=stdin,
-                       errors="replace")
+def run(host, *args, stdin=subprocess.DEVNULL, text_in=None, env=None):
+    environment = {k: v for k, v in os.environ.items() if not k.endswith("_PASSWORD")}
+    environment.update(env or {})
+    p = subprocess.run([os.path.join(BIN, host), *args], capture_output=True, text=True, errors="replace",
+                       env=environment, **({"input": text_in} if text_in is not None else {"stdin": stdin}))
     return p.returncode, p.stdout, p.stderr
 
 
@@ -62,6 +64,12 @@ with tempfile.TemporaryDirectory() as tmp:
               "exit %d: %r" % (rc, err))
         rc, out, err = run(host, "-Z")
         check(host + " bad short option", rc == 2 and err.startswith(prefix) and "'-Z'" in err, "exit %d: %r" % (rc, err))
+        # A usage error names the option, never the value given with it.
+        for option, says in (("--no-such-password", "unknown option '--no-such-password'"),
+                             ("--help", "option '--help' takes no value")):
+            rc, out, err = run(host, option + "=hunter2")
+            check(host + " " + option + "=VALUE", rc == 2 and err.startswith(prefix) and says in err and
+                  "hunter2" not in out + err, "exit %d: %r" % (rc, err))
         rc, out, err = run(host, *bad_file)
         lines = [line for line in err.splitlines() if line]
         check(host + " missing file", rc == bad_status and lines and
@@ -86,6 +94,28 @@ with tempfile.TemporaryDirectory() as tmp:
     rc, out, err = run("drvhost", "libzrdsbw32.so", ODBO, "-u", "ann", "-p", "secret", "info")
     check("drvhost -p refused", rc == 2 and "DRVHOST_PASSWORD" in err and "secret" not in err + out,
           "exit %d: %r" % (rc, err))
+
+    # drvhost: a failure's reason on standard error, as every host's, with
+    # the open name's password masked as the data server masks its logs.
+    for what, args in (("open", [ODBO.replace("CUBE=Sales", "CUBE=Nothing") + ";PWD=hunter2", "info"]),
+                       ("command", [ODBO + ";PWD=hunter2", "find", "12", "[Products].[Nothing]"])):
+        rc, out, err = run("drvhost", "libzrdsbw32.so", *args)
+        check("drvhost failed " + what, rc == 1 and err.startswith("drvhost: ") and "PWD=****" in err and
+              "(error " in err and "hunter2" not in out + err and "error" not in out,
+              "exit %d: %r %r" % (rc, out, err))
+    # A password longer than drvhost holds is refused before anything is
+    # opened, from the environment or from standard input; one that fits is
+    # taken.
+    for where, env, text_in in (("DRVHOST_PASSWORD", {"DRVHOST_PASSWORD": "p" * 256}, None),
+                                ("standard input", None, "p" * 256 + "\n")):
+        rc, out, err = run("drvhost", "-u", "ann", "libzrdsbw32.so", ODBO, "info", env=env, text_in=text_in)
+        check("drvhost password too long in " + where, rc == 2 and "longer than the 255 bytes" in err and
+              "connection" not in out and "p" * 100 not in err, "exit %d: %r %r" % (rc, out, err))
+        env = {"DRVHOST_PASSWORD": "p" * 255} if env else None
+        rc, out, err = run("drvhost", "-u", "ann", "libzrdsbw32.so", ODBO, "info", env=env,
+                           text_in=text_in and "p" * 255 + "\n")
+        check("drvhost password of 255 bytes in " + where, "longer than" not in err and
+              ("connection" in out or "cannot be opened" in err), "exit %d: %r %r" % (rc, out, err))
 
 if failures:
     print("\n".join(failures))
