@@ -169,7 +169,12 @@ int main(int argc, char **argv) {
   int status = 0;
   ZRDS_HDRV driver = initial("drvhost");
   if (!driver) {
-    vq_cli_error(library, "the driver did not start");
+    /* A driver that did not start explains why without a driver block:
+     * the Express driver names the setting its server library is missing. */
+    char reason[1024] = "";
+    explain(NULL, 0, reason, sizeof reason);
+    if (reason[0]) vq_cli_error(library, "the driver did not start: %s", reason);
+    else vq_cli_error(library, "the driver did not start");
     status = 1;
   } else {
     /* One client: the drivers take client id 0 as none. */

@@ -117,6 +117,13 @@ with tempfile.TemporaryDirectory() as tmp:
         check("drvhost password of 255 bytes in " + where, "longer than" not in err and
               ("connection" in out or "cannot be opened" in err), "exit %d: %r %r" % (rc, out, err))
 
+    # Without the build's settings (a program directory holding none) the
+    # Express driver does not start, and drvhost says which setting is missing.
+    rc, out, err = run("drvhost", os.path.join(BIN, "libzrdsxp32.so"), "Express;Personal Express (local);sales",
+                       "info", env={"VQ_HOME": tmp, "VQ_REGISTRY": os.path.join(tmp, "none.ini")})
+    check("drvhost Express without settings", rc == 1 and "did not start: " in err and "PCXWIN" in err,
+          "exit %d: %r %r" % (rc, out, err))
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
