@@ -255,8 +255,11 @@ TEST_F(SessionOpen, StatusWordsOfTheCube) {
   }
 }
 
-TEST_F(SessionOpen, CubeWithoutMeasuresIsClosedAndRefused) {
-  GuardedCubeCopy cube("DELETE FROM measures");
+// The cube files refuse a cube without measures at the open, so the
+// session's own refusal of an empty cube is shown on one without dimensions.
+TEST_F(SessionOpen, CubeWithoutDimensionsIsClosedAndRefused) {
+  GuardedCubeCopy cube("DELETE FROM relations; DELETE FROM texts; DELETE FROM categories; DELETE FROM levels; "
+                       "DELETE FROM dimensions");
   Credentials logon = GuardedLogon();
   CZRServerAPI session;
   session.SetCredentials(&logon);
