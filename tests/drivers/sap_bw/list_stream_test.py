@@ -5,6 +5,7 @@ libraries are missing, in a process of its own.
 
 usage: list_stream_test.py DRVHOST DRIVER WRITER SALES_CUBE REGISTRY"""
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -154,8 +155,8 @@ try:
         g.write("\n[HKEY_LOCAL_MACHINE\\Software\\Halvorn\\qrl1\\Authenticator\\RKT-98b]\npath=" + empty + "\n")
     r = drvhost("cubestream", "oc", "localhost;MSOLAP", stream + "2", registry=registry)
     check("missing libraries status", r.returncode, 1)
-    errors = [l for l in r.stdout.splitlines() if l.startswith("error")]
-    check("missing libraries error", [l.split(":")[0] for l in errors], ["error 107"])
+    errors = re.findall(r"\(error (\d+)", r.stderr)
+    check("missing libraries error", errors, ["107"])
     # A bare code: not explained by the settings key that string 107 holds.
     check("bare 107", any("HALVORN_MISSING" in l for l in errors), False)
     check("no stream written", os.path.exists(stream + "2"), False)

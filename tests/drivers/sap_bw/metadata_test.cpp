@@ -130,18 +130,15 @@ TEST_F(Metadata, InfoCountsFlagsAndTheFlavours) {
   }
 }
 
-TEST_F(Metadata, InfoOfACubeWithoutMeasuresFailsAfterLoadingDimensionsAndLevels) {
+// The provider's cube files refuse a cube without measures at the open, so
+// the driver meets no such cube: the open fails with the provider's reason.
+TEST_F(Metadata, ACubeWithoutMeasuresIsRefusedAtTheOpen) {
   WORD c = Open("OLE DB for OLAP;localhost;MSOLAP;CATALOG=bare;CUBE=Bare");
-  ASSERT_NE(c, 0) << Error();
-  EXPECT_EQ(zrdsplGetInfo(handle_, c, &info_), ZRDS_FAILED);
-  EXPECT_EQ(Error(), 138);
-  EXPECT_NE(Log().find("*E* No measures has been found in specified database"), std::string::npos);
-  CZRDSPLDatabase *model = Model(c);
-  ASSERT_TRUE(model);
-  EXPECT_EQ(model->m_nDimensions, 1u);
-  EXPECT_EQ(model->m_nLevels, 2);  // (All) and Place
-  EXPECT_EQ(model->m_nMeasures, 0);
-  EXPECT_EQ(zrdsplClose(handle_, c), ZRDS_OK);
+  EXPECT_EQ(c, 0);
+  EXPECT_EQ(Error(), 15);
+  char text[512] = "";
+  zrdsplExplain(handle_, 0, text, sizeof text);
+  EXPECT_NE(std::string(text).find("no measures"), std::string::npos) << text;
 }
 
 TEST_F(Metadata, InfoReadsTheCellSettingsAndLogsTheSapDestination) {
