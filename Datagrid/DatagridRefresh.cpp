@@ -194,12 +194,30 @@ void CZRDatagrid::SelectRankMember(int nAxis, int nIndex, int nList, BOOL bPassi
     pNew->sortOrder = previous == actual ? keptOrder : pNew->orginalSortOrder;
   }
   m_bPassiveRank[nAxis] = bPassive ? 1 : 0;
+  KeepRankMember(nAxis, pMember, actual);
+}
+
+void CZRDatagrid::KeepRankMember(int nAxis, CAxisMember *pMember, int nActual) {
   if (!m_pRankKeys[nAxis]) m_pRankKeys[nAxis] = NewRawBuffer();
   m_pRankKeys[nAxis]->Reset();
   pMember->CopyKey(*m_pRankKeys[nAxis]);
-  RankIndexOf(*this, nAxis) = actual;
+  RankIndexOf(*this, nAxis) = nActual;
   m_valueMaps[nAxis].RemoveAll();
   m_valueMaps[nAxis].SetMember(pMember, DWORD(-1));
+}
+
+// A saved rank index names the governing member by its place alone. Kept by
+// its key from the moment the axes are read, the member stays the governing
+// one at the first refresh with the sort order it was saved with, instead
+// of being chosen again as a new one that starts from its original order.
+void CZRDatagrid::KeepSavedRankMembers() {
+  if (!m_pAxes) return;
+  CCurrentHeapScope scope(m_pHeap);
+  for (int axis = 0; axis < 2; ++axis) {
+    const int32_t index = RankIndexOf(*this, axis);
+    if (index == -1 || !m_pAxes->IsRankMember(axis, index, AXIS_LIST_ACTUAL, nullptr)) continue;
+    if (CAxisMember *pMember = m_pAxes->GetMember(axis, index, AXIS_LIST_ACTUAL)) KeepRankMember(axis, pMember, index);
+  }
 }
 
 void CZRDatagrid::RestoreRankIndexes() {

@@ -566,15 +566,16 @@ void CRemoteFilter::ApplyMasks(int a, const ZRDS_FILTER_LINE *pResults, DWORD nC
     CAxisMember *pMember = entries[e].pMember;
     if (m_bHiddenCodeOne[a] && pMember->GetHidden() == 1) continue;
     const DWORD mask = pResults[e].mask;
-    int32_t code = 0;
+    // Only a matched condition sets a code: a line no condition holds keeps
+    // what the request left on it, a rank's cut among it, which kept ranks
+    // would never put back.
     for (int i = 0; i < m_conditions.GetSize(); ++i) {
       auto *pCondition = static_cast<CConditionFilter *>(m_conditions[i]);
       if (pCondition->m_nBit >= 0 && pCondition->m_nBit < 32 && (mask & (1u << pCondition->m_nBit))) {
-        code = pCondition->m_nHideCode;
+        pMember->SetHidden(pCondition->m_nHideCode, 1, 1);
         break;
       }
     }
-    pMember->SetHidden(code, 1, 1);
     pMember->SetSuppressionState((mask & 1) ? 0 : 1);
   }
 }

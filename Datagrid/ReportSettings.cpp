@@ -113,6 +113,7 @@ int CZRDatagrid::ReadReportSettings(CXMLElement *pReport) {
   CFormatReadingScope reading(pFormats);
   int nests = pLayout ? m_pAxes->ReadXml(pLayout) : 0;
   reading.End();
+  KeepSavedRankMembers();
   return nests;
 }
 
@@ -148,16 +149,19 @@ void CZRDatagrid::ReadSettingsElement(CXMLElement *pSettings) {
     int32_t sensitivity = 0;
     if (ReadLongAttribute(pSettings, "ReportSettings", "AutoExceptSensitivity", sensitivity)) m_pDocument->SetAutoExceptSensitivity(sensitivity);
   }
-  if (CXMLElement *pRanking = pSettings->FindChild("Ranking")) {
-    ReadLongAttribute(pRanking, "ReportSettings", "LastRankID", m_nLastRankId);
-    ReadLongAttribute(pRanking, "ReportSettings", "RowRankIndex", m_nRowRankIndex);
-    ReadLongAttribute(pRanking, "ReportSettings", "ColRankIndex", m_nColRankIndex);
-  }
   if (CXMLElement *pStandard = pSettings->FindChild("StandardReporting"))
     if (CQueryMap *pMap = m_pDocument ? m_pDocument->GetQueryMap() : nullptr) pMap->ReadXml(pStandard);
   if (m_pDisplayCurrencies) {
     m_pDisplayCurrencies->Init();
     m_pDisplayCurrencies->ReadXml(pSettings);
+  }
+  // After the display currencies: each one read recalculates the grid, whose
+  // axes are not read yet, and that refresh would drop a rank index naming a
+  // member it cannot see.
+  if (CXMLElement *pRanking = pSettings->FindChild("Ranking")) {
+    ReadLongAttribute(pRanking, "ReportSettings", "LastRankID", m_nLastRankId);
+    ReadLongAttribute(pRanking, "ReportSettings", "RowRankIndex", m_nRowRankIndex);
+    ReadLongAttribute(pRanking, "ReportSettings", "ColRankIndex", m_nColRankIndex);
   }
   // The rest waits, as read, for the owners still to come.
   const BOOL bFormatsRead = m_pDocument && m_pDocument->GetFormatList();

@@ -32,6 +32,7 @@ class CExpressionProxyPool;
 class CZRCategoryPool;
 class CXMLElement;
 class CTreeMember;
+class CAxisMember;
 class CFilterFactory;
 class CAtomFactory;
 class CAtomCollectionFactory;
@@ -240,6 +241,8 @@ private:
   void ReadSettingsElement(CXMLElement *pSettings);
   BOOL IsPassiveRank(int nAxis, int nIndex);
   void ClearRankState(int nAxis);
+  void KeepRankMember(int nAxis, CAxisMember *pMember, int nActual);
+  void KeepSavedRankMembers();
 
   CHeapHolder m_heapHolder;
   DWORD m_dwRefreshFlags = 0;

@@ -438,8 +438,12 @@ TEST(RemoteFilter, AnswerMasksBecomeHideCodesAndStates) {
   o.rowFormats[1] = o.rowFormats[2] = "2";
   Grid g(o);
   ASSERT_EQ(g.failure, "");
-  // A code the run starts from is cleared, one of a user's hiding (2) kept.
+  // A code the run starts from is cleared; a rank's cut (2 kept ranks, 16
+  // ranked again) stays where no condition matches and gives way where one
+  // does.
   g.Axes().SetMemberHidden(0, 0, 8);
+  g.Axes().SetMemberHidden(0, 3, 2);
+  g.Axes().SetMemberHidden(1, 0, 16);
   g.Axes().SetMemberHidden(1, 1, 2);
   ScriptedFilter filter(&g.Grid_(), 4 | 8);
   // Row masks: nothing; exception bit; zero and exception bits (the zero
@@ -451,7 +455,7 @@ TEST(RemoteFilter, AnswerMasksBecomeHideCodesAndStates) {
     int axis, line;
     int32_t hidden, state;
   };
-  const Want want[] = {{0, 0, 0, 1}, {0, 1, 8, 1}, {0, 2, 4, 0}, {0, 3, 4, 0}, {1, 0, 0, 1}, {1, 1, 0, 1}};
+  const Want want[] = {{0, 0, 0, 1}, {0, 1, 8, 1}, {0, 2, 4, 0}, {0, 3, 4, 0}, {1, 0, 16, 1}, {1, 1, 2, 1}};
   for (const Want &w : want) {
     EXPECT_EQ(g.Hidden(w.axis, w.line), w.hidden) << w.axis << "," << w.line;
     EXPECT_EQ(g.Axes().GetMemberSuppressionState(w.axis, w.line), w.state) << w.axis << "," << w.line;

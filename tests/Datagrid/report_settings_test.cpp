@@ -7,6 +7,7 @@
 
 #include "AxisMember.h"
 #include "DataManager.h"
+#include "RankInfo.h"
 #include "LayoutServices.h"
 #include "ReportAxes.h"
 #include "ReportAxis.h"
@@ -110,6 +111,40 @@ TEST(ReportSettings, CalculatedCategoriesAndRanking) {
   for (const char *bad : {"<ReportSettings ViewMode=\"2x\"/>", "<ReportSettings><Ranking LastRankID=\"99999999999\"/></ReportSettings>"}) {
     Loaded r(Text(bad));
     EXPECT_EQ(r.failure.rfind("ZRX Load Error : ", 0), 0u) << bad;
+  }
+}
+
+// A governing rank's sort order and the rank index come out of a load, a
+// refresh and a save as they went in, whether or not a display currency
+// recalculates the grid while the settings are read.
+TEST(ReportSettings, RankStateSurvivesTheFirstRefresh) {
+  const std::string ranking = "<Ranking LastRankID=\"1\" ColRankIndex=\"1\"/>";
+  const std::string revenue = std::to_string(CategoryId("Measures", "Revenue"));
+  struct Case {
+    const char *what;
+    std::string settings;
+  };
+  const Case cases[] = {
+      {"no display currency", ranking},
+      {"a display currency", ranking + "<Currency><CurrencyInfo Currency=\"EUR\" RefId=\"8003\"/></Currency>"},
+  };
+  for (const Case &c : cases) {
+    std::string text = report_test::ReadFixture("ranked_products.zrx");
+    ASSERT_NE(text.find(ranking), std::string::npos);
+    text.replace(text.find(ranking), ranking.size(), c.settings);
+    Loaded r(text);
+    ASSERT_EQ(r.failure, "") << c.what;
+    r.Grid().Refresh(0);
+    EXPECT_EQ(r.Grid().m_nColRankIndex, 1) << c.what;
+    CRankInfo *rank = r.Grid().GetGoverningRankInfo(1);
+    ASSERT_NE(rank, nullptr) << c.what;
+    EXPECT_EQ(rank->sortOrder, 1) << c.what;
+    std::string saved = r.Save();
+    EXPECT_NE(saved.find("SortOrder=\"descending\""), std::string::npos) << c.what << "\n" << saved;
+    EXPECT_NE(saved.find(ranking), std::string::npos) << c.what << "\n" << saved;
+    if (c.settings != ranking) {
+      EXPECT_NE(saved.find("RefId=\"" + revenue + "\""), std::string::npos) << c.what << ": the currency was read";
+    }
   }
 }
 

@@ -4,9 +4,11 @@ shown through zrconvert on small reports over the sample cube and checked
 against the cube file with Python's sqlite3:
 
 - a governing rank that keeps the top 3 of the 27 products: written with its
-  governed products hidden when it ranks again on every refresh (the total
-  row, a row like the others in reporter mode, taking one of the places),
-  with none hidden when it keeps its ranks (AutoReRank);
+  governed products hidden, with code 16 when it ranks again on every
+  refresh (the total row, a row like the others in reporter mode, taking one
+  of the places), with code 2 when it keeps its ranks (AutoReRank) and so
+  keeps the cut of its first ranking; its sort order and the rank index
+  written as read, with or without a display currency;
 - rows picked by hand from three regions become the children of the first
   one's region in explorer mode; the calculated row and the blank row go, the
   calculation among the measures stays;
@@ -88,11 +90,14 @@ def check_ranking(work):
     with_total = dict(sold)
     with_total[everything] = sum(sold.values())
     reporter_top = top(with_total)
+    ranking = '<Ranking LastRankID="1" ColRankIndex="1"/>'
+    currency = ranking + '<Currency><CurrencyInfo Currency="EUR" RefId="8003"/></Currency>'
     cases = [("re-ranked", None, "16"),
-             ("kept ranks", ('IsGoverning="true"', 'AutoReRank="false" IsGoverning="true"'), None)]
+             ("re-ranked, display currency", (ranking, currency), "16"),
+             ("kept ranks", ('IsGoverning="true"', 'AutoReRank="false" IsGoverning="true"'), "2")]
     for what, change, governed in cases:
         root = convert("ranking " + what, fixture("ranked_products", work, change),
-                       os.path.join(work, "ranked-%s.zrx" % what.replace(" ", "-")))
+                       os.path.join(work, "ranked-%s.zrx" % re.sub("[ ,]+", "-", what)))
         if root is None:
             continue
         ids = names_of(root)
@@ -100,13 +105,18 @@ def check_ranking(work):
         hidden = {ids[c.get("RefId")]: c.get("Hidden") for c in group if local(c.tag) == "Category"}
         lines = products | {everything}
         check(what + ": every product and the total written", set(hidden) == lines, sorted(set(hidden) ^ lines))
-        shown = reporter_top if governed else lines
+        kept = governed == "2"
+        shown = set(explorer_top) | {everything} if kept else reporter_top
         wrong = {p: hidden.get(p) for p in lines if hidden.get(p) != (None if p in shown else governed)}
         check(what + ": wrong hide codes", not wrong, wrong)
         cache = [{ids[i.get("RefId")]: int(i.get("Value")) for i in elements(c, "Item")}
                  for c in elements(root, "RankCache")]
-        if governed is None:
+        if kept:
             check(what + ": the kept ranks are SQL's top 3 products", cache == [explorer_top], (cache, explorer_top))
+        orders = [r.get("SortOrder") for r in elements(root, "RankInfo")]
+        check(what + ": the sort order written as read", orders == ["descending"], orders)
+        indexes = [r.get("ColRankIndex") for r in elements(root, "Ranking")]
+        check(what + ": the rank index written as read", indexes == ["1"], indexes)
 
 
 def check_explorer_switch(work):
