@@ -1568,6 +1568,11 @@ KXAPI INT16 AlignInsideEdges(DrawEnvironment *env, Graph *graph, SelList *list, 
  * or a status (10 bad value, 17 index out of range). Series and group -3
  * address every series and group; in per-series records -11 addresses
  * every item and -10 the addressed object's own.
+ * Code 16 (also 266) is the data look's format variant, 0..9: which of a
+ * data point's optional items the data hold (3: a stock chart's open and
+ * close besides high and low); code 17 nonzero lays a point's items down
+ * consecutive rows instead of across columns. Chart files carry them in
+ * records 3036 and 3031.
  * Common code 449 is the 3D colour-by mode of the risers (0 one colour, 1
  * by series, 2 by group, 3 by facing, 4 by value, 5-7 by position along x,
  * y, z, 8 by data page); chart files carry it in their colour block. The

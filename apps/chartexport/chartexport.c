@@ -42,8 +42,8 @@ static const char kHelp[] =
     "\n"
     "  -t, --type NAME        the chart type (default Bars): Bars, HBars, Lines, HLines,\n"
     "                         Area, HArea, Pie, MultPie, Scatter, HScatter, Bubble,\n"
-    "                         Gantt, OHLClose, Polar, Radar, URadarArea, 3D.Bars\n"
-    "                         and the other 3D types\n"
+    "                         Gantt, OHLClose, VJapaneseStock, Polar, Radar,\n"
+    "                         URadarArea, 3D.Bars and the other 3D types\n"
     "  -T, --title TEXT       the chart's title\n"
     "  -s, --size WxH         the image size (default 640x480; 1x1 to 8192x8192)\n"
     "      --labels           writes each point's value beside it\n"
@@ -79,6 +79,8 @@ static const char kHelp[] =
     "Scatter and Bubble tables hold each point's values side by side in its series'\n"
     "line (X, Y, and for bubbles the size); Gantt tables each bar's start and\n"
     "duration, OHLClose tables each period's high and low.\n"
+    "A VJapaneseStock table (candles) gives each series four lines in this order: its\n"
+    "open, high, low and close prices, one per group; the first names the series.\n"
     "\n"
     "Example (the sample cube's 2025 revenue by product line and quarter):\n"
     "  chartexport --title 'Revenue 2025' --labels DATA/sales_2025.tsv /tmp/revenue\n"
@@ -86,7 +88,7 @@ static const char kHelp[] =
     "\n"
     "Exit status: 0 written, 1 the table cannot be read or the chart not drawn (the\n"
     "engine's status on standard error; some types, e.g. BoxPlot, Histogram, Table,\n"
-    "VJapaneseStock, are not drawn by the engine), 2 usage error.\n"
+    "are not drawn by the engine), 2 usage error.\n"
     "\n"
     "Environment:\n" VQ_CLI_HOME_HELP;
 
@@ -726,9 +728,59 @@ static int parse(int argc, char **argv, Options *o, Table *table) {
 
 /* ---- The chart ------------------------------------------------------- */
 
-/* The value items of a stock chart's point that hold its period's open and
- * close. */
-enum { kOpenItem = 2, kCloseItem = 3 };
+/* Candles: a VJapaneseStock table gives each series four lines, its open,
+ * high, low and close. The engine reads a point's four items down
+ * consecutive rows in the order high, low, open, close once the chart's
+ * format variant switches open and close on (code 16, variant 3) and its
+ * items run down rows (code 17). */
+enum { kCandleLines = 4, kCandleVariant = 3 };
+
+static int is_candles(Graph *graph) { return strcmp(GetGraphTypeName(graph), "VJapaneseStock") == 0; }
+
+/* 0 with the message when the table does not give whole series of candles
+ * or the chart takes neither setting. */
+static int set_candles(Graph *graph, const Table *t, const char *input) {
+    INT16 variant = kCandleVariant, down = 1;
+    if (t->series % kCandleLines != 0) {
+        vq_cli_error(input, "%d price lines: a VJapaneseStock table gives each series four (open, high, low, close)",
+                     t->series);
+        return 0;
+    }
+    if (SetGraphAttrSL(graph, NULL, 16, &variant) != 1 || SetGraphAttrSL(graph, NULL, 17, &down) != 1) {
+        vq_cli_error(NULL, "the VJapaneseStock chart takes no open and close");
+        return 0;
+    }
+    return 1;
+}
+
+/* A candle's wicks and a rising (hollow) candle's outline are drawn with
+ * its series' border, which a new chart hides: shown in the series' colour. */
+static int show_candle_borders(Graph *graph, int series) {
+    INT16 shown = 0;
+    int s;
+    for (s = 0; s < series; ++s)
+        if (SetObjectAttr(graph, 350, (INT16)s, -3, 486, &shown) != 1 ||
+            SetObjectAttr(graph, 350, (INT16)s, -3, 487, (void *)kPalette[s % PALETTE_SIZE]) != 1)
+            return 0;
+    return 1;
+}
+
+/* Each series' lines from the table's order into the engine's. The first
+ * line keeps its label, which names the series. */
+static void order_candle_lines(Table *t) {
+    static const int kFromLine[kCandleLines] = {1, 2, 0, 3}; /* high, low, open, close */
+    REAL values[kCandleLines][MAX_GROUPS];
+    char present[kCandleLines][MAX_GROUPS];
+    int s, k;
+    for (s = 0; s + kCandleLines <= t->series; s += kCandleLines) {
+        memcpy(values, t->values[s], sizeof values);
+        memcpy(present, t->present[s], sizeof present);
+        for (k = 0; k < kCandleLines; ++k) {
+            memcpy(t->values[s + k], values[kFromLine[k]], sizeof values[0]);
+            memcpy(t->present[s + k], present[kFromLine[k]], sizeof present[0]);
+        }
+    }
+}
 
 /* Builds the chart of the table as the options ask; 0 on success, else
  * the exit status (the message written). */
@@ -736,7 +788,7 @@ static int build(Graph *graph, GraphDataInfo *info, Table *table, const Options 
     const char *type = o->type;
     const int is3D = strncmp(type, "3D.", 3) == 0;
     INT16 status, index = GetGraphTypeIndexFromName(type);
-    int i;
+    int i, series;
     if (index < 0) return vq_cli_usage_error("unknown chart type '%s'", type);
     memset(info, 0, sizeof *info);
     info->pfnValue = value_cb;
@@ -754,6 +806,8 @@ static int build(Graph *graph, GraphDataInfo *info, Table *table, const Options 
     status = SetGraphType(graph, index, type);
     if (status == 0) status = SetGraphDataInfo(graph, info);
     if (status != 0) return vq_cli_error(o->input, "the chart cannot take the table (status %d)", status);
+    if (is_candles(graph) && !set_candles(graph, table, o->input)) return 1;
+    series = is_candles(graph) ? table->series / kCandleLines : table->series;
     if (is3D) {
         INT16 on = 1;
         if (!set_3d(graph, type, o->view ? (INT16)o->view : 1) || (o->autoFit && SetGraphAttrSL(graph, NULL, 256, &on) != 1))
@@ -767,13 +821,6 @@ static int build(Graph *graph, GraphDataInfo *info, Table *table, const Options 
         if (status != 0)
             return vq_cli_error(NULL, "the engine did not draw the %s chart: status %d%s", type, status,
                                 status_text(status));
-        /* A candle needs its period's open and close besides high and low;
-         * the engine takes neither from a host's data, so it draws axes
-         * without a candle. */
-        if (strcmp(type, "VJapaneseStock") == 0 &&
-            (!GetDataPointFormat(graph, kOpenItem) || !GetDataPointFormat(graph, kCloseItem)))
-            return vq_cli_error(NULL, "the engine did not draw the %s chart: a candle needs each period's open and "
-                                "close, which the engine does not take from a table", type);
     }
     if (o->depthPercent >= 0) {
         INT16 on = 1, angle = (INT16)o->depthAngle, percent = (INT16)o->depthPercent;
@@ -787,8 +834,10 @@ static int build(Graph *graph, GraphDataInfo *info, Table *table, const Options 
     if (o->layout < 0 && !o->plain && preset_family(type) == 2 && !set_layout(graph, type, 2))
         return vq_cli_error(NULL, "a %s chart has no side-by-side layout", type);
     if (o->ring && !set_ring(graph, type)) return vq_cli_usage_error("a %s chart has no ring layout", type);
-    if (!o->plain && !is3D && (!set_series_colours(graph, table->series, o->width, o->height, o->lineCodes > 0) || !show_texts(graph)))
+    if (!o->plain && !is3D && (!set_series_colours(graph, series, o->width, o->height, o->lineCodes > 0) || !show_texts(graph)))
         return vq_cli_error(NULL, "the %s chart takes no series colours or labels", type);
+    if (!o->plain && is_candles(graph) && !show_candle_borders(graph, series))
+        return vq_cli_error(NULL, "the %s chart takes no series borders", type);
     if (o->labels) {
         INT16 values = 1, size = 500, shown = 0;
         UINT16 black[3] = {0, 0, 0};
@@ -796,7 +845,7 @@ static int build(Graph *graph, GraphDataInfo *info, Table *table, const Options 
             SetObjectAttr(graph, 260, -3, -3, 473, &shown) != 1 || SetObjectAttr(graph, 260, -3, -3, 474, black) != 1)
             return vq_cli_error(NULL, "the chart takes no value labels");
     }
-    if (o->lineCodes && !set_series_lines(graph, table->series, o->seriesLineCodes, o->lineCodes))
+    if (o->lineCodes && !set_series_lines(graph, series, o->seriesLineCodes, o->lineCodes))
         return vq_cli_error(NULL, "the chart takes no series lines");
     for (i = 0; i < o->userLines; ++i)
         if (!set_user_line(graph, i, o->userValues[i])) return vq_cli_error(NULL, "the chart takes no user line");
@@ -809,7 +858,13 @@ static int build(Graph *graph, GraphDataInfo *info, Table *table, const Options 
             SetObjectAttr(graph, 364, -3, -3, 482, &size) != 1)
             return vq_cli_error(NULL, "the chart takes no category label colour");
     }
-    if (o->templatePath && !apply_template(graph, o->templatePath)) return 1;
+    if (o->templatePath) {
+        if (!apply_template(graph, o->templatePath)) return 1;
+        /* The template may bring the candles' type, or another chart's
+         * data look over the table's. */
+        if (is_candles(graph) && !set_candles(graph, table, o->input)) return 1;
+    }
+    if (is_candles(graph)) order_candle_lines(table);
     if (o->place >= 0 || (!o->plain && !is3D)) {
         const INT16 flags = o->place >= 0 ? (INT16)(unsigned short)o->place : default_place_flags(table->title, o->labels);
         status = o->place >= 0 ? KX_PlaceDefaultElements(graph, flags, 0, (INT16)o->width, (INT16)o->height)

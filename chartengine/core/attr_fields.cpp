@@ -28,8 +28,11 @@ const AttrField kRows[] = {
     {13, 1, AT(opt2D.nSeriesLineColor), 2, kStore, 2094, 1},
     {14, 1, AT(trend.nMovAvgPeriod), 2, kStore, 2092, 1},
     {15, 1, AT(trend.nCurvePoints), 2, kStore, 2091, 1},
-    {16, 1, AT(attr.d3036), 2, kStore, 3036, 1},
-    {17, 1, AT(attr.d3031), 2, kStore, 3031, 1},
+    // How a data point's values lie in the sheet: which of its optional
+    // items are there (the format variant, also code 266) and whether they
+    // run down rows.
+    {16, 1, AT(DLObj.nFormatVariant), 2, kStore, 3036, 1},
+    {17, 1, AT(DLObj.bItemsDownRows), 2, kStore, 3031, 1},
     {18, 1, AT(opt2D.nDepthAngle), 2, kStore, 0, 0},
     {20, 1, AT(opt2D.nDepthPercent), 2, kStore, 0, 0},
     {21, 1, AT(opt2D.bDepthLook), 2, kStore, 6007, 1},
@@ -95,7 +98,7 @@ const AttrField kRows[] = {
     {257, 3, AT(opt2D.nAutoFit), 2, kStore, 2131, 1},
     {260, 3, AT(attr.l2118), 2, kStore, 2118, 1},
     {261, 3, AT(attr.l2119), 2, kStore, 2119, 1},
-    {266, 3, AT(attr.d3036), 2, kStore, 3036, 1},
+    {266, 3, AT(DLObj.nFormatVariant), 2, kStore, 3036, 1},
     {276, 3, AT(attr.l2111), 2, kStore, 2111, 1},
     {285, 3, AT(attr.words3D[285 - 256]), 8, kStore, 0, 0},
     {286, 3, AT(attr.words3D[286 - 256]), 8, kStore, 0, 0},

@@ -2,7 +2,8 @@
 """chartexport as a user runs it: options, a missing value, riser layouts,
 value labels, series lines, scatter lines and user lines; the default look
 (a colour per series, value labels drawn with --labels), UTF-8 labels drawn
-in the engine's code page, and the chart types the engine does not draw;
+in the engine's code page, the chart types the engine does not draw, and
+candles from each series' open, high, low and close lines;
 every image written is decoded with PIL (the labels' places are checked by
 the engine's own tests through detection nodes).
 Usage: chartexport_cli_test.py CHARTEXPORT FIXTURE_DIR"""
@@ -225,12 +226,59 @@ with tempfile.TemporaryDirectory() as tmp:
         check(kind + " not drawn", rc == 1 and "did not draw the %s chart: status" % kind in err,
               "exit %d: %r" % (rc, err))
         check(kind + " writes nothing", not os.path.exists(os.path.join(tmp, kind + ".gif")))
-    # Nor does it draw a candle: a candle needs each period's open and
-    # close, which no table gives the engine.
-    rc, _, err = run("--type", "VJapaneseStock", TABLE, os.path.join(tmp, "candles"))
-    check("VJapaneseStock not drawn", rc == 1 and "did not draw the VJapaneseStock chart: a candle needs" in err,
-          "exit %d: %r" % (rc, err))
-    check("VJapaneseStock writes nothing", not os.path.exists(os.path.join(tmp, "candles.gif")))
+
+    # Candles: each series' four lines give its open, high, low and close.
+    # A falling candle (open 30, close 20) is filled, a rising one (open
+    # 20, close 30) hollow; both bodies span 20..30 and their wicks 10..40.
+    # The same from a template chart file that brings the type.
+    def candles(pixels):
+        """Per candle, left to right: (wick top, wick bottom, body top,
+        body bottom, filled)."""
+        xs = sorted({i % 640 for i, p in enumerate(pixels) if p == BLUE})
+        runs = []
+        for x in xs:
+            if runs and x <= runs[-1][-1] + 1:
+                runs[-1].append(x)
+            else:
+                runs.append([x])
+        found = []
+        for run in runs:
+            rows = [y for y in range(480) for x in run if pixels[y * 640 + x] == BLUE]
+            body = [y for y in set(rows) if rows.count(y) >= 2]
+            if not body:
+                return None
+            middle = (min(body) + max(body)) // 2
+            found.append((min(rows), max(rows), min(body), max(body),
+                          pixels[middle * 640 + (run[0] + run[-1]) // 2] == BLUE))
+        return found
+
+    prices = os.path.join(tmp, "prices.tsv")
+    with open(prices, "w") as f:
+        f.write("\tP1\tP2\nACME\t30\t20\n\t40\t40\n\t10\t10\n\t20\t30\n")
+    saved = os.path.join(tmp, "candles.tgf")
+    drawn = export(tmp, "candles", "--type", "VJapaneseStock", "--save-chart", saved, table=prices)
+    laid = export(tmp, "laid", "--template", saved, table=prices) if drawn else None
+    for name, pixels in (("--type", drawn), ("--template", laid)):
+        got = candles(pixels) if pixels else None
+        check("candles from " + name, got and len(got) == 2, got)
+        if not got or len(got) != 2:
+            continue
+        (top, bottom, body_top, body_bottom, filled), rising = got
+        check("a falling candle is filled, a rising one hollow (" + name + ")", filled and not rising[4], got)
+        check("both span the same prices (" + name + ")", abs(rising[0] - top) <= 1 and abs(rising[2] - body_top) <= 1
+              and abs(rising[3] - body_bottom) <= 1, got)
+        check("the body is a third of the wick (" + name + ")",
+              abs((body_bottom - body_top) / (bottom - top) - 1 / 3) < 0.05, got)
+        check("the body's middle is the wick's (" + name + ")",
+              abs((body_top + body_bottom) / 2 - (top + bottom) / 2) <= 3, got)
+    # A table that does not give whole series of candles is refused, the
+    # type given or brought by a template.
+    for how in (("--type", "VJapaneseStock"), ("--template", saved)):
+        out = os.path.join(tmp, "torn")
+        rc, _, err = run(*how, TABLE, out)
+        check("torn candles " + how[0], rc == 1 and "price lines: a VJapaneseStock table gives each series four" in err,
+              "exit %d: %r" % (rc, err))
+        check("torn candles write nothing " + how[0], not os.path.exists(out + ".gif"))
 for f in failures:
     print(f)
 print("%d failures" % len(failures))

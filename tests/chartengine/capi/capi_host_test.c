@@ -1,7 +1,8 @@
 /* A host of the chart engine that knows only the public header: the pie
  * class's attribute procedures, chart files that must round trip a host's
  * own graphs (look settings, and data, titles and labels kept in the cell
- * store), and per-series settings that name series past the records. */
+ * store), per-series settings that name series past the records, and
+ * candles whose open and close the data look switches on. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
@@ -249,6 +250,136 @@ done:
     FreeGraphPtr(graph);
 }
 
+/* ---- Candles: where a point's values lie ------------------------------- */
+
+/* Two series of candles over three periods, each series four rows down
+ * the host's sheet: high, low, open, close. Rising and falling candles
+ * alternate. */
+enum { STOCK_SERIES = 2, STOCK_PERIODS = 3, STOCK_ITEMS = 4, CANDLE = 350 };
+
+static INT16 stock_value(INT16 row, INT16 column, REAL *value, void *context) {
+    const REAL base = 20.0 * (row / STOCK_ITEMS) + 5.0 * column;
+    const int rising = (row / STOCK_ITEMS + column) % 2 == 0;
+    const REAL items[STOCK_ITEMS] = {base + 40.0, base, base + (rising ? 10.0 : 30.0), base + (rising ? 30.0 : 10.0)};
+    (void)context;
+    if (row < 0 || row >= STOCK_SERIES * STOCK_ITEMS || column < 0 || column >= STOCK_PERIODS) return 0;
+    *value = items[row % STOCK_ITEMS];
+    return 1;
+}
+
+static Graph *stock_graph(void) {
+    Graph *graph = AllocGraphPtr();
+    GraphDataInfo info;
+    const INT16 type = GetGraphTypeIndexFromName("VJapaneseStock");
+    if (!graph) return NULL;
+    host_info(&info, 0, 1);
+    info.pfnValue = stock_value;
+    info.nRows = STOCK_SERIES * STOCK_ITEMS;
+    info.nColumns = STOCK_PERIODS;
+    if (SetGraphType(graph, type, "VJapaneseStock") != 0 || SetGraphDataInfo(graph, &info) != 0) {
+        FreeGraphPtr(graph);
+        return NULL;
+    }
+    return graph;
+}
+
+/* A chart file of two data-look records and nothing else: the format
+ * variant (3036) and items down rows (3031), little-endian, no record
+ * terms. */
+static int write_data_look_file(const char *path, INT16 variant, INT16 down) {
+    static const char *const fields[] = {"2", "3", "2", "1", "0", "223"};
+    unsigned char file[256 + 12];
+    const INT16 records[6] = {3036, 2, variant, 3031, 2, down};
+    FILE *f;
+    size_t i;
+    int ok;
+    memset(file, 0, sizeof file);
+    memcpy(file, "TIFFGRAPH", 10);
+    for (i = 0; i < 6; ++i) memcpy(file + 10 + 4 * i, fields[i], strlen(fields[i]));
+    memcpy(file + 34, "Future Use Guys", 15);
+    for (i = 0; i < 6; ++i) {
+        file[256 + 2 * i] = (unsigned char)(records[i] & 0xFF);
+        file[257 + 2 * i] = (unsigned char)((records[i] >> 8) & 0xFF);
+    }
+    f = fopen(path, "wb");
+    if (!f) return 0;
+    ok = fwrite(file, 1, sizeof file, f) == sizeof file;
+    return fclose(f) == 0 && ok;
+}
+
+static int count_nodes(Graph *graph, INT16 objectId) {
+    DetNodeRef ref;
+    int n = 0;
+    INT16 found;
+    memset(&ref, 0, sizeof ref);
+    for (found = GetDetNode(graph, objectId, -3, -3, 0, &ref); found == 1;
+         found = GetNextDetNode(graph, objectId, -3, -3, 0, &ref))
+        ++n;
+    return n;
+}
+
+/* The format variant that switches open and close on (3: high, low, open,
+ * close), and the items running down rows, set by code (16, or 266 of the
+ * 3D class, and 17) or loaded from a chart file, reach the binding: the
+ * sheet holds two series of three candles, each drawn, the same pixels
+ * whichever way they were set. Without them the chart has eight series of
+ * high and low only and draws no candle. */
+static void test_candles_from_the_data_look(void) {
+    enum { W = 200, H = 150 };
+    static unsigned long first[W * H], pixels[W * H];
+    static const struct {
+        const char *how;
+        INT16 variantCode; /* 0: from a chart file */
+        INT16 variant, down;
+        INT16 series, groups;
+        int candles;
+    } cases[] = {
+        {"codes 16 and 17", 16, 3, 1, STOCK_SERIES, STOCK_PERIODS, STOCK_SERIES * STOCK_PERIODS},
+        {"codes 266 and 17", 266, 3, 1, STOCK_SERIES, STOCK_PERIODS, STOCK_SERIES * STOCK_PERIODS},
+        {"chart file", 0, 3, 1, STOCK_SERIES, STOCK_PERIODS, STOCK_SERIES * STOCK_PERIODS},
+        {"variant 1: high and low only", 16, 1, 1, STOCK_SERIES * 2, STOCK_PERIODS, 0},
+        {"nothing set", -1, 0, 0, STOCK_SERIES * STOCK_ITEMS, STOCK_PERIODS, 0},
+    };
+    size_t i;
+    long drawn = 0;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const char *how = cases[i].how;
+        Graph *graph = stock_graph();
+        DrawEnvironment *env = AllocDrawEnvPtr(NULL, 0);
+        Rect32 dest = {0, 0, W - 1, H - 1};
+        INT16 variant = cases[i].variant, down = cases[i].down, back = -1, series = -1, groups = -1;
+        check(graph && env, how, __LINE__);
+        if (!graph || !env) {
+            FreeDrawEnvPtr(env);
+            FreeGraphPtr(graph);
+            continue;
+        }
+        if (cases[i].variantCode > 0) {
+            check(SetGraphAttr(graph, 1, 9999, -3, -3, cases[i].variantCode, &variant) == 1, how, __LINE__);
+            check(SetGraphAttr(graph, 1, 9999, -3, -3, 17, &down) == 1, how, __LINE__);
+        } else if (cases[i].variantCode == 0) {
+            check(write_data_look_file(path_of("data_look.tgf"), variant, down), how, __LINE__);
+            check(Load_TIFFGraph(graph, 223, path_of("data_look.tgf")) == 0, how, __LINE__);
+        }
+        check(GetGraphAttr(graph, 1, 9999, -3, -3, 16, &back) == 1 && back == variant, how, __LINE__);
+        check(GetGraphAttr(graph, 1, 9999, -3, -3, 17, &back) == 1 && back == down, how, __LINE__);
+        check((GetDataPointFormat(graph, 2) != 0) == (variant == 3), how, __LINE__);
+        GetSGCount(graph, 1, &series, &groups);
+        check(series == cases[i].series && groups == cases[i].groups, how, __LINE__);
+        DESetDestRect(env, &dest);
+        DryRunTheGraph(env, graph, 1, 1, 0);
+        check(count_nodes(graph, CANDLE) == cases[i].candles, how, __LINE__);
+        if (cases[i].candles) {
+            const long n = bmp_pixels(graph, W, H, drawn ? pixels : first);
+            check(n == W * H, how, __LINE__);
+            if (drawn) check(n == drawn && memcmp(first, pixels, sizeof first) == 0, how, __LINE__);
+            else drawn = n;
+        }
+        FreeDrawEnvPtr(env);
+        FreeGraphPtr(graph);
+    }
+}
+
 /* ---- Per-series settings past the records ------------------------------- */
 
 /* A graph of three series bound to its data by a dry run (which makes the
@@ -312,7 +443,7 @@ static void test_series_settings_past_the_records(void) {
 
 int main(void) {
     const char *names[] = {"made.tgf", "renewed.tgf", "loaded.tgf", "clone.tgf", "sheet.tgf",
-                           "sheet_again.tgf", "sheet_clone.tgf", "host.tgf"};
+                           "sheet_again.tgf", "sheet_clone.tgf", "host.tgf", "data_look.tgf"};
     size_t i;
     test_pie_attributes();
     test_series_settings_past_the_records();
@@ -323,6 +454,7 @@ int main(void) {
     test_template_round_trip();
     test_data_sheet_round_trip();
     test_callback_data_stay_with_the_host();
+    test_candles_from_the_data_look();
     for (i = 0; i < sizeof names / sizeof names[0]; ++i) remove(path_of(names[i]));
     rmdir(dir);
     printf("capi_host: %d passed, %d failed\n", passed, failed);
