@@ -79,3 +79,14 @@ TEST(Xpcmd, FailureReasonsGoToStandardError) {
 }
 
 }  // namespace
+
+// A command that gives a password (a database's, to ATTACH) is echoed with
+// the password masked, whatever the server answers.
+TEST(Xpcmd, TheEchoMasksAPassword) {
+  for (const char *command : {"database attach 'sales' first ro 'hunter2'", "DATABASE ATTACH sales FIRST RO hunter2"}) {
+    Result r = Xpcmd(std::string("sales \"") + command + "\"", true);
+    EXPECT_NE(r.out.find("== "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("****"), std::string::npos) << r.out;
+    EXPECT_EQ((r.out + r.err).find("hunter2"), std::string::npos) << r.out << r.err;
+  }
+}
