@@ -280,8 +280,8 @@ const char kZrxOpenError[] = "ZRX Load Error : The file failed to open.\n";
 const char kZrxInvalidError[] = "ZRX Load Error : The file %s is not a valid zrx report.\n";
 const char kZrxSectionError[] =
     "ZRX Load Error : The file %s is not a valid zrx report. The section %s could not be located.\n";
-const char kZrxSaveError[] = "ZRX Save Error : The file creation/open failed.\n";
-const char kZrxWriteError[] = "ZRX Save Error : The file could not be written: %s.\n";
+const char kZrxSaveError[] = "ZRX Save Error : The file creation/open failed. %s: %s.\n";
+const char kZrxWriteError[] = "ZRX Save Error : The file could not be written: %s: %s.\n";
 
 namespace {
 
@@ -567,11 +567,12 @@ int CMainDoc::SaveReport(const char *path) {
     m_strFilePath = remembered;
     return 0;
   }
-  const vqwin::SaveResult saved =
-      vqwin::SaveFileWhole(m_strFilePath, static_cast<const char *>(text), size_t(text.GetLength()));
-  // A file made but not written whole (a full disk ...) says why.
-  if (saved.outcome == vqwin::SaveOutcome::kNotWritten) ThrowFormatted(kZrxWriteError, std::strerror(saved.error));
-  if (!saved.Saved()) ThrowErrorText(kZrxSaveError);
-  return 1;
+  const vqwin::SaveResult saved = vqwin::SaveFileWhole(m_strFilePath, static_cast<const char *>(text),
+                                                       size_t(text.GetLength()), vqwin::SaveKind::kDocument);
+  if (saved.Saved()) return 1;
+  // The destination and why: refused, not made, or not written whole.
+  const std::string reason = vqwin::SaveFailureReason(saved);
+  ThrowFormatted(saved.outcome == vqwin::SaveOutcome::kNotWritten ? kZrxWriteError : kZrxSaveError, m_strFilePath,
+                 reason.c_str());
 }
 

@@ -40,8 +40,8 @@ class CXMLElement;
 extern const char kZrxOpenError[];
 extern const char kZrxInvalidError[];  // %s: the path
 extern const char kZrxSectionError[];  // %s: the path, %s: the section
-extern const char kZrxSaveError[];
-extern const char kZrxWriteError[];  // %s: the system's reason
+extern const char kZrxSaveError[];   // %s: the destination, %s: why
+extern const char kZrxWriteError[];  // %s: the destination, %s: the system's reason
 
 class CZRDoc : public CDocument {};
 

@@ -23,6 +23,7 @@ BOOL CImageDC::TakeBitmap(const void *pData, DWORD nSize, int, int) {
   m_bytes.clear();
   m_nWidth = m_nHeight = 0;
   m_bWritten = false;
+  m_notWritten = "not a bitmap";
   const auto *pBytes = static_cast<const BYTE *>(pData);
   DibLayout layout;
   if (!pBytes || nSize == 0 || ReadDibLayout(pBytes, nSize, layout, false) != DibCheck::kOk || layout.bCore)
@@ -45,8 +46,11 @@ BOOL CImageDC::TakeBitmap(const void *pData, DWORD nSize, int, int) {
   Put16(fileHeader, 0);
   Put16(fileHeader, 0);
   Put32(fileHeader, uint32_t(kFileHeaderSize + head));
-  m_bWritten = vqwin::SaveFileWhole(m_path.c_str(), {{fileHeader.data(), fileHeader.size()}, {m_bytes.data(), m_bytes.size()}})
-                   .Saved();
+  const vqwin::SaveResult saved = vqwin::SaveFileWhole(
+      m_path.c_str(), {{fileHeader.data(), fileHeader.size()}, {m_bytes.data(), m_bytes.size()}},
+      vqwin::SaveKind::kExport);
+  m_bWritten = saved.Saved();
+  if (!m_bWritten) m_notWritten = vqwin::SaveFailureReason(saved);
   return m_bWritten ? 1 : 0;
 }
 

@@ -54,6 +54,9 @@ public:
   const std::string &GetPath() const { return m_path; }
   // Whether the last bitmap reached the file.
   bool IsWritten() const { return m_bWritten; }
+  // Why the last bitmap did not reach the file ("a symbolic link", "No
+  // space left on device" ...); empty before any.
+  const std::string &GetWriteFailure() const { return m_notWritten; }
 
 private:
   std::string m_path;
@@ -61,6 +64,7 @@ private:
   int m_nWidth = 0;
   int m_nHeight = 0;
   bool m_bWritten = false;
+  std::string m_notWritten;
   std::vector<ChartText> m_texts;
   // The first line of the chart being drawn.
   size_t m_nChartStart = 0;

@@ -97,8 +97,33 @@ bool WordAt(const std::string &lower, size_t at, std::string_view word) {
          (at + word.size() == lower.size() || IsSpace(lower[at + word.size()]));
 }
 
+// Just past the literal or word at `at`.
+size_t TokenEnd(std::string_view text, size_t at) {
+  if (at < text.size() && OpensLiteral(text[at])) {
+    const size_t end = LiteralEnd(text, at);
+    return end == npos ? text.size() : end;
+  }
+  while (at < text.size() && !IsSpace(text[at]) && text[at] != ';') ++at;
+  return at;
+}
+
+// The words after the database an ATTACH names that are none of its options
+// (FIRST, LAST, RO, RW): the password, wherever it stands.
+void AttachPassword(std::string_view text, const std::string &lower, size_t after, std::vector<Range> &ranges) {
+  size_t at = TokenEnd(text, SkipSpaces(text, after));
+  for (;;) {
+    at = SkipSpaces(text, at);
+    if (at >= text.size() || text[at] == ';') return;
+    const size_t end = std::max(TokenEnd(text, at), at + 1);
+    const std::string word = lower.substr(at, end - at);
+    if (word != "first" && word != "last" && word != "ro" && word != "rw") ranges.emplace_back(at, end);
+    at = end;
+  }
+}
+
 // Secrets of command text: PASSWORD 'x', IDENTIFIED BY x, and the password
-// that follows RO in "database attach NAME first ro x".
+// of "database attach NAME first ro x" (after RO, or any word that is no
+// attach option).
 void CommandValues(std::string_view text, std::vector<Range> &ranges) {
   const std::string lower = Lower(text);
   for (std::string_view word : {"password", "passwd", "pwd"})
@@ -114,6 +139,7 @@ void CommandValues(std::string_view text, std::vector<Range> &ranges) {
   if (attach == npos) return;
   for (size_t at = lower.find("ro", attach); at != npos; at = lower.find("ro", at + 1))
     if (WordAt(lower, at, "ro")) ClauseValue(text, at + 2, ranges);
+  AttachPassword(text, lower, attach + 6, ranges);
 }
 
 // A value that is already a mask ("******" put in by the caller) stays.

@@ -3,7 +3,8 @@
  *
  * The table's first line holds the group labels after one empty cell; each
  * further line a series label and one value per group, an empty cell for a
- * missing value. The table is UTF-8 text; the engine draws code page 1252. */
+ * missing value. The table is UTF-8 text; the engine draws code page 1252.
+ * The images are drawn into memory and saved whole by the system's saver. */
 #include <errno.h>
 #include <iconv.h>
 #include <stdio.h>
@@ -12,6 +13,7 @@
 
 #include "kx_vzsdk.h"
 #include "vqcli.h"
+#include "winsave.h"
 
 #define MAX_SERIES 64
 #define MAX_GROUPS 64
@@ -181,7 +183,6 @@ static int take_label(char *dest, const char *cell) {
 static int split(char *line, char **cells, int max) {
     int n = 0;
     char *p = line;
-    line[strcspn(line, "\r\n")] = '\0';
     for (;;) {
         char *tab = strchr(p, '\t');
         if (n == max) return -1;
@@ -193,10 +194,11 @@ static int split(char *line, char **cells, int max) {
     return n;
 }
 
-/* The next line of f, without its end, into line (NUL-terminated; NUL
- * bytes of the line kept) and its byte count into *n: 1, 0 at the end of
- * the file, -1 when the line does not fit. */
-static int read_line(FILE *f, char *line, size_t size, size_t *n) {
+/* The next line of f, without its LF, into line (NUL-terminated; NUL
+ * bytes of the line kept), its byte count into *n and whether an LF ended
+ * it into *ended: 1, 0 at the end of the file, -1 when the line does not
+ * fit. */
+static int read_line(FILE *f, char *line, size_t size, size_t *n, int *ended) {
     int c;
     *n = 0;
     while ((c = getc(f)) != EOF && c != '\n') {
@@ -204,6 +206,7 @@ static int read_line(FILE *f, char *line, size_t size, size_t *n) {
         line[(*n)++] = (char)c;
     }
     line[*n] = '\0';
+    *ended = c == '\n';
     return c != EOF || *n > 0;
 }
 
@@ -212,7 +215,7 @@ static int read_table(const char *path, Table *t) {
     char line[MAX_LINE];
     char *text;
     char *cells[MAX_GROUPS + 2];
-    int lineNo = 0, n, i, got;
+    int lineNo = 0, n, i, got, ended;
     size_t length;
     char where[4200];
     FILE *f = fopen(path, "r");
@@ -222,11 +225,18 @@ static int read_table(const char *path, Table *t) {
     }
     t->series = 0;
     t->groups = -1;
-    while ((got = read_line(f, line, sizeof line, &length)) != 0) {
+    while ((got = read_line(f, line, sizeof line, &length, &ended)) != 0) {
         ++lineNo;
         snprintf(where, sizeof where, "%s:%d", path, lineNo);
         if (got < 0) {
             vq_cli_error(where, "line too long");
+            goto fail;
+        }
+        /* A CR ends a line only before its LF; one anywhere else would cut
+         * the line short. */
+        if (ended && length > 0 && line[length - 1] == '\r') line[--length] = '\0';
+        if (memchr(line, '\r', length)) {
+            vq_cli_error(where, "a carriage return inside the line (a line ends with LF or CR LF)");
             goto fail;
         }
         text = line;
@@ -431,11 +441,33 @@ static int set_user_line(Graph *graph, int index, REAL value) {
            SetObjectAttr(graph, id, -3, -3, 487, (void *)colours[index]) == 1;
 }
 
-static long file_size(const char *path) {
+/* Draws the chart as a GIF (or a BMP with its file header) into memory and
+ * saves the bytes whole at path: never through a link nor into a FIFO, the
+ * old file kept on a failure. The number of bytes saved, or -1 with the
+ * message written. */
+static long export_image(Graph *graph, const char *path, int bmp, int width, int height) {
+    RamFile *ram = NULL;
+    void *block = NULL;
+    const void *bytes = NULL;
+    INT32 count = 0;
+    INT16 status;
+    char reason[256];
     long size = -1;
-    FILE *f = fopen(path, "rb");
-    if (f && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    if (f) fclose(f);
+    if (bmp) {
+        status = ExportBMPtoRamFile(graph, &ram, &count, (INT16)width, (INT16)height, 1);
+        if (status == 0) bytes = GetRamFileBuffer(ram);
+    } else {
+        status = ExportGIFtoMemory(graph, &block, &count, (INT16)width, (INT16)height, 0, 0, NULL, 1);
+        bytes = block;
+    }
+    if (status != 0)
+        vq_cli_error(path, "export failed (status %d)", status);
+    else if (VqSaveExportFile(path, bytes, (size_t)count, reason, sizeof reason) != 0)
+        vq_cli_error(path, "not written: %s", reason);
+    else
+        size = count;
+    if (ram) FreeRamFile(ram);
+    if (block) _FreePtr(block, "chartexport", __LINE__);
     return size;
 }
 
@@ -882,8 +914,8 @@ int main(int argc, char **argv) {
     char gif[4096], bmp[4096];
     GraphDataInfo info;
     Graph *graph;
-    INT16 status;
-    int rc, failed = 0;
+    long gifSize, bmpSize;
+    int rc, failed;
 
     vq_cli_init("chartexport");
     memset(&o, 0, sizeof o);
@@ -919,20 +951,13 @@ int main(int argc, char **argv) {
         FiniVZGLIB();
         return rc;
     }
-    status = ExportGIF(graph, gif, (INT16)o.width, (INT16)o.height, 0, 0, NULL, 1);
-    if (status != 0) {
-        vq_cli_error(gif, "export failed (status %d)", status);
-        failed = 1;
-    }
-    status = ExportBMP(graph, bmp, (INT16)o.width, (INT16)o.height);
-    if (status != 0) {
-        vq_cli_error(bmp, "export failed (status %d)", status);
-        failed = 1;
-    }
+    gifSize = export_image(graph, gif, 0, o.width, o.height);
+    bmpSize = export_image(graph, bmp, 1, o.width, o.height);
+    failed = gifSize < 0 || bmpSize < 0;
     if (!failed && strncmp(o.type, "3D.", 3) == 0) report_3d(graph, o.width, o.height);
     FreeGraphPtr(graph);
     FiniVZGLIB();
     if (failed) return 1;
-    printf("%s: %ld bytes\n%s: %ld bytes\n", gif, file_size(gif), bmp, file_size(bmp));
+    printf("%s: %ld bytes\n%s: %ld bytes\n", gif, gifSize, bmp, bmpSize);
     return 0;
 }

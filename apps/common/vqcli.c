@@ -3,6 +3,7 @@
 #include "vqcli.h"
 
 #include <limits.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -49,6 +50,10 @@ static void find_home(void) {
 void vq_cli_init(const char *program) {
   g_program = program;
   find_home();
+  /* A file size limit fails the write that passes it, as a full disk does,
+   * so a save says why and removes its temporary file rather than the
+   * program ending there. */
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 const char *vq_cli_program(void) { return g_program; }

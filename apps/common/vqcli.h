@@ -39,7 +39,8 @@ extern "C" {
 
 /* Names the program for every later message and, for an installed program
  * whose own directory holds no data/, points VQ_HOME (when unset) at the
- * shared data installed beside it. Call first in main. */
+ * shared data installed beside it; a write past the file size limit fails
+ * (EFBIG) instead of ending the program. Call first in main. */
 void vq_cli_init(const char *program);
 const char *vq_cli_program(void);
 /* The program directory: VQ_HOME when set, else the directory of the

@@ -187,7 +187,10 @@ int main(int argc, char **argv) {
         status = DrvhostMetaArity(argv[k]) >= 0   ? DrvhostMetaRun(lib, prefix, driver, connection, argv + k)
                  : DrvhostListArity(argv[k]) >= 0 ? DrvhostListRun(lib, prefix, driver, connection, argv + k)
                                                   : DrvhostQueryRun(lib, prefix, driver, connection, argv + k);
-      if (status != 0) ReportDriverError(getError, explain, driver, openName, "the driver failed");
+      /* A command that failed on its own (its file not written) has said
+       * why: the driver has nothing to add. */
+      if (status > 0) ReportDriverError(getError, explain, driver, openName, "the driver failed");
+      if (status != 0) status = 1;
       if (close(driver, connection) != 0) status = 1;
     } else {
       ReportDriverError(getError, explain, driver, openName, "the cube cannot be opened");

@@ -2,8 +2,8 @@
  *   cubes SERVER             the text list of GetDBMSList for "server;provider"
  *                            (or the providers, for a bare server)
  *   cubestream DBMS SERVER FILE
- *                            the kst32 list stream of GetDBMSListEx, written
- *                            to FILE as it comes
+ *                            the kst32 list stream of GetDBMSListEx, saved
+ *                            whole to FILE
  *   extract PATH LIST        a local cube of the open cube: LIST names one
  *                            category per dimension and the measures, as a
  *                            list of the query command (see drvhost_query.c) */
@@ -15,6 +15,8 @@
 
 #include "drvhost_meta.h"
 #include "drvhost_query.h"
+#include "drvhost_secrets.h"
+#include "winsave.h"
 
 typedef ZRDS_STATUS (*ListTextFn)(ZRDS_HDRV, ZRDS_HWND, const char *, const char *, char *, uint16_t);
 typedef ZRDS_STATUS (*ListStreamFn)(ZRDS_HDRV, ZRDS_HWND, const char *, const char *, uint32_t, void **);
@@ -34,7 +36,14 @@ static int Cubes(void *lib, const char *prefix, ZRDS_HDRV driver, const char *se
   ListTextFn list = (ListTextFn)DrvhostResolve(lib, prefix, "GetDBMSList");
   static char text[65535];
   if (!list || list(driver, NULL, "drvhost", server, text, (uint16_t)sizeof text) != ZRDS_OK) return 1;
-  printf("%s\n", text);
+  /* A server's entry holds its connection text, password and all. */
+  char *masked = DrvhostMasked(text);
+  if (!masked) {
+    fprintf(stderr, "drvhost: out of memory\n");
+    return 1;
+  }
+  printf("%s\n", masked);
+  free(masked);
   return 0;
 }
 
@@ -45,17 +54,21 @@ static int CubeStream(void *lib, const char *prefix, ZRDS_HDRV driver, char **ar
   if (!list || list(driver, NULL, argv[1], argv[2], 0, &data) != ZRDS_OK || !data) return 1;
   const unsigned char *b = (const unsigned char *)data;
   uint32_t length = (uint32_t)b[6] | (uint32_t)b[7] << 8 | (uint32_t)b[8] << 16 | (uint32_t)b[9] << 24;
-  FILE *out = fopen(argv[3], "wb");
-  int failed = !out || fwrite(data, 1, length, out) != length;
-  if (out && fclose(out) != 0) failed = 1;
+  /* Saved whole, as every file of the system: never through a link or into
+   * a FIFO, and the old file kept on a failure. */
+  char reason[256];
+  int failed = VqSaveExportFile(argv[3], data, length, reason, sizeof reason) != 0;
   /* The data server owns the list's bytes and hands them back to kst32. */
   void *kst = dlopen("libkst32.so", RTLD_NOW | RTLD_NOLOAD);
   FreeDataFn release = kst ? (FreeDataFn)dlsym(kst, "kstFreeData") : NULL;
   if (release) release(data);
   if (kst) dlclose(kst);
-  if (failed) fprintf(stderr, "drvhost: cannot write %s\n", argv[3]);
-  else printf("stream %u bytes\n", (unsigned)length);
-  return failed;
+  if (failed) {
+    fprintf(stderr, "drvhost: cannot write %s: %s\n", argv[3], reason);
+    return -1;
+  }
+  printf("stream %u bytes\n", (unsigned)length);
+  return 0;
 }
 
 static int Extract(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, char **argv) {

@@ -8,7 +8,8 @@
 /* The number of arguments a list command takes, or -1 for another name. */
 int DrvhostListArity(const char *command);
 /* Runs the command argv[0] with its arguments; 0 on success, 1 when the
- * driver answers with a failure. */
+ * driver answers with a failure, -1 when the command failed otherwise and
+ * said why (cubestream's file not written). */
 int DrvhostListRun(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, char **argv);
 
 #endif

@@ -16,6 +16,7 @@
 #include "progdir.h"
 #include "snapi.h"
 #include "vqcli.h"
+#include "zrds/ZrdsSecrets.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ std::string TakeReason(std::string &log) {
 // whose reason goes to *reason, the rest of the server's output to
 // standard output.
 bool Run(const Api &api, SnHandle server, const std::string &command, bool echo, std::string *reason) {
-  if (echo) std::printf("== %s\n", command.c_str());
+  // The echo masks a password the command gives (an ATTACH's).
+  if (echo) std::printf("== %s\n", zrdsRedactSecrets(command).c_str());
   SnHandle r = api.SnServerExecute(server, command.c_str());
   if (r == 0) {
     *reason = "the server did not run the command";

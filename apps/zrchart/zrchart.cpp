@@ -62,9 +62,10 @@ constexpr char kHelp[] =
     "  zrchart DATA/reports/sales-charts.zrx /tmp/charts\n"
     "  (DATA is data/ in the program directory, see VQ_HOME below)\n"
     "\n"
-    "Exit status: 0 drawn, 1 nothing drawn (a report without charts, or an image\n"
-    "not written), 2 usage error or no report named, 3 no output folder named,\n"
-    "6 the report failed (the reason on standard error), 7 a logon is needed.\n"
+    "Exit status: 0 drawn, 1 nothing drawn (a report without charts) or an image\n"
+    "not written (the other charts are drawn), 2 usage error or no report named,\n"
+    "3 no output folder named, 6 the report failed (the reason on standard error),\n"
+    "7 a logon is needed.\n"
     "\n"
     "Environment:\n"
     VQ_CLI_CUBE_ENV_HELP VQ_CLI_HOME_HELP;
@@ -229,7 +230,7 @@ int Draw(const Arguments &args) {
   std::printf("%s\n", DescribeImage("1", args.pszType, *chart, bScaleRead, dc).c_str());
 
   // A drawing that should have given an image and did not is a failure.
-  if (!dc.IsWritten()) return vq_cli_error(pszOut, "no image written");
+  if (!dc.IsWritten()) return vq_cli_error(pszOut, "no image written: %s", dc.GetWriteFailure().c_str());
   return 0;
 }
 
@@ -261,10 +262,18 @@ private:
   int m_nTiles = 0;
 };
 
-// What a report's drawing gave so far: the images written and their lines.
+// What a report's drawing gave so far: the images written and their lines,
+// and whether an image was not written (the other charts are drawn on).
 struct Drawn {
   std::vector<std::string> images;
   std::vector<std::string> lines;
+  bool bNotWritten = false;
+
+  // An image the chart gave and its file did not take: said at once.
+  void NotWritten(const CImageDC &dc) {
+    vq_cli_error(dc.GetPath().c_str(), "no image written: %s", dc.GetWriteFailure().c_str());
+    bNotWritten = true;
+  }
 };
 
 std::string TwoDigits(int n) {
@@ -306,8 +315,7 @@ void DrawSingleChart(CDataScrollFrame &frame, CVZBase &chart, const Arguments &a
   chart.GetScaleBounds(0, low, high);
   const bool bScaleRead = dc.IsWritten() || low != scaleLow || high != scaleHigh;
   drawn.lines.push_back(DescribeImage(number, pszType, chart, bScaleRead, dc));
-  if (!dc.IsWritten() && chart.IsVisible() && rect.Width() > 0 && rect.Height() > 0)
-    throw DrawFailure{"no image written", dc.GetPath()};
+  if (!dc.IsWritten() && chart.IsVisible() && rect.Width() > 0 && rect.Height() > 0) drawn.NotWritten(dc);
 }
 
 // A compound chart as its frame draws it, page by page: labels (which give
@@ -320,7 +328,7 @@ void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &ar
   // A tile's data and output are its own when the bitmap is taken; its
   // scale is read back after the export, so its line waits for the next
   // tile or the end.
-  std::string data, output, failure, failedFile;
+  std::string data, output;
   auto flush = [&] {
     if (data.empty()) return;
     drawn.lines.push_back(data + DescribeScale(chart, true) + output);
@@ -329,7 +337,7 @@ void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &ar
   CTileImagesDC dc(stem, [&](const CImageDC &tile) {
     flush();
     if (tile.IsWritten()) drawn.images.push_back(tile.GetPath());
-    if (!tile.IsWritten() && failure.empty()) failure = "no image written", failedFile = tile.GetPath();
+    if (!tile.IsWritten()) drawn.NotWritten(tile);
     data = DescribeData(number, pszType, chart);
     output = DescribeOutput(chart, tile);
   });
@@ -348,7 +356,6 @@ void DrawCompoundChart(CmpGraphFrame &frame, CVZBase &chart, const Arguments &ar
     for (int column = row == 0 ? 1 : 0; column < columnStarts.GetSize(); ++column)
       frame.Draw(&dc, &rect, rowStarts[row], columnStarts[column]);
   flush();
-  if (!failure.empty()) throw DrawFailure{failure, failedFile};
 }
 
 int NoCharts(const Arguments &args) {
@@ -420,7 +427,8 @@ int TryReport(const Arguments &args, Drawn &drawn) {
 }
 
 // The lines once every chart is drawn; a failed drawing prints none and
-// leaves none of its images behind.
+// leaves none of its images behind. An image that was not written fails the
+// run at its end, once the other charts are drawn.
 int RunReport(const Arguments &args) {
   Drawn drawn;
   const int status = TryReport(args, drawn);
@@ -429,7 +437,7 @@ int RunReport(const Arguments &args) {
     return status;
   }
   for (const std::string &line : drawn.lines) std::printf("%s\n", line.c_str());
-  return 0;
+  return drawn.bNotWritten ? kNothingDrawn : 0;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Our GIF writer (LZW and run-length codes) against libgd's own writer on
-// the same finished 640 x 480 palette images, and one whole draw-and-export
-// of a 640 x 480 chart.
+// the same finished 640 x 480 palette images, one whole draw-and-export of
+// a 640 x 480 chart, and 100 of them into files.
 #include <benchmark/benchmark.h>
 #include <gd.h>
 
@@ -8,9 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "de_export.h"
+#include "gif_files.h"
 #include "graph.h"
 #include "kx_vzsdk.h"
 #include "vz_core.h"
@@ -135,9 +137,9 @@ void Colour(ColorInst &c, UINT32 rgb, bool line) {
     c.blue = static_cast<UINT16>((rgb & 0xFF) * 257);
 }
 
-void RevenueByMonth(benchmark::State &state) {
+Graph *RevenueGraph(GraphDataInfo &info) {
     Graph *graph = AllocGraphPtr();
-    GraphDataInfo info{};
+    info = GraphDataInfo{};
     info.pfnValue = MonthValue;
     info.pfnString = MonthLabel;
     info.pfnSummary = MonthTitle;
@@ -160,6 +162,12 @@ void RevenueByMonth(benchmark::State &state) {
     }
     Colour(static_cast<LineInst *>(graph->LObj.lineTable.items[0])->color, 0x000000, true);
     Colour(static_cast<LineInst *>(graph->LObj.lineTable.items[1])->color, 0xC0C0C0, true);
+    return graph;
+}
+
+void RevenueByMonth(benchmark::State &state) {
+    GraphDataInfo info;
+    Graph *graph = RevenueGraph(info);
     char path[] = "/tmp/vq_bench_bars_XXXXXX";
     const int fd = mkstemp(path);
     if (fd >= 0) close(fd);
@@ -168,5 +176,45 @@ void RevenueByMonth(benchmark::State &state) {
     FreeGraphPtr(graph);
 }
 BENCHMARK(RevenueByMonth);
+
+// The monthly revenue chart written to 100 GIF files by `write` (false
+// when a file is not written); wall time, since a file's cost is partly
+// the disk's.
+template <typename Write>
+void RevenueToHundredFiles(benchmark::State &state, const char *stem, Write write) {
+    GraphDataInfo info;
+    Graph *graph = RevenueGraph(info);
+    GifFiles files(stem);
+    if (!files.Made()) state.SkipWithError("no folder for the files");
+    for (auto _ : state)
+        for (const std::string &path : files.Paths())
+            if (!write(graph, path.c_str())) state.SkipWithError("not written");
+    FreeGraphPtr(graph);
+}
+
+// Exported through the C interface, as a host writing a report's images
+// does. Beside GdchartRevenue100Files.
+void Revenue100Files(benchmark::State &state) {
+    RevenueToHundredFiles(state, "vq_bench_ours", [](Graph *graph, const char *path) {
+        return ExportGIF(graph, path, 640, 480, 0, 0, nullptr, 1) == 0;
+    });
+}
+BENCHMARK(Revenue100Files)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same bytes drawn into memory and written by a plain fopen and fwrite:
+// what the whole-file save costs above it.
+void Revenue100FilesPlainWrite(benchmark::State &state) {
+    RevenueToHundredFiles(state, "vq_bench_plain", [](Graph *graph, const char *path) {
+        void *block = nullptr;
+        INT32 count = 0;
+        if (ExportGIFtoMemory(graph, &block, &count, 640, 480, 0, 0, nullptr, 1) != 0) return false;
+        FILE *out = std::fopen(path, "wb");
+        bool written = out && std::fwrite(block, 1, static_cast<size_t>(count), out) == static_cast<size_t>(count);
+        if (out && std::fclose(out) != 0) written = false;
+        _FreePtr(block, "bench", __LINE__);
+        return written;
+    });
+}
+BENCHMARK(Revenue100FilesPlainWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

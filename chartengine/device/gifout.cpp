@@ -826,17 +826,18 @@ INT16 ExportToRamFile(Graph *graph, INT16 width, INT16 height, const ExportSetti
     return 0;
 }
 
-// Onto a disk path: into a RAM file first, then saved whole, so that a
-// failed export leaves the old file as it was.
+// Onto a disk path: into a RAM file first, then saved whole (an export, not
+// synced), so that a failed export leaves the old file as it was.
 INT16 ExportToPath(Graph *graph, const char *path, INT16 width, INT16 height, const ExportSettings &s) {
     if (!path) return kCannotOpen;
     RamFile *file = nullptr;
     INT32 size = 0;
     const INT16 status = ExportToRamFile(graph, width, height, s, true, &file, &size);
     if (status) return status;
-    const bool saved = vqwin::SaveFileWhole(path, GetRamFileBuffer(file), static_cast<size_t>(size)).Saved();
+    const vqwin::SaveResult saved =
+        vqwin::SaveFileWhole(path, GetRamFileBuffer(file), static_cast<size_t>(size), vqwin::SaveKind::kExport);
     FreeRamFile(file);
-    return saved ? 0 : kCannotOpen;
+    return saved.Saved() ? 0 : kCannotOpen;
 }
 
 ExportSettings BmpSettings() { return {true, 0, 0, nullptr, 0}; }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "chartfile.h"
 #include "kx_vzsdk.h"
 #include "winsave.h"
@@ -402,6 +404,41 @@ INT16 Write_TIFFAuxListRecords(TIFFGraphStream *st, Graph *) {
 
 }  // namespace vzfile
 
+namespace {
+
+// The stream layer's answer for a path that cannot be opened.
+constexpr INT16 kCannotOpenPath = -1;
+
+// A chart file is a document: synced before it replaces the old file. A
+// destination refused or not made answers as an open that failed; a file
+// not written whole as a short write.
+INT16 SavedStatus(const vqwin::SaveResult &saved) {
+    if (saved.Saved()) return 0;
+    return saved.outcome == vqwin::SaveOutcome::kNotWritten ? vzfile::kWriteFailed : kCannotOpenPath;
+}
+
+// Without memory for a RAM file the records go straight into the new file
+// at the path, which still replaces the old one only once written whole.
+INT16 SaveDirectly(Graph *graph, INT32 flags, INT16 version, INT16 recordTerm, const char *path) {
+    vqwin::WholeFileSave save(path, vqwin::SaveKind::kDocument);
+    if (save.Descriptor() < 0) return SavedStatus(save.Finish());
+    const int fd = ::dup(save.Descriptor());
+    FILE *file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!file) {
+        if (fd >= 0) ::close(fd);
+        return vzfile::kNoMemory;
+    }
+    IOStream stream;
+    IOconnect(&stream, file);
+    INT16 status = Save_TIFFGraphPath(&stream, graph, flags, version, recordTerm);
+    const int closeError = IOclose(&stream) == 0 ? 0 : errno;
+    if (status == 0 && closeError) status = vzfile::kWriteFailed;
+    const INT16 saved = SavedStatus(save.Finish(status == 0 ? 0 : closeError ? closeError : EIO));
+    return status ? status : saved;
+}
+
+}  // namespace
+
 extern "C" {
 
 INT16 Save_TIFFGraphPath(IOStream *stream, Graph *graph, INT32 flags, INT16 version, INT16 recordTerm) {
@@ -427,7 +464,7 @@ INT16 Save_TIFFGraphPath(IOStream *stream, Graph *graph, INT32 flags, INT16 vers
 
 INT16 Save_TIFFGraph(Graph *graph, INT32 flags, INT16 version, INT16 recordTerm, const char *path) {
     if (!graph) return vzfile::kNoMemory;
-    if (!path) return -1;
+    if (!path) return kCannotOpenPath;
     const bool ramTarget = XlateRamFileName(path) != nullptr;
     if (ramTarget) {
         IOStream stream;
@@ -438,14 +475,15 @@ INT16 Save_TIFFGraph(Graph *graph, INT32 flags, INT16 version, INT16 recordTerm,
         return status;
     }
     RamFile *ram = AllocRamFile(kCloneCapacity);
-    if (!ram) return vzfile::kNoMemory;
+    if (!ram) return SaveDirectly(graph, flags, version, recordTerm, path);
     IOStream stream;
     INT16 status = IOopen(&stream, GetRamFileName(ram), nullptr, 1);
     if (status == 0) {
         status = Save_TIFFGraphPath(&stream, graph, flags, version, recordTerm);
         // The old file stays unless the new one is written whole.
-        if (status == 0 && !vqwin::SaveFileWhole(path, GetRamFileBuffer(ram), size_t(IOtell(&stream))).Saved())
-            status = vzfile::kWriteFailed;
+        if (status == 0)
+            status = SavedStatus(vqwin::SaveFileWhole(path, GetRamFileBuffer(ram), size_t(IOtell(&stream)),
+                                                      vqwin::SaveKind::kDocument));
         IOclose(&stream);
     }
     FreeRamFile(ram);

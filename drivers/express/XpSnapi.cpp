@@ -130,7 +130,7 @@ WORD zrdsxpLoadLibrary(XpDriver *) {
   char path[kPathSize];
   std::snprintf(path, sizeof path, "%s%s", folder, kLibraryName);
   WORD status = zrdsxpLoadSnapiDLL(path);
-  if (status != kXpDone) NoteStartFailure(path, Library().fault);
+  if (status != kXpDone) NoteStartFailure(ModuleFileLookedFor(path).c_str(), Library().fault);
   return status;
 }
 

@@ -95,6 +95,15 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
 
 BOOL FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
 
+std::string ModuleFileLookedFor(LPCSTR fileName) {
+  if (!fileName || !*fileName) return {};
+  const std::vector<std::string> names = Candidates(fileName);
+  for (const std::string &name : names)
+    if (FileExists(name)) return name;
+  // None there: the name our build gives such a module.
+  return names.size() > 1 ? names[1] : names[0];
+}
+
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
   if (!fileName || size == 0) return 0;
   std::string path;

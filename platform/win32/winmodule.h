@@ -4,6 +4,8 @@
 // stand-ins for the original libraries are built.
 #pragma once
 
+#include <string>
+
 #include "wintypes.h"
 
 // The calling thread's last error code, as the module calls leave it:
@@ -19,6 +21,10 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 // The address of an exported function, null when the module has none.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
+// The file LoadLibraryA looks for under a module name, for a message: the
+// first it tries that is there, else the one the build makes
+// ("lib<name>.so" for "<name>.dll").
+std::string ModuleFileLookedFor(LPCSTR fileName);
 // The full path of the module's file (null module: the running program),
 // cut to size - 1 characters; returns the characters written, 0 on failure.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);

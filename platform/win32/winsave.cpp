@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -18,25 +20,6 @@ namespace {
 
 long long g_failAfter = -1;
 int g_failError = 0;
-
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() { Close(); }
-  FileDescriptor(const FileDescriptor &) = delete;
-  FileDescriptor &operator=(const FileDescriptor &) = delete;
-  int Get() const { return m_fd; }
-  // 0, or the errno value of the close.
-  int Close() {
-    if (m_fd < 0) return 0;
-    const int result = ::close(m_fd);
-    m_fd = -1;
-    return result == 0 ? 0 : errno;
-  }
-
-private:
-  int m_fd;
-};
 
 // 0, or the errno value of the failing write.
 int WriteAll(int fd, const SavePiece &piece, long long &written) {
@@ -76,11 +59,11 @@ std::string TemporaryName(const std::string &name, long nameMax) {
 // The replaced file's owner and group where the process may give them (the
 // group alone otherwise), and its permission bits; the group's rights only
 // when the group is the replaced file's.
-void TakeOverAccess(int fd, const struct stat &old) {
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  mode_t mode = old.st_mode & 0777;
+void TakeOverAccess(int fd, mode_t oldMode, uid_t oldUid, gid_t oldGid) {
+  if (::fchown(fd, oldUid, oldGid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), oldGid);
+  mode_t mode = oldMode & 0777;
   struct stat made {};
-  if (::fstat(fd, &made) != 0 || made.st_gid != old.st_gid) mode &= ~mode_t(070);
+  if (::fstat(fd, &made) != 0 || made.st_gid != oldGid) mode &= ~mode_t(070);
   (void)::fchmod(fd, mode);
 }
 
@@ -91,59 +74,123 @@ void SetSaveWriteFailure(long long afterBytes, int error) {
   g_failError = error;
 }
 
-SaveResult SaveFileWhole(const char *path, std::initializer_list<SavePiece> pieces) {
-  if (!path || !*path) return {SaveOutcome::kNotCreated, ENOENT};
+WholeFileSave::WholeFileSave(const char *path, SaveKind kind) : m_kind(kind) {
+  if (!path || !*path) {
+    m_result = {SaveOutcome::kNotCreated, ENOENT};
+    return;
+  }
   // Everything below works relative to the folder, so the temporary name
   // adds nothing to the path's length.
   const std::string whole(path);
   const size_t slash = whole.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
-  const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return {SaveOutcome::kRefused, 0};
-  FileDescriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Get() < 0) return {SaveOutcome::kNotCreated, errno};
+  m_name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+  if (m_name.empty() || m_name == "." || m_name == "..") {
+    m_result = {SaveOutcome::kRefused, 0, S_IFDIR};
+    return;
+  }
+  m_dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (m_dir < 0) {
+    m_result = {SaveOutcome::kNotCreated, errno};
+    return;
+  }
 
   // Only a regular file is replaced. The destination is looked at, never
   // opened (a FIFO would wait for a reader), and a link is not followed:
   // the file it names is not ours to replace or to copy an owner from.
   struct stat old {};
-  bool replacing = false;
-  if (::fstatat(dir.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!S_ISREG(old.st_mode)) return {SaveOutcome::kRefused, 0};
-    replacing = true;
+  if (::fstatat(m_dir, m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(old.st_mode)) {
+      m_result = {SaveOutcome::kRefused, 0, unsigned(old.st_mode & S_IFMT)};
+      return;
+    }
+    m_replacing = true;
+    m_oldMode = old.st_mode;
+    m_oldUid = old.st_uid;
+    m_oldGid = old.st_gid;
   } else if (errno != ENOENT) {
-    return {SaveOutcome::kNotCreated, errno};
+    m_result = {SaveOutcome::kNotCreated, errno};
+    return;
   }
 
-  long nameMax = ::fpathconf(dir.Get(), _PC_NAME_MAX);
+  long nameMax = ::fpathconf(m_dir, _PC_NAME_MAX);
   if (nameMax <= 0) nameMax = NAME_MAX;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temp = TemporaryName(name, nameMax);
-    if (temp == name) continue;
+  for (int attempt = 0; m_fd < 0; ++attempt) {
+    m_temp = TemporaryName(m_name, nameMax);
+    if (m_temp == m_name) continue;
     // A file to be given another's rights starts private.
-    fd = ::openat(dir.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  replacing ? 0600 : 0666);
-    if (fd < 0 && (errno != EEXIST || attempt == 100)) return {SaveOutcome::kNotCreated, errno};
+    m_fd = ::openat(m_dir, m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    m_replacing ? 0600 : 0666);
+    if (m_fd < 0 && (errno != EEXIST || attempt == 100)) {
+      m_result = {SaveOutcome::kNotCreated, errno};
+      return;
+    }
   }
-  FileDescriptor file(fd);
+  m_result = {SaveOutcome::kSaved, 0};
+}
+
+WholeFileSave::~WholeFileSave() {
+  if (m_fd >= 0) Fail({SaveOutcome::kNotWritten, 0});
+  if (m_dir >= 0) ::close(m_dir);
+}
+
+SaveResult WholeFileSave::Fail(SaveResult result) {
+  if (m_fd >= 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+  ::unlinkat(m_dir, m_temp.c_str(), 0);
+  m_result = result;
+  return result;
+}
+
+SaveResult WholeFileSave::Finish(int writeError) {
+  if (m_fd < 0) return m_result;
+  if (writeError) return Fail({SaveOutcome::kNotWritten, writeError});
+  if (m_replacing) TakeOverAccess(m_fd, m_oldMode, m_oldUid, m_oldGid);
+  if (m_kind == SaveKind::kDocument && ::fsync(m_fd) != 0) return Fail({SaveOutcome::kNotWritten, errno});
+  const int closed = ::close(m_fd);
+  m_fd = -1;
+  if (closed != 0) return Fail({SaveOutcome::kNotWritten, errno});
+  if (::renameat(m_dir, m_temp.c_str(), m_dir, m_name.c_str()) != 0) return Fail({SaveOutcome::kNotWritten, errno});
+  m_result = {SaveOutcome::kSaved, 0};
+  return m_result;
+}
+
+SaveResult SaveFileWhole(const char *path, std::initializer_list<SavePiece> pieces, SaveKind kind) {
+  WholeFileSave save(path, kind);
+  if (save.Descriptor() < 0) return save.Finish();
   int error = 0;
   long long written = 0;
   for (const SavePiece &piece : pieces)
-    if (!error) error = WriteAll(file.Get(), piece, written);
-  if (!error && replacing) TakeOverAccess(file.Get(), old);
-  if (!error && ::fsync(file.Get()) != 0) error = errno;
-  const int closed = file.Close();
-  if (!error) error = closed;
-  if (!error && ::renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) != 0) error = errno;
-  if (!error) return {SaveOutcome::kSaved, 0};
-  ::unlinkat(dir.Get(), temp.c_str(), 0);
-  return {SaveOutcome::kNotWritten, error};
+    if (!error) error = WriteAll(save.Descriptor(), piece, written);
+  return save.Finish(error);
 }
 
-SaveResult SaveFileWhole(const char *path, const void *pData, size_t nSize) {
-  return SaveFileWhole(path, {SavePiece{pData, nSize}});
+SaveResult SaveFileWhole(const char *path, const void *pData, size_t nSize, SaveKind kind) {
+  return SaveFileWhole(path, {SavePiece{pData, nSize}}, kind);
+}
+
+std::string SaveFailureReason(const SaveResult &result) {
+  if (result.outcome == SaveOutcome::kRefused) {
+    switch (result.found) {
+      case S_IFLNK: return "a symbolic link";
+      case S_IFIFO: return "a FIFO";
+      case S_IFDIR: return "a folder";
+      case S_IFSOCK: return "a socket";
+      default: return "a device";
+    }
+  }
+  if (result.outcome == SaveOutcome::kNotCreated && (result.error == ENOENT || result.error == ENOTDIR))
+    return "no such folder";
+  return std::strerror(result.error);
 }
 
 }  // namespace vqwin
+
+extern "C" int VqSaveExportFile(const char *path, const void *data, size_t size, char *reason, size_t reasonSize) {
+  const vqwin::SaveResult result = vqwin::SaveFileWhole(path, data, size, vqwin::SaveKind::kExport);
+  if (result.Saved()) return 0;
+  if (reason && reasonSize) std::snprintf(reason, reasonSize, "%s", vqwin::SaveFailureReason(result).c_str());
+  return -1;
+}

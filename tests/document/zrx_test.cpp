@@ -330,7 +330,7 @@ TEST_F(Zrx, ASaveThatFailsLeavesTheDestinationAsItWas) {
       doc->SaveReport(dest.c_str());
       ADD_FAILURE() << "no save error after " << failAfter;
     } catch (const CString &text) {
-      EXPECT_STREQ(text, "ZRX Save Error : The file could not be written: No space left on device.\n");
+      EXPECT_EQ(std::string(text), "ZRX Save Error : The file could not be written: " + dest + ": No space left on device.\n");
     }
     EXPECT_EQ(ReadAll(dest), "old report");
     int files = 0;
@@ -343,7 +343,7 @@ TEST_F(Zrx, ASaveThatFailsLeavesTheDestinationAsItWas) {
     doc->SaveReport(missing.c_str());
     ADD_FAILURE() << "saved into a missing folder";
   } catch (const CString &text) {
-    EXPECT_STREQ(text, kZrxSaveError);
+    EXPECT_EQ(std::string(text), "ZRX Save Error : The file creation/open failed. " + missing + ": no such folder.\n");
   }
   EXPECT_EQ(doc->GetFilePath(), missing.c_str()) << "the file path stays the destination's";
   EXPECT_EQ(doc->m_bLoadingOrSaving, 0);
@@ -435,7 +435,7 @@ TEST_F(Zrx, ADestinationThatIsNoRegularFileIsLeftAlone) {
       try {
         doc->SaveReport(dest.c_str());
       } catch (const CString &text) {
-        return int(std::strcmp(text, kZrxSaveError) == 0);
+        return int(std::string(text).rfind("ZRX Save Error : The file creation/open failed. " + dest + ": a ", 0) == 0);
       }
       return 0;
     });

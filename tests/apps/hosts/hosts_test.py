@@ -22,8 +22,10 @@ def check(what, ok, detail=""):
 def run(host, *args, stdin=subprocess.DEVNULL, text_in=None, env=None):
     environment = {k: v for k, v in os.environ.items() if not k.endswith("_PASSWORD")}
     environment.update(env or {})
+    # A run that waits (on a FIFO) ends the test with a timeout.
     p = subprocess.run([os.path.join(BIN, host), *args], capture_output=True, text=True, errors="replace",
-                       env=environment, **({"input": text_in} if text_in is not None else {"stdin": stdin}))
+                       env=environment, timeout=120,
+                       **({"input": text_in} if text_in is not None else {"stdin": stdin}))
     return p.returncode, p.stdout, p.stderr
 
 
@@ -123,6 +125,46 @@ with tempfile.TemporaryDirectory() as tmp:
                        "info", env={"VQ_HOME": tmp, "VQ_REGISTRY": os.path.join(tmp, "none.ini")})
     check("drvhost Express without settings", rc == 1 and "did not start: " in err and "PCXWIN" in err,
           "exit %d: %r %r" % (rc, out, err))
+
+    # drvhost: a server's connection text in the cube list is masked; the
+    # list stream is saved as every file is: a link, a FIFO or a missing
+    # folder in its place is refused with the name and the reason and left
+    # alone, a regular file replaced.
+    rc, out, err = run("drvhost", "libzrdsbw32.so", ODBO, "cubes", "localhost;MSOLAP;PWD=hunter2")
+    check("drvhost cubes", rc == 0 and "localhost;MSOLAP;PWD=****;" in out and "hunter2" not in out + err,
+          "exit %d: %r %r" % (rc, out, err))
+    answers = os.path.join(tmp, "answers")
+    streams = os.path.join(tmp, "streams")
+    os.mkdir(streams)
+    with open(os.path.join(streams, "target"), "w") as f:
+        f.write("target")
+    for kind, reason in (("link", "a symbolic link"), ("fifo", "a FIFO"), ("missing", "no such folder"),
+                         ("file", None)):
+        with open(answers, "w") as f:
+            f.write("0\tanyone\tanything\n")  # the logon the list asks for, taken once
+        dest = os.path.join(streams, kind)
+        if kind == "link":
+            os.symlink("target", dest)
+        elif kind == "fifo":
+            os.mkfifo(dest)
+        elif kind == "missing":
+            dest = os.path.join(streams, "no folder", "list")
+        else:
+            with open(dest, "w") as f:
+                f.write("old")
+        rc, out, err = run("drvhost", "libzrdsbw32.so", ODBO, "cubestream", "oc", "localhost;MSOLAP", dest,
+                           env={"VQ_DESKGATE_ANSWERS": answers})
+        if reason:
+            check("drvhost cubestream to a " + kind, rc == 1 and err == "drvhost: cannot write %s: %s\n" % (dest, reason),
+                  "exit %d: %r" % (rc, err))
+        else:
+            size = os.path.getsize(dest)
+            check("drvhost cubestream to a file", rc == 0 and "stream %d bytes\n" % size in out and size > 10,
+                  "exit %d: %r %r" % (rc, out, err))
+    with open(os.path.join(streams, "target")) as f:
+        check("drvhost cubestream leaves the link's target", f.read() == "target")
+    check("drvhost cubestream leaves nothing else", sorted(os.listdir(streams)) == ["fifo", "file", "link", "target"],
+          os.listdir(streams))
 
 if failures:
     print("\n".join(failures))

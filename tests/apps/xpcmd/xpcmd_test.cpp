@@ -2,6 +2,8 @@
 // output, a failing command in the exit status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -17,7 +19,8 @@ struct Result {
 
 // xpcmd ARGUMENTS, its standard error merged into its output or kept apart.
 Result Xpcmd(const std::string &arguments, bool apart = false) {
-  const std::string errors = testing::TempDir() + "xpcmd_stderr.txt";
+  // One file a process: the tests run side by side.
+  const std::string errors = testing::TempDir() + "xpcmd_stderr_" + std::to_string(::getpid()) + ".txt";
   const std::string command =
       vqwin::ProgramDirectory() + "/xpcmd " + arguments + (apart ? " 2>" + errors : std::string(" 2>&1"));
   FILE *pipe = popen(command.c_str(), "r");
@@ -79,3 +82,15 @@ TEST(Xpcmd, FailureReasonsGoToStandardError) {
 }
 
 }  // namespace
+
+// A command that gives a password (a database's, to ATTACH) is echoed with
+// the password masked, whatever the server answers.
+TEST(Xpcmd, TheEchoMasksAPassword) {
+  for (const char *command : {"database attach 'sales' first ro 'hunter2'", "DATABASE ATTACH sales FIRST RO hunter2",
+                              "database attach sales hunter2", "database attach 'sales' 'hunter2' first"}) {
+    Result r = Xpcmd(std::string("sales \"") + command + "\"", true);
+    EXPECT_NE(r.out.find("== "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("****"), std::string::npos) << r.out;
+    EXPECT_EQ((r.out + r.err).find("hunter2"), std::string::npos) << r.out << r.err;
+  }
+}

@@ -6,8 +6,9 @@ line checked against the cube itself, read with SQL; a hidden chart giving
 its line and no image; the compound chart of
 the explorer sample drawn one image per tile, also when its tiles take
 more than the frame holds at once; --size; a report without
-charts; and the failures with the converter's statuses, no line printed and
-no image left behind.
+charts; the failures with the converter's statuses, no line printed and
+no image left behind; and images that cannot be written, each named with
+its reason while the other charts are drawn.
 Usage: zrchart_report_test.py ZRCHART GUARDED_CUBE"""
 import os
 import re
@@ -20,6 +21,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 from PIL import Image
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from host_run import run_host  # noqa: E402
 from zrchart_lines import TYPES, XY_TYPES, check, check_image, failures, fields, usage_error
 
 ZRCHART, GUARDED = sys.argv[1], sys.argv[2]
@@ -294,6 +297,42 @@ def guarded_home(tmp):
     return dict(os.environ, ZRDS_CUBE_PATH=home)
 
 
+def run_limited(args, limit=None):
+    return run_host([ZRCHART, *args], limit)
+
+
+def check_not_written(tmp):
+    """The third chart's image cannot be written (a folder, a link or a FIFO
+    holds its name): it is named with the reason and left alone, the other
+    charts are drawn and every line printed, and the run fails at its end.
+    Under a file size limit no image is written, each says why and no
+    temporary file is left."""
+    for kind, reason in (("folder", "a folder"), ("link", "a symbolic link"), ("fifo", "a FIFO")):
+        what = "an image in place of a " + kind
+        taken = os.path.join(tmp, "taken-" + kind)
+        os.makedirs(taken)
+        dest = os.path.join(taken, "03-SimpleBar.bmp")
+        {"folder": os.mkdir, "fifo": os.mkfifo, "link": lambda d: os.symlink("missing", d)}[kind](dest)
+        rc, stdout, err = run_limited([SAMPLE, taken])
+        check(what, rc == 1 and err == "zrchart: %s: no image written: %s\n" % (dest, reason),
+              "exit %s: %r" % (rc, err))
+        lines = parse(what, stdout) or []
+        check(what, [line["type"] for line in lines] == TYPES, stdout)
+        check(what, [line["image"] is None for line in lines] == [t == "SimpleBar" for t in TYPES], stdout)
+        names = sorted(os.listdir(taken))
+        check(what, len(names) == len(TYPES) and all(os.path.isfile(os.path.join(taken, n)) for n in names
+                                                      if n != "03-SimpleBar.bmp"), "left %s" % names)
+        check(what + " left alone", os.path.lexists(dest) and not os.path.isfile(dest))
+
+    limited = os.path.join(tmp, "limited")
+    os.makedirs(limited)
+    rc, stdout, err = run_limited([SAMPLE, limited], limit=4000)
+    said = err.splitlines()
+    check("a file size limit", rc == 1 and len(said) == len(TYPES) and
+          all(line.endswith(": no image written: File too large") for line in said), "exit %s: %r" % (rc, err))
+    check("a file size limit", os.listdir(limited) == [], "left %s" % os.listdir(limited))
+
+
 def check_failures(tmp):
     """The converter's statuses; nothing written on a failure."""
     with open(SAMPLE, encoding="cp1252") as f:
@@ -334,14 +373,7 @@ def check_failures(tmp):
     check("failures", not os.path.exists(out) or os.listdir(out) == [], "written: %s" %
           (os.listdir(out) if os.path.exists(out) else None))
 
-    # The third chart's image cannot be written (a folder holds its name):
-    # the two drawn before it are taken away again and no line is printed.
-    taken = os.path.join(tmp, "taken")
-    os.makedirs(os.path.join(taken, "03-SimpleBar.bmp"))
-    rc, stdout, err = run([SAMPLE, taken])
-    check("an image cannot be written", rc == 6 and stdout == "" and "03-SimpleBar.bmp" in err,
-          "exit %d: %r %r" % (rc, stdout, err))
-    check("an image cannot be written", os.listdir(taken) == ["03-SimpleBar.bmp"], "left %s" % os.listdir(taken))
+    check_not_written(tmp)
 
     # A report without chart frames prints nothing and says so: nothing drawn.
     reporter = os.path.join(DATA, "reports", "reporter.zrx")

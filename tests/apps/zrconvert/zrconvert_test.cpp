@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <cctype>
 #include <cstdio>
@@ -65,7 +66,9 @@ class Zrconvert : public testing::Test {
       if (!freopen(in.c_str(), "r", stdin) || !freopen(out.c_str(), "w", stdout) ||
           !freopen(err.c_str(), "w", stderr))
         _exit(127);
-      signal(SIGXFSZ, SIG_IGN);
+      // The signal a write past the limit raises keeps its default: the
+      // program itself must turn it into a failed write.
+      signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{fileLimit, fileLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
       alarm(60);
@@ -371,11 +374,13 @@ TEST_F(Zrconvert, BadSourcesExitSixWithTheirTexts) {
               0u)
         << r.err;
   }
-  // A destination in a missing folder: the save error.
+  // A destination in a missing folder: the save error, naming it.
   const std::string explorer = vqwin::ProgramDirectory() + "/data/reports/explorer.zrx";
-  Outcome r = Exec({"--mode", "reporter", explorer, (m_dir / "no folder" / "out.zrx").string()});
+  const std::string missing = (m_dir / "no folder" / "out.zrx").string();
+  Outcome r = Exec({"--mode", "reporter", explorer, missing});
   EXPECT_EQ(r.status, 6);
-  EXPECT_EQ(r.err.rfind("zrconvert: " + explorer + ": Unable to Convert File. ZRX Save Error : The file creation/open failed.\n",
+  EXPECT_EQ(r.err.rfind("zrconvert: " + explorer + ": Unable to Convert File. ZRX Save Error : The file creation/open failed. " +
+                            missing + ": no such folder.\n",
                         0),
             0u)
       << r.err;
@@ -389,20 +394,25 @@ testing::AssertionResult FailsSaving(const Outcome &r, const std::string &source
   return testing::AssertionFailure() << "exit " << r.status << ": " << r.err;
 }
 
-// Destinations that are no regular file are refused with the save error
-// and left alone: a link is not written through, a FIFO not waited on.
+// Destinations that are no regular file are refused with the save error,
+// naming the destination and what it is, and left alone: a link is not
+// written through, a FIFO not waited on.
 TEST_F(Zrconvert, ADestinationThatIsNoRegularFileIsRefusedWithTheSaveError) {
   const std::string explorer = vqwin::ProgramDirectory() + "/data/reports/explorer.zrx";
+  const std::map<std::string, std::string> reasons = {
+      {"link", "a symbolic link"}, {"dangling-link", "a symbolic link"}, {"fifo", "a FIFO"}, {"folder", "a folder"}};
   for (const vqtest::OddDestination &odd : vqtest::kOddDestinations) {
     SCOPED_TRACE(odd.kind);
     const std::string folder = (m_dir / "odd").string();
-    Outcome r = Exec({"--mode", "reporter", explorer, vqtest::MakeOddDestination(folder, odd)});
-    EXPECT_TRUE(FailsSaving(r, explorer, "The file creation/open failed."));
+    const std::string dest = vqtest::MakeOddDestination(folder, odd);
+    Outcome r = Exec({"--mode", "reporter", explorer, dest});
+    EXPECT_TRUE(FailsSaving(r, explorer, "The file creation/open failed. " + dest + ": " + reasons.at(odd.kind) + "."));
     EXPECT_TRUE(vqtest::OddDestinationLeftAlone(folder, odd));
   }
 }
 
-// A save that runs out of room gives the reason and keeps the old report; a
+// A save past the file size limit (its signal left at the default) gives the
+// reason as a full disk does and keeps the old report; a
 // destination named as long as the folder takes converts.
 TEST_F(Zrconvert, AFullDiskGivesItsReasonAndALongNameConverts) {
   const std::string explorer = vqwin::ProgramDirectory() + "/data/reports/explorer.zrx";
@@ -411,7 +421,7 @@ TEST_F(Zrconvert, AFullDiskGivesItsReasonAndALongNameConverts) {
   const std::string dest = (folder / "out.zrx").string();
   std::ofstream(dest) << "previous";
   Outcome r = Exec({"--mode", "reporter", explorer, dest}, "", 1000);
-  EXPECT_TRUE(FailsSaving(r, explorer, "The file could not be written: File too large."));
+  EXPECT_TRUE(FailsSaving(r, explorer, "The file could not be written: " + dest + ": File too large."));
   EXPECT_EQ(Slurp(dest), "previous");
   EXPECT_EQ(vqtest::FolderEntries(folder.string()), 1) << "the new file is removed";
 

@@ -166,19 +166,19 @@ TEST_F(Driver, AFailedStartNamesTheSettingBehindTheSnapiFolder) {
     std::vector<std::string> named;
   } cases[] = {
       {"nothing set", "", "",
-       {"the SNAPI library c:\\pcxwin\\xwsnlr32.dll is not found: no PCXWIN or SnapiDLLPath setting" + section}},
+       {"the SNAPI library c:/pcxwin/libxwsnlr32.so is not found: no PCXWIN or SnapiDLLPath setting" + section}},
       {"a Personal Express folder without the library", "PCXWIN=" + nowhere, "",
-       {"the SNAPI library " + nowhere + "\\xwsnlr32.dll is not found in the folder PCXWIN names: set SnapiDLLPath" +
+       {"the SNAPI library " + nowhere + "/libxwsnlr32.so is not found in the folder PCXWIN names: set SnapiDLLPath" +
         section}},
       {"a SNAPI folder without the library", "PCXWIN=" + kSnapi + "/servers\nSnapiDLLPath=" + nowhere, "",
-       {nowhere + "\\xwsnlr32.dll is not found: the folder SnapiDLLPath names" + section}},
+       {"the SNAPI library " + nowhere + "/libxwsnlr32.so is not found: the folder SnapiDLLPath names" + section}},
       {"a registered folder without the library", "",
        "[HKEY_CLASSES_ROOT\\Oracle\\OLAP\\SNAPI\\6.2\\Local\\DllPath]\n@=" + nowhere + "\n",
        {"is not found in the folder the registry names", "set SnapiDLLPath" + section}},
       {"a file that is no library", "SnapiDLLPath=" + kSnapi + "/unloadable", "",
-       {"xwsnlr32.dll does not load: the folder SnapiDLLPath names"}},
+       {"the SNAPI library " + kSnapi + "/unloadable/xwsnlr32.dll does not load: the folder SnapiDLLPath names"}},
       {"a library lacking an entry point", "SnapiDLLPath=" + kSnapi + "/no-next", "",
-       {"xwsnlr32.dll lacks SNAPI entry points: the folder SnapiDLLPath names"}},
+       {"the SNAPI library " + kSnapi + "/no-next/libxwsnlr32.so lacks SNAPI entry points: the folder SnapiDLLPath names"}},
   };
   for (const auto &c : cases) {
     WriteFile(dir_ / "registry.ini", c.registry);

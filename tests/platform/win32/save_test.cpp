@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "save_destinations.h"
@@ -22,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using vqwin::SaveFileWhole;
 using vqwin::SaveOutcome;
+constexpr vqwin::SaveKind kDoc = vqwin::SaveKind::kDocument;
 
 class FileSave : public testing::Test {
 protected:
@@ -39,18 +42,22 @@ protected:
   std::string m_dir;
 };
 
+// Documents (synced) and exports (not) alike.
 TEST_F(FileSave, ANewFileIsAnOrdinaryNewFileOfThePiecesInTurn) {
-  const mode_t mask = ::umask(027);
-  const vqwin::SaveResult result =
-      SaveFileWhole(Path("new").c_str(), {{"head ", 5}, {"", 0}, {"body", 4}});
-  ::umask(mask);
-  ASSERT_TRUE(result.Saved()) << result.error;
-  EXPECT_EQ(vqtest::FileText(Path("new")), "head body");
-  struct stat st {};
-  ASSERT_EQ(::stat(Path("new").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
-  EXPECT_EQ(st.st_uid, ::geteuid());
-  EXPECT_EQ(vqtest::FolderEntries(m_dir), 1);
+  for (const vqwin::SaveKind kind : {vqwin::SaveKind::kDocument, vqwin::SaveKind::kExport}) {
+    fs::remove(Path("new"));
+    const mode_t mask = ::umask(027);
+    const vqwin::SaveResult result =
+        SaveFileWhole(Path("new").c_str(), {{"head ", 5}, {"", 0}, {"body", 4}}, kind);
+    ::umask(mask);
+    ASSERT_TRUE(result.Saved()) << result.error;
+    EXPECT_EQ(vqtest::FileText(Path("new")), "head body");
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(vqtest::FolderEntries(m_dir), 1);
+  }
 }
 
 // The replaced file's permission bits (never its set-id bits) and, where the
@@ -71,7 +78,7 @@ TEST_F(FileSave, AReplacedFileKeepsItsPermissionsAndOwner) {
     vqtest::PutText(path, "old text, longer than the new");
     ASSERT_EQ(::chown(path.c_str(), c.uid, c.gid), 0);
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-    ASSERT_TRUE(SaveFileWhole(path.c_str(), "new", 3).Saved());
+    ASSERT_TRUE(SaveFileWhole(path.c_str(), "new", 3, kDoc).Saved());
     EXPECT_EQ(vqtest::FileText(path), "new");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -88,7 +95,7 @@ TEST_F(FileSave, ADestinationThatIsNoRegularFileIsRefusedUnopened) {
     SCOPED_TRACE(odd.kind);
     const std::string folder = Path("odd");
     const std::string path = vqtest::MakeOddDestination(folder, odd);
-    const int outcome = vqtest::InChild([&] { return int(SaveFileWhole(path.c_str(), "new", 3).outcome); });
+    const int outcome = vqtest::InChild([&] { return int(SaveFileWhole(path.c_str(), "new", 3, kDoc).outcome); });
     EXPECT_EQ(outcome, int(SaveOutcome::kRefused));
     EXPECT_TRUE(vqtest::OddDestinationLeftAlone(folder, odd));
   }
@@ -96,7 +103,7 @@ TEST_F(FileSave, ADestinationThatIsNoRegularFileIsRefusedUnopened) {
     const char *name;
     std::string path;
   } folders[] = {{"a path ending in a separator", m_dir + "/"}, {"dot", m_dir + "/."}, {"dot dot", m_dir + "/.."}};
-  for (const auto &c : folders) EXPECT_EQ(SaveFileWhole(c.path.c_str(), "new", 3).outcome, SaveOutcome::kRefused) << c.name;
+  for (const auto &c : folders) EXPECT_EQ(SaveFileWhole(c.path.c_str(), "new", 3, kDoc).outcome, SaveOutcome::kRefused) << c.name;
 }
 
 // The temporary name never makes a name or a path too long that was not.
@@ -111,12 +118,12 @@ TEST_F(FileSave, NamesAndPathsAtTheLimitsSave) {
   for (const std::string &path : {atNameMax, atPathMax}) {
     SCOPED_TRACE(path.size());
     vqtest::PutText(path, "old");
-    const vqwin::SaveResult result = SaveFileWhole(path.c_str(), "new", 3);
+    const vqwin::SaveResult result = SaveFileWhole(path.c_str(), "new", 3, kDoc);
     EXPECT_TRUE(result.Saved()) << std::strerror(result.error);
     EXPECT_EQ(vqtest::FileText(path), "new");
   }
   EXPECT_EQ(vqtest::FolderEntries(deep), 1);
-  const vqwin::SaveResult tooLong = SaveFileWhole(Path(vqtest::LongName(".zrx", NAME_MAX + 1)).c_str(), "new", 3);
+  const vqwin::SaveResult tooLong = SaveFileWhole(Path(vqtest::LongName(".zrx", NAME_MAX + 1)).c_str(), "new", 3, kDoc);
   EXPECT_EQ(tooLong.outcome, SaveOutcome::kNotCreated);
   EXPECT_EQ(tooLong.error, ENAMETOOLONG);
 }
@@ -129,7 +136,7 @@ TEST_F(FileSave, AFailedWriteSaysWhyAndKeepsTheOldFile) {
   for (long long after : {0LL, 2LL, 5LL}) {
     SCOPED_TRACE(after);
     vqwin::SetSaveWriteFailure(after, ENOSPC);
-    const vqwin::SaveResult result = SaveFileWhole(path.c_str(), {{"new", 3}, {"text", 4}});
+    const vqwin::SaveResult result = SaveFileWhole(path.c_str(), {{"new", 3}, {"text", 4}}, kDoc);
     EXPECT_EQ(result.outcome, SaveOutcome::kNotWritten);
     EXPECT_EQ(result.error, ENOSPC);
     EXPECT_EQ(vqtest::FileText(path), "old");
@@ -138,16 +145,81 @@ TEST_F(FileSave, AFailedWriteSaysWhyAndKeepsTheOldFile) {
   vqwin::SetSaveWriteFailure(-1, 0);
   // The system's own limit, in a child whose files may not grow past 4 bytes.
   const std::string text(100, 'x');
-  EXPECT_EQ(vqtest::InChild([&] { return SaveFileWhole(path.c_str(), text.data(), text.size()).error; }, 30, 4),
+  EXPECT_EQ(vqtest::InChild([&] { return SaveFileWhole(path.c_str(), text.data(), text.size(), kDoc).error; }, 30, 4),
             EFBIG);
   EXPECT_EQ(vqtest::FileText(path), "old");
   EXPECT_EQ(vqtest::FolderEntries(m_dir), 1);
 
-  const vqwin::SaveResult missing = SaveFileWhole(Path("no folder/file").c_str(), "new", 3);
+  const vqwin::SaveResult missing = SaveFileWhole(Path("no folder/file").c_str(), "new", 3, kDoc);
   EXPECT_EQ(missing.outcome, SaveOutcome::kNotCreated);
   EXPECT_EQ(missing.error, ENOENT);
-  EXPECT_EQ(SaveFileWhole("", "new", 3).outcome, SaveOutcome::kNotCreated);
-  EXPECT_EQ(SaveFileWhole(nullptr, "new", 3).outcome, SaveOutcome::kNotCreated);
+  EXPECT_EQ(SaveFileWhole("", "new", 3, kDoc).outcome, SaveOutcome::kNotCreated);
+  EXPECT_EQ(SaveFileWhole(nullptr, "new", 3, kDoc).outcome, SaveOutcome::kNotCreated);
+}
+
+// Each failure says why in words a message can put after the destination.
+TEST_F(FileSave, AFailureNamesItsReason) {
+  const struct {
+    const char *kind;
+    const char *reason;
+  } refused[] = {{"link", "a symbolic link"}, {"dangling-link", "a symbolic link"}, {"fifo", "a FIFO"}, {"folder", "a folder"}};
+  for (const auto &c : refused) {
+    const vqtest::OddDestination &odd =
+        *std::find_if(std::begin(vqtest::kOddDestinations), std::end(vqtest::kOddDestinations),
+                      [&](const vqtest::OddDestination &d) { return std::string(d.kind) == c.kind; });
+    const std::string path = vqtest::MakeOddDestination(Path("odd"), odd);
+    // In a child, so that a save waiting for a FIFO's reader ends.
+    EXPECT_EQ(vqtest::InChild([&] {
+                return int(vqwin::SaveFailureReason(SaveFileWhole(path.c_str(), "new", 3, kDoc)) == c.reason);
+              }),
+              1)
+        << c.kind;
+  }
+  EXPECT_EQ(vqwin::SaveFailureReason(SaveFileWhole((m_dir + "/").c_str(), "new", 3, kDoc)), "a folder");
+  EXPECT_EQ(vqwin::SaveFailureReason(SaveFileWhole(Path("no folder/file").c_str(), "new", 3, kDoc)), "no such folder");
+  vqtest::PutText(Path("plain"), "old");
+  EXPECT_EQ(vqwin::SaveFailureReason(SaveFileWhole(Path("plain/file").c_str(), "new", 3, kDoc)), "no such folder");
+  vqwin::SetSaveWriteFailure(1, ENOSPC);
+  EXPECT_EQ(vqwin::SaveFailureReason(SaveFileWhole(Path("full").c_str(), "new", 3, kDoc)), "No space left on device");
+  vqwin::SetSaveWriteFailure(-1, 0);
+  // The C hosts' form gives the same words.
+  char reason[64] = "";
+  const std::string link = vqtest::MakeOddDestination(Path("odd"), vqtest::kOddDestinations[0]);
+  EXPECT_EQ(VqSaveExportFile(link.c_str(), "new", 3, reason, sizeof reason), -1);
+  EXPECT_STREQ(reason, "a symbolic link");
+  EXPECT_EQ(VqSaveExportFile(Path("c").c_str(), "new", 3, reason, sizeof reason), 0);
+  EXPECT_EQ(vqtest::FileText(Path("c")), "new");
+}
+
+// A save written through its descriptor: in place once finished, gone when
+// not finished or when the writer failed.
+TEST_F(FileSave, ASaveWrittenByTheCallerIsPutInPlaceOnlyWhenFinished) {
+  const std::string path = Path("kept");
+  vqtest::PutText(path, "old");
+  {
+    vqwin::WholeFileSave save(path.c_str(), kDoc);
+    ASSERT_GE(save.Descriptor(), 0);
+    ASSERT_EQ(::write(save.Descriptor(), "new", 3), 3);
+  }
+  EXPECT_EQ(vqtest::FileText(path), "old") << "not finished";
+  {
+    vqwin::WholeFileSave save(path.c_str(), kDoc);
+    ASSERT_EQ(::write(save.Descriptor(), "new", 3), 3);
+    const vqwin::SaveResult result = save.Finish(ENOSPC);
+    EXPECT_EQ(result.outcome, SaveOutcome::kNotWritten);
+    EXPECT_EQ(result.error, ENOSPC);
+  }
+  EXPECT_EQ(vqtest::FileText(path), "old") << "the writer failed";
+  EXPECT_EQ(vqtest::FolderEntries(m_dir), 1);
+  vqwin::WholeFileSave save(path.c_str(), kDoc);
+  ASSERT_EQ(::write(save.Descriptor(), "new", 3), 3);
+  EXPECT_TRUE(save.Finish().Saved());
+  EXPECT_EQ(vqtest::FileText(path), "new");
+  EXPECT_EQ(vqtest::FolderEntries(m_dir), 1);
+  const std::string link = vqtest::MakeOddDestination(Path("odd"), vqtest::kOddDestinations[0]);
+  vqwin::WholeFileSave refused(link.c_str(), kDoc);
+  EXPECT_LT(refused.Descriptor(), 0);
+  EXPECT_EQ(refused.Finish().outcome, SaveOutcome::kRefused);
 }
 
 }  // namespace
