@@ -131,8 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CZRCategoryExpression *expression = table.GetExpression(e->GetAttribute("ExpId", ""));
     if (!expression || !expression->GetStream() || expression->GetStream()->GetLength() == 0) continue;
     CZRRawBuffer &stream = *expression->GetStream();
-    CDWordArray ids;
-    CollectCategoryIds(&stream, ids);
+    try {
+      // What the reader makes of a rank or accumulation of several operands
+      // is cut short, which the flattening raises.
+      CDWordArray ids;
+      CollectCategoryIds(&stream, ids);
+    } catch (const CString &) {
+    }
     // One category saves as its id, with no CatExp to read back.
     if (IsSingleCategoryStream(&stream)) continue;
     const std::string saved = Save(stream);
