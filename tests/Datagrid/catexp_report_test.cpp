@@ -1,7 +1,9 @@
-// Calculated rows whose CatExp puts sums and differences inside percents of
-// base and growths through a whole load and save: the saved report is XML
-// to a standard parser, keeps each expression's form, evaluates the same
-// cells, and loaded again saves the same text.
+// Calculated rows through a whole load and save: sums and differences
+// inside percents of base and growths, a table of calculations made from a
+// fixed seed, and references between calculated members on and off the
+// axis. The saved report is XML to a standard parser, reads back into the
+// same byte code, evaluates the same cells, and loaded again saves the same
+// text.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,7 +1,8 @@
 // CatExp elements over the sample cube: expressions written under DataPool
 // by the name pool, accepted by xmllint, and read back by a second report
 // into streams equal to the originals once nested references are
-// flattened; the load errors and what a bad element leaves behind.
+// flattened; the load errors, a bad element failing the load, and byte
+// code no element expresses refusing the save.
 #include "expression_fixture.h"
 
 #include "CatExp.h"
