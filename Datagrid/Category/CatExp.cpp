@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "CategoryExpression.h"
 #include "ExprByteCode.h"
 #include "XMLDocument.h"
+#include "ZRHandleRegistry.h"
 
 const char kCatExpNoIdError[] = "ZRX Load Error : Category Expression did not have a unique id.";
 const char kCatExpUnknownTypeError[] = "ZRX Load Error : Expression %s contained an unknown expression type.\n";
@@ -18,6 +22,7 @@ const char kCatExpUnknownOperationError[] =
 const char kCatExpCycleError[] = "ZRX Load Error : Expression %s refers to itself.\n";
 const char kCatExpUnsupportedError[] = "Unsupported expression type";
 const char kCatExpBadReferenceError[] = "ZRX Load Error : Expression %s refers to %s, which names nothing.\n";
+const char kCatExpUnsavableError[] = "Expression T%u cannot be saved: %s.";
 
 namespace {
 
@@ -88,16 +93,57 @@ const char *CodeOf(const CXMLElement *op) {
 
 // ---- reading ---------------------------------------------------------------------
 
-class Reader {
+// Where the Ref texts of an element lead. A load asks the name pool; the
+// check of a write asks the stream that was written.
+class RefSource {
 public:
-  Reader(CZRRawBuffer &out, CCatExpNames &names, DWORD serial, const char *idText)
-      : m_out(out), m_names(names), m_serial(serial), m_idText(idText) {}
+  virtual ~RefSource() = default;
+  // A saved cube id to the id the stream holds; FALSE when there is none.
+  virtual BOOL MapId(DWORD &id) = 0;
+  // The class byte of what the text names; FALSE when it names nothing.
+  virtual BOOL ClassOf(const char *text, BYTE &cls) = 0;
+  // The handle a nested reference to it carries, the reference taken.
+  virtual BOOL Take(const char *text, DWORD &handle) = 0;
+};
 
-  // Takes back the references a failed read took.
+// The name pool's expressions, with the references a read takes.
+class PoolRefs : public RefSource {
+public:
+  explicit PoolRefs(CCatExpNames &names) : m_names(names) {}
+  BOOL MapId(DWORD &id) override { return m_names.MapRefId(id); }
+  BOOL ClassOf(const char *text, BYTE &cls) override {
+    CZRCategoryExpression *e = Resolve(text);
+    if (!e) return FALSE;
+    cls = e->GetStream()->GetData()[0];
+    return TRUE;
+  }
+  BOOL Take(const char *text, DWORD &handle) override {
+    CZRCategoryExpression *e = Resolve(text);
+    if (!e) return FALSE;
+    CZRCategoryExpressionProxy *proxy = e->GetProxy();
+    m_taken.push_back(proxy);
+    proxy->AddRef();
+    handle = proxy->GetHandle();
+    return TRUE;
+  }
+  // Gives back what a failed read took.
   void ReleaseTaken() {
     for (CZRCategoryExpressionProxy *proxy : m_taken) proxy->Release();
     m_taken.clear();
   }
+private:
+  CZRCategoryExpression *Resolve(const char *text) {
+    CZRCategoryExpression *e = m_names.ResolveReference(text);
+    return e && e->GetProxy() && e->GetStream() && e->GetStream()->GetLength() > 0 ? e : nullptr;
+  }
+  CCatExpNames &m_names;
+  std::vector<CZRCategoryExpressionProxy *> m_taken;
+};
+
+class Reader {
+public:
+  Reader(CZRByteStream &out, RefSource &refs, DWORD serial, const char *idText)
+      : m_out(out), m_refs(refs), m_serial(serial), m_idText(idText) {}
 
   void Read(CXMLElement *pCatExp) {
     CXMLElement *last = nullptr;
@@ -145,16 +191,9 @@ private:
     for (CXMLElement *op = first; op; op = single ? nullptr : NextElement(op, "Op")) OneOp(op, counter);
   }
 
-  CZRCategoryExpression *Resolve(const char *text) {
-    CZRCategoryExpression *e = m_names.ResolveReference(text);
-    if (!e || !e->GetProxy() || !e->GetStream() || e->GetStream()->GetLength() == 0)
-      Fail(kCatExpBadReferenceError, m_idText, text);
-    return e;
-  }
-
   DWORD MappedId(const char *text) {
     DWORD id = 0;
-    if (!ParseDecimalId(text, id) || !m_names.MapRefId(id)) Fail(kCatExpBadReferenceError, m_idText, text);
+    if (!ParseDecimalId(text, id) || !m_refs.MapId(id)) Fail(kCatExpBadReferenceError, m_idText, text);
     return id;
   }
 
@@ -165,15 +204,20 @@ private:
   }
 
   // The class byte of what a Ref names.
-  BYTE RefClass(const CXMLElement *ref) { return Resolve(RefText(ref))->GetStream()->GetData()[0]; }
+  BYTE RefClass(const CXMLElement *ref) {
+    const char *text = RefText(ref);
+    BYTE cls = 0;
+    if (!m_refs.ClassOf(text, cls)) Fail(kCatExpBadReferenceError, m_idText, text);
+    return cls;
+  }
 
   // A nested reference to what the Ref names, holding one reference.
   void NestedRef(const CXMLElement *ref) {
-    CZRCategoryExpressionProxy *proxy = Resolve(RefText(ref))->GetProxy();
-    m_taken.push_back(proxy);
-    proxy->AddRef();
+    const char *text = RefText(ref);
+    DWORD handle = 0;
+    if (!m_refs.Take(text, handle)) Fail(kCatExpBadReferenceError, m_idText, text);
     Byte(BC_NESTED);
-    m_out.PutULong(m_pos, proxy->GetHandle());
+    m_out.PutULong(m_pos, handle);
   }
 
   void IdList(const CXMLElement *parent) {
@@ -281,6 +325,8 @@ private:
         }
         if (lengthAt >= 0) Patch(lengthAt);
         Byte(opcode == BC_RANK ? BC_RANK_END : BC_ACCUM_END);
+        // One operand of the chain, as a percent of base is.
+        ++counter;
         break;
       }
       case BC_PCT_BASE:
@@ -320,12 +366,11 @@ private:
     }
   }
 
-  CZRRawBuffer &m_out;
-  CCatExpNames &m_names;
+  CZRByteStream &m_out;
+  RefSource &m_refs;
   DWORD m_serial;
   const char *m_idText;
   int m_pos = 0;
-  std::vector<CZRCategoryExpressionProxy *> m_taken;
 };
 
 // ---- writing ---------------------------------------------------------------------
@@ -342,26 +387,73 @@ bool IsArithmetic(const char *code) {
   return false;
 }
 
+// Where a write goes: the names it registers, the element its CatExp is
+// added to, and the expressions being written (a nested one is written
+// beside them under "dummy", unless it is one of these).
+struct WriteTarget {
+  CCatExpNames &names;
+  CXMLElement *parent;
+  std::vector<const CZRByteStream *> &path;
+  bool dummy;
+};
+
+void WriteChecked(CZRRawBuffer &stream, WriteTarget &target);
+
+CXMLElement *NewCatExp(CXMLElement *parent, const CZRRawBuffer &stream) {
+  CXMLElement *catExp = parent->AddChild("CatExp");
+  CString id;
+  id.Format("T%u", stream.GetSerialId());
+  catExp->SetAttribute("ExpId", static_cast<const char *>(id));
+  return catExp;
+}
+
+// The category of a stream that names one alone.
+bool SingleCategoryId(const CZRByteStream *stream, DWORD &id) {
+  CDWordArray ids;
+  if (!IsSingleCategoryStream(stream) || CollectCategoryIds(stream, ids) != 0 || ids.GetSize() != 1) return false;
+  id = ids[0];
+  return true;
+}
+
+void IdRef(CXMLElement *e, DWORD id, WriteTarget &target) {
+  target.names.RegisterCategoryId(id);
+  e->AddChild("Ref")->SetAttribute("RefId", unsigned(id));
+}
+
+// A Ref under `e` for what the nested reference at `at` names: a single
+// category by its id, anything else by its serial, registered so that it
+// is saved too.
+void NestedRefElement(const CZRByteStream &stream, int at, CXMLElement *e, WriteTarget &target) {
+  auto *nested = dynamic_cast<CZRRawBuffer *>(GetNestedStream(stream, at));
+  if (!nested) ThrowByteStreamError("nested expression reference names nothing");
+  DWORD id = 0;
+  if (SingleCategoryId(nested, id)) {
+    IdRef(e, id, target);
+    return;
+  }
+  target.names.RegisterExpression(*nested);
+  CString text;
+  text.Format("T%u", nested->GetSerialId());
+  e->AddChild("Ref")->SetAttribute("RefId", static_cast<const char *>(text));
+  if (!target.dummy) return;
+  for (const CZRByteStream *seen : target.path)
+    if (seen == nested) return;  // being written already
+  WriteChecked(*nested, target);
+}
+
+// The element form that follows the stream item by item.
 class Writer {
 public:
-  Writer(CCatExpNames &names, CXMLElement *pParent, std::vector<const CZRByteStream *> &path)
-      : m_names(names), m_parent(pParent), m_path(path),
-        m_dummy(std::strcmp(pParent->GetName().GetString(), "dummy") == 0) {}
+  explicit Writer(WriteTarget &target) : m_target(target) {}
 
   void Write(CZRRawBuffer &stream) {
     const BYTE *p = stream.GetData();
     const int n = stream.GetLength();
-    if (n > 0 && p[0] == BC_CLASS_INTERSECTION) throw CString(kCatExpUnsupportedError);
-    CXMLElement *catExp = m_parent->AddChild("CatExp");
-    CString id;
-    id.Format("T%u", stream.GetSerialId());
-    catExp->SetAttribute("ExpId", static_cast<const char *>(id));
+    CXMLElement *catExp = NewCatExp(m_target.parent, stream);
     if (n < 1) return;
     m_class = p[0];
     m_n = catExp->AddChild("Op");
-    m_path.push_back(&stream);
     Walk(stream);
-    m_path.pop_back();
   }
 
 private:
@@ -391,10 +483,7 @@ private:
     m_n = m_n->GetParent()->AddChild("Op");
   }
 
-  void Ref(DWORD id) {
-    m_names.RegisterCategoryId(id);
-    m_n->AddChild("Ref")->SetAttribute("RefId", unsigned(id));
-  }
+  void Ref(DWORD id) { IdRef(m_n, id, m_target); }
 
   // A sub-expression whose class is not 1 becomes a nested chain unless it
   // is one nested reference alone.
@@ -474,23 +563,7 @@ private:
     m_n = b.resume ? b.resume : b.op->GetParent()->AddChild("Op");
   }
 
-  void Nested(const CZRByteStream &stream, int at) {
-    auto *nested = dynamic_cast<CZRRawBuffer *>(GetNestedStream(stream, at));
-    if (!nested) ThrowByteStreamError("nested expression reference names nothing");
-    CDWordArray ids;
-    if (IsSingleCategoryStream(nested) && CollectCategoryIds(nested, ids) == 0 && ids.GetSize() == 1) {
-      Ref(ids[0]);
-      return;
-    }
-    m_names.RegisterExpression(*nested);
-    CString text;
-    text.Format("T%u", nested->GetSerialId());
-    m_n->AddChild("Ref")->SetAttribute("RefId", static_cast<const char *>(text));
-    if (!m_dummy) return;
-    for (const CZRByteStream *seen : m_path)
-      if (seen == nested) return;  // being written already
-    Writer(m_names, m_parent, m_path).Write(*nested);
-  }
+  void Nested(const CZRByteStream &stream, int at) { NestedRefElement(stream, at, m_n, m_target); }
 
   // The operator continues the chain of the Op closed just before N.
   bool Continues(const char *symbol) const {
@@ -597,15 +670,443 @@ private:
     m_n = nullptr;
   }
 
-  CCatExpNames &m_names;
-  CXMLElement *m_parent;
-  std::vector<const CZRByteStream *> &m_path;
-  bool m_dummy;
+  WriteTarget &m_target;
   BYTE m_class = 0;
   CXMLElement *m_n = nullptr;
   CXMLElement *m_lastClosed = nullptr;
   std::vector<Bracket> m_brackets;
 };
+
+
+// ---- the form by structure -------------------------------------------------------
+
+// Why a stream has no element form that reads back as it is.
+struct Unwritable {
+  const char *why;
+};
+
+// The class whose Op can stand for a value without adding a byte: an
+// arithmetic Op of one operand writes only that operand, an intersection Op
+// of one non-list operand too. Class 6 has none.
+const char *WrapperOf(BYTE cls) {
+  switch (cls) {
+    case BC_CLASS_LIST: return "intersection";
+    case BC_CLASS_ADDITIVE: return "+";
+    case BC_CLASS_MULTIPLICATIVE: return "*";
+    case BC_CLASS_MINMAX: return "M";
+    default: return nullptr;
+  }
+}
+
+// The stream parsed into the values its operators combine, each written as
+// the one element that reads back as its bytes: an operator chain as an Op
+// of its operands, an operand that is itself a calculation as an Op inside.
+// Used where the item-by-item form would read back otherwise.
+class TreeWriter {
+public:
+  TreeWriter(const CZRRawBuffer &stream, WriteTarget &target)
+      : m_s(stream), m_p(stream.GetData()), m_n(stream.GetLength()), m_target(target) {}
+
+  void Write() {
+    if (m_n < 2) throw Unwritable{"it is empty"};
+    int at = 1;
+    BYTE stop = 0;
+    std::vector<int> values = Sequence(at, {BC_END}, stop);
+    if (at != m_n) throw Unwritable{"bytes follow its end"};
+    if (values.size() != 1) throw Unwritable{"its operators leave other than one value"};
+    // Parsed whole before anything is written or registered.
+    Classed(m_p[0], values[0], NewCatExp(m_target.parent, m_s), kTop);
+  }
+
+private:
+  enum Kind { kRef, kIdList, kConst, kGroup, kBinary, kAverage, kRankOrAccum, kPercent };
+  enum Place { kTop, kSub, kBracket };
+  struct Node {
+    Node(Kind k, int item, BYTE op = 0) : kind(k), at(item), opcode(op) {}
+    Kind kind;
+    int at;  // the item's position
+    BYTE opcode;
+    std::vector<int> kids;
+    std::vector<BYTE> classes;  // of the sub-expression or each bracket
+  };
+
+  int Add(Node node) {
+    m_nodes.push_back(std::move(node));
+    return int(m_nodes.size()) - 1;
+  }
+
+  static bool Among(BYTE op, std::initializer_list<BYTE> set) {
+    for (BYTE b : set)
+      if (b == op) return true;
+    return false;
+  }
+
+  int ItemSize(int at) const {
+    if (at >= m_n) throw Unwritable{"it ends inside an operation"};
+    int size = GetItemOperandSize(m_p, at, m_n);
+    if (size < 0) throw Unwritable{"it ends inside an item"};
+    return size;
+  }
+
+  // The values the items from `at` leave, up to one of `stops`, which is
+  // passed; `stop` tells which.
+  std::vector<int> Sequence(int &at, std::initializer_list<BYTE> stops, BYTE &stop) {
+    std::vector<int> values;
+    for (;;) {
+      const int item = at, size = ItemSize(at);
+      const BYTE op = m_p[at];
+      at += 1 + size;
+      if (Among(op, stops)) {
+        stop = op;
+        return values;
+      }
+      switch (op) {
+        case BC_IDLIST:
+          if (ReadU32(m_p + item + 1) == 0) throw Unwritable{"it holds an empty list of categories"};
+          values.push_back(Add(Node(kIdList, item)));
+          break;
+        case BC_CONST: values.push_back(Add(Node(kConst, item))); break;
+        case BC_NESTED: values.push_back(Add(Node(kRef, item))); break;
+        case BC_GROUP: values.push_back(Add(Node(kGroup, item))); break;
+        case BC_ADD: case BC_SUB: case BC_MUL: case BC_DIV: case BC_MAX: case BC_MIN: case BC_POW:
+        case BC_PERCENT: {
+          if (values.size() < 2) throw Unwritable{"an operator finds fewer than two values"};
+          Node node{kBinary, item, op};
+          node.kids = {values[values.size() - 2], values.back()};
+          values.resize(values.size() - 2);
+          values.push_back(Add(std::move(node)));
+          break;
+        }
+        case BC_AVG_BEGIN: {
+          Node node{kAverage, item};
+          for (BYTE s = 0; s != BC_AVG_END;) {
+            std::vector<int> inner = Sequence(at, {BC_AVG_SEP, BC_AVG_END}, s);
+            if (s == BC_AVG_SEP && inner.size() == 1) node.kids.push_back(inner[0]);
+            else if (s == BC_AVG_SEP || !inner.empty() || node.kids.empty())
+              throw Unwritable{"an average is not one value after each operand"};
+          }
+          values.push_back(Add(std::move(node)));
+          break;
+        }
+        case BC_RANK:
+        case BC_ACCUM: {
+          Node node{kRankOrAccum, item, op};
+          node.classes.push_back(m_p[item + 5]);
+          BYTE s = 0;
+          std::vector<int> inner = Sequence(at, {op == BC_RANK ? BC_RANK_END : BC_ACCUM_END}, s);
+          if (inner.size() != 1) throw Unwritable{"a rank or accumulation is not over one value"};
+          node.kids.push_back(inner[0]);
+          values.push_back(Add(std::move(node)));
+          break;
+        }
+        case BC_PCT_BASE:
+        case BC_ACC_PCT_BASE:
+        case BC_GROWTH: {
+          const BYTE end = op == BC_PCT_BASE ? BC_PCT_BASE_END : op == BC_ACC_PCT_BASE ? BC_ACC_PCT_BASE_END : BC_GROWTH_END;
+          Node node{kPercent, item, op};
+          for (;;) {
+            const int bracket = at, bracketSize = ItemSize(at);
+            at += 1 + bracketSize;
+            if (m_p[bracket] == end) break;
+            if (m_p[bracket] != BC_BRACKET) throw Unwritable{"a percent holds more than bracketed operands"};
+            BYTE s = 0;
+            std::vector<int> inner = Sequence(at, {BC_BRACKET_END}, s);
+            if (inner.size() != 1) throw Unwritable{"a bracketed operand is not one value"};
+            node.classes.push_back(m_p[bracket + 5]);
+            node.kids.push_back(inner[0]);
+          }
+          values.push_back(Add(std::move(node)));
+          break;
+        }
+        default: throw Unwritable{"it holds an operation that no CatExp element expresses"};
+      }
+    }
+  }
+
+  // The class of the Op a value is written as; 0 when it is no Op.
+  BYTE NaturalClass(const Node &node) const {
+    switch (node.kind) {
+      case kIdList: return ReadU32(m_p + node.at + 1) > 1 ? BYTE(BC_CLASS_LIST) : BYTE(0);
+      case kGroup: return BC_CLASS_MINMAX;
+      case kAverage: return BC_CLASS_MULTIPLICATIVE;
+      case kRankOrAccum: return node.opcode == BC_RANK ? BC_CLASS_MINMAX : BC_CLASS_POSITION;
+      case kPercent: return BC_CLASS_POSITION;
+      case kBinary: {
+        BYTE cls = 0;
+        FindSymbol(kClasses, SymbolOf(node.opcode), cls);
+        return cls;
+      }
+      default: return 0;
+    }
+  }
+
+  // The class byte a Ref to the value brings, where a Ref may stand; 0 when
+  // it cannot stand as a Ref.
+  BYTE RefClass(const Node &node, Place place) const {
+    if (node.kind == kRef) {
+      const CZRByteStream *nested = GetNestedStream(m_s, node.at);
+      if (!nested || nested->GetLength() < 1) throw Unwritable{"it refers to an expression that no longer exists"};
+      return nested->GetData()[0];
+    }
+    if (node.kind == kIdList && ReadU32(m_p + node.at + 1) == 1) return BC_CLASS_LIST;
+    if (node.kind == kConst && place == kBracket) return BC_CLASS_LIST;
+    return 0;
+  }
+
+  // The value as one element of class `cls`: a Ref or Const where the
+  // reader takes that class from it, the value's own Op when that is of the
+  // class, else the value inside an Op of the class that adds no byte.
+  void Classed(BYTE cls, int index, CXMLElement *parent, Place place) {
+    const Node &node = m_nodes[index];
+    if ((place != kTop && RefClass(node, place) == cls) || NaturalClass(node) == cls) {
+      Operand(index, parent);
+      return;
+    }
+    const char *wrapper = WrapperOf(cls);
+    if (!wrapper) throw Unwritable{"no operation of its class holds one value alone"};
+    CXMLElement *op = parent->AddChild("Op");
+    op->SetAttribute("Code", wrapper);
+    Operand(index, op);
+  }
+
+  CXMLElement *NewOp(CXMLElement *parent, const char *symbol) {
+    CXMLElement *op = parent->AddChild("Op");
+    op->SetAttribute("Code", symbol);
+    return op;
+  }
+
+  // One child of `parent` that reads back as the value's bytes.
+  void Operand(int index, CXMLElement *parent) {
+    const Node &node = m_nodes[index];
+    switch (node.kind) {
+      case kRef: NestedRefElement(m_s, node.at, parent, m_target); break;
+      case kIdList:
+      case kGroup: {
+        const DWORD count = ReadU32(m_p + node.at + 1);
+        CXMLElement *e = node.kind == kGroup ? NewOp(parent, "G") : count > 1 ? NewOp(parent, "intersection") : parent;
+        for (DWORD k = 0; k < count; ++k) IdRef(e, ReadU32(m_p + node.at + 5 + 4 * k), m_target);
+        break;
+      }
+      case kConst: {
+        int pos = node.at + 1;
+        const double value = m_s.GetDouble(pos);
+        if (!std::isfinite(value)) throw Unwritable{"a constant is no finite number"};
+        parent->AddChild("Const")->SetAttribute("Value", value);
+        break;
+      }
+      case kBinary: {
+        // A chain of one operator is one Op of all its operands.
+        std::vector<int> operands;
+        int at = index;
+        for (; m_nodes[at].kind == kBinary && m_nodes[at].opcode == node.opcode; at = m_nodes[at].kids[0])
+          operands.push_back(m_nodes[at].kids[1]);
+        operands.push_back(at);
+        CXMLElement *op = NewOp(parent, SymbolOf(node.opcode));
+        for (auto it = operands.rbegin(); it != operands.rend(); ++it) Operand(*it, op);
+        break;
+      }
+      case kAverage: {
+        CXMLElement *op = NewOp(parent, "a");
+        for (int kid : node.kids) Operand(kid, op);
+        break;
+      }
+      case kRankOrAccum: {
+        CXMLElement *op = NewOp(parent, SymbolOf(node.opcode));
+        if (node.opcode == BC_RANK) op->SetAttribute("RankId", unsigned(ReadU32(m_p + node.at + 1)));
+        Classed(node.classes[0], node.kids[0], op, kSub);
+        break;
+      }
+      case kPercent: {
+        CXMLElement *op = NewOp(parent, SymbolOf(node.opcode));
+        for (size_t k = 0; k < node.kids.size(); ++k) Classed(node.classes[k], node.kids[k], op, kBracket);
+        break;
+      }
+    }
+  }
+
+  const CZRRawBuffer &m_s;
+  const BYTE *m_p;
+  const int m_n;
+  WriteTarget &m_target;
+  std::vector<Node> m_nodes;
+};
+
+// ---- the check of a write ----------------------------------------------------------
+
+// What a stream means, as text: its items with nested references by what
+// they name (a single category as an id list of one, which is what it
+// stands for, another expression by its serial) and without the length
+// words, which the items around them determine. FALSE when an item is cut
+// short or a reference names nothing.
+BOOL Meaning(const CZRByteStream &s, const std::function<BOOL(DWORD, std::string &)> &name, std::string &out) {
+  const BYTE *p = s.GetData();
+  const int n = s.GetLength();
+  if (n < 1) return FALSE;
+  out = std::to_string(p[0]) + ":";
+  for (int at = 1; at < n;) {
+    const int size = GetItemOperandSize(p, at, n);
+    if (size < 0) return FALSE;
+    const BYTE op = p[at];
+    std::string token;
+    if (op == BC_NESTED) {
+      if (!name(ReadU32(p + at + 1), token)) return FALSE;
+    } else if (op == BC_IDLIST && ReadU32(p + at + 1) == 1) {
+      token = "i" + std::to_string(ReadU32(p + at + 5));
+    } else {
+      token = std::to_string(op);
+      // Rank ids and class bytes count; lengths do not.
+      const int from = op == BC_BRACKET || op == BC_ACCUM ? 4 : 0;
+      for (int k = from; k < size; ++k) token += "." + std::to_string(p[at + 1 + k]);
+    }
+    out += token + " ";
+    at += 1 + size;
+  }
+  return TRUE;
+}
+
+// What a nested reference of a stream being saved names.
+BOOL NameOfSaved(DWORD handle, std::string &token) {
+  auto *nested = static_cast<CZRByteStream *>(CZRHandleRegistry::Lookup(handle));
+  if (!nested || nested->GetLength() < 1) return FALSE;
+  DWORD id = 0;
+  if (SingleCategoryId(nested, id)) {
+    token = "i" + std::to_string(id);
+    return TRUE;
+  }
+  auto *raw = dynamic_cast<CZRRawBuffer *>(nested);
+  if (!raw) return FALSE;
+  token = "T" + std::to_string(raw->GetSerialId());
+  return TRUE;
+}
+
+// The Ref texts of a written element as a load would take them: cube ids
+// unchanged (they are the open cube's), "T" texts the expressions the
+// stream refers to. A nested reference gets a handle of its own that names
+// what it stands for.
+class WrittenRefs : public RefSource {
+public:
+  explicit WrittenRefs(const CZRByteStream &stream) {
+    const BYTE *p = stream.GetData();
+    for (int at = 1, n = stream.GetLength(); at < n;) {
+      const int size = GetItemOperandSize(p, at, n);
+      if (size < 0) break;
+      std::string token;
+      if (p[at] == BC_NESTED && NameOfSaved(ReadU32(p + at + 1), token) && token[0] == 'T')
+        m_classes[token] = GetNestedStream(stream, at)->GetData()[0];
+      at += 1 + size;
+    }
+  }
+  BOOL MapId(DWORD &) override { return TRUE; }
+  BOOL ClassOf(const char *text, BYTE &cls) override {
+    std::string token;
+    if (!Token(text, token)) return FALSE;
+    cls = token[0] == 'i' ? BYTE(BC_CLASS_LIST) : m_classes[token];
+    return TRUE;
+  }
+  BOOL Take(const char *text, DWORD &handle) override {
+    std::string token;
+    if (!Token(text, token)) return FALSE;
+    m_taken.push_back(token);
+    handle = DWORD(m_taken.size());
+    return TRUE;
+  }
+  BOOL Name(DWORD handle, std::string &token) const {
+    if (handle < 1 || handle > m_taken.size()) return FALSE;
+    token = m_taken[handle - 1];
+    return TRUE;
+  }
+
+private:
+  BOOL Token(const char *text, std::string &token) const {
+    DWORD id = 0;
+    if (ParseDecimalId(text, id)) {
+      token = "i" + std::to_string(id);
+      return TRUE;
+    }
+    token = text ? text : "";
+    return m_classes.count(token) ? TRUE : FALSE;
+  }
+  std::map<std::string, BYTE> m_classes;
+  std::vector<std::string> m_taken;
+};
+
+// Whether the CatExp reads back into what `meaning` says the stream means.
+bool ReadsBackAs(CXMLElement *catExp, const CZRRawBuffer &stream, const std::string &meaning) {
+  WrittenRefs refs(stream);
+  CZRByteStream back(1);
+  try {
+    Reader(back, refs, stream.GetSerialId(), catExp->GetAttribute("ExpId", "")).Read(catExp);
+  } catch (const CString &) {
+    return false;
+  }
+  std::string read;
+  return Meaning(back, [&](DWORD handle, std::string &token) { return refs.Name(handle, token); }, read) &&
+         read == meaning;
+}
+
+// A save registers nothing while it tries a form.
+class NoNames : public CCatExpNames {
+public:
+  void RegisterCategoryId(DWORD) override {}
+  void RegisterExpression(CZRByteStream &) override {}
+  BOOL MapRefId(DWORD &) const override { return TRUE; }
+  CZRCategoryExpression *ResolveReference(const char *) override { return nullptr; }
+};
+
+[[noreturn]] void Refuse(const CZRRawBuffer &stream, const char *why) {
+  CString text;
+  text.Format(kCatExpUnsavableError, stream.GetSerialId(), why);
+  throw text;
+}
+
+// The item-by-item form when it reads back as the stream, else the form
+// by structure when that does; a stream neither expresses is refused. Each
+// form is tried under a scratch element first, so only the one kept
+// registers names and writes nested expressions.
+void WriteChecked(CZRRawBuffer &stream, WriteTarget &target) {
+  const BYTE *p = stream.GetData();
+  if (stream.GetLength() > 0 && p[0] == BC_CLASS_INTERSECTION) throw CString(kCatExpUnsupportedError);
+  std::string meaning;
+  if (!Meaning(stream, NameOfSaved, meaning))
+    Refuse(stream, stream.GetLength() < 1 ? "it is empty" : "an item is cut short or refers to nothing");
+  CXMLDocument scratchDocument;
+  CXMLElement *scratch = scratchDocument.GetRoot()->AddChild("scratch");
+  NoNames none;
+  std::vector<const CZRByteStream *> noPath;
+  WriteTarget trial{none, scratch, noPath, false};
+
+  bool itemByItem = false;
+  try {
+    Writer(trial).Write(stream);
+    itemByItem = ReadsBackAs(scratch->GetLastChild(), stream, meaning);
+  } catch (const CString &) {
+  }
+  const char *why = "no form of it reads back the same";
+  bool structured = false;
+  if (!itemByItem) {
+    try {
+      TreeWriter(stream, trial).Write();
+      structured = ReadsBackAs(scratch->GetLastChild(), stream, meaning);
+    } catch (const Unwritable &unwritable) {
+      why = unwritable.why;
+    }
+    if (!structured) Refuse(stream, why);
+  }
+  target.path.push_back(&stream);
+  try {
+    if (itemByItem)
+      Writer(target).Write(stream);
+    else
+      TreeWriter(stream, target).Write();
+  } catch (const Unwritable &unwritable) {
+    target.path.pop_back();
+    Refuse(stream, unwritable.why);
+  } catch (...) {
+    target.path.pop_back();
+    throw;
+  }
+  target.path.pop_back();
+}
 
 }  // namespace
 
@@ -633,7 +1134,8 @@ void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &name
   auto *raw = dynamic_cast<CZRRawBuffer *>(&stream);
   if (!raw || !pParent) return;
   std::vector<const CZRByteStream *> path;
-  Writer(names, pParent, path).Write(*raw);
+  WriteTarget target{names, pParent, path, std::strcmp(pParent->GetName().GetString(), "dummy") == 0};
+  WriteChecked(*raw, target);
 }
 
 void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names) {
@@ -643,11 +1145,11 @@ void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names)
   stream.Reset();
   stream.SetSerialId(serial);
   CZRRawBuffer::RaiseSerialCounter(serial);
-  Reader reader(stream, names, serial, pId->GetValueText());
+  PoolRefs refs(names);
   try {
-    reader.Read(pCatExp);
+    Reader(stream, refs, serial, pId->GetValueText()).Read(pCatExp);
   } catch (...) {
-    reader.ReleaseTaken();
+    refs.ReleaseTaken();
     stream.Reset();
     throw;
   }

@@ -35,6 +35,8 @@ extern const char kCatExpUnknownOperationError[];
 extern const char kCatExpCycleError[];
 extern const char kCatExpUnsupportedError[];
 extern const char kCatExpBadReferenceError[];
+// A save refused: the expression's serial id and why.
+extern const char kCatExpUnsavableError[];
 
 // A decimal id as reports store them: digits only, at most 0xFFFFFFFF.
 // False (out unchanged) for anything else, an empty text included.
@@ -43,10 +45,12 @@ BOOL ParseDecimalId(const char *pszText, DWORD &out);
 // "T" and decimal digits that fit 32 bits; FALSE for anything else.
 BOOL ParseExpressionId(const char *pszText, DWORD &serial);
 
-// Adds a CatExp child for the stream to pParent. Under a parent named
-// "dummy" every expression the stream refers to is written there too, which
-// registers all of them. Raises kCatExpUnsupportedError for an intersection
-// of axis members (class 8).
+// Adds a CatExp child for the stream to pParent, in a form that reads back
+// into the same byte code. Under a parent named "dummy" every expression
+// the stream refers to is written there too, which registers all of them.
+// Raises kCatExpUnsupportedError for an intersection of axis members
+// (class 8) and kCatExpUnsavableError for a stream no element form reads
+// back as.
 void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names);
 
 // Reads a CatExp element into the stream, which takes its serial id. Raises

@@ -83,13 +83,8 @@ void CDGExpressionTable::Drop(DWORD serial) {
 
 void CDGExpressionTable::ReadExpressions(CXMLElement *pDataPool) {
   if (!pDataPool) return;
-  for (CXMLElement *p = pDataPool->FindChild("CatExp"); p; p = p->FindNextSibling("CatExp")) {
-    try {
-      ReadExpression(pDataPool, p);
-    } catch (const CString &) {
-      // Dropped alone; the rest of the report still reads.
-    }
-  }
+  for (CXMLElement *p = pDataPool->FindChild("CatExp"); p; p = p->FindNextSibling("CatExp"))
+    ReadExpression(pDataPool, p);
 }
 
 CZRCategoryExpression *CDGExpressionTable::ReadExpression(CXMLElement *pDataPool, CXMLElement *pCatExp) {

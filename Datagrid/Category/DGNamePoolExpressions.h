@@ -42,7 +42,8 @@ public:
   int GetSavedCount() const { return int(m_saved.size()); }
 
   // ---- loading ---------------------------------------------------------------
-  // Reads every CatExp child; one that cannot be read is dropped alone.
+  // Reads every CatExp child; one that cannot be read fails the load with
+  // the error that names it.
   void ReadExpressions(CXMLElement *pDataPool);
   // Reads one CatExp of DataPool (and what it refers to) unless its
   // expression is read already. On failure the expression is dropped and

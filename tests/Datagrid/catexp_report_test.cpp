@@ -1,14 +1,18 @@
-// Calculated rows whose CatExp puts sums and differences inside percents of
-// base and growths through a whole load and save: the saved report is XML
-// to a standard parser, keeps each expression's form, evaluates the same
-// cells, and loaded again saves the same text.
+// Calculated rows through a whole load and save: sums and differences
+// inside percents of base and growths, a table of calculations made from a
+// fixed seed, and references between calculated members on and off the
+// axis. The saved report is XML to a standard parser, reads back into the
+// same byte code, evaluates the same cells, and loaded again saves the same
+// text.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "DGNamePool.h"
 #include "DataManager.h"
 #include "MainDoc.h"
 #include "ReportAxes.h"
@@ -45,19 +49,25 @@ std::string Compact(const CXMLElement *e) {
   return out;
 }
 
-// A reporter report: one row per expression (CatExp T<n + 1> for the n-th),
-// the two years as columns.
-std::string ReportText(const std::vector<std::string> &expressions) {
+std::string M(const char *measure) { return "<Ref RefId=\"" + Id("Measures", measure) + "\"/>"; }
+std::string AllProducts() { return "<Ref RefId=\"" + std::to_string(report_test::RootId("Products")) + "\"/>"; }
+
+// A reporter report: one row per expression (CatExp T<n + 1> for the n-th)
+// but those `offAxis` names, the two years as columns.
+std::string ReportText(const std::vector<std::string> &expressions, const std::vector<bool> &offAxis = {}) {
   static const char *const kDimensions[] = {"Years", "Products", "Regions", "Channels", "Measures"};
   std::string pool = "<DataPool>", rows;
   for (size_t i = 0; i < expressions.size(); ++i) {
     std::string id = "T" + std::to_string(i + 1);
     pool += "<CatExp ExpId=\"" + id + "\">" + expressions[i] + "</CatExp>";
-    rows += "<Category RefId=\"" + id + "\"/>";
+    if (i >= offAxis.size() || !offAxis[i]) rows += "<Category RefId=\"" + id + "\"/>";
   }
   for (int i = 0; i < 5; ++i) pool += "<Dimension DimIdx=\"" + std::to_string(i) + "\" Code=\"" + kDimensions[i] + "\"/>";
   for (const char *name : {"Road", "Mountain", "City", "Wheels", "Brakes", "Bikes", "Parts"})
     pool += "<ZRDSID CatId=\"" + Id("Products", name) + "\" DimIdx=\"1\" Code=\"" + name + "\"/>";
+  pool += "<ZRDSID CatId=\"" + std::to_string(report_test::RootId("Products")) + "\" DimIdx=\"1\" Code=\"All products\"/>";
+  for (const char *name : {"Revenue", "Quantity"})
+    pool += "<ZRDSID CatId=\"" + Id("Measures", name) + "\" DimIdx=\"4\" Code=\"" + name + "\"/>";
   std::string columns;
   for (const char *year : {"2024", "2025"}) {
     pool += "<ZRDSID CatId=\"" + Id("Years", year) + "\" DimIdx=\"0\" Code=\"" + year + "\"/>";
@@ -78,12 +88,15 @@ struct Loaded {
     file = std::make_unique<report_test::LoadedFile>(path);
   }
   ~Loaded() { std::remove(path.c_str()); }
-  // Every cell of the grid: its status and value.
-  std::vector<std::pair<int, double>> Cells() {
+  // Every cell of the grid: its status and value; -1 for a cell whose
+  // evaluation raised, a failure unless `raising` allows it.
+  std::vector<std::pair<int, double>> Cells(bool raising = false) {
     CZRDatagrid &grid = *file->doc->GetDatagrid();
     CZRDataManager &data = *grid.GetDataManager();
     const int rows = grid.GetDisplayMemberCount(0), columns = grid.GetDisplayMemberCount(1);
     data.SetGridSize(rows, columns, 1, 1);
+    // A row that cannot be evaluated fails only its own request.
+    if (raising) data.SetFetchCapacity(1);
     std::vector<std::pair<int, double>> cells;
     for (int row = 0; row < rows; ++row)
       for (int column = 0; column < columns; ++column) {
@@ -91,7 +104,7 @@ struct Loaded {
         try {
           data.GetCellValue(row, column, file->doc->GetCurrentPosition(2), &v, 0, 0, 0, 0);
         } catch (const CString &text) {
-          ADD_FAILURE() << "row " << row << " column " << column << ": " << static_cast<const char *>(text);
+          if (!raising) ADD_FAILURE() << "row " << row << " column " << column << ": " << static_cast<const char *>(text);
           data.ClearCaches();
           cells.push_back({-1, 0.0});
           continue;
@@ -99,6 +112,14 @@ struct Loaded {
         cells.push_back({int(v.status), v.status == ZRDS_CELL_VALUE ? v.GetDouble() : 0.0});
       }
     return cells;
+  }
+  // The byte code of CatExp T<serial>, nested references flattened; empty
+  // when it is not loaded.
+  expression_test::Bytes ByteCode(int serial) {
+    CDGNamePool *names = file->doc->GetDatagrid()->GetNamePool();
+    CZRCategoryExpression *e = names->GetExpression(("T" + std::to_string(serial)).c_str());
+    if (!e || !e->GetStream() || e->GetStream()->GetLength() == 0) return {};
+    return expression_test::Expanded(*e->GetStream());
   }
   std::string path;
   std::unique_ptr<report_test::LoadedFile> file;
@@ -177,6 +198,172 @@ TEST(CatExpReport, SumsAndDifferencesInsideBracketsSaveAndLoadAgain) {
     EXPECT_DOUBLE_EQ(again[i].second, cells[i].second) << cases[i / 2].name << " column " << i % 2;
   }
   EXPECT_EQ(second.file->Save(), saved);
+}
+
+
+// Calculated rows made from a fixed seed: sums, differences, products,
+// quotients and averages of one to five operands nested up to three deep,
+// percents of base, growths, accumulations and ranks around them, one
+// operator continuing another's chain, and references to calculated
+// members on and off the axis.
+class Generator {
+public:
+  // The CatExp children of expression `index` (T<index + 1>), which may
+  // refer to the expressions before it.
+  std::string Expression(int index) {
+    m_before = index;
+    switch (Pick(6)) {
+      case 0: {  // an Op whose chain the next ones continue with one operand each
+        std::string out = Expr(1 + Pick(3));
+        for (int n = 1 + Pick(2); n > 0; --n) out += Op(Arithmetic(), Operand(Pick(2)));
+        return out;
+      }
+      default: return Expr(1 + Pick(3));
+    }
+  }
+
+private:
+  int Pick(int n) { return int(m_rng() % unsigned(n)); }
+  const char *Arithmetic() {
+    static const char *const kOps[] = {"+", "-", "*", "/"};
+    return kOps[Pick(4)];
+  }
+  std::string Leaf() {
+    static const char *const kProducts[] = {"Road", "Mountain", "City", "Wheels", "Brakes", "Bikes", "Parts"};
+    switch (Pick(10)) {
+      case 0: return M(Pick(2) ? "Revenue" : "Quantity");
+      case 1: return AllProducts();
+      case 2: {
+        static const char *const kValues[] = {"2", "-1", "1000000", "0.5", "3.25"};
+        return "<Const Value=\"" + std::string(kValues[Pick(5)]) + "\"/>";
+      }
+      case 3:
+        if (m_before > 0) return "<Ref RefId=\"T" + std::to_string(1 + Pick(m_before)) + "\"/>";
+        [[fallthrough]];
+      default: return R(kProducts[Pick(7)]);
+    }
+  }
+  std::string Operand(int depth) { return depth > 0 && Pick(3) == 0 ? Expr(depth) : Leaf(); }
+  // One Op, its operands at most `depth` - 1 deep.
+  std::string Expr(int depth) {
+    const int inner = depth - 1;
+    auto operands = [&](int count) {
+      std::string out;
+      for (int i = 0; i < count; ++i) out += Operand(inner);
+      return out;
+    };
+    switch (Pick(9)) {
+      case 0: return Op("a", operands(1 + Pick(5)));
+      case 1: return Op(Pick(2) ? "p" : "P", operands(2));
+      case 2: return Op("t", operands(2));
+      case 3: return Op("A", Pick(2) ? Leaf() : Expr(std::max(inner, 1)));
+      case 4:
+        return "<Op Code=\"rank\" RankId=\"" + std::to_string(1 + Pick(9)) + "\">" +
+               (Pick(2) ? Leaf() : Expr(std::max(inner, 1))) + "</Op>";
+      default: return Op(Arithmetic(), operands(1 + Pick(5)));
+    }
+  }
+  std::mt19937 m_rng{20261217u};
+  int m_before = 0;
+};
+
+TEST(CatExpReport, GeneratedCalculationsMeanAfterASaveWhatTheyMeantBefore) {
+  // The forms that changed or vanished in a save, then the generated ones.
+  std::vector<std::string> expressions = {
+      Op("+", R("Bikes") + R("Bikes") + Op("/", R("Mountain") + R("Parts"))),
+      Op("*", R("Road") + R("Road") + R("Road") + Op("/", R("City") + R("City") + R("Road") + R("City"))),
+      Op("-", R("Parts") + Op("+", Op("*", Op("-", R("Wheels") + R("Road") + R("Mountain")) +
+                                               "<Const Value=\"-1\"/>") +
+                                       "<Const Value=\"1000000\"/>")),
+      Op("+", R("City")),
+      Op("/", R("City")),
+      Op("/", Op("-", R("Parts"))),
+      Op("A", M("Revenue")) + Op("+", M("Quantity")),
+      Op("a", Op("p", M("Revenue") + AllProducts()) + M("Quantity")),
+      Op("intersection", R("Road") + R("Bikes")),             // T9, off the axis
+      Op("p", R("Bikes") + "<Ref RefId=\"T9\"/>"),           // T10, off the axis
+      Op("+", "<Ref RefId=\"T10\"/>" + M("Quantity")),
+      Op("p", R("Bikes") + "<Ref RefId=\"T9\"/>"),
+  };
+  std::vector<bool> offAxis(expressions.size());
+  offAxis[8] = offAxis[9] = true;
+  Generator generate;
+  for (int i = 0; i < 300; ++i) {
+    const int index = int(expressions.size());
+    expressions.push_back(generate.Expression(index));
+    offAxis.push_back(index % 10 == 0);
+  }
+  const std::string original = ReportText(expressions, offAxis);
+
+  Loaded first(original, "catexp_generated.zrx");
+  ASSERT_EQ(first.file->failure, "");
+  const auto cells = first.Cells(true);
+  std::vector<expression_test::Bytes> code;
+  for (size_t i = 0; i < expressions.size(); ++i) code.push_back(first.ByteCode(int(i) + 1));
+
+  const std::string saved = first.file->Save();
+  ASSERT_TRUE(expression_test::Xmllint(saved, "catexp_generated_saved.zrx"));
+  Loaded second(saved, "catexp_generated.zrx");
+  ASSERT_EQ(second.file->failure, "");
+  const auto again = second.Cells(true);
+  ASSERT_EQ(again.size(), cells.size());
+  size_t row = 0, evaluated = 0;
+  for (size_t i = 0; i < expressions.size(); ++i) {
+    if (offAxis[i]) continue;
+    // What is on the axis reads back as the byte code it was.
+    EXPECT_EQ(second.ByteCode(int(i) + 1), code[i]) << "T" << i + 1 << " " << expressions[i];
+    for (size_t column = 0; column < 2; ++column, ++row) {
+      const size_t at = row;
+      EXPECT_EQ(again[at].first, cells[at].first) << "T" << i + 1 << " " << expressions[i];
+      if (cells[at].first == ZRDS_CELL_VALUE) {
+        ++evaluated;
+        EXPECT_DOUBLE_EQ(again[at].second, cells[at].second) << "T" << i + 1 << " " << expressions[i];
+      }
+    }
+  }
+  EXPECT_EQ(row, cells.size());
+  EXPECT_GT(evaluated, cells.size() / 2) << "most generated cells evaluate";
+  EXPECT_EQ(second.file->Save(), saved);
+}
+
+
+// T3 = p(Bikes, T1), T1 an intersection: loads, evaluates, saves and loads
+// again the same whichever of them the rows show.
+TEST(CatExpReport, NestedReferencesOnAndOffTheAxis) {
+  const std::vector<std::string> expressions = {
+      Op("intersection", R("Road") + R("Bikes")),
+      Op("+", R("Road") + R("Mountain")),
+      Op("p", R("Bikes") + "<Ref RefId=\"T1\"/>"),
+  };
+  struct Case {
+    const char *name;
+    std::vector<bool> offAxis;
+  } cases[] = {
+      {"neither on the axis", {true, false, true}},
+      {"the percent on the axis", {true, false, false}},
+      {"the intersection on the axis", {false, false, true}},
+      {"both on the axis", {false, false, false}},
+  };
+  for (const Case &c : cases) {
+    Loaded first(ReportText(expressions, c.offAxis), "catexp_nested.zrx");
+    ASSERT_EQ(first.file->failure, "") << c.name;
+    const auto cells = first.Cells(true);
+    const expression_test::Bytes percent = first.ByteCode(3);
+    std::string saved;
+    try {
+      saved = first.file->Save();
+    } catch (const CString &text) {
+      ADD_FAILURE() << c.name << ": " << static_cast<const char *>(text);
+      continue;
+    }
+    Loaded second(saved, "catexp_nested.zrx");
+    ASSERT_EQ(second.file->failure, "") << c.name;
+    EXPECT_EQ(second.Cells(true), cells) << c.name;
+    if (!c.offAxis[2]) {
+      EXPECT_EQ(second.ByteCode(3), percent) << c.name;
+    }
+    EXPECT_EQ(second.file->Save(), saved) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // CatExp elements over the sample cube: expressions written under DataPool
 // by the name pool, accepted by xmllint, and read back by a second report
 // into streams equal to the originals once nested references are
-// flattened; the load errors and what a bad element leaves behind.
+// flattened; the load errors, a bad element failing the load, and byte
+// code no element expresses refusing the save.
 #include "expression_fixture.h"
 
 #include "CatExp.h"
@@ -244,51 +245,84 @@ TEST(CatExp, LoadedIdRaisesTheSerialCounter) {
   EXPECT_GE(later.GetSerialId(), 4712u);
 }
 
-// In a report, a bad CatExp drops only its own expression; a cycle through
+// In a report, a CatExp that cannot be read fails the load with the error
+// that names it, whether or not anything refers to it; a cycle through
 // references fails every expression on it.
-TEST(CatExp, BadElementsInDataPoolDropOnlyTheirExpressions) {
+TEST(CatExp, BadElementsInDataPoolFailTheLoadNamingThem) {
   // names.zrx's pool, with expressions added.
-  std::string text = ReadFixture("names.zrx");
-  std::string catExps =
+  const std::string fixture = ReadFixture("names.zrx");
+  const std::string good =
       "<CatExp ExpId=\"T9001\"><Op Code=\"+\"><Ref RefId=\"502\"/><Ref RefId=\"503\"/></Op></CatExp>"
-      "<CatExp><Op Code=\"+\"><Ref RefId=\"502\"/></Op></CatExp>"
-      "<CatExp ExpId=\"T9002\"><Op Code=\"??\"/></CatExp>"
-      "<CatExp ExpId=\"T9003\"><Op Code=\"*\"><Ref RefId=\"T9003\"/><Ref RefId=\"502\"/></Op></CatExp>"
-      "<CatExp ExpId=\"T9004\"><Op Code=\"*\"><Ref RefId=\"T9005\"/><Ref RefId=\"502\"/></Op></CatExp>"
-      "<CatExp ExpId=\"T9005\"><Op Code=\"-\"><Ref RefId=\"T9004\"/><Ref RefId=\"503\"/></Op></CatExp>"
-      "<CatExp ExpId=\"T9006\"><Op Code=\"-\"><Ref RefId=\"T9001\"/><Ref RefId=\"T9999\"/></Op></CatExp>"
       "<CatExp ExpId=\"T9007\"><Op Code=\"*\"><Ref RefId=\"T9008\"/><Ref RefId=\"503\"/></Op></CatExp>"
       "<CatExp ExpId=\"T9008\"><Op Code=\"-\"><Ref RefId=\"502\"/><Ref RefId=\"503\"/></Op></CatExp>";
-  text.replace(text.find("<DataPool>") + 10, 0, catExps);
-  Report r;
-  ASSERT_EQ(r.BindFailure(r.Parse(text)), "");
-  CDGNamePool &names = r.Pool();
-  for (const char *kept : {"T9001", "T9007", "T9008"})
-    EXPECT_GT(names.GetExpression(kept)->GetStream()->GetLength(), 0) << kept;
-  // Dropped ones are gone: asking again makes a new empty expression.
-  for (const char *dropped : {"T9002", "T9003", "T9004", "T9005", "T9006"})
-    EXPECT_EQ(names.GetExpression(dropped)->GetStream()->GetLength(), 0) << dropped;
-
-  // Read one by one, each names its own failure.
-  CXMLElement *dataPool = r.xml.FindElement("Document.VorquayReport.ZRDSConnection.DataPool");
-  ASSERT_NE(dataPool, nullptr);
-  auto error = [&](const char *id) -> std::string {
-    names.GetExpressionTable().Clear();
-    for (CXMLElement *e = dataPool->FindChild("CatExp"); e; e = e->FindNextSibling("CatExp")) {
-      if (std::string(e->GetAttribute("ExpId", "")) != id) continue;
-      try {
-        names.GetExpressionTable().ReadExpression(dataPool, e);
-        return "";
-      } catch (const CString &t) {
-        return static_cast<const char *>(t);
-      }
-    }
-    return "no such element";
+  auto withPool = [&](const std::string &catExps) {
+    std::string text = fixture;
+    text.replace(text.find("<DataPool>") + 10, 0, catExps);
+    return text;
   };
-  EXPECT_EQ(error("T9003"), "ZRX Load Error : Expression T9003 refers to itself.\n");
-  EXPECT_EQ(error("T9004"), "ZRX Load Error : Expression T9004 refers to itself.\n");
-  EXPECT_EQ(error("T9006"), "ZRX Load Error : Expression T9006 refers to T9999, which names nothing.\n");
-  EXPECT_EQ(error("T9007"), "");
+  {
+    Report r;
+    ASSERT_EQ(r.BindFailure(r.Parse(withPool(good))), "");
+    for (const char *kept : {"T9001", "T9007", "T9008"})
+      EXPECT_GT(r.Pool().GetExpression(kept)->GetStream()->GetLength(), 0) << kept;
+  }
+  struct Case {
+    const char *name;
+    std::string catExps;
+    std::string error;
+  } cases[] = {
+      {"no ExpId", "<CatExp><Op Code=\"+\"><Ref RefId=\"502\"/></Op></CatExp>", kCatExpNoIdError},
+      {"unknown Code", "<CatExp ExpId=\"T9002\"><Op Code=\"??\"/></CatExp>",
+       "ZRX Load Error : Expression T9002 contained an unknown expression type.\n"},
+      {"no Op, as an empty element", "<CatExp ExpId=\"T9009\"/>",
+       "ZRX Load Error : Expression T9009 contained an unknown expression type.\n"},
+      {"refers to itself",
+       "<CatExp ExpId=\"T9003\"><Op Code=\"*\"><Ref RefId=\"T9003\"/><Ref RefId=\"502\"/></Op></CatExp>",
+       "ZRX Load Error : Expression T9003 refers to itself.\n"},
+      {"a cycle of two",
+       "<CatExp ExpId=\"T9004\"><Op Code=\"*\"><Ref RefId=\"T9005\"/><Ref RefId=\"502\"/></Op></CatExp>"
+       "<CatExp ExpId=\"T9005\"><Op Code=\"-\"><Ref RefId=\"T9004\"/><Ref RefId=\"503\"/></Op></CatExp>",
+       "ZRX Load Error : Expression T9004 refers to itself.\n"},
+      {"refers to a CatExp that is not there",
+       "<CatExp ExpId=\"T9006\"><Op Code=\"-\"><Ref RefId=\"T9001\"/><Ref RefId=\"T9999\"/></Op></CatExp>",
+       "ZRX Load Error : Expression T9006 refers to T9999, which names nothing.\n"},
+  };
+  for (const Case &c : cases) {
+    Report r;
+    EXPECT_EQ(r.BindFailure(r.Parse(withPool(good + c.catExps))), c.error) << c.name;
+  }
+}
+
+// Byte code that no CatExp reads back as is refused at the save, naming the
+// expression, instead of being written as something else or as nothing.
+TEST(CatExp, StreamsNoElementExpressesRefuseTheSave) {
+  const DWORD a = CategoryId("Products", "Road"), b = CategoryId("Years", "2025");
+  struct Case {
+    const char *name;
+    Bytes bytes;
+    std::string why;
+  } cases[] = {
+      // A compiled sum over a percent of base keeps the percent's class,
+      // which only a percent's own Op gives when read.
+      {"a sum after a percent of base, of the percent's class",
+       Cat({{6, 20, 16}, U32(10), {1}, OneId(a), {17, 16}, U32(10), {1}, OneId(b), {17, 21}, OneId(a), {3, 255}}),
+       "no operation of its class holds one value alone"},
+      {"a negation", Cat({{3}, OneId(a), {13, 255}}), "it holds an operation that no CatExp element expresses"},
+      {"an operator short of an operand", Cat({{3}, OneId(a), {3, 255}}), "an operator finds fewer than two values"},
+      {"empty", {}, "it is empty"},
+  };
+  for (const Case &c : cases) {
+    BoundReport r;
+    CZRCategoryExpression &e = r.Make(c.bytes);
+    std::string error;
+    try {
+      r.Save([&](CXMLElement *) { r.Pool().AddExpression(*e.GetStream()); });
+    } catch (const CString &text) {
+      error = static_cast<const char *>(text);
+    }
+    EXPECT_EQ(error, "Expression T" + std::to_string(e.GetStream()->GetSerialId()) + " cannot be saved: " + c.why + ".")
+        << c.name;
+  }
 }
 
 }  // namespace

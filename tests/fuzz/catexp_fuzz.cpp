@@ -1,15 +1,17 @@
-// libFuzzer target for the name pool's expressions: a DataPool element is
-// parsed and every CatExp read through ReadExpressions (saved ids map to
-// themselves, multiples of 7 to nothing); what was read is then flattened,
-// its ids collected, and written back under a fresh DataPool through the
-// dummy pass. Bad elements must fail alone, and nothing may crash, leak,
-// overrun or hang. What was written must be XML (no attribute twice on one
-// element) that reads back and is written again the same way.
+// libFuzzer target for the name pool's expressions. A DataPool element is
+// parsed and each CatExp read on its own (saved ids map to themselves,
+// multiples of 7 to nothing); a bad one must fail with a "ZRX Load Error"
+// text. Each expression read is then saved alone through the dummy pass,
+// or refused with a text naming it or an expression it refers to. What was saved must be XML without an
+// attribute twice on one element, must read back into the same byte code
+// (nested references flattened), and that read back must save the same
+// text again. Nothing may crash, leak, overrun or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CategoryExpression.h"
 #include "DGNamePoolExpressions.h"
@@ -29,6 +31,20 @@ namespace {
 
 bool MapRefId(DWORD &id) { return id % 7 != 0; }
 
+bool StartsWith(const CString &text, const char *prefix) {
+  return std::strncmp(static_cast<const char *>(text), prefix, std::strlen(prefix)) == 0;
+}
+
+// "Expression T<serial> cannot be saved: " and why.
+bool NamesExpression(const CString &text) {
+  const char *p = static_cast<const char *>(text);
+  if (std::strncmp(p, "Expression T", 12) != 0) return false;
+  p += 12;
+  if (*p < '0' || *p > '9') return false;
+  while (*p >= '0' && *p <= '9') ++p;
+  return std::strncmp(p, " cannot be saved: ", 18) == 0 && p[18];
+}
+
 // Fails the run when an element of the tree carries an attribute twice.
 void CheckAttributes(const CXMLElement *e) {
   for (; e; e = e->GetNextSibling()) {
@@ -39,34 +55,28 @@ void CheckAttributes(const CXMLElement *e) {
   }
 }
 
-// Every CatExp of the DataPool read, kept again and written under a fresh
-// DataPool: the text written (empty when nothing was), and whether every
-// CatExp read.
-std::string Rewrite(CXMLElement *dataPool, CDGExpressionTable &table, bool *allRead = nullptr) {
-  table.ReadExpressions(dataPool);
-  if (allRead) *allRead = true;
-  for (CXMLElement *e = dataPool->FindChild("CatExp"); e; e = e->FindNextSibling("CatExp")) {
-    CZRCategoryExpression *expression = table.GetExpression(e->GetAttribute("ExpId", ""));
-    if (!expression || !expression->GetStream() || expression->GetStream()->GetLength() == 0) {
-      if (allRead) *allRead = false;
-      continue;
-    }
-    try {
-      CZRRawBuffer *flat = ExpandNested(expression->GetStream());
-      delete flat;
-      CDWordArray ids;
-      CollectCategoryIds(expression->GetStream(), ids);
-      table.AddExpression(*expression->GetStream());
-    } catch (const CString &) {
-    }
-  }
+std::vector<BYTE> Flattened(const CZRByteStream &s) {
+  CZRRawBuffer *flat = ExpandNested(&s);
+  const CZRByteStream &from = flat ? *flat : s;
+  std::vector<BYTE> bytes(from.GetData(), from.GetData() + from.GetLength());
+  delete flat;
+  return bytes;
+}
+
+// The stream saved alone under a fresh DataPool: the text, or empty when
+// the save was refused with a text that names the expression.
+std::string Save(CZRRawBuffer &stream) {
+  CDGExpressionTable writer(nullptr, nullptr, MapRefId, [](DWORD) {});
+  writer.AddExpression(stream);
   CXMLDocument out;
-  CXMLTextSource skeleton("<DataPool/>");
   out.SetFlags(XML_FLAG_NO_DECL);
-  if (!out.Parse(skeleton)) return "";
+  CXMLTextSource skeleton("<DataPool/>");
+  if (!out.Parse(skeleton)) std::abort();
   try {
-    table.WriteExpressions(out.FindElement("DataPool"));
-  } catch (const CString &) {
+    writer.WriteExpressions(out.FindElement("DataPool"));
+  } catch (const CString &text) {
+    // It, or an expression it refers to, is named.
+    if (!NamesExpression(text) && !StartsWith(text, "Unsupported expression type")) std::abort();
     return "";
   }
   CheckAttributes(out.GetRoot());
@@ -75,17 +85,25 @@ std::string Rewrite(CXMLElement *dataPool, CDGExpressionTable &table, bool *allR
   return text.GetString();
 }
 
-// What a written text reads back into, written again.
-std::string ReadAndWrite(const std::string &written, bool *allRead) {
-  CXMLDocument again;
-  const std::string declared = "<?xml version=\"1.0\"?>" + written;
+// The saved text read back by a load of its own: the expression of that
+// serial, saved again, must mean and say the same.
+void CheckReadBack(const std::string &saved, CZRRawBuffer &original) {
+  CXMLDocument doc;
+  const std::string declared = "<?xml version=\"1.0\"?>" + saved;
   CXMLTextSource source(declared.c_str());
-  if (!again.Parse(source) || !again.FindElement("DataPool")) std::abort();
+  if (!doc.Parse(source) || !doc.FindElement("DataPool")) std::abort();
   CExpressionProxyPool pool;
   CDGExpressionTable table(&pool, nullptr, MapRefId, [](DWORD) {});
-  std::string text = Rewrite(again.FindElement("DataPool"), table, allRead);
+  try {
+    table.ReadExpressions(doc.FindElement("DataPool"));
+  } catch (const CString &) {
+    std::abort();  // what was saved does not load
+  }
+  const std::string id = "T" + std::to_string(original.GetSerialId());
+  CZRCategoryExpression *back = table.GetExpression(id.c_str());
+  if (!back || !back->GetStream() || Flattened(*back->GetStream()) != Flattened(original)) std::abort();
+  if (Save(*back->GetStream()) != saved) std::abort();
   table.Clear();
-  return text;
 }
 
 }  // namespace
@@ -100,16 +118,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!dataPool) return 0;
 
   CExpressionProxyPool pool;
-  DWORD registered = 0;
-  CDGExpressionTable table(&pool, nullptr, MapRefId, [&](DWORD) { ++registered; });
-  const std::string written = Rewrite(dataPool, table);
+  CDGExpressionTable table(&pool, nullptr, MapRefId, [](DWORD) {});
+  for (CXMLElement *e = dataPool->FindChild("CatExp"); e; e = e->FindNextSibling("CatExp")) {
+    try {
+      table.ReadExpression(dataPool, e);
+    } catch (const CString &error) {
+      if (!StartsWith(error, "ZRX Load Error : ")) std::abort();
+    }
+  }
+  // A later failure may have dropped one read before.
+  for (CXMLElement *e = dataPool->FindChild("CatExp"); e; e = e->FindNextSibling("CatExp")) {
+    CZRCategoryExpression *expression = table.GetExpression(e->GetAttribute("ExpId", ""));
+    if (!expression || !expression->GetStream() || expression->GetStream()->GetLength() == 0) continue;
+    CZRRawBuffer &stream = *expression->GetStream();
+    try {
+      // What the reader makes of a rank or accumulation of several operands
+      // is cut short, which the flattening raises.
+      CDWordArray ids;
+      CollectCategoryIds(&stream, ids);
+    } catch (const CString &) {
+    }
+    // One category saves as its id, with no CatExp to read back.
+    if (IsSingleCategoryStream(&stream)) continue;
+    const std::string saved = Save(stream);
+    if (!saved.empty()) CheckReadBack(saved, stream);
+  }
   table.Clear();
-  if (written.empty()) return 0;
-
-  // What was written parses, reads back and is written again, each time
-  // without an attribute twice on one element.
-  bool allRead = false;
-  const std::string second = ReadAndWrite(written, &allRead);
-  if (!second.empty()) ReadAndWrite(second, &allRead);
   return 0;
 }
