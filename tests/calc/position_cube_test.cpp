@@ -17,6 +17,7 @@
 #include "ReportAxes.h"
 #include "Datagrid/loaded_report.h"
 #include "calc/cube_cells.h"
+#include "calc/grid_report.h"
 
 namespace position_cube_test {
 namespace {
@@ -91,9 +92,9 @@ Bytes Pair(BYTE opcode, const Bytes &x, const Bytes &y, BYTE end) {
 }
 
 struct Report : cube_cells::Loaded {
-  explicit Report(const std::string &text) : Loaded(text) {
+  explicit Report(const std::string &text, int explorer = 1) : Loaded(text) {
     EXPECT_EQ(failure, "");
-    EXPECT_EQ(doc->m_bExplorer, 1);
+    EXPECT_EQ(doc->m_bExplorer, explorer);
     Size();
   }
   // Rewrites a member's key in place (put back at the end).
@@ -176,6 +177,83 @@ TEST(PositionCube, GrowthBetweenTwoYearsAndPercentOfBase) {
   }
   ASSERT_GE(bikesColumn, 0);
   ExpectCell(r.Read(1, bikesColumn), 1.0, "percent of base at its own member");
+}
+
+TEST(PositionCube, AFunctionAsAnOperandOfAFurtherCalculation) {
+  // Rows: Revenue, Quantity and Cost; columns: products and their root. Row
+  // 0 becomes a percent of base, accumulated percent of base or growth with
+  // Quantity before or after it under each operator.
+  const std::vector<std::string> products = {"Bikes", "Road", "Parts", "Mountain", "All products"};
+  report_test::Names columns;
+  for (const std::string &p : products) columns.push_back({"Products", p});
+  Report r(report_test::GridReport({{{"Measures", "Revenue"}, {"Measures", "Quantity"}, {"Measures", "Cost"}}},
+                                   columns),
+           0);
+  ASSERT_EQ(r.Count(1), int(products.size()));
+  const DWORD revenue = CategoryId("Measures", "Revenue"), quantity = CategoryId("Measures", "Quantity"),
+              cost = CategoryId("Measures", "Cost");
+  const DWORD all = CategoryId("Products", "All products"), road = CategoryId("Products", "Road");
+  // The cube's values of every column, asked of the cube file.
+  std::vector<double> rev, qty, cst;
+  for (const std::string &p : products) {
+    const DWORD id = CategoryId("Products", p);
+    rev.push_back(Expected({id}, "Revenue"));
+    qty.push_back(Expected({id}, "Quantity"));
+    cst.push_back(Expected({id}, "Cost"));
+    ASSERT_TRUE(std::isfinite(rev.back()) && std::isfinite(qty.back()) && std::isfinite(cst.back())) << p;
+  }
+  const double allRevenue = Expected({all}, "Revenue");
+  const int roadColumn = 1;
+  struct Function {
+    const char *what;
+    Bytes bytes;  // header, the function, no end byte
+    std::function<double(int)> value;
+  };
+  auto strip = [](Bytes b) {
+    b.pop_back();
+    return b;
+  };
+  const Function functions[] = {
+      {"p(Revenue, All products)", strip(Pair(BC_PCT_BASE, One(revenue), One(all), BC_PCT_BASE_END)),
+       [&](int c) { return rev[c] / allRevenue; }},
+      // Road is the second column: nothing before it, all of it from there.
+      {"P(Revenue, Road)", strip(Pair(BC_ACC_PCT_BASE, One(revenue), One(road), BC_ACC_PCT_BASE_END)),
+       [&](int c) { return c >= roadColumn ? rev[roadColumn] / rev[roadColumn] : 0.0; }},
+      {"t(Cost, Revenue)", strip(Pair(BC_GROWTH, One(cost), One(revenue), BC_GROWTH_END)),
+       [&](int c) { return (rev[c] - cst[c]) / cst[c]; }},
+  };
+  struct Operator {
+    BYTE opcode;
+    char symbol;
+    double (*apply)(double, double);
+  };
+  const Operator operators[] = {{BC_ADD, '+', [](double a, double b) { return a + b; }},
+                                {BC_SUB, '-', [](double a, double b) { return a - b; }},
+                                {BC_MUL, '*', [](double a, double b) { return a * b; }},
+                                {BC_DIV, '/', [](double a, double b) { return Ratio(a, b); }}};
+  Bytes quantityOperand = One(quantity);
+  quantityOperand.erase(quantityOperand.begin());
+  quantityOperand.pop_back();
+  for (const Function &f : functions)
+    for (const Operator &op : operators)
+      for (bool first : {true, false}) {
+        Bytes key = {BC_CLASS_POSITION};
+        const Bytes &a = first ? Bytes(f.bytes.begin() + 1, f.bytes.end()) : quantityOperand;
+        const Bytes &b = first ? quantityOperand : Bytes(f.bytes.begin() + 1, f.bytes.end());
+        key.insert(key.end(), a.begin(), a.end());
+        key.insert(key.end(), b.begin(), b.end());
+        key.push_back(op.opcode);
+        key.push_back(BC_END);
+        r.SetKey(0, 0, key);
+        const std::string what = first ? std::string(f.what) + " " + op.symbol + " Quantity"
+                                       : std::string("Quantity ") + op.symbol + " " + f.what;
+        for (int c = 0; c < r.Count(1); ++c) {
+          double expected = first ? op.apply(f.value(c), qty[c]) : op.apply(qty[c], f.value(c));
+          ExpectComputed(r.Read(0, c), expected, what + " at " + products[c]);
+        }
+        // The rows beside it keep their own values.
+        ExpectCell(r.Read(1, 0), qty[0], what + ": Quantity row");
+      }
 }
 
 TEST(PositionCube, AccumulatedPercentOfBaseWithinTheCellsGroup) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "ExprByteCode.h"
@@ -405,6 +407,62 @@ TEST(PositionFunctions, PercentOfBaseAndGrowth) {
            Failed(ZRDS_CELL_ERROR)},
       },
       {M1, M2, M3, B});
+}
+
+TEST(PositionFunctions, AFunctionIsOneOperandOfAFurtherCalculation) {
+  // Row: a position function and the category Q under an operator, the
+  // function first or second; the cell is at column B of M1, B, M3. The
+  // cell's program is the function's own, Q's tuple and the operator, in
+  // the order written.
+  constexpr DWORD Q = 1004;
+  In x = One(R1);
+  struct Function {
+    const char *what;
+    In (*write)(In, const In &);
+    Bytes program;  // the function alone at column B, without the end of cell
+  };
+  const Function functions[] = {
+      {"accumulate", [](In in, const In &x) { return in.Accumulate(x); },
+       Out().Integer(0).Tuple({R1, M1}).Op({OUT_ADD}).Tuple({R1, B}).Op({OUT_ADD}).bytes},
+      {"percent of base", [](In in, const In &x) { return in.Pair(BC_PCT_BASE, x, One(B), BC_PCT_BASE_END); },
+       Out().Tuple({R1, B}).Tuple({R1, B}).Op({OUT_DIV}).bytes},
+      {"accumulated percent of base",
+       [](In in, const In &x) { return in.Pair(BC_ACC_PCT_BASE, x, One(B), BC_ACC_PCT_BASE_END); },
+       Out().Integer(0).Tuple({R1, B}).Op({OUT_ADD}).Tuple({R1, B}).Op({OUT_DIV}).bytes},
+      {"growth", [](In in, const In &) { return in.Pair(BC_GROWTH, One(Y1), One(Y2), BC_GROWTH_END); },
+       Out().Tuple({Y2, B}).Tuple({Y1, B}).Op({OUT_SUB}).Tuple({Y1, B}).Op({OUT_DIV}).bytes},
+  };
+  const std::pair<BYTE, BYTE> operators[] = {
+      {BC_ADD, OUT_ADD}, {BC_SUB, OUT_SUB}, {BC_MUL, OUT_MUL}, {BC_DIV, OUT_DIV}};
+  const Bytes q = Out().Tuple({Q, B}).bytes;
+  std::vector<PositionCase> cases;
+  std::vector<std::string> names;
+  names.reserve(std::size(functions) * std::size(operators) * 2);
+  for (const Function &f : functions)
+    for (auto [input, output] : operators)
+      for (bool first : {true, false}) {
+        In row = Position();
+        if (!first) row.List({Q});
+        row = f.write(row, x);
+        if (first) row.List({Q});
+        row.Op(input).End();
+        Bytes expected = first ? f.program : q;
+        const Bytes &second = first ? q : f.program;
+        expected.insert(expected.end(), second.begin(), second.end());
+        expected.push_back(output);
+        expected.push_back(OUT_END);
+        names.push_back(std::string(f.what) + (first ? " then Q, " : " after Q, ") + "operator " +
+                        std::to_string(input));
+        cases.push_back({names.back().c_str(), row, 1, expected});
+      }
+  // Two functions in one calculation.
+  Bytes both = functions[1].program;
+  both.insert(both.end(), functions[3].program.begin(), functions[3].program.end());
+  both.push_back(OUT_SUB);
+  both.push_back(OUT_END);
+  cases.push_back({"percent of base minus growth",
+                   functions[3].write(functions[1].write(Position(), x), x).Op(BC_SUB).End(), 1, both});
+  RunPositionCases(cases, {M1, B, M3});
 }
 
 TEST(PositionFunctions, AccumulatedPercentOfBaseAddsTheBaseUpToTheCell) {
