@@ -495,16 +495,24 @@ TEST(PositionFunctions, AccumulatedPercentOfBaseAddsTheBaseUpToTheCell) {
 
 TEST(PositionFunctions, GuardsOfTheAxisAndTheFilter) {
   In accumulate = Position().Accumulate(One(R1)).End();
-  // On the layer axis the calculation is refused.
-  Scripted t;
-  t.Set(0, One(R));
-  t.Set(2, accumulate);
-  Bytes out;
-  EXPECT_EQ(t.Cell(out), QG_CELL_NOT_TRANSLATED);
-  EXPECT_EQ(out, Failed(ZRDS_CELL_ERROR));
+  // On the layer axis each calculation but growth is refused, as an operand
+  // of a further one too.
+  for (const In &layer :
+       {accumulate, Position().Pair(BC_PCT_BASE, One(R1), One(B), BC_PCT_BASE_END).End(),
+        Position().Pair(BC_ACC_PCT_BASE, One(R1), One(B), BC_ACC_PCT_BASE_END).End(),
+        In(BC_CLASS_MINMAX).Op(BC_RANK).U32(1).Operand(One(R1)).Op(BC_RANK_END).End(),
+        Position().List({R1}).Pair(BC_PCT_BASE, One(R1), One(B), BC_PCT_BASE_END).Op(BC_ADD).End()}) {
+    Scripted t;
+    t.Set(0, One(R));
+    t.Set(2, layer);
+    Bytes out;
+    EXPECT_EQ(t.Cell(out), QG_CELL_NOT_TRANSLATED);
+    EXPECT_EQ(out, Failed(ZRDS_CELL_ERROR));
+  }
   // A server-side filter refuses every position function but growth.
   for (const In &row : {accumulate, Position().Pair(BC_PCT_BASE, One(R1), One(B), BC_PCT_BASE_END).End(),
-                        Position().Pair(BC_ACC_PCT_BASE, One(R1), One(B), BC_ACC_PCT_BASE_END).End()}) {
+                        Position().Pair(BC_ACC_PCT_BASE, One(R1), One(B), BC_ACC_PCT_BASE_END).End(),
+                        Position().List({R1}).Pair(BC_PCT_BASE, One(R1), One(B), BC_PCT_BASE_END).Op(BC_ADD).End()}) {
     Streams s;
     s.Add(0, row);
     CQGTranslator filter(5, 3, nullptr);
