@@ -256,6 +256,58 @@ TEST(PositionCube, AFunctionAsAnOperandOfAFurtherCalculation) {
       }
 }
 
+TEST(PositionCube, ARankIsAnOperandOfAFurtherCalculation) {
+  // Rows: Revenue and a rank of Revenue over the products of the columns;
+  // the rank's key then goes on with Quantity and an operator.
+  const std::vector<std::string> products = {"Bikes", "Road", "Parts", "Mountain"};
+  std::string pool = "<DataPool><Dimension DimIdx=\"1\" Code=\"Products\"/><Dimension DimIdx=\"4\" Code=\"Measures\"/>";
+  std::string columns;
+  for (const std::string &p : products) {
+    const std::string id = std::to_string(CategoryId("Products", p));
+    pool += "<ZRDSID CatId=\"" + id + "\" DimIdx=\"1\" Code=\"" + p + "\"/>";
+    columns += "<Category RefId=\"" + id + "\"/>";
+  }
+  const DWORD revenue = CategoryId("Measures", "Revenue"), quantity = CategoryId("Measures", "Quantity");
+  pool += "<ZRDSID CatId=\"" + std::to_string(revenue) + "\" DimIdx=\"4\" Code=\"Revenue\"/>"
+          "<CatExp ExpId=\"T9999\"><Op Code=\"rank\" RankId=\"1\"><Ref RefId=\"" + std::to_string(revenue) +
+          "\"/></Op></CatExp></DataPool>";
+  const std::string axes = "<ReportAxis Identifier=\"row\"><NestGroup><NestLevel/><Category RefId=\"" +
+                           std::to_string(revenue) +
+                           "\"/><Category RefId=\"T9999\"><RankInfo SortOrder=\"descending\" Label=\"r\"/></Category>"
+                           "</NestGroup></ReportAxis><ReportAxis Identifier=\"col\"><NestGroup><NestLevel/>" +
+                           columns + "</NestGroup></ReportAxis><ReportSettings><Ranking LastRankID=\"1\"/></ReportSettings>";
+  Report r("<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" + pool +
+               "</ZRDSConnection>" + report_test::InLayout(axes) + "</VorquayReport></Document>",
+           0);
+  ASSERT_EQ(r.Count(0), 2);
+  ASSERT_EQ(r.Count(1), int(products.size()));
+  // The ranks by the cube file: 1 for the most revenue.
+  std::vector<double> rev, qty, rank;
+  for (const std::string &p : products) {
+    rev.push_back(Expected({CategoryId("Products", p)}, "Revenue"));
+    qty.push_back(Expected({CategoryId("Products", p)}, "Quantity"));
+  }
+  for (double v : rev) rank.push_back(1.0 + double(std::count_if(rev.begin(), rev.end(), [&](double o) { return o > v; })));
+  CZRByteStream *key = r.Axes().GetMemberKey(0, 1, 0);
+  ASSERT_NE(key, nullptr);
+  const Bytes alone(key->GetData(), key->GetData() + key->GetLength());
+  ASSERT_EQ(alone.back(), BC_END);
+  for (size_t c = 0; c < products.size(); ++c) ExpectCell(r.Read(1, int(c)), rank[c], "rank at " + products[c]);
+  for (BYTE op : {BC_ADD, BC_SUB, BC_MUL, BC_DIV}) {
+    Bytes more(alone.begin(), alone.end() - 1);
+    Bytes q = One(quantity);
+    more.insert(more.end(), q.begin() + 1, q.end() - 1);
+    more.push_back(op);
+    more.push_back(BC_END);
+    r.SetKey(0, 1, more);
+    for (size_t c = 0; c < products.size(); ++c) {
+      const double expected = op == BC_ADD ? rank[c] + qty[c] : op == BC_SUB ? rank[c] - qty[c]
+                              : op == BC_MUL ? rank[c] * qty[c] : rank[c] / qty[c];
+      ExpectCell(r.Read(1, int(c)), expected, "rank, Quantity, operator " + std::to_string(op) + " at " + products[c]);
+    }
+  }
+}
+
 TEST(PositionCube, AccumulatedPercentOfBaseWithinTheCellsGroup) {
   // Columns: 2024's months grouped by quarter, each closed by its quarter;
   // the base is the second quarter.
