@@ -306,6 +306,28 @@ TEST(PositionCube, ARankIsAnOperandOfAFurtherCalculation) {
       ExpectCell(r.Read(1, int(c)), expected, "rank, Quantity, operator " + std::to_string(op) + " at " + products[c]);
     }
   }
+  // Ranked by p(Revenue, All products) + Quantity: most of the order is
+  // Quantity's, not Revenue's.
+  const DWORD all = CategoryId("Products", "All products");
+  const double allRevenue = Expected({all}, "Revenue");
+  Bytes ranked(alone.begin(), alone.begin() + 6);
+  Bytes operand = Pair(BC_PCT_BASE, One(revenue), One(all), BC_PCT_BASE_END);
+  operand.pop_back();
+  ranked.insert(ranked.end(), operand.begin(), operand.end());
+  Bytes q = One(quantity);
+  ranked.insert(ranked.end(), q.begin() + 1, q.end() - 1);
+  ranked.push_back(BC_ADD);
+  ranked.push_back(BC_RANK_END);
+  ranked.push_back(BC_END);
+  r.SetKey(0, 1, ranked);
+  r.Axes().GetMember(0, 1, 1)->ReRank();
+  std::vector<double> score;
+  for (size_t c = 0; c < products.size(); ++c) score.push_back(rev[c] / allRevenue + qty[c]);
+  for (size_t c = 0; c < products.size(); ++c) {
+    const double expected =
+        1.0 + double(std::count_if(score.begin(), score.end(), [&](double o) { return o > score[c]; }));
+    ExpectCell(r.Read(1, int(c)), expected, "rank of the percent plus Quantity at " + products[c]);
+  }
 }
 
 TEST(PositionCube, AccumulatedPercentOfBaseWithinTheCellsGroup) {
