@@ -222,6 +222,15 @@ TEST(Translator, FailedCellsLeaveOneConstant) {
       {"no end marker", In(BC_CLASS_LIST).List({R1}), ZRDS_CELL_ERROR},
       {"a count beyond the stream", In(BC_CLASS_LIST).Op(BC_IDLIST).Op(200).Op(0).Op(0).Op(0).End(), ZRDS_CELL_ERROR},
       {"a truncated number", In(BC_CLASS_ADDITIVE).Op(BC_CONST).Op(1), ZRDS_CELL_ERROR},
+      // Programs the data server would refuse with every cell of their
+      // request: the cell fails alone.
+      {"an operator without its second operand", In(BC_CLASS_ADDITIVE).List({R1}).Op(BC_SUB).End(), ZRDS_CELL_ERROR},
+      {"two operands and no operator", In(BC_CLASS_ADDITIVE).List({R1}).List({R2}).End(), ZRDS_CELL_ERROR},
+      {"a percent of base and an operand without operator",
+       In(BC_CLASS_POSITION).Pair(BC_PCT_BASE, One(R1), One(R2), BC_PCT_BASE_END).List({R}).End(), ZRDS_CELL_ERROR},
+      {"a negation of nothing", In(BC_CLASS_ADDITIVE).Op(BC_NEG).List({R1}).End(), ZRDS_CELL_ERROR},
+      {"an average never closed", In(BC_CLASS_MULTIPLICATIVE).Op(BC_AVG_BEGIN).List({R1}).Op(BC_AVG_SEP).End(),
+       ZRDS_CELL_ERROR},
   };
   for (const Case &c : cases) {
     Scripted t;

@@ -403,12 +403,31 @@ for args in (["--mode", "reporter"], []):
     check("explorer --cells %s grid" % args, pairs == [(r, c) for r in shown["row"] for c in shown["col"]],
           "%s\n%s" % (out[:400], axes[:400]))
 
-# A calculation whose cells the data server refuses (an operator without
-# its second operand): exit 1, the reason, nothing on standard output.
+# A calculation saved without one of its operators: its own cells are
+# refused with a status, the others evaluate.
 broken = os.path.join(work, "broken.zrx")
 report(['<Op Code="+">%s%s</Op><Op Code="-"/>' % (ref("Revenue"), ref("Quantity"))], broken)
 rc, out, err = run("--cells", broken)
-check("--cells refused", rc == 1 and out == "" and err.startswith("zrbind: %s: " % broken), "%d %r %r" % (rc, out, err))
+check("--cells broken", rc == 0 and err == "", "%d %r" % (rc, err))
+lines = out.splitlines()
+check("--cells broken count", len(lines) == (len(MEASURES) + 1) * len(PRODUCTS), out)
+for k, line in enumerate(lines):
+    m, c = k // len(PRODUCTS), k % len(PRODUCTS)
+    got = line.split("\t")[-1]
+    if m < len(MEASURES):
+        check("--cells broken %s" % MEASURES[m], abs(float(got) - value[MEASURES[m], PRODUCTS[c]]) <= 1e-6, line)
+    else:
+        check("--cells broken calculation", got == "error 7", line)
+# A report whose cells cannot be evaluated at all: exit 1, the reason,
+# nothing on standard output.
+lost = os.path.join(work, "lost.zrx")
+with open(broken, encoding="cp1252") as f:
+    text = f.read()
+with open(lost, "w", encoding="cp1252") as f:
+    f.write(text.replace('Cube="sales"', 'Cube="no-such-cube"'))
+rc, out, err = run("--cells", lost)
+check("--cells lost cube", rc == 1 and out == "" and err.startswith("zrbind: %s: " % lost) and "no-such-cube" in err,
+      "%d %r %r" % (rc, out, err))
 for name in os.listdir(work):
     os.unlink(os.path.join(work, name))
 os.rmdir(work)
