@@ -6,6 +6,12 @@
 // explain collector, is linked to the translator that made it and has no
 // value mode of its own (the base of a value mode is a plain tuple). Its
 // program is spliced into this output without its end-of-cell byte.
+//
+// A position function is one operand of its stream: its handler steps past
+// the function's closing byte, so that what follows it (the rest of a
+// calculation that holds it) is translated too; the loop takes a closing
+// byte it meets itself for the end of the stream, which is how the copies
+// of bracketed and ranked operands end.
 #include <cstring>
 #include <memory>
 
@@ -174,6 +180,14 @@ CZRRawBuffer *CQGTranslator::ReadBracket(BYTE end) {
   return copy;
 }
 
+bool CQGTranslator::StepPastClosing(BYTE closing) {
+  CZRByteStream &s = Current();
+  const int pos = s.GetPosition();
+  if (pos < 0 || pos >= s.GetLength() || s.GetData()[pos] != closing) return false;
+  s.SetPosition(pos + 1);
+  return true;
+}
+
 void CQGTranslator::EmitProgram(const CZRByteStream &program) {
   int n = program.GetLength();
   if (n > 0 && program.GetData()[n - 1] == OUT_END) --n;
@@ -230,8 +244,8 @@ int CQGTranslator::OnAccumulate() {
   if (int g = PositionGuard()) return g;
   const int axis = m_queue[m_nCurrent].axis, other = 1 - axis;
   RecordOrderDependency(axis);
-  CZRRawBuffer *x = ReadOperand(BC_ACCUM_END, BC_END);  // the 19 ends the stream next
-  if (!x) return QG_INVALID;
+  CZRRawBuffer *x = ReadOperand(BC_ACCUM_END, BC_END);
+  if (!x || !StepPastClosing(BC_ACCUM_END)) return QG_INVALID;
 
   CZRByteStream *pEnd = m_axisStreams[other] ? m_axisStreams[other] : AxisStream(other);
   const CZRByteStream *end = Resolved(pEnd);
@@ -260,9 +274,7 @@ int CQGTranslator::OnPercentOfBase() {
   const int axis = m_queue[m_nCurrent].axis, other = 1 - axis;
   CZRRawBuffer *x = ReadBracket(BC_BRACKET_END);
   CZRRawBuffer *y = x ? ReadBracket(BC_BRACKET_END) : nullptr;
-  if (!y) return QG_INVALID;
-  CZRByteStream &s = Current();
-  if (s.GetPosition() >= s.GetLength() || s.GetData()[s.GetPosition()] != BC_PCT_BASE_END) return QG_INVALID;
+  if (!y || !StepPastClosing(BC_PCT_BASE_END)) return QG_INVALID;
   CZRByteStream *streams[3];
   CellStreams(axis, x, streams);
   int r = SubTranslate(streams, 0);
@@ -285,9 +297,7 @@ int CQGTranslator::OnAccumulatedPercentOfBase() {
   RecordOrderDependency(axis);
   CZRRawBuffer *x = ReadBracket(BC_END);
   CZRRawBuffer *y = x ? ReadBracket(BC_END) : nullptr;
-  if (!y) return QG_INVALID;
-  CZRByteStream &s = Current();
-  if (s.GetPosition() >= s.GetLength() || s.GetData()[s.GetPosition()] != BC_ACC_PCT_BASE_END) return QG_INVALID;
+  if (!y || !StepPastClosing(BC_ACC_PCT_BASE_END)) return QG_INVALID;
 
   CReportAxes *pAxes = Axes();
   const CZRByteStream *base = Resolved(y);
@@ -366,9 +376,7 @@ int CQGTranslator::OnGrowth() {
   const int axis = m_queue[m_nCurrent].axis;
   CZRRawBuffer *x = ReadBracket(BC_END);
   CZRRawBuffer *y = x ? ReadBracket(BC_END) : nullptr;
-  if (!y) return QG_INVALID;
-  CZRByteStream &s = Current();
-  if (s.GetPosition() >= s.GetLength() || s.GetData()[s.GetPosition()] != BC_GROWTH_END) return QG_INVALID;
+  if (!y || !StepPastClosing(BC_GROWTH_END)) return QG_INVALID;
   // (Y - X) / X over the operands' bodies.
   const int xBody = x->GetLength() - 2, yBody = y->GetLength() - 2;
   CZRRawBuffer *g = NewBuffer();
@@ -593,7 +601,7 @@ int CQGTranslator::OnRank() {
   if (value.status == ZRV_MISSING) return QG_RANK_UNAVAILABLE;
   Emit(OUT_CONST);
   m_pOut->PutValueRecord(m_pOut->Cursor(), value.GetRecord());
-  s.SetPosition(end);
+  s.SetPosition(end + 1);  // past the 15
   return QG_CONTINUE;
 }
 

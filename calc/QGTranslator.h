@@ -205,6 +205,8 @@ private:
   // A bracketed operand (16, length, operand, 17) read as ReadOperand; the
   // cursor stands after the 17.
   CZRRawBuffer *ReadBracket(BYTE end);
+  // Steps past `closing` at the cursor; false when another byte stands there.
+  bool StepPastClosing(BYTE closing);
   // Translates the streams with a sub-translator and appends the program
   // without its end-of-cell byte; the sub-translation's loop result.
   int SubTranslate(CZRByteStream *const streams[3], int nSpan);

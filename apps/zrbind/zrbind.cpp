@@ -13,6 +13,10 @@
 // With --axes it prints, after binding, every axis's actual list, one member
 // a line: <axis> <index> <depth> <qualified label> <cube id> <hide code>;
 // --mode reporter|explorer switches the report to that mode first.
+// With --cells it prints, after binding (and the switch --mode asks for),
+// every displayed cell of the grid at the current layer, row by row:
+//   <row's qualified label>TAB<column's qualified label>TAB<value>
+// the value with 17 significant digits, or "error N" for a cell of status N.
 // With --queries it runs every saved query of the report against the cube,
 // in key order, and prints each with its results:
 //   query <key> <kind> state <state> count <result count> "<display name>"
@@ -23,12 +27,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <set>
 
 #include "DGNamePool.h"
 #include "EntityStore.h"
 #include "AxisMember.h"
+#include "DataManager.h"
 #include "MainDoc.h"
 #include "ReportAxes.h"
 #include "ReportAxis.h"
@@ -44,8 +50,8 @@
 namespace {
 
 const char kHelp[] =
-    "usage: zrbind [--cube NAME] [--tree DIMENSION] [--axes [--mode reporter|explorer]]\n"
-    "              [--queries] REPORT.zrx\n"
+    "usage: zrbind [--cube NAME] [--tree DIMENSION] [--axes] [--cells]\n"
+    "              [--mode reporter|explorer] [--queries] REPORT.zrx\n"
     "       zrbind --cube NAME --tree DIMENSION\n"
     "\n"
     "Binds the names a saved report refers to to the cube and prints, one line\n"
@@ -58,8 +64,13 @@ const char kHelp[] =
     "                        another drill path are marked \"alternate\"\n"
     "  -a, --axes            prints each axis's members after binding: axis, index,\n"
     "                        depth, qualified label, cube id and hide code\n"
-    "  -m, --mode MODE       with --axes: switches the report to reporter or\n"
-    "                        explorer mode first\n"
+    "  -C, --cells           prints every displayed cell of the report's grid at its\n"
+    "                        current layer, one a line: the row's and the column's\n"
+    "                        qualified labels and the value, separated by tabs; the\n"
+    "                        value has 17 significant digits, or reads \"error N\"\n"
+    "                        for a cell of status N\n"
+    "  -m, --mode MODE       with --axes or --cells: switches the report to reporter\n"
+    "                        or explorer mode first\n"
     "  -q, --queries         runs the report's saved queries against the cube and\n"
     "                        prints each (key, kind, state, result count, name) with\n"
     "                        the categories it found (id, label)\n"
@@ -69,10 +80,12 @@ const char kHelp[] =
     "Examples:\n"
     "  zrbind DATA/reports/explorer.zrx\n"
     "  zrbind --cube sales --tree Products\n"
+    "  zrbind --cells --mode reporter DATA/reports/explorer.zrx\n"
     "  (DATA is data/ in the program directory, see VQ_HOME below)\n"
     "\n"
-    "Exit status: 0 bound and printed, 1 the report or cube cannot be read or bound\n"
-    "(the reason on standard error), 2 usage error.\n"
+    "Exit status: 0 bound and printed, 1 the report or cube cannot be read or bound,\n"
+    "or (--cells) its cells cannot be evaluated (the reason on standard error),\n"
+    "2 usage error.\n"
     "\n"
     "Environment:\n"
     VQ_CLI_CUBE_ENV_HELP VQ_CLI_HOME_HELP;
@@ -182,6 +195,56 @@ void PrintAxes(CMainDoc &doc) {
   }
 }
 
+// Every displayed cell of the grid at the current layer, as the data
+// manager evaluates it. Nothing is printed unless every cell is read: a cell
+// request the data server refuses, or a read the data manager cannot answer
+// at all (no cache, a measure slot outside the dimension line), fails the
+// whole with its reason.
+int PrintCells(CMainDoc &doc) {
+  CZRDatagrid &grid = *doc.GetDatagrid();
+  CReportAxes &axes = *grid.GetAxes();
+  CZRDataManager *pData = grid.GetDataManager();
+  const std::string failure = "the report's cells cannot be evaluated";
+  if (!pData) return Fail(failure + " (no data manager)");
+  const int rows = grid.GetDisplayMemberCount(0), columns = grid.GetDisplayMemberCount(1);
+  if (rows <= 0 || columns <= 0) return 0;
+  auto labels = [&](int axis, int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+      CString label;
+      axes.GetAxis(axis)->GetMemberLabelText(label, i, nullptr, AXIS_LIST_DISPLAYED);
+      out.emplace_back(static_cast<const char *>(label));
+    }
+    return out;
+  };
+  const std::vector<std::string> rowLabels = labels(0, rows), columnLabels = labels(1, columns);
+  const int layer = doc.GetCurrentPosition(2);
+  std::string text;
+  try {
+    pData->SetGridSize(rows, columns, 1, 1);
+    for (int row = 0; row < rows; ++row)
+      for (int column = 0; column < columns; ++column) {
+        const std::string &rowLabel = rowLabels[size_t(row)], &columnLabel = columnLabels[size_t(column)];
+        CZRValue value;
+        int r = pData->GetCellValue(row, column, layer, &value, 0, 0, AXIS_LIST_DISPLAYED, 0);
+        if (r != DM_VALUE && r != DM_CACHED_NON_VALUE && r != DM_ABSENT)
+          return Fail(failure + ": the cell of " + rowLabel + " and " + columnLabel + " gives result " +
+                      std::to_string(r));
+        char number[64];
+        // Statuses 0 and 1 are numbers, as the cell's text has them.
+        if (value.GetStatus() <= ZRV_VALUE)
+          std::snprintf(number, sizeof number, "%.17g", value.GetDouble());
+        else
+          std::snprintf(number, sizeof number, "error %d", int(value.GetStatus()));
+        text += rowLabel + "\t" + columnLabel + "\t" + number + "\n";
+      }
+  } catch (const CString &reason) {
+    return Fail(failure + ": " + static_cast<const char *>(reason));
+  }
+  std::fputs(text.c_str(), stdout);
+  return 0;
+}
+
 // Every saved query, run against the cube, with what it found.
 void PrintQueries(CMainDoc &doc) {
   CQueryMap *pMap = doc.GetQueryMap();
@@ -208,8 +271,8 @@ void PrintQueries(CMainDoc &doc) {
   }
 }
 
-int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAxes, const char *pszMode,
-         BOOL bQueries) {
+int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAxes, BOOL bCells,
+         const char *pszMode, BOOL bQueries) {
   std::ifstream in(pszPath, std::ios::binary);
   if (!in) return Fail("the file cannot be opened");
   std::stringstream text;
@@ -224,7 +287,8 @@ int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAx
   auto doc = std::make_unique<CMainDoc>();
   CZRDatagrid *pGrid = doc->GetDatagrid();
   if (pszCube) pGrid->GetSession()->SetConnectString(pszCube);
-  if (bAxes) {
+  const BOOL bGrid = bAxes || bCells;
+  if (bGrid) {
     doc->LoadReport(pszPath);  // as a conversion loads it: the sets fill their places
   } else {
     doc->m_bLoadingOrSaving = 1;
@@ -234,16 +298,16 @@ int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAx
   }
   if (bQueries) {
     PrintQueries(*doc);
-    if (!bAxes) return 0;
+    if (!bGrid) return 0;
   }
-  if (bAxes) {
+  if (bGrid) {
     if (pszMode && (std::strcmp(pszMode, "explorer") == 0) != (doc->m_bExplorer != 0)) {
       if (!doc->ToggleReportMode()) return Fail(std::string("the report cannot be switched to ") + pszMode + " mode");
     } else {
       pGrid->Refresh(0);
     }
-    PrintAxes(*doc);
-    return 0;
+    if (bAxes) PrintAxes(*doc);
+    return bCells ? PrintCells(*doc) : 0;
   }
   PrintSavedNames(pReport->FindChild("ZRDSConnection.DataPool"), *pGrid->GetNamePool());
   PrintDimensionLine(*pGrid->GetDimensionLine());
@@ -257,18 +321,20 @@ int main(int argc, char **argv) {
   static const struct option kLong[] = {{"cube", required_argument, nullptr, 'c'},
                                         {"tree", required_argument, nullptr, 't'},
                                         {"axes", no_argument, nullptr, 'a'},
+                                        {"cells", no_argument, nullptr, 'C'},
                                         {"mode", required_argument, nullptr, 'm'},
                                         {"queries", no_argument, nullptr, 'q'},
                                         VQ_CLI_STANDARD_OPTIONS,
                                         {nullptr, 0, nullptr, 0}};
   const char *pszCube = nullptr, *pszPath = nullptr, *pszTree = nullptr, *pszMode = nullptr;
-  BOOL bAxes = 0, bQueries = 0;
+  BOOL bAxes = 0, bCells = 0, bQueries = 0;
   int c;
-  while ((c = vq_cli_getopt(argc, argv, "c:t:am:qh", kLong)) != -1) {
+  while ((c = vq_cli_getopt(argc, argv, "c:t:aCm:qh", kLong)) != -1) {
     switch (c) {
       case 'c': pszCube = optarg; break;
       case 't': pszTree = optarg; break;
       case 'a': bAxes = 1; break;
+      case 'C': bCells = 1; break;
       case 'q': bQueries = 1; break;
       case 'm':
         if (std::strcmp(optarg, "reporter") != 0 && std::strcmp(optarg, "explorer") != 0)
@@ -280,13 +346,14 @@ int main(int argc, char **argv) {
   }
   if (optind < argc) pszPath = argv[optind++];
   if (optind < argc) return vq_cli_usage_error("unexpected argument '%s'", argv[optind]);
-  if (pszMode && !bAxes) return vq_cli_usage_error("--mode goes with --axes");
-  if ((bAxes || bQueries) && !pszPath) return vq_cli_usage_error(bAxes ? "--axes needs a report" : "--queries needs a report");
+  if (pszMode && !bAxes && !bCells) return vq_cli_usage_error("--mode goes with --axes or --cells");
+  if ((bAxes || bCells || bQueries) && !pszPath)
+    return vq_cli_usage_error(bAxes ? "--axes needs a report" : bCells ? "--cells needs a report" : "--queries needs a report");
   if (!pszPath && !(pszTree && pszCube))
     return vq_cli_usage_error(pszTree ? "--tree needs --cube NAME or a report" : "no report named");
   g_file = pszPath ? pszPath : pszCube;
   try {
-    return pszPath ? Bind(pszCube, pszPath, pszTree, bAxes, pszMode, bQueries) : Tree(pszCube, pszTree);
+    return pszPath ? Bind(pszCube, pszPath, pszTree, bAxes, bCells, pszMode, bQueries) : Tree(pszCube, pszTree);
   } catch (const CString &text) {
     return Fail(static_cast<const char *>(text));
   } catch (CMDCException *e) {

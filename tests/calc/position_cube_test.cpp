@@ -17,6 +17,7 @@
 #include "ReportAxes.h"
 #include "Datagrid/loaded_report.h"
 #include "calc/cube_cells.h"
+#include "calc/grid_report.h"
 
 namespace position_cube_test {
 namespace {
@@ -91,9 +92,9 @@ Bytes Pair(BYTE opcode, const Bytes &x, const Bytes &y, BYTE end) {
 }
 
 struct Report : cube_cells::Loaded {
-  explicit Report(const std::string &text) : Loaded(text) {
+  explicit Report(const std::string &text, int explorer = 1) : Loaded(text) {
     EXPECT_EQ(failure, "");
-    EXPECT_EQ(doc->m_bExplorer, 1);
+    EXPECT_EQ(doc->m_bExplorer, explorer);
     Size();
   }
   // Rewrites a member's key in place (put back at the end).
@@ -176,6 +177,157 @@ TEST(PositionCube, GrowthBetweenTwoYearsAndPercentOfBase) {
   }
   ASSERT_GE(bikesColumn, 0);
   ExpectCell(r.Read(1, bikesColumn), 1.0, "percent of base at its own member");
+}
+
+TEST(PositionCube, AFunctionAsAnOperandOfAFurtherCalculation) {
+  // Rows: Revenue, Quantity and Cost; columns: products and their root. Row
+  // 0 becomes a percent of base, accumulated percent of base or growth with
+  // Quantity before or after it under each operator.
+  const std::vector<std::string> products = {"Bikes", "Road", "Parts", "Mountain", "All products"};
+  report_test::Names columns;
+  for (const std::string &p : products) columns.push_back({"Products", p});
+  Report r(report_test::GridReport({{{"Measures", "Revenue"}, {"Measures", "Quantity"}, {"Measures", "Cost"}}},
+                                   columns),
+           0);
+  ASSERT_EQ(r.Count(1), int(products.size()));
+  const DWORD revenue = CategoryId("Measures", "Revenue"), quantity = CategoryId("Measures", "Quantity"),
+              cost = CategoryId("Measures", "Cost");
+  const DWORD all = CategoryId("Products", "All products"), road = CategoryId("Products", "Road");
+  // The cube's values of every column, asked of the cube file.
+  std::vector<double> rev, qty, cst;
+  for (const std::string &p : products) {
+    const DWORD id = CategoryId("Products", p);
+    rev.push_back(Expected({id}, "Revenue"));
+    qty.push_back(Expected({id}, "Quantity"));
+    cst.push_back(Expected({id}, "Cost"));
+    ASSERT_TRUE(std::isfinite(rev.back()) && std::isfinite(qty.back()) && std::isfinite(cst.back())) << p;
+  }
+  const double allRevenue = Expected({all}, "Revenue");
+  const int roadColumn = 1;
+  struct Function {
+    const char *what;
+    Bytes bytes;  // header, the function, no end byte
+    std::function<double(int)> value;
+  };
+  auto strip = [](Bytes b) {
+    b.pop_back();
+    return b;
+  };
+  const Function functions[] = {
+      {"p(Revenue, All products)", strip(Pair(BC_PCT_BASE, One(revenue), One(all), BC_PCT_BASE_END)),
+       [&](int c) { return rev[c] / allRevenue; }},
+      // Road is the second column: nothing before it, all of it from there.
+      {"P(Revenue, Road)", strip(Pair(BC_ACC_PCT_BASE, One(revenue), One(road), BC_ACC_PCT_BASE_END)),
+       [&](int c) { return c >= roadColumn ? rev[roadColumn] / rev[roadColumn] : 0.0; }},
+      {"t(Cost, Revenue)", strip(Pair(BC_GROWTH, One(cost), One(revenue), BC_GROWTH_END)),
+       [&](int c) { return (rev[c] - cst[c]) / cst[c]; }},
+  };
+  struct Operator {
+    BYTE opcode;
+    char symbol;
+    double (*apply)(double, double);
+  };
+  const Operator operators[] = {{BC_ADD, '+', [](double a, double b) { return a + b; }},
+                                {BC_SUB, '-', [](double a, double b) { return a - b; }},
+                                {BC_MUL, '*', [](double a, double b) { return a * b; }},
+                                {BC_DIV, '/', [](double a, double b) { return Ratio(a, b); }}};
+  Bytes quantityOperand = One(quantity);
+  quantityOperand.erase(quantityOperand.begin());
+  quantityOperand.pop_back();
+  for (const Function &f : functions)
+    for (const Operator &op : operators)
+      for (bool first : {true, false}) {
+        Bytes key = {BC_CLASS_POSITION};
+        const Bytes &a = first ? Bytes(f.bytes.begin() + 1, f.bytes.end()) : quantityOperand;
+        const Bytes &b = first ? quantityOperand : Bytes(f.bytes.begin() + 1, f.bytes.end());
+        key.insert(key.end(), a.begin(), a.end());
+        key.insert(key.end(), b.begin(), b.end());
+        key.push_back(op.opcode);
+        key.push_back(BC_END);
+        r.SetKey(0, 0, key);
+        const std::string what = first ? std::string(f.what) + " " + op.symbol + " Quantity"
+                                       : std::string("Quantity ") + op.symbol + " " + f.what;
+        for (int c = 0; c < r.Count(1); ++c) {
+          double expected = first ? op.apply(f.value(c), qty[c]) : op.apply(qty[c], f.value(c));
+          ExpectComputed(r.Read(0, c), expected, what + " at " + products[c]);
+        }
+        // The rows beside it keep their own values.
+        ExpectCell(r.Read(1, 0), qty[0], what + ": Quantity row");
+      }
+}
+
+TEST(PositionCube, ARankIsAnOperandOfAFurtherCalculation) {
+  // Rows: Revenue and a rank of Revenue over the products of the columns;
+  // the rank's key then goes on with Quantity and an operator.
+  const std::vector<std::string> products = {"Bikes", "Road", "Parts", "Mountain"};
+  std::string pool = "<DataPool><Dimension DimIdx=\"1\" Code=\"Products\"/><Dimension DimIdx=\"4\" Code=\"Measures\"/>";
+  std::string columns;
+  for (const std::string &p : products) {
+    const std::string id = std::to_string(CategoryId("Products", p));
+    pool += "<ZRDSID CatId=\"" + id + "\" DimIdx=\"1\" Code=\"" + p + "\"/>";
+    columns += "<Category RefId=\"" + id + "\"/>";
+  }
+  const DWORD revenue = CategoryId("Measures", "Revenue"), quantity = CategoryId("Measures", "Quantity");
+  pool += "<ZRDSID CatId=\"" + std::to_string(revenue) + "\" DimIdx=\"4\" Code=\"Revenue\"/>"
+          "<CatExp ExpId=\"T9999\"><Op Code=\"rank\" RankId=\"1\"><Ref RefId=\"" + std::to_string(revenue) +
+          "\"/></Op></CatExp></DataPool>";
+  const std::string axes = "<ReportAxis Identifier=\"row\"><NestGroup><NestLevel/><Category RefId=\"" +
+                           std::to_string(revenue) +
+                           "\"/><Category RefId=\"T9999\"><RankInfo SortOrder=\"descending\" Label=\"r\"/></Category>"
+                           "</NestGroup></ReportAxis><ReportAxis Identifier=\"col\"><NestGroup><NestLevel/>" +
+                           columns + "</NestGroup></ReportAxis><ReportSettings><Ranking LastRankID=\"1\"/></ReportSettings>";
+  Report r("<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" + pool +
+               "</ZRDSConnection>" + report_test::InLayout(axes) + "</VorquayReport></Document>",
+           0);
+  ASSERT_EQ(r.Count(0), 2);
+  ASSERT_EQ(r.Count(1), int(products.size()));
+  // The ranks by the cube file: 1 for the most revenue.
+  std::vector<double> rev, qty, rank;
+  for (const std::string &p : products) {
+    rev.push_back(Expected({CategoryId("Products", p)}, "Revenue"));
+    qty.push_back(Expected({CategoryId("Products", p)}, "Quantity"));
+  }
+  for (double v : rev) rank.push_back(1.0 + double(std::count_if(rev.begin(), rev.end(), [&](double o) { return o > v; })));
+  CZRByteStream *key = r.Axes().GetMemberKey(0, 1, 0);
+  ASSERT_NE(key, nullptr);
+  const Bytes alone(key->GetData(), key->GetData() + key->GetLength());
+  ASSERT_EQ(alone.back(), BC_END);
+  for (size_t c = 0; c < products.size(); ++c) ExpectCell(r.Read(1, int(c)), rank[c], "rank at " + products[c]);
+  for (BYTE op : {BC_ADD, BC_SUB, BC_MUL, BC_DIV}) {
+    Bytes more(alone.begin(), alone.end() - 1);
+    Bytes q = One(quantity);
+    more.insert(more.end(), q.begin() + 1, q.end() - 1);
+    more.push_back(op);
+    more.push_back(BC_END);
+    r.SetKey(0, 1, more);
+    for (size_t c = 0; c < products.size(); ++c) {
+      const double expected = op == BC_ADD ? rank[c] + qty[c] : op == BC_SUB ? rank[c] - qty[c]
+                              : op == BC_MUL ? rank[c] * qty[c] : rank[c] / qty[c];
+      ExpectCell(r.Read(1, int(c)), expected, "rank, Quantity, operator " + std::to_string(op) + " at " + products[c]);
+    }
+  }
+  // Ranked by p(Revenue, All products) + Quantity: most of the order is
+  // Quantity's, not Revenue's.
+  const DWORD all = CategoryId("Products", "All products");
+  const double allRevenue = Expected({all}, "Revenue");
+  Bytes ranked(alone.begin(), alone.begin() + 6);
+  Bytes operand = Pair(BC_PCT_BASE, One(revenue), One(all), BC_PCT_BASE_END);
+  operand.pop_back();
+  ranked.insert(ranked.end(), operand.begin(), operand.end());
+  Bytes q = One(quantity);
+  ranked.insert(ranked.end(), q.begin() + 1, q.end() - 1);
+  ranked.push_back(BC_ADD);
+  ranked.push_back(BC_RANK_END);
+  ranked.push_back(BC_END);
+  r.SetKey(0, 1, ranked);
+  r.Axes().GetMember(0, 1, 1)->ReRank();
+  std::vector<double> score;
+  for (size_t c = 0; c < products.size(); ++c) score.push_back(rev[c] / allRevenue + qty[c]);
+  for (size_t c = 0; c < products.size(); ++c) {
+    const double expected =
+        1.0 + double(std::count_if(score.begin(), score.end(), [&](double o) { return o > score[c]; }));
+    ExpectCell(r.Read(1, int(c)), expected, "rank of the percent plus Quantity at " + products[c]);
+  }
 }
 
 TEST(PositionCube, AccumulatedPercentOfBaseWithinTheCellsGroup) {

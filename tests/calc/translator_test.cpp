@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "ExprByteCode.h"
@@ -220,6 +222,15 @@ TEST(Translator, FailedCellsLeaveOneConstant) {
       {"no end marker", In(BC_CLASS_LIST).List({R1}), ZRDS_CELL_ERROR},
       {"a count beyond the stream", In(BC_CLASS_LIST).Op(BC_IDLIST).Op(200).Op(0).Op(0).Op(0).End(), ZRDS_CELL_ERROR},
       {"a truncated number", In(BC_CLASS_ADDITIVE).Op(BC_CONST).Op(1), ZRDS_CELL_ERROR},
+      // Programs the data server would refuse with every cell of their
+      // request: the cell fails alone.
+      {"an operator without its second operand", In(BC_CLASS_ADDITIVE).List({R1}).Op(BC_SUB).End(), ZRDS_CELL_ERROR},
+      {"two operands and no operator", In(BC_CLASS_ADDITIVE).List({R1}).List({R2}).End(), ZRDS_CELL_ERROR},
+      {"a percent of base and an operand without operator",
+       In(BC_CLASS_POSITION).Pair(BC_PCT_BASE, One(R1), One(R2), BC_PCT_BASE_END).List({R}).End(), ZRDS_CELL_ERROR},
+      {"a negation of nothing", In(BC_CLASS_ADDITIVE).Op(BC_NEG).List({R1}).End(), ZRDS_CELL_ERROR},
+      {"an average never closed", In(BC_CLASS_MULTIPLICATIVE).Op(BC_AVG_BEGIN).List({R1}).Op(BC_AVG_SEP).End(),
+       ZRDS_CELL_ERROR},
   };
   for (const Case &c : cases) {
     Scripted t;
@@ -407,6 +418,62 @@ TEST(PositionFunctions, PercentOfBaseAndGrowth) {
       {M1, M2, M3, B});
 }
 
+TEST(PositionFunctions, AFunctionIsOneOperandOfAFurtherCalculation) {
+  // Row: a position function and the category Q under an operator, the
+  // function first or second; the cell is at column B of M1, B, M3. The
+  // cell's program is the function's own, Q's tuple and the operator, in
+  // the order written.
+  constexpr DWORD Q = 1004;
+  In x = One(R1);
+  struct Function {
+    const char *what;
+    In (*write)(In, const In &);
+    Bytes program;  // the function alone at column B, without the end of cell
+  };
+  const Function functions[] = {
+      {"accumulate", [](In in, const In &x) { return in.Accumulate(x); },
+       Out().Integer(0).Tuple({R1, M1}).Op({OUT_ADD}).Tuple({R1, B}).Op({OUT_ADD}).bytes},
+      {"percent of base", [](In in, const In &x) { return in.Pair(BC_PCT_BASE, x, One(B), BC_PCT_BASE_END); },
+       Out().Tuple({R1, B}).Tuple({R1, B}).Op({OUT_DIV}).bytes},
+      {"accumulated percent of base",
+       [](In in, const In &x) { return in.Pair(BC_ACC_PCT_BASE, x, One(B), BC_ACC_PCT_BASE_END); },
+       Out().Integer(0).Tuple({R1, B}).Op({OUT_ADD}).Tuple({R1, B}).Op({OUT_DIV}).bytes},
+      {"growth", [](In in, const In &) { return in.Pair(BC_GROWTH, One(Y1), One(Y2), BC_GROWTH_END); },
+       Out().Tuple({Y2, B}).Tuple({Y1, B}).Op({OUT_SUB}).Tuple({Y1, B}).Op({OUT_DIV}).bytes},
+  };
+  const std::pair<BYTE, BYTE> operators[] = {
+      {BC_ADD, OUT_ADD}, {BC_SUB, OUT_SUB}, {BC_MUL, OUT_MUL}, {BC_DIV, OUT_DIV}};
+  const Bytes q = Out().Tuple({Q, B}).bytes;
+  std::vector<PositionCase> cases;
+  std::vector<std::string> names;
+  names.reserve(std::size(functions) * std::size(operators) * 2);
+  for (const Function &f : functions)
+    for (auto [input, output] : operators)
+      for (bool first : {true, false}) {
+        In row = Position();
+        if (!first) row.List({Q});
+        row = f.write(row, x);
+        if (first) row.List({Q});
+        row.Op(input).End();
+        Bytes expected = first ? f.program : q;
+        const Bytes &second = first ? q : f.program;
+        expected.insert(expected.end(), second.begin(), second.end());
+        expected.push_back(output);
+        expected.push_back(OUT_END);
+        names.push_back(std::string(f.what) + (first ? " then Q, " : " after Q, ") + "operator " +
+                        std::to_string(input));
+        cases.push_back({names.back().c_str(), row, 1, expected});
+      }
+  // Two functions in one calculation.
+  Bytes both = functions[1].program;
+  both.insert(both.end(), functions[3].program.begin(), functions[3].program.end());
+  both.push_back(OUT_SUB);
+  both.push_back(OUT_END);
+  cases.push_back({"percent of base minus growth",
+                   functions[3].write(functions[1].write(Position(), x), x).Op(BC_SUB).End(), 1, both});
+  RunPositionCases(cases, {M1, B, M3});
+}
+
 TEST(PositionFunctions, AccumulatedPercentOfBaseAddsTheBaseUpToTheCell) {
   In x = One(R1);
   In row = Position().Pair(BC_ACC_PCT_BASE, x, One(B), BC_ACC_PCT_BASE_END).End();
@@ -437,16 +504,24 @@ TEST(PositionFunctions, AccumulatedPercentOfBaseAddsTheBaseUpToTheCell) {
 
 TEST(PositionFunctions, GuardsOfTheAxisAndTheFilter) {
   In accumulate = Position().Accumulate(One(R1)).End();
-  // On the layer axis the calculation is refused.
-  Scripted t;
-  t.Set(0, One(R));
-  t.Set(2, accumulate);
-  Bytes out;
-  EXPECT_EQ(t.Cell(out), QG_CELL_NOT_TRANSLATED);
-  EXPECT_EQ(out, Failed(ZRDS_CELL_ERROR));
+  // On the layer axis each calculation but growth is refused, as an operand
+  // of a further one too.
+  for (const In &layer :
+       {accumulate, Position().Pair(BC_PCT_BASE, One(R1), One(B), BC_PCT_BASE_END).End(),
+        Position().Pair(BC_ACC_PCT_BASE, One(R1), One(B), BC_ACC_PCT_BASE_END).End(),
+        In(BC_CLASS_MINMAX).Op(BC_RANK).U32(1).Operand(One(R1)).Op(BC_RANK_END).End(),
+        Position().List({R1}).Pair(BC_PCT_BASE, One(R1), One(B), BC_PCT_BASE_END).Op(BC_ADD).End()}) {
+    Scripted t;
+    t.Set(0, One(R));
+    t.Set(2, layer);
+    Bytes out;
+    EXPECT_EQ(t.Cell(out), QG_CELL_NOT_TRANSLATED);
+    EXPECT_EQ(out, Failed(ZRDS_CELL_ERROR));
+  }
   // A server-side filter refuses every position function but growth.
   for (const In &row : {accumulate, Position().Pair(BC_PCT_BASE, One(R1), One(B), BC_PCT_BASE_END).End(),
-                        Position().Pair(BC_ACC_PCT_BASE, One(R1), One(B), BC_ACC_PCT_BASE_END).End()}) {
+                        Position().Pair(BC_ACC_PCT_BASE, One(R1), One(B), BC_ACC_PCT_BASE_END).End(),
+                        Position().List({R1}).Pair(BC_PCT_BASE, One(R1), One(B), BC_PCT_BASE_END).Op(BC_ADD).End()}) {
     Streams s;
     s.Add(0, row);
     CQGTranslator filter(5, 3, nullptr);

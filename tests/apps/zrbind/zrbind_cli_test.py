@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """zrbind as a user runs it. Bound ids are checked against the cube file
-itself with Python's sqlite3. Usage: zrbind_cli_test.py ZRBIND DATA_DIR"""
+itself with Python's sqlite3. Usage: zrbind_cli_test.py ZRBIND DATA_DIR ELEMENTS_HEADER"""
 import os
 import re
 import sqlite3
@@ -8,7 +8,7 @@ import subprocess
 import sys
 import tempfile
 
-ZRBIND, DATA = sys.argv[1], sys.argv[2]
+ZRBIND, DATA, ELEMENTS = sys.argv[1], sys.argv[2], sys.argv[3]
 CUBE = os.path.join(DATA, "cubes", "sales.mdc")
 failures = []
 
@@ -37,10 +37,11 @@ expect_failure("--cube without a name", ["--cube"], "option '--cube' needs a val
 expect_failure("two reports", ["a.zrx", "b.zrx"], "unexpected argument 'b.zrx'", 2)
 expect_failure("--tree without a cube", ["--tree", "Products"], "--tree needs --cube NAME or a report", 2)
 expect_failure("--tree without a name", ["--cube", "sales", "--tree"], "option '--tree' needs a value", 2)
-expect_failure("--mode without --axes", ["--mode", "explorer", "a.zrx"], "--mode goes with --axes", 2)
+expect_failure("--mode without --axes", ["--mode", "explorer", "a.zrx"], "--mode goes with --axes or --cells", 2)
 expect_failure("--mode of no mode", ["--axes", "--mode", "viewer", "a.zrx"], "unknown mode 'viewer'", 2)
 expect_failure("--axes without a report", ["--cube", "sales", "--axes"], "--axes needs a report", 2)
 expect_failure("--queries without a report", ["--cube", "sales", "--queries"], "--queries needs a report", 2)
+expect_failure("--cells without a report", ["--cube", "sales", "--cells"], "--cells needs a report", 2)
 expect_failure("missing file", ["no-such-report.zrx"], "zrbind: no-such-report.zrx: the file cannot be opened")
 expect_failure("unknown cube", ["--cube", "no-such-cube", os.path.join(DATA, "reports", "reporter.zrx")],
                "no-such-cube")
@@ -57,6 +58,7 @@ os.unlink(g.name)
 
 rc, out, err = run("--help")
 check("--help", rc == 0 and out.startswith("usage: zrbind") and err == "", "%d %r %r" % (rc, out, err))
+check("--help names --cells", "--cells" in out, out)
 
 db = sqlite3.connect("file:%s?mode=ro" % CUBE, uri=True)
 
@@ -291,6 +293,144 @@ if sorted(found) == [0, 1, 2, 3]:
     check("--queries subset", found[2]["kind"] == "subset" and found[2]["name"] == "Subset 3"
           and set(found[2]["ids"]) == best and found[2]["count"] == 3, found[2])
     check("--queries lost", found[3]["state"] == 0 and found[3]["count"] == 0 and not found[3]["ids"], found[3])
+
+
+# --cells: every displayed cell of the grid, row by row. A report written
+# here: rows the measures Revenue, Quantity and Cost, then calculations in
+# which a percent of base, an accumulated percent of base or a growth is one
+# operand of a sum, difference, product or quotient with Quantity, first or
+# second; columns three products and their root. Each value is computed from
+# the cube file.
+with open(ELEMENTS, encoding="utf-8") as f:
+    LAYOUT = re.search(r'kReportLayoutElement\[\] = "([A-Za-z]+)"', f.read()).group(1)
+PRODUCTS = ["Bikes", "Road", "Parts", "All products"]
+MEASURES = ["Revenue", "Quantity", "Cost"]
+saved = {name: 9001 + i for i, name in enumerate(PRODUCTS + MEASURES)}
+
+
+def report(calculations, path):
+    """A reporter report with the measures and the calculations (CatExp
+    bodies, saved under descending ids) on the rows."""
+    pool = ['<Dimension DimIdx="1" Code="Products"/>', '<Dimension DimIdx="4" Code="Measures"/>']
+    pool += ['<ZRDSID CatId="%d" DimIdx="%d" Code="%s"/>' % (saved[n], 1 if n in PRODUCTS else 4, n)
+             for n in PRODUCTS + MEASURES]
+    ids = ["T%d" % (9999 - i) for i in range(len(calculations))]
+    pool += ['<CatExp ExpId="%s">%s</CatExp>' % (i, body) for i, body in zip(ids, calculations)]
+    rows = "".join('<Category RefId="%s"/>' % r for r in [saved[m] for m in MEASURES] + ids)
+    columns = "".join('<Category RefId="%d"/>' % saved[p] for p in PRODUCTS)
+    text = ('<?xml version="1.0"?><Document><VorquayReport><ZRDSConnection Cube="sales"><DataPool>%s'
+            '</DataPool></ZRDSConnection><%s><ReportAxis Identifier="row"><NestGroup><NestLevel/>%s</NestGroup>'
+            '</ReportAxis><ReportAxis Identifier="col"><NestGroup><NestLevel/>%s</NestGroup></ReportAxis></%s>'
+            '</VorquayReport></Document>' % ("".join(pool), LAYOUT, rows, columns, LAYOUT))
+    with open(path, "w", encoding="cp1252") as f:
+        f.write(text)
+
+
+def ref(name):
+    return '<Ref RefId="%d"/>' % saved[name]
+
+
+def cube_value(measure, product):
+    cid = bound_id("category", "Products", product)
+    return db.execute("SELECT total(%s) FROM facts WHERE product IN (WITH RECURSIVE d(id) AS (SELECT ? UNION"
+                      " SELECT r.child FROM relations r JOIN d ON r.parent = d.id AND r.rollup = 1)"
+                      " SELECT id FROM d)" % measure.lower(), (cid,)).fetchone()[0]
+
+
+value = {(m, p): cube_value(m, p) for m in MEASURES for p in PRODUCTS}
+FUNCTIONS = [
+    ("p(Revenue, All products)", '<Op Code="p">%s%s</Op>' % (ref("Revenue"), ref("All products")),
+     lambda c: value["Revenue", PRODUCTS[c]] / value["Revenue", "All products"]),
+    # The sum of Revenue over the columns up to the cell's that are Road,
+    # over Revenue at Road.
+    ("P(Revenue, Road)", '<Op Code="P">%s%s</Op>' % (ref("Revenue"), ref("Road")),
+     lambda c: sum(value["Revenue", p] for p in PRODUCTS[:c + 1] if p == "Road") / value["Revenue", "Road"]),
+    ("t(Cost, Revenue)", '<Op Code="t">%s%s</Op>' % (ref("Cost"), ref("Revenue")),
+     lambda c: (value["Revenue", PRODUCTS[c]] - value["Cost", PRODUCTS[c]]) / value["Cost", PRODUCTS[c]]),
+]
+OPERATORS = {"+": lambda a, b: a + b, "-": lambda a, b: a - b, "*": lambda a, b: a * b,
+             "/": lambda a, b: a / b if b else None}
+cases, bodies = [], []
+for what, body, f in FUNCTIONS:
+    for op, apply in OPERATORS.items():
+        quantity = '<Op Code="%s">%s</Op>' % (op, ref("Quantity"))
+        cases.append(("%s %s Quantity" % (what, op),
+                      lambda c, f=f, apply=apply: apply(f(c), value["Quantity", PRODUCTS[c]])))
+        bodies.append(body + quantity)
+        cases.append(("Quantity %s %s" % (op, what),
+                      lambda c, f=f, apply=apply: apply(value["Quantity", PRODUCTS[c]], f(c))))
+        bodies.append(quantity + body + '<Op Code="%s"/>' % op)
+work = tempfile.mkdtemp()
+calculations = os.path.join(work, "calculations.zrx")
+report(bodies, calculations)
+rc, out, err = run("--cells", calculations)
+check("--cells", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+lines = out.splitlines()
+rows = [(m, lambda c, m=m: value[m, PRODUCTS[c]]) for m in MEASURES] + cases
+check("--cells count", len(lines) == len(rows) * len(PRODUCTS), "%d lines" % len(lines))
+long_label = lambda dimension, name: db.execute(
+    "SELECT text FROM texts WHERE kind = 2 AND object = ?", (bound_id("category", dimension, name),)).fetchone()[0]
+for k, line in enumerate(lines[:len(rows) * len(PRODUCTS)]):
+    (what, expect), c = rows[k // len(PRODUCTS)], k % len(PRODUCTS)
+    fields = line.split("\t")
+    check("--cells fields", len(fields) == 3, line)
+    if len(fields) != 3:
+        continue
+    check("--cells column label", fields[1] == long_label("Products", PRODUCTS[c]), line)
+    if what in MEASURES:
+        check("--cells row label", fields[0] == long_label("Measures", what), line)
+    expected = expect(c)
+    where = "%s at %s: %s" % (what, PRODUCTS[c], line)
+    if expected is None:
+        check(where, fields[2] == "error 3", "division by zero expected")
+        continue
+    m = re.fullmatch(r"-?\d(\.\d+)?(e[-+]\d+)?|-?\d+(\.\d+)?(e[-+]\d+)?", fields[2])
+    check(where, m is not None and abs(float(fields[2]) - expected) <= abs(expected) * 1e-12 + 1e-12,
+          "expected %r" % expected)
+    # 17 significant digits: the text reads back to the double it was.
+    if m:
+        check(where + " digits", fields[2] == "%.17g" % float(fields[2]), fields[2])
+
+# The grid of the mode --mode asks for: the rows and columns --axes shows
+# unhidden, every pair once.
+for args in (["--mode", "reporter"], []):
+    rc, out, err = run("--cells", *args, os.path.join(DATA, "reports", "explorer.zrx"))
+    check("explorer --cells %s" % args, rc == 0 and err == "", "exit %d, %r" % (rc, err))
+    rc, axes, err = run("--axes", *args, os.path.join(DATA, "reports", "explorer.zrx"))
+    shown = {axis: [m.group(1) for m in re.finditer(r'^%s \d+ \d+ "(.*)" \d+ 0$' % axis, axes, re.M)]
+             for axis in ("row", "col")}
+    pairs = [tuple(l.split("\t")[:2]) for l in out.splitlines()]
+    check("explorer --cells %s grid" % args, pairs == [(r, c) for r in shown["row"] for c in shown["col"]],
+          "%s\n%s" % (out[:400], axes[:400]))
+
+# A calculation saved without one of its operators: its own cells are
+# refused with a status, the others evaluate.
+broken = os.path.join(work, "broken.zrx")
+report(['<Op Code="+">%s%s</Op><Op Code="-"/>' % (ref("Revenue"), ref("Quantity"))], broken)
+rc, out, err = run("--cells", broken)
+check("--cells broken", rc == 0 and err == "", "%d %r" % (rc, err))
+lines = out.splitlines()
+check("--cells broken count", len(lines) == (len(MEASURES) + 1) * len(PRODUCTS), out)
+for k, line in enumerate(lines):
+    m, c = k // len(PRODUCTS), k % len(PRODUCTS)
+    got = line.split("\t")[-1]
+    if m < len(MEASURES):
+        check("--cells broken %s" % MEASURES[m], abs(float(got) - value[MEASURES[m], PRODUCTS[c]]) <= 1e-6, line)
+    else:
+        check("--cells broken calculation", got == "error 7", line)
+# A report whose cells cannot be evaluated at all: exit 1, the reason,
+# nothing on standard output.
+lost = os.path.join(work, "lost.zrx")
+with open(broken, encoding="cp1252") as f:
+    text = f.read()
+with open(lost, "w", encoding="cp1252") as f:
+    f.write(text.replace('Cube="sales"', 'Cube="no-such-cube"'))
+rc, out, err = run("--cells", lost)
+check("--cells lost cube", rc == 1 and out == "" and err.startswith("zrbind: %s: " % lost) and "no-such-cube" in err,
+      "%d %r %r" % (rc, out, err))
+for name in os.listdir(work):
+    os.unlink(os.path.join(work, name))
+os.rmdir(work)
 
 if failures:
     print("\n".join(failures))
