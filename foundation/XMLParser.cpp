@@ -28,8 +28,8 @@ const char kNoDeclEnd[] = "Can't find the end of the end of the beginning-of-XML
 static_assert(kXMLMaxDepth == 512, "kTooDeep names the limit");
 
 constexpr string_view kCDataOpen = "<![CDATA[";
-constexpr string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr string_view kCDataClose = "]]>";
+constexpr string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsTrimSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -206,9 +206,12 @@ BOOL CXMLParser::ParseNode(CXMLElement &node, const CXMLPosition &start, int dep
   }
   // Only the declaration holds the document: a processing instruction
   // below it holds nothing, or it would take in its siblings and the "?>"
-  // it is written with would not read back.
-  if (node.m_type == XML_NODE_DECLARATION && depth > 0)
+  // it is written with would not read back. Nor is it a second declaration.
+  if (node.m_type == XML_NODE_DECLARATION && depth > 0) {
     node.m_bSelfClosed = true;
+    if (node.m_name.GetLength() == 3 && strncasecmp(node.m_name.GetString(), "xml", 3) == 0)
+      NoteMalformed(node);
+  }
   if (node.m_bSelfClosed) {
     node.m_bComplete = true;
     return TRUE;
@@ -316,8 +319,7 @@ BOOL CXMLParser::ParseChild(CXMLElement &node, bool fold, int depth) {
 
 // A document holds one element. Around it only blanks, comments and
 // processing instructions may stand beside the declaration, and a markup
-// declaration (DOCTYPE) before it; a processing instruction is no second
-// xml declaration.
+// declaration (DOCTYPE) before it.
 void CXMLParser::NoteTopLevel(const CXMLElement &child) {
   const int type = child.GetType();
   bool allowed;
@@ -326,10 +328,9 @@ void CXMLParser::NoteTopLevel(const CXMLElement &child) {
   } else if (type == XML_NODE_ELEMENT) {
     allowed = !m_bRootSeen;
     m_bRootSeen = true;
-  } else if (type == XML_NODE_DECLARATION) {
-    allowed = !(child.m_name.GetLength() == 3 && strncasecmp(child.m_name.GetString(), "xml", 3) == 0);
   } else {
-    allowed = child.m_bBlankText || type == XML_NODE_COMMENT || (type == XML_NODE_MARKUP && !m_bRootSeen);
+    allowed = child.m_bBlankText || type == XML_NODE_COMMENT || type == XML_NODE_DECLARATION ||
+              (type == XML_NODE_MARKUP && !m_bRootSeen);
   }
   if (!allowed)
     NoteMalformed(child);

@@ -206,6 +206,7 @@ TEST(XMLParser, SaysWhenTheTextHoldsWhatNoWellFormedDocumentHolds) {
       {"an xml declaration before the root", kDecl + "<?xml version='1.0'?>" + root, true},
       {"an xml declaration after the root", kDecl + root + "\n<?xml version='1.0'?>", true},
       {"an XML declaration after the root", kDecl + root + "<?XML version='1.0'?>", true},
+      {"an xml declaration inside the root", kDecl + "<Document><?xml version='1.0'?><A/></Document>", true},
       {"an instruction named like a declaration", kDecl + root + "<?xml-stylesheet href='a'?>", false},
       {"-- in a comment in the root", kDecl + "<Document><!-- a -- b --><A/></Document>", true},
       {"-- in a comment before the root", kDecl + "<!-- a -- b -->" + root, true},
