@@ -380,7 +380,7 @@ void CMainDoc::LoadReport(const char *path) {
   } catch (...) {
     ThrowFormatted(kZrxInvalidError, m_strFilePath);
   }
-  if (!parsed || xml.HasError() || HasUnclosedElement(xml.GetRoot()) || xml.HasDataAfterRoot())
+  if (!parsed || xml.HasError() || HasUnclosedElement(xml.GetRoot()) || xml.HasMalformedData())
     ThrowFormatted(kZrxInvalidError, m_strFilePath);
 
   CXMLElement *pRoot = xml.GetRoot();

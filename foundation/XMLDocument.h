@@ -234,11 +234,15 @@ public:
   const CXMLString &GetErrorName() const { return m_errorName; }
   CXMLPosition GetErrorStart() const { return m_errorStart; }
   CXMLPosition GetErrorPosition() const { return m_errorCurrent; }
-  // The last parse found more after the declaration's first element than
-  // blanks, comments and processing instructions (text, a further element,
-  // an end tag): the parse drops it, a reader that wants one whole
-  // document can refuse it.
-  bool HasDataAfterRoot() const { return m_bDataAfterRoot; }
+  // The last parse passed over something no well-formed document holds and
+  // kept or dropped it as it always did: data before the declaration other
+  // than one byte-order mark; beside the declaration's first element
+  // anything but blanks, comments and processing instructions (text, CDATA,
+  // a further element, an end tag, a markup declaration after it); a second
+  // xml declaration; "--" inside a comment; a character reference to no
+  // XML character (kept as its text). A reader that wants one whole
+  // well-formed document refuses it.
+  bool HasMalformedData() const { return m_bMalformed; }
 
 private:
   friend class CXMLParser;
@@ -257,7 +261,7 @@ private:
   int m_nIndentStep = 2;
   DWORD m_dwFlags = XML_FLAG_FOLD_TEXT;
   bool m_bError = false;
-  bool m_bDataAfterRoot = false;
+  bool m_bMalformed = false;
   CXMLPosition m_errorStart;
   CXMLPosition m_errorCurrent;
   CXMLString m_errorName;
@@ -304,7 +308,10 @@ private:
   CXMLString m_text;
 };
 
-// Entity helpers shared by the parser, the model and the writer: the four
-// entities &amp; &gt; &lt; &quot; and nothing else.
+// Entity helpers shared by the parser, the model and the writer. Escaping
+// writes the four entities &amp; &gt; &lt; &quot;; decoding reads them and
+// the character references &#N; and &#xH; (in UTF-8), appending to out. A
+// reference to no XML character stays as its text, and decoding answers
+// false.
 void XMLEscape(const char *pch, int count, CXMLString &out);
-void XMLDecode(const char *pch, int count, CXMLString &out);
+bool XMLDecode(const char *pch, int count, CXMLString &out);

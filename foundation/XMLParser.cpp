@@ -3,6 +3,7 @@
 // innermost node records in the document.
 #include <cstring>
 #include <string_view>
+#include <strings.h>
 
 #include "XMLArena.h"
 #include "XMLDocument.h"
@@ -28,6 +29,7 @@ static_assert(kXMLMaxDepth == 512, "kTooDeep names the limit");
 
 constexpr string_view kCDataOpen = "<![CDATA[";
 constexpr string_view kCDataClose = "]]>";
+constexpr string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsTrimSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -106,13 +108,16 @@ private:
   bool ParseAttributes(CXMLElement &node, string_view rest);
   bool AddAttribute(CXMLElement &node, string_view name, string_view value);
   void FoldText(CXMLElement &node, CXMLElement &child);
-  void NoteAfterRoot(CXMLElement &declaration, const CXMLElement &child);
+  void NoteTopLevel(const CXMLElement &child);
+  static void NoteMalformed(const CXMLElement &node);
+  void Decode(const CXMLElement &node, const char *pch, size_t count);
   static CXMLElement &Fresh(CXMLElement &scratch, CXMLElement &parent, int type);
   CXMLArena *ArenaOf(const CXMLElement &node) const { return node.m_bInArena ? m_pArena : nullptr; }
   void Keep(const CXMLElement &node, CXMLString &field, string_view text);
 
   CXMLTextSource &m_src;
   CXMLArena *m_pArena = nullptr; // only while parsing a document
+  bool m_bRootSeen = false;      // the declaration's first element was read
   CXMLElement m_endTag;
   CXMLElement m_text;
   CXMLString m_decoded;
@@ -130,7 +135,7 @@ BOOL CXMLElement::Parse(const CXMLPosition &start, CXMLTextSource &source) {
 BOOL CXMLParser::ParseDocument(CXMLDocument &doc) {
   doc.ClearError();
   doc.DeleteNodes();
-  doc.m_bDataAfterRoot = false;
+  doc.m_bMalformed = false;
   const CXMLPosition origin;
   doc.m_pRoot = CXMLElement::CreateNode(nullptr, XML_NODE_DECLARATION, &doc);
   if (!doc.m_pRoot) {
@@ -151,6 +156,10 @@ BOOL CXMLParser::ParseDocument(CXMLDocument &doc) {
       return FALSE;
     }
   }
+  // Only a byte-order mark may stand before the declaration.
+  if (found.offset != 0 &&
+      !(found.offset == kByteOrderMark.size() && StartsAt(m_src, 0, kByteOrderMark)))
+    doc.m_bMalformed = true;
   CXMLPosition end;
   if (!m_src.FindString(found, "?>", end) && !(flags & XML_FLAG_NO_DECL)) {
     doc.SetError(nullptr, origin, origin, kNoDeclEnd);
@@ -197,9 +206,12 @@ BOOL CXMLParser::ParseNode(CXMLElement &node, const CXMLPosition &start, int dep
   }
   // Only the declaration holds the document: a processing instruction
   // below it holds nothing, or it would take in its siblings and the "?>"
-  // it is written with would not read back.
-  if (node.m_type == XML_NODE_DECLARATION && depth > 0)
+  // it is written with would not read back. Nor is it a second declaration.
+  if (node.m_type == XML_NODE_DECLARATION && depth > 0) {
     node.m_bSelfClosed = true;
+    if (node.m_name.GetLength() == 3 && strncasecmp(node.m_name.GetString(), "xml", 3) == 0)
+      NoteMalformed(node);
+  }
   if (node.m_bSelfClosed) {
     node.m_bComplete = true;
     return TRUE;
@@ -225,6 +237,10 @@ BOOL CXMLParser::ParseText(CXMLElement &node) {
   // A blank text that is folded leaves nothing behind, so it is not kept.
   if (!(node.m_bBlankText && &node == &m_text))
     Keep(node, node.m_text, lt ? Trim(text) : text);
+  // A kept text is decoded when it is read, a folded one by FoldText: here
+  // only its references are checked.
+  if (&node != &m_text && memchr(text.data(), '&', text.size()))
+    Decode(node, text.data(), text.size());
   m_src.Advance(node.m_current, end);
   return TRUE;
 }
@@ -284,7 +300,7 @@ BOOL CXMLParser::ParseChild(CXMLElement &node, bool fold, int depth) {
   }
   node.m_current = child->m_current;
   if (node.m_pDocument && &node == node.m_pDocument->m_pRoot && node.m_type == XML_NODE_DECLARATION)
-    NoteAfterRoot(node, *child);
+    NoteTopLevel(*child);
   if (child == &m_text) {
     FoldText(node, m_text);
   } else if (child == &m_endTag) {
@@ -301,19 +317,35 @@ BOOL CXMLParser::ParseChild(CXMLElement &node, bool fold, int depth) {
   return TRUE;
 }
 
-// A document holds one element: after it only blanks, comments and
-// processing instructions may follow the declaration's first element.
-void CXMLParser::NoteAfterRoot(CXMLElement &declaration, const CXMLElement &child) {
-  bool rootSeen = false;
-  for (const CXMLElement *c = declaration.GetFirstChild(); c && !rootSeen; c = c->GetNextSibling())
-    rootSeen = c != &child && c->GetType() == XML_NODE_ELEMENT;
-  if (!rootSeen)
-    return;
+// A document holds one element. Around it only blanks, comments and
+// processing instructions may stand beside the declaration, and a markup
+// declaration (DOCTYPE) before it.
+void CXMLParser::NoteTopLevel(const CXMLElement &child) {
   const int type = child.GetType();
-  const bool allowed = child.m_bBlankText || type == XML_NODE_COMMENT ||
-                       (type == XML_NODE_DECLARATION && &child != &m_endTag);
+  bool allowed;
+  if (&child == &m_endTag) {
+    allowed = false;
+  } else if (type == XML_NODE_ELEMENT) {
+    allowed = !m_bRootSeen;
+    m_bRootSeen = true;
+  } else {
+    allowed = child.m_bBlankText || type == XML_NODE_COMMENT || type == XML_NODE_DECLARATION ||
+              (type == XML_NODE_MARKUP && !m_bRootSeen);
+  }
   if (!allowed)
-    declaration.m_pDocument->m_bDataAfterRoot = true;
+    NoteMalformed(child);
+}
+
+void CXMLParser::NoteMalformed(const CXMLElement &node) {
+  if (node.m_pDocument)
+    node.m_pDocument->m_bMalformed = true;
+}
+
+// Decodes into m_decoded; a refused reference marks the document.
+void CXMLParser::Decode(const CXMLElement &node, const char *pch, size_t count) {
+  m_decoded.Truncate(0);
+  if (!XMLDecode(pch, static_cast<int>(count), m_decoded))
+    NoteMalformed(node);
 }
 
 // The last non-blank text child wins.
@@ -322,8 +354,7 @@ void CXMLParser::FoldText(CXMLElement &node, CXMLElement &child) {
     return;
   const CXMLString *text = &child.m_text;
   if (text->Find('&') >= 0) {
-    m_decoded.Truncate(0);
-    XMLDecode(text->GetString(), text->GetLength(), m_decoded);
+    Decode(node, text->GetString(), static_cast<size_t>(text->GetLength()));
     text = &m_decoded;
   }
   Keep(node, node.m_text, string_view(text->GetString(), static_cast<size_t>(text->GetLength())));
@@ -384,7 +415,11 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
       if (close == string_view::npos)
         return false;
       node.m_type = XML_NODE_COMMENT;
-      Keep(node, node.m_text, body.substr(0, close));
+      string_view text = body.substr(0, close);
+      // "--" ends a comment and nothing else.
+      if (text.find("--") != string_view::npos || (!text.empty() && text.back() == '-'))
+        NoteMalformed(node);
+      Keep(node, node.m_text, text);
       node.m_bSelfClosed = true;
       return true;
     }
@@ -454,8 +489,7 @@ bool CXMLParser::ParseAttributes(CXMLElement &node, string_view rest) {
 
 bool CXMLParser::AddAttribute(CXMLElement &node, string_view name, string_view value) {
   if (FindChar(value, '&') != string_view::npos) {
-    m_decoded.Truncate(0);
-    XMLDecode(value.data(), static_cast<int>(value.size()), m_decoded);
+    Decode(node, value.data(), value.size());
     value = string_view(m_decoded.GetString(), static_cast<size_t>(m_decoded.GetLength()));
   }
   return node.AddAttribute(ArenaOf(node), name.data(), name.size(), value.data(), value.size()) !=

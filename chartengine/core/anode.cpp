@@ -18,6 +18,7 @@ namespace {
 
 constexpr char kModule[] = "Anode";
 using vzcodes::kMissingArgument;
+using vzcodes::kNoDetect;
 using vzcodes::kAny;
 
 // Coordinates computed in REAL are rounded half away from zero.
@@ -159,8 +160,8 @@ INT16 DrawNode(DrawEnvironment *env, Graph *graph, MEMHDL h) {
             const AnodeLineBlock &w = LineOf(a);
             const INT16 x1 = Clamp16(w.x1), y1 = Clamp16(w.y1), x2 = Clamp16(w.x2), y2 = Clamp16(w.y2);
             const INT16 st = DrawLine(env, a->pLine, x1, y1, x2, y2, id, s, kAny, ex, exLen);
-            if (w.bSecondHead) DrawArrowHead(env, a->pLine, x1, y1, x2, y2, w.nHeadSize, 9999, s, kAny, ex, exLen);
-            if (w.bFirstHead) DrawArrowHead(env, a->pLine, x2, y2, x1, y1, w.nHeadSize, 9999, s, kAny, ex, exLen);
+            if (w.bSecondHead) DrawArrowHead(env, a->pLine, x1, y1, x2, y2, w.nHeadSize, kNoDetect, s, kAny, ex, exLen);
+            if (w.bFirstHead) DrawArrowHead(env, a->pLine, x2, y2, x1, y1, w.nHeadSize, kNoDetect, s, kAny, ex, exLen);
             return st;
         }
         case kEllipse:

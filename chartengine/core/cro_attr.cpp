@@ -16,7 +16,7 @@ namespace {
 
 using vzcodes::kAny;
 constexpr INT16 kNoObject = -999;
-constexpr INT16 kHidden = 9999;
+using vzcodes::kHiddenPattern;
 constexpr INT16 kByComponents = 8888;
 constexpr INT16 kPieBarType = 39;
 
@@ -129,7 +129,7 @@ INT16 SetFontAttr(Graph *graph, const InstTarget &t, INT16 code, void *value) {
             f->nHJust = v == 3 && (t.viaObject || !IsObjectATextBox(t.objectId)) ? 1 : v;
             return kDone;
         case 473:
-            f->color.nPattern = v ? kHidden : 0;
+            f->color.nPattern = v ? kHiddenPattern : 0;
             return kDone;
         case 474:
             PutRGB(f->color, value);
@@ -173,7 +173,7 @@ INT16 GetFontAttr(Graph *graph, const InstTarget &t, INT16 code, void *value) {
     }
     switch (code) {
         case 470: PutWord(value, f->nHJust); return kDone;
-        case 473: PutWord(value, f->color.nPattern == kHidden); return kDone;
+        case 473: PutWord(value, f->color.nPattern == kHiddenPattern); return kDone;
         case 474: GetRGB(f->color, value); return kDone;
         case 475: std::memcpy(value, &f->nShadowDX, 10); return kDone;
         case 476: return GetFace(graph, f->nFontIndex, value);
@@ -214,9 +214,9 @@ INT16 AreaAttr(Graph *graph, const InstTarget &t, INT16 code, void *value, bool 
             a->color.nPattern = v;
             return kDone;
         case 463:
-            if (!set) return PutWord(value, a->color.nPattern == kHidden), kDone;
+            if (!set) return PutWord(value, a->color.nPattern == kHiddenPattern), kDone;
             vzcore::ClearInstEffects(&a->color);
-            a->color.nPattern = v ? kHidden : 0;
+            a->color.nPattern = v ? kHiddenPattern : 0;
             return kDone;
         case 464:
             if (!set) return GetRGB(a->color, value), kDone;
@@ -257,7 +257,7 @@ INT16 LineAttr(Graph *graph, const InstTarget &t, INT16 code, void *value, bool 
             set ? void(l->color.nPattern = v) : PutWord(value, l->color.nPattern);
             return kDone;
         case 486:
-            set ? void(l->color.nPattern = v ? kHidden : 0) : PutWord(value, l->color.nPattern == kHidden);
+            set ? void(l->color.nPattern = v ? kHiddenPattern : 0) : PutWord(value, l->color.nPattern == kHiddenPattern);
             return kDone;
         case 487:
             if (!set) return GetRGB(l->color, value), kDone;
@@ -445,7 +445,7 @@ INT16 SeriesLineColour(Graph *graph, INT16 series, INT16 code, void *value, bool
         PutRGB(a->color, value);
         return kDone;
     }
-    set ? void(a->color.nPattern = Word(value) ? kHidden : 0) : PutWord(value, a->color.nPattern == kHidden);
+    set ? void(a->color.nPattern = Word(value) ? kHiddenPattern : 0) : PutWord(value, a->color.nPattern == kHiddenPattern);
     return kDone;
 }
 

@@ -50,6 +50,15 @@ inline constexpr INT16 kTextBoxItem = 779;     // a text box an annotation node 
 inline constexpr INT16 kFirst3DObject = 512, kLast3DObject = 767;
 inline constexpr INT16 kFirstAnnotation = 1024, kLastAnnotation = 1279;
 
+// The pattern word of a hidden instrument's colour (ColorInst::nPattern).
+// With colour kind 0 the instrument is hollow: nothing of it is painted. A
+// null instrument counts as hollow.
+inline constexpr INT16 kHiddenPattern = 9999;
+template <typename Colour> constexpr bool IsHollow(const Colour &c) {
+    return c.nPattern == kHiddenPattern && c.nKind == 0;
+}
+template <typename Inst> constexpr bool Hollow(const Inst *inst) { return !inst || IsHollow(inst->color); }
+
 // Series and group selectors.
 inline constexpr INT16 kAny = -3;            // an object's series or group: any (the graph-wide object)
 inline constexpr INT16 kOwnSeries = -10;     // index in a per-series value: the selected item's series

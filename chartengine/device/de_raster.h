@@ -15,14 +15,8 @@ namespace vzdevice {
 using vzcodes::kMissingArgument;
 using vzcodes::kOutOfMemory;
 using vzcodes::kNoDetect;
-constexpr INT16 kHollowPattern = 9999;
-
-inline bool IsHollow(const ColorInst &c) { return c.nPattern == kHollowPattern && c.nKind == 0; }
-// A null instrument counts as hollow.
-template <typename Inst>
-bool Hollow(const Inst *inst) {
-    return !inst || IsHollow(inst->color);
-}
+using vzcodes::Hollow;
+using vzcodes::IsHollow;
 
 inline INT16 AbsId(INT16 objectId) { return static_cast<INT16>(std::abs(static_cast<INT32>(objectId))); }
 

@@ -43,7 +43,7 @@ LineInst *TableLine(const Graph *graph, INT16 index) {
     return index >= 0 && index < VarCount(t) ? static_cast<LineInst *>(t.items[index]) : nullptr;
 }
 
-bool LineHollow(const LineInst *line) { return !line || (line->color.nPattern == 9999 && line->color.nKind == 0); }
+using vzcodes::Hollow;
 
 INT16 TickLength(INT16 objectId) { return objectId == 292 || objectId == 298 || objectId == 304 ? 200 : 300; }
 
@@ -505,7 +505,7 @@ INT16 DoNumAxis(DataAccess *access, DrawEnvironment *env, Graph *graph, NumAxis 
     if (!set) return 8;
     INT16 status = 0;
     if (axis->majorTick.bPresent && set->pTicks) {
-        const bool hollowFrame = LineHollow(graph->objLines[kFrameSlot]);
+        const bool hollowFrame = Hollow(graph->objLines[kFrameSlot]);
         const INT32 first = hollowFrame ? 0 : 1, last = hollowFrame ? axis->nDivisions + 1 : axis->nDivisions;
         if (axis->nEndLabelMode == 1 || axis->nEndLabelMode == 3) --axis->nDivisions;
         for (INT32 k = first; k <= last && status == 0; ++k)

@@ -172,7 +172,7 @@ INT16 Get3DEdgeLine(Graph *graph, DataAccess *access, Object3D *o, EdgeLine3D *e
 
 INT16 Needs3DShade(Graph *graph, AreaInst *area, INT16 objectId, INT16 series, INT16 group) {
     if (!area) return 0;
-    if (area->color.nPattern == 9999) {
+    if (area->color.nPattern == vzcodes::kHiddenPattern) {
         area->color.nColorState = 1;
         return 0;
     }

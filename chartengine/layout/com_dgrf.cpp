@@ -16,7 +16,8 @@ constexpr INT16 kNotDrawn = 2;
 using vzcodes::kNothingToDraw;
 using vzcodes::kNoDetect;
 using vzcodes::kAny;
-constexpr INT16 kHollow = 9999;
+using vzcodes::kHiddenPattern;
+using vzcodes::Hollow;
 constexpr INT16 kVirtMin = -16383;
 constexpr INT16 kVirtMax = 16383;
 
@@ -68,10 +69,6 @@ bool DrawsOwnFrame(const Graph *graph, INT16 type) {
     }
 }
 
-bool InstHollow(const AreaInst *area) {
-    return !area || (area->color.nPattern == kHollow && area->color.nKind == 0);
-}
-
 // Unless the environment exports (mode 2, no detection), the layer's list
 // is emptied and becomes the one drawing records into.
 void StartLayerList(DrawEnvironment *env, Graph *graph, int layer) {
@@ -91,9 +88,9 @@ INT16 DrawFrame(DrawEnvironment *env, Graph *graph, INT16 type) {
         // The rectangle only leaves its detection node; the circle is painted.
         AreaInst hollowArea = area ? *area : AreaInst{};
         LineInst hollowLine = line ? *line : LineInst{};
-        hollowArea.color.nPattern = kHollow;
+        hollowArea.color.nPattern = kHiddenPattern;
         hollowArea.color.nKind = 0;
-        hollowLine.color.nPattern = kHollow;
+        hollowLine.color.nPattern = kHiddenPattern;
         hollowLine.color.nKind = 0;
         INT16 status = DrawRect(env, &hollowArea, &hollowLine, f.left, f.top, f.right, f.bottom, kObjFrame,
                                 kAny, kAny, nullptr, 0);
@@ -348,7 +345,7 @@ INT16 DryRunTheGraph(DrawEnvironment *env, Graph *graph, INT16 drawGraphLayer, I
     return status;
 }
 
-INT16 IsGraphBackgroundVisible(Graph *graph) { return InstHollow(graph->objAreas[kObjBackground]) ? 0 : 1; }
+INT16 IsGraphBackgroundVisible(Graph *graph) { return Hollow(graph->objAreas[kObjBackground]) ? 0 : 1; }
 
 MEMHDL SwapDetListHandle(Graph *graph, INT16 layer, MEMHDL list) {
     if (!graph || layer < 0) return nullptr;

@@ -30,7 +30,7 @@ using vzlayout::Saturate16;
 
 Point3 P(INT32 x, INT32 y) { return {Saturate16(x), Saturate16(y), 0}; }
 
-bool LineHollow(const LineInst *line) { return !line || (line->color.nPattern == 9999 && line->color.nKind == 0); }
+using vzcodes::Hollow;
 
 // The depth angle within one turn, so that the angle tests agree with the
 // signs of the offset for any stored angle.
@@ -448,7 +448,7 @@ INT16 AddMajors2Side(Graph *graph, DrawEnvironment *, SideLineList *list, const 
     if (axis->nEndLabelMode == 1 || axis->nEndLabelMode == 2) e += 1;
     if (axis->nEndLabelMode == 3) e += 2;
     // The marks on the frame's borders are left out when the frame line shows.
-    if (!axis->bOrdinal && !LineHollow(graph->objLines[kFrameSlot])) {
+    if (!axis->bOrdinal && !Hollow(graph->objLines[kFrameSlot])) {
         s = 1;
         e -= 1;
     }

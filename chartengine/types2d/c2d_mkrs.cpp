@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "drawenv.h"
+#include "vz_codes.h"
 #include "vz_types2d.h"
 
 namespace {
+
+using vzcodes::kHiddenPattern;
 
 constexpr REAL kDegree = 0.017453292520882225;
 
@@ -18,8 +21,6 @@ T *Entry(const VarArray<HandlePtr<T>> &a, INT32 i) {
     return i >= 0 && i < VarCount(a) ? static_cast<T *>(a.items[i]) : nullptr;
 }
 
-constexpr INT16 kHiddenMark = 9999;
-
 // The colour of an area handed to a line, each instance keeping a pattern
 // handle of its own. The word after the colour state is an area's palette
 // index but a line's dash style, so the line keeps its own style (a solid
@@ -27,9 +28,9 @@ constexpr INT16 kHiddenMark = 9999;
 void TakeAreaColour(LineInst *line, AreaInst *area) {
     if (!line || !area) return;
     if (line->color.hOrvane) _FreeHandle(line->color.hOrvane, "C2d_mkrs", __LINE__);
-    const INT16 style = line->color.nPattern == kHiddenMark ? 0 : line->color.nPattern;
+    const INT16 style = line->color.nPattern == kHiddenPattern ? 0 : line->color.nPattern;
     line->color = area->color;
-    line->color.nPattern = area->color.nPattern == kHiddenMark ? kHiddenMark : style;
+    line->color.nPattern = area->color.nPattern == kHiddenPattern ? kHiddenPattern : style;
     if (area->color.hOrvane && !CloneHandle(&area->color.hOrvane)) area->color.hOrvane = nullptr;
 }
 

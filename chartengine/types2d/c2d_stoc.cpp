@@ -15,7 +15,7 @@ constexpr REAL kTol = 1e-14;
 constexpr INT16 kStockObject = 350;
 using vzcodes::kNoDetect;
 using vzcodes::kAny;
-constexpr INT16 kHollow = 9999;
+using vzcodes::kHiddenPattern;
 constexpr INT16 kLowerWickGap = 25;
 enum : INT16 { kHigh, kLow, kOpen, kClose };
 
@@ -157,9 +157,9 @@ struct HollowArea {
         if (!from) return;
         area = *from;
         bOwned = !area.color.hOrvane || CloneHandle(&area.color.hOrvane) != 0;
-        // Hollow is pattern 9999 of kind 0: a kind of another origin would
-        // still be filled.
-        area.color.nPattern = kHollow;
+        // Hollow is the hidden pattern of kind 0: a kind of another origin
+        // would still be filled.
+        area.color.nPattern = kHiddenPattern;
         area.color.nKind = 0;
     }
     ~HollowArea() {

@@ -44,9 +44,9 @@ std::string EncodedHeaderReport() {
   const std::string element = report.substr(from, to + 7 - from);
   CXMLDocument parsed;
   CXMLTextSource source(("<?xml?>" + element).c_str());
-  if (!parsed.Parse(source) || !parsed.GetRoot()) return "";
-  CXMLString markup;
-  parsed.GetRoot()->GetText(markup);
+  if (!parsed.Parse(source) || !parsed.GetRoot() || !parsed.GetRoot()->FindChild("Text")) return "";
+  // The markup as the reader takes it from the element: decoded once.
+  const CXMLString &markup = parsed.GetRoot()->FindChild("Text")->GetStoredText();
   CXMLElement *encoded = parsed.GetRoot()->AddChild("Text");
   encoded->SetBinaryAttribute(kEncodedBlockAttribute, markup.GetLength(), markup.GetString());
   CXMLString written;

@@ -170,16 +170,119 @@ TEST(XMLParser, SaysWhenDataFollowsTheFirstElement) {
       doc.SetFlags(flags);
       EXPECT_EQ(bool(ParseText(doc, kDecl + "\n<Document><A/></Document>" + c.after)), c.parses) << c.name;
       if (!c.parses) continue;
-      EXPECT_EQ(doc.HasDataAfterRoot(), c.flagged) << c.name << " flags " << flags;
+      EXPECT_EQ(doc.HasMalformedData(), c.flagged) << c.name << " flags " << flags;
       EXPECT_NE(doc.FindElement("Document.A"), nullptr) << c.name;
     }
   }
   // Before the first element nothing counts, and a new parse starts afresh.
   CXMLDocument doc;
   ASSERT_TRUE(ParseText(doc, kDecl + "<!-- a -->\n<A/>junk"));
-  EXPECT_TRUE(doc.HasDataAfterRoot());
+  EXPECT_TRUE(doc.HasMalformedData());
   ASSERT_TRUE(ParseText(doc, kDecl + "<!-- a -->\n<A/>\n"));
-  EXPECT_FALSE(doc.HasDataAfterRoot());
+  EXPECT_FALSE(doc.HasMalformedData());
+}
+
+// What no well-formed document holds, anywhere in the text, is said as
+// data after the first element is; the tree is read as before.
+TEST(XMLParser, SaysWhenTheTextHoldsWhatNoWellFormedDocumentHolds) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string root = "<Document><A/></Document>";
+  struct Case {
+    const char *name;
+    std::string text;
+    bool flagged;
+  } cases[] = {
+      {"a byte-order mark", bom + kDecl + root, false},
+      {"a second byte-order mark", bom + bom + kDecl + root, true},
+      {"blanks before the declaration", " \n" + kDecl + root, true},
+      {"junk before the declaration", "junk" + kDecl + root, true},
+      {"an element before the declaration", "<B/>" + kDecl + root, true},
+      {"a comment before the declaration", "<!-- c -->" + kDecl + root, true},
+      {"blanks, comments, instructions and a DOCTYPE before the root",
+       kDecl + "\n<!DOCTYPE d>\n<!-- c -->\n<?note x='1'?>\n" + root, false},
+      {"text before the root", kDecl + "junk" + root, true},
+      {"CDATA before the root", kDecl + "<![CDATA[x]]>" + root, true},
+      {"a byte-order mark before the root", kDecl + bom + root, true},
+      {"an xml declaration before the root", kDecl + "<?xml version='1.0'?>" + root, true},
+      {"an xml declaration after the root", kDecl + root + "\n<?xml version='1.0'?>", true},
+      {"an XML declaration after the root", kDecl + root + "<?XML version='1.0'?>", true},
+      {"an xml declaration inside the root", kDecl + "<Document><?xml version='1.0'?><A/></Document>", true},
+      {"an instruction named like a declaration", kDecl + root + "<?xml-stylesheet href='a'?>", false},
+      {"-- in a comment in the root", kDecl + "<Document><!-- a -- b --><A/></Document>", true},
+      {"-- in a comment before the root", kDecl + "<!-- a -- b -->" + root, true},
+      {"-- in a comment after the root", kDecl + root + "<!--a--b-->", true},
+      {"a comment ending in -", kDecl + root + "<!-- a --->", true},
+      {"single dashes in a comment", kDecl + "<!-- a - b -c- -->" + root, false},
+      {"an empty comment", kDecl + "<!---->" + root, false},
+  };
+  for (const Case &c : cases) {
+    for (DWORD flags : {DWORD{XML_FLAG_FOLD_TEXT}, DWORD{0}}) {
+      CXMLDocument doc;
+      doc.SetFlags(flags);
+      ASSERT_TRUE(ParseText(doc, c.text)) << c.name << ": " << doc.GetErrorMessage().GetString();
+      EXPECT_EQ(doc.HasMalformedData(), c.flagged) << c.name << " flags " << flags;
+      EXPECT_NE(doc.FindElement("Document.A"), nullptr) << c.name;
+    }
+  }
+}
+
+// Character references are read as XML reads them, in attribute values and
+// texts, one pass with the entities: what they give is not read again. A
+// reference to no XML character stays as its text and marks the document;
+// what only looks like one is text.
+TEST(XMLParser, ReadsCharacterReferences) {
+  struct Case {
+    const char *in, *out;
+    bool flagged;
+  } cases[] = {
+      {"Caf&#233;", "Caf\xC3\xA9", false},
+      {"&#x41;&#65;&#x6a;&#x6A;", "AAjj", false},
+      {"&#x7F;&#x80;&#x7FF;&#x800;", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80", false},
+      {"&#x20AC;&#xD7FF;&#xE000;&#xFFFD;", "\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD", false},
+      {"&#x10000;&#1114111;", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", false},
+      {"&#0000065;&#x000041;", "AA", false},
+      {"&#38;lt; &#60;&amp;#65;", "&lt; <&#65;", false},
+      {"&#65 &#; &#x; &#X41; &#1a; &#x4G;", "&#65 &#; &#x; &#X41; &#1a; &#x4G;", false},
+      {"a&#0;b", "a&#0;b", true},
+      {"&#x1;&#8;&#xB;&#xC;&#14;&#x1F;", "&#x1;&#8;&#xB;&#xC;&#14;&#x1F;", true},
+      {"&#xD800;&#xDFFF;", "&#xD800;&#xDFFF;", true},
+      {"&#xFFFE;&#xFFFF;", "&#xFFFE;&#xFFFF;", true},
+      {"&#x110000;", "&#x110000;", true},
+      {"&#99999999999999999999999;&#x10FFFF0000000000000041;", "&#99999999999999999999999;&#x10FFFF0000000000000041;",
+       true},
+      {"&#x20;&#0;&#65;", " &#0;A", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.in);
+    CXMLDocument doc;
+    ASSERT_TRUE(ParseText(doc, kDecl + "<A v='" + c.in + "'><B>" + c.in + "</B></A>"));
+    EXPECT_EQ(doc.HasMalformedData(), c.flagged);
+    EXPECT_EQ(std::string(doc.FindElement("A")->GetAttribute("v", "")), c.out);
+    EXPECT_EQ(xmltest::AsStd(doc.FindElement("A.B")->GetStoredText()), c.out);
+
+    // A text kept as a node is decoded when it is read.
+    CXMLDocument kept;
+    kept.SetFlags(0);
+    ASSERT_TRUE(ParseText(kept, kDecl + "<A><B>" + c.in + "</B></A>"));
+    EXPECT_EQ(kept.HasMalformedData(), c.flagged);
+    CXMLString once;
+    const CXMLString &stored = kept.FindElement("A.B")->GetFirstChild()->GetStoredText();
+    XMLDecode(stored.GetString(), stored.GetLength(), once);
+    EXPECT_EQ(xmltest::AsStd(once), c.out);
+  }
+
+  // Written back, a read character is written as itself and reads back the
+  // same; a kept reference text is escaped as any text is.
+  CXMLDocument doc;
+  ASSERT_TRUE(ParseText(doc, kDecl + "<A v='Caf&#233; &#x41;&#0;'>Caf&#233; &#x41;&#0;</A>"));
+  const std::string written = xmltest::WriteText(doc);
+  EXPECT_NE(written.find("v=\"Caf\xC3\xA9 A&amp;#0;\">Caf\xC3\xA9 A&amp;#0;</A>"), std::string::npos) << written;
+  CXMLDocument again;
+  ASSERT_TRUE(ParseText(again, written));
+  EXPECT_FALSE(again.HasMalformedData());
+  EXPECT_STREQ(again.FindElement("A")->GetAttribute("v", ""), "Caf\xC3\xA9 A&#0;");
+  EXPECT_EQ(TextOf(again.FindElement("A")), "Caf\xC3\xA9 A&#0;");
+  EXPECT_EQ(xmltest::WriteText(again), written);
 }
 
 // Only the declaration holds what follows it. A processing instruction

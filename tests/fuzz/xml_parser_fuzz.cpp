@@ -4,7 +4,9 @@
 // parsed again, copied and its binary attributes decoded. It must never
 // crash, leak, overrun or hang. Text the library wrote must parse into a
 // document it writes the same way (the first writing may still differ from
-// the input's: folded text, an unclosed element closed).
+// the input's: folded text, an unclosed element closed), and a text that held
+// nothing malformed (HasMalformedData) is written as one that holds nothing
+// malformed either: read characters are written back as what they are.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!third.Parse(source3)) std::abort();
     third.Write(echoedAgain);
     if (!Same(echoed, echoedAgain)) std::abort();
+    if (!doc.HasMalformedData() && again.HasMalformedData()) std::abort();
   }
 
   if (CXMLElement *root = again.GetRoot()) {

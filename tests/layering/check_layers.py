@@ -3,10 +3,15 @@
 
 Reads the rules (layers.txt: which folder may use which, and the declared
 exceptions), then two kinds of edge: the include lines of every source file
-below the source root, and the symbols one folder's code takes from another's
-(nm): a static library, or @LIST, a file naming object files one a line. An
-edge is allowed when the target folder is the source folder itself, one it
-may use (directly or through others), or a declared exception.
+below the source root, in both forms ("name" and <name>), and the symbols one
+folder's code takes from another's (nm): a static library, or @LIST, a file
+naming object files one a line. An edge is allowed when the target folder is
+the source folder itself, one it may use (directly or through others), or a
+declared exception.
+
+The symbol counts of the declared exceptions need the libraries of both
+folders of each: the build passes every folder's (ctest -R layering runs the
+check as the build sets it up).
 
 A declared exception carries the number of include lines and of distinct
 symbols it stands for: more fails (the knot may not grow), fewer fails too,
@@ -109,7 +114,7 @@ def source_files(root, folders):
     return files
 
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 def include_edges(root, files, folders):
@@ -126,9 +131,12 @@ def include_edges(root, files, folders):
                 m = INCLUDE.match(line)
                 if not m:
                     continue
-                name = os.path.normpath(m.group(1))
+                quoted = m.group(1) is not None
+                written = m.group(1) if quoted else m.group(2)
+                name = os.path.normpath(written)
+                # Only the quoted form looks beside the including file first.
                 local = os.path.normpath(os.path.join(os.path.dirname(f), name))
-                if os.path.isfile(os.path.join(root, local)):
+                if quoted and os.path.isfile(os.path.join(root, local)):
                     targets = [local]
                 else:
                     targets = by_suffix.get(name, [])
@@ -138,7 +146,8 @@ def include_edges(root, files, folders):
                 if own in groups or not groups:
                     continue
                 for g in sorted(groups):
-                    edges.append((own, g, 'includes', f'{f}:{no}: #include "{m.group(1)}"'))
+                    shown = f'"{written}"' if quoted else f'<{written}>'
+                    edges.append((own, g, 'includes', f'{f}:{no}: #include {shown}'))
     return edges
 
 
@@ -191,6 +200,15 @@ def main():
         if folder not in uses:
             sys.exit(f'library {path} given for an unknown folder: {folder}')
         libs.append((folder, path))
+    # Without a folder's library its symbols would count as none, and every
+    # exception it takes part in would seem to have shrunk.
+    given = {folder for folder, _ in libs}
+    missing = sorted({f for edge in exceptions for f in edge} - given)
+    if missing:
+        sys.exit('the symbol counts of the declared exceptions need the library of each of their folders; '
+                 f'none given for: {", ".join(missing)}.\nGive FOLDER=LIBRARY.a or FOLDER=@LIST (a file naming '
+                 'the object files) for each, as the build does: run the check with ctest -R layering '
+                 'after building.\nusage: check_layers.py ROOT RULES [FOLDER=LIBRARY.a|FOLDER=@LIST ...]')
     edges = include_edges(root, source_files(root, folders), folders) + symbol_edges(libs)
     bad, seen = [], {}
     for a, b, what, where in edges:
