@@ -83,6 +83,13 @@ void CDGExpressionTable::Drop(DWORD serial) {
 
 void CDGExpressionTable::ReadExpressions(CXMLElement *pDataPool) {
   if (!pDataPool) return;
+  // Reading one expression makes streams of its own (its references' keys),
+  // which must not take the saved id of an expression read after it: serials
+  // key the cells.
+  for (CXMLElement *p = pDataPool->FindChild("CatExp"); p; p = p->FindNextSibling("CatExp")) {
+    DWORD serial = 0;
+    if (ParseExpressionId(p->GetAttribute("ExpId", ""), serial)) CZRRawBuffer::RaiseSerialCounter(serial);
+  }
   for (CXMLElement *p = pDataPool->FindChild("CatExp"); p; p = p->FindNextSibling("CatExp"))
     ReadExpression(pDataPool, p);
 }

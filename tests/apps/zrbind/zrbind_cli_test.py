@@ -308,13 +308,13 @@ MEASURES = ["Revenue", "Quantity", "Cost"]
 saved = {name: 9001 + i for i, name in enumerate(PRODUCTS + MEASURES)}
 
 
-def report(calculations, path):
+def report(calculations, path, ascending=False):
     """A reporter report with the measures and the calculations (CatExp
-    bodies, saved under descending ids) on the rows."""
+    bodies, saved under descending ids unless ascending) on the rows."""
     pool = ['<Dimension DimIdx="1" Code="Products"/>', '<Dimension DimIdx="4" Code="Measures"/>']
     pool += ['<ZRDSID CatId="%d" DimIdx="%d" Code="%s"/>' % (saved[n], 1 if n in PRODUCTS else 4, n)
              for n in PRODUCTS + MEASURES]
-    ids = ["T%d" % (9999 - i) for i in range(len(calculations))]
+    ids = ["T%d" % (10001 + i if ascending else 9999 - i) for i in range(len(calculations))]
     pool += ['<CatExp ExpId="%s">%s</CatExp>' % (i, body) for i, body in zip(ids, calculations)]
     rows = "".join('<Category RefId="%s"/>' % r for r in [saved[m] for m in MEASURES] + ids)
     columns = "".join('<Category RefId="%d"/>' % saved[p] for p in PRODUCTS)
@@ -361,35 +361,39 @@ for what, body, f in FUNCTIONS:
                       lambda c, f=f, apply=apply: apply(value["Quantity", PRODUCTS[c]], f(c))))
         bodies.append(quantity + body + '<Op Code="%s"/>' % op)
 work = tempfile.mkdtemp()
-calculations = os.path.join(work, "calculations.zrx")
-report(bodies, calculations)
-rc, out, err = run("--cells", calculations)
-check("--cells", rc == 0 and err == "", "exit %d, %r" % (rc, err))
-lines = out.splitlines()
 rows = [(m, lambda c, m=m: value[m, PRODUCTS[c]]) for m in MEASURES] + cases
-check("--cells count", len(lines) == len(rows) * len(PRODUCTS), "%d lines" % len(lines))
 long_label = lambda dimension, name: db.execute(
     "SELECT text FROM texts WHERE kind = 2 AND object = ?", (bound_id("category", dimension, name),)).fetchone()[0]
-for k, line in enumerate(lines[:len(rows) * len(PRODUCTS)]):
-    (what, expect), c = rows[k // len(PRODUCTS)], k % len(PRODUCTS)
-    fields = line.split("\t")
-    check("--cells fields", len(fields) == 3, line)
-    if len(fields) != 3:
-        continue
-    check("--cells column label", fields[1] == long_label("Products", PRODUCTS[c]), line)
-    if what in MEASURES:
-        check("--cells row label", fields[0] == long_label("Measures", what), line)
-    expected = expect(c)
-    where = "%s at %s: %s" % (what, PRODUCTS[c], line)
-    if expected is None:
-        check(where, fields[2] == "error 3", "division by zero expected")
-        continue
-    m = re.fullmatch(r"-?\d(\.\d+)?(e[-+]\d+)?|-?\d+(\.\d+)?(e[-+]\d+)?", fields[2])
-    check(where, m is not None and abs(float(fields[2]) - expected) <= abs(expected) * 1e-12 + 1e-12,
-          "expected %r" % expected)
-    # 17 significant digits: the text reads back to the double it was.
-    if m:
-        check(where + " digits", fields[2] == "%.17g" % float(fields[2]), fields[2])
+# Saved under ascending ids, a calculation read first makes streams of its own
+# (its references' keys) before the next calculation's saved id is taken: the
+# two must not share a serial, which keys the cells.
+for ascending in (False, True):
+    calculations = os.path.join(work, "calculations.zrx")
+    report(bodies, calculations, ascending)
+    rc, out, err = run("--cells", calculations)
+    check("--cells", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+    lines = out.splitlines()
+    check("--cells count", len(lines) == len(rows) * len(PRODUCTS), "%d lines" % len(lines))
+    for k, line in enumerate(lines[:len(rows) * len(PRODUCTS)]):
+        (what, expect), c = rows[k // len(PRODUCTS)], k % len(PRODUCTS)
+        fields = line.split("\t")
+        check("--cells fields", len(fields) == 3, line)
+        if len(fields) != 3:
+            continue
+        check("--cells column label", fields[1] == long_label("Products", PRODUCTS[c]), line)
+        if what in MEASURES:
+            check("--cells row label", fields[0] == long_label("Measures", what), line)
+        expected = expect(c)
+        where = "%s at %s, ids %s: %s" % (what, PRODUCTS[c], "ascending" if ascending else "descending", line)
+        if expected is None:
+            check(where, fields[2] == "error 3", "division by zero expected")
+            continue
+        m = re.fullmatch(r"-?\d(\.\d+)?(e[-+]\d+)?|-?\d+(\.\d+)?(e[-+]\d+)?", fields[2])
+        check(where, m is not None and abs(float(fields[2]) - expected) <= abs(expected) * 1e-12 + 1e-12,
+              "expected %r" % expected)
+        # 17 significant digits: the text reads back to the double it was.
+        if m:
+            check(where + " digits", fields[2] == "%.17g" % float(fields[2]), fields[2])
 
 # The grid of the mode --mode asks for: the rows and columns --axes shows
 # unhidden, every pair once.
