@@ -3,9 +3,11 @@
 // of 9,900 products, read directly and through each data-server driver, all
 // in one run. A driver keeps what it has read, so each walk is timed on a
 // cube opened afresh (the open and the close are not timed): the walk reads
-// every category it needs from the driver and, behind it, its server. Every
-// answer is checked against the direct cube's (text by text) before
-// anything is timed.
+// every category it needs from the driver and, behind it, its server; and
+// again on a cube that has been walked. Beside them, on each road, a request
+// of a few bytes asking for the whole hierarchy 300 times, timed to its
+// refusal at the bound of the rows a request may read. Every answer is
+// checked against the direct cube's (text by text) before anything is timed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -491,13 +491,14 @@ TEST_F(CategoryQuery, NameMatchesFollowTheWildcardRules) {
     CubeDb db(search.Dir() + "/sales.mdc");
     for (size_t i = 0; i < names.size(); ++i) {
       const std::string id = std::to_string(kFirst + i);
-      db.Exec("INSERT INTO categories (id, dimension, level) VALUES (" + id + ", 10, 100);"
-              "INSERT INTO relations VALUES (" + std::to_string(root) + ", " + id + ", 1, " + std::to_string(900 + i) + ");");
+      db.Exec("INSERT INTO categories (id, dimension, level) VALUES (" + id + ", 10, 100);" +
+              "INSERT INTO relations VALUES (" + std::to_string(root) + ", " + id + ", 1, 9);");
       if (i + 1 < names.size()) db.Exec("INSERT INTO texts VALUES (" + id + ", 0, '" + names[i] + "')");
     }
   }
   WORD cube = Open("sales");
   ASSERT_NE(cube, 0) << Explain(0);
+  const std::string none = "(none)";
   auto matched = [&](const std::string &text, BYTE flags) {
     Request r = Request().Op(101).Id(root).Id(0).Match(0, text, flags).End();
     void *result = nullptr;
@@ -506,13 +507,12 @@ TEST_F(CategoryQuery, NameMatchesFollowTheWildcardRules) {
     if (!result) return out;
     auto *b = static_cast<ZRDS_QUERY_RESULT *>(result);
     for (DWORD i = 0; i < b->count; ++i)
-      if (b->ids[i] >= kFirst) out.insert(b->ids[i] + 1 - kFirst == names.size() ? "(none)" : names[b->ids[i] - kFirst]);
+      if (b->ids[i] >= kFirst) out.insert(b->ids[i] - kFirst + 1 == names.size() ? none : names[b->ids[i] - kFirst]);
     EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_QUERY_RESULT, b), 0);
     return out;
   };
   constexpr BYTE kCase = ZRDS_MATCH_CASE, kLiteral = ZRDS_MATCH_LITERAL, kBegins = ZRDS_MATCH_BEGINS,
                  kEnds = ZRDS_MATCH_ENDS, kWhole = ZRDS_MATCH_WHOLE;
-  const std::string none = "(none)";
   const struct {
     const char *search;
     BYTE flags;

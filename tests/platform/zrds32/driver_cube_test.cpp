@@ -462,9 +462,8 @@ TEST_P(DriverCube, BatchedCellsAsEachCellAloneAndAsTheDirectCube) {
 // arrays give them (`kind` 0, 1 or 2; names as the cube's, see Code); the
 // call's code in `rc`.
 std::multiset<std::string> DescendantTexts(WORD cube, DWORD root, DWORD level, WORD kind, WORD &rc) {
-  const BYTE request[] = {ZRDS_Q_DESCENDANTS,  BYTE(root),         BYTE(root >> 8),    BYTE(root >> 16),
-                          BYTE(root >> 24),    BYTE(level),        BYTE(level >> 8),   BYTE(level >> 16),
-                          BYTE(level >> 24),   ZRDS_Q_END};
+  const BYTE request[] = {ZRDS_Q_DESCENDANTS, BYTE(root),         BYTE(root >> 8), BYTE(root >> 16),  BYTE(root >> 24),
+                          BYTE(level),        BYTE(level >> 8),   BYTE(level >> 16), BYTE(level >> 24), ZRDS_Q_END};
   const DWORD texts[3] = {ZRDS_QR_TEXT0, ZRDS_QR_TEXT1, ZRDS_QR_TEXT2};
   void *result = nullptr;
   rc = zrdsQueryEx(cube, 0, request, sizeof request, texts[kind], 0, &result);
@@ -516,7 +515,8 @@ TEST_P(DriverCube, EveryLevelOfAWideHierarchyAnswersAsTheDirectCube) {
     SCOPED_TRACE("level " + b.Text(levels[i], ZRDS_TEXT_NAME));
     WORD rc = 0;
     // The Express server's labels are its own; its names hold the cube's.
-    std::multiset<std::string> got = DescendantTexts(driven, rootB, levels[i], GetParam().categoryLabelKind == ZRDS_TEXT_NAME ? WORD{ZRDS_TEXT_NAME} : WORD{ZRDS_TEXT_LONG_LABEL}, rc);
+    const WORD kind = GetParam().categoryLabelKind == ZRDS_TEXT_NAME ? WORD{ZRDS_TEXT_NAME} : WORD{ZRDS_TEXT_LONG_LABEL};
+    std::multiset<std::string> got = DescendantTexts(driven, rootB, levels[i], kind, rc);
     ASSERT_EQ(rc, 0) << zrdstest::Explain(driven);
     if (got.empty()) continue;  // a level of another drill path
     auto same = std::find(wanted.begin(), wanted.end(), got);
