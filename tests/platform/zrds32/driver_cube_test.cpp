@@ -480,7 +480,8 @@ std::multiset<std::string> DescendantTexts(WORD cube, DWORD root, DWORD level, W
 
 // A products dimension of 9,900 products below its nine types: every level
 // the driver lists below the root answers, each what a level of the direct
-// cube answers, and each level of the direct cube's hierarchy is answered.
+// cube answers, and each level of the direct cube's hierarchy is answered;
+// asking for the whole hierarchy over and over is still refused.
 TEST_P(DriverCube, EveryLevelOfAWideHierarchyAnswersAsTheDirectCube) {
   CubeDb((home_.Dir() / "cubes/sales.mdc").string())
       .Exec("CREATE TEMP TABLE n AS WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 9872)"
@@ -524,6 +525,20 @@ TEST_P(DriverCube, EveryLevelOfAWideHierarchyAnswersAsTheDirectCube) {
     if (same != wanted.end()) answered.insert(size_t(same - wanted.begin()));
   }
   EXPECT_EQ(answered.size(), wanted.size());
+
+  // A few bytes asking for the whole hierarchy again and again are still
+  // refused at the bound.
+  std::vector<BYTE> again;
+  for (int i = 0; i < 300; ++i) {
+    again.insert(again.end(), {ZRDS_Q_SUBTREE, BYTE(rootB), BYTE(rootB >> 8), BYTE(rootB >> 16), BYTE(rootB >> 24), 0,
+                               0, 0, 0});
+    if (i) again.push_back(ZRDS_Q_UNION);
+  }
+  again.push_back(ZRDS_Q_END);
+  void *result = nullptr;
+  EXPECT_EQ(zrdsQueryEx(driven, 0, again.data(), DWORD(again.size()), 0, 0, &result), ZRDS_E_NOT_SUPPORTED);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_NE(zrdstest::Explain(driven).find("category rows of the cube"), std::string::npos) << zrdstest::Explain(driven);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverCube, ::testing::Values(kOdbo, kExpress),
