@@ -30,6 +30,7 @@
 
 #include "BenchOpen.h"
 #include "CubeSource.h"
+#include "DriverHome.h"
 #include "DriverSource.h"
 #include "GenCube.h"
 #include "zrds/ZrdsDriver.h"
@@ -76,12 +77,7 @@ struct Setup {
     std::ofstream(cubes / "big-express.zdc") << "[Driver]\nLibrary=zrdsxp32\nOpenName=Express;Personal Express (local);big\n";
     for (const char *sample : {"sales.mdc", "sales-odbo.zdc", "sales-express.zdc"})
       fs::copy_file(bin / "data/cubes" / sample, cubes / sample);
-    for (const char *lib : {"libzrdsbw32.so", "libzrdsxp32.so", "libolapprov.so", "libxwsnlr32.so"})
-      fs::create_symlink(bin / lib, home / lib);
-    std::ofstream(home / "vorquay.ini") << "[Vorquay Server - Express]\nPCXWIN=" << bin.string() << "\n";
-    ::setenv("VQ_HOME", home.c_str(), 1);
-    ::setenv("VQ_REGISTRY", (bin / "registry.ini").c_str(), 1);
-    ::setenv("ZRDS_CUBE_PATH", cubes.c_str(), 1);
+    zrdsbench::UseDriverHome(bin, home, cubes);
 
     auto file = zrds::OpenCubeFile((cubes / "big.mdc").string());
     products = Leaves(*file, 1);

@@ -136,6 +136,11 @@ class CubeSource {
   // What one row read through the calls above costs, in rows of a source
   // held in memory: the bound of a walk's work counts in those.
   virtual size_t RowCost() const { return 1; }
+  // The rows read to fill a category's record: a source that counts the
+  // relations for it reads each of them.
+  virtual size_t CategoryRows(const ZRDS_CATEGORY &rec) const {
+    return size_t{1} + rec.childCount + rec.stepchildCount + rec.parentCount + rec.stepparentCount;
+  }
 
   // Levels below / above the categories of a level or category id.
   virtual std::vector<DWORD> ChildLevels(DWORD id) = 0;

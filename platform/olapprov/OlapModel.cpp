@@ -71,6 +71,13 @@ CubeModel::CubeModel(zrds::CubeSource &source, std::string catalogName) : catalo
   cube = TextOf(source, 1, ZRDS_TEXT_NAME);
   description = TextOf(source, 1, ZRDS_TEXT_DESCRIPTION);
   for (const ZRDS_DIMENSION &d : source.Meta().dimensions) AddDimension(source, d);
+  for (size_t i = 0; i < members.size(); ++i) byUniqueName_[LowerText(members[i].uniqueName)].push_back(int(i));
+}
+
+const std::vector<int> &CubeModel::MembersNamed(const std::string &uniqueName) const {
+  static const std::vector<int> none;
+  auto it = byUniqueName_.find(LowerText(uniqueName));
+  return it == byUniqueName_.end() ? none : it->second;
 }
 
 void CubeModel::AddDimension(zrds::CubeSource &source, const ZRDS_DIMENSION &d) {

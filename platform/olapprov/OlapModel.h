@@ -32,6 +32,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CubeSource.h"
@@ -123,6 +124,8 @@ class CubeModel {
   int FindMember(int hierarchy, const std::string &name) const;
   int FindMemberById(int hierarchy, DWORD category) const;
   int ChildNamed(int member, const std::string &name) const;
+  // The members of that unique name without regard to case, in order.
+  const std::vector<int> &MembersNamed(const std::string &uniqueName) const;
   int DimensionOf(int member) const { return hierarchies[members[member].hierarchy].dimension; }
   const Measure *MeasureOf(int member) const;
 
@@ -130,6 +133,10 @@ class CubeModel {
   void AddDimension(zrds::CubeSource &source, const ZRDS_DIMENSION &d);
   void AddMeasures(zrds::CubeSource &source, int dim);
   int AddHierarchy(zrds::CubeSource &source, int dim, DWORD head, const std::string &name, bool anyRelation);
+
+  // Unique names in lower case: a member's relatives are asked for by its
+  // name, once per member of a walk.
+  std::unordered_map<std::string, std::vector<int>> byUniqueName_;
 };
 
 // A cube file opened for the provider, with its view.

@@ -237,9 +237,8 @@ std::vector<Row> SchemaRows(const SchemaInfo &schema, const std::vector<Restrict
                                                        " is not children (1), siblings (2), parent (4) or self (8)");
         if (unique.kind != Restriction::kText)
           throw ProviderError(vqole::E_INVALIDARG, "TREE_OP needs the member's MEMBER_UNIQUE_NAME");
-        for (size_t i = 0; i < m.members.size(); ++i)
-          if (SameName(m.members[i].uniqueName, unique.text))
-            for (int x : TreeMembers(m, static_cast<int>(i), tree.number)) rows.push_back(MemberRow(m, x));
+        for (int anchor : m.MembersNamed(unique.text))
+          for (int x : TreeMembers(m, anchor, tree.number)) rows.push_back(MemberRow(m, x));
         // The anchor's name chose the members; every other restriction
         // still applies to them.
         std::vector<Restriction> rest = r;
@@ -249,8 +248,14 @@ std::vector<Row> SchemaRows(const SchemaInfo &schema, const std::vector<Restrict
           if (Matches(schema, row, rest)) kept.push_back(std::move(row));
         return kept;
       }
-      for (const Hierarchy &h : m.hierarchies)
-        for (int x : h.members) rows.push_back(MemberRow(m, x));
+      // Rows are made of the members the hierarchy and level restrictions
+      // leave; every restriction still applies to them below.
+      const Restriction &hierarchy = r[4], &level = r[6];
+      for (const Hierarchy &h : m.hierarchies) {
+        if (hierarchy.kind == Restriction::kText && !SameName(h.uniqueName, hierarchy.text)) continue;
+        for (int x : h.members)
+          if (level.kind != Restriction::kNumber || m.members[x].level == level.number) rows.push_back(MemberRow(m, x));
+      }
     }
   }
   std::vector<Row> kept;

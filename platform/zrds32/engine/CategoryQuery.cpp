@@ -25,6 +25,8 @@ constexpr size_t kMaxSet = size_t{1} << 20;
 // driver counts as several): about a second of work for the largest, so
 // that no request holds the library's lock for long.
 constexpr size_t kMaxReads = size_t{1} << 20;
+// The characters a name match looks at for the cost of one row read.
+constexpr size_t kMatchStepsPerRow = 256;
 
 struct Member {
   DWORD id;
@@ -49,56 +51,83 @@ class Set {
   std::unordered_set<DWORD> seen_;
 };
 
-// Wildcard match without backtracking blow-up: on a mismatch the last `*`
-// takes one more character, so the work is bounded by text times pattern.
-bool WildMatch(std::string_view text, std::string_view pattern, bool wild, bool matchCase) {
-  auto same = [&](char a, char b) {
-    if (!matchCase) {
-      if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-      if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-    }
-    return a == b;
-  };
-  size_t t = 0, p = 0, star = std::string_view::npos, resume = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && wild && pattern[p] == '*') {
-      star = p++;
-      resume = t;
-    } else if (p < pattern.size() && ((wild && pattern[p] == '?') || same(pattern[p], text[t]))) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++resume;
+// A search text made once for a whole set: its pieces between runs of `*`
+// (a run matches as one `*` does), each found leftmost after the one
+// before, so that a member costs what its own text asks of the pieces and
+// never the length of the search text. Without wildcards the search text is
+// one piece of plain characters, tried by the match form.
+class NamePattern {
+ public:
+  NamePattern(const std::string &search, BYTE flags)
+      : matchCase_(flags & ZRDS_MATCH_CASE), wild_(!(flags & ZRDS_MATCH_LITERAL)), search_(search) {
+    const BYTE form = flags & ~BYTE{ZRDS_MATCH_CASE | ZRDS_MATCH_LITERAL};
+    const bool anchoredStart = form >= ZRDS_MATCH_BEGINS && form != ZRDS_MATCH_ENDS;
+    const bool anchoredEnd = form >= ZRDS_MATCH_ENDS;
+    if (!matchCase_)
+      for (char &c : search_) c = Fold(c);
+    std::string_view all(search_);
+    openStart_ = !anchoredStart || (wild_ && all.starts_with('*'));
+    openEnd_ = !anchoredEnd || (wild_ && all.ends_with('*'));
+    if (!wild_ || all.find('*') == std::string_view::npos) {
+      pieces_.push_back(all);
     } else {
-      return false;
+      for (size_t at = 0; at <= all.size();) {
+        size_t star = std::min(all.find('*', at), all.size());
+        if (star > at) pieces_.push_back(all.substr(at, star - at));
+        at = star + 1;
+      }
     }
+    for (std::string_view piece : pieces_) least_ += piece.size();
   }
-  while (p < pattern.size() && wild && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
-bool NameMatches(const std::string &text, const std::string &search, BYTE flags) {
-  const bool matchCase = flags & ZRDS_MATCH_CASE;
-  const bool wild = !(flags & ZRDS_MATCH_LITERAL);
-  const BYTE form = flags & ~BYTE{ZRDS_MATCH_CASE | ZRDS_MATCH_LITERAL};
-  // The search text is literal data: without wildcards a `*` in it is a
-  // character like any other, so the match form is tried at each place.
-  const bool anchoredStart = form >= ZRDS_MATCH_BEGINS && form != ZRDS_MATCH_ENDS;
-  const bool anchoredEnd = form >= ZRDS_MATCH_ENDS;
-  std::string_view tv(text);
-  if (anchoredStart && anchoredEnd) return WildMatch(tv, search, wild, matchCase);
-  if (wild) {
-    std::string pattern = (anchoredStart ? "" : "*") + search + (anchoredEnd ? "" : "*");
-    return WildMatch(tv, pattern, true, matchCase);
+  // Whether `text` matches; `steps` grows by the characters looked at.
+  bool Matches(std::string_view text, size_t &steps) const {
+    ++steps;
+    if (text.size() < least_) return false;
+    if (!openStart_ && !openEnd_ && pieces_.size() == 1)
+      return text.size() == pieces_[0].size() && At(text, 0, pieces_[0], steps);
+    size_t from = 0, to = text.size(), first = 0, last = pieces_.size();
+    if (!openStart_) {
+      if (!At(text, 0, pieces_[0], steps)) return false;
+      from = pieces_[0].size();
+      first = 1;
+    }
+    if (!openEnd_) {
+      std::string_view piece = pieces_.back();
+      if (text.size() - piece.size() < from || !At(text, text.size() - piece.size(), piece, steps)) return false;
+      to = text.size() - piece.size();
+      last = pieces_.size() - 1;
+    }
+    // Taking each piece at its leftmost place leaves the most text for the
+    // pieces after it.
+    for (size_t i = first; i < last; ++i) {
+      std::string_view piece = pieces_[i];
+      size_t at = from;
+      while (at + piece.size() <= to && !At(text, at, piece, steps)) ++at;
+      if (at + piece.size() > to) return false;
+      from = at + piece.size();
+    }
+    return true;
   }
-  if (search.size() > tv.size()) return false;
-  if (anchoredStart) return WildMatch(tv.substr(0, search.size()), search, false, matchCase);
-  if (anchoredEnd) return WildMatch(tv.substr(tv.size() - search.size()), search, false, matchCase);
-  for (size_t at = 0; at + search.size() <= tv.size(); ++at)
-    if (WildMatch(tv.substr(at, search.size()), search, false, matchCase)) return true;
-  return false;
-}
+
+ private:
+  static char Fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+  bool At(std::string_view text, size_t at, std::string_view piece, size_t &steps) const {
+    for (size_t i = 0; i < piece.size(); ++i) {
+      ++steps;
+      char t = matchCase_ ? text[at + i] : Fold(text[at + i]);
+      if (piece[i] != t && !(wild_ && piece[i] == '?')) return false;
+    }
+    return true;
+  }
+
+  const bool matchCase_, wild_;
+  std::string search_;  // case folded unless the case counts
+  bool openStart_ = true, openEnd_ = true;
+  std::vector<std::string_view> pieces_;  // into search_
+  size_t least_ = 0;                      // the shortest text that can match
+};
 
 class Interpreter {
  public:
@@ -168,15 +197,15 @@ class Interpreter {
     return ids;
   }
 
-  // A record's counts are read from each relation it has, so a category
-  // with many relatives costs them all.
+  // A record costs what the source reads to fill it (a cube file counts
+  // each relation of the category).
   ZRDS_CATEGORY Category(DWORD id) {
     ZRDS_CATEGORY rec;
     if (!source_.Category(id, hidden_, rec)) {
       Count(1);
       throw CallError{ZRDS_E_UNKNOWN_ID, "category " + std::to_string(id) + " at byte " + std::to_string(at_)};
     }
-    Count(size_t{1} + rec.childCount + rec.stepchildCount + rec.parentCount + rec.stepparentCount);
+    Count(source_.CategoryRows(rec));
     return rec;
   }
   DWORD LevelOf(DWORD id) { return Category(id).levelId; }
@@ -237,30 +266,40 @@ class Interpreter {
 
   // The descendants at `level` (0: all) of each member in turn, each
   // member's in pre-order, never a member itself unless it lies below
-  // another. Below a category that an earlier member's walk went through,
+  // another. A walk goes no further down than the level: a hierarchy's
+  // levels nest, so nothing below a category at the level is asked for.
+  // Below a category that an earlier member's walk went down from,
   // everything is in the answer already: that category is still taken in
-  // its place, but not gone below again, so each category is walked once
-  // for all the members together and the answer is that of separate walks.
+  // its place, but not gone below again, so each category is gone below
+  // once for all the members together and the answer is that of separate
+  // walks.
   void DescendantsAt(Set &out, const Set &in, DWORD level) {
     struct Frame {
       DWORD id;
       bool below;  // whether to go below it
     };
     std::unordered_map<DWORD, size_t> walkOf;  // the walk that last reached a category
+    std::unordered_set<DWORD> gone;            // the categories a walk went below
     for (size_t w = 0; w < in.Size(); ++w) {
       DWORD root = in.Members()[w].id;
-      if (!walkOf.emplace(root, w).second) continue;
+      if (gone.count(root)) continue;
+      walkOf[root] = w;
       std::vector<Frame> pending{{root, true}};
       while (!pending.empty()) {
         Frame f = pending.back();
         pending.pop_back();
-        if (f.id != root && (level == 0 || LevelOf(f.id) == level)) Add(out, {f.id});
+        if (f.id != root) {
+          bool atLevel = level != 0 && LevelOf(f.id) == level;
+          if (level == 0 || atLevel) Add(out, {f.id});
+          if (atLevel) continue;
+        }
         if (!f.below) continue;
+        gone.insert(f.id);
         std::vector<DWORD> kids = DescentChildren(f.id);
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
           auto [at, fresh] = walkOf.emplace(*it, w);
           if (!fresh && at->second == w) continue;
-          pending.push_back({*it, fresh});
+          pending.push_back({*it, !gone.count(*it)});
           at->second = w;
         }
       }
@@ -462,11 +501,16 @@ class Interpreter {
     Expect(ZRDS_Q_MATCH_FLAGS);
     BYTE flags = U8();
     Expect(ZRDS_Q_MATCH_END);
+    const NamePattern pattern(search, flags);
     Set in = Pop(), out;
     source_.HoldTexts(kind);
     for (const Member &m : in.Members()) {
-      Count(1);
-      if (NameMatches(source_.Text(m.id, kind).value_or(std::string()), search, flags)) Add(out, m);
+      // A member's text and the pattern's work on it count as rows read.
+      std::string text = source_.Text(m.id, kind).value_or(std::string());
+      size_t steps = text.size();
+      bool matches = pattern.Matches(text, steps);
+      Count(1 + steps / kMatchStepsPerRow);
+      if (matches) Add(out, m);
     }
     Push(std::move(out));
   }

@@ -169,6 +169,8 @@ class DriverCubeSource final : public CubeSource {
 
   // Every row is a call into the driver and, behind it, its server's.
   size_t RowCost() const override { return 16; }
+  // A record is one call, whatever the category's relatives.
+  size_t CategoryRows(const ZRDS_CATEGORY &) const override { return 1; }
 
   void Load(const std::string &path) {
     ZRDS_INFO info{};

@@ -2,6 +2,7 @@
 // each answer checked against what plain SQL (or GLOB/LIKE for name matches)
 // finds in the cube file itself; malformed requests refused whole.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>
@@ -312,6 +313,17 @@ std::string Numbers(int n) {
   return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n - 1) + ") ";
 }
 
+// SQL putting n categories of ids from `first` below `root` at the years'
+// level, each with the name `nameSql` (an SQL expression of i) when given.
+std::string Below(DWORD root, DWORD first, int n, const std::string &nameSql = "") {
+  std::string sql = Numbers(n) + "INSERT INTO categories (id, dimension, level) SELECT " + std::to_string(first) +
+                    " + i, 10, 100 FROM n;" + Numbers(n) + "INSERT INTO relations SELECT " + std::to_string(root) +
+                    ", " + std::to_string(first) + " + i, 1, 9 FROM n;";
+  if (!nameSql.empty())
+    sql += Numbers(n) + "INSERT INTO texts SELECT " + std::to_string(first) + " + i, 0, " + nameSql + " FROM n;";
+  return sql;
+}
+
 TEST_F(CategoryQuery, WalksOverALongChainReadEachRowOnce) {
   // A hierarchy of one long chain below the years' root, each category the
   // only child of the one before. The rows a walk reads grow with the
@@ -402,10 +414,7 @@ TEST_F(CategoryQuery, ShortRequestsOfLongWorkEndAtTheBound) {
   constexpr int kWide = 4000;
   const DWORD root = static_cast<DWORD>(db_->Value("SELECT root FROM dimensions WHERE id = 10"));
   TempSearchPath search;
-  CubeDb(search.Dir() + "/sales.mdc")
-      .Exec(Numbers(kWide) + "INSERT INTO categories (id, dimension, level) SELECT " + std::to_string(kTop) +
-            " + i, 10, 100 FROM n;" + Numbers(kWide) + "INSERT INTO relations SELECT " + std::to_string(root) +
-            ", " + std::to_string(kTop) + " + i, 1, 9 FROM n;");
+  CubeDb(search.Dir() + "/sales.mdc").Exec(Below(root, kTop, kWide));
   WORD cube = Open("sales");
   ASSERT_NE(cube, 0) << Explain(0);
   auto repeated = [&](int times, std::function<void(Request &)> step) {
@@ -434,6 +443,160 @@ TEST_F(CategoryQuery, ShortRequestsOfLongWorkEndAtTheBound) {
     EXPECT_NE(Explain(cube).find("category rows of the cube"), std::string::npos) << c.what;
   }
   zrdsTestLimitQueryReads(0);
+  zrdsClose(cube);
+  opened_.pop_back();
+}
+
+// The name match by its definition: `*` any run of characters, `?` one,
+// both plain characters under the literal flag; the search text found
+// anywhere, at the start, at the end or as the whole text; ASCII letters
+// folded unless the case counts.
+bool Glob(const std::string &text, const std::string &pattern) {
+  // row[j]: the text read so far matches the pattern's first j characters.
+  std::vector<bool> row(pattern.size() + 1, false);
+  row[0] = true;
+  for (size_t j = 1; j <= pattern.size(); ++j) row[j] = row[j - 1] && pattern[j - 1] == '*';
+  for (char c : text) {
+    std::vector<bool> next(pattern.size() + 1, false);
+    for (size_t j = 1; j <= pattern.size(); ++j) {
+      char p = pattern[j - 1];
+      next[j] = p == '*' ? next[j - 1] || row[j] : row[j - 1] && (p == '?' || p == c);
+    }
+    row = std::move(next);
+  }
+  return row[pattern.size()];
+}
+
+bool NameMatchesByDefinition(std::string text, std::string search, BYTE flags) {
+  if (!(flags & ZRDS_MATCH_CASE))
+    for (std::string *s : {&text, &search})
+      for (char &c : *s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const BYTE form = flags & ~BYTE{ZRDS_MATCH_CASE | ZRDS_MATCH_LITERAL};
+  const bool start = form >= ZRDS_MATCH_BEGINS && form != ZRDS_MATCH_ENDS, end = form >= ZRDS_MATCH_ENDS;
+  if (!(flags & ZRDS_MATCH_LITERAL)) return Glob(text, (start ? "" : "*") + search + (end ? "" : "*"));
+  if (start && end) return text == search;
+  if (start) return text.starts_with(search);
+  if (end) return text.ends_with(search);
+  return text.find(search) != std::string::npos;
+}
+
+TEST_F(CategoryQuery, NameMatchesFollowTheWildcardRules) {
+  // Categories of these names below the years' root; the last has no name
+  // at all, which matches as the empty text.
+  const std::vector<std::string> names = {"abc", "ABC", "a*c", "a?c", "xabcx", "", "aXbXc", "abab", "ba", "c", "\x01"};
+  constexpr DWORD kFirst = 200000;
+  const DWORD root = static_cast<DWORD>(db_->Value("SELECT root FROM dimensions WHERE id = 10"));
+  TempSearchPath search;
+  {
+    CubeDb db(search.Dir() + "/sales.mdc");
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string id = std::to_string(kFirst + i);
+      db.Exec("INSERT INTO categories (id, dimension, level) VALUES (" + id + ", 10, 100);" +
+              "INSERT INTO relations VALUES (" + std::to_string(root) + ", " + id + ", 1, 9);");
+      if (i + 1 < names.size()) db.Exec("INSERT INTO texts VALUES (" + id + ", 0, '" + names[i] + "')");
+    }
+  }
+  WORD cube = Open("sales");
+  ASSERT_NE(cube, 0) << Explain(0);
+  const std::string none = "(none)";
+  auto matched = [&](const std::string &text, BYTE flags) {
+    Request r = Request().Op(101).Id(root).Id(0).Match(0, text, flags).End();
+    void *result = nullptr;
+    std::set<std::string> out;
+    EXPECT_EQ(zrdsQueryEx(cube, 0, r.Bytes().data(), DWORD(r.Bytes().size()), 0, 0, &result), 0) << Explain(cube);
+    if (!result) return out;
+    auto *b = static_cast<ZRDS_QUERY_RESULT *>(result);
+    for (DWORD i = 0; i < b->count; ++i)
+      if (b->ids[i] >= kFirst) out.insert(b->ids[i] - kFirst + 1 == names.size() ? none : names[b->ids[i] - kFirst]);
+    EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+    return out;
+  };
+  constexpr BYTE kCase = ZRDS_MATCH_CASE, kLiteral = ZRDS_MATCH_LITERAL, kBegins = ZRDS_MATCH_BEGINS,
+                 kEnds = ZRDS_MATCH_ENDS, kWhole = ZRDS_MATCH_WHOLE;
+  const struct {
+    const char *search;
+    BYTE flags;
+    std::set<std::string> want;
+  } table[] = {
+      {"abc", 0, {"abc", "ABC", "xabcx"}},
+      {"abc", kCase, {"abc", "xabcx"}},
+      {"abc", kWhole, {"abc", "ABC"}},
+      {"abc", 16, {"abc", "ABC"}},  // any form past 12 is the whole text
+      {"a*c", 0, {"abc", "ABC", "a*c", "a?c", "xabcx", "aXbXc"}},
+      {"a*c", kWhole | kCase, {"abc", "a*c", "a?c", "aXbXc"}},
+      {"a*c", kLiteral, {"a*c"}},
+      {"a?c", 0, {"abc", "ABC", "a*c", "a?c", "xabcx"}},
+      {"a?c", kLiteral | kWhole, {"a?c"}},
+      {"?", kLiteral | kWhole, {}},
+      {"*", kLiteral, {"a*c"}},
+      {"ab", kBegins, {"abc", "ABC", "abab"}},
+      {"ab", kBegins | kCase, {"abc", "abab"}},
+      {"c", kEnds, {"abc", "ABC", "a*c", "a?c", "aXbXc", "c"}},
+      {"ABAB", kEnds, {"abab"}},
+      {"X", 0, {"xabcx", "aXbXc"}},
+      {"X", kCase, {"aXbXc"}},
+      {"*", kWhole, {"abc", "ABC", "a*c", "a?c", "xabcx", "", "aXbXc", "abab", "ba", "c", none}},
+      {"", 0, {"abc", "ABC", "a*c", "a?c", "xabcx", "", "aXbXc", "abab", "ba", "c", none}},
+      {"", kWhole, {"", none}},
+      {"", kLiteral | kBegins, {"abc", "ABC", "a*c", "a?c", "xabcx", "", "aXbXc", "abab", "ba", "c", none}},
+      {"?", kWhole, {"c"}},
+      {"?*", kWhole, {"abc", "ABC", "a*c", "a?c", "xabcx", "aXbXc", "abab", "ba", "c"}},
+      {"a*b*", kWhole, {"abc", "ABC", "aXbXc", "abab"}},
+      {"*b", kWhole, {"abab"}},
+      {"b*a", kWhole, {"ba"}},
+      {"*ab*ab*", kWhole, {"abab"}},
+      {"**a**", 0, {"abc", "ABC", "a*c", "a?c", "xabcx", "aXbXc", "abab", "ba"}},
+      {"a*b*c*d", kWhole, {}},
+  };
+  for (const auto &row : table)
+    EXPECT_EQ(matched(row.search, row.flags), row.want) << "'" << row.search << "' flags " << int(row.flags);
+
+  // Searches drawn from the names' characters and the wildcards, every flag
+  // combination, against the definition.
+  unsigned seed = 7;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  const char alphabet[] = "abcXx*?";
+  for (int round = 0; round < 150; ++round) {
+    std::string text;
+    for (unsigned n = next() % 6; n > 0; --n) text += alphabet[next() % 7];
+    const BYTE flags = BYTE(next() % 16);
+    std::set<std::string> want;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (NameMatchesByDefinition(i + 1 == names.size() ? "" : names[i], text, flags))
+        want.insert(i + 1 == names.size() ? none : names[i]);
+    EXPECT_EQ(matched(text, flags), want) << "'" << text << "' flags " << int(flags);
+  }
+  zrdsClose(cube);
+  opened_.pop_back();
+}
+
+TEST_F(CategoryQuery, HostileSearchTextsEndQuickly) {
+  // Long names below the years' root. A search text of a million `*`
+  // matches every one of them as one `*` does; one that has each name
+  // compared at a thousand places for a thousand characters reads past the
+  // bound and is refused.
+  constexpr DWORD kFirst = 200000;
+  constexpr int kLong = 600;
+  const DWORD root = static_cast<DWORD>(db_->Value("SELECT root FROM dimensions WHERE id = 10"));
+  TempSearchPath search;
+  CubeDb(search.Dir() + "/sales.mdc").Exec(Below(root, kFirst, kLong, "printf('%.2000c', 'a')"));
+  WORD cube = Open("sales");
+  ASSERT_NE(cube, 0) << Explain(0);
+  zrdsTestLimitQueryReads(0);
+  auto run = [&](const std::string &text, void **result) {
+    Request r = Request().Op(101).Id(root).Id(0).Match(0, text, 0).End();
+    return zrdsQueryEx(cube, 0, r.Bytes().data(), DWORD(r.Bytes().size()), 0, 0, result);
+  };
+  void *result = nullptr;
+  ASSERT_EQ(run(std::string(1040000, '*'), &result), 0) << Explain(cube);
+  auto *b = static_cast<ZRDS_QUERY_RESULT *>(result);
+  EXPECT_EQ(std::count_if(b->ids, b->ids + b->count, [](DWORD id) { return id >= kFirst; }), kLong);
+  EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+
+  result = nullptr;
+  EXPECT_EQ(run(std::string(999, 'a') + "?b", &result), ZRDS_E_NOT_SUPPORTED) << zrdsTestLastQueryReads() << " rows";
+  EXPECT_EQ(result, nullptr);
+  EXPECT_NE(Explain(cube).find("category rows of the cube"), std::string::npos) << Explain(cube);
   zrdsClose(cube);
   opened_.pop_back();
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +16,11 @@
 #include <set>
 #include <sstream>
 
+#include "CubeDb.h"
 #include "DriverSource.h"
 #include "ZrdsFixture.h"
 #include "scratch.h"
+#include "zrdsquery.h"
 
 namespace {
 
@@ -453,6 +456,89 @@ TEST_P(DriverCube, BatchedCellsAsEachCellAloneAndAsTheDirectCube) {
   EXPECT_TRUE(sawError);
   // Fewer driver queries for the request than for its cells one by one.
   EXPECT_LT(batched, DriverQueries(home_) - before);
+}
+
+// The texts of the descendants of `root` at `level`, as the query's text
+// arrays give them (`kind` 0, 1 or 2; names as the cube's, see Code); the
+// call's code in `rc`.
+std::multiset<std::string> DescendantTexts(WORD cube, DWORD root, DWORD level, WORD kind, WORD &rc) {
+  const BYTE request[] = {ZRDS_Q_DESCENDANTS, BYTE(root),         BYTE(root >> 8), BYTE(root >> 16),  BYTE(root >> 24),
+                          BYTE(level),        BYTE(level >> 8),   BYTE(level >> 16), BYTE(level >> 24), ZRDS_Q_END};
+  const DWORD texts[3] = {ZRDS_QR_TEXT0, ZRDS_QR_TEXT1, ZRDS_QR_TEXT2};
+  void *result = nullptr;
+  rc = zrdsQueryEx(cube, 0, request, sizeof request, texts[kind], 0, &result);
+  std::multiset<std::string> labels;
+  if (rc) return labels;
+  auto *block = static_cast<ZRDS_QUERY_RESULT *>(result);
+  for (DWORD i = 0; i < block->count; ++i) {
+    std::string text(block->texts[i].text, block->texts[i].length);
+    labels.insert(kind == ZRDS_TEXT_NAME ? Code(text) : text);
+  }
+  EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_QUERY_RESULT, block), 0);
+  return labels;
+}
+
+// A products dimension of 9,900 products below its nine types: every level
+// the driver lists below the root answers, each what a level of the direct
+// cube answers, and each level of the direct cube's hierarchy is answered;
+// asking for the whole hierarchy over and over is still refused.
+TEST_P(DriverCube, EveryLevelOfAWideHierarchyAnswersAsTheDirectCube) {
+  CubeDb((home_.Dir() / "cubes/sales.mdc").string())
+      .Exec("CREATE TEMP TABLE n AS WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 9872)"
+            " SELECT i FROM k;"
+            "INSERT INTO categories (id, dimension, level) SELECT 300000 + i, 11, 112 FROM n;"
+            "CREATE TEMP TABLE t AS SELECT id, ROW_NUMBER() OVER (ORDER BY id) - 1 AS r FROM categories"
+            " WHERE level = 111;"
+            "INSERT INTO relations SELECT t.id, 300000 + i, 1, 1000 + i FROM n JOIN t ON t.r = i % 9;"
+            "INSERT INTO texts SELECT 300000 + i, k.kind, 'Extra product ' || i FROM n CROSS JOIN"
+            " (SELECT 0 AS kind UNION ALL SELECT 1 UNION ALL SELECT 2) k;");
+  WORD direct = Open("sales"), driven = Open(GetParam().file);
+  ASSERT_NE(direct, 0) << zrdstest::Explain(0);
+  ASSERT_NE(driven, 0) << zrdstest::Explain(0);
+  ClientView a{direct}, b{driven};
+  const DWORD rootA = a.Dimension(a.Ids(zrdsGetDimensionList)[1]).rootCategoryId;
+  const DWORD rootB = b.Dimension(b.Ids(zrdsGetDimensionList)[1]).rootCategoryId;
+
+  // Lines, types and products.
+  std::vector<std::multiset<std::string>> wanted;
+  for (DWORD level : {110, 111, 112}) {
+    WORD rc = 0;
+    wanted.push_back(DescendantTexts(direct, rootA, level, GetParam().categoryLabelKind, rc));
+    ASSERT_EQ(rc, 0) << zrdstest::Explain(direct);
+  }
+  ASSERT_EQ(wanted[2].size(), 9900u);
+
+  DWORD levels[16];
+  WORD n = 0;
+  ASSERT_EQ(zrdsGetChildLevels(driven, &rootB, 1, levels, 16, &n), 0) << zrdstest::Explain(driven);
+  std::set<size_t> answered;
+  for (WORD i = 0; i < std::min<WORD>(n, 16); ++i) {
+    SCOPED_TRACE("level " + b.Text(levels[i], ZRDS_TEXT_NAME));
+    WORD rc = 0;
+    // The Express server's labels are its own; its names hold the cube's.
+    const WORD kind = GetParam().categoryLabelKind == ZRDS_TEXT_NAME ? WORD{ZRDS_TEXT_NAME} : WORD{ZRDS_TEXT_LONG_LABEL};
+    std::multiset<std::string> got = DescendantTexts(driven, rootB, levels[i], kind, rc);
+    ASSERT_EQ(rc, 0) << zrdstest::Explain(driven);
+    if (got.empty()) continue;  // a level of another drill path
+    auto same = std::find(wanted.begin(), wanted.end(), got);
+    EXPECT_NE(same, wanted.end()) << got.size() << " categories, none of the direct cube's levels";
+    if (same != wanted.end()) answered.insert(size_t(same - wanted.begin()));
+  }
+  EXPECT_EQ(answered.size(), wanted.size());
+
+  // A few bytes asking for the whole hierarchy again and again are still
+  // refused at the bound.
+  std::vector<BYTE> again;
+  for (int i = 0; i < 300; ++i) {
+    again.insert(again.end(), {ZRDS_Q_SUBTREE, BYTE(rootB), BYTE(rootB >> 8), BYTE(rootB >> 16), BYTE(rootB >> 24), 0,
+                               0, 0, 0});
+    if (i) again.push_back(ZRDS_Q_UNION);
+  }
+  again.push_back(ZRDS_Q_END);
+  void *result = nullptr;
+  EXPECT_EQ(zrdsQueryEx(driven, 0, again.data(), DWORD(again.size()), 0, 0, &result), ZRDS_E_NOT_SUPPORTED);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_NE(zrdstest::Explain(driven).find("category rows of the cube"), std::string::npos) << zrdstest::Explain(driven);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverCube, ::testing::Values(kOdbo, kExpress),
