@@ -47,15 +47,66 @@ function(vq_product_pch)
   endif()
   add_library(vq_pch_donor STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_precompile_headers(vq_pch_donor PRIVATE ${VQ_PCH_STANDARD_HEADERS})
-  _vq_targets_below(targets ${CMAKE_SOURCE_DIR})
+  _vq_targets_of_type(targets "^(STATIC|OBJECT|SHARED|MODULE)_LIBRARY$")
   foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
     get_target_property(sources ${target} SOURCES)
-    if(type MATCHES "^(STATIC|OBJECT|SHARED|MODULE)_LIBRARY$" AND sources MATCHES "\\.cpp(;|$)"
-       AND NOT target STREQUAL vq_pch_donor)
+    if(sources MATCHES "\\.cpp(;|$)" AND NOT target STREQUAL vq_pch_donor)
       target_precompile_headers(${target} REUSE_FROM vq_pch_donor)
     endif()
   endforeach()
+endfunction()
+
+# Definitions naming a place of this tree (VQ_TEST_DATA_DIR="/clone/tests/
+# data") would make every compile of a clone at another path miss the
+# compiler cache. They are read instead from a generated file (-imacros,
+# which a precompiled header allows), so that the command lines are the
+# same in every clone and only the sources that use such a path compile
+# again. Called once the tree is read.
+function(vq_tree_paths_off_command_lines)
+  _vq_targets_of_type(targets "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+  foreach(target IN LISTS targets)
+    get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+    if(NOT definitions)
+      continue()
+    endif()
+    set(kept)
+    set(lines)
+    foreach(definition IN LISTS definitions)
+      set(tree_path OFF)
+      if(definition MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=(.*)$")
+        foreach(part "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "$<TARGET_FILE")
+          string(FIND "${CMAKE_MATCH_2}" "${part}" at)
+          if(at GREATER -1)
+            set(tree_path ON)
+          endif()
+        endforeach()
+      endif()
+      if(tree_path)
+        string(APPEND lines "#define ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\n")
+      else()
+        list(APPEND kept "${definition}")
+      endif()
+    endforeach()
+    if(lines)
+      set(file ${CMAKE_BINARY_DIR}/CMakeFiles/vq_tree_paths/${target}.h)
+      file(GENERATE OUTPUT ${file} CONTENT "${lines}")
+      set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${kept}")
+      target_compile_options(${target} PRIVATE "SHELL:-imacros ${file}")
+    endif()
+  endforeach()
+endfunction()
+
+# The targets of the tree whose type matches the regular expression.
+function(_vq_targets_of_type var types)
+  _vq_targets_below(targets ${CMAKE_SOURCE_DIR})
+  set(found)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "${types}")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
 function(_vq_targets_below var dir)
@@ -165,28 +216,38 @@ endfunction()
 # vq_add_fuzzer(<name> SOURCES ... [INCLUDES <dir>...] [LIBS_SOURCES ...]
 #               [SYSTEM_LIBS <lib>...] [SEEDS <dir>...] [SECONDS n] [LABELS ...]
 #               [MAX_LEN n] [DEPENDS <target>...])
-# A libFuzzer target fuzz_<name> in the program directory and a bounded CTest
-# run fuzz.<name> (label fuzz and LABELS). g++ has no libFuzzer, so the
-# target is compiled with clang++, from the harness SOURCES (beside the
-# calling CMakeLists.txt) and the product LIBS_SOURCES (absolute or from the
-# source root), never linked against the g++ libraries: the sanitizer
-# runtimes of the two compilers do not mix. SYSTEM_LIBS are the system's own
-# C libraries (-l<lib>), which carry no sanitizer runtime. Without clang++
-# nothing is made. Besides the address and undefined-behaviour checks, a
-# float-to-integer conversion out of the target's range stops the run.
-# Each product source is compiled once for all fuzzers (see
-# _vq_fuzz_objects); a source the build generates needs its generating
-# target among DEPENDS, which also holds whatever else the run needs built.
-# The run grows a corpus in the build tree from the SEEDS folders; a crash,
-# leak, overrun, slow input or oversized memory use fails it.
-find_program(VQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
-option(VQ_FUZZ "Build the fuzzers and their bounded runs (needs clang++)" ON)
+# A fuzz target fuzz_<name> in the program directory, made of the harness
+# SOURCES (beside the calling CMakeLists.txt, with the header folders
+# INCLUDES, absolute or from the source root) and the product LIBS_SOURCES
+# (the same), and its CTest run fuzz.<name> (label fuzz and LABELS) over a
+# corpus in the build tree and the SEEDS folders. SYSTEM_LIBS are the
+# system's own C libraries (-l<lib>). A source the build generates needs its
+# generating target among DEPENDS, which also holds whatever else the run
+# needs built. Inputs run cut to MAX_LEN bytes; a crash, leak, overrun, slow
+# input or oversized memory use fails the run. The harness is built one of
+# two ways:
+# - by default (the test run), with the build's own compiler and
+#   sanitizers, linked with a replay driver (cmake/fuzz_replay.cpp) and the
+#   objects the product's targets already made of LIBS_SOURCES, so that no
+#   source is compiled twice: fuzz.<name> runs the empty input, every seed
+#   and every input of the corpus;
+# - with VQ_LIBFUZZER (preset fuzz, for fuzzing by hand), with clang++'s
+#   libFuzzer: fuzz.<name> fuzzes for SECONDS, growing the corpus, and a
+#   float-to-integer conversion out of the target's range stops it too. The
+#   product sources are then compiled again by clang++ (see
+#   _vq_fuzz_objects), never linked against the g++ libraries: the sanitizer
+#   runtimes of the two compilers do not mix.
+option(VQ_FUZZ "Build the fuzz targets and their test runs" ON)
+option(VQ_LIBFUZZER "Build the fuzz targets with clang++'s libFuzzer, their test runs fuzzing for a bounded time" OFF)
+if(VQ_FUZZ AND VQ_LIBFUZZER)
+  find_program(VQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+endif()
 set(VQ_FUZZ_SANITIZE -fsanitize=fuzzer,address,undefined,float-cast-overflow
     -fno-sanitize-recover=undefined,float-cast-overflow)
 # Line tables are enough for the sanitizers' reports and cost a fraction of
 # full debug information to compile and link.
 set(VQ_FUZZ_CXXFLAGS -std=c++20 -gline-tables-only -O1 -fno-omit-frame-pointer ${VQ_FUZZ_SANITIZE}
-    -Wall -Wextra)
+    -Wall -Wextra -fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.)
 if(VQ_WERROR)
   list(APPEND VQ_FUZZ_CXXFLAGS -Werror)
 endif()
@@ -222,14 +283,10 @@ endfunction()
 # The compile command of one fuzzer object, with its header dependencies
 # written as it compiles.
 function(_vq_fuzz_compile object source)
-  set(launcher)
-  if(CCACHE_PROGRAM)
-    set(launcher ${CCACHE_PROGRAM})
-  endif()
   cmake_path(GET object PARENT_PATH dir)
   file(MAKE_DIRECTORY ${dir})
   add_custom_command(OUTPUT ${object}
-    COMMAND ${launcher} ${VQ_CLANGXX} ${VQ_FUZZ_CXXFLAGS} ${ARGN} -MD -MF ${object}.d -c ${source} -o ${object}
+    COMMAND ${VQ_CCACHE_LAUNCHER} ${VQ_CLANGXX} ${VQ_FUZZ_CXXFLAGS} ${ARGN} -MD -MF ${object}.d -c ${source} -o ${object}
     DEPENDS ${source}
     DEPFILE ${object}.d
     COMMENT "Compiling ${source} for the fuzzers"
@@ -248,7 +305,7 @@ function(vq_add_fuzzer name)
   if(NOT VQ_FUZZ)
     return()
   endif()
-  if(NOT VQ_CLANGXX)
+  if(VQ_LIBFUZZER AND NOT VQ_CLANGXX)
     message(STATUS "clang++ not found: fuzzer ${name} is not built")
     return()
   endif()
@@ -262,18 +319,73 @@ function(vq_add_fuzzer name)
   list(TRANSFORM F_LIBS_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ REGEX "^[^/]")
   list(TRANSFORM F_INCLUDES PREPEND ${CMAKE_SOURCE_DIR}/ REGEX "^[^/]")
   list(REMOVE_DUPLICATES F_LIBS_SOURCES)
+  foreach(source IN LISTS F_LIBS_SOURCES)
+    get_property(source_libs GLOBAL PROPERTY "VQ_FUZZ_LIBS:${source}")
+    list(APPEND F_SYSTEM_LIBS ${source_libs})
+  endforeach()
+  list(REMOVE_DUPLICATES F_SYSTEM_LIBS)
+
+  # The product's objects are found (or made) once the whole tree is
+  # configured, when every target's sources (every fuzzer's header folders)
+  # are known.
+  get_property(deferred GLOBAL PROPERTY VQ_FUZZ_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY VQ_FUZZ_DEFERRED ON)
+    if(VQ_LIBFUZZER)
+      cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vq_fuzz_objects)
+    else()
+      cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vq_fuzz_link_replays)
+    endif()
+  endif()
+  if(NOT TARGET vq_fuzzers)
+    add_custom_target(vq_fuzzers)
+  endif()
+
+  if(VQ_LIBFUZZER)
+    _vq_libfuzzer_target(${name})
+    set(fuzzer ${VQ_BIN_DIR}/fuzz_${name})
+    set(run ${fuzzer} -max_total_time=${F_SECONDS})
+    math(EXPR limit "${F_SECONDS} + 120")
+  else()
+    add_executable(fuzz_${name} ${F_SOURCES})
+    target_include_directories(fuzz_${name} PRIVATE ${F_INCLUDES})
+    if(NOT TARGET vq_fuzz_replay)
+      add_library(vq_fuzz_replay OBJECT ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay.cpp)
+    endif()
+    target_sources(fuzz_${name} PRIVATE $<TARGET_OBJECTS:vq_fuzz_replay>)
+    target_link_libraries(fuzz_${name} PRIVATE ${F_SYSTEM_LIBS})
+    set_property(GLOBAL APPEND PROPERTY VQ_FUZZ_REPLAYS ${name})
+    set_property(GLOBAL PROPERTY "VQ_FUZZ_REPLAY_SOURCES:${name}" ${F_LIBS_SOURCES})
+    if(F_DEPENDS)
+      add_dependencies(fuzz_${name} ${F_DEPENDS})
+    endif()
+    set(run $<TARGET_FILE:fuzz_${name}>)
+    set(limit 600)
+  endif()
+  add_dependencies(vq_fuzzers fuzz_${name})
+
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  list(TRANSFORM F_SEEDS PREPEND ${CMAKE_SOURCE_DIR}/ REGEX "^[^/]")
+  add_test(NAME fuzz.${name}
+    COMMAND ${run} -timeout=10 -rss_limit_mb=2048 -max_len=${F_MAX_LEN} -print_final_stats=1
+            ${corpus} ${F_SEEDS}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(labels fuzz ${F_LABELS})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS "${labels}" TIMEOUT ${limit})
+  if(NOT VQ_LIBFUZZER)
+    # A float-to-integer conversion out of range is reported by the product's
+    # objects (VQ_SANITIZE) and stops a replay, as it stops libFuzzer.
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+  endif()
+endfunction()
+
+# The libFuzzer build of vq_add_fuzzer's target (its F_ variables in scope).
+macro(_vq_libfuzzer_target name)
   set(flags)
   foreach(dir IN LISTS F_INCLUDES)
     list(APPEND flags -I${dir})
   endforeach()
-
-  # The product objects are made once the whole tree is configured, when
-  # every fuzzer's sources and header folders are known.
-  get_property(deferred GLOBAL PROPERTY VQ_FUZZ_DEFERRED)
-  if(NOT deferred)
-    set_property(GLOBAL PROPERTY VQ_FUZZ_DEFERRED ON)
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vq_fuzz_objects)
-  endif()
   set_property(GLOBAL APPEND PROPERTY VQ_FUZZ_INCLUDES ${F_INCLUDES})
   set(objects)
   set(object_targets)
@@ -304,49 +416,32 @@ function(vq_add_fuzzer name)
     list(APPEND harness ${object})
   endforeach()
 
-  foreach(source IN LISTS F_LIBS_SOURCES)
-    get_property(source_libs GLOBAL PROPERTY "VQ_FUZZ_LIBS:${source}")
-    list(APPEND F_SYSTEM_LIBS ${source_libs})
-  endforeach()
-  list(REMOVE_DUPLICATES F_SYSTEM_LIBS)
   set(libs)
   foreach(lib IN LISTS F_SYSTEM_LIBS)
     list(APPEND libs -l${lib})
   endforeach()
-
-  set(fuzzer ${VQ_BIN_DIR}/fuzz_${name})
-  add_custom_command(OUTPUT ${fuzzer}
-    COMMAND ${VQ_CLANGXX} ${VQ_FUZZ_LDFLAGS} ${harness} ${objects} -o ${fuzzer} ${libs}
+  add_custom_command(OUTPUT ${VQ_BIN_DIR}/fuzz_${name}
+    COMMAND ${VQ_CLANGXX} ${VQ_FUZZ_LDFLAGS} ${harness} ${objects} -o ${VQ_BIN_DIR}/fuzz_${name} ${libs}
     DEPENDS ${harness} ${objects}
     COMMENT "Linking fuzzer ${name}"
     VERBATIM)
-  add_custom_target(fuzz_${name} ALL DEPENDS ${fuzzer})
+  add_custom_target(fuzz_${name} ALL DEPENDS ${VQ_BIN_DIR}/fuzz_${name})
   if(object_targets)
     add_dependencies(fuzz_${name} ${object_targets})
   endif()
   if(F_DEPENDS)
     add_dependencies(fuzz_${name} ${F_DEPENDS})
   endif()
+endmacro()
 
-  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
-  file(MAKE_DIRECTORY ${corpus})
-  list(TRANSFORM F_SEEDS PREPEND ${CMAKE_SOURCE_DIR}/ REGEX "^[^/]")
-  add_test(NAME fuzz.${name}
-    COMMAND ${fuzzer} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
-            -max_len=${F_MAX_LEN} -print_final_stats=1 ${corpus} ${F_SEEDS}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  math(EXPR limit "${F_SECONDS} + 120")
-  set(labels fuzz ${F_LABELS})
-  set_tests_properties(fuzz.${name} PROPERTIES LABELS "${labels}" TIMEOUT ${limit})
-endfunction()
-
-# Every product source any fuzzer names, compiled once with clang++ and the
-# header folders of all fuzzers (a quoted include finds the includer's own
-# folder first, so the folders of other fuzzers change nothing). Each object
-# is a target of its own, so that a fuzzer built by name compiles only its
-# sources and each command belongs to one target, as Makefiles need; objects
-# of generated sources wait for the targets that generate them (Makefiles
-# know a rule of another folder only through its target).
+# Every product source any libFuzzer target names, compiled once with
+# clang++ and the header folders of all fuzzers (a quoted include finds the
+# includer's own folder first, so the folders of other fuzzers change
+# nothing). Each object is a target of its own, so that a fuzzer built by
+# name compiles only its sources and each command belongs to one target, as
+# Makefiles need; objects of generated sources wait for the targets that
+# generate them (Makefiles know a rule of another folder only through its
+# target).
 function(_vq_fuzz_objects)
   get_property(sources GLOBAL PROPERTY VQ_FUZZ_SOURCES)
   get_property(includes GLOBAL PROPERTY VQ_FUZZ_INCLUDES)
@@ -362,6 +457,71 @@ function(_vq_fuzz_objects)
       list(REMOVE_DUPLICATES generators)
       add_dependencies(${target} ${generators})
     endif()
+  endforeach()
+endfunction()
+
+# Links each replay fuzz target with the objects the product's targets made
+# of its LIBS_SOURCES. A source compiled by several targets is taken from a
+# static library or object set before a shared one, and from a test variant
+# (kept in VQ_TEST_LIB_DIR) only when nothing else compiles it.
+function(_vq_fuzz_link_replays)
+  _vq_targets_of_type(targets "^(STATIC|OBJECT|SHARED|MODULE)_LIBRARY$")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    set(rank 0)
+    if(type MATCHES "^(SHARED|MODULE)_LIBRARY$")
+      set(rank 1)
+    endif()
+    get_target_property(where ${target} LIBRARY_OUTPUT_DIRECTORY)
+    if(where STREQUAL VQ_TEST_LIB_DIR)
+      set(rank 2)
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
+      get_property(owner GLOBAL PROPERTY "VQ_SOURCE_OWNER:${source}")
+      if(owner)
+        list(GET owner 1 owner_rank)
+        if(NOT rank LESS owner_rank)
+          continue()
+        endif()
+      endif()
+      set_property(GLOBAL PROPERTY "VQ_SOURCE_OWNER:${source}" ${target} ${rank})
+    endforeach()
+  endforeach()
+
+  get_property(fuzzers GLOBAL PROPERTY VQ_FUZZ_REPLAYS)
+  foreach(name IN LISTS fuzzers)
+    get_property(sources GLOBAL PROPERTY "VQ_FUZZ_REPLAY_SOURCES:${name}")
+    foreach(source IN LISTS sources)
+      cmake_path(NORMAL_PATH source)
+      get_property(owner GLOBAL PROPERTY "VQ_SOURCE_OWNER:${source}")
+      if(NOT owner)
+        message(FATAL_ERROR "fuzzer ${name}: no library of the tree compiles ${source}")
+      endif()
+      list(GET owner 0 owner)
+      # The object's path below <owner>.dir, as CMake names it: from the
+      # target's build folder for a generated source, else from its source
+      # folder with each .. as __.
+      get_target_property(binary_dir ${owner} BINARY_DIR)
+      get_target_property(source_dir ${owner} SOURCE_DIR)
+      cmake_path(IS_PREFIX binary_dir "${source}" NORMALIZE generated)
+      if(generated)
+        cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${binary_dir} OUTPUT_VARIABLE rel)
+      else()
+        cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE rel)
+        string(REPLACE "../" "__/" rel "${rel}")
+      endif()
+      string(REGEX REPLACE "([][.+*?()^$|\\\\{}])" "\\\\\\1" rel "${rel}")
+      string(REPLACE "," "$<COMMA>" rel "${rel}")
+      string(REPLACE ">" "$<ANGLE-R>" rel "${rel}")
+      target_sources(fuzz_${name} PRIVATE "$<FILTER:$<TARGET_OBJECTS:${owner}>,INCLUDE,/${owner}\\.dir/${rel}\\.o$>")
+      add_dependencies(fuzz_${name} ${owner})
+    endforeach()
   endforeach()
 endfunction()
 

@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 5) return 0;
   zrds::OpenCube &cube = SampleCube();
-  cube.classMask = (data[0] & 1) ? ZRDS_CLASS_ALL : 0;
+  cube.classMask = (data[0] & 1) ? DWORD{ZRDS_CLASS_ALL} : DWORD{0};
   DWORD code = DWORD(data[1]) | DWORD(data[2]) << 8 | DWORD(data[3]) << 16 | DWORD(data[4]) << 24;
   data += 5, size -= 5;
   void *result = reinterpret_cast<void *>(1);
