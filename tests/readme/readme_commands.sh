@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs every host command line of the README's quick start and limits
-# against a build and counts those that do not exit 0, so the examples and
-# the limits they show stay true.
-# The README writes them indented by four blanks or more, starting with
+# Runs every host command line of the README's quick start and hosts and
+# of docs/limits.md against a build and counts those that do not exit 0, so
+# the examples and the limits they show stay true.
+# Both files write them indented by four blanks or more, starting with
 # "$b/", where b is the program directory; their outputs go to out/ in a
 # scratch directory.
 set -uo pipefail
@@ -13,12 +13,19 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/out"
 cd "$work" || exit 1
 
-mapfile -t lines < <(awk '/^## /{inside = ($0 ~ /^## (Quick start|Limits)/)} inside' "$readme" |
-                     sed -n 's/^ \{4,\}\(\$b\/.*\)$/\1/p')
+limits=$(dirname "$readme")/docs/limits.md
+commands() { sed -n 's/^ \{4,\}\(\$b\/.*\)$/\1/p'; }
+mapfile -t lines < <(awk '/^## /{inside = ($0 ~ /^## (Quick start|The hosts)/)} inside' "$readme" | commands)
 if [ ${#lines[@]} -eq 0 ]; then
   echo "no command lines found in the quick start of $readme" >&2
   exit 1
 fi
+mapfile -t limit_lines < <(commands < "$limits")
+if [ ${#limit_lines[@]} -eq 0 ]; then
+  echo "no command lines found in $limits" >&2
+  exit 1
+fi
+lines+=("${limit_lines[@]}")
 failed=0
 for line in "${lines[@]}"; do
   if b=$b bash -c "$line" > log 2>&1; then
