@@ -239,24 +239,25 @@ endfunction()
 #   runtimes of the two compilers do not mix.
 option(VQ_FUZZ "Build the fuzz targets and their test runs" ON)
 option(VQ_LIBFUZZER "Build the fuzz targets with clang++'s libFuzzer, their test runs fuzzing for a bounded time" OFF)
+# The libFuzzer build's compiler and flags; the replays take the build's own.
 if(VQ_FUZZ AND VQ_LIBFUZZER)
   find_program(VQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
-endif()
-set(VQ_FUZZ_SANITIZE -fsanitize=fuzzer,address,undefined,float-cast-overflow
-    -fno-sanitize-recover=undefined,float-cast-overflow)
-# Line tables are enough for the sanitizers' reports and cost a fraction of
-# full debug information to compile and link.
-set(VQ_FUZZ_CXXFLAGS -std=c++20 -gline-tables-only -O1 -fno-omit-frame-pointer ${VQ_FUZZ_SANITIZE}
-    -Wall -Wextra -fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.)
-if(VQ_WERROR)
-  list(APPEND VQ_FUZZ_CXXFLAGS -Werror)
-endif()
-set(VQ_FUZZ_OBJECT_DIR ${CMAKE_BINARY_DIR}/fuzz-objects)
-# The whole-converter fuzzers link hundreds of objects: lld when there is one.
-find_program(VQ_LLD ld.lld)
-set(VQ_FUZZ_LDFLAGS ${VQ_FUZZ_SANITIZE})
-if(VQ_LLD)
-  list(APPEND VQ_FUZZ_LDFLAGS -fuse-ld=lld)
+  set(VQ_FUZZ_SANITIZE -fsanitize=fuzzer,address,undefined,float-cast-overflow
+      -fno-sanitize-recover=undefined,float-cast-overflow)
+  # Line tables are enough for the sanitizers' reports and cost a fraction of
+  # full debug information to compile and link.
+  set(VQ_FUZZ_CXXFLAGS -std=c++20 -gline-tables-only -O1 -fno-omit-frame-pointer ${VQ_FUZZ_SANITIZE}
+      -Wall -Wextra -fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.)
+  if(VQ_WERROR)
+    list(APPEND VQ_FUZZ_CXXFLAGS -Werror)
+  endif()
+  set(VQ_FUZZ_OBJECT_DIR ${CMAKE_BINARY_DIR}/fuzz-objects)
+  # The whole-converter fuzzers link hundreds of objects: lld when there is one.
+  find_program(VQ_LLD ld.lld)
+  set(VQ_FUZZ_LDFLAGS ${VQ_FUZZ_SANITIZE})
+  if(VQ_LLD)
+    list(APPEND VQ_FUZZ_LDFLAGS -fuse-ld=lld)
+  endif()
 endif()
 
 # The object file of a source compiled for the fuzzers: sources of the tree
@@ -551,7 +552,7 @@ function(vq_pil_python var)
 endfunction()
 
 # The cube-file reader's sources, from the source root. Its static library and
-# the fuzzers (compiled apart by clang++, see vq_add_fuzzer) take this one list.
+# the fuzzers (see vq_add_fuzzer) take this one list.
 set(VQ_CUBEFILE_SOURCES platform/cubefile/CategoryIndex.cpp platform/cubefile/CubePath.cpp
     platform/cubefile/CubeUsers.cpp platform/cubefile/CubeValues.cpp platform/cubefile/Pbkdf2.cpp
     platform/cubefile/SqliteCubeSource.cpp)
