@@ -239,24 +239,25 @@ endfunction()
 #   runtimes of the two compilers do not mix.
 option(VQ_FUZZ "Build the fuzz targets and their test runs" ON)
 option(VQ_LIBFUZZER "Build the fuzz targets with clang++'s libFuzzer, their test runs fuzzing for a bounded time" OFF)
+# The libFuzzer build's compiler and flags; the replays take the build's own.
 if(VQ_FUZZ AND VQ_LIBFUZZER)
   find_program(VQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
-endif()
-set(VQ_FUZZ_SANITIZE -fsanitize=fuzzer,address,undefined,float-cast-overflow
-    -fno-sanitize-recover=undefined,float-cast-overflow)
-# Line tables are enough for the sanitizers' reports and cost a fraction of
-# full debug information to compile and link.
-set(VQ_FUZZ_CXXFLAGS -std=c++20 -gline-tables-only -O1 -fno-omit-frame-pointer ${VQ_FUZZ_SANITIZE}
-    -Wall -Wextra -fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.)
-if(VQ_WERROR)
-  list(APPEND VQ_FUZZ_CXXFLAGS -Werror)
-endif()
-set(VQ_FUZZ_OBJECT_DIR ${CMAKE_BINARY_DIR}/fuzz-objects)
-# The whole-converter fuzzers link hundreds of objects: lld when there is one.
-find_program(VQ_LLD ld.lld)
-set(VQ_FUZZ_LDFLAGS ${VQ_FUZZ_SANITIZE})
-if(VQ_LLD)
-  list(APPEND VQ_FUZZ_LDFLAGS -fuse-ld=lld)
+  set(VQ_FUZZ_SANITIZE -fsanitize=fuzzer,address,undefined,float-cast-overflow
+      -fno-sanitize-recover=undefined,float-cast-overflow)
+  # Line tables are enough for the sanitizers' reports and cost a fraction of
+  # full debug information to compile and link.
+  set(VQ_FUZZ_CXXFLAGS -std=c++20 -gline-tables-only -O1 -fno-omit-frame-pointer ${VQ_FUZZ_SANITIZE}
+      -Wall -Wextra -fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.)
+  if(VQ_WERROR)
+    list(APPEND VQ_FUZZ_CXXFLAGS -Werror)
+  endif()
+  set(VQ_FUZZ_OBJECT_DIR ${CMAKE_BINARY_DIR}/fuzz-objects)
+  # The whole-converter fuzzers link hundreds of objects: lld when there is one.
+  find_program(VQ_LLD ld.lld)
+  set(VQ_FUZZ_LDFLAGS ${VQ_FUZZ_SANITIZE})
+  if(VQ_LLD)
+    list(APPEND VQ_FUZZ_LDFLAGS -fuse-ld=lld)
+  endif()
 endif()
 
 # The object file of a source compiled for the fuzzers: sources of the tree
@@ -356,13 +357,13 @@ function(vq_add_fuzzer name)
     target_link_libraries(fuzz_${name} PRIVATE ${F_SYSTEM_LIBS})
     set_property(GLOBAL APPEND PROPERTY VQ_FUZZ_REPLAYS ${name})
     set_property(GLOBAL PROPERTY "VQ_FUZZ_REPLAY_SOURCES:${name}" ${F_LIBS_SOURCES})
-    if(F_DEPENDS)
-      add_dependencies(fuzz_${name} ${F_DEPENDS})
-    endif()
     set(run $<TARGET_FILE:fuzz_${name}>)
     set(limit 600)
   endif()
   add_dependencies(vq_fuzzers fuzz_${name})
+  if(F_DEPENDS)
+    add_dependencies(fuzz_${name} ${F_DEPENDS})
+  endif()
 
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${corpus})
@@ -416,10 +417,7 @@ macro(_vq_libfuzzer_target name)
     list(APPEND harness ${object})
   endforeach()
 
-  set(libs)
-  foreach(lib IN LISTS F_SYSTEM_LIBS)
-    list(APPEND libs -l${lib})
-  endforeach()
+  list(TRANSFORM F_SYSTEM_LIBS PREPEND -l OUTPUT_VARIABLE libs)
   add_custom_command(OUTPUT ${VQ_BIN_DIR}/fuzz_${name}
     COMMAND ${VQ_CLANGXX} ${VQ_FUZZ_LDFLAGS} ${harness} ${objects} -o ${VQ_BIN_DIR}/fuzz_${name} ${libs}
     DEPENDS ${harness} ${objects}
@@ -428,9 +426,6 @@ macro(_vq_libfuzzer_target name)
   add_custom_target(fuzz_${name} ALL DEPENDS ${VQ_BIN_DIR}/fuzz_${name})
   if(object_targets)
     add_dependencies(fuzz_${name} ${object_targets})
-  endif()
-  if(F_DEPENDS)
-    add_dependencies(fuzz_${name} ${F_DEPENDS})
   endif()
 endmacro()
 
@@ -551,7 +546,7 @@ function(vq_pil_python var)
 endfunction()
 
 # The cube-file reader's sources, from the source root. Its static library and
-# the fuzzers (compiled apart by clang++, see vq_add_fuzzer) take this one list.
+# the fuzzers (see vq_add_fuzzer) take this one list.
 set(VQ_CUBEFILE_SOURCES platform/cubefile/CategoryIndex.cpp platform/cubefile/CubePath.cpp
     platform/cubefile/CubeUsers.cpp platform/cubefile/CubeValues.cpp platform/cubefile/Pbkdf2.cpp
     platform/cubefile/SqliteCubeSource.cpp)
