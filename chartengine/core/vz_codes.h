@@ -58,6 +58,10 @@ template <typename Colour> constexpr bool IsHollow(const Colour &c) {
     return c.nPattern == kHiddenPattern && c.nKind == 0;
 }
 template <typename Inst> constexpr bool Hollow(const Inst *inst) { return !inst || IsHollow(inst->color); }
+template <typename Colour> constexpr void MakeHollow(Colour &c) {
+    c.nPattern = kHiddenPattern;
+    c.nKind = 0;
+}
 
 // Series and group selectors.
 inline constexpr INT16 kAny = -3;            // an object's series or group: any (the graph-wide object)

@@ -16,7 +16,7 @@ constexpr INT16 kNotDrawn = 2;
 using vzcodes::kNothingToDraw;
 using vzcodes::kNoDetect;
 using vzcodes::kAny;
-using vzcodes::kHiddenPattern;
+using vzcodes::MakeHollow;
 using vzcodes::Hollow;
 constexpr INT16 kVirtMin = -16383;
 constexpr INT16 kVirtMax = 16383;
@@ -88,10 +88,8 @@ INT16 DrawFrame(DrawEnvironment *env, Graph *graph, INT16 type) {
         // The rectangle only leaves its detection node; the circle is painted.
         AreaInst hollowArea = area ? *area : AreaInst{};
         LineInst hollowLine = line ? *line : LineInst{};
-        hollowArea.color.nPattern = kHiddenPattern;
-        hollowArea.color.nKind = 0;
-        hollowLine.color.nPattern = kHiddenPattern;
-        hollowLine.color.nKind = 0;
+        MakeHollow(hollowArea.color);
+        MakeHollow(hollowLine.color);
         INT16 status = DrawRect(env, &hollowArea, &hollowLine, f.left, f.top, f.right, f.bottom, kObjFrame,
                                 kAny, kAny, nullptr, 0);
         const Box16 circle = PerfectCircle(env, &f);

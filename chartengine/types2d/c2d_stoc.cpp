@@ -15,7 +15,7 @@ constexpr REAL kTol = 1e-14;
 constexpr INT16 kStockObject = 350;
 using vzcodes::kNoDetect;
 using vzcodes::kAny;
-using vzcodes::kHiddenPattern;
+using vzcodes::MakeHollow;
 constexpr INT16 kLowerWickGap = 25;
 enum : INT16 { kHigh, kLow, kOpen, kClose };
 
@@ -159,8 +159,7 @@ struct HollowArea {
         bOwned = !area.color.hOrvane || CloneHandle(&area.color.hOrvane) != 0;
         // Hollow is the hidden pattern of kind 0: a kind of another origin
         // would still be filled.
-        area.color.nPattern = kHiddenPattern;
-        area.color.nKind = 0;
+        MakeHollow(area.color);
     }
     ~HollowArea() {
         if (bOwned) FreeColorInstSFX(&area.color);
