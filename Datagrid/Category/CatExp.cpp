@@ -408,14 +408,6 @@ CXMLElement *NewCatExp(CXMLElement *parent, const CZRRawBuffer &stream) {
   return catExp;
 }
 
-// The category of a stream that names one alone.
-bool SingleCategoryId(const CZRByteStream *stream, DWORD &id) {
-  CDWordArray ids;
-  if (!IsSingleCategoryStream(stream) || CollectCategoryIds(stream, ids) != 0 || ids.GetSize() != 1) return false;
-  id = ids[0];
-  return true;
-}
-
 void IdRef(CXMLElement *e, DWORD id, WriteTarget &target) {
   target.names.RegisterCategoryId(id);
   e->AddChild("Ref")->SetAttribute("RefId", unsigned(id));
@@ -428,7 +420,7 @@ void NestedRefElement(const CZRByteStream &stream, int at, CXMLElement *e, Write
   auto *nested = dynamic_cast<CZRRawBuffer *>(GetNestedStream(stream, at));
   if (!nested) ThrowByteStreamError("nested expression reference names nothing");
   DWORD id = 0;
-  if (SingleCategoryId(nested, id)) {
+  if (GetSingleCategoryId(nested, id)) {
     IdRef(e, id, target);
     return;
   }
@@ -970,7 +962,7 @@ BOOL NameOfSaved(DWORD handle, std::string &token) {
   auto *nested = static_cast<CZRByteStream *>(CZRHandleRegistry::Lookup(handle));
   if (!nested || nested->GetLength() < 1) return FALSE;
   DWORD id = 0;
-  if (SingleCategoryId(nested, id)) {
+  if (GetSingleCategoryId(nested, id)) {
     token = "i" + std::to_string(id);
     return TRUE;
   }

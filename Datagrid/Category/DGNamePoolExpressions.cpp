@@ -17,9 +17,9 @@ CDGExpressionTable::~CDGExpressionTable() { Clear(); }
 // ---- saving ----------------------------------------------------------------------
 
 void CDGExpressionTable::AddExpression(CZRByteStream &stream) {
-  CDWordArray ids;
-  if (IsSingleCategoryStream(&stream) && CollectCategoryIds(&stream, ids) == 0 && ids.GetSize() == 1) {
-    RegisterCategoryId(ids[0]);
+  DWORD id = 0;
+  if (GetSingleCategoryId(&stream, id)) {
+    RegisterCategoryId(id);
     return;
   }
   if (auto *raw = dynamic_cast<CZRRawBuffer *>(&stream)) m_saved.emplace(raw->GetSerialId(), raw);
