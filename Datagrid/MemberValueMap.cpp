@@ -88,10 +88,10 @@ void CMemberValueMap::WriteXml(CXMLElement *pParent, CDGNamePool &names) const {
   if (!pParent) return;
   ForEach([&](CZRRawBuffer &key, DWORD value) {
     CXMLElement *item = pParent->AddChild("Item");
-    CDWordArray ids;
-    if (IsSingleCategoryStream(&key) && CollectCategoryIds(&key, ids) == 0 && ids.GetSize() == 1) {
-      names.AddCategoryId(ids[0]);
-      item->SetAttribute("RefId", unsigned(ids[0]));
+    DWORD id = 0;
+    if (GetSingleCategoryId(&key, id)) {
+      names.AddCategoryId(id);
+      item->SetAttribute("RefId", unsigned(id));
     } else {
       names.AddExpression(key);
       CString text;

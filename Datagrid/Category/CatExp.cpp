@@ -395,6 +395,7 @@ struct WriteTarget {
   CXMLElement *parent;
   std::vector<const CZRByteStream *> &path;
   bool dummy;
+  CatExpForms *forms;  // null: every stream is checked
 };
 
 void WriteChecked(CZRRawBuffer &stream, WriteTarget &target);
@@ -405,14 +406,6 @@ CXMLElement *NewCatExp(CXMLElement *parent, const CZRRawBuffer &stream) {
   id.Format("T%u", stream.GetSerialId());
   catExp->SetAttribute("ExpId", static_cast<const char *>(id));
   return catExp;
-}
-
-// The category of a stream that names one alone.
-bool SingleCategoryId(const CZRByteStream *stream, DWORD &id) {
-  CDWordArray ids;
-  if (!IsSingleCategoryStream(stream) || CollectCategoryIds(stream, ids) != 0 || ids.GetSize() != 1) return false;
-  id = ids[0];
-  return true;
 }
 
 void IdRef(CXMLElement *e, DWORD id, WriteTarget &target) {
@@ -427,7 +420,7 @@ void NestedRefElement(const CZRByteStream &stream, int at, CXMLElement *e, Write
   auto *nested = dynamic_cast<CZRRawBuffer *>(GetNestedStream(stream, at));
   if (!nested) ThrowByteStreamError("nested expression reference names nothing");
   DWORD id = 0;
-  if (SingleCategoryId(nested, id)) {
+  if (GetSingleCategoryId(nested, id)) {
     IdRef(e, id, target);
     return;
   }
@@ -969,7 +962,7 @@ BOOL NameOfSaved(DWORD handle, std::string &token) {
   auto *nested = static_cast<CZRByteStream *>(CZRHandleRegistry::Lookup(handle));
   if (!nested || nested->GetLength() < 1) return FALSE;
   DWORD id = 0;
-  if (SingleCategoryId(nested, id)) {
+  if (GetSingleCategoryId(nested, id)) {
     token = "i" + std::to_string(id);
     return TRUE;
   }
@@ -1059,13 +1052,11 @@ public:
   throw text;
 }
 
-// The item-by-item form when it reads back as the stream, else the form
-// by structure when that does; a stream neither expresses is refused. Each
-// form is tried under a scratch element first, so only the one kept
-// registers names and writes nested expressions.
-void WriteChecked(CZRRawBuffer &stream, WriteTarget &target) {
-  const BYTE *p = stream.GetData();
-  if (stream.GetLength() > 0 && p[0] == BC_CLASS_INTERSECTION) throw CString(kCatExpUnsupportedError);
+// Whether the item-by-item form reads back as the stream (else the form by
+// structure does); a stream neither expresses is refused. Each form is
+// tried under a scratch element, where nothing is registered and no nested
+// expression written.
+bool ItemByItemReadsBack(CZRRawBuffer &stream) {
   std::string meaning;
   if (!Meaning(stream, NameOfSaved, meaning))
     Refuse(stream, stream.GetLength() < 1 ? "it is empty" : "an item is cut short or refers to nothing");
@@ -1073,24 +1064,36 @@ void WriteChecked(CZRRawBuffer &stream, WriteTarget &target) {
   CXMLElement *scratch = scratchDocument.GetRoot()->AddChild("scratch");
   NoNames none;
   std::vector<const CZRByteStream *> noPath;
-  WriteTarget trial{none, scratch, noPath, false};
+  WriteTarget trial{none, scratch, noPath, false, nullptr};
 
-  bool itemByItem = false;
   try {
     Writer(trial).Write(stream);
-    itemByItem = ReadsBackAs(scratch->GetLastChild(), stream, meaning);
+    if (ReadsBackAs(scratch->GetLastChild(), stream, meaning)) return true;
   } catch (const CString &) {
   }
   const char *why = "no form of it reads back the same";
   bool structured = false;
-  if (!itemByItem) {
-    try {
-      TreeWriter(stream, trial).Write();
-      structured = ReadsBackAs(scratch->GetLastChild(), stream, meaning);
-    } catch (const Unwritable &unwritable) {
-      why = unwritable.why;
-    }
-    if (!structured) Refuse(stream, why);
+  try {
+    TreeWriter(stream, trial).Write();
+    structured = ReadsBackAs(scratch->GetLastChild(), stream, meaning);
+  } catch (const Unwritable &unwritable) {
+    why = unwritable.why;
+  }
+  if (!structured) Refuse(stream, why);
+  return false;
+}
+
+// The stream in the form that reads back as it, checked once per set of
+// forms so that a save writing it more than once does not repeat the trial.
+void WriteChecked(CZRRawBuffer &stream, WriteTarget &target) {
+  const BYTE *p = stream.GetData();
+  if (stream.GetLength() > 0 && p[0] == BC_CLASS_INTERSECTION) throw CString(kCatExpUnsupportedError);
+  bool itemByItem;
+  if (target.forms && target.forms->count(&stream)) {
+    itemByItem = target.forms->at(&stream);
+  } else {
+    itemByItem = ItemByItemReadsBack(stream);
+    if (target.forms) (*target.forms)[&stream] = itemByItem;
   }
   target.path.push_back(&stream);
   try {
@@ -1130,11 +1133,11 @@ BOOL ParseExpressionId(const char *pszText, DWORD &serial) {
   return pszText && pszText[0] == 'T' && ParseDecimalId(pszText + 1, serial);
 }
 
-void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names) {
+void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names, CatExpForms *forms) {
   auto *raw = dynamic_cast<CZRRawBuffer *>(&stream);
   if (!raw || !pParent) return;
   std::vector<const CZRByteStream *> path;
-  WriteTarget target{names, pParent, path, std::strcmp(pParent->GetName().GetString(), "dummy") == 0};
+  WriteTarget target{names, pParent, path, std::strcmp(pParent->GetName().GetString(), "dummy") == 0, forms};
   WriteChecked(*raw, target);
 }
 

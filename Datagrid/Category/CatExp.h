@@ -5,6 +5,8 @@
 // memory handles, so they are saved as the referenced expression's serial.
 #pragma once
 
+#include <map>
+
 #include "CString.h"
 #include "ZRByteStream.h"
 #include "wintypes.h"
@@ -51,7 +53,10 @@ BOOL ParseExpressionId(const char *pszText, DWORD &serial);
 // Raises kCatExpUnsupportedError for an intersection of axis members
 // (class 8) and kCatExpUnsavableError for a stream no element form reads
 // back as.
-void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names);
+// `forms`, kept across the writes of one save, remembers the form each
+// stream was found to read back in, so that it is checked once.
+using CatExpForms = std::map<const CZRByteStream *, bool>;
+void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names, CatExpForms *forms = nullptr);
 
 // Reads a CatExp element into the stream, which takes its serial id. Raises
 // a "ZRX Load Error : " text on a bad element.

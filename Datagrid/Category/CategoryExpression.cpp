@@ -294,6 +294,13 @@ BOOL IsSingleCategoryStream(const CZRByteStream *pStream) {
   return !share;
 }
 
+BOOL GetSingleCategoryId(const CZRByteStream *pStream, DWORD &id) {
+  CDWordArray ids;
+  if (!IsSingleCategoryStream(pStream) || CollectCategoryIds(pStream, ids) != 0 || ids.GetSize() != 1) return FALSE;
+  id = ids[0];
+  return TRUE;
+}
+
 BOOL IsCalculatedStream(const CZRByteStream *pStream) {
   if (!pStream || pStream->GetLength() < 2) return FALSE;
   const BYTE *p = pStream->GetData();

@@ -131,6 +131,8 @@ CZRRawBuffer *CompileCategoryList(const CDWordArray &ids, DWORD listFlags);
 // ---- stream utilities ----------------------------------------------------------
 // Class 1, a first id list of one id, and 11 bytes long or without share-of.
 BOOL IsSingleCategoryStream(const CZRByteStream *pStream);
+// The category a single-category stream names; FALSE for any other stream.
+BOOL GetSingleCategoryId(const CZRByteStream *pStream, DWORD &id);
 BOOL IsCalculatedStream(const CZRByteStream *pStream);
 // The ids of every id list (1 and 28) in stream order, nested streams
 // flattened first; 1 when memory ran out, else 0.

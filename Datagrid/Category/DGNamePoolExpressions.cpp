@@ -17,9 +17,9 @@ CDGExpressionTable::~CDGExpressionTable() { Clear(); }
 // ---- saving ----------------------------------------------------------------------
 
 void CDGExpressionTable::AddExpression(CZRByteStream &stream) {
-  CDWordArray ids;
-  if (IsSingleCategoryStream(&stream) && CollectCategoryIds(&stream, ids) == 0 && ids.GetSize() == 1) {
-    RegisterCategoryId(ids[0]);
+  DWORD id = 0;
+  if (GetSingleCategoryId(&stream, id)) {
+    RegisterCategoryId(id);
     return;
   }
   if (auto *raw = dynamic_cast<CZRRawBuffer *>(&stream)) m_saved.emplace(raw->GetSerialId(), raw);
@@ -32,16 +32,18 @@ void CDGExpressionTable::RegisterCategoryId(DWORD id) {
 void CDGExpressionTable::WriteExpressions(CXMLElement *pDataPool) {
   if (!pDataPool || m_saved.empty()) return;
   CXMLElement *pDummy = pDataPool->AddChild("dummy");
+  // Each expression is written at least twice; its form is checked once.
+  CatExpForms forms;
   try {
     // Writing registers nested expressions: the map takes them while it is
     // walked, and they are written in the same pass.
-    for (auto it = m_saved.begin(); it != m_saved.end(); ++it) WriteCatExp(*it->second, pDummy, *this);
+    for (auto it = m_saved.begin(); it != m_saved.end(); ++it) WriteCatExp(*it->second, pDummy, *this, &forms);
   } catch (...) {
     pDataPool->RemoveChild(pDummy);
     throw;
   }
   pDataPool->RemoveChild(pDummy);
-  for (auto it = m_saved.begin(); it != m_saved.end(); ++it) WriteCatExp(*it->second, pDataPool, *this);
+  for (auto it = m_saved.begin(); it != m_saved.end(); ++it) WriteCatExp(*it->second, pDataPool, *this, &forms);
 }
 
 // ---- loading ---------------------------------------------------------------------

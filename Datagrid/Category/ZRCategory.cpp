@@ -193,14 +193,14 @@ void CZRCategory::WriteXml(CXMLElement *pElement, CDGNamePool &names) const {
     return;
   }
   if (CZRRawBuffer *s = m_expression.GetStream()) {
-    CDWordArray ids;
+    DWORD id = 0;
     if (IsSingleCategoryStream(s) && m_cubeCategory.IsValid()) {
       names.AddCategory(const_cast<CCategoryProxy &>(m_cubeCategory));
       pElement->SetAttribute("RefId", unsigned(m_cubeCategory.GetId()));
-    } else if (IsSingleCategoryStream(s) && CollectCategoryIds(s, ids) == 0 && ids.GetSize() == 1) {
+    } else if (GetSingleCategoryId(s, id)) {
       // No cube category to name: the id the stream holds stands for it.
-      names.AddCategoryId(ids[0]);
-      pElement->SetAttribute("RefId", unsigned(ids[0]));
+      names.AddCategoryId(id);
+      pElement->SetAttribute("RefId", unsigned(id));
     } else {
       names.AddExpression(*s);
       CString text;
