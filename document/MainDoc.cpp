@@ -326,22 +326,6 @@ CXMLElement *FindTextFrame(CXMLElement *pReport, const char *type) {
   return nullptr;
 }
 
-// An element whose end tag never came: the parser lets the data end it, so
-// a report cut short parses, yet it is not a whole report.
-bool HasUnclosedElement(const CXMLElement *pRoot) {
-  const CXMLElement *p = pRoot;
-  while (p) {
-    if (p->GetType() == XML_NODE_ELEMENT && p->EndedWithData()) return true;
-    if (p->GetFirstChild()) {
-      p = p->GetFirstChild();
-      continue;
-    }
-    while (p && p != pRoot && !p->GetNextSibling()) p = p->GetParent();
-    p = p && p != pRoot ? p->GetNextSibling() : nullptr;
-  }
-  return false;
-}
-
 bool IsModelledChild(const char *name) {
   static const char *const kModelled[] = {"ZRDSConnection", kReportLayoutElement, "ChartLayout", "Deployment",
                                           "Lumaport"};
@@ -364,24 +348,9 @@ void CMainDoc::LoadReport(const char *path) {
   if (!ReadRegularFile(path, text)) ThrowErrorText(kZrxOpenError);
   SetPathName(m_strFilePath);
 
-  // The parser works on a NUL-terminated text: a NUL inside the file would
-  // cut it short, so such a file is not a report.
-  if (text.find('\0') != std::string::npos) ThrowFormatted(kZrxInvalidError, m_strFilePath);
   CXMLDocument xml;
   xml.SetOwner(this);
-  BOOL parsed = FALSE;
-  try {
-    CXMLTextSource source;
-    if (!source.SetText(text.c_str())) ThrowMemoryException();
-    std::string().swap(text);
-    parsed = xml.Parse(source);
-  } catch (const CString &) {
-    throw;
-  } catch (...) {
-    ThrowFormatted(kZrxInvalidError, m_strFilePath);
-  }
-  if (!parsed || xml.HasError() || HasUnclosedElement(xml.GetRoot()) || xml.HasMalformedData())
-    ThrowFormatted(kZrxInvalidError, m_strFilePath);
+  if (!ParseReportText(text, xml)) ThrowFormatted(kZrxInvalidError, m_strFilePath);
 
   CXMLElement *pRoot = xml.GetRoot();
   if (!pRoot || pRoot->GetType() != XML_NODE_DECLARATION) ThrowFormatted(kZrxSectionError, m_strFilePath, "<?xml>");

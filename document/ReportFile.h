@@ -7,6 +7,14 @@
 // not a regular file, or does not read back at the size found.
 bool ReadRegularFile(const char *path, std::string &out);
 
+class CXMLDocument;
+// Parses the text of a report file into xml: false when it is not a whole
+// report, though the parser may have made something of it (a NUL inside, a
+// parse error, an element the end of the text closed, malformed data). The
+// text is emptied once the parser holds its copy. Every reader of report
+// files refuses what this refuses.
+bool ParseReportText(std::string &text, CXMLDocument &xml);
+
 // A path split at its last separator ('\\' or '/', or the colon of a drive
 // prefix); the folder keeps its trailing separator.
 struct SplitPath {

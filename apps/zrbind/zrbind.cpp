@@ -11,21 +11,22 @@
 //   <name> "<label>" <id> alternate  (children of another drill path)
 // --tree needs no report when --cube names the cube.
 // With --axes it prints, after binding, every axis's actual list, one member
-// a line: <axis> <index> <depth> <qualified label> <cube id> <hide code>;
+// a line: <axis> <index> <depth> <qualified label> <cube id> <hide code>,
+// then "current layer <index>": the layer --cells shows, by its index there;
 // --mode reporter|explorer switches the report to that mode first.
 // With --cells it prints, after binding (and the switch --mode asks for),
 // every displayed cell of the grid at the current layer, row by row:
 //   <row's qualified label>TAB<column's qualified label>TAB<value>
 // the value with 17 significant digits, or "error N" for a cell of status N.
+// Labels are those the report shows (a calculation's own label, else its
+// default name), with backslash, TAB, LF and CR written \\, \t, \n and \r.
 // With --queries it runs every saved query of the report against the cube,
 // in key order, and prints each with its results:
 //   query <key> <kind> state <state> count <result count> "<display name>"
 //     <id> "<label>"
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@
 #include "ParamBlock.h"
 #include "Query.h"
 #include "QueryMap.h"
+#include "ReportFile.h"
 #include "XMLDocument.h"
 #include "ZRDatagrid.h"
 #include "ZRDimensionList.h"
@@ -63,7 +65,8 @@ const char kHelp[] =
     "                        (name, label, id), indented by depth; children of\n"
     "                        another drill path are marked \"alternate\"\n"
     "  -a, --axes            prints each axis's members after binding: axis, index,\n"
-    "                        depth, qualified label, cube id and hide code\n"
+    "                        depth, qualified label, cube id and hide code; then\n"
+    "                        \"current layer N\": the layer (its index) --cells shows\n"
     "  -C, --cells           prints every displayed cell of the report's grid at its\n"
     "                        current layer, one a line: the row's and the column's\n"
     "                        qualified labels and the value, separated by tabs; the\n"
@@ -76,6 +79,10 @@ const char kHelp[] =
     "                        the categories it found (id, label)\n"
     "  -h, --help            show this text\n"
     "      --version         show the version\n"
+    "\n"
+    "Labels (--axes, --cells) are those the report shows: a calculation's own\n"
+    "label, else its default name. A backslash, tab, line feed or carriage return\n"
+    "inside a label is written \\\\, \\t, \\n or \\r.\n"
     "\n"
     "Examples:\n"
     "  zrbind DATA/reports/explorer.zrx\n"
@@ -177,6 +184,31 @@ int Tree(const char *pszCube, const char *pszDimension) {
   return PrintDimensionTree(*pGrid, pszDimension);
 }
 
+// A label as one field of a line: a tab or line end inside it would read as
+// the field's or the line's end.
+std::string Escaped(const char *pszText) {
+  std::string out;
+  for (const char *p = pszText ? pszText : ""; *p; ++p) {
+    switch (*p) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += *p;
+    }
+  }
+  return out;
+}
+
+// The qualified label of a member as the report shows it: labels of kind 0
+// are a calculation's own label, else its default name with the operands
+// filled in (kind 2 holds the name with placeholders).
+std::string MemberLabel(CReportAxis &axis, int nIndex, int nList) {
+  CString label;
+  if (CAxisMember *pMember = axis.GetMember(nIndex, nList)) pMember->GetQualifiedLabel(label, 0);
+  return Escaped(label);
+}
+
 void PrintAxes(CMainDoc &doc) {
   static const char *const kAxes[] = {"row", "col", "layer"};
   CReportAxes &axes = *doc.GetDatagrid()->GetAxes();
@@ -185,14 +217,19 @@ void PrintAxes(CMainDoc &doc) {
     CReportAxis *pAxis = axes.GetAxis(axis);
     int count = pAxis->GetMemberCount(AXIS_LIST_ACTUAL);
     for (int i = 0; i < count; ++i) {
-      CString label;
-      pAxis->GetMemberLabelText(label, i, nullptr, AXIS_LIST_ACTUAL);
       CAxisMember *pMember = pAxis->GetMember(i, AXIS_LIST_ACTUAL);
       std::printf("%s %d %d \"%s\" %u %d\n", kAxes[axis], i, pAxis->GetMemberDepth(i, AXIS_LIST_ACTUAL),
-                  static_cast<const char *>(label), pAxis->GetMemberCategoryId(i, -1, AXIS_LIST_ACTUAL),
-                  pMember ? int(pMember->GetHidden()) : 0);
+                  MemberLabel(*pAxis, i, AXIS_LIST_ACTUAL).c_str(),
+                  pAxis->GetMemberCategoryId(i, -1, AXIS_LIST_ACTUAL), pMember ? int(pMember->GetHidden()) : 0);
     }
   }
+  // The current layer is a place in the displayed list, which leaves the
+  // hidden layers out; the lines above count them.
+  CReportAxis *pLayers = axes.GetAxis(2);
+  int after = 0;
+  if (pLayers->FindMemberInList(after, pLayers->GetMember(doc.GetCurrentPosition(2), AXIS_LIST_DISPLAYED),
+                                AXIS_LIST_ACTUAL))
+    std::printf("current layer %d\n", after - 1);
 }
 
 // Every displayed cell of the grid at the current layer, as the data
@@ -210,11 +247,7 @@ int PrintCells(CMainDoc &doc) {
   if (rows <= 0 || columns <= 0) return 0;
   auto labels = [&](int axis, int count) {
     std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) {
-      CString label;
-      axes.GetAxis(axis)->GetMemberLabelText(label, i, nullptr, AXIS_LIST_DISPLAYED);
-      out.emplace_back(static_cast<const char *>(label));
-    }
+    for (int i = 0; i < count; ++i) out.push_back(MemberLabel(*axes.GetAxis(axis), i, AXIS_LIST_DISPLAYED));
     return out;
   };
   const std::vector<std::string> rowLabels = labels(0, rows), columnLabels = labels(1, columns);
@@ -273,13 +306,12 @@ void PrintQueries(CMainDoc &doc) {
 
 int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAxes, BOOL bCells,
          const char *pszMode, BOOL bQueries) {
-  std::ifstream in(pszPath, std::ios::binary);
-  if (!in) return Fail("the file cannot be opened");
-  std::stringstream text;
-  text << in.rdbuf();
+  // Read and parsed as the report loader does, so that each mode refuses
+  // what a conversion refuses (a report cut short among them).
+  std::string text;
+  if (!ReadRegularFile(pszPath, text)) return Fail("the file cannot be opened");
   CXMLDocument xml;
-  CXMLTextSource source(text.str().c_str());
-  if (!xml.Parse(source)) return Fail("not a valid zrx report");
+  if (!ParseReportText(text, xml)) return Fail("not a valid zrx report");
   CXMLElement *pReport = xml.FindElement("Document.VorquayReport");
   if (!pReport) return Fail("not a valid zrx report (no Document.VorquayReport)");
 

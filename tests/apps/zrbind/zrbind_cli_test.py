@@ -3,6 +3,7 @@
 itself with Python's sqlite3. Usage: zrbind_cli_test.py ZRBIND DATA_DIR ELEMENTS_HEADER"""
 import os
 import re
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -13,8 +14,9 @@ CUBE = os.path.join(DATA, "cubes", "sales.mdc")
 failures = []
 
 
-def run(*args):
-    p = subprocess.run([ZRBIND, *args], capture_output=True, text=True, encoding="cp1252")
+def run(*args, env=None):
+    p = subprocess.run([ZRBIND, *args], capture_output=True, text=True, encoding="cp1252",
+                       env=None if env is None else {**os.environ, **env})
     return p.returncode, p.stdout, p.stderr
 
 
@@ -99,9 +101,15 @@ for report, saved in (("reporter", 16), ("explorer", 12)):
 def check_axes(what, out, mode):
     """Every member line names a cube category whose long label ends the
     qualified label, but for calculated members (id 0), whose places are
-    returned; rows, columns and layers come in that order."""
+    returned; rows, columns and layers come in that order. With layers, the
+    last line names the current one, which is not hidden."""
     lines = out.splitlines()
     check(what, lines and lines[0] == "mode " + mode, out[:200])
+    layers = {l.split()[1]: l.split()[-1] for l in lines if l.startswith("layer ")}
+    current = re.fullmatch(r"current layer (\d+)", lines[-1]) if lines else None
+    check(what + " current layer", layers.get(current.group(1)) == "0" if current else not layers, lines[-1:])
+    if current:
+        lines.pop()
     order = {"row": 0, "col": 1, "layer": 2}
     last, counts, calculated = 0, {}, []
     for line in lines[1:]:
@@ -128,7 +136,8 @@ counts, calculated = check_axes("reporter --axes", out, "reporter")
 # crossed with two regions; three measures; two years. The unknown Tandems
 # is dropped.
 check("reporter --axes counts", counts == {"row": 14, "col": 3, "layer": 2}, counts)
-check("reporter --axes set total", '6 3 "Road bikes  +  Mountain bikes  +  City bikes.Europe"' in out, out)
+# The set's total by the label the report gave it.
+check("reporter --axes set total", '6 3 "Bikes total.Europe"' in out, out)
 check("reporter --axes Tandems", "Tandems" not in out, out)
 # A set's calculations stand where a conversion places them, not an empty
 # member: the calculations, then the set's measures.
@@ -138,6 +147,15 @@ counts, calculated = check_axes("set-calculations --axes", out, "reporter")
 check("set-calculations --axes counts", counts == {"row": 2, "col": 12}, counts)
 check("set-calculations --axes calculations", calculated == [("col", i) for i in range(7)], calculated)
 check("set-calculations --axes labels", '""' not in out, out)
+# Each calculation by the label the report gave it, else by its default name
+# with the operands in place: no two columns alike, no placeholders.
+columns = [m.group(1) for m in re.finditer(r'^col \d+ \d+ "(.*)" \d+ -?\d+$', out, re.M)]
+check("set-calculations --axes own label", "Best line" in columns, columns)
+check("set-calculations --axes default names", "Revenue  *  2.5" in columns and len(set(columns)) == len(columns)
+      and not any("<" in c for c in columns), columns)
+rc, out, err = run("--cells", os.path.join(DATA, "reports", "set-calculations.zrx"))
+pairs = [tuple(l.split("\t")[:2]) for l in out.splitlines()]
+check("set-calculations --cells", rc == 0 and pairs and len(set(pairs)) == len(pairs), "%d %r" % (rc, out[:400]))
 rc, out, err = run("--axes", "--mode", "explorer", os.path.join(DATA, "reports", "reporter.zrx"))
 check("reporter to explorer", rc == 0 and err == "", "exit %d, %r" % (rc, err))
 switched, calculated = check_axes("reporter to explorer", out, "explorer")
@@ -432,9 +450,84 @@ with open(lost, "w", encoding="cp1252") as f:
 rc, out, err = run("--cells", lost)
 check("--cells lost cube", rc == 1 and out == "" and err.startswith("zrbind: %s: " % lost) and "no-such-cube" in err,
       "%d %r %r" % (rc, out, err))
-for name in os.listdir(work):
-    os.unlink(os.path.join(work, name))
-os.rmdir(work)
+
+# Neither the places nor the modes read a report cut short (its last end tag
+# gone, the text ending inside a tag, a NUL in it): each refuses it as a
+# conversion does.
+with open(os.path.join(DATA, "reports", "reporter.zrx"), encoding="cp1252") as f:
+    whole = f.read()
+cuts = {"no last end tag": whole[:whole.rindex("</Document>")],
+        "ends inside a tag": whole[:whole.index("<QueryList>") + 6],
+        "a NUL inside": whole.replace("</VorquayReport>", "\0</VorquayReport>")}
+cut = os.path.join(work, "cut.zrx")
+for what, text in cuts.items():
+    with open(cut, "w", encoding="cp1252") as f:
+        f.write(text)
+    for args in ([], ["--queries"], ["--tree", "Products"], ["--axes"], ["--cells"]):
+        rc, out, err = run(*args, cut)
+        check("cut report, %s, %s" % (what, args), rc == 1 and out == "" and "not a valid zrx report" in err,
+              "%d %r %r" % (rc, out[:200], err))
+
+# A report with a hidden layer before the one it keeps as current (its place
+# among the displayed layers): --axes names that layer, and --cells shows its
+# numbers.
+REGIONS = ["Europe", "Americas", "Asia Pacific"]
+layered = os.path.join(work, "layered.zrx")
+pool = ['<Dimension DimIdx="1" Code="Products"/>', '<Dimension DimIdx="2" Code="Regions"/>',
+        '<Dimension DimIdx="4" Code="Measures"/>']
+pool += ['<ZRDSID CatId="%d" DimIdx="%d" Code="%s"/>' % (9101 + i, d, n) for i, (d, n) in enumerate(
+    [(4, "Revenue"), (4, "Quantity"), (1, "All products")] + [(2, r) for r in REGIONS])]
+axis = lambda name, ids, extra="": ('<ReportAxis Identifier="%s"%s><NestGroup><NestLevel/>%s</NestGroup></ReportAxis>'
+                                    % (name, extra, "".join('<Category RefId="%d"/>' % i for i in ids)))
+with open(layered, "w", encoding="cp1252") as f:
+    f.write('<?xml version="1.0"?><Document><VorquayReport><ZRDSConnection Cube="sales"><DataPool>%s</DataPool>'
+            '</ZRDSConnection><%s>%s%s%s</%s></VorquayReport></Document>'
+            % ("".join(pool), LAYOUT, axis("row", [9101, 9102]), axis("col", [9103]),
+               axis("layer", [9104, 9105, 9106], ' CurPos="1"').replace('9104"', '9104" Hidden="1"'), LAYOUT))
+rc, axes, err = run("--axes", layered)
+check("current layer", rc == 0 and err == "", "%d %r" % (rc, err))
+check_axes("current layer", axes, "reporter")
+current = re.search(r"^current layer (\d+)$", axes, re.M)
+shown = re.search(r'^layer %s \d+ "(.*)" (\d+) 0$' % current.group(1), axes, re.M) if current else None
+check("current layer named", shown and shown.group(1) == "Asia Pacific", axes)
+rc, out, err = run("--cells", layered)
+check("current layer --cells", rc == 0 and err == "", "%d %r" % (rc, err))
+if shown:
+    region = int(shown.group(2))
+    revenue = db.execute("SELECT total(revenue) FROM facts WHERE country IN (WITH RECURSIVE d(id) AS (SELECT ?"
+                         " UNION SELECT r.child FROM relations r JOIN d ON r.parent = d.id AND r.rollup = 1)"
+                         " SELECT id FROM d)", (region,)).fetchone()[0]
+    cell = out.splitlines()[0].split("\t") if out else []
+    check("current layer's cells", len(cell) == 3 and abs(float(cell[2]) - revenue) <= 1e-6 * revenue,
+          "%r, cube %r" % (out, revenue))
+
+# A cube is free to name a member with a backslash, TAB, LF or CR: each
+# output writes them escaped, so that a label stays one field of one line.
+cubes = os.path.join(work, "cubes")
+os.mkdir(cubes)
+shutil.copy(CUBE, cubes)
+odd = {"Revenue": "Rev\\enue\tnet", "All products": "All\nproducts", "Asia Pacific": "Asia\rPacific",
+       "Quantity sold": "Quantity\t\n"}
+copy = sqlite3.connect(os.path.join(cubes, os.path.basename(CUBE)))
+for name, text in odd.items():
+    copy.execute("UPDATE texts SET text = ? WHERE kind = 2 AND text = ?", (text, name))
+copy.commit()
+copy.close()
+unescape = lambda t: re.sub(r"\\(.)", lambda m: {"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}.get(m.group(1), m.group(0)), t)
+env = {"ZRDS_CUBE_PATH": cubes}
+rc, out, err = run("--cells", layered, env=env)
+check("escaped --cells", rc == 0 and err == "", "%d %r" % (rc, err))
+got = [[unescape(f) for f in l.split("\t")] for l in out.split("\n")[:-1]]
+check("escaped --cells labels", [g[:2] for g in got] == [[odd["Revenue"], odd["All products"]],
+                                                         [odd["Quantity sold"], odd["All products"]]], repr(out))
+rc, out, err = run("--axes", layered, env=env)
+check("escaped --axes", rc == 0 and err == "", "%d %r" % (rc, err))
+labels = [unescape(m.group(1)) for m in re.finditer(r'^\w+ \d+ \d+ "(.*)" \d+ -?\d+$', out, re.M)]
+check("escaped --axes labels", labels == [odd["Revenue"], odd["Quantity sold"], odd["All products"], "Europe",
+                                          "Americas", odd["Asia Pacific"]], repr(out))
+check("--help names the escapes", "\\\\, \\t, \\n or \\r" in run("--help")[1], "")
+
+shutil.rmtree(work)
 
 if failures:
     print("\n".join(failures))
