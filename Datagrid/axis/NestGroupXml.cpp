@@ -365,6 +365,8 @@ void CNestingGroup::ReadXml(CXMLElement *pElement) {
   CCurrentHeapScope scope(m_pDatagrid->GetHeap());
   CMainDoc *pDocument = m_pDatagrid->GetDocument();
   CDGNamePool &names = *m_pDatagrid->GetNamePool();
+  m_placedEntries.clear();
+  m_unplacedEntries.clear();
 
   if (CXMLElement *pInner = pElement->FindChild("NestGroup")) {
     ReadXml(pInner);
