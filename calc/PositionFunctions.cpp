@@ -12,8 +12,11 @@
 // calculation that holds it) is translated too; the loop takes a closing
 // byte it meets itself for the end of the stream, which is how the copies
 // of bracketed and ranked operands end.
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "AxisMember.h"
 #include "BinTreeMember.h"
@@ -53,48 +56,53 @@ const CZRByteStream *Resolved(const CZRByteStream *s) {
 
 constexpr int kMaxOperandNesting = 16;
 
+int OperandEnd(const BYTE *p, int n, int pos, int depth, BYTE stop = BC_END);
+
+// The position after the operand at `pos` (its opcode and what that
+// carries); -1 when a count or length overruns the bytes.
+int StepOver(const BYTE *p, int n, int pos, int depth) {
+  switch (p[pos]) {
+    case BC_IDLIST:
+    case BC_GROUP: {
+      if (n - pos < 5) return -1;
+      DWORD count = ReadU32(p + pos + 1);
+      if (count > DWORD(n - pos - 5) / 4) return -1;
+      return pos + 5 + int(count) * 4;
+    }
+    case BC_CONST: return pos + 9;
+    case BC_RANK:
+    case BC_NESTED: return pos + 5;
+    case BC_BRACKET:
+    case BC_ACCUM: {
+      if (n - pos < 5) return -1;
+      DWORD length = ReadU32(p + pos + 1);
+      if (length > DWORD(n - pos - 5)) return -1;
+      return pos + 5 + int(length);
+    }
+    case BC_INTERSECT: {
+      if (n - pos < 5 || depth >= kMaxOperandNesting) return -1;
+      DWORD count = ReadU32(p + pos + 1);
+      pos += 5;
+      for (DWORD k = 0; k < count; ++k) {
+        if (pos >= n) return -1;
+        int end = OperandEnd(p, n, pos + 1, depth + 1);
+        if (end < 0 || end + 1 >= n || p[end + 1] != BC_SEPARATOR) return -1;
+        pos = end + 2;
+      }
+      return pos;
+    }
+    default: return pos + 1;
+  }
+}
+
 // From `pos` (just after an operand's header) to the 255 that ends the
 // operand, stepping over operands by their sizes; -1 when the bytes end
 // first or a count or length overruns them.
-int OperandEnd(const BYTE *p, int n, int pos, int depth, BYTE stop = BC_END) {
+int OperandEnd(const BYTE *p, int n, int pos, int depth, BYTE stop) {
   while (pos >= 0 && pos < n) {
-    BYTE op = p[pos];
-    if (op == stop) return pos;
-    switch (op) {
-      case BC_END: return -1;
-      case BC_IDLIST:
-      case BC_GROUP: {
-        if (n - pos < 5) return -1;
-        DWORD count = ReadU32(p + pos + 1);
-        if (count > DWORD(n - pos - 5) / 4) return -1;
-        pos += 5 + int(count) * 4;
-        break;
-      }
-      case BC_CONST: pos += 9; break;
-      case BC_RANK:
-      case BC_NESTED: pos += 5; break;
-      case BC_BRACKET:
-      case BC_ACCUM: {
-        if (n - pos < 5) return -1;
-        DWORD length = ReadU32(p + pos + 1);
-        if (length > DWORD(n - pos - 5)) return -1;
-        pos += 5 + int(length);
-        break;
-      }
-      case BC_INTERSECT: {
-        if (n - pos < 5 || depth >= kMaxOperandNesting) return -1;
-        DWORD count = ReadU32(p + pos + 1);
-        pos += 5;
-        for (DWORD k = 0; k < count; ++k) {
-          if (pos >= n) return -1;
-          int end = OperandEnd(p, n, pos + 1, depth + 1);
-          if (end < 0 || end + 1 >= n || p[end + 1] != BC_SEPARATOR) return -1;
-          pos = end + 2;
-        }
-        break;
-      }
-      default: ++pos; break;
-    }
+    if (p[pos] == stop) return pos;
+    if (p[pos] == BC_END) return -1;
+    pos = StepOver(p, n, pos, depth);
   }
   return -1;
 }
@@ -437,22 +445,88 @@ int CQGTranslator::OnIntersection() {
 
 // ---- nested expression -----------------------------------------------------------------------
 
+// The reference the loop stands on, and every one it would read after it in
+// this stream (in the bodies spliced in as well), give way to the bodies they
+// name in one copy: a stream of many references is copied once, and a chain
+// of them is followed with a stack of its own. An operand that another
+// handler reads whole (bracketed, accumulated, ranked, an intersection's)
+// keeps its references for the stream it becomes. A reference met again
+// inside its own body names itself and fails the cell; so does one that
+// names nothing, once the loop comes to it.
 int CQGTranslator::OnNested() {
   CZRByteStream &s = Current();
   const int at = s.GetPosition() - 1;
   DWORD handle = 0;  // read through the handle registry, below
   if (!ReadDWord(handle)) return QG_INVALID;
-  // Only a live registered stream is read; a reference that keeps naming
-  // itself ends when the splices are used up.
   if (++m_nSplices > kMaxSplices) return QG_INVALID;
-  const CZRByteStream *nested = GetNestedStream(s, at);
-  if (!nested || nested->GetLength() < 2 || nested->GetData()[nested->GetLength() - 1] != BC_END) return QG_INVALID;
+  struct Frame {
+    const CZRByteStream *stream;
+    int pos, end;  // the walk, up to the end of the part spliced
+    int mark;      // copied up to here
+    DWORD handle;  // what named the stream (0 for the current one)
+  };
+  struct Range {
+    const CZRByteStream *stream;
+    int from, count;
+  };
+  std::vector<Frame> frames{{&s, at, s.GetLength(), at, 0}};
+  std::vector<Range> ranges;
+  std::unordered_set<DWORD> open;
+  int64_t length = at;
+  auto flush = [&](Frame &f, int to) {
+    if (to > f.mark) {
+      ranges.push_back({f.stream, f.mark, to - f.mark});
+      length += to - f.mark;
+    }
+    f.mark = to;
+  };
+  while (!frames.empty()) {
+    Frame &f = frames.back();
+    const BYTE *p = f.stream->GetData();
+    // The current stream's own end marker closes the walk.
+    if (f.pos >= f.end || (frames.size() == 1 && p[f.pos] == BC_END)) {
+      flush(f, f.end);
+      open.erase(f.handle);
+      frames.pop_back();
+      continue;
+    }
+    if (p[f.pos] == BC_NESTED && f.end - f.pos >= 5) {
+      const DWORD named = ReadU32(p + f.pos + 1);
+      const CZRByteStream *nested = GetNestedStream(*f.stream, f.pos);
+      const int n = nested ? nested->GetLength() : 0;
+      if (n >= 2 && nested->GetData()[n - 1] == BC_END) {
+        if (open.count(named)) return QG_INVALID;
+        m_nSplicedBytes += n - 2;
+        if (m_nSplicedBytes > kMaxSplicedBytes) return QG_INVALID;
+        flush(f, f.pos);
+        f.pos = f.mark = f.pos + 5;
+        open.insert(named);
+        frames.push_back({nested, 1, n - 1, 1, named});
+        continue;
+      }
+      if (frames.size() == 1 && f.pos == at) return QG_INVALID;
+      f.pos += 5;
+      continue;
+    }
+    int next;
+    if (p[f.pos] == BC_RANK) {
+      // After the rank id, the ranked expression's header and body up to
+      // its closing byte.
+      next = f.end - f.pos > 6 ? OperandEnd(p, f.end, f.pos + 6, 0, BC_RANK_END) : -1;
+      if (next >= 0) ++next;
+    } else {
+      next = StepOver(p, f.end, f.pos, 0);
+    }
+    // What cannot be walked stays as it is, for the loop to refuse.
+    f.pos = next < 0 || next > f.end ? f.end : next;
+  }
   QG_ExpressionInfo &node = m_queue[m_nCurrent];
   if (!m_axisStreams[node.axis]) m_axisStreams[node.axis] = node.pStream;
   CZRRawBuffer *copy = NewBuffer();
+  if (length > INT32_MAX) ThrowMemoryException();
+  copy->EnsureSize(int(length));
   copy->AppendBytes(s, 0, at);
-  copy->AppendBytes(*nested, 1, nested->GetLength() - 2);
-  copy->AppendBytes(s, at + 5, s.GetLength() - at - 5);
+  for (const Range &r : ranges) copy->AppendBytes(*r.stream, r.from, r.count);
   copy->SetPosition(at);
   node.pStream = copy;
   return QG_CONTINUE;

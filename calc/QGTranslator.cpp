@@ -355,6 +355,7 @@ int CQGTranslator::Translate(CZRByteStream &out) {
   m_counts.Reset();
   m_bMissing = 0;
   m_nSplices = 0;
+  m_nSplicedBytes = 0;
   int r = CellCheck();
   if (r == 0 && SpanOf() == 3) r = QG_SPAN_CONFLICT;
   if (r == 0) {

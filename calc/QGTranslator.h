@@ -119,9 +119,12 @@ public:
 
   // Sub-translations nest at most this deep; deeper cells fail.
   static constexpr int kMaxSubDepth = 16;
-  // Nested expressions spliced into one translation at most; a reference
-  // that names itself fails the cell once they are used up.
-  static constexpr int kMaxSplices = 64;
+  // Streams whose nested references one translation expands at most (each
+  // expands all of its own at once), and the bytes it splices in for them:
+  // a reference that comes back through an intersection's operands, or
+  // references that double at every step, fail the cell.
+  static constexpr int kMaxSplices = 4096;
+  static constexpr int64_t kMaxSplicedBytes = int64_t(8) << 20;
 
 protected:
   // What the translator asks of the axes (the datagrid's). A sub-translator
@@ -241,4 +244,5 @@ private:
   BOOL m_bMissing = 0;
   CArray<CZRRawBuffer *, CZRRawBuffer *> m_buffers;
   int32_t m_nSplices = 0;
+  int64_t m_nSplicedBytes = 0;
 };

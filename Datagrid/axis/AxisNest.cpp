@@ -414,4 +414,7 @@ int CAxisNest::ReadXml(CXMLElement *pElement) {
   return m_nGroups;
 }
 
-void CAxisNest::FinishLoading() { FlushRemovals(); }
+void CAxisNest::FinishLoading() {
+  CNestingGroup::KeepUnplacedCalculations(m_pInnermost);
+  FlushRemovals();
+}

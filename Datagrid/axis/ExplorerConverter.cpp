@@ -24,14 +24,7 @@ namespace {
 
 // The cube id of the root of the member's dimension; 0 for none.
 DWORD DimensionIdOf(CTreeMember *pMember) {
-  if (!pMember || !pMember->m_pCategory) return 0;
-  CCategoryProxy &category = pMember->m_pCategory->GetCubeCategory();
-  if (!category.HasEntity()) return 0;
-  CDimensionProxy dimension;
-  category.GetDimension(dimension);
-  CCategoryProxy root;
-  if (dimension.HasEntity()) dimension.GetRootCategory(root);
-  return root.HasEntity() ? root.GetId() : 0;
+  return pMember && pMember->m_pCategory ? DimensionRootId(pMember->m_pCategory->GetCubeCategory()) : 0;
 }
 
 std::vector<CTreeMember *> MembersAt(CNestingLevel *pLevel) {

@@ -2,6 +2,7 @@
 // inside the group in reporter mode; in explorer mode the group names its
 // group category and only members with changed settings travel, as entries
 // of the layout element's CategoryPool.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -144,6 +145,15 @@ BOOL IsInMeasureDimension(CCategoryInterface &category) {
   return dimension.HasEntity() && dimension.IsMeasureDimension();
 }
 
+DWORD DimensionRootId(CCategoryInterface &category) {
+  if (!category.HasEntity()) return 0;
+  CDimensionProxy dimension;
+  category.GetDimension(dimension);
+  CCategoryProxy root;
+  if (dimension.HasEntity()) dimension.GetRootCategory(root);
+  return root.HasEntity() ? root.GetId() : 0;
+}
+
 void CNestingGroup::WriteXml(CXMLElement *pParent) {
   CXMLElement *pGroup = pParent ? pParent->AddChild("NestGroup") : nullptr;
   if (!pGroup || !m_pDatagrid) return;
@@ -268,10 +278,69 @@ void CNestingGroup::ReadPoolEntries(CXMLElement *pLayout, BOOL bCalculated) {
     BOOL bSameParent = 0;
     if (PlaceCalculatedMember(pMember, bSameParent)) {
       TellRankAxis(pMember, GetAxisNumber());
+      if (pszEntryAxis) m_placedEntries.push_back(p);
     } else {
       PrependRoot(pMember);
       m_removals.push_back(pMember);
+      // An entry every group reads is not kept without a place: only the
+      // one that names an axis was written by a group of it.
+      if (pszEntryAxis) m_unplacedEntries.push_back({p, pMember});
     }
+  }
+}
+
+// How well the group suits a calculation that found no place: 0 the group
+// shows its operands' dimension, 1 the measures, 2 neither.
+static int Suitability(CNestingGroup &group, CTreeMember *pMember) {
+  CDWordArray ids;
+  CZRByteStream *pKey = pMember->GetOwnKey();
+  if (pKey && !CollectCategoryIds(pKey, ids) && ids.GetSize() > 0 && group.m_pDatagrid) {
+    CCategoryProxy operand;
+    operand.SetEntity(group.m_pDatagrid->GetLoader()->GetCategory(ids[0], TRUE));
+    DWORD dimension = DimensionRootId(operand);
+    if (dimension && dimension == DimensionRootId(group.m_groupCategory)) return 0;
+  }
+  return IsInMeasureDimension(group.m_groupCategory) ? 1 : 2;
+}
+
+void CNestingGroup::KeepUnplacedCalculations(CNestingGroup *pInnermost) {
+  std::vector<CNestingGroup *> outermostFirst;
+  for (CNestingGroup *p = pInnermost; p; p = p->m_pNextGroup) outermostFirst.insert(outermostFirst.begin(), p);
+  std::vector<const CXMLElement *> placed;
+  for (CNestingGroup *pGroup : outermostFirst)
+    placed.insert(placed.end(), pGroup->m_placedEntries.begin(), pGroup->m_placedEntries.end());
+  std::sort(placed.begin(), placed.end());
+  std::vector<const CXMLElement *> kept;
+  for (CNestingGroup *pGroup : outermostFirst) {
+    for (auto &[pEntry, pUnused] : pGroup->m_unplacedEntries) {
+      if (std::binary_search(placed.begin(), placed.end(), pEntry) ||
+          std::find(kept.begin(), kept.end(), pEntry) != kept.end())
+        continue;
+      kept.push_back(pEntry);
+      CNestingGroup *pBest = nullptr;
+      CTreeMember *pMember = nullptr;
+      int best = 3;
+      for (CNestingGroup *pOther : outermostFirst)
+        for (auto &[pOtherEntry, pOtherMember] : pOther->m_unplacedEntries)
+          if (pOtherEntry == pEntry) {
+            int suitability = Suitability(*pOther, pOtherMember);
+            if (suitability < best) best = suitability, pBest = pOther, pMember = pOtherMember;
+          }
+      auto &removals = pBest->m_removals;
+      removals.erase(std::remove(removals.begin(), removals.end(), pMember), removals.end());
+      // A focused group takes it into its whole tree and stays focused.
+      CTreeMember *pFocused = pBest->m_pFocused, *pFocusRoot = nullptr;
+      const BOOL bFocused = pBest->IsFocused();
+      if (bFocused) pBest->SuspendFocus(pFocusRoot);
+      pMember->Unlink();
+      pBest->AppendRoot(pMember);
+      if (bFocused) pBest->Refocus(pFocused, pFocusRoot);
+      TellRankAxis(pMember, pBest->GetAxisNumber());
+    }
+  }
+  for (CNestingGroup *pGroup : outermostFirst) {
+    pGroup->m_placedEntries.clear();
+    pGroup->m_unplacedEntries.clear();
   }
 }
 
@@ -296,6 +365,8 @@ void CNestingGroup::ReadXml(CXMLElement *pElement) {
   CCurrentHeapScope scope(m_pDatagrid->GetHeap());
   CMainDoc *pDocument = m_pDatagrid->GetDocument();
   CDGNamePool &names = *m_pDatagrid->GetNamePool();
+  m_placedEntries.clear();
+  m_unplacedEntries.clear();
 
   if (CXMLElement *pInner = pElement->FindChild("NestGroup")) {
     ReadXml(pInner);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "AxisIterators.h"
@@ -26,6 +27,8 @@ class CXMLElement;
 
 // The category belongs to the cube's measure dimension.
 BOOL IsInMeasureDimension(CCategoryInterface &category);
+// The cube id of the root of the category's dimension; 0 for none.
+DWORD DimensionRootId(CCategoryInterface &category);
 
 class CNestingGroup : public CPrivateHeapObject {
 public:
@@ -180,6 +183,12 @@ public:
   void ReadXml(CXMLElement *pElement);
   // The axis number of the group's nest, -1 off an axis.
   int GetAxisNumber() const;
+  // Once the groups of a nest (the innermost given) are read: a calculated
+  // pool entry of their axis that none of them found a place for keeps one
+  // member, at the end of the group of its operands' dimension (else of
+  // the measures', else the outermost), where the other groups' members for
+  // it go with the removals.
+  static void KeepUnplacedCalculations(CNestingGroup *pInnermost);
   // Nothing of the category differs from what a member made from the cube
   // would have.
   static BOOL HasDefaultSettings(const CZRCategory &category);
@@ -224,6 +233,10 @@ public:
   std::vector<int32_t> m_savedExtents;
   // Members to remove once a load or build is over (the nest flushes them).
   std::vector<CTreeMember *> m_removals;
+  // While a load runs: the calculated pool entries naming this group's axis
+  // that found a place here, and those that did not, with their members.
+  std::vector<const CXMLElement *> m_placedEntries;
+  std::vector<std::pair<const CXMLElement *, CTreeMember *>> m_unplacedEntries;
   CZRDatagrid *m_pDatagrid = nullptr;
   CZRCategoryPool *m_pPool = nullptr;  // the datagrid's
   // Steps climbed to a parent by the rebuild now running.

@@ -3,6 +3,7 @@
 // reads it; the switch between the modes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "AxisNest.h"
+#include "DataManager.h"
 #include "Datagrid/axis/report_axes_fixture.h"
 #include "Datagrid/loaded_report.h"
 #include "LayoutServices.h"
@@ -700,6 +702,85 @@ TEST(ReportAxesElements, ExplorerToReporterAndBackKeepsTheLayout) {
   std::string after = again.Switch();
   EXPECT_EQ(CompareLayouts(before, after, "back_through_reporter"), "");
   EXPECT_EQ(again.doc->GetDatagrid()->GetAxes()->GetAxis(1)->GetMemberCategoryId(0, -1, AXIS_LIST_ACTUAL), quantity);
+}
+
+// Every displayed cell, row by row: the two labels and the value (or its
+// error status).
+std::vector<std::string> DisplayedCells(CMainDoc &doc) {
+  CZRDatagrid &grid = *doc.GetDatagrid();
+  CReportAxes &axes = *grid.GetAxes();
+  const int rows = grid.GetDisplayMemberCount(0), columns = grid.GetDisplayMemberCount(1);
+  grid.GetDataManager()->SetGridSize(rows, columns, 1, 1);
+  std::vector<std::string> cells;
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
+      CString rowLabel, columnLabel;
+      axes.GetAxis(0)->GetMemberLabelText(rowLabel, row, nullptr, AXIS_LIST_DISPLAYED);
+      axes.GetAxis(1)->GetMemberLabelText(columnLabel, column, nullptr, AXIS_LIST_DISPLAYED);
+      CZRValue value;
+      grid.GetDataManager()->GetCellValue(row, column, doc.GetCurrentPosition(2), &value, 0, 0, AXIS_LIST_DISPLAYED, 0);
+      char number[64];
+      if (value.GetStatus() <= ZRV_VALUE)
+        std::snprintf(number, sizeof number, "%.17g", value.GetDouble());
+      else
+        std::snprintf(number, sizeof number, "error %d", int(value.GetStatus()));
+      cells.push_back(std::string(rowLabel) + "\t" + static_cast<const char *>(columnLabel) + "\t" + number);
+    }
+  return cells;
+}
+
+// A calculation beside Revenue whose operands (Cost, Quantity) the columns
+// do not show: the switch to explorer mode keeps it, and so does every
+// later load, in either mode, with the cells it had. With a group of years
+// beside the measures, inside or outside them, it stays once, with the
+// measures.
+TEST(ReportAxesElements, ACalculationWhoseOperandsAreOffItsAxisReadsBackWhereItStood) {
+  const std::string fixture = ReadFixture("calculation_operands_off_axis.zrx");
+  const std::string measures = "<NestGroup><Category RefId=\"1098\"/><Category RefId=\"T1\"/></NestGroup>";
+  const std::string years = "<NestGroup><Category RefId=\"1001\"/><Category RefId=\"1002\"/></NestGroup>";
+  ASSERT_NE(fixture.find(measures), std::string::npos);
+  auto withColumns = [&](const std::string &columns) {
+    std::string text = fixture;
+    text.replace(text.find(measures), measures.size(), columns);
+    return text.replace(text.find("</DataPool>"), 0,
+                        "<ZRDSID CatId=\"1001\" DimIdx=\"0\" Code=\"2024\"/>"
+                        "<ZRDSID CatId=\"1002\" DimIdx=\"0\" Code=\"2025\"/>");
+  };
+  const struct {
+    const char *name;
+    std::string text;
+  } cases[] = {{"alone", fixture}, {"years_inside", withColumns(measures + years)},
+               {"years_outside", withColumns(years + measures)}};
+  for (const auto &c : cases) {
+    Converted reporter(WriteScratch(std::string("off_axis_") + c.name + ".zrx", c.text));
+    ASSERT_EQ(reporter.failure, "") << c.name;
+    std::string explorer = reporter.Switch();
+    ASSERT_EQ(reporter.doc->m_bExplorer, 1) << c.name;
+    const std::vector<std::string> cells = DisplayedCells(*reporter.doc);
+    // The calculation has no label: its column's label has an empty part.
+    int calculated = 0, revenue = 0;
+    for (const std::string &cell : cells) {
+      size_t tab = cell.find('\t');
+      std::string column = cell.substr(tab + 1, cell.find('\t', tab + 1) - tab - 1);
+      calculated += column.empty() || column.front() == '.' || column.back() == '.';
+      revenue += column.find("Revenue") != std::string::npos;
+    }
+    EXPECT_GT(calculated, 0) << c.name;
+    EXPECT_EQ(calculated, revenue) << c.name << ": a column of the calculation beside each of Revenue";
+
+    Converted loaded(WriteScratch(std::string("off_axis_") + c.name + ".explorer.zrx", explorer));
+    ASSERT_EQ(loaded.failure, "") << c.name;
+    loaded.doc->Refresh(0);
+    EXPECT_EQ(DisplayedCells(*loaded.doc), cells) << c.name << ": the explorer report loaded";
+    std::string back = loaded.Switch();
+    EXPECT_EQ(CountElements(back, "<CatExp "), 1) << c.name;
+    EXPECT_EQ(DisplayedCells(*loaded.doc), cells) << c.name << ": switched to reporter mode";
+
+    Converted again(WriteScratch(std::string("off_axis_") + c.name + ".back.zrx", back));
+    ASSERT_EQ(again.failure, "") << c.name;
+    again.doc->Refresh(0);
+    EXPECT_EQ(DisplayedCells(*again.doc), cells) << c.name << ": the reporter report loaded";
+  }
 }
 
 // A group focused on a measure, whose inner write leaves the category pool

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -627,6 +628,53 @@ TEST(PositionFunctions, RecursionEndsWithAFailedCell) {
   EXPECT_EQ(out, Out().Integer(0).Tuple({R1, C1}).Op({OUT_ADD, OUT_END}).bytes);
   EXPECT_EQ(t.CellAt(1, 0, 0, out), QG_CELL_NOT_TRANSLATED);
   EXPECT_EQ(out, Failed(ZRDS_CELL_ERROR));
+}
+
+TEST(PositionFunctions, ManyAndDeepReferencesAreSplicedWhole) {
+  // A sum of n references (each nested category one operand) and a chain of
+  // n references each naming the next: no count of references ends them.
+  Registered one(One(R1)), two(One(R2));
+  for (int n : {2, 64, 65, 1000}) {
+    In row(BC_CLASS_ADDITIVE);
+    Out expected;
+    for (int i = 0; i < n; ++i) {
+      row.Nested(i % 2 ? two.handle : one.handle);
+      expected.Tuple({i % 2 ? R2 : R1, C});
+      if (i > 0) {
+        row.Op(BC_ADD);
+        expected.Op({OUT_ADD});
+      }
+    }
+    RunRowCases({{"a sum of references", row.End(), expected.Op({OUT_END}).bytes}});
+  }
+  const int kChain = 20000;
+  std::vector<std::unique_ptr<Registered>> chain;
+  chain.push_back(std::make_unique<Registered>(One(R1)));
+  for (int i = 1; i < kChain; ++i)
+    chain.push_back(std::make_unique<Registered>(In(BC_CLASS_LIST).Nested(chain.back()->handle).End()));
+  RunRowCases({{"a chain of references", In(BC_CLASS_LIST).Nested(chain.back()->handle).End(),
+                Out().Tuple({R1, C}).Op({OUT_END}).bytes}});
+  // References inside a percent of base's operands, after one spliced
+  // before it, go to the sub-translations that read the operands.
+  RunRowCases({{"a reference beside a percent of base",
+                Position().Nested(one.handle).Pair(BC_PCT_BASE, In(BC_CLASS_ADDITIVE).Nested(two.handle).End(),
+                                                   One(R1), BC_PCT_BASE_END).Op(BC_ADD).End(),
+                Out().Tuple({R1, C}).Tuple({R2, C}).Tuple({R2, R1}).Op({OUT_DIV, OUT_ADD, OUT_END}).bytes}});
+  // References that double at every step stop at the bound of what one
+  // translation splices, as a failed cell (a list of 1000 ids at the bottom,
+  // so that the bound is met after a few thousand splices).
+  std::vector<DWORD> ids(1000, R1);
+  In wide(BC_CLASS_LIST);
+  wide.Op(BC_IDLIST).U32(DWORD(ids.size()));
+  for (DWORD id : ids) wide.U32(id);
+  std::vector<std::unique_ptr<Registered>> doubling;
+  doubling.push_back(std::make_unique<Registered>(wide.End()));
+  for (int i = 1; i < 40; ++i) {
+    DWORD h = doubling.back()->handle;
+    doubling.push_back(std::make_unique<Registered>(In(BC_CLASS_ADDITIVE).Nested(h).Nested(h).Op(BC_ADD).End()));
+  }
+  RunRowCases({{"references doubling 40 times", In(BC_CLASS_LIST).Nested(doubling.back()->handle).End(),
+                Failed(ZRDS_CELL_ERROR)}});
 }
 
 TEST(PositionFunctions, IntersectionOperandsBecomeLevelsOfTheTuple) {
