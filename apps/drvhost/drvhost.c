@@ -49,12 +49,20 @@ static const char kHelp[] =
     "                            OPTIONS empty, zero, empty+zero or none; - for none)\n"
     "  xpquery CONTEXT AXES      Express cells: codes separated by TABs, a line an axis\n"
     "  cubes SERVER              the cube list of a server (\"server;provider\")\n"
-    "  cubestream DBMS SERVER FILE  the cube list stream, written to FILE\n"
+    "  cubestream DBMS SERVER FILE\n"
+    "                            the catalogs and cubes of SERVER (\"server;provider\")\n"
+    "                            as the driver's list stream, written to FILE. DBMS is\n"
+    "                            the data server's name of the driver, the first field\n"
+    "                            of an open name (\"OLE DB for OLAP\"): its settings are\n"
+    "                            the section \"Vorquay Server - DBMS\". The driver asks\n"
+    "                            for a logon first (PromptOn=1 there skips that);\n"
+    "                            drvhost answers with --user and its password, or an\n"
+    "                            empty logon without --user\n"
     "  extract PATH LIST         a local cube of the open cube written to PATH\n"
     "\n"
-    "  -u, --user USER   logs on as USER; the password (at most 255 bytes) is read\n"
-    "                    from DRVHOST_PASSWORD, or asked for on the terminal (never\n"
-    "                    given as an argument)\n"
+    "  -u, --user USER   logs on as USER (the open and cubestream's logon); the\n"
+    "                    password (at most 255 bytes) is read from DRVHOST_PASSWORD,\n"
+    "                    or asked for on the terminal (never given as an argument)\n"
     "  -h, --help        show this text\n"
     "      --version     show the version\n"
     "\n"
@@ -119,9 +127,10 @@ int main(int argc, char **argv) {
   if (i < argc && strcmp(argv[i], "-p") == 0)
     return vq_cli_usage_error("-p is not taken: a password on the command line is visible to every user; "
                               "set DRVHOST_PASSWORD or answer the prompt");
-  int firstCommand = i;
+  int firstCommand = i, listsCubes = 0;
   for (; i < argc; ++i) {
     int arity = Arity(argv[i]);
+    if (strcmp(argv[i], "cubestream") == 0) listsCubes = 1;
     if (arity < 0) return vq_cli_usage_error("unknown command \"%s\"", argv[i]);
     if (i + arity >= argc)
       return vq_cli_usage_error("unknown command \"%s\": %s takes %d argument%s", argv[i], argv[i], arity,
@@ -179,7 +188,9 @@ int main(int argc, char **argv) {
   } else {
     /* One client: the drivers take client id 0 as none. */
     uint16_t connection = open(driver, NULL, 1, openName, user, user ? password : NULL, NULL, NULL, 0, 0, 0);
-    vq_cli_wipe(password, sizeof password);
+    /* cubestream answers the driver's logon dialog with the same logon. */
+    if (!listsCubes) vq_cli_wipe(password, sizeof password);
+    DrvhostListLogon(user, password);
     if (connection != 0) {
       printf("connection %u\n", (unsigned)connection);
       if (!DrvhostLoadInfo(lib, prefix, driver, connection)) status = 1;
@@ -198,6 +209,7 @@ int main(int argc, char **argv) {
     }
     final(driver);
   }
+  vq_cli_wipe(password, sizeof password);
   dlclose(lib);
   return status;
 }

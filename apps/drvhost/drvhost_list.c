@@ -7,11 +7,14 @@
  *   extract PATH LIST        a local cube of the open cube: LIST names one
  *                            category per dimension and the measures, as a
  *                            list of the query command (see drvhost_query.c) */
+#define _GNU_SOURCE /* memfd_create */
 #include "drvhost_list.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "drvhost_meta.h"
 #include "drvhost_query.h"
@@ -47,11 +50,83 @@ static int Cubes(void *lib, const char *prefix, ZRDS_HDRV driver, const char *se
   return 0;
 }
 
+static const char *g_user = "", *g_password = "";
+
+void DrvhostListLogon(const char *user, const char *password) {
+  g_user = user ? user : "";
+  g_password = password ? password : "";
+}
+
+/* The logon dialog the driver shows before it lists (DeskGateAPI) takes its
+ * answer from the file VQ_DESKGATE_ANSWERS names, a line "0 TAB user TAB
+ * password", and removes the line it took. drvhost answers it with its own
+ * logon, from a file in memory that never reaches a disk, for one call.
+ * The descriptor of that file, or -1 with the reason said. */
+struct LogonAnswer {
+  int fd;
+  char *saved; /* the variable's value before, to put back */
+  int had;
+};
+
+static int AnswerLogon(struct LogonAnswer *a) {
+  const char *before = getenv("VQ_DESKGATE_ANSWERS");
+  a->had = before != NULL;
+  a->saved = before ? strdup(before) : NULL;
+  a->fd = -1;
+  if (a->had && !a->saved) {
+    fprintf(stderr, "drvhost: out of memory\n");
+    return -1;
+  }
+  /* The line's separators cannot be part of the answer. */
+  if (strpbrk(g_user, "\t\r\n") || strpbrk(g_password, "\r\n")) {
+    fprintf(stderr, "drvhost: the logon dialog takes no user holding a TAB or line break, nor a password holding "
+                    "a line break\n");
+    return -1;
+  }
+  a->fd = memfd_create("drvhost-logon", MFD_CLOEXEC);
+  char path[64];
+  int ok = a->fd >= 0;
+  if (ok) {
+    const char *parts[] = {"0\t", g_user, "\t", g_password, "\n"};
+    for (size_t i = 0; ok && i < sizeof parts / sizeof parts[0]; ++i) {
+      size_t n = strlen(parts[i]);
+      ok = write(a->fd, parts[i], n) == (ssize_t)n;
+    }
+    snprintf(path, sizeof path, "/proc/self/fd/%d", a->fd);
+    ok = ok && setenv("VQ_DESKGATE_ANSWERS", path, 1) == 0;
+  }
+  if (!ok) {
+    perror("drvhost: cannot hold the logon for the driver's dialog");
+    return -1;
+  }
+  return a->fd;
+}
+
+static void ForgetLogon(struct LogonAnswer *a) {
+  if (a->fd >= 0) {
+    /* An answer the dialog did not take goes with the file. */
+    if (ftruncate(a->fd, 0) != 0) { /* closing frees it all the same */
+    }
+    close(a->fd);
+  }
+  if (a->had) setenv("VQ_DESKGATE_ANSWERS", a->saved, 1);
+  else unsetenv("VQ_DESKGATE_ANSWERS");
+  free(a->saved);
+}
+
 /* The stream's bytes as they come; the header's length field sizes them. */
 static int CubeStream(void *lib, const char *prefix, ZRDS_HDRV driver, char **argv) {
   ListStreamFn list = (ListStreamFn)DrvhostResolve(lib, prefix, "GetDBMSListEx");
   void *data = NULL;
-  if (!list || list(driver, NULL, argv[1], argv[2], 0, &data) != ZRDS_OK || !data) return 1;
+  if (!list) return 1;
+  struct LogonAnswer answer;
+  if (AnswerLogon(&answer) < 0) {
+    ForgetLogon(&answer);
+    return -1;
+  }
+  const ZRDS_STATUS listed = list(driver, NULL, argv[1], argv[2], 0, &data);
+  ForgetLogon(&answer);
+  if (listed != ZRDS_OK || !data) return 1;
   const unsigned char *b = (const unsigned char *)data;
   uint32_t length = (uint32_t)b[6] | (uint32_t)b[7] << 8 | (uint32_t)b[8] << 16 | (uint32_t)b[9] << 24;
   /* Saved whole, as every file of the system: never through a link or into

@@ -10,6 +10,9 @@ int DrvhostListArity(const char *command);
 /* Runs the command argv[0] with its arguments; 0 on success, 1 when the
  * driver answers with a failure, -1 when the command failed otherwise and
  * said why (cubestream's file not written). */
+/* The user and password with which cubestream answers the driver's logon
+ * dialog (empty for none); held by the caller until the commands ran. */
+void DrvhostListLogon(const char *user, const char *password);
 int DrvhostListRun(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, char **argv);
 
 #endif

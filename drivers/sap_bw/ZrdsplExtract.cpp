@@ -121,8 +121,12 @@ class Builder {
         driver_->m_error.SetText(driver_->m_error.GetText() + "\nExpression:\n" + m.EXPRESSION);
         return 3;
       }
-      create_ += "\tMEASURE " + Bracketed(m.MEASURE_NAME) + Function(m.MEASURE_AGGREGATOR) + "FORMAT " +
-                 Quoted(m.m_strFormat.empty() ? "#.#" : m.m_strFormat) + ",\n";
+      // FORMAT is read in the provider's notation: the source's FORMAT_STRING,
+      // never the driver's own code ("#,##0~2" would put "~2" after every
+      // value). Without one the provider keeps the measure's format as it is.
+      create_ += "\tMEASURE " + Bracketed(m.MEASURE_NAME) + Function(m.MEASURE_AGGREGATOR);
+      if (!m.m_strFormatString.empty()) create_ += "FORMAT " + Quoted(m.m_strFormatString);
+      create_ += ",\n";
       insert_ += m.MEASURE_UNIQUE_NAME + ",\n";
       select_ += "\t" + cube + "." + Bracketed(dim->second->DIMENSION_NAME + ":" + m.MEASURE_NAME) + ",\n";
     }
@@ -172,7 +176,10 @@ class Builder {
     if (!chosen) {
       zrdsplLogLine(d_, ZRDSPL_LOG_ALWAYS, "*E* Failed to find dimension #%.5d in the cache",
                     static_cast<int>(dimensionId));
-      return Fail(ZRDSPL_MSG_NOT_IN_CACHE);
+      Fail(ZRDSPL_MSG_NOT_IN_CACHE);
+      driver_->m_error.SetText("OLE DB for OLAP - The categories name none of the dimension [" +
+                               dim.DIMENSION_NAME + "].\nA local cube takes one category of every dimension.");
+      return 3;
     }
     create_ += "\tDIMENSION " + Bracketed(dim.DIMENSION_NAME) + ",\n";
     CZRDSPLDatabase::HierarchyList hierarchies;

@@ -110,7 +110,8 @@ WORD zrdsplLogonConnect(CZRDSPLDriver *driver, ZRDS_HWND window, const char *dbm
   // A library that is missing fails as its start would.
   if (!lib.Complete() || lib.init(kInitVersion, kInitBufferSizes, &handle, kInitFlags) != 0) {
     driver->m_error.SetNumber(ZRDSPL_STR_HALVORN_MISSING);
-    driver->m_error.SetText("");
+    driver->m_error.SetText("OLE DB for OLAP - The logon libraries TrellisAPI and DeskGateAPI cannot be loaded from '" +
+                            LibraryFolder() + "' or did not start");
     return 3;
   }
   struct Terminate {
@@ -137,7 +138,16 @@ WORD zrdsplLogonConnect(CZRDSPLDriver *driver, ZRDS_HWND window, const char *dbm
       if (mark && !std::strchr(mark + 2, '%')) text.replace(mark - format.get(), 2, attempt == 0 ? "Login" : "Error");
       std::strncpy(title.get(), text.c_str(), 255);
       title[255] = '\0';
-      if (lib.logon(handle, nameSpace, title.get(), 1, secret.user, secret.password) != 0) return 3;
+      if (lib.logon(handle, nameSpace, title.get(), 1, secret.user, secret.password) != 0) {
+        // Given up on the first try, nothing else says why (the number of
+        // missing credentials); on a later one the provider's refusal of the
+        // try before does.
+        if (attempt == 0) {
+          driver->m_error.SetError(ZRDSPL_MSG_LOGON_FAILED);
+          driver->m_error.SetText("OLE DB for OLAP - The logon was cancelled: no connection was made");
+        }
+        return 3;
+      }
     }
     std::unique_ptr<CZRDSPLConnect> made;
     try {

@@ -579,9 +579,13 @@ std::string PlaceOf(const LocalCubeRequest &r) {
   std::filesystem::path file(r.location);
   std::string name = file.filename().string();
   std::string parent = Canonical(file.has_parent_path() ? file.parent_path().string() : ".");
-  if (allowed.empty() || parent != allowed || name.empty() || name == "." || name == "..")
-    throw ProviderError(E_INVALIDARG, "local cube files are written only into the provider's local cube folder: '" +
-                                          r.location + "' is not in it");
+  if (allowed.empty())
+    throw ProviderError(E_INVALIDARG, "local cube files are written only into the provider's local cube folder, '" +
+                                          folder + "' (its localcubes setting, else the first folder of the cube "
+                                          "search path), which is not a folder");
+  if (parent != allowed || name.empty() || name == "." || name == "..")
+    throw ProviderError(E_INVALIDARG, "local cube files are written only into the provider's local cube folder, '" +
+                                          allowed + "': '" + r.location + "' is not in it");
   std::error_code ec;
   if (std::filesystem::is_symlink(std::filesystem::path(allowed) / name, ec))
     throw ProviderError(E_INVALIDARG, "the local cube file '" + r.location + "' is a symbolic link");

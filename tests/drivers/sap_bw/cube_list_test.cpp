@@ -138,15 +138,19 @@ TEST_F(CubeList, LogonTries) {
     const char *answers;
     ZRDS_STATUS status;
     const char *titles;
+    const char *why;  // in the explanation of a failure
   };
   const std::string login = "Login - Data Source Logon\n",
                     error = "Error - Data Source Logon Failed, Please Try Again\n";
+  const char *cancelled = "The logon was cancelled: no connection was made", *refused = "not accepted";
   const Case cases[] = {
-      {"-2\t\t\n", ZRDS_FAILED, "L"},                                                          // cancelled
-      {"1\tanalyst\topen sesame\n", ZRDS_FAILED, "L"},                                         // refused
-      {"0\tanalyst\twrong\n0\tanalyst\tbad\n0\tanalyst\topen sesame\n", ZRDS_OK, "LEE"},       // third try
-      {"0\tanalyst\twrong\n0\tanalyst\tbad\n0\tanalyst\tworse\n0\tanalyst\topen sesame\n", ZRDS_FAILED, "LEE"},
-      {"0\tanalyst\twrong\n-2\t\t\n", ZRDS_FAILED, "LE"},
+      {"-2\t\t\n", ZRDS_FAILED, "L", cancelled},
+      {"1\tanalyst\topen sesame\n", ZRDS_FAILED, "L", cancelled},  // any other answer but 0 is none
+      {"0\tanalyst\twrong\n0\tanalyst\tbad\n0\tanalyst\topen sesame\n", ZRDS_OK, "LEE", nullptr},  // third try
+      {"0\tanalyst\twrong\n0\tanalyst\tbad\n0\tanalyst\tworse\n0\tanalyst\topen sesame\n", ZRDS_FAILED, "LEE",
+       refused},
+      // Given up after a refusal: the refusal says why.
+      {"0\tanalyst\twrong\n-2\t\t\n", ZRDS_FAILED, "LE", refused},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answers);
@@ -159,6 +163,11 @@ TEST_F(CubeList, LogonTries) {
     for (const char *t = c.titles; *t; ++t) want += *t == 'L' ? login : error;
     EXPECT_EQ(Titles(), want);
     EXPECT_EQ(items.empty(), c.status != ZRDS_OK);
+    if (c.why) {
+      char text[1024] = {};
+      zrdsplExplain(handle_, 0, text, sizeof text);
+      EXPECT_NE(std::string(text).find(c.why), std::string::npos) << text;
+    }
     if (std::string(c.answers).rfind("-2", 0) == 0) {
       EXPECT_EQ(driver_test::IdentityAtCreate(), "none yet");  // no connection tried
     }

@@ -92,6 +92,26 @@ TEST_F(Extract, WritesTheSubcubeAndOpensIt) {
   ZRDS_CATEGORY europe{};
   EXPECT_NE(zrdsplFindCategory(handle_, local, regions.id, "[Regions].[Europe]", &europe), ZRDS_OK);
   EXPECT_EQ(zrdsplClose(handle_, local), ZRDS_OK);
+  // Each measure keeps the format of the source cube, in the cube file's own
+  // notation (the driver's code would read "#,##0~2").
+  for (const char *file : {path.c_str(), SAMPLE_CUBES "/sales.mdc"}) {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT n.text, f.text FROM measures m JOIN texts n ON n.object = m.id AND n.kind = 0 "
+                                 "JOIN texts f ON f.object = m.id AND f.kind = 5 WHERE n.text IN ('Revenue', 'Quantity') "
+                                 "ORDER BY n.text",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    std::string formats;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      formats += std::string(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) + " " +
+                 reinterpret_cast<const char *>(sqlite3_column_text(st, 1)) + ";";
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(formats, "Quantity #,##0;Revenue #,##0.00;") << file;
+  }
   // Nothing else is left in the folder: the file was written beside itself
   // and renamed.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local_), {}), 1);
@@ -118,22 +138,24 @@ TEST_F(Extract, PathRules) {
 TEST_F(Extract, Refusals) {
   WORD c = OpenInfo();
   const std::string outside = dir_.File("outside.cub");
+  const std::string folder =
+      "written only into the provider's local cube folder, '" + std::filesystem::canonical(local_).string() + "'";
   struct Case {
     const char *what;
     std::vector<ZRDS_ID> ids;
     std::string path;
     WORD error;
-    const char *text;  // a part of the explanation
+    std::string text;  // a part of the explanation
   };
   const Case cases[] = {
       {"no measure", Canada(c, {}), local_ + "/x.cub", 138, "No measures"},
       {"calculated measure", Canada(c, {"[Measures].[Revenue]", "[Measures].[Margin]"}), local_ + "/x.cub", 1029,
        "\nExpression:\nRevenue - Cost"},
       {"dimension without category", Canada(c, {"[Measures].[Revenue]"}, false), local_ + "/x.cub", 43,
-       "key value not found"},
+       "none of the dimension [Channels]"},
       {"empty path", Canada(c), "", 1027, ".CUB extension"},
-      {"outside the folder", Canada(c), outside, 92, "written only into the provider's local cube folder"},
-      {"climbing out", Canada(c), local_ + "/../x.cub", 92, "local cube folder"},
+      {"outside the folder", Canada(c), outside, 92, folder + ": '" + outside + "' is not in it"},
+      {"climbing out", Canada(c), local_ + "/../x.cub", 92, folder},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);

@@ -3,7 +3,7 @@ stream decoded with struct alone (as the stream library documents its
 bytes), the text list through drvhost, and a logon whose authentication
 libraries are missing, in a process of its own.
 
-usage: list_stream_test.py DRVHOST DRIVER WRITER SALES_CUBE REGISTRY"""
+usage: list_stream_test.py DRVHOST DRIVER WRITER SALES_CUBE REGISTRY GUARDED_CUBE"""
 import os
 import re
 import shutil
@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-DRVHOST, DRIVER, WRITER, SALES, REGISTRY = sys.argv[1:6]
+DRVHOST, DRIVER, WRITER, SALES, REGISTRY, GUARDED = sys.argv[1:7]
 FAILURES = []
 
 
@@ -120,18 +120,21 @@ try:
     os.mkdir(cubes)
     for name in ("west", "east"):
         shutil.copy(SALES, os.path.join(cubes, name + ".mdc"))
-    answers = os.path.join(work, "answers")
-    with open(answers, "w") as f:
-        f.write("0\tanyone\tanything\n")
-    env = dict(os.environ, ZRDS_CUBE_PATH=cubes, VQ_DESKGATE_ANSWERS=answers)
-    env.pop("VQ_HOME", None)
+    # drvhost as its help gives it: nothing scripts the driver's logon
+    # dialog, drvhost answers it.
+    env = dict(os.environ, ZRDS_CUBE_PATH=cubes)
+    for name in ("VQ_HOME", "VQ_DESKGATE_ANSWERS", "DRVHOST_PASSWORD"):
+        env.pop(name, None)
     opened = "OLE DB for OLAP;localhost;MSOLAP;CATALOG=east;CUBE=Sales"
 
-    def drvhost(*args, registry=None):
+    def drvhost(*args, registry=None, user=None, password=None):
         e = dict(env)
         if registry:
             e["VQ_REGISTRY"] = registry
-        return subprocess.run([DRVHOST, DRIVER, opened, *args], env=e, capture_output=True, text=True)
+        if password is not None:
+            e["DRVHOST_PASSWORD"] = password
+        logon = ["-u", user] if user else []
+        return subprocess.run([DRVHOST, *logon, DRIVER, opened, *args], env=e, capture_output=True, text=True)
 
     # The text list of two cube files, in catalog order.
     r = drvhost("cubes", "localhost;MSOLAP")
@@ -139,11 +142,28 @@ try:
     # The stream of the same folder, after the logon dialog.
     stream = os.path.join(work, "list.kst")
     r = drvhost("cubestream", "oc", "localhost;MSOLAP", stream)
-    check("cubestream status", r.returncode, 0)
+    check("cubestream status", (r.returncode, r.stderr), (0, ""))
     if r.returncode == 0:
         with open(stream, "rb") as f:
             check("stream tree", tree(decode(f.read())),
                   [("east", 2, 1, [("Sales", 1, 0, [])]), ("west", 2, 1, [("Sales", 1, 0, [])])])
+    # A catalog that takes only its users: the logon of --user and
+    # DRVHOST_PASSWORD answers the dialog; a wrong password is refused with
+    # the provider's reason, and the password is never shown.
+    shutil.copy(GUARDED, os.path.join(cubes, "guarded.mdc"))
+    guarded = "localhost;MSOLAP;CATALOG=guarded"
+    r = drvhost("cubestream", "oc", guarded, stream, user="analyst", password="open sesame")
+    check("guarded cubestream status", (r.returncode, r.stderr), (0, ""))
+    if r.returncode == 0:
+        with open(stream, "rb") as f:
+            nodes = tree(decode(f.read()))
+        check("guarded catalog listed", ("guarded", 2, 1, [("Guarded", 1, 0, [])]) in nodes, True)
+    r = drvhost("cubestream", "oc", guarded, stream + "3", user="analyst", password="wrong")
+    check("wrong password status", r.returncode, 1)
+    check("wrong password reason", "not accepted" in r.stderr, True)
+    check("wrong password not shown", "wrong" in r.stderr, False)
+    check("no stream for a wrong password", os.path.exists(stream + "3"), False)
+    os.remove(os.path.join(cubes, "guarded.mdc"))
     # The authentication libraries configured in an empty folder: the logon
     # fails as their start would, with the bare code 107. The libraries are
     # bound once a process, so this runs in a process of its own.

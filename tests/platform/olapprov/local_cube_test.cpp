@@ -150,18 +150,20 @@ TEST_F(LocalCube, WritesAndOpensByLocation) {
 
 TEST_F(LocalCube, Refusals) {
   const std::string file = local_ + "/odd.cub";
+  // A place refused names the folder where local cubes may go.
+  const std::string folder = "local cube folder, '" + std::filesystem::canonical(local_).string() + "'";
   struct Case {
     const char *what;
     std::string text;
-    const char *why;
+    std::string why;
   } const cases[] = {
       {"unknown provider", Replace(Extraction(file, kCreate, kInsert), "PROVIDER=LOCALPROV;LOC", "PROVIDER=NOPE;LOC"),
        "NOPE is not registered"},
       {"unknown keyword", "PROVIDER=LOCALPROV;COLOUR=blue", "COLOUR is not known"},
       {"no provider", "LOCATION=" + file, "names no PROVIDER"},
-      {"outside the folder", Extraction(dir_ + "/odd.cub", kCreate, kInsert), "local cube folder"},
-      {"climbing out", Extraction(local_ + "/../odd.cub", kCreate, kInsert), "local cube folder"},
-      {"a folder named as the file", Extraction(local_ + "/", kCreate, kInsert), "local cube folder"},
+      {"outside the folder", Extraction(dir_ + "/odd.cub", kCreate, kInsert), folder},
+      {"climbing out", Extraction(local_ + "/../odd.cub", kCreate, kInsert), folder},
+      {"a folder named as the file", Extraction(local_ + "/", kCreate, kInsert), folder},
       {"source elsewhere", Extraction(file, kCreate, kInsert, "DATA SOURCE=far;INITIAL CATALOG=escaped"),
        "not this machine"},
       {"source by path", Extraction(file, kCreate, kInsert, "DATA SOURCE=localhost;INITIAL CATALOG=/x/escaped"),
@@ -195,6 +197,12 @@ TEST_F(LocalCube, Refusals) {
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local_), {}), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/odd.cub"));
+  // A local cube folder that is none is named too.
+  g_settings = "localcubes=" + dir_ + "/nowhere";
+  std::string why;
+  EXPECT_TRUE(FAILED(Open(Extraction(file, kCreate, kInsert), &why)));
+  EXPECT_NE(why.find("local cube folder, '" + dir_ + "/nowhere' "), std::string::npos) << why;
+  EXPECT_NE(why.find("not a folder"), std::string::npos) << why;
 }
 
 TEST_F(LocalCube, SourceLogon) {
