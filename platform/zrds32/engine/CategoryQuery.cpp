@@ -1,6 +1,8 @@
 // The category-query interpreter: the request language of zrdsquery.h over
 // the cube source, answered as a query result block the client owns.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <cstdint>
@@ -129,10 +131,13 @@ class NamePattern {
     bool wild = false;      // holds a `?`
     // Plain: for each prefix, the length of its longest proper border.
     std::vector<size_t> borders;
-    // Wild: the piece's characters other than `?` (sorted, each once) and,
-    // for each of them and then for any other character, the positions
-    // where it may stand, `words` 64-bit words a set.
-    std::string chars;
+    // Wild: the piece's characters other than `?`, as bits by byte value,
+    // with how many lie in the words before each; and for each of them in
+    // byte order, then for any other character, the positions where it may
+    // stand, `words` 64-bit words a set.
+    std::array<uint64_t, 4> present{};
+    std::array<size_t, 4> before{};
+    size_t distinct = 0;
     std::vector<uint64_t> sets;
     size_t words = 0;
   };
@@ -154,27 +159,34 @@ class NamePattern {
       }
       return p;
     }
-    for (char c : text)
-      if (c != '?') p.chars += c;
-    std::sort(p.chars.begin(), p.chars.end());
-    p.chars.erase(std::unique(p.chars.begin(), p.chars.end()), p.chars.end());
+    for (char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c != '?') p.present[u / 64] |= uint64_t{1} << (u % 64);
+    }
+    for (size_t w = 0; w < 4; ++w) {
+      p.before[w] = p.distinct;
+      p.distinct += size_t(std::popcount(p.present[w]));
+    }
     p.words = (text.size() + 63) / 64;
     // The `?` positions first, as the set of any other character; each
     // character's set is that with its own positions added.
-    p.sets.assign((p.chars.size() + 1) * p.words, 0);
-    uint64_t *any = p.sets.data() + p.chars.size() * p.words;
+    p.sets.assign((p.distinct + 1) * p.words, 0);
+    uint64_t *any = p.sets.data() + p.distinct * p.words;
     for (size_t j = 0; j < text.size(); ++j)
       if (text[j] == '?') any[j / 64] |= uint64_t{1} << (j % 64);
-    for (size_t s = 0; s < p.chars.size(); ++s) std::copy(any, any + p.words, p.sets.data() + s * p.words);
+    for (size_t s = 0; s < p.distinct; ++s) std::copy(any, any + p.words, p.sets.data() + s * p.words);
     for (size_t j = 0; j < text.size(); ++j)
       if (text[j] != '?') p.sets[Slot(p, text[j]) * p.words + j / 64] |= uint64_t{1} << (j % 64);
     return p;
   }
 
-  // The set a character of the text takes: its own, or that of any other.
+  // The set a character of the text takes: its own (the piece's characters
+  // numbered in byte order), or that of any other.
   static size_t Slot(const Piece &piece, char c) {
-    auto at = std::lower_bound(piece.chars.begin(), piece.chars.end(), c);
-    return at != piece.chars.end() && *at == c ? size_t(at - piece.chars.begin()) : piece.chars.size();
+    const auto u = static_cast<unsigned char>(c);
+    const uint64_t bit = uint64_t{1} << (u % 64);
+    const uint64_t word = piece.present[u / 64];
+    return word & bit ? piece.before[u / 64] + size_t(std::popcount(word & (bit - 1))) : piece.distinct;
   }
 
   bool At(std::string_view text, size_t at, std::string_view piece, size_t &steps) const {
@@ -214,7 +226,21 @@ class NamePattern {
                   size_t budget) const {
     const size_t words = piece.words, m = piece.text.size();
     const uint64_t top = uint64_t{1} << ((m - 1) % 64);
-    // Bit j of `ends`: the piece's first j + 1 characters end at `i`.
+    if (words == 1) {
+      // Bit j: the piece's first j + 1 characters end at `i`. While none
+      // do, the text is read on to the piece's first character.
+      const char first = piece.text[0];
+      uint64_t ends = 0;
+      for (size_t i = from; i < to && steps < budget; ++i) {
+        const char c = Read(text[i]);
+        ++steps;
+        if (ends == 0 && first != '?' && c != first) continue;
+        ends = (ends << 1 | 1) & piece.sets[Slot(piece, c)];
+        if (ends & top) return i + 1 - m;
+      }
+      return std::string_view::npos;
+    }
+    // The same, `words` words to the set.
     std::vector<uint64_t> &ends = scratch_;
     ends.assign(words, 0);
     for (size_t i = from; i < to && steps < budget; ++i) {
