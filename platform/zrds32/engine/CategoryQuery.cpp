@@ -28,7 +28,8 @@ constexpr size_t kMaxSet = size_t{1} << 20;
 // driver counts as several): about a second of work for the largest, so
 // that no request holds the library's lock for long.
 constexpr size_t kMaxReads = size_t{1} << 20;
-// The characters a name match looks at for the cost of one row read.
+// The steps of a name match (characters it reads or compares, words of a
+// piece's position sets) that cost one row read.
 constexpr size_t kMatchStepsPerRow = 256;
 
 struct Member {
@@ -61,8 +62,8 @@ class Set {
 // one piece of plain characters, tried by the match form.
 //
 // A piece is found in one pass over the text: a plain one by its table of
-// borders (a mismatch resumes at the longest border of what matched, so no
-// character is read twice), one holding `?` by shifting the set of its
+// borders (a mismatch resumes at the longest border of what matched, so the
+// text is never read back), one holding `?` by shifting the set of its
 // prefixes that end at each character, 64 to a word. The characters looked
 // at (words, for the sets) are counted as they are, and a match gives up
 // once they reach the budget its caller can still pay.
