@@ -127,67 +127,80 @@ class NamePattern {
   }
 
  private:
+  // A piece's tables lie in the pattern's pools from `table` on, so that a
+  // search text of many short pieces costs little more than its length.
+  // Plain: for each prefix, the length of its longest proper border (in
+  // borders_). Wild (in sets_): the piece's characters other than `?` as
+  // bits by byte value (4 words); how many of them lie in the words before
+  // each of those, 16 bits each (1 word); then for each of them in byte
+  // order, and last for any other character, the positions where it may
+  // stand, a word for each 64 characters of the piece.
   struct Piece {
     std::string_view text;  // into search_
     bool wild = false;      // holds a `?`
-    // Plain: for each prefix, the length of its longest proper border.
-    std::vector<size_t> borders;
-    // Wild: the piece's characters other than `?`, as bits by byte value,
-    // with how many lie in the words before each; and for each of them in
-    // byte order, then for any other character, the positions where it may
-    // stand, `words` 64-bit words a set.
-    std::array<uint64_t, 4> present{};
-    std::array<size_t, 4> before{};
-    size_t distinct = 0;
-    std::vector<uint64_t> sets;
-    size_t words = 0;
+    size_t table = 0;
   };
+  static constexpr size_t kSetsAt = 5;
 
   static char Fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
   char Read(char c) const { return matchCase_ ? c : Fold(c); }
+  static size_t Words(const Piece &piece) { return (piece.text.size() + 63) / 64; }
 
-  Piece MakePiece(std::string_view text, bool searched) const {
+  Piece MakePiece(std::string_view text, bool searched) {
     Piece p;
     p.text = text;
     p.wild = wild_ && text.find('?') != std::string_view::npos;
     if (!searched) return p;
     if (!p.wild) {
-      p.borders.assign(text.size(), 0);
+      p.table = borders_.size();
+      borders_.resize(borders_.size() + text.size(), 0);
+      DWORD *borders = borders_.data() + p.table;
       for (size_t i = 1, k = 0; i < text.size(); ++i) {
-        while (k > 0 && text[i] != text[k]) k = p.borders[k - 1];
+        while (k > 0 && text[i] != text[k]) k = borders[k - 1];
         if (text[i] == text[k]) ++k;
-        p.borders[i] = k;
+        borders[i] = DWORD(k);
       }
       return p;
     }
+    p.table = sets_.size();
+    std::array<uint64_t, 4> present{};
     for (char c : text) {
       const auto u = static_cast<unsigned char>(c);
-      if (c != '?') p.present[u / 64] |= uint64_t{1} << (u % 64);
+      if (c != '?') present[u / 64] |= uint64_t{1} << (u % 64);
     }
+    uint64_t before = 0;
+    size_t distinct = 0;
     for (size_t w = 0; w < 4; ++w) {
-      p.before[w] = p.distinct;
-      p.distinct += size_t(std::popcount(p.present[w]));
+      before |= uint64_t(distinct) << (16 * w);
+      distinct += size_t(std::popcount(present[w]));
     }
-    p.words = (text.size() + 63) / 64;
+    const size_t words = Words(p);
+    sets_.insert(sets_.end(), present.begin(), present.end());
+    sets_.push_back(before);
     // The `?` positions first, as the set of any other character; each
     // character's set is that with its own positions added.
-    p.sets.assign((p.distinct + 1) * p.words, 0);
-    uint64_t *any = p.sets.data() + p.distinct * p.words;
+    sets_.resize(sets_.size() + (distinct + 1) * words, 0);
+    uint64_t *sets = sets_.data() + p.table + kSetsAt, *any = sets + distinct * words;
     for (size_t j = 0; j < text.size(); ++j)
       if (text[j] == '?') any[j / 64] |= uint64_t{1} << (j % 64);
-    for (size_t s = 0; s < p.distinct; ++s) std::copy(any, any + p.words, p.sets.data() + s * p.words);
+    for (size_t s = 0; s < distinct; ++s) std::copy(any, any + words, sets + s * words);
     for (size_t j = 0; j < text.size(); ++j)
-      if (text[j] != '?') p.sets[Slot(p, text[j]) * p.words + j / 64] |= uint64_t{1} << (j % 64);
+      if (text[j] != '?') sets[Slot(p, text[j]) * words + j / 64] |= uint64_t{1} << (j % 64);
     return p;
   }
 
-  // The set a character of the text takes: its own (the piece's characters
-  // numbered in byte order), or that of any other.
-  static size_t Slot(const Piece &piece, char c) {
+  // The set a character of the text takes in a wild piece: its own (the
+  // piece's characters numbered in byte order), or that of any other.
+  size_t Slot(const Piece &piece, char c) const {
+    const uint64_t *table = sets_.data() + piece.table;
     const auto u = static_cast<unsigned char>(c);
-    const uint64_t bit = uint64_t{1} << (u % 64);
-    const uint64_t word = piece.present[u / 64];
-    return word & bit ? piece.before[u / 64] + size_t(std::popcount(word & (bit - 1))) : piece.distinct;
+    const uint64_t bit = uint64_t{1} << (u % 64), word = table[u / 64];
+    const size_t before = size_t((table[4] >> (16 * (u / 64))) & 0xFFFF);
+    if (word & bit) return before + size_t(std::popcount(word & (bit - 1)));
+    return size_t((table[4] >> 48) & 0xFFFF) + size_t(std::popcount(table[3]));
+  }
+  const uint64_t *SetOf(const Piece &piece, char c) const {
+    return sets_.data() + piece.table + kSetsAt + Slot(piece, c) * Words(piece);
   }
 
   bool At(std::string_view text, size_t at, std::string_view piece, size_t &steps) const {
@@ -210,12 +223,13 @@ class NamePattern {
   size_t FindPlain(const Piece &piece, std::string_view text, size_t from, size_t to, size_t &steps,
                    size_t budget) const {
     const std::string_view p = piece.text;
+    const DWORD *borders = borders_.data() + piece.table;
     size_t k = 0;  // the piece's characters matched before `i`
     for (size_t i = from; i < to && steps < budget; ++i) {
       const char c = Read(text[i]);
       ++steps;
       while (k > 0 && p[k] != c) {
-        k = piece.borders[k - 1];
+        k = borders[k - 1];
         ++steps;
       }
       if (p[k] == c && ++k == p.size()) return i + 1 - p.size();
@@ -225,7 +239,7 @@ class NamePattern {
 
   size_t FindWild(const Piece &piece, std::string_view text, size_t from, size_t to, size_t &steps,
                   size_t budget) const {
-    const size_t words = piece.words, m = piece.text.size();
+    const size_t words = Words(piece), m = piece.text.size();
     const uint64_t top = uint64_t{1} << ((m - 1) % 64);
     if (words == 1) {
       // Bit j: the piece's first j + 1 characters end at `i`. While none
@@ -236,7 +250,7 @@ class NamePattern {
         const char c = Read(text[i]);
         ++steps;
         if (ends == 0 && first != '?' && c != first) continue;
-        ends = (ends << 1 | 1) & piece.sets[Slot(piece, c)];
+        ends = (ends << 1 | 1) & *SetOf(piece, c);
         if (ends & top) return i + 1 - m;
       }
       return std::string_view::npos;
@@ -246,7 +260,7 @@ class NamePattern {
     ends.assign(words, 0);
     for (size_t i = from; i < to && steps < budget; ++i) {
       const char c = Read(text[i]);
-      const uint64_t *set = piece.sets.data() + Slot(piece, c) * words;
+      const uint64_t *set = SetOf(piece, c);
       uint64_t carry = 1;
       for (size_t w = 0; w < words; ++w) {
         const uint64_t next = ends[w] >> 63;
@@ -263,6 +277,8 @@ class NamePattern {
   std::string search_;  // case folded unless the case counts
   bool openStart_ = true, openEnd_ = true;
   std::vector<Piece> pieces_;
+  std::vector<DWORD> borders_;
+  std::vector<uint64_t> sets_;
   size_t least_ = 0;  // the shortest text that can match
   mutable std::vector<uint64_t> scratch_;
 };
