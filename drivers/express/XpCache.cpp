@@ -34,7 +34,6 @@ struct PrimeTable {
 };
 
 void ReleaseEntry(XpCacheEntry *entry, XpRecordFree freeRecord) {
-  std::free(entry->key);
   if (freeRecord != nullptr) freeRecord(entry->record);
   std::free(entry);
 }
@@ -99,15 +98,14 @@ WORD XpCacheInsert(XpCache *cache, const void *key, WORD keyLength, const void *
   if (cache == nullptr || key == nullptr || keyLength == 0 || record == nullptr) return kXpFailed;
   if (XpCacheFind(cache, key, keyLength) != nullptr) return kXpCacheDuplicate;
   if (cache->entryCount >= cache->capacity) return kXpCacheFull;
-  auto *entry = static_cast<XpCacheEntry *>(std::calloc(1, sizeof(XpCacheEntry)));
+  // The key copy shares the entry's block: a lookup reads the two together.
+  auto *entry = static_cast<XpCacheEntry *>(std::calloc(1, sizeof(XpCacheEntry) + keyLength));
   if (entry == nullptr) return kXpFailed;
-  entry->key = static_cast<BYTE *>(std::malloc(keyLength));
+  entry->key = reinterpret_cast<BYTE *>(entry + 1);
   entry->record = std::malloc(cache->recordLength > 0 ? cache->recordLength : 1);
-  if (entry->key == nullptr || entry->record == nullptr) {
-    // Nothing was copied yet: the blocks hold nothing for the record free
+  if (entry->record == nullptr) {
+    // Nothing was copied yet: the block holds nothing for the record free
     // function to release.
-    std::free(entry->key);
-    std::free(entry->record);
     std::free(entry);
     return kXpFailed;
   }

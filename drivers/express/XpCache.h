@@ -13,7 +13,7 @@ struct XpCacheEntry {
   WORD keyLength;
   DWORD bucket;
   XpCacheEntry *next;
-  BYTE *key;     // owned copy
+  BYTE *key;     // owned copy, held in the entry's own block right after it
   void *record;  // released through the cache's record free function
 };
 

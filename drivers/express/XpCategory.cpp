@@ -59,7 +59,7 @@ WORD EnsureCaches(XpDriver *driver, DatabaseEntry *db) {
   if (db->categoryIds == nullptr && (db->categoryIds = XpCacheCreate(size, sizeof(DWORD), FreeIdRecord)) == nullptr)
     return XpFail(driver, kMsgNoMemory, kRtNewCategory);
   if (db->categoryRecords == nullptr &&
-      (db->categoryRecords = XpCacheCreate(size, sizeof(CategoryRec *), zrdsxpFreeCategoryRec)) == nullptr)
+      (db->categoryRecords = XpCacheCreate(size, sizeof(CategoryRec), zrdsxpFreeCategoryRec)) == nullptr)
     return XpFail(driver, kMsgNoMemory, kRtNewCategory);
   return kXpDone;
 }
@@ -80,12 +80,9 @@ WORD Insert(XpDriver *driver, XpCache **cache, const char *name, const void *key
 
 void zrdsxpFreeCategoryRec(void *record) {
   if (record == nullptr) return;
-  CategoryRec *r = *static_cast<CategoryRec **>(record);
-  if (r != nullptr) {
-    for (char *text : {r->code, r->label, r->description, r->format}) std::free(text);
-    for (DWORD *list : {r->children, r->stepChildren, r->parents, r->stepParents}) std::free(list);
-    std::free(r);
-  }
+  auto *r = static_cast<CategoryRec *>(record);
+  for (char *text : {r->code, r->label, r->description, r->format}) std::free(text);
+  for (DWORD *list : {r->children, r->stepChildren, r->parents, r->stepParents}) std::free(list);
   std::free(record);
 }
 
@@ -104,9 +101,9 @@ WORD zrdsxpGetXpCategory(XpDriver *driver, DWORD id, CategoryRec **record) {
   if (id < kFirstMeasureId || record == nullptr) return XpFail(driver, kMsgBadParameter, kRtGetXpCategory);
   DatabaseEntry *db = XpCurrentDatabase(driver);
   if (db == nullptr || db->categoryRecords == nullptr) return kXpNotFound;
-  auto *found = static_cast<CategoryRec **>(XpCacheFind(db->categoryRecords, &id, sizeof id));
+  auto *found = static_cast<CategoryRec *>(XpCacheFind(db->categoryRecords, &id, sizeof id));
   if (found == nullptr) return kXpNotFound;
-  *record = *found;
+  *record = found;
   return kXpDone;
 }
 
@@ -223,16 +220,12 @@ WORD zrdsxpNewCategory(XpDriver *driver, DWORD dimensionId, WORD kind, WORD inde
   if (XpFindCategoryId(db, code.c_str(), &existing) == kXpDone) return XpFail(driver, kMsgInternal, kRtNewCategory);
   if (code.size() + 1 > 0xFFFF) return XpFail(driver, kMsgBadParameter, kRtNewCategory);
 
+  // Made here and copied whole into the record cache, which then owns what
+  // it points to.
   auto *r = static_cast<CategoryRec *>(std::calloc(1, sizeof(CategoryRec)));
   if (r == nullptr) return XpFail(driver, kMsgNoMemory, kRtNewCategory);
   auto release = [&](WORD status) {
-    CategoryRec **holder = static_cast<CategoryRec **>(std::malloc(sizeof(CategoryRec *)));
-    if (holder != nullptr) {
-      *holder = r;
-      zrdsxpFreeCategoryRec(holder);
-    } else {
-      std::free(r);
-    }
+    zrdsxpFreeCategoryRec(r);
     return status;
   };
   r->kind = kind;
@@ -284,7 +277,8 @@ WORD zrdsxpNewCategory(XpDriver *driver, DWORD dimensionId, WORD kind, WORD inde
   r->category.id = newId;
   if (Insert(driver, &db->categoryIds, "Category Id", r->code, static_cast<WORD>(code.size() + 1), &newId) != kXpDone)
     return release(kXpFailed);
-  if (Insert(driver, &db->categoryRecords, "Category Record", &newId, sizeof newId, &r) != kXpDone) return release(kXpFailed);
+  if (Insert(driver, &db->categoryRecords, "Category Record", &newId, sizeof newId, r) != kXpDone) return release(kXpFailed);
+  std::free(r);
   if (*id == 0) *id = newId;
   return kXpDone;
 }

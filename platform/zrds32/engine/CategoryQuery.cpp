@@ -1,8 +1,11 @@
 // The category-query interpreter: the request language of zrdsquery.h over
 // the cube source, answered as a query result block the client owns.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -25,7 +28,8 @@ constexpr size_t kMaxSet = size_t{1} << 20;
 // driver counts as several): about a second of work for the largest, so
 // that no request holds the library's lock for long.
 constexpr size_t kMaxReads = size_t{1} << 20;
-// The characters a name match looks at for the cost of one row read.
+// The steps of a name match (characters it reads or compares, words of a
+// piece's position sets) that cost one row read.
 constexpr size_t kMatchStepsPerRow = 256;
 
 struct Member {
@@ -56,6 +60,13 @@ class Set {
 // before, so that a member costs what its own text asks of the pieces and
 // never the length of the search text. Without wildcards the search text is
 // one piece of plain characters, tried by the match form.
+//
+// A piece is found in one pass over the text: a plain one by its table of
+// borders (a mismatch resumes at the longest border of what matched, so the
+// text is never read back), one holding `?` by shifting the set of its
+// prefixes that end at each character, 64 to a word. The characters looked
+// at (words, for the sets) are counted as they are, and a match gives up
+// once they reach the budget its caller can still pay.
 class NamePattern {
  public:
   NamePattern(const std::string &search, BYTE flags)
@@ -68,32 +79,39 @@ class NamePattern {
     std::string_view all(search_);
     openStart_ = !anchoredStart || (wild_ && all.starts_with('*'));
     openEnd_ = !anchoredEnd || (wild_ && all.ends_with('*'));
+    std::vector<std::string_view> texts;
     if (!wild_ || all.find('*') == std::string_view::npos) {
-      pieces_.push_back(all);
+      texts.push_back(all);
     } else {
       for (size_t at = 0; at <= all.size();) {
         size_t star = std::min(all.find('*', at), all.size());
-        if (star > at) pieces_.push_back(all.substr(at, star - at));
+        if (star > at) texts.push_back(all.substr(at, star - at));
         at = star + 1;
       }
     }
-    for (std::string_view piece : pieces_) least_ += piece.size();
+    // A piece held to the start or the end is only tried in its place.
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const bool inPlace = (i == 0 && !openStart_) || (i + 1 == texts.size() && !openEnd_);
+      pieces_.push_back(MakePiece(texts[i], !inPlace));
+      least_ += texts[i].size();
+    }
   }
 
-  // Whether `text` matches; `steps` grows by the characters looked at.
-  bool Matches(std::string_view text, size_t &steps) const {
+  // Whether `text` matches; `steps` grows by the characters looked at. Once
+  // `steps` reaches `budget` the match stops and answers no match.
+  bool Matches(std::string_view text, size_t &steps, size_t budget) const {
     ++steps;
-    if (text.size() < least_) return false;
+    if (steps >= budget || text.size() < least_) return false;
     if (!openStart_ && !openEnd_ && pieces_.size() == 1)
-      return text.size() == pieces_[0].size() && At(text, 0, pieces_[0], steps);
+      return text.size() == pieces_[0].text.size() && At(text, 0, pieces_[0].text, steps);
     size_t from = 0, to = text.size(), first = 0, last = pieces_.size();
     if (!openStart_) {
-      if (!At(text, 0, pieces_[0], steps)) return false;
-      from = pieces_[0].size();
+      if (!At(text, 0, pieces_[0].text, steps)) return false;
+      from = pieces_[0].text.size();
       first = 1;
     }
     if (!openEnd_) {
-      std::string_view piece = pieces_.back();
+      std::string_view piece = pieces_.back().text;
       if (text.size() - piece.size() < from || !At(text, text.size() - piece.size(), piece, steps)) return false;
       to = text.size() - piece.size();
       last = pieces_.size() - 1;
@@ -101,32 +119,168 @@ class NamePattern {
     // Taking each piece at its leftmost place leaves the most text for the
     // pieces after it.
     for (size_t i = first; i < last; ++i) {
-      std::string_view piece = pieces_[i];
-      size_t at = from;
-      while (at + piece.size() <= to && !At(text, at, piece, steps)) ++at;
-      if (at + piece.size() > to) return false;
-      from = at + piece.size();
+      size_t at = Find(pieces_[i], text, from, to, steps, budget);
+      if (at == std::string_view::npos) return false;
+      from = at + pieces_[i].text.size();
     }
-    return true;
+    return steps < budget;
   }
 
  private:
+  // A piece's tables lie in the pattern's pools from `table` on, so that a
+  // search text of many short pieces costs little more than its length.
+  // Plain: for each prefix, the length of its longest proper border (in
+  // borders_). Wild (in sets_): the piece's characters other than `?` as
+  // bits by byte value (4 words); how many of them lie in the words before
+  // each of those, 16 bits each (1 word); then for each of them in byte
+  // order, and last for any other character, the positions where it may
+  // stand, a word for each 64 characters of the piece.
+  struct Piece {
+    std::string_view text;  // into search_
+    bool wild = false;      // holds a `?`
+    size_t table = 0;
+  };
+  static constexpr size_t kSetsAt = 5;
+
   static char Fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+  char Read(char c) const { return matchCase_ ? c : Fold(c); }
+  static size_t Words(const Piece &piece) { return (piece.text.size() + 63) / 64; }
+
+  Piece MakePiece(std::string_view text, bool searched) {
+    Piece p;
+    p.text = text;
+    p.wild = wild_ && text.find('?') != std::string_view::npos;
+    if (!searched) return p;
+    if (!p.wild) {
+      p.table = borders_.size();
+      borders_.resize(borders_.size() + text.size(), 0);
+      DWORD *borders = borders_.data() + p.table;
+      for (size_t i = 1, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != text[k]) k = borders[k - 1];
+        if (text[i] == text[k]) ++k;
+        borders[i] = DWORD(k);
+      }
+      return p;
+    }
+    p.table = sets_.size();
+    std::array<uint64_t, 4> present{};
+    for (char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c != '?') present[u / 64] |= uint64_t{1} << (u % 64);
+    }
+    uint64_t before = 0;
+    size_t distinct = 0;
+    for (size_t w = 0; w < 4; ++w) {
+      before |= uint64_t(distinct) << (16 * w);
+      distinct += size_t(std::popcount(present[w]));
+    }
+    const size_t words = Words(p);
+    sets_.insert(sets_.end(), present.begin(), present.end());
+    sets_.push_back(before);
+    // The `?` positions first, as the set of any other character; each
+    // character's set is that with its own positions added.
+    sets_.resize(sets_.size() + (distinct + 1) * words, 0);
+    uint64_t *sets = sets_.data() + p.table + kSetsAt, *any = sets + distinct * words;
+    for (size_t j = 0; j < text.size(); ++j)
+      if (text[j] == '?') any[j / 64] |= uint64_t{1} << (j % 64);
+    for (size_t s = 0; s < distinct; ++s) std::copy(any, any + words, sets + s * words);
+    for (size_t j = 0; j < text.size(); ++j)
+      if (text[j] != '?') sets[Slot(p, text[j]) * words + j / 64] |= uint64_t{1} << (j % 64);
+    return p;
+  }
+
+  // The set a character of the text takes in a wild piece: its own (the
+  // piece's characters numbered in byte order), or that of any other.
+  size_t Slot(const Piece &piece, char c) const {
+    const uint64_t *table = sets_.data() + piece.table;
+    const auto u = static_cast<unsigned char>(c);
+    const uint64_t bit = uint64_t{1} << (u % 64), word = table[u / 64];
+    const size_t before = size_t((table[4] >> (16 * (u / 64))) & 0xFFFF);
+    if (word & bit) return before + size_t(std::popcount(word & (bit - 1)));
+    return size_t((table[4] >> 48) & 0xFFFF) + size_t(std::popcount(table[3]));
+  }
+  const uint64_t *SetOf(const Piece &piece, char c) const {
+    return sets_.data() + piece.table + kSetsAt + Slot(piece, c) * Words(piece);
+  }
 
   bool At(std::string_view text, size_t at, std::string_view piece, size_t &steps) const {
     for (size_t i = 0; i < piece.size(); ++i) {
       ++steps;
-      char t = matchCase_ ? text[at + i] : Fold(text[at + i]);
-      if (piece[i] != t && !(wild_ && piece[i] == '?')) return false;
+      if (piece[i] != Read(text[at + i]) && !(wild_ && piece[i] == '?')) return false;
     }
     return true;
+  }
+
+  // Where `piece` first lies wholly inside [from, to) of `text`, or npos.
+  size_t Find(const Piece &piece, std::string_view text, size_t from, size_t to, size_t &steps,
+              size_t budget) const {
+    const size_t m = piece.text.size();
+    if (m == 0) return from;
+    if (to - from < m) return std::string_view::npos;
+    return piece.wild ? FindWild(piece, text, from, to, steps, budget) : FindPlain(piece, text, from, to, steps, budget);
+  }
+
+  size_t FindPlain(const Piece &piece, std::string_view text, size_t from, size_t to, size_t &steps,
+                   size_t budget) const {
+    const std::string_view p = piece.text;
+    const DWORD *borders = borders_.data() + piece.table;
+    size_t k = 0;  // the piece's characters matched before `i`
+    for (size_t i = from; i < to && steps < budget; ++i) {
+      const char c = Read(text[i]);
+      ++steps;
+      while (k > 0 && p[k] != c) {
+        k = borders[k - 1];
+        ++steps;
+      }
+      if (p[k] == c && ++k == p.size()) return i + 1 - p.size();
+    }
+    return std::string_view::npos;
+  }
+
+  size_t FindWild(const Piece &piece, std::string_view text, size_t from, size_t to, size_t &steps,
+                  size_t budget) const {
+    const size_t words = Words(piece), m = piece.text.size();
+    const uint64_t top = uint64_t{1} << ((m - 1) % 64);
+    if (words == 1) {
+      // Bit j: the piece's first j + 1 characters end at `i`. While none
+      // do, the text is read on to the piece's first character.
+      const char first = piece.text[0];
+      uint64_t ends = 0;
+      for (size_t i = from; i < to && steps < budget; ++i) {
+        const char c = Read(text[i]);
+        ++steps;
+        if (ends == 0 && first != '?' && c != first) continue;
+        ends = (ends << 1 | 1) & *SetOf(piece, c);
+        if (ends & top) return i + 1 - m;
+      }
+      return std::string_view::npos;
+    }
+    // The same, `words` words to the set.
+    std::vector<uint64_t> &ends = scratch_;
+    ends.assign(words, 0);
+    for (size_t i = from; i < to && steps < budget; ++i) {
+      const char c = Read(text[i]);
+      const uint64_t *set = SetOf(piece, c);
+      uint64_t carry = 1;
+      for (size_t w = 0; w < words; ++w) {
+        const uint64_t next = ends[w] >> 63;
+        ends[w] = (ends[w] << 1 | carry) & set[w];
+        carry = next;
+      }
+      steps += words;
+      if (ends[words - 1] & top) return i + 1 - m;
+    }
+    return std::string_view::npos;
   }
 
   const bool matchCase_, wild_;
   std::string search_;  // case folded unless the case counts
   bool openStart_ = true, openEnd_ = true;
-  std::vector<std::string_view> pieces_;  // into search_
-  size_t least_ = 0;                      // the shortest text that can match
+  std::vector<Piece> pieces_;
+  std::vector<DWORD> borders_;
+  std::vector<uint64_t> sets_;
+  size_t least_ = 0;  // the shortest text that can match
+  mutable std::vector<uint64_t> scratch_;
 };
 
 class Interpreter {
@@ -185,6 +339,11 @@ class Interpreter {
       throw CallError{ZRDS_E_NOT_SUPPORTED, "the request reads more than " + std::to_string(maxReads_) +
                                                 " category rows of the cube (at byte " + std::to_string(at_) +
                                                 "); ask for a smaller part of the hierarchy"};
+  }
+  // The steps of one name match that take the request past the bound once
+  // counted as rows.
+  size_t MatchBudget() const {
+    return (maxReads_ - std::min(reads_, maxReads_)) / rowCost_ * kMatchStepsPerRow;
   }
   std::vector<DWORD> Children(DWORD id, bool rollup) {
     std::vector<DWORD> ids = source_.Children(id, rollup, hidden_);
@@ -505,10 +664,12 @@ class Interpreter {
     Set in = Pop(), out;
     source_.HoldTexts(kind);
     for (const Member &m : in.Members()) {
-      // A member's text and the pattern's work on it count as rows read.
+      // A member's text and the pattern's work on it count as rows read. The
+      // match stops where its steps would carry the request past the bound,
+      // and the count then refuses the request.
       std::string text = source_.Text(m.id, kind).value_or(std::string());
       size_t steps = text.size();
-      bool matches = pattern.Matches(text, steps);
+      bool matches = pattern.Matches(text, steps, MatchBudget());
       Count(1 + steps / kMatchStepsPerRow);
       if (matches) Add(out, m);
     }

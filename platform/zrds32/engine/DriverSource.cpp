@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "Client.h"
 #include "zrds/ZrdsDriver.h"
@@ -162,6 +163,17 @@ struct Level {
 };
 
 class DriverCubeSource final : public CubeSource {
+  class HeldRecords final : public ReadScope {
+   public:
+    explicit HeldRecords(DriverCubeSource &source) : source_(source) { ++source_.reads_; }
+    ~HeldRecords() override {
+      if (--source_.reads_ == 0) source_.held_.clear();
+    }
+
+   private:
+    DriverCubeSource &source_;
+  };
+
  public:
   DriverCubeSource(std::shared_ptr<DriverInstance> driver, uint16_t connection)
       : driver_(std::move(driver)), calls_(driver_->calls), connection_(connection) {}
@@ -221,21 +233,35 @@ class DriverCubeSource final : public CubeSource {
   bool RequiresUser() override { return false; }  // the driver took the logon at its open
   std::optional<PasswordRecord> UserRecord(const std::string &) override { return std::nullopt; }
 
+  // A request asks for a category's record where it walks and again where
+  // it answers, and each ask is a call into the driver: within one read the
+  // records the driver gave are kept and given again. Reading a category's
+  // relatives may complete its counts in the driver, so it drops the
+  // category's record.
+  std::unique_ptr<ReadScope> BeginRead() override { return std::make_unique<HeldRecords>(*this); }
+
   bool Category(DWORD id, DWORD, ZRDS_CATEGORY &out) override {
+    if (auto it = held_.find(id); it != held_.end()) {
+      out = it->second;
+      return true;
+    }
     ZRDS_CATEGORY rec{};
     if (id == 0 || calls_.GetCategory(driver_->handle, connection_, id, &rec) != ZRDS_OK) return false;
     out = rec;
     out.levelId = DataServerLevel(rec.dimensionId, rec.levelId);
+    if (reads_) held_.emplace(id, out);
     return true;
   }
 
   std::vector<DWORD> Children(DWORD id, bool rollup, DWORD hidden) override {
+    held_.erase(id);
     return Visible(List([&](ZRDS_ID *ids, uint16_t max, uint16_t *n) {
       return calls_.GetChildren(driver_->handle, connection_, id, ids, max, rollup ? 1 : 0, n);
     }), hidden);
   }
 
   std::vector<DWORD> Parents(DWORD id, bool rollup, DWORD hidden) override {
+    held_.erase(id);
     return Visible(List([&](ZRDS_ID *ids, uint16_t max, uint16_t *n) {
       return calls_.GetParents(driver_->handle, connection_, id, ids, max, rollup ? 1 : 0, n);
     }), hidden);
@@ -732,6 +758,8 @@ class DriverCubeSource final : public CubeSource {
   std::map<std::pair<DWORD, DWORD>, DWORD> levelOf_;
   std::map<DWORD, Level> madeLevels_;
   std::map<DWORD, DWORD> axisLevel_;  // category -> the driver's level it lists on an axis under, 0: none
+  size_t reads_ = 0;                          // reads begun and not ended
+  std::unordered_map<DWORD, ZRDS_CATEGORY> held_;  // records given in them
 };
 
 }  // namespace

@@ -180,10 +180,13 @@ TEST_F(Navigation, CategoryCachesGrowReportedAndRefuseDuplicates) {
   Open("InitialCacheSize=4\nCacheResizeIncrement=8");
   const ZRDS_CATEGORY japan = Find(4, "COUNTRY:Japan");
   const std::string log = Log();
-  for (const auto &[name, recordLength] : {std::pair<std::string, int>{"Category Record", 8}, {"Category Id", 4}})
+  // A category record is held whole in its cache.
+  for (const auto &[name, recordLength] :
+       {std::pair<std::string, size_t>{"Category Record", sizeof(CategoryRec)}, {"Category Id", 4}})
     EXPECT_NE(log.find("*I* Increasing " + name + " cache size by 8 entries to 12 entries\n" + name +
-                       " Cache statistics (prior to resize):\n\t  record length:   " + std::string(7, ' ') +
-                       std::to_string(recordLength) + "\n\t  max # slots:         1021\n\t  max # entries:          4\n"
+                       " Cache statistics (prior to resize):\n\t  record length:   " +
+                       std::string(8 - std::to_string(recordLength).size(), ' ') + std::to_string(recordLength) +
+                       "\n\t  max # slots:         1021\n\t  max # entries:          4\n"
                        "\t  # entries:              4\n\n"),
               std::string::npos)
         << name << "\n" << log;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -572,9 +573,9 @@ TEST_F(CategoryQuery, NameMatchesFollowTheWildcardRules) {
 
 TEST_F(CategoryQuery, HostileSearchTextsEndQuickly) {
   // Long names below the years' root. A search text of a million `*`
-  // matches every one of them as one `*` does; one that has each name
-  // compared at a thousand places for a thousand characters reads past the
-  // bound and is refused.
+  // matches every one of them as one `*` does; a piece of a thousand
+  // characters that each name nearly holds at a thousand places is looked
+  // for in one pass over each name, and found in none.
   constexpr DWORD kFirst = 200000;
   constexpr int kLong = 600;
   const DWORD root = static_cast<DWORD>(db_->Value("SELECT root FROM dimensions WHERE id = 10"));
@@ -594,9 +595,69 @@ TEST_F(CategoryQuery, HostileSearchTextsEndQuickly) {
   EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_QUERY_RESULT, b), 0);
 
   result = nullptr;
-  EXPECT_EQ(run(std::string(999, 'a') + "?b", &result), ZRDS_E_NOT_SUPPORTED) << zrdsTestLastQueryReads() << " rows";
-  EXPECT_EQ(result, nullptr);
-  EXPECT_NE(Explain(cube).find("category rows of the cube"), std::string::npos) << Explain(cube);
+  ASSERT_EQ(run(std::string(999, 'a') + "?b", &result), 0) << Explain(cube);
+  b = static_cast<ZRDS_QUERY_RESULT *>(result);
+  EXPECT_EQ(std::count_if(b->ids, b->ids + b->count, [](DWORD id) { return id >= kFirst; }), 0);
+  EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+  zrdsClose(cube);
+  opened_.pop_back();
+}
+
+TEST_F(CategoryQuery, ANameMatchStopsAtTheBoundOfItsWork) {
+  // Two names of 200,000 and 150,011 characters below the years' root: all
+  // `a`, and `a` with one `b` at 150,000. A piece of 100,001 characters
+  // that the names nearly hold everywhere is found (or not) in one pass
+  // over each name; a piece of `?` is tried a word of its positions at a
+  // time, more work than the bound allows, and the request is refused once
+  // its count reaches the bound rather than after the whole match.
+  constexpr DWORD kFirst = 200000;
+  const DWORD root = static_cast<DWORD>(db_->Value("SELECT root FROM dimensions WHERE id = 10"));
+  TempSearchPath search;
+  CubeDb(search.Dir() + "/sales.mdc")
+      .Exec(Below(root, kFirst, 2,
+                  "CASE i WHEN 0 THEN printf('%.200000c', 'a') ELSE printf('%.150000cb%.10c', 'a', 'a') END"));
+  WORD cube = Open("sales");
+  ASSERT_NE(cube, 0) << Explain(0);
+  constexpr DWORD kLimit = 20000;
+  zrdsTestLimitQueryReads(kLimit);
+  std::string pieces;
+  for (int i = 0; i < 50000; ++i) pieces += "a*";
+  const struct {
+    const char *what;
+    std::string search;
+    BYTE flags;
+    WORD rc;
+    std::vector<DWORD> found;  // of the two long names
+  } cases[] = {
+      {"a plain piece of 100,001", std::string(100000, 'a') + "b", 0, 0, {kFirst + 1}},
+      {"the same, the case folded", std::string(100000, 'A') + "B", 0, 0, {kFirst + 1}},
+      {"the same as the end", std::string(100000, 'a') + "b", ZRDS_MATCH_ENDS, 0, {}},
+      {"a piece of 71 holding ?", std::string(69, 'a') + "?b", 0, 0, {kFirst + 1}},
+      {"a piece of 71 holding ?, found nowhere", std::string(68, 'a') + "b?b", 0, 0, {}},
+      {"50,001 pieces", pieces + "b", 0, 0, {kFirst + 1}},
+      {"100,000 ? and b", std::string(100000, '?') + "b", 0, ZRDS_E_NOT_SUPPORTED, {}},
+  };
+  for (const auto &c : cases) {
+    Request r = Request().Op(101).Id(root).Id(0).Match(0, c.search, c.flags).End();
+    void *result = nullptr;
+    EXPECT_EQ(zrdsQueryEx(cube, 0, r.Bytes().data(), DWORD(r.Bytes().size()), 0, 0, &result), c.rc)
+        << c.what << ": " << Explain(cube);
+    const DWORD reads = zrdsTestLastQueryReads();
+    if (c.rc) {
+      EXPECT_EQ(result, nullptr) << c.what;
+      EXPECT_NE(Explain(cube).find("reads more than " + std::to_string(kLimit) + " category rows"), std::string::npos)
+          << c.what << ": " << Explain(cube);
+      // The count that passed the bound was the match's last few words.
+      EXPECT_LE(reads, kLimit + 16) << c.what;
+    }
+    if (!result) continue;
+    auto *b = static_cast<ZRDS_QUERY_RESULT *>(result);
+    std::vector<DWORD> found;
+    std::copy_if(b->ids, b->ids + b->count, std::back_inserter(found), [](DWORD id) { return id >= kFirst; });
+    EXPECT_EQ(found, c.found) << c.what;
+    EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+  }
+  zrdsTestLimitQueryReads(0);
   zrdsClose(cube);
   opened_.pop_back();
 }

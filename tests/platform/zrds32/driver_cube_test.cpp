@@ -2,6 +2,7 @@
 // server loads them, against the same cube read directly: the lists, the
 // trees, the values of a table of queries, the logon and the refusals.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -876,6 +877,32 @@ TEST_F(MisbehavingDriver, AnswersAreCutToWhatWasAsked) {
   ZRDS_RESULT cell{};
   ASSERT_EQ(zrdsXQuery(cube, context, program, sizeof program, 1, 0, &cell, 0, 0), 0) << zrdstest::Explain(cube);
   EXPECT_EQ(cell.status, ZRDS_CELL_ERROR);
+}
+
+// A request reads a category's record where it takes the category and
+// again where it answers: the driver is asked once a request, and again by
+// the next request.
+TEST_F(MisbehavingDriver, ARequestAsksTheDriverForARecordOnce) {
+  WORD cube = Open("fake");
+  ASSERT_NE(cube, 0) << zrdstest::Explain(0);
+  void *library = dlopen((dir_ / "libzrdsbw32.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  auto calls = reinterpret_cast<unsigned (*)()>(dlsym(library, "fakeCategoryCalls"));
+  ASSERT_NE(calls, nullptr);
+  const BYTE request[] = {ZRDS_Q_CATEGORY, 100, 0, 0, 0, ZRDS_Q_END};
+  for (int round = 1; round <= 2; ++round) {
+    const unsigned before = calls();
+    void *result = nullptr;
+    ASSERT_EQ(zrdsQueryEx(cube, 0, request, sizeof request, ZRDS_QR_RECORDS, 0, &result), 0) << zrdstest::Explain(cube);
+    EXPECT_EQ(calls() - before, 1u) << "request " << round;
+    auto *block = static_cast<ZRDS_QUERY_RESULT *>(result);
+    ASSERT_EQ(block->count, 1u);
+    const auto *records = static_cast<const ZRDS_CATEGORY *>(block->arrays[0]);
+    EXPECT_EQ(records[0].id, 100u);
+    EXPECT_EQ(records[0].childCount, 60000);
+    EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_QUERY_RESULT, block), 0);
+  }
+  dlclose(library);
 }
 
 // The driver is ended in order when its last cube closes, also after a

@@ -1,8 +1,9 @@
 // A data-server driver for tests only, installed under a driver's name in a
 // test's program directory: it notes the calls that start and end it in the
-// file ZRDS_FAKE_DRIVER_LOG, and it answers more than it is asked: every
-// child list claims far more ids than the buffer holds and fills the whole
-// buffer, and its texts come without a terminator.
+// file ZRDS_FAKE_DRIVER_LOG, counts the records it is asked for, and it
+// answers more than it is asked: every child list claims far more ids than
+// the buffer holds and fills the whole buffer, and its texts come without a
+// terminator.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@ namespace {
 
 int handle;
 uint16_t error;
+unsigned categoryCalls;
 
 void Note(const char *call) {
   if (const char *path = std::getenv("ZRDS_FAKE_DRIVER_LOG")) {
@@ -122,7 +124,9 @@ FAKE_EXPORT ZRDS_STATUS zrdsplGetMeasure(ZRDS_HDRV, uint16_t, ZRDS_ID id, ZRDS_M
   m->aggregation = ZRDS_AGG_SUM;
   return ZRDS_OK;
 }
+FAKE_EXPORT unsigned fakeCategoryCalls() { return categoryCalls; }
 FAKE_EXPORT ZRDS_STATUS zrdsplGetCategory(ZRDS_HDRV, uint16_t, ZRDS_ID id, ZRDS_CATEGORY *c) {
+  ++categoryCalls;
   if (!IsCategory(id)) return ZRDS_FAILED;
   *c = {};
   c->id = id;
