@@ -1,8 +1,8 @@
 // CatExp elements over the sample cube: expressions written under DataPool
 // by the name pool, accepted by xmllint, and read back by a second report
 // into streams equal to the originals once nested references are
-// flattened; the load errors, a bad element failing the load, and byte
-// code no element expresses refusing the save.
+// flattened; the load errors, a bad element left out of the load with a
+// warning, and byte code no element expresses refusing the save.
 #include "expression_fixture.h"
 
 #include "CatExp.h"
@@ -245,10 +245,10 @@ TEST(CatExp, LoadedIdRaisesTheSerialCounter) {
   EXPECT_GE(later.GetSerialId(), 4712u);
 }
 
-// In a report, a CatExp that cannot be read fails the load with the error
-// that names it, whether or not anything refers to it; a cycle through
-// references fails every expression on it.
-TEST(CatExp, BadElementsInDataPoolFailTheLoadNamingThem) {
+// In a report, a CatExp that cannot be read is left out, and so is what
+// refers to it and a second CatExp of a serial read already; each is told
+// as a warning on standard error, and the rest of the report is read.
+TEST(CatExp, BadElementsInDataPoolAreLeftOutWithAWarning) {
   // names.zrx's pool, with expressions added.
   const std::string fixture = ReadFixture("names.zrx");
   const std::string good =
@@ -260,36 +260,94 @@ TEST(CatExp, BadElementsInDataPoolFailTheLoadNamingThem) {
     text.replace(text.find("<DataPool>") + 10, 0, catExps);
     return text;
   };
-  {
-    Report r;
-    ASSERT_EQ(r.BindFailure(r.Parse(withPool(good))), "");
-    for (const char *kept : {"T9001", "T9007", "T9008"})
-      EXPECT_GT(r.Pool().GetExpression(kept)->GetStream()->GetLength(), 0) << kept;
-  }
+  const std::string leftOut = "Warning: Expression ";
   struct Case {
     const char *name;
     std::string catExps;
-    std::string error;
+    std::string warnings;
+    std::vector<const char *> dropped;
   } cases[] = {
-      {"no ExpId", "<CatExp><Op Code=\"+\"><Ref RefId=\"502\"/></Op></CatExp>", kCatExpNoIdError},
+      {"no ExpId", "<CatExp><Op Code=\"+\"><Ref RefId=\"502\"/></Op></CatExp>",
+       leftOut + "\"\" is left out with the members it defines (Category Expression did not have a unique id).\n", {}},
       {"unknown Code", "<CatExp ExpId=\"T9002\"><Op Code=\"??\"/></CatExp>",
-       "ZRX Load Error : Expression T9002 contained an unknown expression type.\n"},
+       leftOut + "T9002 is left out with the members it defines (Expression T9002 contained an unknown expression type).\n",
+       {"T9002"}},
       {"no Op, as an empty element", "<CatExp ExpId=\"T9009\"/>",
-       "ZRX Load Error : Expression T9009 contained an unknown expression type.\n"},
+       leftOut + "T9009 is left out with the members it defines (Expression T9009 contained an unknown expression type).\n",
+       {"T9009"}},
       {"refers to itself",
        "<CatExp ExpId=\"T9003\"><Op Code=\"*\"><Ref RefId=\"T9003\"/><Ref RefId=\"502\"/></Op></CatExp>",
-       "ZRX Load Error : Expression T9003 refers to itself.\n"},
+       leftOut + "T9003 is left out with the members it defines (Expression T9003 refers to itself).\n", {"T9003"}},
       {"a cycle of two",
        "<CatExp ExpId=\"T9004\"><Op Code=\"*\"><Ref RefId=\"T9005\"/><Ref RefId=\"502\"/></Op></CatExp>"
        "<CatExp ExpId=\"T9005\"><Op Code=\"-\"><Ref RefId=\"T9004\"/><Ref RefId=\"503\"/></Op></CatExp>",
-       "ZRX Load Error : Expression T9004 refers to itself.\n"},
+       leftOut + "T9005 is left out with the members it defines (Expression T9005 refers to itself).\n" + leftOut +
+           "T9004 is left out with the members it defines (Expression T9004 refers to itself).\n",
+       {"T9004", "T9005"}},
       {"refers to a CatExp that is not there",
        "<CatExp ExpId=\"T9006\"><Op Code=\"-\"><Ref RefId=\"T9001\"/><Ref RefId=\"T9999\"/></Op></CatExp>",
-       "ZRX Load Error : Expression T9006 refers to T9999, which names nothing.\n"},
+       leftOut + "T9006 is left out with the members it defines (Expression T9006 refers to T9999, which names nothing).\n",
+       {"T9006"}},
+      {"refers to one left out, which comes after it",
+       "<CatExp ExpId=\"T9010\"><Op Code=\"+\"><Ref RefId=\"T9011\"/><Ref RefId=\"502\"/></Op></CatExp>"
+       "<CatExp ExpId=\"T9011\"><Op Code=\"zz\"><Ref RefId=\"502\"/></Op><Op Code=\"+\"/></CatExp>",
+       leftOut + "T9011 is left out with the members it defines (Expression 9011 contained an unknown expression operation code).\n" +
+           leftOut + "T9010 is left out with the members it defines (Expression T9010 refers to T9011, which names nothing).\n",
+       {"T9010", "T9011"}},
+      {"a serial read already, written another way",
+       "<CatExp ExpId=\"T09001\"><Op Code=\"-\"><Ref RefId=\"502\"/><Ref RefId=\"503\"/></Op></CatExp>",
+       leftOut + "T09001 is left out: a CatExp before it has the serial 9001.\n", {}},
+      {"a serial read already, twice",
+       "<CatExp ExpId=\"T9001\"><Op Code=\"*\"><Ref RefId=\"502\"/><Ref RefId=\"503\"/></Op></CatExp>",
+       leftOut + "T9001 is left out: a CatExp before it has the serial 9001.\n", {}},
   };
+  Bytes first;
+  {
+    Report r;
+    ASSERT_EQ(r.BindFailure(r.Parse(withPool(good))), "");
+    first = Expanded(*r.Pool().GetExpression("T9001")->GetStream());
+  }
   for (const Case &c : cases) {
     Report r;
-    EXPECT_EQ(r.BindFailure(r.Parse(withPool(good + c.catExps))), c.error) << c.name;
+    testing::internal::CaptureStderr();
+    const std::string failure = r.BindFailure(r.Parse(withPool(good + c.catExps)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warnings) << c.name;
+    EXPECT_EQ(failure, "") << c.name;
+    for (const char *kept : {"T9001", "T9007", "T9008"})
+      EXPECT_GT(r.Pool().GetExpression(kept)->GetStream()->GetLength(), 0) << c.name << " " << kept;
+    EXPECT_EQ(Expanded(*r.Pool().GetExpression("T9001")->GetStream()), first) << c.name;
+    for (const char *dropped : c.dropped)
+      EXPECT_EQ(r.Pool().GetExpression(dropped)->GetStream()->GetLength(), 0) << c.name << " " << dropped;
+  }
+}
+
+// What the reader cannot express it leaves out of an expression it reads,
+// saying so on standard error.
+TEST(CatExp, WhatAReadLeavesOutIsTold) {
+  CExpressionProxyPool pool;
+  FakeNames names(pool);
+  struct Case {
+    const char *name;
+    std::string element;
+    std::string warning;
+  } cases[] = {
+      {"a rank of a constant", R"(<CatExp ExpId="T5"><Op Code="rank" RankId="2"><Const Value="2"/></Op></CatExp>)",
+       "Warning: Expression T5 is read without the constant under its rank Op.\n"},
+      {"an accumulation of a constant", R"(<CatExp ExpId="T5"><Op Code="A"><Const Value="2"/></Op></CatExp>)",
+       "Warning: Expression T5 is read without the constant under its A Op.\n"},
+      {"a negation's operand",
+       R"(<CatExp ExpId="T5"><Op Code="U-"><Ref RefId="1"/></Op><Op Code="+"><Ref RefId="2"/><Ref RefId="3"/></Op></CatExp>)",
+       "Warning: Expression T5 is read without the operands of its U- Op.\n"},
+      {"a share-of's operand",
+       R"(<CatExp ExpId="T5"><Op Code="share_of"><Ref RefId="1"/></Op><Op Code="+"><Ref RefId="2"/><Ref RefId="3"/></Op></CatExp>)",
+       "Warning: Expression T5 is read without the operands of its share_of Op.\n"},
+      {"nothing left out", R"(<CatExp ExpId="T5"><Op Code="rank" RankId="2"><Ref RefId="1"/></Op></CatExp>)", ""},
+  };
+  for (const Case &c : cases) {
+    testing::internal::CaptureStderr();
+    const std::string error = ReadError(c.element, names);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << c.name;
+    EXPECT_EQ(error, "") << c.name;
   }
 }
 
