@@ -7,6 +7,7 @@
 
 #include "CatExp.h"
 #include "DGNamePool.h"
+#include "DGNamePoolExpressions.h"
 #include "XMLDocument.h"
 
 namespace expression_test {
@@ -348,6 +349,59 @@ TEST(CatExp, WhatAReadLeavesOutIsTold) {
     const std::string error = ReadError(c.element, names);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << c.name;
     EXPECT_EQ(error, "") << c.name;
+  }
+}
+
+// A DataPool of `links` CatExp, T<k> = T<k + 1> + 502 and the last 502 +
+// 503, listed from T1 or from the last; `cycle` makes the last name T1.
+std::string ChainPool(int links, bool fromFirst, bool cycle = false) {
+  std::string pool = "<DataPool>";
+  for (int i = 0; i < links; ++i) {
+    const int k = fromFirst ? i + 1 : links - i;
+    const std::string next = k < links ? "T" + std::to_string(k + 1) : cycle ? "T1" : "503";
+    pool += "<CatExp ExpId=\"T" + std::to_string(k) + "\"><Op Code=\"+\"><Ref RefId=\"" + next +
+            "\"/><Ref RefId=\"502\"/></Op></CatExp>";
+  }
+  return pool + "</DataPool>";
+}
+
+// A chain of saved expressions each naming the next is read whichever way
+// it is listed, without a frame of the reader's per link; a cycle through
+// all of them leaves each out.
+TEST(CatExp, ALongChainOfReferencesReadsInAnyOrder) {
+  constexpr int kLinks = 20000;
+  struct Case {
+    const char *name;
+    bool fromFirst, cycle;
+  } cases[] = {{"listed from the first", true, false},
+               {"listed from the last", false, false},
+               {"a cycle through every link", true, true}};
+  for (const Case &c : cases) {
+    CXMLDocument doc;
+    doc.SetFlags(XML_FLAG_NO_DECL);
+    const std::string text = ChainPool(kLinks, c.fromFirst, c.cycle);
+    CXMLTextSource source(text.c_str());
+    ASSERT_TRUE(doc.Parse(source)) << c.name;
+    CExpressionProxyPool pool;
+    CDGExpressionTable table(&pool, nullptr, [](DWORD &) { return TRUE; }, [](DWORD) {});
+    testing::internal::CaptureStderr();
+    table.ReadExpressions(doc.FindElement("DataPool"));
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    size_t told = 0;
+    for (size_t at = warnings.find("refers to itself"); at != std::string::npos; at = warnings.find("refers to itself", at + 1))
+      ++told;
+    EXPECT_EQ(told, c.cycle ? size_t(kLinks) : 0u) << c.name;
+    int read = 0;
+    for (int k = 1; k <= kLinks; ++k)
+      if (table.GetExpression(("T" + std::to_string(k)).c_str())->GetStream()->GetLength() > 0) ++read;
+    EXPECT_EQ(read, c.cycle ? 0 : kLinks) << c.name;
+    // T1 names T2, which is read: its stream is the sum of a reference and 502.
+    const CZRRawBuffer &first = *table.GetExpression("T1")->GetStream();
+    if (!c.cycle) {
+      ASSERT_GT(first.GetLength(), 6) << c.name;
+      EXPECT_EQ(first.GetData()[1], BC_NESTED) << c.name;
+      EXPECT_EQ(GetNestedStream(first, 1), table.GetExpression("T2")->GetStream()) << c.name;
+    }
   }
 }
 
