@@ -1,5 +1,7 @@
 #include "MessageText.h"
 
+#include <cstdio>
+
 namespace {
 MessageResolver g_resolver = nullptr;
 }
@@ -21,3 +23,5 @@ CResourceString::CResourceString(const CResourceString &other) : CString(static_
 void ThrowErrorText(const char *text) { throw CString(text); }
 
 void ThrowResourceString(int id) { throw CResourceString(id); }
+
+void ReportWarning(const char *text) { std::fprintf(stderr, "Warning: %s\n", text ? text : ""); }

@@ -28,3 +28,8 @@ public:
 // CString, or the message of an id as a CResourceString.
 [[noreturn]] void ThrowErrorText(const char *text);
 [[noreturn]] void ThrowResourceString(int id);
+
+// Something of a report that a conversion leaves out and goes on without:
+// one line "Warning: <text>" on standard error, beside the line a failed
+// conversion prints there, so that every host shows it.
+void ReportWarning(const char *text);

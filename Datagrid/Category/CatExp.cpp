@@ -12,6 +12,7 @@
 
 #include "CategoryExpression.h"
 #include "ExprByteCode.h"
+#include "MessageText.h"
 #include "XMLDocument.h"
 #include "ZRHandleRegistry.h"
 
@@ -22,6 +23,10 @@ const char kCatExpUnknownOperationError[] =
 const char kCatExpCycleError[] = "ZRX Load Error : Expression %s refers to itself.\n";
 const char kCatExpUnsupportedError[] = "Unsupported expression type";
 const char kCatExpBadReferenceError[] = "ZRX Load Error : Expression %s refers to %s, which names nothing.\n";
+const char kCatExpLoadErrorPrefix[] = "ZRX Load Error : ";
+const char kCatExpLeftOutWarning[] = "Expression %s is left out with the members it defines (%s).";
+const char kCatExpSameSerialWarning[] = "Expression %s is left out: a CatExp before it has the serial %u.";
+const char kCatExpLeftOutOfReadWarning[] = "Expression %s is read without %s.";
 const char kCatExpUnsavableError[] = "Expression T%u cannot be saved: %s.";
 
 namespace {
@@ -321,6 +326,8 @@ private:
           int inner = 0;
           Operands(op, opcode, inner);
         } else {
+          // No byte code ranks or accumulates a constant.
+          if (IsElement(first, "Const")) LeaveOut("the constant under its", op);
           Byte(BC_CLASS_LIST);
         }
         if (lengthAt >= 0) Patch(lengthAt);
@@ -361,16 +368,29 @@ private:
           m_out.PutULong(m_pos, MappedId(RefText(ref)));
         break;
       }
-      default:  // Const, U-, share_of and expanded write nothing
+      case BC_NEG:
+      case BC_SHARE_OF:
+        // They write nothing, and so neither do their operands.
+        if (FirstElement(op)) LeaveOut("the operands of its", op);
+        break;
+      default:  // Const and expanded write nothing
         break;
     }
   }
+
+public:
+  // What the read left out, one text each.
+  const std::vector<std::string> &LeftOut() const { return m_leftOut; }
+
+private:
+  void LeaveOut(const char *what, const CXMLElement *op) { m_leftOut.push_back(std::string(what) + " " + CodeOf(op) + " Op"); }
 
   CZRByteStream &m_out;
   RefSource &m_refs;
   DWORD m_serial;
   const char *m_idText;
   int m_pos = 0;
+  std::vector<std::string> m_leftOut;
 };
 
 // ---- writing ---------------------------------------------------------------------
@@ -1149,11 +1169,17 @@ void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names)
   stream.SetSerialId(serial);
   CZRRawBuffer::RaiseSerialCounter(serial);
   PoolRefs refs(names);
+  Reader reader(stream, refs, serial, pId->GetValueText());
   try {
-    Reader(stream, refs, serial, pId->GetValueText()).Read(pCatExp);
+    reader.Read(pCatExp);
   } catch (...) {
     refs.ReleaseTaken();
     stream.Reset();
     throw;
+  }
+  for (const std::string &what : reader.LeftOut()) {
+    CString text;
+    text.Format(kCatExpLeftOutOfReadWarning, pId->GetValueText(), what.c_str());
+    ReportWarning(text);
   }
 }

@@ -37,6 +37,14 @@ extern const char kCatExpUnknownOperationError[];
 extern const char kCatExpCycleError[];
 extern const char kCatExpUnsupportedError[];
 extern const char kCatExpBadReferenceError[];
+// What every load error begins with.
+extern const char kCatExpLoadErrorPrefix[];
+// A CatExp left out of a load (its ExpId text and why), and a second CatExp
+// of one serial (its ExpId text and the serial).
+extern const char kCatExpLeftOutWarning[];
+extern const char kCatExpSameSerialWarning[];
+// A read that leaves out part of the element (the ExpId text and what).
+extern const char kCatExpLeftOutOfReadWarning[];
 // A save refused: the expression's serial id and why.
 extern const char kCatExpUnsavableError[];
 
@@ -59,5 +67,6 @@ using CatExpForms = std::map<const CZRByteStream *, bool>;
 void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names, CatExpForms *forms = nullptr);
 
 // Reads a CatExp element into the stream, which takes its serial id. Raises
-// a "ZRX Load Error : " text on a bad element.
+// a "ZRX Load Error : " text on a bad element; what a good one leaves out is
+// told as a warning.
 void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names);

@@ -98,6 +98,24 @@ int GetItemOperandSize(const BYTE *p, int pos, int length) {
   }
 }
 
+namespace {
+
+// The proxies of `pool` a stream names, gathered before the caller touches
+// any of them: a release may delete the stream.
+std::vector<CZRCategoryExpressionProxy *> NestedProxies(const CZRByteStream *pStream, CExpressionProxyPool &pool) {
+  std::vector<CZRCategoryExpressionProxy *> proxies;
+  if (!pStream) return proxies;
+  ForEachItem(*pStream, [&](BYTE op, int pos, int) {
+    if (op == BC_NESTED)
+      if (CZRCategoryExpressionProxy *proxy = pool.FindByHandle(ReadU32(pStream->GetData() + pos + 1)))
+        proxies.push_back(proxy);
+    return true;
+  });
+  return proxies;
+}
+
+}  // namespace
+
 // ---- proxies ---------------------------------------------------------------------
 
 CZRCategoryExpressionProxy::~CZRCategoryExpressionProxy() { DropStream(); }
@@ -133,11 +151,24 @@ void CZRCategoryExpressionProxy::Release() {
   // leads back to it.
   if (m_nRefs <= 0 || m_bReleasing) return;
   if (--m_nRefs > 0) return;
+  // The proxies that reach zero with it are freed from a list, not one frame
+  // per link: a chain of expressions each naming the next is as long as a
+  // report makes it.
+  std::vector<CZRCategoryExpressionProxy *> dying{this};
   m_bReleasing = 1;
-  if (m_pStream && m_pPool) ReleaseNestedReferences(m_pStream, *m_pPool);
-  DropStream();
-  m_bReleasing = 0;
-  if (m_pPool) m_pPool->Free(this);
+  while (!dying.empty()) {
+    CZRCategoryExpressionProxy *proxy = dying.back();
+    dying.pop_back();
+    if (proxy->m_pStream && proxy->m_pPool)
+      for (CZRCategoryExpressionProxy *named : NestedProxies(proxy->m_pStream, *proxy->m_pPool))
+        if (named->m_nRefs > 0 && !named->m_bReleasing && --named->m_nRefs == 0) {
+          named->m_bReleasing = 1;
+          dying.push_back(named);
+        }
+    proxy->DropStream();
+    proxy->m_bReleasing = 0;
+    if (proxy->m_pPool) proxy->m_pPool->Free(proxy);
+  }
 }
 
 // ---- pool -------------------------------------------------------------------------
@@ -350,23 +381,6 @@ int CollectCategoryIds(const CZRByteStream *pStream, CDWordArray &ids) {
   return 0;
 }
 
-namespace {
-
-// The proxies of `pool` a stream names, gathered before the caller touches
-// any of them: a release may delete the stream.
-std::vector<CZRCategoryExpressionProxy *> NestedProxies(const CZRByteStream *pStream, CExpressionProxyPool &pool) {
-  std::vector<CZRCategoryExpressionProxy *> proxies;
-  if (!pStream) return proxies;
-  ForEachItem(*pStream, [&](BYTE op, int pos, int) {
-    if (op == BC_NESTED)
-      if (CZRCategoryExpressionProxy *proxy = pool.FindByHandle(ReadU32(pStream->GetData() + pos + 1)))
-        proxies.push_back(proxy);
-    return true;
-  });
-  return proxies;
-}
-
-}  // namespace
 
 void ReleaseNestedReferences(const CZRByteStream *pStream, CExpressionProxyPool &pool) {
   for (CZRCategoryExpressionProxy *proxy : NestedProxies(pStream, pool)) proxy->Release();

@@ -2,17 +2,23 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "CategoryExpression.h"
 #include "ExprByteCode.h"
+#include "MessageText.h"
 #include "XMLDocument.h"
 
 CDGExpressionTable::CDGExpressionTable(CExpressionProxyPool *pPool, CPrivateHeap *pHeap, MapFn mapRefId,
                                        RegisterFn registerCategory)
     : m_pPool(pPool), m_pHeap(pHeap), m_map(std::move(mapRefId)), m_register(std::move(registerCategory)) {}
 
-CDGExpressionTable::~CDGExpressionTable() { Clear(); }
+CDGExpressionTable::~CDGExpressionTable() {
+  Clear();
+  CCurrentHeapScope scope(m_pHeap);
+  for (CZRCategoryExpression *expression : m_kept) delete expression;
+}
 
 // ---- saving ----------------------------------------------------------------------
 
@@ -55,12 +61,73 @@ CZRCategoryExpression *CDGExpressionTable::NewExpression(CZRRawBuffer *pStream) 
   return expression;
 }
 
-CXMLElement *CDGExpressionTable::FindCatExp(DWORD serial) const {
-  for (CXMLElement *p = m_pDataPool ? m_pDataPool->FindChild("CatExp") : nullptr; p; p = p->FindNextSibling("CatExp")) {
-    DWORD id = 0;
-    if (ParseExpressionId(p->GetAttribute("ExpId", ""), id) && id == serial) return p;
+namespace {
+
+// The serials of the "T" RefIds under a CatExp, in document order, walked
+// without recursion: Ops nest as deep as the report makes them.
+std::vector<DWORD> ReferencedSerials(const CXMLElement *pCatExp) {
+  std::vector<DWORD> serials;
+  std::vector<const CXMLElement *> pending{pCatExp->GetFirstChild()};
+  while (!pending.empty()) {
+    const CXMLElement *e = pending.back();
+    if (!e) {
+      pending.pop_back();
+      continue;
+    }
+    pending.back() = e->GetNextSibling();
+    if (e->GetType() != XML_NODE_ELEMENT) continue;
+    DWORD serial = 0;
+    if (std::strcmp(e->GetName().GetString(), "Ref") == 0 && ParseExpressionId(e->GetAttribute("RefId", ""), serial))
+      serials.push_back(serial);
+    pending.push_back(e->GetFirstChild());
   }
-  return nullptr;
+  return serials;
+}
+
+// A load error as the reason of a warning: without its prefix and its end.
+std::string Reason(const char *pszError) {
+  std::string why = pszError ? pszError : "";
+  if (why.rfind(kCatExpLoadErrorPrefix, 0) == 0) why.erase(0, std::strlen(kCatExpLoadErrorPrefix));
+  while (!why.empty() && (why.back() == '\n' || why.back() == '.')) why.pop_back();
+  return why;
+}
+
+void WarnLeftOut(const char *pszId, const char *pszError) {
+  CString text;
+  text.Format(kCatExpLeftOutWarning, pszId, Reason(pszError).c_str());
+  ReportWarning(text);
+}
+
+}  // namespace
+
+void CDGExpressionTable::Index(CXMLElement *pDataPool) {
+  if (pDataPool == m_pIndexed) return;
+  m_index.clear();
+  m_pIndexed = pDataPool;
+  for (CXMLElement *p = pDataPool ? pDataPool->FindChild("CatExp") : nullptr; p; p = p->FindNextSibling("CatExp")) {
+    DWORD serial = 0;
+    if (ParseExpressionId(p->GetAttribute("ExpId", ""), serial)) m_index.emplace(serial, p);
+  }
+}
+
+CXMLElement *CDGExpressionTable::FindCatExp(DWORD serial) const {
+  if (!m_pDataPool || m_pDataPool != m_pIndexed) return nullptr;
+  auto it = m_index.find(serial);
+  return it == m_index.end() ? nullptr : it->second;
+}
+
+CZRCategoryExpression *CDGExpressionTable::ExpressionOf(DWORD serial) {
+  auto it = m_loaded.find(serial);
+  if (it != m_loaded.end()) return it->second;
+  CCurrentHeapScope scope(m_pHeap);
+  CZRCategoryExpression *expression = NewExpression(new CZRRawBuffer(1));
+  m_loaded.emplace(serial, expression);
+  return expression;
+}
+
+BOOL CDGExpressionTable::IsRead(DWORD serial) const {
+  auto it = m_loaded.find(serial);
+  return it != m_loaded.end() && it->second && it->second->GetStream() && it->second->GetStream()->GetLength() > 0;
 }
 
 void CDGExpressionTable::ReadOne(DWORD serial, CZRCategoryExpression *pExpression, CXMLElement *pCatExp) {
@@ -75,12 +142,86 @@ void CDGExpressionTable::ReadOne(DWORD serial, CZRCategoryExpression *pExpressio
 }
 
 void CDGExpressionTable::Drop(DWORD serial) {
+  m_dropped.insert(serial);
   auto it = m_loaded.find(serial);
   if (it == m_loaded.end()) return;
   CZRCategoryExpression *expression = it->second;
   m_loaded.erase(it);
   CCurrentHeapScope scope(m_pHeap);
   delete expression;
+}
+
+void CDGExpressionTable::LeaveOut(DWORD serial, const char *pszWhy) {
+  Drop(serial);
+  CString id;
+  id.Format("T%u", static_cast<unsigned>(serial));
+  WarnLeftOut(id, pszWhy);
+}
+
+void CDGExpressionTable::ReadOrLeaveOut(DWORD serial, CXMLElement *pCatExp) {
+  if (IsRead(serial) || m_dropped.count(serial)) return;
+  try {
+    ReadOne(serial, ExpressionOf(serial), pCatExp);
+  } catch (const CString &error) {
+    LeaveOut(serial, error);
+  } catch (...) {
+    Drop(serial);
+    throw;
+  }
+}
+
+void CDGExpressionTable::ReadInOrder(DWORD serial, CXMLElement *pCatExp) {
+  struct Frame {
+    DWORD serial;
+    std::vector<DWORD> refs;
+    size_t next;
+  };
+  std::vector<Frame> stack;
+  std::unordered_map<DWORD, size_t> onStack;  // serial -> its frame
+  std::set<DWORD> cyclic;
+  stack.push_back(Frame{serial, ReferencedSerials(pCatExp), 0});
+  onStack.emplace(serial, 0);
+  while (stack.size() > 1 || stack.back().next < stack.back().refs.size()) {
+    Frame &top = stack.back();
+    if (top.next < top.refs.size()) {
+      const DWORD ref = top.refs[top.next++];
+      if (IsRead(ref) || m_dropped.count(ref) || m_reading.count(ref)) continue;
+      auto found = onStack.find(ref);
+      if (found != onStack.end()) {
+        // Every expression from that one up to here refers to itself.
+        for (size_t k = found->second; k < stack.size(); ++k) cyclic.insert(stack[k].serial);
+        continue;
+      }
+      CXMLElement *pRef = FindCatExp(ref);
+      if (!pRef) continue;  // its reader says that it names nothing
+      onStack.emplace(ref, stack.size());
+      stack.push_back(Frame{ref, ReferencedSerials(pRef), 0});
+      continue;
+    }
+    const DWORD done = top.serial;
+    stack.pop_back();
+    onStack.erase(done);
+    if (cyclic.count(done)) {
+      CString id, error;
+      id.Format("T%u", static_cast<unsigned>(done));
+      error.Format(kCatExpCycleError, static_cast<const char *>(id));
+      LeaveOut(done, error);
+    } else {
+      ReadOrLeaveOut(done, FindCatExp(done));
+    }
+  }
+  CZRCategoryExpression *expression = ExpressionOf(serial);
+  try {
+    if (cyclic.count(serial)) {
+      CString error;
+      error.Format(kCatExpCycleError, pCatExp->GetAttribute("ExpId", ""));
+      throw error;
+    }
+    if (expression->GetStream()->GetLength() == 0) ReadOne(serial, expression, pCatExp);
+  } catch (...) {
+    Drop(serial);
+    throw;
+  }
 }
 
 void CDGExpressionTable::ReadExpressions(CXMLElement *pDataPool) {
@@ -92,8 +233,29 @@ void CDGExpressionTable::ReadExpressions(CXMLElement *pDataPool) {
     DWORD serial = 0;
     if (ParseExpressionId(p->GetAttribute("ExpId", ""), serial)) CZRRawBuffer::RaiseSerialCounter(serial);
   }
-  for (CXMLElement *p = pDataPool->FindChild("CatExp"); p; p = p->FindNextSibling("CatExp"))
-    ReadExpression(pDataPool, p);
+  Index(pDataPool);
+  for (CXMLElement *p = pDataPool->FindChild("CatExp"); p; p = p->FindNextSibling("CatExp")) {
+    const char *pszId = p->GetAttribute("ExpId", "");
+    DWORD serial = 0;
+    if (!ParseExpressionId(pszId, serial)) {
+      CString id;
+      id.Format("\"%s\"", pszId);
+      WarnLeftOut(id, kCatExpNoIdError);
+      continue;
+    }
+    if (m_index[serial] != p) {
+      CString text;
+      text.Format(kCatExpSameSerialWarning, pszId, static_cast<unsigned>(serial));
+      ReportWarning(text);
+      continue;
+    }
+    if (IsRead(serial) || m_dropped.count(serial)) continue;
+    try {
+      ReadExpression(pDataPool, p);
+    } catch (const CString &error) {
+      WarnLeftOut(pszId, error);
+    }
+  }
 }
 
 CZRCategoryExpression *CDGExpressionTable::ReadExpression(CXMLElement *pDataPool, CXMLElement *pCatExp) {
@@ -107,40 +269,40 @@ CZRCategoryExpression *CDGExpressionTable::ReadExpression(CXMLElement *pDataPool
     ReadCatExp(scratch, pCatExp, *this);
     return nullptr;
   }
+  if (!m_pPool) return nullptr;
   CXMLElement *pPrevious = std::exchange(m_pDataPool, pDataPool);
-  CZRCategoryExpression *expression = nullptr;
+  Index(pDataPool);
   try {
-    expression = GetExpression(pszId);
-    if (expression && expression->GetStream()->GetLength() == 0) ReadOne(serial, expression, pCatExp);
+    if (!IsRead(serial)) ReadInOrder(serial, pCatExp);
   } catch (...) {
     m_pDataPool = pPrevious;
-    Drop(serial);
     throw;
   }
   m_pDataPool = pPrevious;
-  return expression;
+  return ExpressionOf(serial);
 }
 
 CZRCategoryExpression *CDGExpressionTable::ResolveReference(const char *pszText) {
   DWORD serial = 0;
   if (!pszText || pszText[0] != 'T') return GetExpression(pszText);
-  if (!ParseExpressionId(pszText, serial)) return nullptr;
-  CZRCategoryExpression *expression = GetExpression(pszText);
+  if (!ParseExpressionId(pszText, serial) || !m_pPool) return nullptr;
   if (m_reading.count(serial)) {
     CString text;
     text.Format(kCatExpCycleError, pszText);
     throw text;
   }
-  CXMLElement *pCatExp = FindCatExp(serial);
-  if (expression && expression->GetStream()->GetLength() == 0 && pCatExp) {
-    try {
-      ReadOne(serial, expression, pCatExp);
-    } catch (...) {
-      Drop(serial);
-      throw;
+  if (m_dropped.count(serial)) return nullptr;
+  if (!IsRead(serial))
+    if (CXMLElement *pCatExp = FindCatExp(serial)) {
+      // Only a read that did not come through ReadExpression gets here.
+      try {
+        ReadInOrder(serial, pCatExp);
+      } catch (const CString &error) {
+        WarnLeftOut(pszText, error);
+        return nullptr;
+      }
     }
-  }
-  return expression;
+  return ExpressionOf(serial);
 }
 
 CZRCategoryExpression *CDGExpressionTable::GetExpression(const char *pszText) {
@@ -148,12 +310,7 @@ CZRCategoryExpression *CDGExpressionTable::GetExpression(const char *pszText) {
   CCurrentHeapScope scope(m_pHeap);
   if (pszText[0] == 'T') {
     DWORD serial = 0;
-    if (!ParseExpressionId(pszText, serial)) return nullptr;
-    auto it = m_loaded.find(serial);
-    if (it != m_loaded.end()) return it->second;
-    CZRCategoryExpression *expression = NewExpression(new CZRRawBuffer(1));
-    m_loaded.emplace(serial, expression);
-    return expression;
+    return ParseExpressionId(pszText, serial) ? ExpressionOf(serial) : nullptr;
   }
   CDWordArray ids;
   for (const char *p = pszText; *p;) {
@@ -184,13 +341,15 @@ CZRCategoryExpression *CDGExpressionTable::GetExpression(const char *pszText) {
 }
 
 void CDGExpressionTable::Clear() {
-  CCurrentHeapScope scope(m_pHeap);
-  for (auto &entry : m_loaded) delete entry.second;
-  for (auto &entry : m_single) delete entry.second;
-  for (CZRCategoryExpression *expression : m_lists) delete expression;
+  for (auto &entry : m_loaded) m_kept.push_back(entry.second);
+  for (auto &entry : m_single) m_kept.push_back(entry.second);
+  m_kept.insert(m_kept.end(), m_lists.begin(), m_lists.end());
   m_loaded.clear();
   m_single.clear();
   m_lists.clear();
   m_saved.clear();
   m_reading.clear();
+  m_dropped.clear();
+  m_index.clear();
+  m_pIndexed = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "CatExp.h"
@@ -42,18 +43,22 @@ public:
   int GetSavedCount() const { return int(m_saved.size()); }
 
   // ---- loading ---------------------------------------------------------------
-  // Reads every CatExp child; one that cannot be read fails the load with
-  // the error that names it.
+  // Reads every CatExp child. One that cannot be read is left out with the
+  // members it defines, and so is a second CatExp of a serial already read:
+  // each is told as a warning on standard error, and the rest is read.
   void ReadExpressions(CXMLElement *pDataPool);
-  // Reads one CatExp of DataPool (and what it refers to) unless its
-  // expression is read already. On failure the expression is dropped and
-  // the load error raised.
+  // Reads one CatExp of DataPool (and first, in order, what it refers to)
+  // unless its expression is read already. What it refers to that cannot be
+  // read is left out with a warning; when the element itself cannot be read
+  // its expression is dropped and the load error raised.
   CZRCategoryExpression *ReadExpression(CXMLElement *pDataPool, CXMLElement *pCatExp);
   // "T" and a serial: that saved expression (made empty when unknown);
   // otherwise blank-separated saved ids, unmapped ones dropped: null for
   // none, the one-category expression of one, an id list of several.
   CZRCategoryExpression *GetExpression(const char *pszText);
-  // Releases every expression made and forgets the kept streams.
+  // Forgets the kept streams and the expressions a load made. Those stay
+  // alive until the table dies: what the load gave out (a copy of a stream
+  // naming them by handle) may still use them.
   void Clear();
 
   // ---- CCatExpNames --------------------------------------------------------------
@@ -64,11 +69,25 @@ public:
 
 private:
   CZRCategoryExpression *NewExpression(CZRRawBuffer *pStream);
+  // The saved expression of a serial, made empty when unknown.
+  CZRCategoryExpression *ExpressionOf(DWORD serial);
+  BOOL IsRead(DWORD serial) const;
+  // The first CatExp of each serial in DataPool, found once per DataPool.
+  void Index(CXMLElement *pDataPool);
   CXMLElement *FindCatExp(DWORD serial) const;
   // Reads the CatExp into the saved expression of that serial; a cycle
   // through expressions being read fails it.
   void ReadOne(DWORD serial, CZRCategoryExpression *pExpression, CXMLElement *pCatExp);
+  // Reads what the CatExp refers to, directly or not, before it, walking
+  // the references with a stack of its own (a chain of saved expressions is
+  // as long as the report makes it); then the CatExp itself, whose failure
+  // drops it and is raised.
+  void ReadInOrder(DWORD serial, CXMLElement *pCatExp);
+  // Reads a CatExp that nothing is waiting on; a failure leaves it out with
+  // a warning.
+  void ReadOrLeaveOut(DWORD serial, CXMLElement *pCatExp);
   void Drop(DWORD serial);
+  void LeaveOut(DWORD serial, const char *pszWhy);
 
   CExpressionProxyPool *m_pPool;
   CPrivateHeap *m_pHeap;
@@ -78,6 +97,12 @@ private:
   std::map<DWORD, CZRCategoryExpression *> m_loaded;
   std::map<DWORD, CZRCategoryExpression *> m_single;
   std::vector<CZRCategoryExpression *> m_lists;
+  // Made by loads that are over; deleted with the table.
+  std::vector<CZRCategoryExpression *> m_kept;
   CXMLElement *m_pDataPool = nullptr;
+  CXMLElement *m_pIndexed = nullptr;
+  std::unordered_map<DWORD, CXMLElement *> m_index;
   std::set<DWORD> m_reading;
+  // Serials whose CatExp was left out: a reference to one names nothing.
+  std::set<DWORD> m_dropped;
 };

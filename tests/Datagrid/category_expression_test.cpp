@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "CString.h"
@@ -117,6 +118,27 @@ TEST(CategoryExpression, ReleaseFollowsNestedReferences) {
     EXPECT_EQ(pa->GetRefCount(), 1);
   }
   EXPECT_EQ(CZRHandleRegistry::GetLiveCount(), live);
+}
+
+// Expressions each naming the one before it, given up from the first to
+// the last: the last one's release frees the whole chain, which is as long
+// as a report makes it.
+TEST(CategoryExpression, ReleasingALongChainFreesItWhole) {
+  constexpr int kLinks = 100000;
+  CExpressionProxyPool pool;
+  const int live = CZRHandleRegistry::GetLiveCount();
+  std::vector<std::unique_ptr<CZRCategoryExpression>> chain;
+  chain.push_back(std::make_unique<CZRCategoryExpression>(pool, DWORD(1)));
+  for (int i = 1; i < kLinks; ++i) {
+    const CZRCategoryExpression &before = *chain.back();
+    before.GetProxy()->AddRef();  // the reference the next stream holds
+    chain.push_back(std::make_unique<CZRCategoryExpression>(pool, Stream(Cat({{3}, Ref(before), {2}, {0, 0, 0, 0, 0, 0, 0, 0}, {3, 255}}))));
+  }
+  CZRCategoryExpressionProxy *first = chain.front()->GetProxy();
+  for (auto &expression : chain) expression.reset();
+  EXPECT_EQ(CZRHandleRegistry::GetLiveCount(), live);
+  EXPECT_FALSE(first->IsInUse());
+  EXPECT_EQ(first->GetRefCount(), 0);
 }
 
 TEST(CategoryExpression, ExpandNestedFlattensAndRecountsBrackets) {

@@ -113,6 +113,16 @@ struct Loaded {
       }
     return cells;
   }
+  // The report as a save writes it; a refused save fails the case named.
+  bool Saved(const char *name, std::string &saved) {
+    try {
+      saved = file->Save();
+    } catch (const CString &text) {
+      ADD_FAILURE() << name << ": " << static_cast<const char *>(text);
+      return false;
+    }
+    return true;
+  }
   // The byte code of CatExp T<serial>, nested references flattened; empty
   // when it is not loaded.
   expression_test::Bytes ByteCode(int serial) {
@@ -350,12 +360,7 @@ TEST(CatExpReport, NestedReferencesOnAndOffTheAxis) {
     const auto cells = first.Cells(true);
     const expression_test::Bytes percent = first.ByteCode(3);
     std::string saved;
-    try {
-      saved = first.file->Save();
-    } catch (const CString &text) {
-      ADD_FAILURE() << c.name << ": " << static_cast<const char *>(text);
-      continue;
-    }
+    if (!first.Saved(c.name, saved)) continue;
     Loaded second(saved, "catexp_nested.zrx");
     ASSERT_EQ(second.file->failure, "") << c.name;
     EXPECT_EQ(second.Cells(true), cells) << c.name;
@@ -364,6 +369,64 @@ TEST(CatExpReport, NestedReferencesOnAndOffTheAxis) {
     }
     EXPECT_EQ(second.file->Save(), saved) << c.name;
   }
+}
+
+// T3 = p(Bikes, T1) kept by an exception that a custom suppression format
+// uses: the load ends with the name pool's expressions given up, and the
+// exception's copy of T3 still names T1. Off the axis and on it, the report
+// saves, and loaded again evaluates and saves the same.
+TEST(CatExpReport, NestedReferenceKeptByAnExceptionOutlivesTheLoad) {
+  const std::string fixture = report_test::ReadFixture("nested_reference_kept_by_exception.zrx");
+  std::string onAxis = fixture;
+  const std::string revenue = "<Category RefId=\"5006\"/>";
+  onAxis.replace(onAxis.find(revenue) + revenue.size(), 0, "<Category RefId=\"T3\"/>");
+  struct Case {
+    const char *name;
+    std::string text;
+    int columns;
+  } cases[] = {{"off the axis", fixture, 1}, {"on the axis", onAxis, 2}};
+  for (const Case &c : cases) {
+    Loaded first(c.text, "catexp_kept.zrx");
+    ASSERT_EQ(first.file->failure, "") << c.name;
+    EXPECT_EQ(first.file->doc->GetDatagrid()->GetDisplayMemberCount(1), c.columns) << c.name;
+    const auto cells = first.Cells(true);
+    std::string saved;
+    if (!first.Saved(c.name, saved)) continue;
+    EXPECT_EQ(CatExps(saved).size(), 2u) << c.name << saved;
+    Loaded second(saved, "catexp_kept.zrx");
+    ASSERT_EQ(second.file->failure, "") << c.name;
+    EXPECT_EQ(second.Cells(true), cells) << c.name;
+    EXPECT_EQ(second.file->Save(), saved) << c.name;
+  }
+}
+
+// A calculation over a category the cube no longer has is left out with the
+// member it defines and the calculation that refers to it, told on standard
+// error; the rest loads, evaluates and saves, and the saved report loads
+// again without a word.
+TEST(CatExpReport, AnExpressionOverAMissingCategoryIsLeftOutWithAWarning) {
+  testing::internal::CaptureStderr();
+  Loaded first(report_test::ReadFixture("expression_over_missing_category.zrx"), "catexp_missing.zrx");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Warning: Expression T5 is left out with the members it defines (Expression T5 refers to 9200, which "
+            "names nothing).\n"
+            "Warning: Expression T6 is left out with the members it defines (Expression T6 refers to T5, which names "
+            "nothing).\n");
+  ASSERT_EQ(first.file->failure, "");
+  EXPECT_EQ(first.file->doc->GetDatagrid()->GetDisplayMemberCount(0), 2) << "Revenue and T7";
+  const auto cells = first.Cells();
+  for (const auto &cell : cells) EXPECT_EQ(cell.first, ZRDS_CELL_VALUE);
+  const std::string saved = first.file->Save();
+  const std::vector<std::string> written = CatExps(saved);
+  ASSERT_EQ(written.size(), 1u) << saved;
+  EXPECT_EQ(written[0].substr(0, 3), "T7 ");
+
+  testing::internal::CaptureStderr();
+  Loaded second(saved, "catexp_missing.zrx");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(second.file->failure, "");
+  EXPECT_EQ(second.Cells(), cells);
+  EXPECT_EQ(second.file->Save(), saved);
 }
 
 }  // namespace

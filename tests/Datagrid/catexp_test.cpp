@@ -1,12 +1,13 @@
 // CatExp elements over the sample cube: expressions written under DataPool
 // by the name pool, accepted by xmllint, and read back by a second report
 // into streams equal to the originals once nested references are
-// flattened; the load errors, a bad element failing the load, and byte
-// code no element expresses refusing the save.
+// flattened; the load errors, a bad element left out of the load with a
+// warning, and byte code no element expresses refusing the save.
 #include "expression_fixture.h"
 
 #include "CatExp.h"
 #include "DGNamePool.h"
+#include "DGNamePoolExpressions.h"
 #include "XMLDocument.h"
 
 namespace expression_test {
@@ -245,10 +246,10 @@ TEST(CatExp, LoadedIdRaisesTheSerialCounter) {
   EXPECT_GE(later.GetSerialId(), 4712u);
 }
 
-// In a report, a CatExp that cannot be read fails the load with the error
-// that names it, whether or not anything refers to it; a cycle through
-// references fails every expression on it.
-TEST(CatExp, BadElementsInDataPoolFailTheLoadNamingThem) {
+// In a report, a CatExp that cannot be read is left out, and so is what
+// refers to it and a second CatExp of a serial read already; each is told
+// as a warning on standard error, and the rest of the report is read.
+TEST(CatExp, BadElementsInDataPoolAreLeftOutWithAWarning) {
   // names.zrx's pool, with expressions added.
   const std::string fixture = ReadFixture("names.zrx");
   const std::string good =
@@ -260,36 +261,147 @@ TEST(CatExp, BadElementsInDataPoolFailTheLoadNamingThem) {
     text.replace(text.find("<DataPool>") + 10, 0, catExps);
     return text;
   };
-  {
-    Report r;
-    ASSERT_EQ(r.BindFailure(r.Parse(withPool(good))), "");
-    for (const char *kept : {"T9001", "T9007", "T9008"})
-      EXPECT_GT(r.Pool().GetExpression(kept)->GetStream()->GetLength(), 0) << kept;
-  }
+  const std::string leftOut = "Warning: Expression ";
   struct Case {
     const char *name;
     std::string catExps;
-    std::string error;
+    std::string warnings;
+    std::vector<const char *> dropped;
   } cases[] = {
-      {"no ExpId", "<CatExp><Op Code=\"+\"><Ref RefId=\"502\"/></Op></CatExp>", kCatExpNoIdError},
+      {"no ExpId", "<CatExp><Op Code=\"+\"><Ref RefId=\"502\"/></Op></CatExp>",
+       leftOut + "\"\" is left out with the members it defines (Category Expression did not have a unique id).\n", {}},
       {"unknown Code", "<CatExp ExpId=\"T9002\"><Op Code=\"??\"/></CatExp>",
-       "ZRX Load Error : Expression T9002 contained an unknown expression type.\n"},
+       leftOut + "T9002 is left out with the members it defines (Expression T9002 contained an unknown expression type).\n",
+       {"T9002"}},
       {"no Op, as an empty element", "<CatExp ExpId=\"T9009\"/>",
-       "ZRX Load Error : Expression T9009 contained an unknown expression type.\n"},
+       leftOut + "T9009 is left out with the members it defines (Expression T9009 contained an unknown expression type).\n",
+       {"T9009"}},
       {"refers to itself",
        "<CatExp ExpId=\"T9003\"><Op Code=\"*\"><Ref RefId=\"T9003\"/><Ref RefId=\"502\"/></Op></CatExp>",
-       "ZRX Load Error : Expression T9003 refers to itself.\n"},
+       leftOut + "T9003 is left out with the members it defines (Expression T9003 refers to itself).\n", {"T9003"}},
       {"a cycle of two",
        "<CatExp ExpId=\"T9004\"><Op Code=\"*\"><Ref RefId=\"T9005\"/><Ref RefId=\"502\"/></Op></CatExp>"
        "<CatExp ExpId=\"T9005\"><Op Code=\"-\"><Ref RefId=\"T9004\"/><Ref RefId=\"503\"/></Op></CatExp>",
-       "ZRX Load Error : Expression T9004 refers to itself.\n"},
+       leftOut + "T9005 is left out with the members it defines (Expression T9005 refers to itself).\n" + leftOut +
+           "T9004 is left out with the members it defines (Expression T9004 refers to itself).\n",
+       {"T9004", "T9005"}},
       {"refers to a CatExp that is not there",
        "<CatExp ExpId=\"T9006\"><Op Code=\"-\"><Ref RefId=\"T9001\"/><Ref RefId=\"T9999\"/></Op></CatExp>",
-       "ZRX Load Error : Expression T9006 refers to T9999, which names nothing.\n"},
+       leftOut + "T9006 is left out with the members it defines (Expression T9006 refers to T9999, which names nothing).\n",
+       {"T9006"}},
+      {"refers to one left out, which comes after it",
+       "<CatExp ExpId=\"T9010\"><Op Code=\"+\"><Ref RefId=\"T9011\"/><Ref RefId=\"502\"/></Op></CatExp>"
+       "<CatExp ExpId=\"T9011\"><Op Code=\"zz\"><Ref RefId=\"502\"/></Op><Op Code=\"+\"/></CatExp>",
+       leftOut + "T9011 is left out with the members it defines (Expression 9011 contained an unknown expression operation code).\n" +
+           leftOut + "T9010 is left out with the members it defines (Expression T9010 refers to T9011, which names nothing).\n",
+       {"T9010", "T9011"}},
+      {"a serial read already, written another way",
+       "<CatExp ExpId=\"T09001\"><Op Code=\"-\"><Ref RefId=\"502\"/><Ref RefId=\"503\"/></Op></CatExp>",
+       leftOut + "T09001 is left out: a CatExp before it has the serial 9001.\n", {}},
+      {"a serial read already, twice",
+       "<CatExp ExpId=\"T9001\"><Op Code=\"*\"><Ref RefId=\"502\"/><Ref RefId=\"503\"/></Op></CatExp>",
+       leftOut + "T9001 is left out: a CatExp before it has the serial 9001.\n", {}},
   };
+  Bytes first;
+  {
+    Report r;
+    ASSERT_EQ(r.BindFailure(r.Parse(withPool(good))), "");
+    first = Expanded(*r.Pool().GetExpression("T9001")->GetStream());
+  }
   for (const Case &c : cases) {
     Report r;
-    EXPECT_EQ(r.BindFailure(r.Parse(withPool(good + c.catExps))), c.error) << c.name;
+    testing::internal::CaptureStderr();
+    const std::string failure = r.BindFailure(r.Parse(withPool(good + c.catExps)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warnings) << c.name;
+    EXPECT_EQ(failure, "") << c.name;
+    for (const char *kept : {"T9001", "T9007", "T9008"})
+      EXPECT_GT(r.Pool().GetExpression(kept)->GetStream()->GetLength(), 0) << c.name << " " << kept;
+    EXPECT_EQ(Expanded(*r.Pool().GetExpression("T9001")->GetStream()), first) << c.name;
+    for (const char *dropped : c.dropped)
+      EXPECT_EQ(r.Pool().GetExpression(dropped)->GetStream()->GetLength(), 0) << c.name << " " << dropped;
+  }
+}
+
+// What the reader cannot express it leaves out of an expression it reads,
+// saying so on standard error.
+TEST(CatExp, WhatAReadLeavesOutIsTold) {
+  CExpressionProxyPool pool;
+  FakeNames names(pool);
+  struct Case {
+    const char *name;
+    std::string element;
+    std::string warning;
+  } cases[] = {
+      {"a rank of a constant", R"(<CatExp ExpId="T5"><Op Code="rank" RankId="2"><Const Value="2"/></Op></CatExp>)",
+       "Warning: Expression T5 is read without the constant under its rank Op.\n"},
+      {"an accumulation of a constant", R"(<CatExp ExpId="T5"><Op Code="A"><Const Value="2"/></Op></CatExp>)",
+       "Warning: Expression T5 is read without the constant under its A Op.\n"},
+      {"a negation's operand",
+       R"(<CatExp ExpId="T5"><Op Code="U-"><Ref RefId="1"/></Op><Op Code="+"><Ref RefId="2"/><Ref RefId="3"/></Op></CatExp>)",
+       "Warning: Expression T5 is read without the operands of its U- Op.\n"},
+      {"a share-of's operand",
+       R"(<CatExp ExpId="T5"><Op Code="share_of"><Ref RefId="1"/></Op><Op Code="+"><Ref RefId="2"/><Ref RefId="3"/></Op></CatExp>)",
+       "Warning: Expression T5 is read without the operands of its share_of Op.\n"},
+      {"nothing left out", R"(<CatExp ExpId="T5"><Op Code="rank" RankId="2"><Ref RefId="1"/></Op></CatExp>)", ""},
+  };
+  for (const Case &c : cases) {
+    testing::internal::CaptureStderr();
+    const std::string error = ReadError(c.element, names);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << c.name;
+    EXPECT_EQ(error, "") << c.name;
+  }
+}
+
+// A DataPool of `links` CatExp, T<k> = T<k + 1> + 502 and the last 502 +
+// 503, listed from T1 or from the last; `cycle` makes the last name T1.
+std::string ChainPool(int links, bool fromFirst, bool cycle = false) {
+  std::string pool = "<DataPool>";
+  for (int i = 0; i < links; ++i) {
+    const int k = fromFirst ? i + 1 : links - i;
+    const std::string next = k < links ? "T" + std::to_string(k + 1) : cycle ? "T1" : "503";
+    pool += "<CatExp ExpId=\"T" + std::to_string(k) + "\"><Op Code=\"+\"><Ref RefId=\"" + next +
+            "\"/><Ref RefId=\"502\"/></Op></CatExp>";
+  }
+  return pool + "</DataPool>";
+}
+
+// A chain of saved expressions each naming the next is read whichever way
+// it is listed, without a frame of the reader's per link; a cycle through
+// all of them leaves each out.
+TEST(CatExp, ALongChainOfReferencesReadsInAnyOrder) {
+  constexpr int kLinks = 20000;
+  struct Case {
+    const char *name;
+    bool fromFirst, cycle;
+  } cases[] = {{"listed from the first", true, false},
+               {"listed from the last", false, false},
+               {"a cycle through every link", true, true}};
+  for (const Case &c : cases) {
+    CXMLDocument doc;
+    doc.SetFlags(XML_FLAG_NO_DECL);
+    const std::string text = ChainPool(kLinks, c.fromFirst, c.cycle);
+    CXMLTextSource source(text.c_str());
+    ASSERT_TRUE(doc.Parse(source)) << c.name;
+    CExpressionProxyPool pool;
+    CDGExpressionTable table(&pool, nullptr, [](DWORD &) { return TRUE; }, [](DWORD) {});
+    testing::internal::CaptureStderr();
+    table.ReadExpressions(doc.FindElement("DataPool"));
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    size_t told = 0;
+    for (size_t at = warnings.find("refers to itself"); at != std::string::npos; at = warnings.find("refers to itself", at + 1))
+      ++told;
+    EXPECT_EQ(told, c.cycle ? size_t(kLinks) : 0u) << c.name;
+    int read = 0;
+    for (int k = 1; k <= kLinks; ++k)
+      if (table.GetExpression(("T" + std::to_string(k)).c_str())->GetStream()->GetLength() > 0) ++read;
+    EXPECT_EQ(read, c.cycle ? 0 : kLinks) << c.name;
+    // T1 names T2, which is read: its stream is the sum of a reference and 502.
+    const CZRRawBuffer &first = *table.GetExpression("T1")->GetStream();
+    if (!c.cycle) {
+      ASSERT_GT(first.GetLength(), 6) << c.name;
+      EXPECT_EQ(first.GetData()[1], BC_NESTED) << c.name;
+      EXPECT_EQ(GetNestedStream(first, 1), table.GetExpression("T2")->GetStream()) << c.name;
+    }
   }
 }
 
