@@ -350,8 +350,11 @@ TEST(CatExpReport, SiblingOpsClosedByAnOperatorEvaluateAsTheirNestedForm) {
     for (size_t column = 0; column < 2; ++column) {
       const auto stored = cells[2 * i + column], nested = cells[2 * i + 2 + column];
       EXPECT_EQ(stored.first, nested.first) << expressions[i];
-      EXPECT_NE(stored.first, ZRDS_CELL_ERROR) << expressions[i];
       EXPECT_DOUBLE_EQ(stored.second, nested.second) << expressions[i];
+      // A rank has no value to add to (docs/limits.md); the others do.
+      if (i > 0) {
+        EXPECT_EQ(stored.first, ZRDS_CELL_VALUE) << expressions[i];
+      }
     }
   }
   const std::vector<std::string> read = CatExps(ReportText(expressions)), saved = CatExps(first.file->Save());

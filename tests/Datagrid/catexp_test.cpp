@@ -7,6 +7,7 @@
 
 #include "CatExp.h"
 #include "DGNamePool.h"
+#include "DGNamePoolExpressions.h"
 #include "XMLDocument.h"
 
 namespace expression_test {
@@ -493,6 +494,42 @@ TEST(CatExp, LongCalculationsSaveFlatOrAreRefused) {
     CZRCategoryExpression *read = back.Pool().GetExpression(("T" + serial).c_str());
     ASSERT_NE(read, nullptr) << c.name;
     EXPECT_EQ(FlatOnce(*read->GetStream()), FlatOnce(*e.GetStream())) << c.name;
+  }
+}
+
+// A sum of 100,000 references and an intersection of 100,000 categories
+// save and read back as they were (the intersection's Refs were once
+// counted again for each Ref: hours for this many).
+TEST(CatExp, WideCalculationsSaveAndReadBack) {
+  constexpr int kCount = 100000;
+  constexpr DWORD kFirst = 1000;
+  auto identity = [](DWORD &) { return TRUE; };
+  CExpressionProxyPool pool;
+  std::vector<std::unique_ptr<CZRCategoryExpression>> operands;
+  Bytes sum{3}, list = Cat({{1, 1}, U32(kCount)});
+  for (int i = 0; i < kCount; ++i) {
+    operands.push_back(std::make_unique<CZRCategoryExpression>(pool, kFirst + DWORD(i)));
+    const Bytes ref = Cat({{29}, U32(operands.back()->GetProxy()->GetHandle())});
+    sum.insert(sum.end(), ref.begin(), ref.end());
+    if (i > 0) sum.push_back(3);
+    const Bytes id = U32(kFirst + DWORD(i));
+    list.insert(list.end(), id.begin(), id.end());
+  }
+  sum.push_back(255);
+  list.push_back(255);
+  for (const Bytes &bytes : {sum, list}) {
+    std::unique_ptr<CZRRawBuffer> stream(Stream(bytes));
+    CDGExpressionTable writer(nullptr, nullptr, identity, [](DWORD) {});
+    writer.AddExpression(*stream);
+    CXMLDocument doc;
+    CXMLElement *dataPool = doc.GetRoot()->AddChild("DataPool");
+    writer.WriteExpressions(dataPool);
+    ASSERT_EQ(dataPool->CountChildren("CatExp"), 1);
+    CDGExpressionTable reader(&pool, nullptr, identity, [](DWORD) {});
+    reader.ReadExpressions(dataPool);
+    CZRCategoryExpression *read = reader.GetExpression(("T" + std::to_string(stream->GetSerialId())).c_str());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(FlatOnce(*read->GetStream()), FlatOnce(*stream));
   }
 }
 
