@@ -162,8 +162,11 @@ private:
 
 class Reader {
 public:
-  Reader(CZRByteStream &out, RefSource &refs, DWORD serial, const char *idText)
-      : m_out(out), m_refs(refs), m_serial(serial), m_idText(idText) {}
+  // `closedChains` false reads every Op of a chain on the chain's one
+  // operand counter, as loads did before chains closed by an operator were
+  // read (see OwnValues).
+  Reader(CZRByteStream &out, RefSource &refs, DWORD serial, const char *idText, bool closedChains = true)
+      : m_out(out), m_refs(refs), m_serial(serial), m_idText(idText), m_closedChains(closedChains) {}
 
   void Read(CXMLElement *pCatExp) {
     m_bytes.clear();
@@ -225,7 +228,8 @@ private:
   void Chain(CXMLElement *first, bool single) {
     if (++m_depth > kCatExpMaxDepth) Fail(kCatExpTooDeepError, m_idText, std::to_string(kCatExpMaxDepth).c_str());
     int counter = 0;
-    const std::unordered_set<const CXMLElement *> own = single ? decltype(own)() : OwnValues(first);
+    const std::unordered_set<const CXMLElement *> own =
+        single || !m_closedChains ? decltype(own)() : OwnValues(first);
     for (CXMLElement *op = first; op; op = single ? nullptr : NextElement(op, "Op")) {
       if (own.count(op)) {
         int alone = 0;
@@ -452,6 +456,7 @@ private:
   RefSource &m_refs;
   DWORD m_serial;
   const char *m_idText;
+  const bool m_closedChains;
   std::vector<BYTE> m_bytes;
   int m_depth = 0;
 };
@@ -1150,11 +1155,11 @@ private:
 };
 
 // Whether the CatExp reads back into what `meaning` says the stream means.
-bool ReadsBackAs(CXMLElement *catExp, const CZRRawBuffer &stream, const std::string &meaning) {
+bool ReadsBackAs(CXMLElement *catExp, const CZRRawBuffer &stream, const std::string &meaning, bool closedChains = true) {
   WrittenRefs refs(stream);
   CZRByteStream back(1);
   try {
-    Reader(back, refs, stream.GetSerialId(), catExp->GetAttribute("ExpId", "")).Read(catExp);
+    Reader(back, refs, stream.GetSerialId(), catExp->GetAttribute("ExpId", ""), closedChains).Read(catExp);
   } catch (const CString &) {
     return false;
   }
@@ -1193,7 +1198,10 @@ bool ItemByItemReadsBack(CZRRawBuffer &stream) {
 
   try {
     Writer(trial).Write(stream);
-    if (ReadsBackAs(scratch->GetLastChild(), stream, meaning)) return true;
+    // Only where loads read it the same before chains closed by an operator
+    // were read: a calculation saved in the other form keeps it.
+    CXMLElement *written = scratch->GetLastChild();
+    if (ReadsBackAs(written, stream, meaning, false) && ReadsBackAs(written, stream, meaning)) return true;
   } catch (const CString &) {
   } catch (const Unwritable &) {
   }

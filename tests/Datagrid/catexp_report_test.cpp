@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -357,10 +358,15 @@ TEST(CatExpReport, SiblingOpsClosedByAnOperatorEvaluateAsTheirNestedForm) {
       }
     }
   }
-  const std::vector<std::string> read = CatExps(ReportText(expressions)), saved = CatExps(first.file->Save());
+  // Saved, each is written as the form that nests it is, which the save
+  // keeps as it was.
+  std::map<std::string, std::string> read, saved;
+  for (const std::string &e : CatExps(ReportText(expressions))) read[e.substr(0, e.find(' '))] = e.substr(e.find(' '));
+  for (const std::string &e : CatExps(first.file->Save())) saved[e.substr(0, e.find(' '))] = e.substr(e.find(' '));
   for (size_t i = 0; i < expressions.size(); i += 2) {
-    auto it = std::find(saved.begin(), saved.end(), read[i]);
-    EXPECT_NE(it, saved.end()) << read[i];
+    const std::string stored = "T" + std::to_string(i + 1), nested = "T" + std::to_string(i + 2);
+    EXPECT_EQ(saved[nested], read[nested]) << expressions[i];
+    EXPECT_EQ(saved[stored], read[nested]) << expressions[i];
   }
 }
 
