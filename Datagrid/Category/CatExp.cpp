@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "CategoryExpression.h"
@@ -28,6 +29,7 @@ const char kCatExpLeftOutWarning[] = "Expression %s is left out with the members
 const char kCatExpSameSerialWarning[] = "Expression %s is left out: a CatExp before it has the serial %u.";
 const char kCatExpLeftOutOfReadWarning[] = "Expression %s is read without %s.";
 const char kCatExpUnsavableError[] = "Expression T%u cannot be saved: %s.";
+const char kCatExpTooDeepError[] = "ZRX Load Error : Expression %s nests its operations more than %s levels deep.\n";
 
 namespace {
 
@@ -83,6 +85,24 @@ CXMLElement *NextElement(const CXMLElement *e, const char *name = nullptr) {
   CXMLElement *n = e ? e->GetNextSibling() : nullptr;
   while (n && !IsElement(n, name)) n = n->GetNextSibling();
   return n;
+}
+
+// A child of an Op that the reader takes as an operand.
+BOOL IsOperand(const CXMLElement *e) { return IsElement(e, "Ref") || IsElement(e, "Const") || IsElement(e, "Op"); }
+
+int CountOperands(const CXMLElement *op) {
+  int n = 0;
+  for (CXMLElement *c = FirstElement(op); c; c = NextElement(c)) n += IsOperand(c) ? 1 : 0;
+  return n;
+}
+
+bool IsBinaryOpcode(BYTE opcode) {
+  switch (opcode) {
+    case BC_ADD: case BC_SUB: case BC_MUL: case BC_DIV: case BC_MAX: case BC_MIN: case BC_POW: case BC_PERCENT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 const char *CodeOf(const CXMLElement *op) {
@@ -147,10 +167,14 @@ private:
 
 class Reader {
 public:
-  Reader(CZRByteStream &out, RefSource &refs, DWORD serial, const char *idText)
-      : m_out(out), m_refs(refs), m_serial(serial), m_idText(idText) {}
+  // `closedChains` false reads every Op of a chain on the chain's one
+  // operand counter, as loads did before chains closed by an operator were
+  // read (see OwnValues).
+  Reader(CZRByteStream &out, RefSource &refs, DWORD serial, const char *idText, bool closedChains = true)
+      : m_out(out), m_refs(refs), m_serial(serial), m_idText(idText), m_closedChains(closedChains) {}
 
   void Read(CXMLElement *pCatExp) {
+    m_bytes.clear();
     CXMLElement *last = nullptr;
     for (CXMLElement *op = FirstElement(pCatExp, "Op"); op; op = NextElement(op, "Op")) last = op;
     BYTE cls = 0;
@@ -164,10 +188,23 @@ public:
       Chain(FirstElement(pCatExp, "Op"), false);
     }
     Byte(BC_END);
+    // Written once at its full size: a stream grown an item at a time is
+    // copied on every growth.
+    m_out.EnsureSize(int(m_bytes.size()));
+    int pos = 0;
+    for (BYTE b : m_bytes) m_out.PutByte(pos, b);
   }
 
 private:
-  void Byte(int b) { m_out.PutByte(m_pos, b); }
+  void Byte(int b) { m_bytes.push_back(BYTE(b)); }
+  void U32(DWORD v) {
+    for (int k = 0; k < 4; ++k) Byte(int(v >> (8 * k) & 0xFF));
+  }
+  void Double(double v) {
+    BYTE raw[sizeof v];
+    std::memcpy(raw, &v, sizeof v);
+    for (BYTE b : raw) Byte(b);
+  }
 
   BYTE OpcodeOf(const CXMLElement *op) const {
     BYTE opcode = 0;
@@ -190,10 +227,59 @@ private:
   }
 
   // Each Op from `first` in order (only `first` when single), one operand
-  // counter along the chain.
+  // counter along the chain. An Op of the chain that stands as a value of
+  // its own (OwnValues) counts its operands alone and is one operand of the
+  // chain.
   void Chain(CXMLElement *first, bool single) {
+    if (++m_depth > kCatExpMaxDepth) Fail(kCatExpTooDeepError, m_idText, std::to_string(kCatExpMaxDepth).c_str());
     int counter = 0;
-    for (CXMLElement *op = first; op; op = single ? nullptr : NextElement(op, "Op")) OneOp(op, counter);
+    const std::unordered_set<const CXMLElement *> own =
+        single || !m_closedChains ? decltype(own)() : OwnValues(first);
+    for (CXMLElement *op = first; op; op = single ? nullptr : NextElement(op, "Op")) {
+      if (own.count(op)) {
+        int alone = 0;
+        OneOp(op, alone);
+        ++counter;
+      } else {
+        OneOp(op, counter);
+      }
+    }
+    --m_depth;
+  }
+
+  // An Op that holds only an operator joins the two values before it; a
+  // writer closes a chain with one after sibling Ops that each stand for a
+  // value (rank(X) + Y * Z is <Op rank>X</Op><Op *>Y Z</Op><Op +/>). Where
+  // the chain has fewer values than such Ops take, the nearest Op before
+  // them of one operator and several operands is such a value, in order.
+  std::unordered_set<const CXMLElement *> OwnValues(const CXMLElement *first) const {
+    std::unordered_set<const CXMLElement *> own;
+    std::vector<const CXMLElement *> candidates;
+    int values = 0;
+    for (const CXMLElement *op = first; op; op = NextElement(op, "Op")) {
+      BYTE opcode = 0;
+      if (!FindSymbol(kOpcodes, CodeOf(op), opcode)) break;  // the read fails there
+      const int operands = CountOperands(op);
+      if (IsBinaryOpcode(opcode)) {
+        if (operands == 0) {
+          if (values < 2 && !candidates.empty()) {
+            own.insert(candidates.back());
+            candidates.pop_back();
+            ++values;
+          }
+          if (values >= 2) --values;
+        } else if (values == 0) {
+          values = 1;
+        } else if (operands >= 2) {
+          candidates.push_back(op);
+        }
+      } else if (opcode == BC_INTERSECT) {
+        values += CountRefs(op) > 1 ? operands - CountRefs(op) + 1 : operands;
+      } else if (opcode != BC_CONST && opcode != BC_NEG && opcode != BC_SHARE_OF && opcode != BC_EXPANDED) {
+        ++values;
+      }
+    }
+    return own;
   }
 
   DWORD MappedId(const char *text) {
@@ -222,7 +308,7 @@ private:
     DWORD handle = 0;
     if (!m_refs.Take(text, handle)) Fail(kCatExpBadReferenceError, m_idText, text);
     Byte(BC_NESTED);
-    m_out.PutULong(m_pos, handle);
+    U32(handle);
   }
 
   void IdList(const CXMLElement *parent) {
@@ -230,8 +316,8 @@ private:
     for (CXMLElement *ref = FirstElement(parent, "Ref"); ref; ref = NextElement(ref, "Ref"))
       ids.push_back(MappedId(RefText(ref)));
     Byte(BC_IDLIST);
-    m_out.PutULong(m_pos, DWORD(ids.size()));
-    for (DWORD id : ids) m_out.PutULong(m_pos, id);
+    U32(DWORD(ids.size()));
+    for (DWORD id : ids) U32(id);
   }
 
   static int CountRefs(const CXMLElement *parent) {
@@ -255,7 +341,7 @@ private:
       NestedRef(child);
     } else if (IsElement(child, "Const")) {
       Byte(BC_CONST);
-      m_out.PutDouble(m_pos, ConstValue(child));
+      Double(ConstValue(child));
     } else {
       Chain(child, true);
     }
@@ -266,9 +352,10 @@ private:
   // for an id list.
   void Operands(CXMLElement *op, BYTE opcode, int &counter) {
     bool listed = false;
+    const bool list = opcode == BC_IDLIST && CountRefs(op) > 1;
     for (CXMLElement *child = FirstElement(op); child; child = NextElement(child)) {
-      if (!IsElement(child, "Ref") && !IsElement(child, "Const") && !IsElement(child, "Op")) continue;
-      if (opcode == BC_IDLIST && IsElement(child, "Ref") && CountRefs(op) > 1) {
+      if (!IsOperand(child)) continue;
+      if (list && IsElement(child, "Ref")) {
         // Every Ref of the parent in one list, counted as one operand.
         if (listed) continue;
         listed = true;
@@ -283,13 +370,13 @@ private:
 
   // A length word to be filled once what it counts is written.
   int Placeholder() {
-    int at = m_pos;
-    m_out.PutULong(m_pos, 0);
+    const int at = int(m_bytes.size());
+    U32(0);
     return at;
   }
   void Patch(int at) {
-    int p = at;
-    m_out.PutLong(p, m_pos - (at + 4));
+    const DWORD length = DWORD(m_bytes.size() - size_t(at + 4));
+    for (int k = 0; k < 4; ++k) m_bytes[size_t(at + k)] = BYTE(length >> (8 * k) & 0xFF);
   }
 
   void OneOp(CXMLElement *op, int &counter) {
@@ -314,7 +401,7 @@ private:
           DWORD rankId = 0;
           const char *text = op->GetAttribute("RankId", "0");
           if (!ParseDecimalId(text, rankId)) Fail(kCatExpBadReferenceError, m_idText, "a bad RankId");
-          m_out.PutULong(m_pos, rankId);
+          U32(rankId);
         }
         int lengthAt = opcode == BC_ACCUM ? Placeholder() : -1;
         CXMLElement *first = FirstElement(op);
@@ -341,7 +428,7 @@ private:
       case BC_GROWTH: {
         Byte(opcode);
         for (CXMLElement *child = FirstElement(op); child; child = NextElement(child)) {
-          if (!IsElement(child, "Ref") && !IsElement(child, "Const") && !IsElement(child, "Op")) continue;
+          if (!IsOperand(child)) continue;
           Byte(BC_BRACKET);
           int lengthAt = Placeholder();
           // A Ref brackets the class of what it names, so that a calculated
@@ -363,9 +450,8 @@ private:
       case BC_GROUP: {
         int n = CountRefs(op);
         Byte(BC_GROUP);
-        m_out.PutULong(m_pos, DWORD(n));
-        for (CXMLElement *ref = FirstElement(op, "Ref"); ref; ref = NextElement(ref, "Ref"))
-          m_out.PutULong(m_pos, MappedId(RefText(ref)));
+        U32(DWORD(n));
+        for (CXMLElement *ref = FirstElement(op, "Ref"); ref; ref = NextElement(ref, "Ref")) U32(MappedId(RefText(ref)));
         break;
       }
       case BC_NEG:
@@ -389,11 +475,33 @@ private:
   RefSource &m_refs;
   DWORD m_serial;
   const char *m_idText;
-  int m_pos = 0;
+  const bool m_closedChains;
   std::vector<std::string> m_leftOut;
+  std::vector<BYTE> m_bytes;
+  int m_depth = 0;
 };
 
 // ---- writing ---------------------------------------------------------------------
+
+// Why a stream has no element form that reads back as it is.
+struct Unwritable {
+  const char *why;
+};
+
+const char kTooDeep[] = "it nests its operations deeper than a report holds";
+
+// How many Ops, `op` included, stand between it and its CatExp.
+int OpDepth(const CXMLElement *op) {
+  int depth = 0;
+  for (; IsElement(op, "Op"); op = op->GetParent()) ++depth;
+  return depth;
+}
+
+// A new Op child of `parent`, within the depth a CatExp holds.
+CXMLElement *NestedOp(CXMLElement *parent) {
+  if (OpDepth(parent) + 1 > kCatExpMaxDepth) throw Unwritable{kTooDeep};
+  return parent->AddChild("Op");
+}
 
 // Copies of from's elements appended to `to`, in order.
 void CopyChildren(const CXMLElement *from, CXMLElement *to) {
@@ -413,8 +521,6 @@ bool IsArithmetic(const char *code) {
 struct WriteTarget {
   CCatExpNames &names;
   CXMLElement *parent;
-  std::vector<const CZRByteStream *> &path;
-  bool dummy;
   CatExpForms *forms;  // null: every stream is checked
 };
 
@@ -448,10 +554,6 @@ void NestedRefElement(const CZRByteStream &stream, int at, CXMLElement *e, Write
   CString text;
   text.Format("T%u", nested->GetSerialId());
   e->AddChild("Ref")->SetAttribute("RefId", static_cast<const char *>(text));
-  if (!target.dummy) return;
-  for (const CZRByteStream *seen : target.path)
-    if (seen == nested) return;  // being written already
-  WriteChecked(*nested, target);
 }
 
 // The element form that follows the stream item by item.
@@ -484,7 +586,7 @@ private:
   // An Op takes one Code: an Op that has one already gets the new one on a
   // new child.
   void SetCode(const char *symbol) {
-    if (HasCode()) m_n = m_n->AddChild("Op");
+    if (HasCode()) m_n = NestedOp(m_n);
     m_n->SetAttribute("Code", symbol);
   }
 
@@ -505,7 +607,7 @@ private:
     const int after = subAt + 6;
     const bool single = subAt + 1 < n && p[subAt + 1] == BC_NESTED && after < n &&
                         (p[after] == BC_RANK_END || p[after] == BC_ACCUM_END || p[after] == BC_BRACKET_END);
-    if (!single) m_n = m_n->AddChild("Op");
+    if (!single) m_n = NestedOp(m_n);
   }
 
   void OpenBracket(const char *symbol) {
@@ -513,7 +615,7 @@ private:
     // Operands written already: the bracket is one more operand of their Op.
     if (HasCode() || FirstElement(m_n)) {
       resume = m_n;
-      m_n = m_n->AddChild("Op");
+      m_n = NestedOp(m_n);
     }
     m_n->SetAttribute("Code", symbol);
     m_brackets.push_back({m_n, resume, nullptr});
@@ -553,16 +655,19 @@ private:
     for (size_t i = 1; chain && i < kept.size(); ++i)
       chain = IsElement(kept[i], "Op") && IsArithmetic(CodeOf(kept[i]));
     if (chain) {
-      CXMLElement *folded = kept[0];
-      for (size_t i = 1; i < kept.size(); ++i) {
-        CXMLElement *op = b.op->AddChild("Op");
-        op->SetAttribute("Code", CodeOf(kept[i]));
-        op->AddChild("Op")->CopyFrom(*folded);
-        CopyChildren(kept[i], op);
-        b.op->RemoveChild(folded);
-        b.op->RemoveChild(kept[i]);
-        folded = op;
+      // Built from the outside in, each element copied once: the last Op
+      // outermost, holding the one before it first.
+      if (OpDepth(b.op) + int(kept.size()) > kCatExpMaxDepth) throw Unwritable{kTooDeep};
+      std::vector<CXMLElement *> folded(kept.size());
+      CXMLElement *parent = b.op;
+      for (size_t i = kept.size() - 1; i >= 1; --i) {
+        folded[i] = parent->AddChild("Op");
+        folded[i]->SetAttribute("Code", CodeOf(kept[i]));
+        parent = folded[i];
       }
+      parent->AddChild("Op")->CopyFrom(*kept[0]);
+      for (size_t i = 1; i < kept.size(); ++i) CopyChildren(kept[i], folded[i]);
+      for (CXMLElement *e : kept) b.op->RemoveChild(e);
     }
     m_n = b.op;
     m_lastClosed = nullptr;
@@ -582,9 +687,7 @@ private:
   bool Continues(const char *symbol) const {
     const char *last = CodeOf(m_lastClosed);
     if (!last || std::strcmp(last, symbol) != 0) return false;
-    CXMLElement *before = nullptr;
-    for (CXMLElement *e = FirstElement(m_n->GetParent()); e && e != m_n; e = NextElement(e)) before = e;
-    return before == m_lastClosed;
+    return m_lastClosed->GetParent() == m_n->GetParent() && NextElement(m_lastClosed) == m_n;
   }
 
   void Walk(const CZRByteStream &stream) {
@@ -693,11 +796,6 @@ private:
 
 // ---- the form by structure -------------------------------------------------------
 
-// Why a stream has no element form that reads back as it is.
-struct Unwritable {
-  const char *why;
-};
-
 // The class whose Op can stand for a value without adding a byte: an
 // arithmetic Op of one operand writes only that operand, an intersection Op
 // of one non-list operand too. Class 6 has none.
@@ -762,8 +860,16 @@ private:
   }
 
   // The values the items from `at` leave, up to one of `stops`, which is
-  // passed; `stop` tells which.
+  // passed; `stop` tells which. An operation inside another (a rank, an
+  // average, a bracket) is a level deeper here and in the element written.
   std::vector<int> Sequence(int &at, std::initializer_list<BYTE> stops, BYTE &stop) {
+    if (++m_depth > kCatExpMaxDepth) throw Unwritable{kTooDeep};
+    std::vector<int> values = Values(at, stops, stop);
+    --m_depth;
+    return values;
+  }
+
+  std::vector<int> Values(int &at, std::initializer_list<BYTE> stops, BYTE &stop) {
     std::vector<int> values;
     for (;;) {
       const int item = at, size = ItemSize(at);
@@ -869,27 +975,47 @@ private:
   // The value as one element of class `cls`: a Ref or Const where the
   // reader takes that class from it, the value's own Op when that is of the
   // class, else the value inside an Op of the class that adds no byte.
+  // At the top and under a rank or accumulation the reader takes a chain of
+  // sibling Ops, where a calculation of several operators is written flat.
   void Classed(BYTE cls, int index, CXMLElement *parent, Place place) {
     const Node &node = m_nodes[index];
     if ((place != kTop && RefClass(node, place) == cls) || NaturalClass(node) == cls) {
-      Operand(index, parent);
+      Operand(index, parent, place != kBracket);
       return;
     }
     const char *wrapper = WrapperOf(cls);
     if (!wrapper) throw Unwritable{"no operation of its class holds one value alone"};
-    CXMLElement *op = parent->AddChild("Op");
-    op->SetAttribute("Code", wrapper);
-    Operand(index, op);
+    Operand(index, NewOp(parent, wrapper));
   }
 
   CXMLElement *NewOp(CXMLElement *parent, const char *symbol) {
-    CXMLElement *op = parent->AddChild("Op");
+    CXMLElement *op = NestedOp(parent);
     op->SetAttribute("Code", symbol);
     return op;
   }
 
-  // One child of `parent` that reads back as the value's bytes.
-  void Operand(int index, CXMLElement *parent) {
+  // A value of operators applied one after another, ((a + b) - c) * d, as
+  // sibling Ops under `parent` ("+" with a and b, "-" with c, "*" with d);
+  // a run of one operator is one Op. Deep as the calculation is long, it
+  // nests nothing.
+  void Chain(int index, CXMLElement *parent) {
+    std::vector<int> spine;  // the operators, outermost first
+    int first = index;
+    for (; m_nodes[first].kind == kBinary; first = m_nodes[first].kids[0]) spine.push_back(first);
+    CXMLElement *op = nullptr;
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      const Node &node = m_nodes[*it];
+      if (!op || std::strcmp(CodeOf(op), SymbolOf(node.opcode)) != 0) {
+        op = NewOp(parent, SymbolOf(node.opcode));
+        if (it == spine.rbegin()) Operand(first, op);
+      }
+      Operand(node.kids[1], op);
+    }
+  }
+
+  // One child of `parent` that reads back as the value's bytes; where the
+  // reader takes a chain, a calculation may be several.
+  void Operand(int index, CXMLElement *parent, bool chain = false) {
     const Node &node = m_nodes[index];
     switch (node.kind) {
       case kRef: NestedRefElement(m_s, node.at, parent, m_target); break;
@@ -908,6 +1034,10 @@ private:
         break;
       }
       case kBinary: {
+        if (chain) {
+          Chain(index, parent);
+          break;
+        }
         // A chain of one operator is one Op of all its operands.
         std::vector<int> operands;
         int at = index;
@@ -942,6 +1072,7 @@ private:
   const int m_n;
   WriteTarget &m_target;
   std::vector<Node> m_nodes;
+  int m_depth = 0;
 };
 
 // ---- the check of a write ----------------------------------------------------------
@@ -1044,11 +1175,11 @@ private:
 };
 
 // Whether the CatExp reads back into what `meaning` says the stream means.
-bool ReadsBackAs(CXMLElement *catExp, const CZRRawBuffer &stream, const std::string &meaning) {
+bool ReadsBackAs(CXMLElement *catExp, const CZRRawBuffer &stream, const std::string &meaning, bool closedChains = true) {
   WrittenRefs refs(stream);
   CZRByteStream back(1);
   try {
-    Reader(back, refs, stream.GetSerialId(), catExp->GetAttribute("ExpId", "")).Read(catExp);
+    Reader(back, refs, stream.GetSerialId(), catExp->GetAttribute("ExpId", ""), closedChains).Read(catExp);
   } catch (const CString &) {
     return false;
   }
@@ -1083,13 +1214,16 @@ bool ItemByItemReadsBack(CZRRawBuffer &stream) {
   CXMLDocument scratchDocument;
   CXMLElement *scratch = scratchDocument.GetRoot()->AddChild("scratch");
   NoNames none;
-  std::vector<const CZRByteStream *> noPath;
-  WriteTarget trial{none, scratch, noPath, false, nullptr};
+  WriteTarget trial{none, scratch, nullptr};
 
   try {
     Writer(trial).Write(stream);
-    if (ReadsBackAs(scratch->GetLastChild(), stream, meaning)) return true;
+    // Only where loads read it the same before chains closed by an operator
+    // were read: a calculation saved in the other form keeps it.
+    CXMLElement *written = scratch->GetLastChild();
+    if (ReadsBackAs(written, stream, meaning, false) && ReadsBackAs(written, stream, meaning)) return true;
   } catch (const CString &) {
+  } catch (const Unwritable &) {
   }
   const char *why = "no form of it reads back the same";
   bool structured = false;
@@ -1109,26 +1243,79 @@ void WriteChecked(CZRRawBuffer &stream, WriteTarget &target) {
   const BYTE *p = stream.GetData();
   if (stream.GetLength() > 0 && p[0] == BC_CLASS_INTERSECTION) throw CString(kCatExpUnsupportedError);
   bool itemByItem;
-  if (target.forms && target.forms->count(&stream)) {
-    itemByItem = target.forms->at(&stream);
+  if (target.forms && target.forms->itemByItem.count(&stream)) {
+    itemByItem = target.forms->itemByItem.at(&stream);
   } else {
     itemByItem = ItemByItemReadsBack(stream);
-    if (target.forms) (*target.forms)[&stream] = itemByItem;
+    if (target.forms) target.forms->itemByItem[&stream] = itemByItem;
   }
-  target.path.push_back(&stream);
   try {
     if (itemByItem)
       Writer(target).Write(stream);
     else
       TreeWriter(stream, target).Write();
   } catch (const Unwritable &unwritable) {
-    target.path.pop_back();
     Refuse(stream, unwritable.why);
-  } catch (...) {
-    target.path.pop_back();
-    throw;
   }
-  target.path.pop_back();
+}
+
+// What a write registers, in order: a cube id, or (stream set) an
+// expression.
+struct Registration {
+  DWORD id;
+  CZRByteStream *stream;
+};
+
+class RecordedNames : public CCatExpNames {
+public:
+  void RegisterCategoryId(DWORD id) override { registrations.push_back({id, nullptr}); }
+  void RegisterExpression(CZRByteStream &stream) override {
+    registrations.push_back({0, &stream});
+  }
+  BOOL MapRefId(DWORD &) const override { return TRUE; }
+  CZRCategoryExpression *ResolveReference(const char *) override { return nullptr; }
+  std::vector<Registration> registrations;
+};
+
+// Under "dummy": the stream, and each expression it refers to where the
+// reference stands, before what follows it, so that the name pool learns
+// every name in the order of a walk through all of them. The walk keeps its
+// own stack, as chains of expressions naming the next are as long as a
+// report makes them; an expression written whole already, or being
+// written, is not written again.
+void WriteWithNested(CZRRawBuffer &stream, CXMLElement *dummy, CCatExpNames &names, CatExpForms &forms) {
+  struct Frame {
+    const CZRRawBuffer *stream;
+    std::vector<Registration> registrations;
+    size_t next;
+  };
+  std::vector<Frame> frames;
+  std::unordered_set<const CZRRawBuffer *> open;
+  auto write = [&](CZRRawBuffer &s) {
+    RecordedNames recorded;
+    WriteTarget target{recorded, dummy, &forms};
+    WriteChecked(s, target);
+    frames.push_back({&s, std::move(recorded.registrations), 0});
+    open.insert(&s);
+  };
+  write(stream);
+  while (!frames.empty()) {
+    Frame &top = frames.back();
+    if (top.next == top.registrations.size()) {
+      forms.written.insert(top.stream);
+      open.erase(top.stream);
+      frames.pop_back();
+      continue;
+    }
+    const Registration r = top.registrations[top.next++];
+    if (!r.stream) {
+      names.RegisterCategoryId(r.id);
+      continue;
+    }
+    names.RegisterExpression(*r.stream);
+    auto *nested = dynamic_cast<CZRRawBuffer *>(r.stream);
+    if (nested && !open.count(nested) && !forms.written.count(nested)) write(*nested);
+  }
 }
 
 }  // namespace
@@ -1156,8 +1343,12 @@ BOOL ParseExpressionId(const char *pszText, DWORD &serial) {
 void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names, CatExpForms *forms) {
   auto *raw = dynamic_cast<CZRRawBuffer *>(&stream);
   if (!raw || !pParent) return;
-  std::vector<const CZRByteStream *> path;
-  WriteTarget target{names, pParent, path, std::strcmp(pParent->GetName().GetString(), "dummy") == 0, forms};
+  if (std::strcmp(pParent->GetName().GetString(), "dummy") == 0) {
+    CatExpForms local;
+    WriteWithNested(*raw, pParent, names, forms ? *forms : local);
+    return;
+  }
+  WriteTarget target{names, pParent, forms};
   WriteChecked(*raw, target);
 }
 

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <map>
+#include <set>
 
 #include "CString.h"
+#include "XMLDocument.h"
 #include "ZRByteStream.h"
 #include "wintypes.h"
 
@@ -47,6 +49,16 @@ extern const char kCatExpSameSerialWarning[];
 extern const char kCatExpLeftOutOfReadWarning[];
 // A save refused: the expression's serial id and why.
 extern const char kCatExpUnsavableError[];
+// An element nesting its Ops deeper than kCatExpMaxDepth: the ExpId text
+// and the limit.
+extern const char kCatExpTooDeepError[];
+
+// The deepest nesting of Op elements a CatExp holds: what the XML parser
+// takes below a report's CatExp (Document, VorquayReport, ZRDSConnection,
+// DataPool and CatExp above the first Op). The reader refuses a deeper
+// element and no save writes one, so what a save writes its next load
+// reads, and neither goes deeper into the stack than this.
+constexpr int kCatExpMaxDepth = kXMLMaxDepth - 5;
 
 // A decimal id as reports store them: digits only, at most 0xFFFFFFFF.
 // False (out unchanged) for anything else, an empty text included.
@@ -62,8 +74,12 @@ BOOL ParseExpressionId(const char *pszText, DWORD &serial);
 // (class 8) and kCatExpUnsavableError for a stream no element form reads
 // back as.
 // `forms`, kept across the writes of one save, remembers the form each
-// stream was found to read back in, so that it is checked once.
-using CatExpForms = std::map<const CZRByteStream *, bool>;
+// stream was found to read back in, so that it is checked once, and the
+// streams written whole under "dummy", so that they are written once there.
+struct CatExpForms {
+  std::map<const CZRByteStream *, bool> itemByItem;
+  std::set<const CZRByteStream *> written;
+};
 void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names, CatExpForms *forms = nullptr);
 
 // Reads a CatExp element into the stream, which takes its serial id. Raises

@@ -6,8 +6,10 @@
 // text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -336,6 +338,47 @@ TEST(CatExpReport, GeneratedCalculationsMeanAfterASaveWhatTheyMeantBefore) {
   EXPECT_EQ(second.file->Save(), saved);
 }
 
+
+// Stored reports close sibling Ops with an Op that holds only the operator:
+// rank(X) + Y * Z as <Op rank>X</Op><Op *>Y Z</Op><Op +/>. Such a row reads
+// and evaluates as the form that nests it, and a save writes it back as it
+// was stored.
+TEST(CatExpReport, SiblingOpsClosedByAnOperatorEvaluateAsTheirNestedForm) {
+  std::vector<std::string> expressions;
+  for (const std::string f : {"rank", "A", "p", "P", "t"}) {
+    const std::string value = f == "rank"  ? "<Op Code=\"rank\" RankId=\"1\">" + M("Revenue") + "</Op>"
+                              : f == "A" ? Op(f, M("Revenue"))
+                                         : Op(f, M("Revenue") + M("Quantity"));
+    expressions.push_back(value + Op("*", M("Quantity") + M("Revenue")) + "<Op Code=\"+\"/>");
+    expressions.push_back(Op("+", value + Op("*", M("Quantity") + M("Revenue"))));
+  }
+  Loaded first(ReportText(expressions), "catexp_closed_by_operator.zrx");
+  ASSERT_EQ(first.file->failure, "");
+  const auto cells = first.Cells(true);
+  ASSERT_EQ(cells.size(), expressions.size() * 2);
+  for (size_t i = 0; i < expressions.size(); i += 2) {
+    EXPECT_EQ(first.ByteCode(int(i) + 1), first.ByteCode(int(i) + 2)) << expressions[i];
+    for (size_t column = 0; column < 2; ++column) {
+      const auto stored = cells[2 * i + column], nested = cells[2 * i + 2 + column];
+      EXPECT_EQ(stored.first, nested.first) << expressions[i];
+      EXPECT_DOUBLE_EQ(stored.second, nested.second) << expressions[i];
+      // A rank has no value to add to (docs/limits.md); the others do.
+      if (i > 0) {
+        EXPECT_EQ(stored.first, ZRDS_CELL_VALUE) << expressions[i];
+      }
+    }
+  }
+  // Saved, each is written as the form that nests it is, which the save
+  // keeps as it was.
+  std::map<std::string, std::string> read, saved;
+  for (const std::string &e : CatExps(ReportText(expressions))) read[e.substr(0, e.find(' '))] = e.substr(e.find(' '));
+  for (const std::string &e : CatExps(first.file->Save())) saved[e.substr(0, e.find(' '))] = e.substr(e.find(' '));
+  for (size_t i = 0; i < expressions.size(); i += 2) {
+    const std::string stored = "T" + std::to_string(i + 1), nested = "T" + std::to_string(i + 2);
+    EXPECT_EQ(saved[nested], read[nested]) << expressions[i];
+    EXPECT_EQ(saved[stored], read[nested]) << expressions[i];
+  }
+}
 
 // T3 = p(Bikes, T1), T1 an intersection: loads, evaluates, saves and loads
 // again the same whichever of them the rows show.

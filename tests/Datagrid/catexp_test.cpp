@@ -207,6 +207,64 @@ TEST(CatExp, ReaderForms) {
   }
 }
 
+// Sibling Ops joined by a last Op that holds only the operator, as stored
+// reports have rank(X) + Y * Z: each Op before the operator stands for a
+// value of its own, and the whole reads as the form that nests it does.
+TEST(CatExp, SiblingOpsClosedByAnOperatorReadAsTheirNestedForm) {
+  CExpressionProxyPool pool;
+  FakeNames names(pool);
+  const std::string x = R"(<Ref RefId="1"/>)", y = R"(<Ref RefId="2"/>)", z = R"(<Ref RefId="3"/>)";
+  auto op = [](const std::string &code, const std::string &children) {
+    return "<Op Code=\"" + code + "\"" + (code == "rank" ? " RankId=\"7\"" : "") + ">" + children + "</Op>";
+  };
+  auto catExp = [](const std::string &ops) { return "<CatExp ExpId=\"T5\">" + ops + "</CatExp>"; };
+  struct Case {
+    std::string name, stored, nested;
+  };
+  std::vector<Case> cases;
+  for (const char *function : {"rank", "A", "p", "P", "t"}) {
+    const bool percent = std::string("pPt").find(function) != std::string::npos;
+    const std::string f = op(function, percent ? x + y : x);
+    cases.push_back({std::string(function) + "(X) + Y * Z", catExp(f + op("*", y + z) + "<Op Code=\"+\"/>"),
+                     catExp(op("+", f + op("*", y + z)))});
+  }
+  // Operators after the value's own Op belong to it: rank(X) + (Y * Z - X).
+  cases.push_back({"rank(X) + (Y * Z - X)",
+                   catExp(op("rank", x) + op("*", y + z) + op("-", x) + "<Op Code=\"+\"/>"),
+                   catExp(op("+", op("rank", x) + op("-", op("*", y + z) + x)))});
+  // Two such values before two operators: rank(X) + (Y * Z - Y / Z).
+  cases.push_back({"rank(X) + (Y * Z - Y / Z)",
+                   catExp(op("rank", x) + op("*", y + z) + op("/", y + z) + "<Op Code=\"-\"/><Op Code=\"+\"/>"),
+                   catExp(op("+", op("rank", x) + op("-", op("*", y + z) + op("/", y + z))))});
+  for (const Case &c : cases) {
+    Bytes stored, nested;
+    ASSERT_EQ(ReadError(c.stored, names, &stored), "") << c.name;
+    ASSERT_EQ(ReadError(c.nested, names, &nested), "") << c.name;
+    std::unique_ptr<CZRRawBuffer> a(Stream(stored)), b(Stream(nested));
+    EXPECT_EQ(Expanded(*a), Expanded(*b)) << c.name;
+  }
+  // The bytes themselves, and the chain without a closing operator, which
+  // goes on as one: rank(X) * Y * Z.
+  struct Exact {
+    const char *name;
+    std::string element;
+    Bytes expanded;
+  } exact[] = {
+      {"rank(X) + Y * Z", catExp(op("rank", x) + op("*", y + z) + "<Op Code=\"+\"/>"),
+       Cat({{3, 14}, U32(7), {1}, OneId(1001), {15}, OneId(1002), OneId(1003), {5, 3, 255}})},
+      {"rank(X) * Y * Z", catExp(op("rank", x) + op("*", y + z)),
+       Cat({{4, 14}, U32(7), {1}, OneId(1001), {15}, OneId(1002), {5}, OneId(1003), {5, 255}})},
+      {"two ranks joined", catExp(op("rank", x) + op("rank", y) + op("*", z) + "<Op Code=\"+\"/>"),
+       Cat({{3, 14}, U32(7), {1}, OneId(1001), {15, 14}, U32(7), {1}, OneId(1002), {15}, OneId(1003), {5, 3, 255}})},
+  };
+  for (const Exact &c : exact) {
+    Bytes raw;
+    ASSERT_EQ(ReadError(c.element, names, &raw), "") << c.name;
+    std::unique_ptr<CZRRawBuffer> s(Stream(raw));
+    EXPECT_EQ(Expanded(*s), c.expanded) << c.name;
+  }
+}
+
 TEST(CatExp, LoadErrorsNameTheExpression) {
   CExpressionProxyPool pool;
   FakeNames names(pool);
@@ -402,6 +460,187 @@ TEST(CatExp, ALongChainOfReferencesReadsInAnyOrder) {
       EXPECT_EQ(first.GetData()[1], BC_NESTED) << c.name;
       EXPECT_EQ(GetNestedStream(first, 1), table.GetExpression("T2")->GetStream()) << c.name;
     }
+  }
+}
+
+// Elements nested `depth` Ops deep, each a sum of 502 and the next.
+std::string NestedCatExp(int depth) {
+  std::string open, close;
+  for (int i = 1; i < depth; ++i) {
+    open += "<Op Code=\"+\"><Ref RefId=\"502\"/>";
+    close += "</Op>";
+  }
+  return "<CatExp ExpId=\"T9001\">" + open + "<Op Code=\"-\"><Ref RefId=\"502\"/><Ref RefId=\"503\"/></Op>" + close +
+         "</CatExp>";
+}
+
+// Ops nest as deep as a report's XML holds below its CatExp: a report that
+// deep loads; one level more the parser refuses the report, and the reader,
+// given such an element, refuses it, naming it.
+TEST(CatExp, NestingIsBoundedWhereReportsBoundIt) {
+  const std::string fixture = ReadFixture("names.zrx");
+  auto withPool = [&](const std::string &catExps) {
+    std::string text = fixture;
+    text.replace(text.find("<DataPool>") + 10, 0, catExps);
+    return text;
+  };
+  {
+    Report r;
+    ASSERT_EQ(r.BindFailure(r.Parse(withPool(NestedCatExp(kCatExpMaxDepth)))), "");
+    EXPECT_EQ(r.Pool().GetExpression("T9001")->GetStream()->GetLength(), 1 + 5 * (kCatExpMaxDepth + 1) + kCatExpMaxDepth + 1);
+  }
+  {
+    Report r;
+    EXPECT_EQ(r.Parse(withPool(NestedCatExp(kCatExpMaxDepth + 1))), nullptr);
+  }
+  CExpressionProxyPool pool;
+  FakeNames names(pool);
+  EXPECT_EQ(ReadError(NestedCatExp(kCatExpMaxDepth), names), "");
+  EXPECT_EQ(ReadError(NestedCatExp(kCatExpMaxDepth + 1), names),
+            "ZRX Load Error : Expression T9001 nests its operations more than " + std::to_string(kCatExpMaxDepth) +
+                " levels deep.\n");
+}
+
+// The deepest nesting of elements below `e`, walked without recursion.
+int ElementDepth(const CXMLElement *e) {
+  int deepest = 0;
+  std::vector<std::pair<const CXMLElement *, int>> open{{e, 0}};
+  while (!open.empty()) {
+    auto [node, depth] = open.back();
+    open.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const CXMLElement *c = node->GetFirstChild(); c; c = c->GetNextSibling())
+      if (c->GetType() == XML_NODE_ELEMENT) open.push_back({c, depth + 1});
+  }
+  return deepest;
+}
+
+// The stream with each nested reference replaced by the body of what it
+// names, in one pass (what is named here holds no reference itself), and
+// the length words of brackets and accumulations zero (the items around
+// them determine them).
+Bytes FlatOnce(const CZRByteStream &s) {
+  const BYTE *p = s.GetData();
+  Bytes out{p[0]};
+  for (int at = 1, n = s.GetLength(); at < n;) {
+    const int size = GetItemOperandSize(p, at, n);
+    if (size < 0) break;
+    if (p[at] == BC_NESTED) {
+      const CZRByteStream *nested = GetNestedStream(s, at);
+      out.insert(out.end(), nested->GetData() + 1, nested->GetData() + nested->GetLength() - 1);
+    } else {
+      out.insert(out.end(), p + at, p + at + 1 + size);
+      if (p[at] == BC_BRACKET || p[at] == BC_ACCUM) std::fill(out.end() - size, out.end() - size + 4, 0);
+    }
+    at += 1 + size;
+  }
+  return out;
+}
+
+// A + B - A + B - ... of `count` operators after the first two operands.
+Bytes AlternatingSum(DWORD a, DWORD b, int count) {
+  Bytes out = Cat({OneId(a), OneId(b), {3}});
+  for (int i = 1; i < count; ++i) {
+    const Bytes operand = OneId(i % 2 ? a : b);
+    out.insert(out.end(), operand.begin(), operand.end());
+    out.push_back(i % 2 ? 4 : 3);
+  }
+  return out;
+}
+
+// A calculation of many operators saves as sibling Ops where the reader
+// takes a chain (at the top, under an accumulation), so that the element
+// grows with it in length, not depth, and reads back as it was. Inside a
+// percent's bracket only nesting expresses it: nested deeper than a report
+// holds, the save is refused, naming why.
+TEST(CatExp, LongCalculationsSaveFlatOrAreRefused) {
+  const DWORD a = CategoryId("Products", "Road"), b = CategoryId("Regions", "Germany");
+  auto accumulated = [&](int count) {
+    const Bytes chain = AlternatingSum(a, b, count);
+    return Cat({{6, 18}, U32(DWORD(chain.size() + 1)), {3}, chain, {19, 255}});
+  };
+  auto percent = [&](int count) {
+    const Bytes chain = AlternatingSum(a, b, count);
+    return Cat({{6, 20, 16}, U32(DWORD(chain.size() + 1)), {3}, chain, {17, 16}, U32(10), {1}, OneId(b), {17, 21, 255}});
+  };
+  // The sibling_chain_520 report's p(A(...), B).
+  auto percentOfAccumulated = [&](int count) {
+    const Bytes whole = accumulated(count);
+    const Bytes body(whole.begin() + 1, whole.end() - 1);
+    return Cat({{6, 20, 16}, U32(DWORD(body.size() + 1)), {6}, body, {17, 16}, U32(10), {1}, OneId(b), {17, 21, 255}});
+  };
+  struct Case {
+    const char *name;
+    Bytes bytes;
+    int depth;  // of the CatExp written; 0: refused
+  } cases[] = {
+      {"50,000 operators", Cat({{3}, AlternatingSum(a, b, 50000), {255}}), 2},
+      {"50,000 operators accumulated", accumulated(50000), 3},
+      {"520 inside an accumulation inside a percent", percentOfAccumulated(520), 4},
+      {"100 inside a percent", percent(100), 102},
+      {"more than a report holds inside a percent", percent(kCatExpMaxDepth + 10), 0},
+  };
+  for (const Case &c : cases) {
+    BoundReport r;
+    CZRCategoryExpression &e = r.Make(c.bytes);
+    std::string text, error;
+    try {
+      text = r.Save([&](CXMLElement *) { r.Pool().AddExpression(*e.GetStream()); });
+    } catch (const CString &refused) {
+      error = static_cast<const char *>(refused);
+    }
+    const std::string serial = std::to_string(e.GetStream()->GetSerialId());
+    if (c.depth == 0) {
+      EXPECT_EQ(error, "Expression T" + serial + " cannot be saved: it nests its operations deeper than a report holds.")
+          << c.name;
+      continue;
+    }
+    ASSERT_EQ(error, "") << c.name;
+    Report back;
+    CXMLElement *report = back.Parse(text);
+    ASSERT_NE(report, nullptr) << c.name;
+    ASSERT_EQ(back.BindFailure(report), "") << c.name;
+    CXMLElement *dataPool = back.xml.FindElement("Document.VorquayReport.ZRDSConnection.DataPool");
+    EXPECT_EQ(ElementDepth(FindCatExp(dataPool, e.GetStream()->GetSerialId())), c.depth) << c.name;
+    CZRCategoryExpression *read = back.Pool().GetExpression(("T" + serial).c_str());
+    ASSERT_NE(read, nullptr) << c.name;
+    EXPECT_EQ(FlatOnce(*read->GetStream()), FlatOnce(*e.GetStream())) << c.name;
+  }
+}
+
+// A sum of 100,000 references and an intersection of 100,000 categories
+// save and read back as they were (the intersection's Refs were once
+// counted again for each Ref: hours for this many).
+TEST(CatExp, WideCalculationsSaveAndReadBack) {
+  constexpr int kCount = 100000;
+  constexpr DWORD kFirst = 1000;
+  auto identity = [](DWORD &) { return TRUE; };
+  CExpressionProxyPool pool;
+  std::vector<std::unique_ptr<CZRCategoryExpression>> operands;
+  Bytes sum{3}, list = Cat({{1, 1}, U32(kCount)});
+  for (int i = 0; i < kCount; ++i) {
+    operands.push_back(std::make_unique<CZRCategoryExpression>(pool, kFirst + DWORD(i)));
+    const Bytes ref = Cat({{29}, U32(operands.back()->GetProxy()->GetHandle())});
+    sum.insert(sum.end(), ref.begin(), ref.end());
+    if (i > 0) sum.push_back(3);
+    const Bytes id = U32(kFirst + DWORD(i));
+    list.insert(list.end(), id.begin(), id.end());
+  }
+  sum.push_back(255);
+  list.push_back(255);
+  for (const Bytes &bytes : {sum, list}) {
+    std::unique_ptr<CZRRawBuffer> stream(Stream(bytes));
+    CDGExpressionTable writer(nullptr, nullptr, identity, [](DWORD) {});
+    writer.AddExpression(*stream);
+    CXMLDocument doc;
+    CXMLElement *dataPool = doc.GetRoot()->AddChild("DataPool");
+    writer.WriteExpressions(dataPool);
+    ASSERT_EQ(dataPool->CountChildren("CatExp"), 1);
+    CDGExpressionTable reader(&pool, nullptr, identity, [](DWORD) {});
+    reader.ReadExpressions(dataPool);
+    CZRCategoryExpression *read = reader.GetExpression(("T" + std::to_string(stream->GetSerialId())).c_str());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(FlatOnce(*read->GetStream()), FlatOnce(*stream));
   }
 }
 

@@ -40,6 +40,7 @@ inline Bytes Of(const CZRByteStream &s) { return Bytes(s.GetData(), s.GetData() 
 
 inline CZRRawBuffer *Stream(const Bytes &bytes) {
   auto *s = new CZRRawBuffer(1);
+  s->EnsureSize(int(bytes.size()));  // grown once, not a copy per byte
   int pos = 0;
   for (int b : bytes) s->PutByte(pos, b);
   return s;
