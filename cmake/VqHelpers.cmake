@@ -14,6 +14,23 @@ function(vq_add_test label name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# vq_test_time_limit(<test> <seconds>)
+# A time limit on one test that vq_add_test discovered in this folder, set
+# when ctest reads the discovered tests. Tests assert no timings: a limit far
+# above a test's time only stops one that has turned from linear to
+# quadratic and would otherwise pass within ctest's own limit.
+function(vq_test_time_limit test seconds)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/vq_time_limits.cmake)
+  get_property(listed DIRECTORY PROPERTY VQ_TIME_LIMITS_LISTED)
+  if(NOT listed)
+    file(WRITE ${file} "")
+    # After the discovered tests' include files, so the tests exist.
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+    set_property(DIRECTORY PROPERTY VQ_TIME_LIMITS_LISTED ON)
+  endif()
+  file(APPEND ${file} "set_tests_properties([==[${test}]==] PROPERTIES TIMEOUT ${seconds})\n")
+endfunction()
+
 # The standard headers most sources include, in both precompiled headers.
 set(VQ_PCH_STANDARD_HEADERS <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
     <functional> <map> <memory> <new> <string> <utility> <vector>)

@@ -117,7 +117,8 @@ public:
   // positions are not copied. False (and this node cleared) on failure.
   bool CopyFrom(const CXMLElement &src);
 
-  // Attributes: 1 when added, 0 when refused.
+  // Attributes: 1 when added, 0 when refused. A value is kept as given, its
+  // tabs and line breaks included: the writer writes them as references.
   BOOL SetAttribute(const char *pszName, const char *pszValue);
   BOOL SetAttribute(const char *pszName, int value);      // "%ld"
   BOOL SetAttribute(const char *pszName, unsigned value); // "%lu"
@@ -240,7 +241,10 @@ public:
   // anything but blanks, comments and processing instructions (text, CDATA,
   // a further element, an end tag, a markup declaration after it); a second
   // xml declaration; "--" inside a comment; a character reference to no
-  // XML character (kept as its text). A reader that wants one whole
+  // XML character (kept as its text); anywhere, a byte that is no XML
+  // character in UTF-8 (a control character other than tab, line feed and
+  // carriage return, a byte of no UTF-8 sequence, an overlong form, a
+  // surrogate), kept as it stands. A reader that wants one whole
   // well-formed document refuses it.
   bool HasMalformedData() const { return m_bMalformed; }
 
@@ -309,9 +313,12 @@ private:
 };
 
 // Entity helpers shared by the parser, the model and the writer. Escaping
-// writes the four entities &amp; &gt; &lt; &quot;; decoding reads them and
-// the character references &#N; and &#xH; (in UTF-8), appending to out. A
-// reference to no XML character stays as its text, and decoding answers
-// false.
+// writes the four entities &amp; &gt; &lt; &quot;, and a carriage return as
+// the reference &#13;; decoding reads those and &apos; and the character
+// references &#N; and &#xH; (in UTF-8), appending to out. A reference to no
+// XML character stays as its text, and decoding answers false.
 void XMLEscape(const char *pch, int count, CXMLString &out);
 bool XMLDecode(const char *pch, int count, CXMLString &out);
+// Whether the bytes are XML characters in UTF-8, the encoding of a document
+// without an encoding declaration and the one the writer writes.
+bool XMLIsCharacterText(const char *pch, size_t count);

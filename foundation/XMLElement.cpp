@@ -13,23 +13,7 @@
 
 namespace {
 
-bool HasSpecial(const char *psz) { return strpbrk(psz, "&\"<>'") != nullptr; }
-
-// Values never contain line breaks: CR LF becomes one blank, every other
-// CR, LF and tab a blank of its own. The text only shrinks, so this works
-// in place on a zero-terminated value.
-void FlattenValue(char *pszValue) {
-  char *p = pszValue;
-  while (*p && *p != '\r' && *p != '\n' && *p != '\t') // values are short
-    ++p;
-  char *out = p;
-  for (; *p; ++p) {
-    if (*p == '\r' && p[1] == '\n')
-      ++p;
-    *out++ = (*p == '\r' || *p == '\n' || *p == '\t') ? ' ' : *p;
-  }
-  *out = 0;
-}
+bool HasSpecial(const char *psz) { return strpbrk(psz, "&\"<>'\r") != nullptr; }
 
 bool NameIs(const CXMLElement *node, std::string_view name) {
   const CXMLString &n = node->GetName();
@@ -296,7 +280,6 @@ BOOL CXMLElement::AddAttribute(CXMLArena *pArena, const char *pchName, size_t na
     delete attr;
     return FALSE;
   }
-  FlattenValue(attr->m_pszValue);
   const char *value = attr->m_pszValue;
   if (!m_pParent && strcmp(attr->m_pszName, "version") == 0 &&
       (!value[0] || (!value[1] && value[0] != '-'))) {

@@ -1,4 +1,4 @@
-// The four entities the library knows, &amp; &gt; &lt; &quot;, and the
+// The five entities of XML, &amp; &gt; &lt; &quot; &apos;, and the
 // character references &#N; and &#xH;. Decoding is one pass left to right,
 // so that a text that itself reads "&lt;" or "&#233;" survives a save and
 // reload: what a reference or entity gives is never read again. A reference
@@ -79,7 +79,60 @@ void AppendUTF8(unsigned long c, CXMLString &out) {
   out.Append(bytes, n);
 }
 
+// The length of the UTF-8 sequence of one XML character at p, or 0: a
+// byte that starts no sequence, a sequence cut short, an overlong form, a
+// surrogate, and a character XML does not have (most control characters,
+// U+FFFE, U+FFFF) all give 0.
+size_t CharacterLength(const unsigned char *p, const unsigned char *end) {
+  const unsigned char lead = *p;
+  if (lead < 0x80)
+    return IsXMLChar(lead) ? 1 : 0;
+  size_t length;
+  unsigned long code;
+  unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (static_cast<size_t>(end - p) < length || p[1] < low || p[1] > high)
+    return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80)
+      return 0;
+    code = code << 6 | (p[i] & 0x3F);
+  }
+  return IsXMLChar(code) ? length : 0;
+}
+
 } // namespace
+
+bool XMLIsCharacterText(const char *pch, size_t count) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(pch);
+  const unsigned char *end = p + count;
+  while (p < end) {
+    if (*p >= 0x20 && *p < 0x80) { // the common case
+      ++p;
+      continue;
+    }
+    const size_t length = CharacterLength(p, end);
+    if (!length)
+      return false;
+    p += length;
+  }
+  return true;
+}
 
 void XMLEscape(const char *pch, int count, CXMLString &out) {
   if (count > 0)

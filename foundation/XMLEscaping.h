@@ -1,4 +1,4 @@
-// The four entities the library knows, shared by the model's escaping and
+// The entities the library knows, shared by the model's escaping and
 // decoding and by the writer.
 #pragma once
 
@@ -10,14 +10,26 @@ struct XMLEntity {
   char ch;
 };
 
-// In the order decoding tries them.
+// In the order decoding tries them. The apostrophe is read but never
+// written: escaping leaves it as it is.
 inline constexpr XMLEntity kXMLEntities[] = {
-    {"&amp;", 5, '&'}, {"&gt;", 4, '>'}, {"&lt;", 4, '<'}, {"&quot;", 6, '"'}};
+    {"&amp;", 5, '&'}, {"&gt;", 4, '>'}, {"&lt;", 4, '<'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''}};
 
-// Escaping replaces & > < " and never the apostrophe: put(characters,
-// count) is called for every run of plain characters and every entity, in
-// text order.
-template <class Put> void XMLEscapeRuns(const char *pch, size_t count, Put put) {
+// What a reader would not give back as written is written as a character
+// reference: a carriage return anywhere (a reader turns it into a line
+// feed), and in an attribute value also a tab and a line feed (a reader
+// turns them into blanks).
+inline constexpr XMLEntity kXMLCharacterReferences[] = {
+    {"&#9;", 4, '\t'}, {"&#10;", 5, '\n'}, {"&#13;", 5, '\r'}};
+
+enum class XMLEscapeFor { Text, Attribute };
+
+// Escaping replaces & > < " (never the apostrophe) and the characters
+// above: put(characters, count) is called for every run of plain
+// characters and every entity or reference, in text order.
+template <class Put>
+void XMLEscapeRuns(const char *pch, size_t count, Put put, XMLEscapeFor use = XMLEscapeFor::Text) {
+  const bool attribute = use == XMLEscapeFor::Attribute;
   const char *end = pch + count;
   const char *run = pch;
   for (const char *p = pch; p < end; ++p) {
@@ -27,6 +39,17 @@ template <class Put> void XMLEscapeRuns(const char *pch, size_t count, Put put) 
     case '>': entity = &kXMLEntities[1]; break;
     case '<': entity = &kXMLEntities[2]; break;
     case '"': entity = &kXMLEntities[3]; break;
+    case '\r': entity = &kXMLCharacterReferences[2]; break;
+    case '\t':
+      if (!attribute)
+        continue;
+      entity = &kXMLCharacterReferences[0];
+      break;
+    case '\n':
+      if (!attribute)
+        continue;
+      entity = &kXMLCharacterReferences[1];
+      break;
     default: continue;
     }
     if (p > run)

@@ -121,6 +121,7 @@ private:
   CXMLElement m_endTag;
   CXMLElement m_text;
   CXMLString m_decoded;
+  CXMLString m_flat;
 };
 
 BOOL CXMLDocument::Parse(CXMLTextSource &source) { return CXMLParser(source).ParseDocument(*this); }
@@ -143,6 +144,8 @@ BOOL CXMLParser::ParseDocument(CXMLDocument &doc) {
     return FALSE;
   }
   m_pArena = doc.GetArena();
+  if (!XMLIsCharacterText(m_src.GetData(), static_cast<size_t>(m_src.GetLength())))
+    doc.m_bMalformed = true;
   DWORD flags = doc.GetFlags();
   CXMLPosition found;
   if (!m_src.FindString(origin, "<?xml", found)) {
@@ -487,7 +490,19 @@ bool CXMLParser::ParseAttributes(CXMLElement &node, string_view rest) {
   }
 }
 
+// A tab or line break written in a value reads as a blank (CR LF as one),
+// as XML normalises a value; one given by a character reference stays.
 bool CXMLParser::AddAttribute(CXMLElement &node, string_view name, string_view value) {
+  if (value.find_first_of("\t\n\r") != string_view::npos) {
+    m_flat.Truncate(0);
+    for (size_t i = 0; i < value.size(); ++i) {
+      const char c = value[i];
+      if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
+        ++i;
+      m_flat += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
+    }
+    value = string_view(m_flat.GetString(), static_cast<size_t>(m_flat.GetLength()));
+  }
   if (FindChar(value, '&') != string_view::npos) {
     Decode(node, value.data(), value.size());
     value = string_view(m_decoded.GetString(), static_cast<size_t>(m_decoded.GetLength()));

@@ -31,8 +31,8 @@ public:
     if (Room(1))
       *m_p++ = ch;
   }
-  void PutEscaped(const char *pch, size_t count) {
-    XMLEscapeRuns(pch, count, [this](const char *run, size_t length) { Put(run, length); });
+  void PutEscaped(const char *pch, size_t count, XMLEscapeFor use = XMLEscapeFor::Text) {
+    XMLEscapeRuns(pch, count, [this](const char *run, size_t length) { Put(run, length); }, use);
   }
   void NewLine(int indent) {
     size_t blanks = indent > 0 ? static_cast<size_t>(indent) : 0;
@@ -149,7 +149,7 @@ void CXMLWriter::WriteAttributes(const CXMLElement &node, CXMLSink &out) {
     out.Put(name, strlen(name));
     out.Put("=\"", 2);
     const char *value = a->GetValueText();
-    out.PutEscaped(value, strlen(value));
+    out.PutEscaped(value, strlen(value), XMLEscapeFor::Attribute);
     out.Put('"');
   }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -75,34 +76,63 @@ TEST(ReportLoad, DataBesideTheDocumentIsALoadError) {
   std::remove(path.c_str());
 }
 
+const char kLabel[] = "Label=\"Bikes total\"";
+
+// The sample report with its calculation's label attribute written as
+// `label`.
+std::string WithLabel(const std::string &label) {
+  std::string report = ReadReport();
+  const size_t at = report.find(kLabel);
+  EXPECT_NE(at, std::string::npos);
+  return at == std::string::npos ? report : report.replace(at, std::strlen(kLabel), label);
+}
+
+// The report loads, and what it writes holds `written`, also when that is
+// loaded and written again.
+void ExpectWrittenTwice(const std::string &report, const std::string &written, const std::string &path) {
+  std::string text = report;
+  for (int pass = 0; pass < 2; ++pass) {
+    WriteReport(path, text);
+    report_test::LoadedFile file(path);
+    ASSERT_EQ(file.failure, "") << "pass " << pass;
+    text = file.Save();
+    EXPECT_NE(text.find(written), std::string::npos) << "pass " << pass << ":\n" << text;
+  }
+}
+
+void ExpectInvalidLoad(const std::string &report, const std::string &path, const std::string &what) {
+  WriteReport(path, report);
+  report_test::LoadedFile file(path);
+  EXPECT_TRUE(IsInvalidLoad(file.failure, path)) << what << ": " << file.failure;
+}
+
 // A reference to a character reads as that character and is written as it
 // (the document is UTF-8); one to no XML character makes no report.
 TEST(ReportLoad, CharacterReferencesSurviveAConversion) {
-  std::string report = ReadReport();
-  const std::string label = "Label=\"Bikes total\"";
-  const size_t at = report.find(label);
-  ASSERT_NE(at, std::string::npos);
   const std::string path = vqtest::ScratchPath("references.zrx");
+  ExpectWrittenTwice(WithLabel("Label=\"Caf&#233; &#x41;&#38;lt;\""), "Label=\"Caf\xC3\xA9 A&amp;lt;\"", path);
+  for (const char *refused : {"&#0;", "&#xD800;", "&#x110000;", "&#xFFFF;", "&#27;"})
+    ExpectInvalidLoad(WithLabel(std::string("Label=\"") + refused + "\""), path, refused);
+  std::remove(path.c_str());
+}
 
-  report.replace(at, label.size(), "Label=\"Caf&#233; &#x41;&#38;lt;\"");
-  WriteReport(path, report);
-  report_test::LoadedFile first(path);
-  ASSERT_EQ(first.failure, "");
-  const std::string written = "Label=\"Caf\xC3\xA9 A&amp;lt;\"";
-  const std::string saved = first.Save();
-  EXPECT_NE(saved.find(written), std::string::npos) << saved;
-  WriteReport(path, saved);
-  report_test::LoadedFile second(path);
-  ASSERT_EQ(second.failure, "");
-  const std::string again = second.Save();
-  EXPECT_NE(again.find(written), std::string::npos) << again;
+// The five entities and the references to a tab or a line break read as
+// what they name and come back so from a conversion, written as XML readers
+// read them back; a tab or line break written as itself reads as a blank.
+// A report is UTF-8: bytes that are no XML character in it make no report,
+// wherever they stand.
+TEST(ReportLoad, TextsComeBackAsTheyWentInAndOnlyXMLCharactersLoad) {
+  const std::string path = vqtest::ScratchPath("texts.zrx");
+  ExpectWrittenTwice(WithLabel("Label=\"Tom&apos;s&#9;lines&#10;&#13;&quot;\t\r\nend\""),
+                     "Label=\"Tom's&#9;lines&#10;&#13;&quot;  end\"", path);
 
-  for (const char *refused : {"&#0;", "&#xD800;", "&#x110000;", "&#xFFFF;", "&#27;"}) {
-    std::string bad = ReadReport();
-    bad.replace(at, label.size(), std::string("Label=\"") + refused + "\"");
-    WriteReport(path, bad);
-    report_test::LoadedFile file(path);
-    EXPECT_TRUE(IsInvalidLoad(file.failure, path)) << refused << ": " << file.failure;
+  const std::string original = ReadReport();
+  const size_t inReport = original.find("<VorquayReport");
+  ASSERT_NE(inReport, std::string::npos);
+  for (const char *bytes : {"\x01", "\x1B", "\x0C", "\xFF", "\xC0\xAF", "\xED\xA0\x80", "Caf\xE9", "\xF4\x90\x80\x80"}) {
+    ExpectInvalidLoad(WithLabel(std::string("Label=\"") + bytes + "\""), path, "a value");
+    ExpectInvalidLoad(std::string(original).insert(inReport, std::string("<Note>") + bytes + "</Note>"), path, "a text");
+    ExpectInvalidLoad(std::string(original).insert(inReport, std::string("<Note") + bytes + "/>"), path, "a name");
   }
   std::remove(path.c_str());
 }
@@ -112,7 +142,7 @@ TEST(ReportLoad, ManyCommentsBeforeTheDocumentLoad) {
   const std::string report = ReadReport();
   const size_t declEnd = report.find("?>") + 2;
   std::string text = report.substr(0, declEnd);
-  for (int i = 0; i < 100000; ++i) text += "\n<!-- c -->";
+  for (int i = 0; i < 200000; ++i) text += "\n<!-- c -->";
   text += report.substr(declEnd);
   const std::string path = vqtest::ScratchPath("comments.zrx");
   WriteReport(path, text);

@@ -27,7 +27,7 @@ using xmltest::AsStd;
 
 struct MAttr {
   std::string name;
-  std::string value;  // as stored: line breaks and tabs already blanks
+  std::string value;  // tabs and line breaks included: the writer writes them as references
   bool binary = false;
   bool nameSpace = false;  // put at the head of the list by AddNamespace
 };
@@ -41,16 +41,6 @@ struct MNode {
   std::vector<MNode> children;
 };
 
-// Values never hold line breaks: CR LF is one blank, CR, LF and tab one each.
-std::string Flatten(const std::string &v) {
-  std::string out;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i] == '\r' && i + 1 < v.size() && v[i + 1] == '\n') ++i;
-    out += (v[i] == '\r' || v[i] == '\n' || v[i] == '\t') ? ' ' : v[i];
-  }
-  return out;
-}
-
 bool IsSpace(char c) { return std::strchr(" \t\n\v\f\r", c) != nullptr && c != 0; }
 
 class TreeGenerator {
@@ -58,7 +48,8 @@ public:
   explicit TreeGenerator(uint32_t seed) : m_rng(seed) {}
 
   // ascii: only what a strict XML reader accepts as well (one top element,
-  // printable ASCII, comments without '-', CDATA without "]]>", no markup).
+  // printable ASCII with tabs and line breaks, comments without '-', CDATA
+  // without "]]>", no markup).
   std::vector<MNode> Forest(bool ascii) {
     m_ascii = ascii;
     std::vector<MNode> top;
@@ -85,7 +76,8 @@ private:
   static constexpr int kMaxDepth = 5;
 
   char Byte() {
-    if (m_ascii) return char(0x20 + Pick(0x5F));
+    // Tabs and line breaks too: the writer writes those a reader would change.
+    if (m_ascii) return Pick(30) == 0 ? "\t\r\n"[Pick(3)] : char(0x20 + Pick(0x5F));
     // Markup characters and high bytes often, every non-zero byte sometimes.
     static const char kSpecial[] = "&<>\"'=/?!-[]; \x80\xA0\xE9\xFF\t\r\n\v\f\x01\x1F";
     switch (Pick(4)) {
@@ -245,15 +237,6 @@ void BuildChildren(CXMLElement *e, const MNode &m) {
   }
 }
 
-// The model's values as the library stores them.
-void Normalize(std::vector<MNode> &nodes) {
-  for (MNode &n : nodes) {
-    for (MAttr &a : n.attrs)
-      if (!a.binary) a.value = Flatten(a.value);
-    Normalize(n.children);
-  }
-}
-
 // The first write equals the parsed tree's write when every text stands
 // first in an element that also has other children; a text-only element
 // built with AddText holds a text child, which puts its end tag on a line
@@ -320,11 +303,9 @@ void RoundTrip(const std::vector<MNode> &built, const std::string &where, bool x
   CXMLDocument doc;
   for (const MNode &m : built) Build(doc.GetRoot(), m);
   if (::testing::Test::HasFatalFailure()) return;
-  std::vector<MNode> model = built;
-  Normalize(model);
   const std::string first = xmltest::WriteText(doc);
-  const std::string second = ParseCompareWrite(first, model, where + " first write");
-  const std::string third = ParseCompareWrite(second, model, where + " second write");
+  const std::string second = ParseCompareWrite(first, built, where + " first write");
+  const std::string third = ParseCompareWrite(second, built, where + " second write");
   EXPECT_EQ(third, second) << where << ": writing a parsed tree is not a fixed point";
   if (WritesAsParsed(built)) {
     EXPECT_EQ(second, first) << where;

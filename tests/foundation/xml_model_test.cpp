@@ -137,16 +137,18 @@ TEST(XMLElement, CountChildren) {
   EXPECT_EQ(t.top->GetChildCount(), 2);
 }
 
-TEST(XMLElement, AttributesKeepOrderAndFlattenLineBreaks) {
+// A value keeps its tabs and line breaks: the writer writes them as
+// references, so that they read back.
+TEST(XMLElement, AttributesKeepOrderAndTheirLineBreaks) {
   CXMLDocument doc;
   CXMLElement *e = doc.GetRoot()->AddChild("E");
   EXPECT_TRUE(e->SetAttribute("v", "x\r\ny\tz\rw\nq"));
-  EXPECT_STREQ(e->GetAttribute("v", nullptr), "x y z w q");
+  EXPECT_STREQ(e->GetAttribute("v", nullptr), "x\r\ny\tz\rw\nq");
   EXPECT_TRUE(e->SetAttribute("v", "second"));
   EXPECT_TRUE(e->AddNamespace("urn:x"));
   EXPECT_EQ(e->GetAttributeCount(), 3);
   EXPECT_STREQ(e->GetFirstAttribute()->GetName(), "xmlns");
-  EXPECT_STREQ(e->GetAttribute("v", nullptr), "x y z w q"); // the first of a name
+  EXPECT_STREQ(e->GetAttribute("v", nullptr), "x\r\ny\tz\rw\nq"); // the first of a name
   EXPECT_EQ(e->FindAttribute("V"), nullptr);
   const char *fallback = "dflt";
   EXPECT_EQ(e->GetAttribute("absent", fallback), fallback);

@@ -98,7 +98,7 @@ TEST(XMLParser, AttributeForms) {
   EXPECT_STREQ(a->GetAttribute("b", ""), "say \"hi\"");
   // An escaped entity text stays what it was: decoding is one pass.
   EXPECT_STREQ(a->GetAttribute("c", ""), "x&lt;y");
-  EXPECT_STREQ(a->GetAttribute("d", ""), "<>\"&&apos;");
+  EXPECT_STREQ(a->GetAttribute("d", ""), "<>\"&'");
   EXPECT_STREQ(a->GetAttribute("e", ""), "tab here");
 }
 
@@ -283,6 +283,95 @@ TEST(XMLParser, ReadsCharacterReferences) {
   EXPECT_STREQ(again.FindElement("A")->GetAttribute("v", ""), "Caf\xC3\xA9 A&#0;");
   EXPECT_EQ(TextOf(again.FindElement("A")), "Caf\xC3\xA9 A&#0;");
   EXPECT_EQ(xmltest::WriteText(again), written);
+}
+
+// XML has five entities and the reader reads them all, in values and
+// texts; the apostrophe is written back as itself.
+TEST(XMLParser, ReadsTheFiveEntitiesOfXML) {
+  CXMLDocument doc;
+  ASSERT_TRUE(ParseText(doc, kDecl + "<A Name='Tom&apos;s &amp;&lt;&gt;&quot;'>Tom&apos;s &quot;&amp;&lt;&gt;</A>"));
+  EXPECT_FALSE(doc.HasMalformedData());
+  const CXMLElement *a = doc.FindElement("A");
+  EXPECT_STREQ(a->GetAttribute("Name", ""), "Tom's &<>\"");
+  EXPECT_EQ(TextOf(a), "Tom's \"&<>");
+  const std::string written = xmltest::WriteText(doc);
+  EXPECT_NE(written.find("<A Name=\"Tom's &amp;&lt;&gt;&quot;\">Tom's &quot;&amp;&lt;&gt;</A>"), std::string::npos)
+      << written;
+  // A decoded apostrophe is not read again: "&amp;apos;" is the text "&apos;".
+  CXMLDocument literal;
+  ASSERT_TRUE(ParseText(literal, kDecl + "<A v='&amp;apos;'/>"));
+  EXPECT_STREQ(literal.FindElement("A")->GetAttribute("v", ""), "&apos;");
+}
+
+// A document without an encoding declaration is UTF-8, and holds only XML
+// characters: a control character other than tab, line feed and carriage
+// return, a byte that starts no UTF-8 sequence or a sequence that encodes
+// nothing (cut short, overlong, a surrogate, beyond U+10FFFF, U+FFFE) marks
+// it, wherever it stands. The bytes are kept as they stand.
+TEST(XMLParser, SaysWhenBytesAreNoXMLCharactersInUTF8) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+    bool flagged;
+  } cases[] = {
+      {"ASCII", "Tom", false},
+      {"tab, line feed, carriage return", "a\tb\nc\rd", false},
+      {"DEL and C1 controls", "\x7F\xC2\x80\xC2\x9F", false},
+      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       false},
+      {"U+FFFD", "\xEF\xBF\xBD", false},
+      {"SOH", "a\x01b", true},
+      {"ESC", "\x1B[1m", true},
+      {"unit separator", "\x1F", true},
+      {"form feed", "\x0C", true},
+      {"FF", "\xFF", true},
+      {"FE", "\xFE", true},
+      {"a code page's e acute", "Caf\xE9", true},
+      {"a lone continuation byte", "\x80", true},
+      {"overlong slash", "\xC0\xAF", true},
+      {"overlong C1", "\xC1\xBF", true},
+      {"overlong three bytes", "\xE0\x80\xAF", true},
+      {"overlong four bytes", "\xF0\x80\x80\xAF", true},
+      {"a surrogate", "\xED\xA0\x80", true},
+      {"the last surrogate", "\xED\xBF\xBF", true},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", true},
+      {"F5", "\xF5\x80\x80\x80", true},
+      {"U+FFFE", "\xEF\xBF\xBE", true},
+      {"U+FFFF", "\xEF\xBF\xBF", true},
+      {"cut short by text", "\xE2\x82x", true},
+      {"two bytes cut short", "\xC3 ", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string places[] = {
+        kDecl + "<A v='" + c.bytes + "'/>",
+        kDecl + "<A>" + c.bytes + "</A>",
+        kDecl + "<A" + c.bytes + "/>",
+        kDecl + "<A><!--" + c.bytes + "--></A>",
+        kDecl + "<A><![CDATA[" + c.bytes + "]]></A>",
+        kDecl + "<A/><!--" + c.bytes + "-->",
+    };
+    for (const std::string &text : places) {
+      for (DWORD flags : {DWORD{XML_FLAG_FOLD_TEXT}, DWORD{0}}) {
+        CXMLDocument doc;
+        doc.SetFlags(flags);
+        ASSERT_TRUE(ParseText(doc, text)) << text;
+        EXPECT_EQ(doc.HasMalformedData(), c.flagged) << text;
+      }
+    }
+  }
+  // Cut short by the end of the data.
+  for (const char *end : {"\xC3", "\xE2\x82", "\xF0\x90\x80"}) {
+    CXMLDocument doc;
+    ASSERT_TRUE(ParseText(doc, kDecl + "<A/><!-- -->" + end));
+    EXPECT_TRUE(doc.HasMalformedData()) << end;
+  }
+  // The bytes stand as they were read.
+  CXMLDocument doc;
+  ASSERT_TRUE(ParseText(doc, kDecl + "<A v='\xFF\x01'>\xC0\xAF</A>"));
+  EXPECT_TRUE(doc.HasMalformedData());
+  EXPECT_STREQ(doc.FindElement("A")->GetAttribute("v", ""), "\xFF\x01");
+  EXPECT_EQ(TextOf(doc.FindElement("A")), "\xC0\xAF");
 }
 
 // Only the declaration holds what follows it. A processing instruction

@@ -90,4 +90,19 @@ inline int Xmllint(const std::string &text, const std::string &tag, std::string 
   return rc;
 }
 
+// What xmllint reads at the XPath expression of the text (--xpath),
+// without the line feed it prints after it.
+inline std::string XmllintXPath(const std::string &text, const std::string &xpath) {
+  std::string file = vqtest::ScratchPath("xmllint_xpath.xml");
+  std::string out = file + ".out";
+  WriteFile(file, text);
+  std::system(("xmllint --xpath '" + xpath + "' '" + file + "' >'" + out + "' 2>/dev/null").c_str());
+  std::string read = ReadFile(out);
+  std::remove(file.c_str());
+  std::remove(out.c_str());
+  if (!read.empty() && read.back() == '\n')
+    read.pop_back();
+  return read;
+}
+
 } // namespace xmltest

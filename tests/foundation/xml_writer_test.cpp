@@ -90,6 +90,54 @@ TEST(XMLWriter, TextAndValuesSurviveSaveAndReload) {
   EXPECT_EQ(TextOf(third.FindElement("Document.E")), "a<b");
 }
 
+// A reader turns a carriage return into a line feed, and a tab or line
+// break in a value into a blank: those the tree holds are written as
+// character references, and read back as they went in, by this reader and
+// by xmllint. A tab or line break written as itself in a value still reads
+// as a blank.
+TEST(XMLWriter, TabsAndLineBreaksReadBackAsTheyWentIn) {
+  const std::string decl = "<?xml version=\"1.0\" standalone=\"yes\"?>";
+  CXMLDocument parsed;
+  ASSERT_TRUE(ParseText(parsed, decl + "<A v='a&#9;b&#10;c&#13;d&#13;&#10;e' w='x\ty\r\nz\rq\n'>p&#13;q\r\nr&#9;s</A>"));
+  CXMLDocument built;
+  CXMLElement *top = built.GetRoot()->AddChild("A");
+  top->SetAttribute("v", "a\tb\nc\rd\r\ne");
+  top->SetAttribute("w", "x y z q ");
+  top->AddChild("T")->AddText("p\rq\r\nr\ts");
+  top->AddChild("U")->SetText("p\rq", TRUE);
+
+  const std::string value = "a\tb\nc\rd\r\ne";
+  const CXMLElement *a = parsed.FindElement("A");
+  EXPECT_STREQ(a->GetAttribute("v", ""), value.c_str());
+  EXPECT_STREQ(a->GetAttribute("w", ""), "x y z q ");
+  EXPECT_EQ(TextOf(a), "p\rq\r\nr\ts");
+  const std::string written = WriteText(parsed);
+  EXPECT_EQ(written, decl + "\n  <A v=\"a&#9;b&#10;c&#13;d&#13;&#10;e\" w=\"x y z q \">p&#13;q&#13;\nr\ts</A>");
+  const std::string made = WriteText(built);
+  EXPECT_NE(made.find("<A v=\"a&#9;b&#10;c&#13;d&#13;&#10;e\" w=\"x y z q \">"), std::string::npos) << made;
+  EXPECT_NE(made.find("<T>p&amp;#13;q&amp;#13;\nr\ts\n"), std::string::npos) << made;
+  EXPECT_NE(made.find("<U>p&#13;q</U>"), std::string::npos) << made;
+
+  for (const std::string *text : {&written, &made}) {
+    SCOPED_TRACE(*text);
+    CXMLDocument back;
+    ASSERT_TRUE(ParseText(back, *text));
+    EXPECT_STREQ(back.FindElement("A")->GetAttribute("v", ""), value.c_str());
+    CXMLDocument again;
+    ASSERT_TRUE(ParseText(again, WriteText(back)));
+    EXPECT_EQ(WriteText(again), WriteText(back));
+  }
+  CXMLDocument back;
+  ASSERT_TRUE(ParseText(back, made));
+  EXPECT_EQ(TextOf(back.FindElement("A.T")), "p\rq\r\nr\ts");
+  EXPECT_EQ(TextOf(back.FindElement("A.U")), "p\rq");
+
+  if (!xmltest::HaveProgram("xmllint"))
+    GTEST_SKIP() << "xmllint is not installed";
+  EXPECT_EQ(xmltest::XmllintXPath(written, "string(/A/@v)"), value);
+  EXPECT_EQ(xmltest::XmllintXPath(written, "string(/A)"), "p\rq\r\nr\ts");
+}
+
 TEST(XMLWriter, AnEmptyTagGivenContentIsWrittenWithIt) {
   CXMLDocument doc;
   ASSERT_TRUE(ParseText(doc, "<?xml version='1.0'?><A/>"));
