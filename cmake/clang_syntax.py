@@ -7,7 +7,8 @@ Usage: clang_syntax.py COMPILE_COMMANDS SOURCE_ROOT CLANG CLANGXX JOBS
 
 The sources and their flags are the build's own (compile_commands.json):
 every file below SOURCE_ROOT but tests/ (save tests/fuzz/), bench/ and
-cmake/, each once. Code generation and sanitizer flags are dropped. Prints
+cmake/, each once. Code generation, sanitizer and visibility flags are
+dropped, and the header g++ precompiled is precompiled again by clang. Prints
 each failing file's diagnostics and exits 1 when any file fails."""
 import json
 import os
@@ -53,7 +54,9 @@ def clang_command(entry, copies, folder):
     std = next((a for a in args if a.startswith("-std=")), "-std=c++20")
     out = [CLANGXX if cxx else CLANG]
     skip = include = False
-    for arg in args[1:]:
+    # The compiler, and a launcher before it, are replaced.
+    first = next((i for i, arg in enumerate(args) if arg.startswith("-")), len(args) - 1)
+    for arg in args[first:]:
         if skip:
             skip = False
             continue
