@@ -153,7 +153,7 @@ int CTreeIterator::RemoveAxis(int nAxis) {
 // ---- selections --------------------------------------------------------------------------------
 
 CAxisSelectionIterator::CAxisSelectionIterator(CDGSelections *pSelections, int nAxis)
-    : m_pList(pSelections ? pSelections->GetAxis(nAxis) : nullptr), m_nAxis(nAxis) {}
+    : m_pList(pSelections ? pSelections->GetAxis(nAxis) : nullptr) {}
 
 int CAxisSelectionIterator::GetCount() { return m_pList ? m_pList->GetCount() : 0; }
 

@@ -128,5 +128,4 @@ private:
   CDGAxisSelections *m_pList = nullptr;
   // Index of the next selection in selection order; -1 before Restart.
   int32_t m_nPosition = -1;
-  int32_t m_nAxis;
 };

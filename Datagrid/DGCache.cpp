@@ -41,10 +41,9 @@ UINT CDGCache::ChooseBucketCount(DWORD nExpected) {
   return kPrimes.back();
 }
 
-CDGCache::CDGCache(WORD nKeySize, BOOL bKeysByReference, DWORD nExpected, LONG nOwnerCount)
-    : m_nBlockBytes(sizeof(CBlock)),
-      m_nKeyStorageBytes(DWORD{nKeySize} * kBlockEntries + 1),
-      m_nOwnerCount(nOwnerCount),
+// The owner count is taken for the callers' sake: nothing reads it.
+CDGCache::CDGCache(WORD nKeySize, BOOL bKeysByReference, DWORD nExpected, LONG /*nOwnerCount*/)
+    : m_nKeyStorageBytes(DWORD{nKeySize} * kBlockEntries + 1),
       m_nKeySize(nKeySize),
       m_nBuckets(ChooseBucketCount(nExpected)),
       m_bCopyKeys(!bKeysByReference) {

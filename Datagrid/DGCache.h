@@ -92,11 +92,9 @@ private:
 
   CEntry *m_pFreeList = nullptr;
   CBlock *m_pBlocks = nullptr;
-  DWORD m_nBlockBytes;
   DWORD m_nKeyStorageBytes;
   DWORD m_nCount = 0;
   DWORD m_nLoadLimit;
-  LONG m_nOwnerCount;
   WORD m_nKeySize;
   UINT m_nBuckets;
   CEntry **m_ppBuckets;

@@ -7,6 +7,7 @@
  * The images are drawn into memory and saved whole by the system's saver. */
 #include <errno.h>
 #include <iconv.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,8 +37,8 @@ static const char kHelp[] =
     "Draws the table as a chart and writes OUTPUT.gif and OUTPUT.bmp.\n"
     "TABLE.tsv (UTF-8 text): a first line of group labels after an empty cell, then\n"
     "one line per series: its label and one value per group, separated by tabs; an\n"
-    "empty cell is a missing value. The chart's text is code page 1252: a character\n"
-    "it cannot hold is refused.\n"
+    "empty cell is a missing value, any other a finite number. The chart's text is\n"
+    "code page 1252: a character it cannot hold is refused.\n"
     "By default each series takes its own colour from a palette, bars stand side by\n"
     "side, the value axis is drawn with its labels and the title and labels are laid\n"
     "out by measuring.\n"
@@ -90,7 +91,8 @@ static const char kHelp[] =
     "\n"
     "Exit status: 0 written, 1 the table cannot be read or the chart not drawn (the\n"
     "engine's status on standard error; some types, e.g. BoxPlot, Histogram, Table,\n"
-    "are not drawn by the engine), 2 usage error.\n"
+    "are not drawn by the engine) or an image not written (its old file kept; the\n"
+    "other may be written, which is said), 2 usage error.\n"
     "\n"
     "Environment:\n" VQ_CLI_HOME_HELP;
 
@@ -210,6 +212,20 @@ static int read_line(FILE *f, char *line, size_t size, size_t *n, int *ended) {
     return c != EOF || *n > 0;
 }
 
+/* Reads text that is a finite number whole into *value. NULL when it is
+ * one, else what is wrong with it: a NaN or an infinity would be drawn as
+ * a missing point or not at all, while a number too small for a normal
+ * double (e.g. 4e-320) is still the number it says. */
+static const char *read_number(const char *text, REAL *value) {
+    char *end = NULL;
+    errno = 0;
+    *value = strtod(text, &end);
+    if (end == text || *end != '\0') return "not a number";
+    if (isnan(*value) || (isinf(*value) && errno != ERANGE)) return "not a finite number";
+    if (isinf(*value)) return "a number too large";
+    return NULL;
+}
+
 static int read_table(const char *path, Table *t) {
     static const char kByteOrderMark[] = "\xEF\xBB\xBF";
     char line[MAX_LINE];
@@ -264,13 +280,11 @@ static int read_table(const char *path, Table *t) {
         }
         if (!take_label(t->seriesLabels[t->series], cells[0])) goto long_label;
         for (i = 1; i < n; ++i) {
-            char *end = NULL;
+            const char *fault;
             t->present[t->series][i - 1] = cells[i][0] != '\0';
             if (!t->present[t->series][i - 1]) continue;
-            errno = 0;
-            t->values[t->series][i - 1] = strtod(cells[i], &end);
-            if (end == cells[i] || *end != '\0' || errno == ERANGE) {
-                vq_cli_error(where, "not a number: '%s'", cells[i]);
+            if ((fault = read_number(cells[i], &t->values[t->series][i - 1])) != NULL) {
+                vq_cli_error(where, "column %d: %s: '%s'", i + 1, fault, cells[i]);
                 goto fail;
             }
         }
@@ -484,21 +498,22 @@ static int apply_template(Graph *graph, const char *path) {
     return 1;
 }
 
-/* The bytes of a file, or NULL; *size set. */
-static unsigned char *read_whole(const char *path, long *size) {
-    unsigned char *bytes = NULL;
-    FILE *f = fopen(path, "rb");
-    *size = -1;
-    if (!f) return NULL;
-    if (fseek(f, 0, SEEK_END) == 0 && (*size = ftell(f)) >= 0 && fseek(f, 0, SEEK_SET) == 0) {
-        bytes = (unsigned char *)malloc((size_t)*size + 1);
-        if (bytes && fread(bytes, 1, (size_t)*size, f) != (size_t)*size) {
-            free(bytes);
-            bytes = NULL;
-        }
+/* Saves the graph as a chart file into a new RAM file: the RAM file, its
+ * size in *size, or NULL with *status set. */
+static RamFile *save_to_ram(Graph *graph, INT32 flags, INT32 *size, INT16 *status) {
+    IOStream stream;
+    RamFile *ram = AllocRamFile(0);
+    *status = ram ? IOopen(&stream, GetRamFileName(ram), NULL, 1) : 8;
+    if (*status == 0) {
+        *status = Save_TIFFGraphPath(&stream, graph, flags, 1, 1);
+        *size = IOtell(&stream);
+        IOclose(&stream);
     }
-    fclose(f);
-    return bytes;
+    if (*status != 0 && ram) {
+        FreeRamFile(ram);
+        ram = NULL;
+    }
+    return ram;
 }
 
 /* Saves the graph as a chart file, loads that into a new graph bound to
@@ -506,25 +521,31 @@ static unsigned char *read_whole(const char *path, long *size) {
  * saves byte for byte. 1 when both saves are identical. */
 static int save_and_reload(Graph *graph, const GraphDataInfo *info, const char *path) {
     const INT32 flags = 255;
-    long size = -1;
-    unsigned char *first;
+    RamFile *first, *second = NULL;
     Graph *again;
-    RamFile *ram;
-    IOStream stream;
-    INT32 againSize = 0;
+    INT32 size = 0, againSize = 0;
     INT16 status;
+    char reason[256];
     int same;
     /* Every load ends with PostInitLook: the chart made here gets it once,
-     * so that it is what its own file loads as. */
+     * so that it is what its own file loads as. The file is made in memory
+     * and saved whole, so that a failed save names its reason as the
+     * images' do. */
     PostInitLook(graph);
-    status = Save_TIFFGraph(graph, flags, 1, 1, path);
-    if (status != 0) {
+    first = save_to_ram(graph, flags, &size, &status);
+    if (!first) {
         vq_cli_error(path, "the chart file was not saved (status %d)", status);
+        return 0;
+    }
+    if (VqSaveDocumentFile(path, GetRamFileBuffer(first), (size_t)size, reason, sizeof reason) != 0) {
+        vq_cli_error(path, "not written: %s", reason);
+        FreeRamFile(first);
         return 0;
     }
     again = AllocGraphPtr();
     if (!again) {
         vq_cli_error(NULL, "out of memory");
+        FreeRamFile(first);
         return 0;
     }
     status = SetGraphDataInfo(again, info);
@@ -532,28 +553,21 @@ static int save_and_reload(Graph *graph, const GraphDataInfo *info, const char *
     if (status != 0) {
         vq_cli_error(path, "the saved chart does not load again (status %d)", status);
         FreeGraphPtr(again);
+        FreeRamFile(first);
         return 0;
     }
-    ram = AllocRamFile(0);
-    status = ram ? IOopen(&stream, GetRamFileName(ram), NULL, 1) : 8;
-    if (status == 0) {
-        status = Save_TIFFGraphPath(&stream, again, flags, 1, 1);
-        againSize = IOtell(&stream);
-        IOclose(&stream);
-    }
+    second = save_to_ram(again, flags, &againSize, &status);
     FreeGraphPtr(again);
-    first = status == 0 ? read_whole(path, &size) : NULL;
-    if (status != 0 || !first) {
+    if (!second) {
         vq_cli_error(path, "the reloaded chart was not saved again (status %d)", status);
-        free(first);
-        if (ram) FreeRamFile(ram);
+        FreeRamFile(first);
         return 0;
     }
-    same = size == againSize && memcmp(first, GetRamFileBuffer(ram), (size_t)size) == 0;
-    printf("%s: %ld bytes; reloaded into a new chart and saved again: %ld bytes, %s\n", path, size,
+    same = size == againSize && memcmp(GetRamFileBuffer(first), GetRamFileBuffer(second), (size_t)size) == 0;
+    printf("%s: %ld bytes; reloaded into a new chart and saved again: %ld bytes, %s\n", path, (long)size,
            (long)againSize, same ? "identical" : "DIFFERENT");
-    free(first);
-    FreeRamFile(ram);
+    FreeRamFile(first);
+    FreeRamFile(second);
     return same;
 }
 
@@ -719,14 +733,14 @@ static int parse(int argc, char **argv, Options *o, Table *table) {
                 if (k == o->lineCodes) o->seriesLineCodes[o->lineCodes++] = code;
                 break;
             }
-            case OPT_USER_LINE:
+            case OPT_USER_LINE: {
+                const char *fault;
                 if (o->userLines == 4) return vq_cli_usage_error("at most four user lines");
-                errno = 0;
-                o->userValues[o->userLines] = strtod(optarg, &end);
-                if (end == optarg || *end != '\0' || errno == ERANGE)
-                    return vq_cli_usage_error("bad --user-line value: %s", optarg);
+                if ((fault = read_number(optarg, &o->userValues[o->userLines])) != NULL)
+                    return vq_cli_usage_error("bad --user-line value: %s (%s)", optarg, fault);
                 ++o->userLines;
                 break;
+            }
             case OPT_NESTED: o->nested = 1; break;
             case OPT_PLACE:
                 o->place = strtol(optarg, &end, 0);
@@ -957,6 +971,12 @@ int main(int argc, char **argv) {
     if (!failed && strncmp(o.type, "3D.", 3) == 0) report_3d(graph, o.width, o.height);
     FreeGraphPtr(graph);
     FiniVZGLIB();
+    /* Each image is saved on its own: the one that was saved has replaced
+     * its old file, the other is as it was before (an older chart's image,
+     * or nothing), so the two on disk no longer belong together. */
+    if (failed && (gifSize >= 0 || bmpSize >= 0))
+        vq_cli_error(gifSize >= 0 ? gif : bmp, "written (%ld bytes), but not %s, which is left as it was",
+                     gifSize >= 0 ? gifSize : bmpSize, gifSize >= 0 ? bmp : gif);
     if (failed) return 1;
     printf("%s: %ld bytes\n%s: %ld bytes\n", gif, gifSize, bmp, bmpSize);
     return 0;

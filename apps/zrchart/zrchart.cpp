@@ -363,9 +363,28 @@ int NoCharts(const Arguments &args) {
   return kNothingDrawn;
 }
 
+// Why the output folder cannot be made: what stands in its place, or the
+// system's text of the error.
+std::string FolderFailure(const std::filesystem::path &folder, const std::error_code &error) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  const fs::file_type found = fs::symlink_status(folder, ignored).type();
+  const fs::file_type target = fs::status(folder, ignored).type();
+  if (found == fs::file_type::symlink)
+    return target == fs::file_type::not_found ? "a symbolic link to nothing is in its place"
+                                              : "a symbolic link to something other than a folder is in its place";
+  if (found == fs::file_type::regular) return "a file is in its place";
+  if (found != fs::file_type::not_found && found != fs::file_type::directory)
+    return "something other than a folder is in its place";
+  return error ? error.message() : "it is not a folder";
+}
+
 // Draws every chart frame into `drawn`.
 int DrawReport(const Arguments &args, Drawn &drawn) {
-  if (args.operands.empty()) return vq_cli_usage_error("no report named");
+  if (args.operands.empty()) {
+    vq_cli_usage_error("no report named");
+    return kNoReport;
+  }
   if (args.operands.size() < 2) {
     vq_cli_usage_error("no output folder named");
     return kNoFolder;
@@ -376,7 +395,8 @@ int DrawReport(const Arguments &args, Drawn &drawn) {
   const std::filesystem::path folder(args.operands[1]);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder)) throw DrawFailure{"the folder cannot be made", folder.string()};
+  if (error || !std::filesystem::is_directory(folder))
+    throw DrawFailure{"the folder cannot be made: " + FolderFailure(folder, error), folder.string()};
 
   CMainView *pView = document->GetMainView();
   if (!pView || !pView->GetPageFrames()) return NoCharts(args);

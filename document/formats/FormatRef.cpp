@@ -16,24 +16,24 @@ CFormatList *ListOf(CMainDoc *pDocument) { return pDocument ? pDocument->GetForm
 
 }  // namespace
 
-CFormatRef::CFormatRef(CMainDoc *pDocument, DWORD id) : m_pDocument(pDocument), m_pList(ListOf(pDocument)) {
+CFormatRef::CFormatRef(CMainDoc *pDocument, DWORD id) : m_pList(ListOf(pDocument)) {
   SetFormat(id);
 }
 
 CFormatRef::CFormatRef(CMainDoc *pDocument, int row, int column)
-    : m_pDocument(pDocument), m_pList(ListOf(pDocument)) {
+    : m_pList(ListOf(pDocument)) {
   if (!m_pList) return;
   CZRValue value;
   if (m_pList->GetContext() && m_pList->GetContext()->GetCellValue(row, column, value)) m_pFormat = value.m_pFormat;
 }
 
 CFormatRef::CFormatRef(CMainDoc *pDocument, int axis, int member, int level)
-    : m_pDocument(pDocument), m_pList(ListOf(pDocument)) {
+    : m_pList(ListOf(pDocument)) {
   if (m_pList) SetFormat(m_pList->GetMemberFormatId(axis, member, level, 0));
 }
 
 CFormatRef::CFormatRef(CMainDoc *pDocument, const char *paletteName)
-    : m_pDocument(pDocument), m_pList(ListOf(pDocument)) {
+    : m_pList(ListOf(pDocument)) {
   PointAtPalette(paletteName);
 }
 

@@ -86,7 +86,6 @@ private:
   // A measure-name number format (owner -2) of a member, or null.
   CNumFormatAtom *MeasureNameAtom(int axis, int member);
 
-  CMainDoc *m_pDocument = nullptr;
   CFormatList *m_pList = nullptr;
   CFormatAtomCollection *m_pFormat = nullptr;
 };

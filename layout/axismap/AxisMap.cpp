@@ -9,7 +9,7 @@
 #include "ReportAxis.h"
 #include "ZRDatagrid.h"
 
-CAxisMap::CAxisMap(CMainDoc *pDoc, int nAxis) : m_nAxis(nAxis), m_pDoc(pDoc) {
+CAxisMap::CAxisMap(CMainDoc *pDoc, int nAxis) : m_nAxis(nAxis) {
   if (pDoc) {
     m_pView = pDoc->GetMainView();
     CZRDatagrid *pGrid = pDoc->GetDatagrid();

@@ -94,7 +94,6 @@ private:
   BOOL m_bHideSummaryBreakdown = 0;
   CArray<int, int> m_levelFlags;
   int m_nAxis;
-  CMainDoc *m_pDoc;
   CMainView *m_pView = nullptr;
   CReportAxes *m_pAxes = nullptr;
   int m_nTotal = 0;

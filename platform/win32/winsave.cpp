@@ -188,9 +188,22 @@ std::string SaveFailureReason(const SaveResult &result) {
 
 }  // namespace vqwin
 
-extern "C" int VqSaveExportFile(const char *path, const void *data, size_t size, char *reason, size_t reasonSize) {
-  const vqwin::SaveResult result = vqwin::SaveFileWhole(path, data, size, vqwin::SaveKind::kExport);
+namespace {
+
+int SaveForC(const char *path, const void *data, size_t size, vqwin::SaveKind kind, char *reason,
+             size_t reasonSize) {
+  const vqwin::SaveResult result = vqwin::SaveFileWhole(path, data, size, kind);
   if (result.Saved()) return 0;
   if (reason && reasonSize) std::snprintf(reason, reasonSize, "%s", vqwin::SaveFailureReason(result).c_str());
   return -1;
+}
+
+}  // namespace
+
+extern "C" int VqSaveExportFile(const char *path, const void *data, size_t size, char *reason, size_t reasonSize) {
+  return SaveForC(path, data, size, vqwin::SaveKind::kExport, reason, reasonSize);
+}
+
+extern "C" int VqSaveDocumentFile(const char *path, const void *data, size_t size, char *reason, size_t reasonSize) {
+  return SaveForC(path, data, size, vqwin::SaveKind::kDocument, reason, reasonSize);
 }

@@ -98,6 +98,8 @@ extern "C" {
  * saved; else -1 with SaveFailureReason's text in reason (cut to
  * reasonSize bytes). */
 int VqSaveExportFile(const char *path, const void *data, size_t size, char *reason, size_t reasonSize);
+/* The same for a document (synced before it replaces the old file). */
+int VqSaveDocumentFile(const char *path, const void *data, size_t size, char *reason, size_t reasonSize);
 
 #ifdef __cplusplus
 }

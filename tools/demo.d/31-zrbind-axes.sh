@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The axes of the sample reports after binding, and a report switched to
-# explorer mode.
+# The axes of the sample reports after binding, a report switched to
+# explorer mode, and the cells of a report's grid.
 set -euo pipefail
 source "$(dirname "$0")/lib.bash"
 [ -x "$bin/zrbind" ] || exit 0
-step "The axes of the sample reports (zrbind --axes)"
+step "The axes and cells of the sample reports (zrbind --axes, --cells)"
 members() { awk -v a="$1" '$1 == a { n++ } END { print n + 0 }' <<< "$2"; }
 labels() { awk -v a="$1" '$1 == a { match($0, /"[^"]*"/); printf "%s%s", sep, substr($0, RSTART + 1, RLENGTH - 2); sep = ", " }' <<< "$2"; }
 for report in reporter explorer; do
@@ -17,3 +17,7 @@ echo "== zrbind --axes --mode explorer data/reports/reporter.zrx"
 axes=$("$bin/zrbind" --axes --mode explorer "$bin/data/reports/reporter.zrx")
 echo "$axes"
 say "reporter.zrx switched to explorer mode: $(members row "$axes") rows, $(members col "$axes") columns"
+echo "== zrbind --cells data/reports/reporter.zrx: row, column, value"
+cells=$("$bin/zrbind" --cells "$bin/data/reports/reporter.zrx")
+echo "$cells"
+say "reporter.zrx: $(wc -l <<< "$cells") cells, e.g. $(head -1 <<< "$cells" | awk -F'\t' '{ printf "%s at %s: %s", $2, $1, $3 }')"

@@ -220,6 +220,27 @@ with tempfile.TemporaryDirectory() as tmp:
     rc, _, err = run("--title", "\u65e5", TABLE, os.path.join(tmp, "title"))
     check("refused title", rc == 2 and "--title" in err and "U+65E5" in err, "exit %d: %r" % (rc, err))
 
+    # Values: a NaN or an infinity is refused with its line and column (a
+    # candle or bar would be drawn as missing); a number too small for a
+    # normal double is still a number, as it is for --user-line.
+    for name, cell, message in (
+            ("nan", "nan", "not a finite number"), ("minus_nan", "-NAN", "not a finite number"),
+            ("inf", "inf", "not a finite number"), ("infinity", "-Infinity", "not a finite number"),
+            ("too_large", "1e999", "a number too large"), ("word", "ten", "not a number"),
+            ("subnormal", "4e-320", None), ("least", "-4.9e-324", None)):
+        table = os.path.join(tmp, name + ".tsv")
+        with open(table, "w") as f:
+            f.write("\tQ1\tQ2\nA\t1\t2\nB\t3\t%s\n" % cell)
+        rc, _, err = run(table, os.path.join(tmp, name))
+        if message is None:
+            check("value " + cell, rc == 0 and err == "", "exit %d: %r" % (rc, err))
+        else:
+            check("value " + cell, rc == 1 and err == "chartexport: %s:3: column 3: %s: '%s'\n" % (table, message, cell),
+                  "exit %d: %r" % (rc, err))
+            check("value %s writes nothing" % cell, not os.path.exists(os.path.join(tmp, name + ".gif")))
+        rc, _, err = run("--user-line", cell, TABLE, os.path.join(tmp, name + "-line"))
+        check("--user-line " + cell, rc == (0 if message is None else 2), "exit %d: %r" % (rc, err))
+
     # The types the engine answers "not drawn": the status, exit 1, no image.
     for kind in ("BoxPlot", "Histogram", "Table", "PieBar", "HBubble", "VStemLeaf"):
         rc, _, err = run("--type", kind, TABLE, os.path.join(tmp, kind))

@@ -2,10 +2,12 @@
 """chartexport's images on disk, as a careless host meets them: an output
 name that is a symbolic link, a FIFO, a folder or in no folder is refused
 with the name and the reason and left alone; a file size limit is reported
-as a full disk is, with the old images kept and no temporary file left; the
-sizes printed are those written, so a FIFO put in an image's place after the
-save is never opened; and a carriage return ends a table line only before
-its line feed. Every run ends within a time limit, so a wait is a failure.
+as a full disk is, with the old images kept and no temporary file left; when
+one image is not written, the message says the other was; a chart file is
+refused with its reason as the images are; the sizes printed are those
+written, so a FIFO put in an image's place after the save is never opened;
+and a carriage return ends a table line only before its line feed. Every run
+ends within a time limit, so a wait is a failure.
 Usage: chartexport_save_test.py CHARTEXPORT FIXTURE_DIR"""
 import os
 import sys
@@ -59,12 +61,17 @@ with tempfile.TemporaryDirectory() as tmp:
         check(kind, rc == 1 and "chartexport: %s.gif: not written: %s\n" % (out, reason) in err,
               "exit %s: %r" % (rc, err))
         check(kind + " left alone", entries(folder) == ["out.bmp", "out.gif", "target"], entries(folder))
+        # The BMP was saved all the same: said, with the GIF left as it was.
+        check(kind + " says the other image was written",
+              err.endswith("chartexport: %s.bmp: written (%d bytes), but not %s.gif, which is left as it was\n"
+                           % (out, os.path.getsize(out + ".bmp"), out)), "%r" % err)
         with open(os.path.join(folder, "target")) as f:
             check(kind + " target", f.read() == "the target's own text")
     missing = os.path.join(tmp, "no folder", "out")
     rc, _, err = run(TABLE, missing)
     check("no such folder", rc == 1 and "chartexport: %s.gif: not written: no such folder\n" % missing in err and
-          "chartexport: %s.bmp: not written: no such folder\n" % missing in err, "exit %s: %r" % (rc, err))
+          "chartexport: %s.bmp: not written: no such folder\n" % missing in err and "written (" not in err,
+          "exit %s: %r" % (rc, err))
 
     # A file size limit: the reason, the old images kept, nothing left over.
     folder = os.path.join(tmp, "limited")
@@ -78,6 +85,25 @@ with tempfile.TemporaryDirectory() as tmp:
           "exit %s: %r" % (rc, err))
     check("file size limit keeps the old image", open(out + ".bmp").read() == "old")
     check("file size limit leaves no temporary file", entries(folder) == ["out.bmp", "out.gif"], entries(folder))
+    check("file size limit writes neither", "written (" not in err, "%r" % err)
+    # A limit the GIF fits and the BMP does not: the GIF has replaced the
+    # old one, and the message says so.
+    rc, _, err = run(TABLE, out, limit=100000)
+    check("a limit only the BMP passes", rc == 1 and err == "chartexport: %s.bmp: not written: File too large\n"
+          "chartexport: %s.gif: written (%d bytes), but not %s.bmp, which is left as it was\n"
+          % (out, out, os.path.getsize(out + ".gif"), out), "exit %s: %r" % (rc, err))
+    check("a limit only the BMP passes keeps the old BMP", open(out + ".bmp").read() == "old")
+
+    # A chart file's save names its reason as the images' do, and nothing
+    # else is written.
+    for kind, reason in (("link", "a symbolic link"), ("fifo", "a FIFO"), ("folder", "a folder")):
+        folder = os.path.join(tmp, "chart-" + kind)
+        chart = odd(folder, kind) + ".gif"
+        rc, stdout, err = run("--save-chart", chart, TABLE, os.path.join(folder, "image"))
+        check("--save-chart into " + kind, rc == 1 and stdout == "" and
+              err == "chartexport: %s: not written: %s\n" % (chart, reason), "exit %s: %r" % (rc, err))
+        check("--save-chart into " + kind + " writes nothing", entries(folder) == ["out.gif", "target"],
+              entries(folder))
 
     # The sizes printed are those of the files written.
     out = os.path.join(tmp, "sized")
@@ -132,4 +158,5 @@ with tempfile.TemporaryDirectory() as tmp:
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("chartexport: refused destinations, a file size limit, sizes written, line ends: ok")
+print("chartexport: refused destinations, a file size limit, the image written when the other is not, chart files\n"
+      "refused with their reason, sizes written, line ends: ok")

@@ -342,6 +342,8 @@ def check_failures(tmp):
         f.write(text.replace('Cube="sales"', 'Cube="nosuchcube"', 1))
     a_file = os.path.join(tmp, "a-file")
     open(a_file, "w").close()
+    dangling = os.path.join(tmp, "dangling")
+    os.symlink("nowhere", dangling)
     out = os.path.join(tmp, "failed")
     env = guarded_home(tmp)
     # (what, arguments, status, what stderr holds (None: the usage), env)
@@ -358,7 +360,10 @@ def check_failures(tmp):
         ("--cube names a missing cube", ["--cube", "nosuchcube", SAMPLE, out], 6, "nosuchcube", None),
         ("no such report", [os.path.join(tmp, "none.zrx"), out], 6, "zrchart: %s: " % os.path.join(tmp, "none.zrx"),
          None),
-        ("the output folder is a file", [SAMPLE, a_file], 6, "zrchart: %s: " % a_file, None),
+        ("the output folder is a file", [SAMPLE, a_file], 6,
+         "zrchart: %s: the folder cannot be made: a file is in its place\n" % a_file, None),
+        ("the output folder is a dangling link", [SAMPLE, dangling], 6,
+         "zrchart: %s: the folder cannot be made: a symbolic link to nothing is in its place\n" % dangling, None),
         ("a logon is needed", ["--cube", "guarded", SAMPLE, out], 7, "zrchart: ", env),
     ]
     with ThreadPoolExecutor(max_workers=3) as pool:

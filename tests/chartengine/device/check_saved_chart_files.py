@@ -113,8 +113,10 @@ with tempfile.TemporaryDirectory() as tmp:
         rc, _, err = run(CHARTEXPORT, "--template", path, TABLE, out)
         check("template " + name, rc == 1 and "not a chart file" in err, "exit %d: %s" % (rc, err))
         check("template " + name + " writes nothing", not os.path.exists(out + ".gif"))
-    rc, _, err = run(CHARTEXPORT, "--save-chart", os.path.join(tmp, "no", "dir.tgf"), TABLE, os.path.join(tmp, "x"))
-    check("save into a missing folder", rc == 1 and "not saved" in err, "exit %d: %s" % (rc, err))
+    nowhere = os.path.join(tmp, "no", "dir.tgf")
+    rc, _, err = run(CHARTEXPORT, "--save-chart", nowhere, TABLE, os.path.join(tmp, "x"))
+    check("save into a missing folder", rc == 1 and err == "chartexport: %s: not written: no such folder\n" % nowhere,
+          "exit %d: %s" % (rc, err))
 
     rc, _, err = run(DUMP, "--rich", tmp)
     check("rich files", rc == 0, err)
