@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Compiles each product source and fuzz harness once more with clang for
-its diagnostics only (-fsyntax-only, -Wall -Wextra -Werror): the build is
-g++'s, and clang warns about things g++ does not.
+"""Compiles each fuzz harness once more with clang for its diagnostics only
+(-fsyntax-only, -Wall -Wextra -Werror): the build is g++'s, and clang warns
+about things g++ does not. The harnesses include the product's headers, which
+are checked with them; the product's own sources are left to g++, which keeps
+CI's cold run inside its CPU budget.
 
 Usage: clang_syntax.py COMPILE_COMMANDS SOURCE_ROOT CLANG CLANGXX JOBS
 
 The sources and their flags are the build's own (compile_commands.json):
-every file below SOURCE_ROOT but tests/ (save tests/fuzz/), bench/ and
-cmake/, each once. Code generation, sanitizer and visibility flags are
+every file below SOURCE_ROOT's tests/fuzz/, each once. Code generation, sanitizer and visibility flags are
 dropped, and the header g++ precompiled is precompiled again by clang. Prints
 each failing file's diagnostics and exits 1 when any file fails."""
 import json
@@ -20,14 +21,13 @@ from concurrent.futures import ThreadPoolExecutor
 
 COMMANDS, ROOT, CLANG, CLANGXX, JOBS = sys.argv[1], os.path.realpath(sys.argv[2]), sys.argv[3], sys.argv[4], int(
     sys.argv[5])
-SKIPPED = ("tests/", "bench/", "cmake/", "build/")
 
 
 def checked(path):
     rel = os.path.relpath(os.path.realpath(path), ROOT)
     if rel.startswith(".."):
         return False
-    return rel.startswith("tests/fuzz/") or not rel.startswith(SKIPPED)
+    return rel.startswith("tests/fuzz/")
 
 
 def precompiled(header, std, copies, folder):
