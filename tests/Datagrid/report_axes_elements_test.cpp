@@ -791,9 +791,10 @@ TEST(ReportAxesElements, ACalculationWhoseOperandsAreOffItsAxisReadsBackWhereItS
 }
 
 // A row group of one calculation, a sum of 65 products (else the difference
-// of two measures): the switch to explorer mode has no category to rebuild
-// the group from, so it rebuilds it over the operands' dimension and keeps
-// the calculation; its row shows the cells it had, and so does every later
+// of two measures, or a product of constants, whose group takes the
+// measures): the switch to explorer mode has no category to rebuild the
+// group from, so it rebuilds it over the operands' dimension and keeps the
+// calculation; its row shows the cells it had, and so does every later
 // load, in either mode.
 TEST(ReportAxesElements, AGroupOfCalculationsAloneKeepsThemThroughTheModeSwitch) {
   const std::string fixture = ReadFixture("sum_of_65_references.zrx");
@@ -805,11 +806,16 @@ TEST(ReportAxesElements, AGroupOfCalculationsAloneKeepsThemThroughTheModeSwitch)
   measures.replace(measures.find("</DataPool>"), 0,
                    "<ZRDSID CatId=\"1098\" DimIdx=\"4\" Code=\"Revenue\"/>"
                    "<ZRDSID CatId=\"1099\" DimIdx=\"4\" Code=\"Cost\"/>");
+  std::string constants = fixture;
+  constants.replace(sumAt, fixture.find("</CatExp>") - sumAt,
+                    "<Op Code=\"*\"><Const Value=\"2.5\"/><Const Value=\"4\"/></Op>");
   const struct {
     const char *name;
     std::string text;
     const char *rebuiltOver;
-  } cases[] = {{"products", fixture, "Products"}, {"measures", measures, "Measures"}};
+  } cases[] = {{"products", fixture, "Products"},
+               {"measures", measures, "Measures"},
+               {"constants", constants, "Measures"}};
   // The calculation has no label: its cells are those of an empty row label.
   auto calculated = [](const std::vector<std::string> &cells) {
     std::vector<std::string> out;
