@@ -65,6 +65,7 @@ public:
   int Run() {
     for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder())
       while (p->m_pCategory && p->m_pCategory->HasBlankRows()) p->RemoveBlank(1);
+    if (HoldsOnlyCalculations()) return KeepCalculations();
     int levels = m_pGroup->GetLevelCount();
     m_levelIds.assign(levels, {});
     for (int i = 0; i < levels; ++i)
@@ -129,6 +130,54 @@ public:
   }
 
 private:
+  BOOL HoldsOnlyCalculations() const {
+    if (!m_pGroup->m_pFirstRoot || !m_pGroup->m_pDatagrid) return 0;
+    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder())
+      if (!p->IsCalculated(0)) return 0;
+    return 1;
+  }
+
+  // A group of calculations alone leaves no category to rebuild it from, and
+  // dropping them would empty it: it is rebuilt over the dimension of their
+  // operands (else the measures'), the dimension a load of the written
+  // report finds for them, and its calculations stand where that load puts
+  // them: beside their operands, else at the end. Their children go.
+  int KeepCalculations() {
+    CZRDatagrid &grid = *m_pGroup->m_pDatagrid;
+    std::vector<CTreeMember *> calculations;
+    DWORD dimension = 0;
+    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->m_pNext) {
+      calculations.push_back(p);
+      if (!dimension) dimension = OperandDimensionId(grid, p);
+    }
+    if (!dimension) {
+      CZRDimensionList *pLine = grid.GetDimensionLine();
+      CZRDimensionObject *pMeasures = pLine ? pLine->GetObject(pLine->GetMeasurePosition()) : nullptr;
+      dimension = pMeasures ? pMeasures->GetRootId() : 0;
+    }
+    CCategoryProxy base;
+    if (dimension) base.SetEntity(grid.GetLoader()->GetCategory(dimension, TRUE));
+    if (!base.HasEntity()) {
+      m_pGroup->RemoveAllMembers();
+      return 0;
+    }
+    m_pGroup->Invalidate(TRUE);
+    for (CTreeMember *p : calculations) {
+      while (p->m_pFirstChild) p->m_pFirstChild->RemoveSubtree();
+      p->Unlink();
+    }
+    while (m_pGroup->GetLevelCount() > 1) m_pGroup->RemoveInnerLevel();
+    int result = m_pGroup->Rebuild(base, 1, 1, 0, 0, 0);
+    std::vector<CTreeMember *> unplaced;
+    for (CTreeMember *p : calculations) {
+      p->m_pGroup = m_pGroup;
+      BOOL bSameParent = 0;
+      if (!m_pGroup->PlaceCalculatedMember(p, bSameParent)) unplaced.push_back(p);
+    }
+    for (CTreeMember *p : unplaced) m_pGroup->AppendRoot(p);
+    return result;
+  }
+
   // A member's cube id and whether it repeats its parent (a summary): the
   // pool's key for it.
   static std::pair<DWORD, bool> PlaceOf(CTreeMember *pMember) {

@@ -154,6 +154,15 @@ DWORD DimensionRootId(CCategoryInterface &category) {
   return root.HasEntity() ? root.GetId() : 0;
 }
 
+DWORD OperandDimensionId(CZRDatagrid &grid, CTreeMember *pMember) {
+  CDWordArray ids;
+  CZRByteStream *pKey = pMember ? pMember->GetOwnKey() : nullptr;
+  if (!pKey || CollectCategoryIds(pKey, ids) || ids.GetSize() == 0) return 0;
+  CCategoryProxy operand;
+  operand.SetEntity(grid.GetLoader()->GetCategory(ids[0], TRUE));
+  return DimensionRootId(operand);
+}
+
 void CNestingGroup::WriteXml(CXMLElement *pParent) {
   CXMLElement *pGroup = pParent ? pParent->AddChild("NestGroup") : nullptr;
   if (!pGroup || !m_pDatagrid) return;
@@ -292,14 +301,8 @@ void CNestingGroup::ReadPoolEntries(CXMLElement *pLayout, BOOL bCalculated) {
 // How well the group suits a calculation that found no place: 0 the group
 // shows its operands' dimension, 1 the measures, 2 neither.
 static int Suitability(CNestingGroup &group, CTreeMember *pMember) {
-  CDWordArray ids;
-  CZRByteStream *pKey = pMember->GetOwnKey();
-  if (pKey && !CollectCategoryIds(pKey, ids) && ids.GetSize() > 0 && group.m_pDatagrid) {
-    CCategoryProxy operand;
-    operand.SetEntity(group.m_pDatagrid->GetLoader()->GetCategory(ids[0], TRUE));
-    DWORD dimension = DimensionRootId(operand);
-    if (dimension && dimension == DimensionRootId(group.m_groupCategory)) return 0;
-  }
+  DWORD dimension = group.m_pDatagrid ? OperandDimensionId(*group.m_pDatagrid, pMember) : 0;
+  if (dimension && dimension == DimensionRootId(group.m_groupCategory)) return 0;
   return IsInMeasureDimension(group.m_groupCategory) ? 1 : 2;
 }
 

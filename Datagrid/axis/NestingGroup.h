@@ -29,6 +29,9 @@ class CXMLElement;
 BOOL IsInMeasureDimension(CCategoryInterface &category);
 // The cube id of the root of the category's dimension; 0 for none.
 DWORD DimensionRootId(CCategoryInterface &category);
+// The cube id of the root of the dimension of the first category that the
+// calculated member's key names; 0 for none.
+DWORD OperandDimensionId(CZRDatagrid &grid, CTreeMember *pMember);
 
 class CNestingGroup : public CPrivateHeapObject {
 public:

@@ -729,6 +729,24 @@ std::vector<std::string> DisplayedCells(CMainDoc &doc) {
   return cells;
 }
 
+// The explorer report (of one calculation) loaded, switched to reporter mode
+// and that report loaded all show the cells.
+void ExpectCellsThroughTheRoundTrip(const std::string &name, const std::string &explorer,
+                                    const std::vector<std::string> &cells) {
+  Converted loaded(WriteScratch(name + ".explorer.zrx", explorer));
+  ASSERT_EQ(loaded.failure, "") << name;
+  loaded.doc->Refresh(0);
+  EXPECT_EQ(DisplayedCells(*loaded.doc), cells) << name << ": the explorer report loaded";
+  std::string back = loaded.Switch();
+  EXPECT_EQ(CountElements(back, "<CatExp "), 1) << name;
+  EXPECT_EQ(DisplayedCells(*loaded.doc), cells) << name << ": switched to reporter mode";
+
+  Converted again(WriteScratch(name + ".back.zrx", back));
+  ASSERT_EQ(again.failure, "") << name;
+  again.doc->Refresh(0);
+  EXPECT_EQ(DisplayedCells(*again.doc), cells) << name << ": the reporter report loaded";
+}
+
 // A calculation beside Revenue whose operands (Cost, Quantity) the columns
 // do not show: the switch to explorer mode keeps it, and so does every
 // later load, in either mode, with the cells it had. With a group of years
@@ -768,18 +786,64 @@ TEST(ReportAxesElements, ACalculationWhoseOperandsAreOffItsAxisReadsBackWhereItS
     EXPECT_GT(calculated, 0) << c.name;
     EXPECT_EQ(calculated, revenue) << c.name << ": a column of the calculation beside each of Revenue";
 
-    Converted loaded(WriteScratch(std::string("off_axis_") + c.name + ".explorer.zrx", explorer));
-    ASSERT_EQ(loaded.failure, "") << c.name;
-    loaded.doc->Refresh(0);
-    EXPECT_EQ(DisplayedCells(*loaded.doc), cells) << c.name << ": the explorer report loaded";
-    std::string back = loaded.Switch();
-    EXPECT_EQ(CountElements(back, "<CatExp "), 1) << c.name;
-    EXPECT_EQ(DisplayedCells(*loaded.doc), cells) << c.name << ": switched to reporter mode";
+    ExpectCellsThroughTheRoundTrip(std::string("off_axis_") + c.name, explorer, cells);
+  }
+}
 
-    Converted again(WriteScratch(std::string("off_axis_") + c.name + ".back.zrx", back));
-    ASSERT_EQ(again.failure, "") << c.name;
-    again.doc->Refresh(0);
-    EXPECT_EQ(DisplayedCells(*again.doc), cells) << c.name << ": the reporter report loaded";
+// A row group of one calculation, a sum of 65 products (else the difference
+// of two measures, or a product of constants, whose group takes the
+// measures): the switch to explorer mode has no category to rebuild the
+// group from, so it rebuilds it over the operands' dimension and keeps the
+// calculation; its row shows the cells it had, and so does every later
+// load, in either mode.
+TEST(ReportAxesElements, AGroupOfCalculationsAloneKeepsThemThroughTheModeSwitch) {
+  const std::string fixture = ReadFixture("sum_of_65_references.zrx");
+  const size_t sumAt = fixture.find("<Op Code=\"+\">");
+  ASSERT_NE(sumAt, std::string::npos);
+  std::string measures = fixture;
+  measures.replace(sumAt, fixture.find("</CatExp>") - sumAt,
+                   "<Op Code=\"-\"><Ref RefId=\"1098\"/><Ref RefId=\"1099\"/></Op>");
+  measures.replace(measures.find("</DataPool>"), 0,
+                   "<ZRDSID CatId=\"1098\" DimIdx=\"4\" Code=\"Revenue\"/>"
+                   "<ZRDSID CatId=\"1099\" DimIdx=\"4\" Code=\"Cost\"/>");
+  std::string constants = fixture;
+  constants.replace(sumAt, fixture.find("</CatExp>") - sumAt,
+                    "<Op Code=\"*\"><Const Value=\"2.5\"/><Const Value=\"4\"/></Op>");
+  const struct {
+    const char *name;
+    std::string text;
+    const char *rebuiltOver;
+  } cases[] = {{"products", fixture, "Products"},
+               {"measures", measures, "Measures"},
+               {"constants", constants, "Measures"}};
+  // The calculation has no label: its cells are those of an empty row label.
+  auto calculated = [](const std::vector<std::string> &cells) {
+    std::vector<std::string> out;
+    for (const std::string &cell : cells)
+      if (cell.front() == '\t') out.push_back(cell);
+    return out;
+  };
+  for (const auto &c : cases) {
+    Converted reporter(WriteScratch(std::string("calculations_alone_") + c.name + ".zrx", c.text));
+    ASSERT_EQ(reporter.failure, "") << c.name;
+    reporter.doc->Refresh(0);
+    const std::vector<std::string> original = DisplayedCells(*reporter.doc);
+    ASSERT_EQ(calculated(original).size(), 2u) << c.name;
+    ASSERT_EQ(calculated(original)[0].find("error"), std::string::npos) << c.name << ": " << calculated(original)[0];
+
+    std::string explorer = reporter.Switch();
+    ASSERT_EQ(reporter.doc->m_bExplorer, 1) << c.name;
+    CNestingGroup *pRows = reporter.doc->GetDatagrid()->GetAxes()->GetAxis(0)->GetFirstNest()->m_pInnermost;
+    ASSERT_NE(pRows, nullptr) << c.name;
+    EXPECT_EQ(pRows->m_groupCategory.GetId(), RootId(c.rebuiltOver)) << c.name;
+    const std::vector<std::string> cells = DisplayedCells(*reporter.doc);
+    // The explorer columns add the years' total after the two years.
+    std::vector<std::string> shown = calculated(cells);
+    ASSERT_EQ(shown.size(), 3u) << c.name;
+    shown.pop_back();
+    EXPECT_EQ(shown, calculated(original)) << c.name << ": switched to explorer mode";
+
+    ExpectCellsThroughTheRoundTrip(std::string("calculations_alone_") + c.name, explorer, cells);
   }
 }
 
