@@ -1239,6 +1239,12 @@ bool ItemByItemReadsBack(CZRRawBuffer &stream) {
 
 // The stream in the form that reads back as it, checked once per set of
 // forms so that a save writing it more than once does not repeat the trial.
+// Both writers stay. The structural one alone writes the stored sample
+// reports byte for byte as today, but not every form the item-by-item one
+// gives: an id list or a percent of base followed by a sum, stored as the
+// sibling Ops intersection(a b) +(c), it nests as +(intersection(a b) c),
+// and a rank whose constant operand a load dropped (rank(2) read as a rank
+// over nothing) it refuses, where the item-by-item form writes it back.
 void WriteChecked(CZRRawBuffer &stream, WriteTarget &target) {
   const BYTE *p = stream.GetData();
   if (stream.GetLength() > 0 && p[0] == BC_CLASS_INTERSECTION) throw CString(kCatExpUnsupportedError);

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "DGNamePool.h"
 #include "DataManager.h"
 #include "MainDoc.h"
+#include "AxisMember.h"
 #include "ReportAxes.h"
+#include "ZRCategory.h"
 #include "ZRDatagrid.h"
 #include "ZRValue.h"
 #include "calc/cube_cells.h"
@@ -125,13 +126,17 @@ struct Loaded {
     }
     return true;
   }
-  // The byte code of CatExp T<serial>, nested references flattened; empty
-  // when it is not loaded.
-  expression_test::Bytes ByteCode(int serial) {
-    CDGNamePool *names = file->doc->GetDatagrid()->GetNamePool();
-    CZRCategoryExpression *e = names->GetExpression(("T" + std::to_string(serial)).c_str());
-    if (!e || !e->GetStream() || e->GetStream()->GetLength() == 0) return {};
-    return expression_test::Expanded(*e->GetStream());
+  // The byte code of the row-th category on the row axis, nested
+  // references flattened. The name pool forgets its CatExps when the load
+  // ends, so the axis's own copy is what the load gave out.
+  expression_test::Bytes RowByteCode(int row) {
+    CAxisMember *member = file->doc->GetDatagrid()->GetAxes()->GetAxis(0)->GetMember(row, AXIS_LIST_ACTUAL);
+    if (!member) {
+      ADD_FAILURE() << "no row " << row;
+      return {};
+    }
+    const CZRByteStream *stream = member->GetCategory()->GetExpression().GetStream();
+    return stream ? expression_test::Expanded(*stream) : expression_test::Bytes{};
   }
   std::string path;
   std::unique_ptr<report_test::LoadedFile> file;
@@ -311,7 +316,14 @@ TEST(CatExpReport, GeneratedCalculationsMeanAfterASaveWhatTheyMeantBefore) {
   ASSERT_EQ(first.file->failure, "");
   const auto cells = first.Cells(true);
   std::vector<expression_test::Bytes> code;
-  for (size_t i = 0; i < expressions.size(); ++i) code.push_back(first.ByteCode(int(i) + 1));
+  for (size_t i = 0, member = 0; i < expressions.size(); ++i) {
+    if (offAxis[i]) {
+      code.emplace_back();
+      continue;
+    }
+    code.push_back(first.RowByteCode(int(member++)));
+    EXPECT_FALSE(code.back().empty()) << "T" << i + 1 << " " << expressions[i];
+  }
 
   const std::string saved = first.file->Save();
   ASSERT_TRUE(expression_test::Xmllint(saved, "catexp_generated_saved.zrx"));
@@ -319,11 +331,11 @@ TEST(CatExpReport, GeneratedCalculationsMeanAfterASaveWhatTheyMeantBefore) {
   ASSERT_EQ(second.file->failure, "");
   const auto again = second.Cells(true);
   ASSERT_EQ(again.size(), cells.size());
-  size_t row = 0, evaluated = 0;
+  size_t row = 0, evaluated = 0, member = 0;
   for (size_t i = 0; i < expressions.size(); ++i) {
     if (offAxis[i]) continue;
     // What is on the axis reads back as the byte code it was.
-    EXPECT_EQ(second.ByteCode(int(i) + 1), code[i]) << "T" << i + 1 << " " << expressions[i];
+    EXPECT_EQ(second.RowByteCode(int(member++)), code[i]) << "T" << i + 1 << " " << expressions[i];
     for (size_t column = 0; column < 2; ++column, ++row) {
       const size_t at = row;
       EXPECT_EQ(again[at].first, cells[at].first) << "T" << i + 1 << " " << expressions[i];
@@ -357,7 +369,9 @@ TEST(CatExpReport, SiblingOpsClosedByAnOperatorEvaluateAsTheirNestedForm) {
   const auto cells = first.Cells(true);
   ASSERT_EQ(cells.size(), expressions.size() * 2);
   for (size_t i = 0; i < expressions.size(); i += 2) {
-    EXPECT_EQ(first.ByteCode(int(i) + 1), first.ByteCode(int(i) + 2)) << expressions[i];
+    const expression_test::Bytes stored = first.RowByteCode(int(i));
+    EXPECT_FALSE(stored.empty()) << expressions[i];
+    EXPECT_EQ(stored, first.RowByteCode(int(i) + 1)) << expressions[i];
     for (size_t column = 0; column < 2; ++column) {
       const auto stored = cells[2 * i + column], nested = cells[2 * i + 2 + column];
       EXPECT_EQ(stored.first, nested.first) << expressions[i];
@@ -401,14 +415,20 @@ TEST(CatExpReport, NestedReferencesOnAndOffTheAxis) {
     Loaded first(ReportText(expressions, c.offAxis), "catexp_nested.zrx");
     ASSERT_EQ(first.file->failure, "") << c.name;
     const auto cells = first.Cells(true);
-    const expression_test::Bytes percent = first.ByteCode(3);
+    // T3's row, when it has one, follows T2's and T1's if that has one.
+    const int percentRow = c.offAxis[0] ? 1 : 2;
+    expression_test::Bytes percent;
+    if (!c.offAxis[2]) {
+      percent = first.RowByteCode(percentRow);
+      EXPECT_FALSE(percent.empty()) << c.name;
+    }
     std::string saved;
     if (!first.Saved(c.name, saved)) continue;
     Loaded second(saved, "catexp_nested.zrx");
     ASSERT_EQ(second.file->failure, "") << c.name;
     EXPECT_EQ(second.Cells(true), cells) << c.name;
     if (!c.offAxis[2]) {
-      EXPECT_EQ(second.ByteCode(3), percent) << c.name;
+      EXPECT_EQ(second.RowByteCode(percentRow), percent) << c.name;
     }
     EXPECT_EQ(second.file->Save(), saved) << c.name;
   }
