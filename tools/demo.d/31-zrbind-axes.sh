@@ -17,7 +17,11 @@ echo "== zrbind --axes --mode explorer data/reports/reporter.zrx"
 axes=$("$bin/zrbind" --axes --mode explorer "$bin/data/reports/reporter.zrx")
 echo "$axes"
 say "reporter.zrx switched to explorer mode: $(members row "$axes") rows, $(members col "$axes") columns"
-echo "== zrbind --cells data/reports/reporter.zrx: row, column, value"
+# --cells shows the layer --axes names current: the report's own choice.
+axes=$("$bin/zrbind" --axes "$bin/data/reports/reporter.zrx")
+layer=$(awk '$1 == "current" && $2 == "layer" { n = $3 } END { print n }' <<< "$axes")
+layer_label=$(awk -v n="$layer" '$1 == "layer" && $2 == n { match($0, /"[^"]*"/); print substr($0, RSTART + 1, RLENGTH - 2) }' <<< "$axes")
+echo "== zrbind --cells data/reports/reporter.zrx: row, column, value at layer $layer ($layer_label)"
 cells=$("$bin/zrbind" --cells "$bin/data/reports/reporter.zrx")
 echo "$cells"
-say "reporter.zrx: $(wc -l <<< "$cells") cells, e.g. $(head -1 <<< "$cells" | awk -F'\t' '{ printf "%s at %s: %s", $2, $1, $3 }')"
+say "reporter.zrx at layer $layer ($layer_label): $(wc -l <<< "$cells") cells, e.g. $(head -1 <<< "$cells" | awk -F'\t' '{ printf "%s at %s: %s", $2, $1, $3 }')"
