@@ -149,12 +149,8 @@ bool AlreadyMasked(std::string_view text, Range r) {
                      text.begin() + static_cast<std::ptrdiff_t>(r.second), [](char c) { return c == '*'; });
 }
 
-}  // namespace
-
-std::string zrdsRedactSecrets(std::string_view text) {
-  std::vector<Range> ranges;
-  KeywordValues(text, ranges);
-  CommandValues(text, ranges);
+// The text with the ranges masked.
+std::string Masked(std::string_view text, std::vector<Range> &ranges) {
   std::erase_if(ranges, [&](Range r) { return AlreadyMasked(text, r); });
   if (ranges.empty()) return std::string(text);
   std::sort(ranges.begin(), ranges.end());
@@ -170,6 +166,21 @@ std::string zrdsRedactSecrets(std::string_view text) {
   }
   out.append(text.substr(copied));
   return out;
+}
+
+}  // namespace
+
+std::string zrdsRedactSecrets(std::string_view text) {
+  std::vector<Range> ranges;
+  KeywordValues(text, ranges);
+  CommandValues(text, ranges);
+  return Masked(text, ranges);
+}
+
+std::string zrdsRedactSettings(std::string_view text) {
+  std::vector<Range> ranges;
+  KeywordValues(text, ranges);
+  return Masked(text, ranges);
 }
 
 void zrdsWipeString(std::string &text) {

@@ -18,6 +18,12 @@
 // letting a secret through is not.
 std::string zrdsRedactSecrets(std::string_view text);
 
+// The text with the values of its secret keywords (the first rule above)
+// replaced by "****", and nothing else: for a message, whose words may name
+// a password ("needs the password of one of its users") without holding one.
+// Commands a message quotes are the writer's to mask.
+std::string zrdsRedactSettings(std::string_view text);
+
 // Overwrites the text's bytes before it is emptied, so a secret does not
 // linger in freed memory.
 void zrdsWipeString(std::string &text);

@@ -2,6 +2,7 @@
 #define _GNU_SOURCE
 #include "vqcli.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -125,6 +126,34 @@ void vq_cli_wipe(char *secret, size_t size) {
   while (size--) *p++ = '\0';
 }
 
+/* The first line of standard input into buffer, read byte by byte from the
+ * descriptor: stdio would keep the line in a buffer of its own until the
+ * program ends, and read on past it. 1 when a line (or text before the end
+ * of input) was read, 0 at once at the end of input, -1 when the line is
+ * longer than buffer holds. */
+static int read_secret_line(char *buffer, size_t size) {
+  size_t n = 0;
+  int any = 0;
+  /* Each byte goes straight into buffer, the last place (the terminator's)
+   * included, so no copy of the secret is left anywhere else. */
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer + n, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    any = 1;
+    if (buffer[n] == '\n') break;
+    /* A full buffer takes only the line's end: what was read is then only
+     * the beginning of a longer line, which is never used cut. */
+    if (n + 1 >= size) {
+      if (buffer[n] == '\r') break;
+      return -1;
+    }
+    ++n;
+  }
+  buffer[n] = '\0';
+  return any;
+}
+
 int vq_cli_read_secret(const char *env_name, const char *prompt, char *buffer, size_t size) {
   const char *value = env_name ? getenv(env_name) : NULL;
   struct termios saved, quiet;
@@ -144,23 +173,15 @@ int vq_cli_read_secret(const char *env_name, const char *prompt, char *buffer, s
     quiet.c_lflag &= (tcflag_t)~ECHO;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
-  got = fgets(buffer, (int)size, stdin) != NULL;
+  got = read_secret_line(buffer, size);
   if (terminal) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     fputc('\n', stderr);
   }
-  if (!got) {
-    buffer[0] = '\0';
-    return 0;
+  if (got <= 0) {
+    vq_cli_wipe(buffer, size);
+    return got;
   }
-  /* A line that did not fit: what was read is only its beginning. */
-  if (!strchr(buffer, '\n')) {
-    const int next = getc(stdin);
-    if (next != EOF && next != '\n' && next != '\r') {
-      vq_cli_wipe(buffer, size);
-      return -1;
-    }
-  }
-  buffer[strcspn(buffer, "\r\n")] = '\0';
+  buffer[strcspn(buffer, "\r")] = '\0';
   return 1;
 }

@@ -69,7 +69,8 @@ int vq_cli_error(const char *file, const char *format, ...) __attribute__((forma
 /* Reads a secret without putting it on the command line: the environment
  * variable ENV_NAME when set, else a prompt on the terminal with echo off
  * when standard input is one, else the first line of standard input. The
- * line end is dropped. 1 when a secret was read, -1 when it is longer than
+ * line is read from the descriptor into BUFFER alone (no stdio buffer keeps
+ * a copy, and nothing past its end is read); the line end is dropped. 1 when a secret was read, -1 when it is longer than
  * BUFFER holds (BUFFER is then wiped: a cut secret is never used), 0
  * otherwise. */
 int vq_cli_read_secret(const char *env_name, const char *prompt, char *buffer, size_t size);

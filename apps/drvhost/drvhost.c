@@ -89,13 +89,14 @@ static void *Resolve(void *lib, const char *prefix, const char *operation) {
 }
 
 /* "drvhost: OPENNAME: WHAT (error N: the driver's text)" on standard
- * error, the open name and the text with their secrets masked. */
+ * error, the open name with its secrets masked, the text with the values of
+ * its password settings. */
 static void ReportDriverError(GetErrorFn getError, ExplainFn explain, ZRDS_HDRV driver, const char *openName,
                               const char *what) {
   char text[1024] = "";
   uint16_t number = getError(driver, 0);
   explain(driver, 0, text, sizeof text);
-  char *name = DrvhostMasked(openName), *reason = DrvhostMasked(text);
+  char *name = DrvhostMasked(openName), *reason = DrvhostMaskedMessage(text);
   fflush(stdout);
   if (name && reason)
     vq_cli_error(name, "%s (error %u: %s)", what, (unsigned)number, reason);
@@ -130,7 +131,7 @@ int main(int argc, char **argv) {
   int firstCommand = i, listsCubes = 0;
   for (; i < argc; ++i) {
     int arity = Arity(argv[i]);
-    if (strcmp(argv[i], "cubestream") == 0) listsCubes = 1;
+    if (strcmp(argv[i], "cubestream") == 0) ++listsCubes;
     if (arity < 0) return vq_cli_usage_error("unknown command \"%s\"", argv[i]);
     if (i + arity >= argc)
       return vq_cli_usage_error("unknown command \"%s\": %s takes %d argument%s", argv[i], argv[i], arity,
@@ -188,9 +189,10 @@ int main(int argc, char **argv) {
   } else {
     /* One client: the drivers take client id 0 as none. */
     uint16_t connection = open(driver, NULL, 1, openName, user, user ? password : NULL, NULL, NULL, 0, 0, 0);
-    /* cubestream answers the driver's logon dialog with the same logon. */
+    /* cubestream answers the driver's logon dialog with the same logon and
+     * wipes the password after its last dialog. */
     if (!listsCubes) vq_cli_wipe(password, sizeof password);
-    DrvhostListLogon(user, password);
+    DrvhostListLogon(user, password, sizeof password, listsCubes);
     if (connection != 0) {
       printf("connection %u\n", (unsigned)connection);
       if (!DrvhostLoadInfo(lib, prefix, driver, connection)) status = 1;

@@ -19,6 +19,7 @@
 #include "drvhost_meta.h"
 #include "drvhost_query.h"
 #include "drvhost_secrets.h"
+#include "vqcli.h"
 #include "winsave.h"
 
 typedef ZRDS_STATUS (*ListTextFn)(ZRDS_HDRV, ZRDS_HWND, const char *, const char *, char *, uint16_t);
@@ -50,11 +51,24 @@ static int Cubes(void *lib, const char *prefix, ZRDS_HDRV driver, const char *se
   return 0;
 }
 
-static const char *g_user = "", *g_password = "";
+static const char *g_user = "";
+static char g_none[1];
+static char *g_password = g_none;
+static size_t g_passwordSize;
+static int g_uses;
 
-void DrvhostListLogon(const char *user, const char *password) {
+void DrvhostListLogon(const char *user, char *password, size_t size, int uses) {
   g_user = user ? user : "";
-  g_password = password ? password : "";
+  g_password = password ? password : g_none;
+  g_passwordSize = password ? size : 0;
+  g_uses = uses;
+}
+
+/* The dialog has taken its answer: the password is no longer kept once no
+ * later cubestream needs it. */
+static void LogonUsed(void) {
+  if (--g_uses > 0) return;
+  vq_cli_wipe(g_password, g_passwordSize);
 }
 
 /* The logon dialog the driver shows before it lists (DeskGateAPI) takes its
@@ -122,10 +136,12 @@ static int CubeStream(void *lib, const char *prefix, ZRDS_HDRV driver, char **ar
   struct LogonAnswer answer;
   if (AnswerLogon(&answer) < 0) {
     ForgetLogon(&answer);
+    LogonUsed();
     return -1;
   }
   const ZRDS_STATUS listed = list(driver, NULL, argv[1], argv[2], 0, &data);
   ForgetLogon(&answer);
+  LogonUsed();
   if (listed != ZRDS_OK || !data) return 1;
   const unsigned char *b = (const unsigned char *)data;
   uint32_t length = (uint32_t)b[6] | (uint32_t)b[7] << 8 | (uint32_t)b[8] << 16 | (uint32_t)b[9] << 24;
@@ -149,10 +165,9 @@ static int CubeStream(void *lib, const char *prefix, ZRDS_HDRV driver, char **ar
 static int Extract(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, char **argv) {
   ExtractFn extract = (ExtractFn)DrvhostResolve(lib, prefix, "ExtractSubcubeEx");
   static ZRDS_ID ids[LIST_MAX_IDS + 1];
-  if (!DrvhostResolveList(lib, prefix, driver, connection, argv[2], ids, LIST_MAX_IDS)) {
-    fprintf(stderr, "drvhost: \"%s\" is not a list of categories of the cube\n", argv[2]);
-    return 1;
-  }
+  /* The list's fault is said where it is found; the driver has nothing to
+   * add. */
+  if (!DrvhostResolveList(lib, prefix, driver, connection, argv[2], ids, LIST_MAX_IDS)) return -1;
   if (!extract || extract(driver, connection, ids, argv[1], 0) != ZRDS_OK) return 1;
   printf("extracted %s\n", argv[1]);
   return 0;

@@ -164,7 +164,14 @@ int DrvhostResolveList(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t
                        ZRDS_ID *ids, int maximum) {
   static struct Lists lists;
   struct Query q = {lib, prefix, driver, connection};
-  if (!ParseLists(&q, text, &lists) || lists.count != 1 || lists.used > maximum) return 0;
+  if (!ParseLists(&q, text, &lists)) return 0;
+  if (lists.count != 1 || lists.used > maximum) {
+    if (lists.count != 1)
+      fprintf(stderr, "drvhost: \"%s\" is %d lists, not one list of categories\n", text, lists.count);
+    else
+      fprintf(stderr, "drvhost: \"%s\" names more than %d categories\n", text, maximum - 1);
+    return 0;
+  }
   memcpy(ids, lists.ids, (size_t)lists.used * sizeof *ids);
   return 1;
 }

@@ -14,7 +14,8 @@ int DrvhostQueryArity(const char *command);
 int DrvhostQueryRun(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, char **argv);
 
 /* Resolves one list of names (',' between them, as the query lists) into
- * ids ended by 0 in ids[maximum]; 0 when a name is not found. */
+ * ids ended by 0 in ids[maximum]; 0 when a name is not found, or the text is
+ * not one list or too long for ids, with the reason on standard error. */
 int DrvhostResolveList(void *lib, const char *prefix, ZRDS_HDRV driver, uint16_t connection, const char *text,
                        ZRDS_ID *ids, int maximum);
 

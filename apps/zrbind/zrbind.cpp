@@ -18,14 +18,16 @@
 // every displayed cell of the grid at the current layer, row by row:
 //   <row's qualified label>TAB<column's qualified label>TAB<value>
 // the value with 17 significant digits, or "error N" for a cell of status N.
-// Labels are those the report shows (a calculation's own label, else its
-// default name), with backslash, TAB, LF and CR written \\, \t, \n and \r.
+// Labels are those the report shows (a calculation's own label, else a
+// rank's label, else its default name), with backslash, quote, TAB, LF and
+// CR written \\, \", \t, \n and \r.
 // With --queries it runs every saved query of the report against the cube,
 // in key order, and prints each with its results:
 //   query <key> <kind> state <state> count <result count> "<display name>"
 //     <id> "<label>"
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,11 @@
 #include "DGNamePool.h"
 #include "EntityStore.h"
 #include "AxisMember.h"
+#include "ExprByteCode.h"
+#include "ListMember.h"
+#include "RankInfo.h"
+#include "TreeMember.h"
+#include "ZRCategory.h"
 #include "DataManager.h"
 #include "MainDoc.h"
 #include "ReportAxes.h"
@@ -81,8 +88,9 @@ const char kHelp[] =
     "      --version         show the version\n"
     "\n"
     "Labels (--axes, --cells) are those the report shows: a calculation's own\n"
-    "label, else its default name. A backslash, tab, line feed or carriage return\n"
-    "inside a label is written \\\\, \\t, \\n or \\r.\n"
+    "label, else a rank's label, else its default name (\"Rank (Revenue)\",\n"
+    "\"Revenue - Cost\"). A backslash, quote, tab, line feed or carriage return\n"
+    "inside a label is written \\\\, \\\", \\t, \\n or \\r.\n"
     "\n"
     "Examples:\n"
     "  zrbind DATA/reports/explorer.zrx\n"
@@ -185,27 +193,152 @@ int Tree(const char *pszCube, const char *pszDimension) {
 }
 
 // A label as one field of a line: a tab or line end inside it would read as
-// the field's or the line's end.
-std::string Escaped(const char *pszText) {
+// the field's or the line's end, a quote as the end of --axes' quoted field.
+std::string Escaped(const std::string &text) {
   std::string out;
-  for (const char *p = pszText ? pszText : ""; *p; ++p) {
-    switch (*p) {
+  for (char c : text) {
+    switch (c) {
       case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
-      default: out += *p;
+      default: out += c;
     }
   }
   return out;
 }
 
-// The qualified label of a member as the report shows it: labels of kind 0
-// are a calculation's own label, else its default name with the operands
-// filled in (kind 2 holds the name with placeholders).
-std::string MemberLabel(CReportAxis &axis, int nIndex, int nList) {
-  CString label;
-  if (CAxisMember *pMember = axis.GetMember(nIndex, nList)) pMember->GetQualifiedLabel(label, 0);
+// The categories' labels (of their dimensions' label kind), joined by ", ";
+// false for none.
+bool ListLabels(CZRDatagrid &grid, const CDWordArray &ids, std::string &out) {
+  if (ids.GetSize() == 0) return false;
+  out.clear();
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    CCategoryProxy category;
+    category.SetEntity(grid.GetEntityStore()->GetCategory(ids[i], TRUE));
+    const char *pszLabel = category.GetText(kTextKindDimensionLabel);
+    out += (i ? ", " : "") + std::string(pszLabel ? pszLabel : "");
+  }
+  return true;
+}
+
+// The default name of a rank that was given no label: "Rank (OPERAND)", the
+// operand the labels of the categories it ranks. Empty when the
+// expression ranks no list of cube categories.
+std::string RankDefaultName(CZRDatagrid &grid, const CZRCategory &category) {
+  const CZRByteStream *stream = category.GetExpression().GetStream();
+  // The class byte, the rank's opcode and its id, then the class of what it
+  // ranks and that: an id list, or the stream of one that a report saved.
+  constexpr int kRanked = 7;
+  if (!stream || stream->GetLength() <= kRanked || stream->GetData()[1] != BC_RANK) return {};
+  CDWordArray ids;
+  int position = kRanked;
+  if (stream->GetData()[kRanked] == BC_NESTED) {
+    const CZRByteStream *pNested = GetNestedStream(*stream, kRanked);
+    if (!pNested || CollectMemberListIds(pNested, FALSE, ids) != 0) return {};
+  } else if (ReadIdList(*stream, position, ids) != 0) {
+    return {};
+  }
+  std::string operands;
+  return ListLabels(grid, ids, operands) ? "Rank (" + operands + ")" : std::string();
+}
+
+// The default name of a calculation of cube categories, numbers and the
+// arithmetic operators: "Revenue - Cost", "Maximum(Revenue, Cost)", an
+// operand that is itself a calculation of another operator in brackets.
+// Empty for any other calculation. The postfix code is read once, left to
+// right, onto a stack of names.
+std::string ArithmeticDefaultName(CZRDatagrid &grid, const CZRByteStream &stream) {
+  struct Name {
+    std::string text;
+    BYTE op = 0;  // the operator that made it, 0 for an operand
+  };
+  static const std::map<BYTE, const char *> kInfix = {
+      {BC_ADD, " + "}, {BC_SUB, " - "}, {BC_MUL, " * "}, {BC_DIV, " / "}, {BC_POW, " ^ "}};
+  constexpr size_t kMaxName = 1023;
+  const BYTE *p = stream.GetData();
+  const int n = stream.GetLength();
+  std::vector<Name> names;
+  for (int at = 1; at < n && p[at] != BC_END;) {
+    const BYTE op = p[at];
+    CDWordArray ids;
+    Name name;
+    if (op == BC_NESTED) {
+      const CZRByteStream *pNested = GetNestedStream(stream, at);
+      if (!pNested || CollectMemberListIds(pNested, FALSE, ids) != 0 || !ListLabels(grid, ids, name.text)) return {};
+      at += 5;
+    } else if (op == BC_IDLIST) {
+      if (ReadIdList(stream, at, ids) != 0 || !ListLabels(grid, ids, name.text)) return {};
+    } else if (op == BC_CONST && at + 9 <= n) {
+      double value;
+      std::memcpy(&value, p + at + 1, sizeof value);
+      char text[64];
+      std::snprintf(text, sizeof text, "%g", value);
+      name.text = text;
+      at += 9;
+    } else if ((kInfix.count(op) || op == BC_MAX || op == BC_MIN) && names.size() >= 2) {
+      Name right = std::move(names.back());
+      names.pop_back();
+      Name left = std::move(names.back());
+      names.pop_back();
+      if (op == BC_MAX || op == BC_MIN) {
+        name.text = (op == BC_MAX ? "Maximum(" : "Minimum(") + left.text + ", " + right.text + ")";
+      } else {
+        auto bracketed = [op](const Name &x) { return x.op && x.op != op ? "(" + x.text + ")" : x.text; };
+        name.text = bracketed(left) + kInfix.at(op) + bracketed(right);
+        name.op = op;
+      }
+      ++at;
+    } else {
+      return {};
+    }
+    if (name.text.size() > kMaxName) name.text = name.text.substr(0, kMaxName - 4) + " ...";
+    names.push_back(std::move(name));
+  }
+  return names.size() == 1 ? names.front().text : std::string();
+}
+
+// The label one member of a tree shows, without its ancestors': its own
+// label (for a set's calculation given none, its default name with the
+// operands filled in), else for a rank the rank's label or default name,
+// else the default name the calculation keeps (its fourth label).
+std::string ShownLabel(CZRDatagrid &grid, CTreeMember &member) {
+  const char *pszLabel = member.GetLabel(0);
+  if (pszLabel && *pszLabel) return pszLabel;
+  CZRCategory *pCategory = member.GetCategory();
+  if (!pCategory) return {};
+  if (CRankInfo *pRank = pCategory->GetRankInfo(); pRank && pCategory->m_bHasRank) {
+    if (!pRank->label.IsEmpty()) return static_cast<const char *>(pRank->label);
+    if (std::string name = RankDefaultName(grid, *pCategory); !name.empty()) return name;
+  }
+  const CStringArray &labels = pCategory->GetLabels();
+  if (labels.GetSize() > 3 && !labels[3].IsEmpty()) return static_cast<const char *>(labels[3]);
+  const CZRByteStream *pStream = pCategory->GetExpression().GetStream();
+  return pStream && !pCategory->GetCubeCategory().IsValid() ? ArithmeticDefaultName(grid, *pStream) : std::string();
+}
+
+// A tree member's label with its ancestors' before it, joined by ".".
+std::string QualifiedLabel(CZRDatagrid &grid, CTreeMember &member) {
+  std::vector<CTreeMember *> path;
+  for (CTreeMember *p = &member; p; p = p->m_pParent) path.push_back(p);
+  std::string out;
+  for (auto it = path.rbegin(); it != path.rend(); ++it) out += (it == path.rbegin() ? "" : ".") + ShownLabel(grid, **it);
+  return out;
+}
+
+// The qualified label of a member as the report shows it, escaped: the
+// labels of its ancestors and its own, joined by ".", for each member of a
+// nest from the outermost in.
+std::string MemberLabel(CZRDatagrid &grid, CReportAxis &axis, int nIndex, int nList) {
+  CAxisMember *pMember = axis.GetMember(nIndex, nList);
+  std::string label;
+  if (auto *pTree = dynamic_cast<CTreeMember *>(pMember)) {
+    label = QualifiedLabel(grid, *pTree);
+  } else if (auto *pList = dynamic_cast<CListMember *>(pMember); pList && pList->m_ppMembers) {
+    for (int i = pList->GetNestCount() - 1; i >= 0; --i)
+      label += QualifiedLabel(grid, *pList->m_ppMembers[i]) + (i ? "." : "");
+  }
   return Escaped(label);
 }
 
@@ -219,7 +352,7 @@ void PrintAxes(CMainDoc &doc) {
     for (int i = 0; i < count; ++i) {
       CAxisMember *pMember = pAxis->GetMember(i, AXIS_LIST_ACTUAL);
       std::printf("%s %d %d \"%s\" %u %d\n", kAxes[axis], i, pAxis->GetMemberDepth(i, AXIS_LIST_ACTUAL),
-                  MemberLabel(*pAxis, i, AXIS_LIST_ACTUAL).c_str(),
+                  MemberLabel(*doc.GetDatagrid(), *pAxis, i, AXIS_LIST_ACTUAL).c_str(),
                   pAxis->GetMemberCategoryId(i, -1, AXIS_LIST_ACTUAL), pMember ? int(pMember->GetHidden()) : 0);
     }
   }
@@ -247,7 +380,7 @@ int PrintCells(CMainDoc &doc) {
   if (rows <= 0 || columns <= 0) return 0;
   auto labels = [&](int axis, int count) {
     std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) out.push_back(MemberLabel(*axes.GetAxis(axis), i, AXIS_LIST_DISPLAYED));
+    for (int i = 0; i < count; ++i) out.push_back(MemberLabel(grid, *axes.GetAxis(axis), i, AXIS_LIST_DISPLAYED));
     return out;
   };
   const std::vector<std::string> rowLabels = labels(0, rows), columnLabels = labels(1, columns);

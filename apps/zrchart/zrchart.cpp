@@ -35,6 +35,7 @@
 #include "ReportLoad.h"
 #include "Section.h"
 #include "VZBase.h"
+#include "ZRDSClient.h"
 #include "ZRServerAPI.h"
 #include "vqcli.h"
 
@@ -423,6 +424,17 @@ int ReportFailure(const Arguments &args, const char *pszText, const std::string 
   return kFailed;
 }
 
+// Why the cube did not open, as a conversion says it: the data server's
+// explanation of its refusal (which names the cube), else the exception's
+// own text. The exception alone holds no more than the cube's name.
+CString OpenFailureText(const CMDCException &failure) {
+  if (failure.m_error != 0 && failure.m_status == 0) {
+    CString explained = ZrdsExplainText(0, kStatusExplainCapacity);
+    if (!explained.IsEmpty()) return explained;
+  }
+  return failure.m_text;
+}
+
 int TryReport(const Arguments &args, Drawn &drawn) {
   try {
     return DrawReport(args, drawn);
@@ -430,7 +442,7 @@ int TryReport(const Arguments &args, Drawn &drawn) {
     return ReportFailure(args, failure.text.c_str(), failure.file);
   } catch (CMDCException *e) {
     std::unique_ptr<CMDCException> owned(e);
-    ReportFailure(args, owned->m_text);
+    ReportFailure(args, OpenFailureText(*owned));
     return owned->m_code == MDC_LOGON_NEEDED ? kLogonNeeded : kFailed;
   } catch (CException *e) {
     e->Delete();

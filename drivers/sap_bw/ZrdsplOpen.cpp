@@ -146,7 +146,12 @@ CZRDSPLConnect::CZRDSPLConnect(CZRDSPLDriver *driver, ZRDS_HWND, const char *ope
     }
     if (SUCCEEDED(hr)) {
       hr = m_Connect();
-      if (hr == DB_SEC_E_AUTH_FAILED) driver->m_error.SetNumber(ZRDSPL_MSG_LOGON_FAILED);
+      if (hr == DB_SEC_E_AUTH_FAILED) {
+        // The number says a logon is needed; the provider's records say why
+        // (no user, or one it does not accept), which the host shows.
+        zrdsplTakeErrorInfo(driver);
+        driver->m_error.SetNumber(ZRDSPL_MSG_LOGON_FAILED);
+      }
       if (SUCCEEDED(hr) && !m_DtbName.empty() && FAILED(hr = m_SetCurrentCatalog(m_DtbName.c_str())))
         zrdsplLogFailedCall(kModule, 1219, "m_SetCurrentCatalog((LPCTSTR) m_DtbName)");
     }

@@ -1,11 +1,15 @@
 #include "DeskGateAPI.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -22,19 +26,54 @@ void CopyField(char *to, const std::string &from) {
   to[n] = '\0';
 }
 
+// The whole file into `text`, read with the descriptor alone: a stream
+// would leave the answers, passwords among them, in buffers of its own that
+// nobody wipes.
+bool ReadWhole(const char *path, std::string &text) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Room for the whole file at once, so that growing the text leaves no
+  // copy behind in freed memory.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size) + 1);
+  char chunk[512];
+  volatile char *wipe = chunk;
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    text.append(chunk, static_cast<size_t>(got));
+  }
+  for (size_t i = 0; i < sizeof chunk; ++i) wipe[i] = 0;
+  close(fd);
+  return ok;
+}
+
+void WriteWhole(const char *path, const std::string &text) {
+  const int fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return;
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<size_t>(put);
+  }
+  close(fd);
+}
+
 // The first scripted answer, taken out of the file: false when there is none.
 bool TakeAnswer(const char *path, std::string &line) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream all;
-  all << in.rdbuf();
-  in.close();
-  std::string text = all.str();
-  if (text.empty()) return false;
+  std::string text;
+  if (!ReadWhole(path, text) || text.empty()) {
+    Wipe(text);
+    return false;
+  }
   size_t end = text.find('\n');
-  line = text.substr(0, end);
+  line.assign(text, 0, end == std::string::npos ? text.size() : end);
   std::string rest = end == std::string::npos ? std::string() : text.substr(end + 1);
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << rest;
+  WriteWhole(path, rest);
   Wipe(text);
   Wipe(rest);
   return true;

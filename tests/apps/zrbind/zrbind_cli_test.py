@@ -113,7 +113,8 @@ def check_axes(what, out, mode):
     order = {"row": 0, "col": 1, "layer": 2}
     last, counts, calculated = 0, {}, []
     for line in lines[1:]:
-        m = re.fullmatch(r'(row|col|layer) (\d+) (\d+) "(.*)" (\d+) (-?\d+)', line)
+        # The label is one quoted field: a quote inside it is escaped.
+        m = re.fullmatch(r'(row|col|layer) (\d+) (\d+) "((?:[^"\\]|\\.)*)" (\d+) (-?\d+)', line)
         check(what, m is not None, line)
         if not m:
             continue
@@ -168,6 +169,33 @@ check("explorer --axes", rc == 0 and err == "", "exit %d, %r" % (rc, err))
 counts, calculated = check_axes("explorer --axes", out, "explorer")
 # The rank of revenue stays where the report put it, after Revenue.
 check("explorer rank column", calculated == [("col", 1)], calculated)
+
+# A rank whose category saved no label shows the label of its rank settings,
+# in --axes and in --cells, in either mode; without one, its default name
+# (the ranked measure's long label in "Rank (...)"); never an empty one. A
+# quote in a label is escaped in --axes' quoted field.
+with open(os.path.join(DATA, "reports", "explorer.zrx"), encoding="cp1252") as f:
+    EXPLORER = f.read()
+revenue = db.execute("SELECT text FROM texts WHERE kind = 2 AND object = ?",
+                     (bound_id("category", "Measures", "Revenue"),)).fetchone()[0]
+rank_work = tempfile.mkdtemp()
+for what, label, shown in (("the report's label", 'Label="Revenue rank"', "Revenue rank"),
+                           ("no label", "", "Rank (%s)" % revenue),
+                           ("a quoted label", 'Label="Say &quot;top&quot;"', 'Say \\"top\\"')):
+    path = os.path.join(rank_work, "rank.zrx")
+    with open(path, "w", encoding="cp1252") as f:
+        f.write(EXPLORER.replace('Label="Revenue rank"', label))
+    for mode in ([], ["--mode", "reporter"]):
+        rank_rc, rank_out, rank_err = run("--axes", *mode, path)
+        check("rank label, %s, --axes %s" % (what, mode), rank_rc == 0 and rank_err == "" and
+              re.search(r'^col 1 1 "%s" 0 0$' % re.escape(shown), rank_out, re.M),
+              "%d %r %r" % (rank_rc, rank_out[-600:], rank_err))
+        check_axes("rank label, %s %s" % (what, mode), rank_out, "reporter" if mode else "explorer")
+    rank_rc, rank_out, rank_err = run("--cells", path)
+    rank_columns = {l.split("\t")[1] for l in rank_out.splitlines()}
+    check("rank label, %s, --cells" % what, rank_rc == 0 and shown in rank_columns and "" not in rank_columns,
+          "%d %r" % (rank_rc, sorted(rank_columns)))
+shutil.rmtree(rank_work)
 # Rows: each line's types closed by the line, then All products.
 all_products = bound_id("category", "Products", "All products")
 expect_rows = []
@@ -440,6 +468,25 @@ for k, line in enumerate(lines):
         check("--cells broken %s" % MEASURES[m], abs(float(got) - value[MEASURES[m], PRODUCTS[c]]) <= 1e-6, line)
     else:
         check("--cells broken calculation", got == "error 7", line)
+# A calculation saved without a label shows its default name: its operands'
+# long labels joined by its operator, an operand of another operator in
+# brackets, in --axes and --cells alike.
+named = os.path.join(work, "named.zrx")
+long_measure = lambda name: long_label("Measures", name)
+NAMED = [('<Op Code="-">%s%s</Op>' % (ref("Revenue"), ref("Cost")),
+          "%s - %s" % (long_measure("Revenue"), long_measure("Cost"))),
+         ('<Op Code="/"><Op Code="+">%s%s</Op>%s</Op>' % (ref("Revenue"), ref("Cost"), ref("Quantity")),
+          "(%s + %s) / %s" % (long_measure("Revenue"), long_measure("Cost"), long_measure("Quantity"))),
+         ('<Op Code="M">%s%s</Op>' % (ref("Revenue"), ref("Cost")),
+          "Maximum(%s, %s)" % (long_measure("Revenue"), long_measure("Cost")))]
+report([body for body, _ in NAMED], named)
+rc, out, err = run("--axes", named)
+rows = [m.group(1) for m in re.finditer(r'^row \d+ \d+ "(.*)" \d+ -?\d+$', out, re.M)]
+check("default names --axes", rc == 0 and rows[len(MEASURES):] == [name for _, name in NAMED],
+      "%d %r %r" % (rc, rows, err))
+rc, out, err = run("--cells", named)
+rows = [l.split("\t")[0] for l in out.splitlines()][len(MEASURES) * len(PRODUCTS)::len(PRODUCTS)]
+check("default names --cells", rc == 0 and rows == [name for _, name in NAMED], "%d %r %r" % (rc, rows, err))
 # A report whose cells cannot be evaluated at all: exit 1, the reason,
 # nothing on standard output.
 lost = os.path.join(work, "lost.zrx")
@@ -506,14 +553,14 @@ if shown:
 cubes = os.path.join(work, "cubes")
 os.mkdir(cubes)
 shutil.copy(CUBE, cubes)
-odd = {"Revenue": "Rev\\enue\tnet", "All products": "All\nproducts", "Asia Pacific": "Asia\rPacific",
+odd = {"Revenue": 'Rev\\enue\t"net"', "All products": "All\nproducts", "Asia Pacific": "Asia\rPacific",
        "Quantity sold": "Quantity\t\n"}
 copy = sqlite3.connect(os.path.join(cubes, os.path.basename(CUBE)))
 for name, text in odd.items():
     copy.execute("UPDATE texts SET text = ? WHERE kind = 2 AND text = ?", (text, name))
 copy.commit()
 copy.close()
-unescape = lambda t: re.sub(r"\\(.)", lambda m: {"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}.get(m.group(1), m.group(0)), t)
+unescape = lambda t: re.sub(r"\\(.)", lambda m: {"\\": "\\", '"': '"', "t": "\t", "n": "\n", "r": "\r"}.get(m.group(1), m.group(0)), t)
 env = {"ZRDS_CUBE_PATH": cubes}
 rc, out, err = run("--cells", layered, env=env)
 check("escaped --cells", rc == 0 and err == "", "%d %r" % (rc, err))
@@ -522,10 +569,10 @@ check("escaped --cells labels", [g[:2] for g in got] == [[odd["Revenue"], odd["A
                                                          [odd["Quantity sold"], odd["All products"]]], repr(out))
 rc, out, err = run("--axes", layered, env=env)
 check("escaped --axes", rc == 0 and err == "", "%d %r" % (rc, err))
-labels = [unescape(m.group(1)) for m in re.finditer(r'^\w+ \d+ \d+ "(.*)" \d+ -?\d+$', out, re.M)]
+labels = [unescape(m.group(1)) for m in re.finditer(r'^\w+ \d+ \d+ "((?:[^"\\]|\\.)*)" \d+ -?\d+$', out, re.M)]
 check("escaped --axes labels", labels == [odd["Revenue"], odd["Quantity sold"], odd["All products"], "Europe",
                                           "Americas", odd["Asia Pacific"]], repr(out))
-check("--help names the escapes", "\\\\, \\t, \\n or \\r" in run("--help")[1], "")
+check("--help names the escapes", '\\\\, \\", \\t, \\n or \\r' in run("--help")[1], "")
 
 shutil.rmtree(work)
 

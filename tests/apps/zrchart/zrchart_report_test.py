@@ -364,7 +364,9 @@ def check_failures(tmp):
          "zrchart: %s: the folder cannot be made: a file is in its place\n" % a_file, None),
         ("the output folder is a dangling link", [SAMPLE, dangling], 6,
          "zrchart: %s: the folder cannot be made: a symbolic link to nothing is in its place\n" % dangling, None),
-        ("a logon is needed", ["--cube", "guarded", SAMPLE, out], 7, "zrchart: ", env),
+        # The reason as a conversion gives it, not the cube's name alone.
+        ("a logon is needed", ["--cube", "guarded", SAMPLE, out], 7,
+         "zrchart: %s: A user name and password are needed to open this cube. (guarded)\n" % SAMPLE, env),
     ]
     with ThreadPoolExecutor(max_workers=3) as pool:
         results = list(pool.map(lambda c: run(c[1], c[4]), cases))
