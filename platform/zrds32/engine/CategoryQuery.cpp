@@ -870,8 +870,11 @@ class Interpreter {
 std::unique_ptr<QueryResultBlock> BuildBlock(OpenCube &cube, const Set &set, DWORD code) {
   CubeSource &source = *cube.source;
   const DWORD hidden = cube.Hidden();
-  auto block = std::make_unique<QueryResultBlock>();
+  auto block = cube.spareQueryResult ? std::move(cube.spareQueryResult) : std::make_unique<QueryResultBlock>();
   std::vector<const Member *> kept;
+  kept.reserve(set.Size());
+  block->ids.reserve(set.Size());
+  block->records.reserve(set.Size());
   for (const Member &m : set.Members()) {
     ZRDS_CATEGORY rec;
     if (!source.Category(m.id, hidden, rec) || (rec.status & hidden)) continue;
@@ -880,6 +883,7 @@ std::unique_ptr<QueryResultBlock> BuildBlock(OpenCube &cube, const Set &set, DWO
     block->records.push_back(rec);
   }
   block->seconds.reserve(kept.size());
+  for (auto &bytes : block->relationBytes) bytes.reserve(kept.size());
   static constexpr DWORD kRelationBits[4] = {ZRDS_QR_HAS_CHILDREN, ZRDS_QR_HAS_ALT_CHILDREN, ZRDS_QR_HAS_PARENTS,
                                              ZRDS_QR_HAS_ALT_PARENTS};
   for (size_t i = 0; i < kept.size(); ++i) {
@@ -925,6 +929,25 @@ std::unique_ptr<QueryResultBlock> BuildBlock(OpenCube &cube, const Set &set, DWO
 }
 
 }  // namespace
+
+size_t QueryResultBlock::Capacity() const {
+  size_t bytes = ids.capacity() * sizeof(DWORD) + records.capacity() * sizeof(ZRDS_CATEGORY) +
+                 seconds.capacity() * sizeof(DWORD) + arrays.capacity() * sizeof(void *) +
+                 texts.capacity() * sizeof(ZRDS_TEXT_VAL) + textBytes.capacity();
+  for (const auto &bytesOf : relationBytes) bytes += bytesOf.capacity();
+  return bytes;
+}
+
+void QueryResultBlock::Clear() {
+  head = {};
+  ids.clear();
+  records.clear();
+  seconds.clear();
+  for (auto &bytes : relationBytes) bytes.clear();
+  arrays.clear();
+  texts.clear();
+  textBytes.clear();
+}
 
 WORD RunCategoryQuery(OpenCube &cube, DWORD, const BYTE *request, DWORD length, DWORD code, DWORD,
                       void **result) {

@@ -30,6 +30,10 @@ struct OpenInfoBlock {
   ZRDS_CUBE_STATUS status{};
 };
 
+// The largest released answer whose memory a cube keeps for the next one: a
+// level of 100,000 categories with every array and text fits.
+inline constexpr size_t kKeptQueryBytes = size_t{32} << 20;
+
 // What one zrdsQueryEx hands out; released as a whole.
 struct QueryResultBlock {
   ZRDS_QUERY_RESULT head{};
@@ -40,6 +44,11 @@ struct QueryResultBlock {
   std::vector<void *> arrays;
   std::vector<ZRDS_TEXT_VAL> texts;
   std::string textBytes;
+
+  // The bytes its lists hold, used or not.
+  size_t Capacity() const;
+  // Empties it, keeping what its lists hold.
+  void Clear();
 };
 
 // What one zrdsFilterQuery hands out; released as a whole.
@@ -60,6 +69,9 @@ struct OpenCube {
   std::map<const void *, std::unique_ptr<OpenInfoBlock>> openInfos;
   // Keyed by the block's head, which the caller holds.
   std::map<const void *, std::unique_ptr<QueryResultBlock>> queryResults;
+  // The last result block released, emptied: the next answer takes its
+  // memory, so that a walk repeated asks the heap for no fresh pages.
+  std::unique_ptr<QueryResultBlock> spareQueryResult;
   std::map<const void *, std::unique_ptr<FilterResultBlock>> filterResults;
   ErrorRecord error;
 

@@ -372,7 +372,13 @@ ZRDS_API WORD zrdsDestroyAllocatedObject(WORD cube, WORD kind, void *object) {
   return CubeCall(__func__, cube, [&](OpenCube &c) {
     Require(object != nullptr, "no object");
     if (kind == ZRDS_OBJECT_QUERY_RESULT) {
-      if (!c.queryResults.erase(object)) throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
+      auto it = c.queryResults.find(object);
+      if (it == c.queryResults.end()) throw CallError{ZRDS_E_UNKNOWN_OBJECT, {}};
+      if (it->second->Capacity() <= kKeptQueryBytes) {
+        it->second->Clear();
+        c.spareQueryResult = std::move(it->second);
+      }
+      c.queryResults.erase(it);
       return WORD{0};
     }
     if (kind == ZRDS_OBJECT_FILTER_RESULT) {

@@ -265,6 +265,64 @@ TEST_F(CategoryQuery, ResultArraysAnswerWhatTheCodeAsks) {
   EXPECT_EQ(zrdsDestroyAllocatedObject(cube_, ZRDS_OBJECT_QUERY_RESULT, b), 0);
 }
 
+// Everything a result block hands out, as text: its ids, each array the code
+// asks for, its texts up to the end record.
+std::string Answer(WORD cube, const Request &r, DWORD code) {
+  void *result = nullptr;
+  if (WORD rc = zrdsQueryEx(cube, 0, r.Bytes().data(), DWORD(r.Bytes().size()), code, 0, &result))
+    return "error " + std::to_string(rc);
+  auto *b = static_cast<ZRDS_QUERY_RESULT *>(result);
+  std::string out = std::to_string(b->count) + " ids:";
+  for (DWORD i = 0; i < b->count; ++i) out += " " + std::to_string(b->ids[i]);
+  size_t array = 0;
+  auto bytes = [&](size_t size) {
+    out += "\narray " + std::to_string(array) + ":";
+    const auto *p = static_cast<const BYTE *>(b->arrays[array++]);
+    for (size_t i = 0; i < b->count * size; ++i) out += " " + std::to_string(p[i]);
+  };
+  if (b->arrays == nullptr) out += "\nno arrays";
+  else {
+    if (code & ZRDS_QR_RECORDS) bytes(sizeof(ZRDS_CATEGORY));
+    if (code & ZRDS_QR_SECOND_IDS) bytes(sizeof(DWORD));
+    for (DWORD bit : {ZRDS_QR_HAS_CHILDREN, ZRDS_QR_HAS_ALT_CHILDREN, ZRDS_QR_HAS_PARENTS, ZRDS_QR_HAS_ALT_PARENTS})
+      if (code & bit) bytes(1);
+  }
+  if (b->texts == nullptr) out += "\nno texts";
+  for (const ZRDS_TEXT_VAL *t = b->texts; t != nullptr; ++t) {
+    out += "\n" + std::to_string(t->id) + "/" + std::to_string(t->kind) + " " + std::string(t->text, t->length);
+    if (t->id == 0) break;
+  }
+  EXPECT_EQ(zrdsDestroyAllocatedObject(cube, ZRDS_OBJECT_QUERY_RESULT, b), 0);
+  return out;
+}
+
+TEST_F(CategoryQuery, AnAnswerHoldsNothingOfTheOnesReleasedBeforeIt) {
+  // Answers of every size and code one after the other on one cube, each as
+  // a cube opened for it alone answers it.
+  const DWORD all = N("All products"), bikes = N("Bikes"), rb100 = N("RB-100");
+  struct Case {
+    Request request;
+    DWORD code;
+  };
+  const std::vector<Case> cases = {
+      {Request().Op(101).Id(all).Id(0).End(), kAllArrays},
+      {Request().Op(100).Id(bikes).End(), ZRDS_QR_SECOND_IDS | ZRDS_QR_TEXT1},
+      {Request().Op(101).Id(all).Id(112).End(), 0},
+      {Request().Op(156).Id(rb100).Id(0).End(), ZRDS_QR_HAS_PARENTS | ZRDS_QR_TEXT0 | ZRDS_QR_TEXT2},
+      {Request().Op(101).Id(all).Id(112).Match(2, "road", 0).End(), ZRDS_QR_RECORDS},
+      {Request().Op(101).Id(all).Id(0).End(), kAllArrays},
+      {Request().Op(105).Id(bikes).End(), ZRDS_QR_HAS_ALT_CHILDREN | ZRDS_QR_TEXT0},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    WORD alone = Open("sales");
+    ASSERT_NE(alone, 0);
+    const std::string want = Answer(alone, cases[i].request, cases[i].code);
+    zrdsClose(alone);
+    opened_.erase(std::find(opened_.begin(), opened_.end(), alone));
+    EXPECT_EQ(Answer(cube_, cases[i].request, cases[i].code), want) << "case " << i;
+  }
+}
+
 TEST_F(CategoryQuery, SecondIdsOfThePartnerCodes) {
   const DWORD all = N("All products"), road = N("Road");
   void *result = nullptr;
