@@ -2,11 +2,15 @@
 // source and then its children, stopping at the first error, which the
 // innermost node records in the document.
 #include <array>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <strings.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "XMLArena.h"
 #include "XMLDocument.h"
@@ -55,24 +59,41 @@ size_t FindChar(string_view s, char c) {
   return string_view::npos;
 }
 
-// What a value's one scan notes besides its closing quote.
-enum : unsigned char { kValueDecode = 1, kValueLess = 2 };
+// What a value's one scan notes besides its closing quote: a reference, a
+// tab or line break (any byte below 0x20), a '<'.
+enum : unsigned { kValueAmp = 1, kValueBlank = 2, kValueLess = 4 };
 
-constexpr std::array<unsigned char, 256> kValueBytes = [] {
-  std::array<unsigned char, 256> t{};
-  t['&'] = t['\t'] = t['\n'] = t['\r'] = kValueDecode;
-  t['<'] = kValueLess;
-  return t;
-}();
+unsigned ValueByteKind(unsigned char c) { return c == '&' ? kValueAmp : c == '<' ? kValueLess : kValueBlank; }
 
-// The closing quote's place in s (npos when the tag ends first), and in
-// seen what stands before it.
-size_t ScanValue(string_view s, char quote, unsigned &seen) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
+// The closing quote's place in [p, end) (npos when the tag ends first), and
+// in seen what stands before it. The text is readable up to limit: a value
+// is read in blocks of 16 bytes, those beyond end masked off.
+size_t ScanValue(const char *p, const char *end, const char *limit, char quote, unsigned &seen) {
+  const char *const begin = p;
+#ifdef __SSE2__
+  const __m128i quotes = _mm_set1_epi8(quote), amps = _mm_set1_epi8('&'), less = _mm_set1_epi8('<');
+  const __m128i last = _mm_set1_epi8(0x1F);
+  for (; p < end && limit - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quotes), _mm_cmpeq_epi8(v, amps)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(_mm_min_epu8(v, last), v)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (end - p < 16)
+      mask &= (1u << (end - p)) - 1;
+    for (; mask; mask &= mask - 1) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctz(mask));
+      if (p[at] == quote)
+        return static_cast<size_t>(p + at - begin);
+      seen |= ValueByteKind(static_cast<unsigned char>(p[at]));
+    }
+  }
+#endif
+  for (; p < end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
     if (c == static_cast<unsigned char>(quote))
-      return i;
-    seen |= kValueBytes[c];
+      return static_cast<size_t>(p - begin);
+    if (c == '&' || c == '<' || c < 0x20)
+      seen |= ValueByteKind(c);
   }
   return string_view::npos;
 }
@@ -127,11 +148,23 @@ size_t FindTagSpace(string_view s) {
   return string_view::npos;
 }
 
-string_view TrimLeft(string_view s) {
+// Most texts a tag is cut into start with no blank.
+inline string_view TrimLeft(string_view s) {
+  if (s.empty() || static_cast<unsigned char>(s.front()) > ' ')
+    return s;
   while (!s.empty() && IsTrimSpace(s.front()))
     s.remove_prefix(1);
   return s;
 }
+
+// The end of the run of name bytes in s from `from`.
+size_t NameEnd(string_view s, size_t from) {
+  while (from < s.size() && (kNameBytes[static_cast<unsigned char>(s[from])] & kNameByte))
+    ++from;
+  return from;
+}
+
+bool StartsName(char c) { return kNameBytes[static_cast<unsigned char>(c)] & kNameStart; }
 
 string_view Trim(string_view s) {
   s = TrimLeft(s);
@@ -387,7 +420,8 @@ BOOL CXMLParser::ParseText(CXMLElement &node) {
   // A text to be folded is taken from the source by FoldText; a kept text is
   // decoded when it is read, so here only its references are checked.
   if (&node == &m_text) {
-    m_foldText = lt ? Trim(text) : text;
+    if (!node.m_bBlankText) // a blank one leaves nothing behind
+      m_foldText = lt ? Trim(text) : text;
   } else {
     Keep(node, node.m_text, lt ? Trim(text) : text);
     if (memchr(text.data(), '&', text.size()))
@@ -537,7 +571,21 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
     node.m_bSelfClosed = true;
     return ok;
   }
-  size_t ws = FindTagSpace(tag);
+  // The name is read as name bytes after the '<' (and the '/' of an end tag
+  // or the '?' of an instruction): where a blank or the tag's end follows
+  // them, they are the name, a valid one when it starts as a name does, and
+  // the first blank is found. Else the name is checked byte by byte.
+  const size_t n = tag.size();
+  const char kind = n > 1 ? tag[1] : 0;
+  const size_t nameFrom = kind == '/' || kind == '?' ? 2 : 1;
+  const size_t nameTo = NameEnd(tag, nameFrom);
+  const char after = nameTo < n ? tag[nameTo] : 0;
+  const bool blankAfter = after == ' ' || after == '\t' || after == '\r' || after == '\n';
+  const bool plainName =
+      nameTo > nameFrom && StartsName(tag[nameFrom]) &&
+      (blankAfter || (nameTo + 1 == n && after == '>') ||
+       (nameTo + 2 == n && tag[n - 1] == '>' && (after == '/' ? kind != '/' : after == '?' && kind == '?')));
+  const size_t ws = blankAfter ? nameTo : plainName ? string_view::npos : FindTagSpace(tag);
   string_view name = tag.substr(0, ws);
   if (!name.empty() && name.front() == '<')
     name.remove_prefix(1);
@@ -598,14 +646,16 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
     node.m_type = XML_NODE_DECLARATION;
     name.remove_prefix(1);
     // "<?xml?>" keeps its name "xml?" as it always did; the '?' ends it.
-    CheckName(ws == string_view::npos && !name.empty() && name.back() == '?' ? name.substr(0, name.size() - 1)
-                                                                              : name,
-              "a processing instruction", tag.data());
+    if (!plainName)
+      CheckName(ws == string_view::npos && !name.empty() && name.back() == '?' ? name.substr(0, name.size() - 1)
+                                                                                : name,
+                "a processing instruction", tag.data());
     if (tag.size() < 4 || tag[tag.size() - 2] != '?')
       NoteMalformed(OffsetOf(tag.data() + tag.size() - 1), "a processing instruction that does not end with \"?>\"");
   } else {
     node.m_type = XML_NODE_ELEMENT;
-    CheckName(!name.empty() && name.front() == '/' ? name.substr(1) : name, "an element", tag.data());
+    if (!plainName)
+      CheckName(!name.empty() && name.front() == '/' ? name.substr(1) : name, "an element", tag.data());
   }
   Keep(node, node.m_name, name);
   if (rest.size() > 1 && rest[rest.size() - 2] == '/')
@@ -649,22 +699,35 @@ void CXMLParser::CheckTagEnd(string_view rest) {
 // holds what its writer wants.
 bool CXMLParser::ParseAttributes(CXMLElement &node, string_view rest, bool strict) {
   for (;;) {
-    size_t eq = FindChar(rest, '=');
-    if (eq == string_view::npos) {
+    // The name is read as name bytes up to blanks and the '=': where that
+    // form does not hold, the name is all before the '=', blanks trimmed,
+    // and it is checked byte by byte.
+    rest = TrimLeft(rest);
+    const size_t nameEnd = NameEnd(rest, 0);
+    size_t eq = nameEnd;
+    while (eq < rest.size() && IsTrimSpace(rest[eq]))
+      ++eq;
+    string_view name;
+    if (eq < rest.size() && rest[eq] == '=' && nameEnd > 0 && StartsName(rest[0])) {
+      name = rest.substr(0, nameEnd);
+    } else {
+      eq = FindChar(rest, '=');
+      if (eq == string_view::npos) {
+        if (strict)
+          CheckTagEnd(rest);
+        return true;
+      }
+      name = Trim(rest.substr(0, eq));
       if (strict)
-        CheckTagEnd(rest);
-      return true;
+        CheckName(name, "an attribute", rest.data());
     }
-    string_view name = Trim(rest.substr(0, eq));
-    if (strict)
-      CheckName(name, "an attribute", rest.data());
     rest = TrimLeft(rest.substr(eq + 1));
     if (rest.empty() || (rest.front() != '"' && rest.front() != '\''))
       return false;
     char quote = rest.front();
     rest.remove_prefix(1);
     unsigned seen = 0;
-    size_t close = ScanValue(rest, quote, seen);
+    size_t close = ScanValue(rest.data(), rest.data() + rest.size(), m_src.GetData() + m_src.GetLength(), quote, seen);
     if (close != string_view::npos) {
       if (!AddAttribute(node, name, rest.substr(0, close), seen, strict))
         return false;
@@ -701,8 +764,9 @@ bool CXMLParser::AddAttribute(CXMLElement &node, string_view name, string_view v
   if ((seen & kValueLess) && strict)
     if (const void *less = memchr(value.data(), '<', value.size()))
       NoteMalformed(OffsetOf(static_cast<const char *>(less)), "a '<' in an attribute value");
-  if (seen & kValueDecode) {
-    Decode(value.data(), value.size(), XMLEscapeFor::Attribute, strict);
+  if (seen & (kValueAmp | kValueBlank)) {
+    // Without a tab or line break a value decodes as a text does.
+    Decode(value.data(), value.size(), (seen & kValueBlank) ? XMLEscapeFor::Attribute : XMLEscapeFor::Text, strict);
     value = string_view(m_decoded.GetString(), static_cast<size_t>(m_decoded.GetLength()));
   }
   return node.AddAttribute(ArenaOf(node), name.data(), name.size(), value.data(), value.size()) !=

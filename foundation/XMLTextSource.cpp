@@ -20,20 +20,25 @@ char CXMLTextSource::GetChar(size_t offset) const {
 namespace {
 
 // The first byte below 0x20 in [p, end), or end: line feeds, and the control
-// characters XML refuses, are found in the one scan.
-const char *FindControl(const char *p, const char *end) {
+// characters XML refuses, are found in the one scan. The text is readable up
+// to limit, so a short run is read as one block whose bytes beyond end are
+// masked off.
+const char *FindControl(const char *p, const char *end, const char *limit) {
 #ifdef __SSE2__
   const __m128i last = _mm_set1_epi8(0x1F);
-  for (; end - p >= 16; p += 16) {
+  while (p < end && limit - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const int below = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, last), v));
+    unsigned below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, last), v)));
+    if (end - p < 16)
+      below &= (1u << (end - p)) - 1;
     if (below)
-      return p + __builtin_ctz(static_cast<unsigned>(below));
+      return p + __builtin_ctz(below);
+    p += 16;
   }
 #endif
   while (p < end && static_cast<unsigned char>(*p) >= 0x20)
     ++p;
-  return p;
+  return p < end ? p : end;
 }
 
 } // namespace
@@ -49,7 +54,7 @@ void CXMLTextSource::Advance(CXMLPosition &pos, size_t offset) const {
   const char *p = text + pos.offset;
   const char *end = text + offset;
   const char *lineStart = nullptr;
-  while ((p = FindControl(p, end)) != end) {
+  while ((p = FindControl(p, end, text + length)) != end) {
     if (*p == '\n') {
       ++pos.line;
       lineStart = p + 1;
