@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -277,7 +278,7 @@ int CMainDoc::ToggleReportMode() {
 // ---- the ZRX report ------------------------------------------------------------
 
 const char kZrxOpenError[] = "ZRX Load Error : The file failed to open.\n";
-const char kZrxInvalidError[] = "ZRX Load Error : The file %s is not a valid zrx report.\n";
+const char kZrxInvalidError[] = "ZRX Load Error : The file %s is not a valid zrx report. %s.\n";
 const char kZrxSectionError[] =
     "ZRX Load Error : The file %s is not a valid zrx report. The section %s could not be located.\n";
 const char kZrxSaveError[] = "ZRX Save Error : The file creation/open failed. %s: %s.\n";
@@ -350,7 +351,10 @@ void CMainDoc::LoadReport(const char *path) {
 
   CXMLDocument xml;
   xml.SetOwner(this);
-  if (!ParseReportText(text, xml)) ThrowFormatted(kZrxInvalidError, m_strFilePath);
+  if (std::string fault; !ParseReportText(text, xml, &fault)) {
+    if (!fault.empty()) fault[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(fault[0])));
+    ThrowFormatted(kZrxInvalidError, m_strFilePath, fault.c_str());
+  }
 
   CXMLElement *pRoot = xml.GetRoot();
   if (!pRoot || pRoot->GetType() != XML_NODE_DECLARATION) ThrowFormatted(kZrxSectionError, m_strFilePath, "<?xml>");

@@ -38,7 +38,7 @@ class CXMLElement;
 
 // The load and save texts raised by the report reader and writer.
 extern const char kZrxOpenError[];
-extern const char kZrxInvalidError[];  // %s: the path
+extern const char kZrxInvalidError[];  // %s: the path, %s: where and why
 extern const char kZrxSectionError[];  // %s: the path, %s: the section
 extern const char kZrxSaveError[];   // %s: the destination, %s: why
 extern const char kZrxWriteError[];  // %s: the destination, %s: the system's reason

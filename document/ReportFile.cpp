@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -39,10 +40,10 @@ namespace {
 
 // An element whose end tag never came: the parser lets the data end it, so
 // a report cut short parses, yet it is not a whole report.
-bool HasUnclosedElement(const CXMLElement *pRoot) {
+const CXMLElement *FindUnclosedElement(const CXMLElement *pRoot) {
   const CXMLElement *p = pRoot;
   while (p) {
-    if (p->GetType() == XML_NODE_ELEMENT && p->EndedWithData()) return true;
+    if (p->GetType() == XML_NODE_ELEMENT && p->EndedWithData()) return p;
     if (p->GetFirstChild()) {
       p = p->GetFirstChild();
       continue;
@@ -50,15 +51,48 @@ bool HasUnclosedElement(const CXMLElement *pRoot) {
     while (p && p != pRoot && !p->GetNextSibling()) p = p->GetParent();
     p = p && p != pRoot ? p->GetNextSibling() : nullptr;
   }
-  return false;
+  return nullptr;
+}
+
+std::string At(const CXMLPosition &at, const std::string &what) {
+  return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ": " + what;
+}
+
+// The place of a byte of the text, counted as the parser counts.
+CXMLPosition PositionIn(const std::string &text, size_t offset) {
+  CXMLPosition at;
+  at.offset = offset;
+  const size_t lineStart = offset == 0 ? std::string::npos : text.rfind('\n', offset - 1);
+  at.line = static_cast<DWORD>(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+  at.column = static_cast<DWORD>(offset - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1);
+  return at;
+}
+
+// Why a parse that ran is no whole report: its error, else the first
+// malformation in the text, else an element the data ended.
+std::string FaultOf(const CXMLDocument &xml, const CXMLElement *pUnclosed) {
+  if (xml.HasError()) {
+    std::string message = xml.GetErrorMessage().GetString();
+    while (!message.empty() && message.back() == '.') message.pop_back();
+    if (!xml.GetErrorName().IsEmpty()) message += std::string(" (<") + xml.GetErrorName().GetString() + ">)";
+    return At(xml.GetErrorStart(), message);
+  }
+  if (xml.HasMalformedData()) return At(xml.GetMalformedPosition(), xml.GetMalformedReason().GetString());
+  if (pUnclosed)
+    return At(pUnclosed->GetStartPosition(),
+              std::string("an element the file ends inside (<") + pUnclosed->GetName().GetString() + ">)");
+  return "the parse failed";
 }
 
 }  // namespace
 
-bool ParseReportText(std::string &text, CXMLDocument &xml) {
+bool ParseReportText(std::string &text, CXMLDocument &xml, std::string *pFault) {
   // The parser works on a NUL-terminated text: a NUL inside the file would
   // cut it short, so such a file is not a report.
-  if (text.find('\0') != std::string::npos) return false;
+  if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+    if (pFault) *pFault = At(PositionIn(text, nul), "a NUL byte");
+    return false;
+  }
   BOOL parsed = FALSE;
   try {
     CXMLTextSource source;
@@ -68,7 +102,11 @@ bool ParseReportText(std::string &text, CXMLDocument &xml) {
   } catch (const CString &) {
     throw;
   } catch (...) {
+    if (pFault) *pFault = "it could not be read whole (out of memory)";
     return false;
   }
-  return parsed && !xml.HasError() && !HasUnclosedElement(xml.GetRoot()) && !xml.HasMalformedData();
+  const CXMLElement *pUnclosed = FindUnclosedElement(xml.GetRoot());
+  if (parsed && !xml.HasError() && !pUnclosed && !xml.HasMalformedData()) return true;
+  if (pFault) *pFault = FaultOf(xml, pUnclosed);
+  return false;
 }

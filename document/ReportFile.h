@@ -10,10 +10,11 @@ bool ReadRegularFile(const char *path, std::string &out);
 class CXMLDocument;
 // Parses the text of a report file into xml: false when it is not a whole
 // report, though the parser may have made something of it (a NUL inside, a
-// parse error, an element the end of the text closed, malformed data). The
-// text is emptied once the parser holds its copy. Every reader of report
-// files refuses what this refuses.
-bool ParseReportText(std::string &text, CXMLDocument &xml);
+// parse error, an element the end of the text closed, malformed data), and
+// then *pFault (when given) says where and why: "line 3, column 118: a
+// control character 0x01". The text is emptied once the parser holds its
+// copy. Every reader of report files refuses what this refuses.
+bool ParseReportText(std::string &text, CXMLDocument &xml, std::string *pFault = nullptr);
 
 // A path split at its last separator ('\\' or '/', or the colon of a drive
 // prefix); the folder keeps its trailing separator.

@@ -240,13 +240,20 @@ public:
   // than one byte-order mark; beside the declaration's first element
   // anything but blanks, comments and processing instructions (text, CDATA,
   // a further element, an end tag, a markup declaration after it); a second
-  // xml declaration; "--" inside a comment; a character reference to no
-  // XML character (kept as its text); anywhere, a byte that is no XML
-  // character in UTF-8 (a control character other than tab, line feed and
-  // carriage return, a byte of no UTF-8 sequence, an overlong form, a
-  // surrogate), kept as it stands. A reader that wants one whole
-  // well-formed document refuses it.
+  // xml declaration; "--" inside a comment; in an element's tag a name with
+  // a byte no name holds (a name may start with a digit, as the report
+  // format's do), an attribute without a value or without a blank before
+  // it, a value without its closing quote or with a '<' in it; in a value
+  // or text a '&' that starts no entity XML has and no reference to an XML
+  // character (kept as its text); anywhere, a control character other than
+  // tab, line feed and carriage return, kept as it stands. Bytes from 0x80
+  // up are read as they are, whatever the encoding. A reader that wants one
+  // whole well-formed document refuses it.
   bool HasMalformedData() const { return m_bMalformed; }
+  // Where the first of them in the text stands and what it is ("a control
+  // character 0x01"); {0, 1, 1} and empty when there is none.
+  CXMLPosition GetMalformedPosition() const { return m_malformedAt; }
+  const CXMLString &GetMalformedReason() const { return m_malformedReason; }
 
 private:
   friend class CXMLParser;
@@ -266,6 +273,8 @@ private:
   DWORD m_dwFlags = XML_FLAG_FOLD_TEXT;
   bool m_bError = false;
   bool m_bMalformed = false;
+  CXMLPosition m_malformedAt; // its offset alone until the parse ends
+  CXMLString m_malformedReason;
   CXMLPosition m_errorStart;
   CXMLPosition m_errorCurrent;
   CXMLString m_errorName;
@@ -279,10 +288,18 @@ public:
   explicit CXMLTextSource(const char *pszText) { SetText(pszText); }
   virtual ~CXMLTextSource() = default;
 
-  void Clear() { m_text.Empty(); }
+  static constexpr size_t kNoControl = static_cast<size_t>(-1);
+
+  void Clear() {
+    m_text.Empty();
+    m_nControl = kNoControl;
+  }
   BOOL SetText(const char *pszText);
   // Takes the text over without copying it.
-  void Adopt(CXMLString &&text) { m_text = static_cast<CXMLString &&>(text); }
+  void Adopt(CXMLString &&text) {
+    m_text = static_cast<CXMLString &&>(text);
+    m_nControl = kNoControl;
+  }
 
   // First match at or after start that ends before the end of the text;
   // found is {0, 1, 1} when there is none.
@@ -298,8 +315,15 @@ public:
   BOOL ReadUntilChar(CXMLPosition &pos, char ch, CXMLString &out) const;
 
   const char *GetData() const { return m_text.GetString(); }
-  // Moves pos to offset, counting the lines and columns passed.
+  // Moves pos to offset, counting the lines and columns passed, and notes
+  // the first control character passed that XML has in no text (below 0x20
+  // but tab, line feed and carriage return, the NUL among them).
   void Advance(CXMLPosition &pos, size_t offset) const;
+  // The offset of the first such character that a read or Advance passed,
+  // kNoControl when none; ForgetControl starts afresh. A parse passes over
+  // every byte it reads once, so this check costs no pass of its own.
+  size_t GetFirstControl() const { return m_nControl; }
+  void ForgetControl() { m_nControl = kNoControl; }
   // ReadUntilString without a copy: the end offset of the read, or 0 (pos
   // then stands where the search gave up).
   size_t ReadUntilSpan(CXMLPosition &pos, const char *pszPattern, size_t patternLength) const;
@@ -310,15 +334,14 @@ private:
               Equal equal) const;
 
   CXMLString m_text;
+  mutable size_t m_nControl = kNoControl;
 };
 
 // Entity helpers shared by the parser, the model and the writer. Escaping
 // writes the four entities &amp; &gt; &lt; &quot;, and a carriage return as
 // the reference &#13;; decoding reads those and &apos; and the character
-// references &#N; and &#xH; (in UTF-8), appending to out. A reference to no
-// XML character stays as its text, and decoding answers false.
+// references &#N; and &#xH; (in UTF-8), appending to out. A '&' that starts
+// no entity XML has and no reference to an XML character stays as its text,
+// and decoding answers false.
 void XMLEscape(const char *pch, int count, CXMLString &out);
 bool XMLDecode(const char *pch, int count, CXMLString &out);
-// Whether the bytes are XML characters in UTF-8, the encoding of a document
-// without an encoding declaration and the one the writer writes.
-bool XMLIsCharacterText(const char *pch, size_t count);

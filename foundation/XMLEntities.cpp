@@ -32,8 +32,7 @@ int HexDigit(char c) {
 }
 
 // A reference at p ("&#" digits ";" or "&#x" hex digits ";"): its length and
-// code point. Anything else that starts with "&#" is no reference and stays
-// text, as an unknown entity does.
+// code point. Anything else that starts with "&#" is no reference.
 Reference ReadReference(const char *p, const char *end, int &length, unsigned long &code) {
   const char *q = p + 2;
   const bool hex = q < end && *q == 'x';
@@ -79,60 +78,7 @@ void AppendUTF8(unsigned long c, CXMLString &out) {
   out.Append(bytes, n);
 }
 
-// The length of the UTF-8 sequence of one XML character at p, or 0: a
-// byte that starts no sequence, a sequence cut short, an overlong form, a
-// surrogate, and a character XML does not have (most control characters,
-// U+FFFE, U+FFFF) all give 0.
-size_t CharacterLength(const unsigned char *p, const unsigned char *end) {
-  const unsigned char lead = *p;
-  if (lead < 0x80)
-    return IsXMLChar(lead) ? 1 : 0;
-  size_t length;
-  unsigned long code;
-  unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return 0;
-  }
-  if (static_cast<size_t>(end - p) < length || p[1] < low || p[1] > high)
-    return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80)
-      return 0;
-    code = code << 6 | (p[i] & 0x3F);
-  }
-  return IsXMLChar(code) ? length : 0;
-}
-
 } // namespace
-
-bool XMLIsCharacterText(const char *pch, size_t count) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(pch);
-  const unsigned char *end = p + count;
-  while (p < end) {
-    if (*p >= 0x20 && *p < 0x80) { // the common case
-      ++p;
-      continue;
-    }
-    const size_t length = CharacterLength(p, end);
-    if (!length)
-      return false;
-    p += length;
-  }
-  return true;
-}
 
 void XMLEscape(const char *pch, int count, CXMLString &out) {
   if (count > 0)
@@ -141,43 +87,72 @@ void XMLEscape(const char *pch, int count, CXMLString &out) {
     });
 }
 
-bool XMLDecode(const char *pch, int count, CXMLString &out) {
+bool XMLDecodeFor(const char *pch, size_t count, CXMLString &out, XMLEscapeFor use, size_t *pFault) {
+  const bool value = use == XMLEscapeFor::Attribute;
   bool valid = true;
-  int run = 0;
-  for (int i = 0; i < count; ++i) {
-    const void *amp = memchr(pch + i, '&', static_cast<size_t>(count - i));
-    if (!amp)
-      break;
-    i = static_cast<int>(static_cast<const char *>(amp) - pch);
-    if (count - i > 2 && pch[i + 1] == '#') {
+  auto refuse = [&](size_t at) {
+    if (valid && pFault)
+      *pFault = at;
+    valid = false;
+  };
+  size_t run = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (!value) { // a text has only '&' to look for
+      const void *amp = memchr(pch + i, '&', count - i);
+      if (!amp)
+        break;
+      i = static_cast<size_t>(static_cast<const char *>(amp) - pch);
+    }
+    const char c = pch[i];
+    if (c == '\t' || c == '\n' || c == '\r') {
+      out.Append(pch + run, static_cast<int>(i - run));
+      out += ' ';
+      if (c == '\r' && i + 1 < count && pch[i + 1] == '\n')
+        ++i;
+      run = i + 1;
+      continue;
+    }
+    if (c != '&')
+      continue;
+    if (i + 1 < count && pch[i + 1] == '#') {
       int length = 0;
       unsigned long code = 0;
       switch (ReadReference(pch + i, pch + count, length, code)) {
       case Reference::Character:
-        out.Append(pch + run, i - run);
+        out.Append(pch + run, static_cast<int>(i - run));
         AppendUTF8(code, out);
-        i += length - 1;
+        i += static_cast<size_t>(length) - 1;
         run = i + 1;
         break;
-      case Reference::Refused:
-        valid = false; // kept as it stands
-        i += length - 1;
+      case Reference::Refused: // kept as it stands
+        refuse(i);
+        i += static_cast<size_t>(length) - 1;
         break;
       case Reference::None:
+        refuse(i);
         break;
       }
       continue;
     }
+    bool known = false;
     for (const XMLEntity &e : kXMLEntities) {
-      if (count - i >= e.length && memcmp(pch + i, e.text, static_cast<size_t>(e.length)) == 0) {
-        out.Append(pch + run, i - run);
+      const size_t length = static_cast<size_t>(e.length);
+      if (count - i >= length && memcmp(pch + i, e.text, length) == 0) {
+        out.Append(pch + run, static_cast<int>(i - run));
         out += e.ch;
-        i += e.length - 1;
+        i += length - 1;
         run = i + 1;
+        known = true;
         break;
       }
     }
+    if (!known)
+      refuse(i);
   }
-  out.Append(pch + run, count - run);
+  out.Append(pch + run, static_cast<int>(count - run));
   return valid;
+}
+
+bool XMLDecode(const char *pch, int count, CXMLString &out) {
+  return count <= 0 || XMLDecodeFor(pch, static_cast<size_t>(count), out, XMLEscapeFor::Text, nullptr);
 }

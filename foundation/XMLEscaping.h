@@ -24,6 +24,15 @@ inline constexpr XMLEntity kXMLCharacterReferences[] = {
 
 enum class XMLEscapeFor { Text, Attribute };
 
+class CXMLString;
+// XMLDecode of a text, or of an attribute value (Attribute), in which a tab
+// or line break written as itself reads as a blank (CR LF as one), as XML
+// normalises a value, in the same pass; one given by a reference stays. A
+// '&' that starts no entity XML has and no reference to an XML character
+// stays as it stands and makes it answer false, *pFault (when given) then
+// the offset of the first such '&'.
+bool XMLDecodeFor(const char *pch, size_t count, CXMLString &out, XMLEscapeFor use, size_t *pFault);
+
 // Escaping replaces & > < " (never the apostrophe) and the characters
 // above: put(characters, count) is called for every run of plain
 // characters and every entity or reference, in text order.

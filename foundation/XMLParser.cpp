@@ -1,12 +1,20 @@
 // The recursive parser: every node reads its own tag from the shared text
 // source and then its children, stopping at the first error, which the
 // innermost node records in the document.
+#include <array>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <strings.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "XMLArena.h"
 #include "XMLDocument.h"
+#include "XMLEscaping.h"
 
 using std::string_view;
 
@@ -51,6 +59,88 @@ size_t FindChar(string_view s, char c) {
   return string_view::npos;
 }
 
+// What a value's one scan notes besides its closing quote: a reference, a
+// tab or line break (any byte below 0x20), a '<'.
+enum : unsigned { kValueAmp = 1, kValueBlank = 2, kValueLess = 4 };
+
+unsigned ValueByteKind(unsigned char c) { return c == '&' ? kValueAmp : c == '<' ? kValueLess : kValueBlank; }
+
+// The closing quote's place in [p, end) (npos when the tag ends first), and
+// in seen what stands before it. The text is readable up to limit: a value
+// is read in blocks of 16 bytes, those beyond end masked off.
+size_t ScanValue(const char *p, const char *end, const char *limit, char quote, unsigned &seen) {
+  const char *const begin = p;
+#ifdef __SSE2__
+  const __m128i quotes = _mm_set1_epi8(quote), amps = _mm_set1_epi8('&'), less = _mm_set1_epi8('<');
+  const __m128i last = _mm_set1_epi8(0x1F);
+  for (; p < end && limit - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quotes), _mm_cmpeq_epi8(v, amps)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(_mm_min_epu8(v, last), v)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (end - p < 16)
+      mask &= (1u << (end - p)) - 1;
+    for (; mask; mask &= mask - 1) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctz(mask));
+      if (p[at] == quote)
+        return static_cast<size_t>(p + at - begin);
+      seen |= ValueByteKind(static_cast<unsigned char>(p[at]));
+    }
+  }
+#endif
+  for (; p < end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == static_cast<unsigned char>(quote))
+      return static_cast<size_t>(p - begin);
+    if (c == '&' || c == '<' || c < 0x20)
+      seen |= ValueByteKind(c);
+  }
+  return string_view::npos;
+}
+
+// The bytes of a name: letters, digits, '_', ':', '-', '.' and every byte
+// from 0x80 up (a letter of the code page the report was saved in, or part
+// of one in UTF-8). A name starts with none of '-' and '.'; it may start
+// with a digit, as names of the report format do (3DBar), though XML's
+// names do not.
+enum : unsigned char { kNameByte = 1, kNameStart = 2 };
+
+constexpr std::array<unsigned char, 256> kNameBytes = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
+    const bool start = letter || (c >= '0' && c <= '9') || c == '_' || c == ':';
+    t[static_cast<size_t>(c)] = start ? kNameByte | kNameStart : (c == '-' || c == '.') ? kNameByte : 0;
+  }
+  return t;
+}();
+
+// The place of the first byte of the name that no name holds there; npos
+// when there is none, 0 for an empty name.
+size_t FindNameFault(string_view name) {
+  if (name.empty() || !(kNameBytes[static_cast<unsigned char>(name[0])] & kNameStart))
+    return 0;
+  for (size_t i = 1; i < name.size(); ++i)
+    if (!(kNameBytes[static_cast<unsigned char>(name[i])] & kNameByte))
+      return i;
+  return string_view::npos;
+}
+
+// A byte as a reason names it: printable ASCII quoted, anything else by
+// its number.
+struct ByteName {
+  char text[8];
+  explicit ByteName(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u == ' ')
+      snprintf(text, sizeof text, "a blank");
+    else if (u > 0x20 && u < 0x7F)
+      snprintf(text, sizeof text, "'%c'", c);
+    else
+      snprintf(text, sizeof text, "0x%02X", u);
+  }
+};
+
 size_t FindTagSpace(string_view s) {
   for (size_t i = 0; i < s.size(); ++i)
     if (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')
@@ -58,11 +148,23 @@ size_t FindTagSpace(string_view s) {
   return string_view::npos;
 }
 
-string_view TrimLeft(string_view s) {
+// Most texts a tag is cut into start with no blank.
+inline string_view TrimLeft(string_view s) {
+  if (s.empty() || static_cast<unsigned char>(s.front()) > ' ')
+    return s;
   while (!s.empty() && IsTrimSpace(s.front()))
     s.remove_prefix(1);
   return s;
 }
+
+// The end of the run of name bytes in s from `from`.
+size_t NameEnd(string_view s, size_t from) {
+  while (from < s.size() && (kNameBytes[static_cast<unsigned char>(s[from])] & kNameByte))
+    ++from;
+  return from;
+}
+
+bool StartsName(char c) { return kNameBytes[static_cast<unsigned char>(c)] & kNameStart; }
 
 string_view Trim(string_view s) {
   s = TrimLeft(s);
@@ -95,9 +197,12 @@ bool StartsAt(const CXMLTextSource &src, size_t offset, string_view what) {
 // allocations.
 class CXMLParser {
 public:
-  explicit CXMLParser(CXMLTextSource &src) : m_src(src) {}
+  CXMLParser(CXMLTextSource &src, CXMLDocument *pDoc) : m_src(src), m_pDoc(pDoc) { m_src.ForgetControl(); }
   BOOL ParseDocument(CXMLDocument &doc);
   BOOL ParseNode(CXMLElement &node, const CXMLPosition &start, int depth);
+  // Notes a control character the reads passed over and places the first
+  // malformation noted.
+  void Finish();
 
 private:
   BOOL ParseText(CXMLElement &node);
@@ -105,32 +210,107 @@ private:
   BOOL ParseChild(CXMLElement &node, bool fold, int depth);
   bool ParseTag(CXMLElement &node, string_view tag);
   bool ParseCDATA(CXMLElement &node, string_view tag);
-  bool ParseAttributes(CXMLElement &node, string_view rest);
-  bool AddAttribute(CXMLElement &node, string_view name, string_view value);
-  void FoldText(CXMLElement &node, CXMLElement &child);
+  bool ParseAttributes(CXMLElement &node, string_view rest, bool strict);
+  bool AddAttribute(CXMLElement &node, string_view name, string_view value, unsigned seen, bool strict);
+  void CheckName(string_view name, const char *pszWhat, const char *pchTag);
+  void CheckTagEnd(string_view rest);
+  void FoldText(CXMLElement &node);
   void NoteTopLevel(const CXMLElement &child);
-  static void NoteMalformed(const CXMLElement &node);
-  void Decode(const CXMLElement &node, const char *pch, size_t count);
+  size_t OffsetOf(const char *pch) const { return static_cast<size_t>(pch - m_src.GetData()); }
+  // The document keeps the malformation that stands first in the text.
+  bool IsFirstMalformation(size_t offset) const {
+    return m_pDoc && (!m_pDoc->m_bMalformed || offset < m_pDoc->m_malformedAt.offset);
+  }
+  void NoteMalformed(size_t offset, const char *pszFormat, ...) __attribute__((format(printf, 3, 4)));
+  void NoteReference(const char *pch, const char *end);
+  // Decodes into m_decoded; a refused '&' is noted when strict.
+  void Decode(const char *pch, size_t count, XMLEscapeFor use, bool strict);
   static CXMLElement &Fresh(CXMLElement &scratch, CXMLElement &parent, int type);
   CXMLArena *ArenaOf(const CXMLElement &node) const { return node.m_bInArena ? m_pArena : nullptr; }
   void Keep(const CXMLElement &node, CXMLString &field, string_view text);
 
   CXMLTextSource &m_src;
+  CXMLDocument *m_pDoc;          // where malformations are noted, if anywhere
   CXMLArena *m_pArena = nullptr; // only while parsing a document
   bool m_bRootSeen = false;      // the declaration's first element was read
   CXMLElement m_endTag;
   CXMLElement m_text;
+  string_view m_foldText; // the text m_text read, in the source
   CXMLString m_decoded;
-  CXMLString m_flat;
 };
 
-BOOL CXMLDocument::Parse(CXMLTextSource &source) { return CXMLParser(source).ParseDocument(*this); }
+BOOL CXMLDocument::Parse(CXMLTextSource &source) {
+  CXMLParser parser(source, this);
+  const BOOL parsed = parser.ParseDocument(*this);
+  parser.Finish();
+  return parsed;
+}
 
 BOOL CXMLElement::Parse(const CXMLPosition &start, CXMLTextSource &source) {
   int depth = 0;
   for (const CXMLElement *up = m_pParent; up; up = up->m_pParent)
     ++depth;
-  return CXMLParser(source).ParseNode(*this, start, depth);
+  CXMLParser parser(source, m_pDocument);
+  const BOOL parsed = parser.ParseNode(*this, start, depth);
+  parser.Finish();
+  return parsed;
+}
+
+void CXMLParser::Finish() {
+  const size_t control = m_src.GetFirstControl();
+  if (control != CXMLTextSource::kNoControl && IsFirstMalformation(control)) {
+    const unsigned char c = static_cast<unsigned char>(m_src.GetData()[control]);
+    if (c == 0)
+      NoteMalformed(control, "a NUL byte");
+    else
+      NoteMalformed(control, "a control character 0x%02X", c);
+  }
+  if (m_pDoc && m_pDoc->m_bMalformed) {
+    CXMLPosition at;
+    m_src.Advance(at, m_pDoc->m_malformedAt.offset);
+    m_pDoc->m_malformedAt = at;
+  }
+}
+
+void CXMLParser::NoteMalformed(size_t offset, const char *pszFormat, ...) {
+  if (!IsFirstMalformation(offset))
+    return;
+  char reason[160];
+  va_list args;
+  va_start(args, pszFormat);
+  vsnprintf(reason, sizeof reason, pszFormat, args);
+  va_end(args);
+  m_pDoc->m_bMalformed = true;
+  m_pDoc->m_malformedAt = CXMLPosition{};
+  m_pDoc->m_malformedAt.offset = offset;
+  m_pDoc->m_malformedReason = reason;
+}
+
+// Names the refused '&' at pch by what follows it, at most a short run.
+void CXMLParser::NoteReference(const char *pch, const char *end) {
+  if (!IsFirstMalformation(OffsetOf(pch)))
+    return;
+  size_t n = 1;
+  const size_t most = static_cast<size_t>(end - pch) < 24 ? static_cast<size_t>(end - pch) : 24;
+  while (n < most && pch[n] != ';' && !IsTrimSpace(pch[n]) && pch[n] != '&' && pch[n] != '<' &&
+         pch[n] != '"' && pch[n] != '\'' && static_cast<unsigned char>(pch[n]) >= 0x20)
+    ++n;
+  const bool closed = n < most && pch[n] == ';';
+  const int length = static_cast<int>(n + (closed ? 1 : 0));
+  if (n > 1 && pch[1] == '#') {
+    const bool hex = n > 2 && pch[2] == 'x';
+    const size_t digits = hex ? 3 : 2;
+    bool number = closed && n > digits;
+    for (size_t i = digits; number && i < n; ++i)
+      number = hex ? isxdigit(static_cast<unsigned char>(pch[i])) != 0 : (pch[i] >= '0' && pch[i] <= '9');
+    NoteMalformed(OffsetOf(pch), number ? "a character reference %.*s to no XML character"
+                                        : "a malformed character reference %.*s",
+                  length, pch);
+  } else if (closed && n > 1) {
+    NoteMalformed(OffsetOf(pch), "an entity %.*s that XML does not have", length, pch);
+  } else {
+    NoteMalformed(OffsetOf(pch), "a '&' that starts no entity or character reference");
+  }
 }
 
 BOOL CXMLParser::ParseDocument(CXMLDocument &doc) {
@@ -143,9 +323,9 @@ BOOL CXMLParser::ParseDocument(CXMLDocument &doc) {
     doc.SetError(nullptr, origin, origin, kNoMemory);
     return FALSE;
   }
+  doc.m_malformedAt = CXMLPosition{};
+  doc.m_malformedReason.Empty();
   m_pArena = doc.GetArena();
-  if (!XMLIsCharacterText(m_src.GetData(), static_cast<size_t>(m_src.GetLength())))
-    doc.m_bMalformed = true;
   DWORD flags = doc.GetFlags();
   CXMLPosition found;
   if (!m_src.FindString(origin, "<?xml", found)) {
@@ -162,7 +342,7 @@ BOOL CXMLParser::ParseDocument(CXMLDocument &doc) {
   // Only a byte-order mark may stand before the declaration.
   if (found.offset != 0 &&
       !(found.offset == kByteOrderMark.size() && StartsAt(m_src, 0, kByteOrderMark)))
-    doc.m_bMalformed = true;
+    NoteMalformed(0, "data before the xml declaration");
   CXMLPosition end;
   if (!m_src.FindString(found, "?>", end) && !(flags & XML_FLAG_NO_DECL)) {
     doc.SetError(nullptr, origin, origin, kNoDeclEnd);
@@ -213,7 +393,7 @@ BOOL CXMLParser::ParseNode(CXMLElement &node, const CXMLPosition &start, int dep
   if (node.m_type == XML_NODE_DECLARATION && depth > 0) {
     node.m_bSelfClosed = true;
     if (node.m_name.GetLength() == 3 && strncasecmp(node.m_name.GetString(), "xml", 3) == 0)
-      NoteMalformed(node);
+      NoteMalformed(node.m_start.offset, "a second xml declaration");
   }
   if (node.m_bSelfClosed) {
     node.m_bComplete = true;
@@ -237,13 +417,16 @@ BOOL CXMLParser::ParseText(CXMLElement &node) {
   size_t end = lt ? static_cast<size_t>(static_cast<const char *>(lt) - data) : length;
   string_view text(data + offset, end - offset);
   node.m_bBlankText = IsBlank(text);
-  // A blank text that is folded leaves nothing behind, so it is not kept.
-  if (!(node.m_bBlankText && &node == &m_text))
+  // A text to be folded is taken from the source by FoldText; a kept text is
+  // decoded when it is read, so here only its references are checked.
+  if (&node == &m_text) {
+    if (!node.m_bBlankText) // a blank one leaves nothing behind
+      m_foldText = lt ? Trim(text) : text;
+  } else {
     Keep(node, node.m_text, lt ? Trim(text) : text);
-  // A kept text is decoded when it is read, a folded one by FoldText: here
-  // only its references are checked.
-  if (&node != &m_text && memchr(text.data(), '&', text.size()))
-    Decode(node, text.data(), text.size());
+    if (memchr(text.data(), '&', text.size()))
+      Decode(text.data(), text.size(), XMLEscapeFor::Text, true);
+  }
   m_src.Advance(node.m_current, end);
   return TRUE;
 }
@@ -304,8 +487,10 @@ BOOL CXMLParser::ParseChild(CXMLElement &node, bool fold, int depth) {
   node.m_current = child->m_current;
   if (node.m_pDocument && &node == node.m_pDocument->m_pRoot && node.m_type == XML_NODE_DECLARATION)
     NoteTopLevel(*child);
+  else if (child->m_type == XML_NODE_MARKUP)
+    NoteMalformed(child->m_start.offset, "a markup declaration inside an element");
   if (child == &m_text) {
-    FoldText(node, m_text);
+    FoldText(node);
   } else if (child == &m_endTag) {
     const CXMLString &name = m_endTag.m_name;
     bool matches = Equals(node.m_name, Trim(string_view(name.GetString() + 1,
@@ -325,42 +510,42 @@ BOOL CXMLParser::ParseChild(CXMLElement &node, bool fold, int depth) {
 // declaration (DOCTYPE) before it.
 void CXMLParser::NoteTopLevel(const CXMLElement &child) {
   const int type = child.GetType();
-  bool allowed;
+  const size_t at = child.m_start.offset;
   if (&child == &m_endTag) {
-    allowed = false;
+    NoteMalformed(at, "an end tag outside the document's element");
   } else if (type == XML_NODE_ELEMENT) {
-    allowed = !m_bRootSeen;
+    if (m_bRootSeen)
+      NoteMalformed(at, "a second element beside the document's element");
     m_bRootSeen = true;
-  } else {
-    allowed = child.m_bBlankText || type == XML_NODE_COMMENT || type == XML_NODE_DECLARATION ||
-              (type == XML_NODE_MARKUP && !m_bRootSeen);
+  } else if (type == XML_NODE_TEXT || type == XML_NODE_CDATA) {
+    if (!child.m_bBlankText && IsFirstMalformation(at)) {
+      size_t first = at; // named where its first non-blank stands
+      while (type == XML_NODE_TEXT && IsTrimSpace(m_src.GetChar(first)))
+        ++first;
+      NoteMalformed(first, "text outside the document's element");
+    }
+  } else if (type == XML_NODE_MARKUP && m_bRootSeen) {
+    NoteMalformed(at, "a markup declaration after the document's element");
   }
-  if (!allowed)
-    NoteMalformed(child);
 }
 
-void CXMLParser::NoteMalformed(const CXMLElement &node) {
-  if (node.m_pDocument)
-    node.m_pDocument->m_bMalformed = true;
-}
-
-// Decodes into m_decoded; a refused reference marks the document.
-void CXMLParser::Decode(const CXMLElement &node, const char *pch, size_t count) {
+void CXMLParser::Decode(const char *pch, size_t count, XMLEscapeFor use, bool strict) {
   m_decoded.Truncate(0);
-  if (!XMLDecode(pch, static_cast<int>(count), m_decoded))
-    NoteMalformed(node);
+  size_t fault = 0;
+  if (!XMLDecodeFor(pch, count, m_decoded, use, &fault) && strict)
+    NoteReference(pch + fault, pch + count);
 }
 
 // The last non-blank text child wins.
-void CXMLParser::FoldText(CXMLElement &node, CXMLElement &child) {
-  if (child.m_bBlankText)
+void CXMLParser::FoldText(CXMLElement &node) {
+  if (m_text.m_bBlankText)
     return;
-  const CXMLString *text = &child.m_text;
-  if (text->Find('&') >= 0) {
-    Decode(node, text->GetString(), static_cast<size_t>(text->GetLength()));
-    text = &m_decoded;
+  string_view text = m_foldText;
+  if (memchr(text.data(), '&', text.size())) {
+    Decode(text.data(), text.size(), XMLEscapeFor::Text, true);
+    text = string_view(m_decoded.GetString(), static_cast<size_t>(m_decoded.GetLength()));
   }
-  Keep(node, node.m_text, string_view(text->GetString(), static_cast<size_t>(text->GetLength())));
+  Keep(node, node.m_text, text);
   node.m_bTextDecoded = true;
 }
 
@@ -386,7 +571,21 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
     node.m_bSelfClosed = true;
     return ok;
   }
-  size_t ws = FindTagSpace(tag);
+  // The name is read as name bytes after the '<' (and the '/' of an end tag
+  // or the '?' of an instruction): where a blank or the tag's end follows
+  // them, they are the name, a valid one when it starts as a name does, and
+  // the first blank is found. Else the name is checked byte by byte.
+  const size_t n = tag.size();
+  const char kind = n > 1 ? tag[1] : 0;
+  const size_t nameFrom = kind == '/' || kind == '?' ? 2 : 1;
+  const size_t nameTo = NameEnd(tag, nameFrom);
+  const char after = nameTo < n ? tag[nameTo] : 0;
+  const bool blankAfter = after == ' ' || after == '\t' || after == '\r' || after == '\n';
+  const bool plainName =
+      nameTo > nameFrom && StartsName(tag[nameFrom]) &&
+      (blankAfter || (nameTo + 1 == n && after == '>') ||
+       (nameTo + 2 == n && tag[n - 1] == '>' && (after == '/' ? kind != '/' : after == '?' && kind == '?')));
+  const size_t ws = blankAfter ? nameTo : plainName ? string_view::npos : FindTagSpace(tag);
   string_view name = tag.substr(0, ws);
   if (!name.empty() && name.front() == '<')
     name.remove_prefix(1);
@@ -420,8 +619,11 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
       node.m_type = XML_NODE_COMMENT;
       string_view text = body.substr(0, close);
       // "--" ends a comment and nothing else.
-      if (text.find("--") != string_view::npos || (!text.empty() && text.back() == '-'))
-        NoteMalformed(node);
+      const size_t dashes = text.find("--");
+      if (dashes != string_view::npos)
+        NoteMalformed(OffsetOf(text.data() + dashes), "\"--\" inside a comment");
+      else if (!text.empty() && text.back() == '-')
+        NoteMalformed(OffsetOf(text.data() + text.size() - 1), "a comment that ends with \"--->\"");
       Keep(node, node.m_text, text);
       node.m_bSelfClosed = true;
       return true;
@@ -443,37 +645,102 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
   } else if (!name.empty() && name.front() == '?') {
     node.m_type = XML_NODE_DECLARATION;
     name.remove_prefix(1);
+    // "<?xml?>" keeps its name "xml?" as it always did; the '?' ends it.
+    if (!plainName)
+      CheckName(ws == string_view::npos && !name.empty() && name.back() == '?' ? name.substr(0, name.size() - 1)
+                                                                                : name,
+                "a processing instruction", tag.data());
+    if (tag.size() < 4 || tag[tag.size() - 2] != '?')
+      NoteMalformed(OffsetOf(tag.data() + tag.size() - 1), "a processing instruction that does not end with \"?>\"");
   } else {
     node.m_type = XML_NODE_ELEMENT;
+    if (!plainName)
+      CheckName(!name.empty() && name.front() == '/' ? name.substr(1) : name, "an element", tag.data());
   }
   Keep(node, node.m_name, name);
   if (rest.size() > 1 && rest[rest.size() - 2] == '/')
     node.m_bSelfClosed = true;
-  return rest.size() <= 1 || ParseAttributes(node, rest);
+  // Without a blank the name took the whole tag in. An end tag's attributes
+  // are read and dropped.
+  const bool element = node.m_type == XML_NODE_ELEMENT && ws != string_view::npos;
+  const bool endTag = element && !name.empty() && name.front() == '/';
+  if (endTag && TrimLeft(rest) != ">")
+    NoteMalformed(OffsetOf(TrimLeft(rest).data()), "an end tag that holds more than its name");
+  return rest.size() <= 1 || ParseAttributes(node, rest, element && !endTag);
+}
+
+void CXMLParser::CheckName(string_view name, const char *pszWhat, const char *pchTag) {
+  const size_t fault = FindNameFault(name);
+  if (fault == string_view::npos)
+    return;
+  if (name.empty())
+    NoteMalformed(OffsetOf(pchTag), "%s without a name", pszWhat);
+  else if (fault == 0)
+    NoteMalformed(OffsetOf(name.data()), "%s whose name starts with %s", pszWhat, ByteName(name[0]).text);
+  else
+    NoteMalformed(OffsetOf(name.data() + fault), "%s in the name of %s", ByteName(name[fault]).text, pszWhat);
+}
+
+// After its attributes a tag holds blanks and its end, "/>" or ">".
+void CXMLParser::CheckTagEnd(string_view rest) {
+  rest = TrimLeft(rest);
+  if (rest.empty() || rest == ">" || rest == "/>")
+    return;
+  if (kNameBytes[static_cast<unsigned char>(rest.front())] & kNameStart)
+    NoteMalformed(OffsetOf(rest.data()), "an attribute without '=' and a value");
+  else
+    NoteMalformed(OffsetOf(rest.data()), "%s where an attribute or the end of the tag belongs",
+                  ByteName(rest.front()).text);
 }
 
 // Values are quoted with either quote; the tag ended at its first '>', so
-// a value without its closing quote runs to the end of the tag.
-bool CXMLParser::ParseAttributes(CXMLElement &node, string_view rest) {
+// a value without its closing quote runs to the end of the tag. Only an
+// element's tag is held to XML's form (strict): a processing instruction
+// holds what its writer wants.
+bool CXMLParser::ParseAttributes(CXMLElement &node, string_view rest, bool strict) {
   for (;;) {
-    size_t eq = FindChar(rest, '=');
-    if (eq == string_view::npos)
-      return true;
-    string_view name = Trim(rest.substr(0, eq));
+    // The name is read as name bytes up to blanks and the '=': where that
+    // form does not hold, the name is all before the '=', blanks trimmed,
+    // and it is checked byte by byte.
+    rest = TrimLeft(rest);
+    const size_t nameEnd = NameEnd(rest, 0);
+    size_t eq = nameEnd;
+    while (eq < rest.size() && IsTrimSpace(rest[eq]))
+      ++eq;
+    string_view name;
+    if (eq < rest.size() && rest[eq] == '=' && nameEnd > 0 && StartsName(rest[0])) {
+      name = rest.substr(0, nameEnd);
+    } else {
+      eq = FindChar(rest, '=');
+      if (eq == string_view::npos) {
+        if (strict)
+          CheckTagEnd(rest);
+        return true;
+      }
+      name = Trim(rest.substr(0, eq));
+      if (strict)
+        CheckName(name, "an attribute", rest.data());
+    }
     rest = TrimLeft(rest.substr(eq + 1));
     if (rest.empty() || (rest.front() != '"' && rest.front() != '\''))
       return false;
     char quote = rest.front();
     rest.remove_prefix(1);
-    size_t close = FindChar(rest, quote);
+    unsigned seen = 0;
+    size_t close = ScanValue(rest.data(), rest.data() + rest.size(), m_src.GetData() + m_src.GetLength(), quote, seen);
     if (close != string_view::npos) {
-      if (!AddAttribute(node, name, rest.substr(0, close)))
+      if (!AddAttribute(node, name, rest.substr(0, close), seen, strict))
         return false;
-      rest = TrimLeft(rest.substr(close + 1));
+      const string_view after = rest.substr(close + 1);
+      rest = TrimLeft(after);
       if (rest.size() <= 1)
         return true;
+      if (strict && rest.size() == after.size() && rest.front() != '/')
+        NoteMalformed(OffsetOf(rest.data()), "no blank before an attribute");
       continue;
     }
+    if (strict)
+      NoteMalformed(OffsetOf(rest.data() - 1), "an attribute value without its closing quote or with a '>' in it");
     string_view value = rest;
     if (value.empty() || value.back() != '>')
       return false;
@@ -486,25 +753,20 @@ bool CXMLParser::ParseAttributes(CXMLElement &node, string_view rest) {
       node.m_bSelfClosed = true;
       value.remove_suffix(1);
     }
-    return value.empty() || AddAttribute(node, name, value);
+    return value.empty() || AddAttribute(node, name, value, seen, strict);
   }
 }
 
-// A tab or line break written in a value reads as a blank (CR LF as one),
-// as XML normalises a value; one given by a character reference stays.
-bool CXMLParser::AddAttribute(CXMLElement &node, string_view name, string_view value) {
-  if (value.find_first_of("\t\n\r") != string_view::npos) {
-    m_flat.Truncate(0);
-    for (size_t i = 0; i < value.size(); ++i) {
-      const char c = value[i];
-      if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
-        ++i;
-      m_flat += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
-    }
-    value = string_view(m_flat.GetString(), static_cast<size_t>(m_flat.GetLength()));
-  }
-  if (FindChar(value, '&') != string_view::npos) {
-    Decode(node, value.data(), value.size());
+// The value's scan said what it holds: a value without a reference, tab or
+// line break is taken as it stands.
+bool CXMLParser::AddAttribute(CXMLElement &node, string_view name, string_view value, unsigned seen,
+                              bool strict) {
+  if ((seen & kValueLess) && strict)
+    if (const void *less = memchr(value.data(), '<', value.size()))
+      NoteMalformed(OffsetOf(static_cast<const char *>(less)), "a '<' in an attribute value");
+  if (seen & (kValueAmp | kValueBlank)) {
+    // Without a tab or line break a value decodes as a text does.
+    Decode(value.data(), value.size(), (seen & kValueBlank) ? XMLEscapeFor::Attribute : XMLEscapeFor::Text, strict);
     value = string_view(m_decoded.GetString(), static_cast<size_t>(m_decoded.GetLength()));
   }
   return node.AddAttribute(ArenaOf(node), name.data(), name.size(), value.data(), value.size()) !=

@@ -1,17 +1,47 @@
 // The parser's text source: the whole input in memory, read by offset with
 // line and column tracking.
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "XMLDocument.h"
 
 BOOL CXMLTextSource::SetText(const char *pszText) {
   m_text = pszText;
+  m_nControl = kNoControl;
   return TRUE;
 }
 
 char CXMLTextSource::GetChar(size_t offset) const {
   return offset < static_cast<size_t>(m_text.GetLength()) ? m_text.GetString()[offset] : 0;
 }
+
+namespace {
+
+// The first byte below 0x20 in [p, end), or end: line feeds, and the control
+// characters XML refuses, are found in the one scan. The text is readable up
+// to limit, so a short run is read as one block whose bytes beyond end are
+// masked off.
+const char *FindControl(const char *p, const char *end, const char *limit) {
+#ifdef __SSE2__
+  const __m128i last = _mm_set1_epi8(0x1F);
+  while (p < end && limit - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    unsigned below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, last), v)));
+    if (end - p < 16)
+      below &= (1u << (end - p)) - 1;
+    if (below)
+      return p + __builtin_ctz(below);
+    p += 16;
+  }
+#endif
+  while (p < end && static_cast<unsigned char>(*p) >= 0x20)
+    ++p;
+  return p < end ? p : end;
+}
+
+} // namespace
 
 void CXMLTextSource::Advance(CXMLPosition &pos, size_t offset) const {
   const char *text = m_text.GetString();
@@ -24,10 +54,14 @@ void CXMLTextSource::Advance(CXMLPosition &pos, size_t offset) const {
   const char *p = text + pos.offset;
   const char *end = text + offset;
   const char *lineStart = nullptr;
-  while (const void *nl = memchr(p, '\n', static_cast<size_t>(end - p))) {
-    ++pos.line;
-    p = static_cast<const char *>(nl) + 1;
-    lineStart = p;
+  while ((p = FindControl(p, end, text + length)) != end) {
+    if (*p == '\n') {
+      ++pos.line;
+      lineStart = p + 1;
+    } else if (*p != '\t' && *p != '\r' && static_cast<size_t>(p - text) < m_nControl) {
+      m_nControl = static_cast<size_t>(p - text);
+    }
+    ++p;
   }
   if (lineStart)
     pos.column = static_cast<DWORD>(end - lineStart) + 1;

@@ -444,7 +444,7 @@ int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAx
   std::string text;
   if (!ReadRegularFile(pszPath, text)) return Fail("the file cannot be opened");
   CXMLDocument xml;
-  if (!ParseReportText(text, xml)) return Fail("not a valid zrx report");
+  if (std::string fault; !ParseReportText(text, xml, &fault)) return Fail("not a valid zrx report: " + fault);
   CXMLElement *pReport = xml.FindElement("Document.VorquayReport");
   if (!pReport) return Fail("not a valid zrx report (no Document.VorquayReport)");
 

@@ -1,7 +1,8 @@
 // Parse and write of a generated 20 MB report-like document by the
-// converter's XML library, side by side with libxml2 and (when installed)
-// pugixml on the same bytes. Parse cases copy the text in and free the tree
-// inside the timed loop, as a report load does.
+// converter's XML library, side by side with libxml2, (when installed)
+// pugixml, and the library's parser as it stood before its text was checked
+// byte by byte (previous_parser/), on the same bytes. Parse cases copy the
+// text in and free the tree inside the timed loop, as a report load does.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "XMLDocument.h"
+#include "previous_xml.h"
 
 namespace {
 
@@ -60,6 +62,8 @@ void ParseOurs(CXMLDocument &doc) {
   source.Adopt(static_cast<CXMLString &&>(buffer));
   if (!doc.Parse(source))
     fprintf(stderr, "parse failed: %s\n", doc.GetErrorMessage().GetString());
+  else if (doc.HasMalformedData())
+    fprintf(stderr, "the text was found malformed: %s\n", doc.GetMalformedReason().GetString());
 }
 
 void BM_Parse_Ours(benchmark::State &state) {
@@ -69,6 +73,14 @@ void BM_Parse_Ours(benchmark::State &state) {
     benchmark::DoNotOptimize(doc.GetRoot());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ReportText().size()));
+}
+
+void BM_Parse_Previous(benchmark::State &state) {
+  const std::string &text = ReportText();
+  for (auto _ : state)
+    if (!previous_xml::ParseAndFree(text.data(), text.size()))
+      fprintf(stderr, "the previous parser failed\n");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 void BM_Parse_Libxml2(benchmark::State &state) {
@@ -149,6 +161,7 @@ void BM_Write_Pugixml(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_Parse_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse_Previous)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_Libxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_Libxml2)->Unit(benchmark::kMillisecond);

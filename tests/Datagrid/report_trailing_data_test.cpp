@@ -5,6 +5,7 @@
 // in it are read as the characters they name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -119,20 +120,91 @@ TEST(ReportLoad, CharacterReferencesSurviveAConversion) {
 // The five entities and the references to a tab or a line break read as
 // what they name and come back so from a conversion, written as XML readers
 // read them back; a tab or line break written as itself reads as a blank.
-// A report is UTF-8: bytes that are no XML character in it make no report,
-// wherever they stand.
-TEST(ReportLoad, TextsComeBackAsTheyWentInAndOnlyXMLCharactersLoad) {
+// A report saved in a code page holds bytes from 0x80 up that are no UTF-8:
+// they load and are written back byte for byte. A control character makes
+// no report, wherever it stands.
+TEST(ReportLoad, TextsComeBackAsTheyWentInAndControlCharactersDoNotLoad) {
   const std::string path = vqtest::ScratchPath("texts.zrx");
   ExpectWrittenTwice(WithLabel("Label=\"Tom&apos;s&#9;lines&#10;&#13;&quot;\t\r\nend\""),
                      "Label=\"Tom's&#9;lines&#10;&#13;&quot;  end\"", path);
+  for (const char *bytes : {"Bikes t\xE9tal", "\xFF", "\x80\x9F\xA0", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    const std::string label = std::string("Label=\"") + bytes + "\"";
+    ExpectWrittenTwice(WithLabel(label), label, path);
+  }
 
   const std::string original = ReadReport();
   const size_t inReport = original.find("<VorquayReport");
   ASSERT_NE(inReport, std::string::npos);
-  for (const char *bytes : {"\x01", "\x1B", "\x0C", "\xFF", "\xC0\xAF", "\xED\xA0\x80", "Caf\xE9", "\xF4\x90\x80\x80"}) {
+  for (const char *bytes : {"\x01", "\x1B", "\x0C", "\x7F\x01"}) {
     ExpectInvalidLoad(WithLabel(std::string("Label=\"") + bytes + "\""), path, "a value");
     ExpectInvalidLoad(std::string(original).insert(inReport, std::string("<Note>") + bytes + "</Note>"), path, "a text");
     ExpectInvalidLoad(std::string(original).insert(inReport, std::string("<Note") + bytes + "/>"), path, "a name");
+  }
+  std::remove(path.c_str());
+}
+
+// The code-page report: the sample with its calculation's label spelled with
+// 0xE9 (e acute in the Windows Western code page), saved with and without a
+// declaration that names the code page.
+TEST(ReportLoad, AReportSavedInACodePageLoadsAndKeepsItsBytes) {
+  const std::string path = vqtest::ScratchPath("code_page.zrx");
+  const std::string label = "Label=\"Bikes t\xE9tal\"";
+  const std::string report = WithLabel(label);
+  std::string declared = report;
+  const size_t version = declared.find("version=\"1.0\"");
+  ASSERT_NE(version, std::string::npos);
+  declared.insert(version + 13, " encoding=\"windows-1252\"");
+  for (const std::string &text : {report, declared}) {
+    ExpectWrittenTwice(text, label, path);
+    WriteReport(path, text);
+    report_test::LoadedFile file(path);
+    ASSERT_EQ(file.failure, "");
+    EXPECT_EQ(file.Save().find("\xC3"), std::string::npos) << "nothing is converted";
+  }
+  std::remove(path.c_str());
+}
+
+// A load error says where in the file and why, after the sentence it always
+// gave.
+TEST(ReportLoad, ALoadErrorSaysWhereAndWhy) {
+  const std::string original = ReadReport();
+  const size_t inReport = original.find("<VorquayReport");
+  ASSERT_NE(inReport, std::string::npos);
+  std::string deep;
+  for (int i = 0; i < 600; ++i) deep += "<e>";
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string expected;  // after "is not a valid zrx report. "
+  } cases[] = {
+      {"a control character", "<?xml version=\"1.0\"?>\n<Document>\n  <A v=\"ab\x01\"/>\n</Document>\n",
+       "Line 3, column 11: a control character 0x01."},
+      {"a NUL byte", std::string("<?xml version=\"1.0\"?>\n<Document>\0</Document>\n", 45),
+       "Line 2, column 11: a NUL byte."},
+      {"an element the file ends inside", "<?xml version=\"1.0\"?>\n<Document>\n  <A>\n",
+       "Line 2, column 1: an element the file ends inside (<Document>)."},
+      {"nested too deep", "<?xml version=\"1.0\"?>\n<Document>" + deep,
+       "Line 2, column 1544: Elements are nested too deeply (more than 512 levels below the declaration) (<e>)."},
+      {"an entity XML does not have", "<?xml version=\"1.0\"?>\n<Document A=\"x&foo;\"/>\n",
+       "Line 2, column 15: an entity &foo; that XML does not have."},
+      {"a bare '&'", "<?xml version=\"1.0\"?>\n<Document>a & b</Document>\n",
+       "Line 2, column 13: a '&' that starts no entity or character reference."},
+      {"a '<' in a value", "<?xml version=\"1.0\"?>\n<Document A=\"a<b\"/>\n",
+       "Line 2, column 15: a '<' in an attribute value."},
+      {"a tab in a name", "<?xml version=\"1.0\"?>\n<Document>\n<X\tY/></Document>\n",
+       "Line 3, column 4: an attribute without '=' and a value."},
+      {"a DEL in a name", "<?xml version=\"1.0\"?>\n<Document>\n<X\x7FY/></Document>\n",
+       "Line 3, column 3: 0x7F in the name of an element."},
+      {"text after the document", original + "junk",
+       "Line " + std::to_string(1 + std::count(original.begin(), original.end(), '\n')) +
+           ", column 1: text outside the document's element."},
+  };
+  const std::string path = vqtest::ScratchPath("where.zrx");
+  for (const Case &c : cases) {
+    WriteReport(path, c.text);
+    report_test::LoadedFile file(path);
+    EXPECT_EQ(file.failure, "ZRX Load Error : The file " + path + " is not a valid zrx report. " + c.expected + "\n")
+        << c.name;
   }
   std::remove(path.c_str());
 }

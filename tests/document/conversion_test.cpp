@@ -302,7 +302,7 @@ TEST_F(Conversion, TheDefaultDocumentIsTheReportDocument) {
   std::ofstream(m_dest) << "old";
   EXPECT_EQ(Convert("explorer"), 6u);
   EXPECT_EQ(m_stderr, "Unable to Convert File. ZRX Load Error : The file " + m_source +
-                          " is not a valid zrx report.\n\n"
+                          " is not a valid zrx report. Line 1, column 1: Can't find beginning-of-XML tag (<?xml).\n\n"
                           "Quadrel specified : sales\n");
   std::ifstream in(m_dest);
   std::string text((std::istreambuf_iterator<char>(in)), {});

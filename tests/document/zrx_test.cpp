@@ -154,11 +154,13 @@ TEST_F(Zrx, BadSourcesRaiseTheirLoadTexts) {
     std::string expected;
   } cases[] = {
       {"missing", "", "open"},
-      {"empty", "", "invalid"},
-      {"truncated", good.substr(0, good.size() / 2), "invalid"},
-      {"not xml", "this is not a report\n", "invalid"},
-      {"garbage", garbage, "invalid"},
-      {"no declaration", good.substr(good.find("<Document")), "invalid"},
+      {"empty", "", "Line 1, column 1: Can't find beginning-of-XML tag (<?xml)"},
+      {"truncated", good.substr(0, good.size() / 2),
+       "Line 23, column 7: Could not find terminator. Premature end of data encountered"},
+      {"not xml", "this is not a report\n", "Line 1, column 1: Can't find beginning-of-XML tag (<?xml)"},
+      {"garbage", garbage, "Line 1, column 26: a NUL byte"},
+      {"no declaration", good.substr(good.find("<Document")),
+       "Line 1, column 1: Can't find beginning-of-XML tag (<?xml)"},
       {"no Document", std::string(kHead) + "<Other/>\n", "Document"},
       {"no VorquayReport", std::string(kHead) + "<Document><HEAD/></Document>\n", "VorquayReport"},
   };
@@ -167,9 +169,9 @@ TEST_F(Zrx, BadSourcesRaiseTheirLoadTexts) {
     std::string path = Path(c.name);
     if (std::string(c.name) != "missing") WriteAll(path, c.text);
     auto doc = NewDoc();
-    std::string expected = c.expected == "open"      ? std::string(kZrxOpenError)
-                           : c.expected == "invalid" ? Format(kZrxInvalidError, path)
-                                                     : Format(kZrxSectionError, path, c.expected);
+    std::string expected = c.expected == "open"                        ? std::string(kZrxOpenError)
+                           : c.expected.find("Line ") == 0             ? Format(kZrxInvalidError, path, c.expected)
+                                                                       : Format(kZrxSectionError, path, c.expected);
     EXPECT_EQ(LoadError(*doc, path), expected);
     EXPECT_EQ(doc->m_bLoadingOrSaving, 0);
   }

@@ -2,8 +2,10 @@
 // files need it, and every error it records, with its position.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "xml_test_util.h"
 
@@ -228,8 +230,8 @@ TEST(XMLParser, SaysWhenTheTextHoldsWhatNoWellFormedDocumentHolds) {
 
 // Character references are read as XML reads them, in attribute values and
 // texts, one pass with the entities: what they give is not read again. A
-// reference to no XML character stays as its text and marks the document;
-// what only looks like one is text.
+// reference to no XML character, a malformed one, an entity XML does not
+// have and a bare '&' stay as their text and mark the document.
 TEST(XMLParser, ReadsCharacterReferences) {
   struct Case {
     const char *in, *out;
@@ -242,7 +244,11 @@ TEST(XMLParser, ReadsCharacterReferences) {
       {"&#x10000;&#1114111;", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", false},
       {"&#0000065;&#x000041;", "AA", false},
       {"&#38;lt; &#60;&amp;#65;", "&lt; <&#65;", false},
-      {"&#65 &#; &#x; &#X41; &#1a; &#x4G;", "&#65 &#; &#x; &#X41; &#1a; &#x4G;", false},
+      {"&#65 &#; &#x; &#X41; &#1a; &#x4G;", "&#65 &#; &#x; &#X41; &#1a; &#x4G;", true},
+      {"&#-65;", "&#-65;", true},
+      {"&foo;&Amp;", "&foo;&Amp;", true},
+      {"a & b", "a & b", true},
+      {"&amp", "&amp", true},
       {"a&#0;b", "a&#0;b", true},
       {"&#x1;&#8;&#xB;&#xC;&#14;&#x1F;", "&#x1;&#8;&#xB;&#xC;&#14;&#x1F;", true},
       {"&#xD800;&#xDFFF;", "&#xD800;&#xDFFF;", true},
@@ -303,75 +309,75 @@ TEST(XMLParser, ReadsTheFiveEntitiesOfXML) {
   EXPECT_STREQ(literal.FindElement("A")->GetAttribute("v", ""), "&apos;");
 }
 
-// A document without an encoding declaration is UTF-8, and holds only XML
-// characters: a control character other than tab, line feed and carriage
-// return, a byte that starts no UTF-8 sequence or a sequence that encodes
-// nothing (cut short, overlong, a surrogate, beyond U+10FFFF, U+FFFE) marks
-// it, wherever it stands. The bytes are kept as they stand.
-TEST(XMLParser, SaysWhenBytesAreNoXMLCharactersInUTF8) {
+// A text is read as its bytes, whatever its encoding: a report saved in a
+// code page holds bytes from 0x80 up that are no UTF-8, and they are kept
+// as they stand, in names too. A control character other than tab, line
+// feed and carriage return is in no encoding's XML: it marks the document,
+// wherever it stands, and is kept.
+TEST(XMLParser, ReadsBytesAsTheyAreAndSaysWhereAControlCharacterStands) {
   struct Case {
     const char *name;
     std::string bytes;
     bool flagged;
   } cases[] = {
       {"ASCII", "Tom", false},
-      {"tab, line feed, carriage return", "a\tb\nc\rd", false},
       {"DEL and C1 controls", "\x7F\xC2\x80\xC2\x9F", false},
-      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
-       false},
-      {"U+FFFD", "\xEF\xBF\xBD", false},
+      {"UTF-8 of two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x90\x80\x80", false},
+      {"a code page's e acute", "Caf\xE9", false},
+      {"a code page's letters and signs", "\x80\x8A\x9F\xA0\xC0\xD7\xF7\xFE\xFF", false},
+      {"what is no UTF-8 sequence", "\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xEF\xBF\xBE\xC3 x", false},
       {"SOH", "a\x01b", true},
       {"ESC", "\x1B[1m", true},
       {"unit separator", "\x1F", true},
+      {"vertical tab", "\x0B", true},
       {"form feed", "\x0C", true},
-      {"FF", "\xFF", true},
-      {"FE", "\xFE", true},
-      {"a code page's e acute", "Caf\xE9", true},
-      {"a lone continuation byte", "\x80", true},
-      {"overlong slash", "\xC0\xAF", true},
-      {"overlong C1", "\xC1\xBF", true},
-      {"overlong three bytes", "\xE0\x80\xAF", true},
-      {"overlong four bytes", "\xF0\x80\x80\xAF", true},
-      {"a surrogate", "\xED\xA0\x80", true},
-      {"the last surrogate", "\xED\xBF\xBF", true},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80", true},
-      {"F5", "\xF5\x80\x80\x80", true},
-      {"U+FFFE", "\xEF\xBF\xBE", true},
-      {"U+FFFF", "\xEF\xBF\xBF", true},
-      {"cut short by text", "\xE2\x82x", true},
-      {"two bytes cut short", "\xC3 ", true},
+      {"NUL", std::string("a\0b", 3), true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string places[] = {
+    bool inName = true; // a name holds no blank, DEL or ASCII sign
+    for (char b : c.bytes)
+      inName = inName && (static_cast<unsigned char>(b) >= 0x80 || std::isalnum(static_cast<unsigned char>(b)));
+    std::vector<std::string> places = {
         kDecl + "<A v='" + c.bytes + "'/>",
         kDecl + "<A>" + c.bytes + "</A>",
-        kDecl + "<A" + c.bytes + "/>",
         kDecl + "<A><!--" + c.bytes + "--></A>",
         kDecl + "<A><![CDATA[" + c.bytes + "]]></A>",
         kDecl + "<A/><!--" + c.bytes + "-->",
     };
+    if (inName)
+      places.push_back(kDecl + "<A" + c.bytes + " B" + c.bytes + "='1'/>");
     for (const std::string &text : places) {
       for (DWORD flags : {DWORD{XML_FLAG_FOLD_TEXT}, DWORD{0}}) {
         CXMLDocument doc;
         doc.SetFlags(flags);
         ASSERT_TRUE(ParseText(doc, text)) << text;
-        EXPECT_EQ(doc.HasMalformedData(), c.flagged) << text;
+        EXPECT_EQ(doc.HasMalformedData(), c.flagged) << text << ": " << doc.GetMalformedReason().GetString();
+        if (!c.flagged) {
+          EXPECT_NE(xmltest::WriteText(doc).find(c.bytes), std::string::npos) << text;
+        }
       }
     }
   }
-  // Cut short by the end of the data.
-  for (const char *end : {"\xC3", "\xE2\x82", "\xF0\x90\x80"}) {
-    CXMLDocument doc;
-    ASSERT_TRUE(ParseText(doc, kDecl + "<A/><!-- -->" + end));
-    EXPECT_TRUE(doc.HasMalformedData()) << end;
-  }
-  // The bytes stand as they were read.
+  // The bytes stand as they were read, and are written back as they stand.
   CXMLDocument doc;
-  ASSERT_TRUE(ParseText(doc, kDecl + "<A v='\xFF\x01'>\xC0\xAF</A>"));
-  EXPECT_TRUE(doc.HasMalformedData());
-  EXPECT_STREQ(doc.FindElement("A")->GetAttribute("v", ""), "\xFF\x01");
-  EXPECT_EQ(TextOf(doc.FindElement("A")), "\xC0\xAF");
+  ASSERT_TRUE(ParseText(doc, kDecl + "<A\xE9 v='Bikes t\xE9tal \xFF'>\xC0\xAF\x80</A\xE9>"));
+  EXPECT_FALSE(doc.HasMalformedData());
+  EXPECT_STREQ(doc.FindElement("A\xE9")->GetAttribute("v", ""), "Bikes t\xE9tal \xFF");
+  EXPECT_EQ(TextOf(doc.FindElement("A\xE9")), "\xC0\xAF\x80");
+  EXPECT_EQ(xmltest::WriteText(doc), "<?xml version=\"1.0\"?>\n  <A\xE9 v=\"Bikes t\xE9tal \xFF\">\xC0\xAF\x80</A\xE9>");
+
+  // The first control character in the text is named where it stands.
+  CXMLDocument control;
+  ASSERT_TRUE(ParseText(control, kDecl + "\n<A>\n  <B v='x\x01'/>\x02\n</A>"));
+  EXPECT_TRUE(control.HasMalformedData());
+  EXPECT_STREQ(control.GetMalformedReason(), "a control character 0x01");
+  EXPECT_EQ(control.GetMalformedPosition().line, 3u);
+  EXPECT_EQ(control.GetMalformedPosition().column, 10u);
+  EXPECT_EQ(control.GetMalformedPosition().offset, kDecl.size() + 14);
+  ASSERT_TRUE(ParseText(control, kDecl + "<A/>"));
+  EXPECT_FALSE(control.HasMalformedData());
+  EXPECT_TRUE(control.GetMalformedReason().IsEmpty());
 }
 
 // Only the declaration holds what follows it. A processing instruction

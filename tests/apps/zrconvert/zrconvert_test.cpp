@@ -343,7 +343,7 @@ TEST_F(Zrconvert, BadSourcesExitSixWithTheirTexts) {
   const std::string good = Slurp(vqwin::ProgramDirectory() + "/data/reports/explorer.zrx");
   std::string garbage(2 << 20, 'x');
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 2654435761u) >> 13);
-  const std::string invalid = " is not a valid zrx report.\n";
+  const std::string invalid = " is not a valid zrx report. Line ";
   struct Case {
     const char *name;
     std::string text;
