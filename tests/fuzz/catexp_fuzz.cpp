@@ -55,8 +55,16 @@ void CheckAttributes(const CXMLElement *e) {
   }
 }
 
+// The bytes with nested references flattened; none for an expression too
+// large to flatten.
 std::vector<BYTE> Flattened(const CZRByteStream &s) {
-  CZRRawBuffer *flat = ExpandNested(&s);
+  CZRRawBuffer *flat = nullptr;
+  try {
+    flat = ExpandNested(&s);
+  } catch (const CString &error) {
+    if (std::strcmp(error, kExpressionTooLargeError) != 0) throw;
+    return {};
+  }
   const CZRByteStream &from = flat ? *flat : s;
   std::vector<BYTE> bytes(from.GetData(), from.GetData() + from.GetLength());
   delete flat;
