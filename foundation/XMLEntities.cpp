@@ -3,9 +3,9 @@
 // so that a text that itself reads "&lt;" or "&#233;" survives a save and
 // reload: what a reference or entity gives is never read again. A reference
 // gives its character in UTF-8, the encoding of a document without an
-// encoding declaration, which is how the writer writes every document. Each
-// reference is longer than the bytes it gives, so nothing expands beyond the
-// length of its input.
+// encoding declaration; the text's own bytes are kept as they are, whatever
+// their encoding. Each reference is longer than the bytes it gives, so
+// nothing expands beyond the length of its input.
 #include <cstring>
 
 #include "XMLDocument.h"
