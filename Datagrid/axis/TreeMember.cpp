@@ -45,8 +45,11 @@ CZRByteStream *CTreeMember::GetOwnKey() const {
 
 BOOL CTreeMember::HoldsCalculation() const {
   CZRByteStream *pKey = GetOwnKey();
+  if (!pKey || pKey->GetLength() == 0 || m_pCategory->m_nSetEntry) return 0;
+  // The first test reads the stream alone; the second, which follows its
+  // references, only a stream that begins as one category's.
   DWORD id = 0;
-  return pKey && pKey->GetLength() > 0 && !m_pCategory->m_nSetEntry && !GetSingleCategoryId(pKey, id);
+  return !IsSingleCategoryStream(pKey) || !GetSingleCategoryId(pKey, id);
 }
 
 BOOL CTreeMember::IsRankStream(const CZRByteStream *pStream) {
