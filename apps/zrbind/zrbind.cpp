@@ -37,6 +37,7 @@
 #include "DGNamePool.h"
 #include "EntityStore.h"
 #include "AxisMember.h"
+#include "CalculationCensus.h"
 #include "ExprByteCode.h"
 #include "ListMember.h"
 #include "RankInfo.h"
@@ -314,8 +315,13 @@ std::string ShownLabel(CZRDatagrid &grid, CTreeMember &member) {
   }
   const CStringArray &labels = pCategory->GetLabels();
   if (labels.GetSize() > 3 && !labels[3].IsEmpty()) return static_cast<const char *>(labels[3]);
-  const CZRByteStream *pStream = pCategory->GetExpression().GetStream();
-  return pStream && !pCategory->GetCubeCategory().IsValid() ? ArithmeticDefaultName(grid, *pStream) : std::string();
+  CZRRawBuffer *pStream = pCategory->GetExpression().GetStream();
+  if (!pStream || pCategory->GetCubeCategory().IsValid()) return {};
+  // A form the arithmetic name does not spell (a percent of base, a growth,
+  // a nested calculation) is named as a switch's warning names it: its id and
+  // its top operation, never an empty label.
+  std::string name = ArithmeticDefaultName(grid, *pStream);
+  return name.empty() ? CCalculationCensus::Describe(grid, *pStream) : name;
 }
 
 // A tree member's label with its ancestors' before it, joined by ".".

@@ -487,6 +487,14 @@ check("default names --axes", rc == 0 and rows[len(MEASURES):] == [name for _, n
 rc, out, err = run("--cells", named)
 rows = [l.split("\t")[0] for l in out.splitlines()][len(MEASURES) * len(PRODUCTS)::len(PRODUCTS)]
 check("default names --cells", rc == 0 and rows == [name for _, name in NAMED], "%d %r %r" % (rc, rows, err))
+# A form no operator joins into a name (a percent of base, a growth) is named
+# by its id and operation, never by an empty label.
+unnamed = os.path.join(work, "unnamed.zrx")
+report(['<Op Code="p">%s</Op>' % ref("Revenue"), '<Op Code="t">%s</Op>' % ref("Cost")], unnamed)
+rc, out, err = run("--axes", unnamed)
+rows = [m.group(1) for m in re.finditer(r'^row \d+ \d+ "(.*)" \d+ -?\d+$', out, re.M)][len(MEASURES):]
+check("unnamed forms --axes", rc == 0 and len(rows) == 2 and all(re.match(r"T\d+ \(", r) for r in rows),
+      "%d %r %r" % (rc, rows, err))
 # A report whose cells cannot be evaluated at all: exit 1, the reason,
 # nothing on standard output.
 lost = os.path.join(work, "lost.zrx")
