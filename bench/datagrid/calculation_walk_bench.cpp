@@ -14,6 +14,7 @@
 
 #include "CategoryExpression.h"
 #include "MainDoc.h"
+#include "ReportElements.h"
 #include "NestingGroup.h"
 #include "ReportAxes.h"
 #include "TreeMember.h"
@@ -48,11 +49,13 @@ std::string ReportFile(Shape shape, int n) {
       << pool
       << "<Dimension DimIdx=\"0\" Code=\"Years\"/><Dimension DimIdx=\"1\" Code=\"Products\"/>"
          "<ZRDSID CatId=\"1039\" DimIdx=\"1\" Code=\"Road\"/><ZRDSID CatId=\"1041\" DimIdx=\"1\" Code=\"City\"/>"
-         "<ZRDSID CatId=\"1001\" DimIdx=\"0\" Code=\"2024\"/></DataPool></ZRDSConnection><ReportSpecification>"
+         "<ZRDSID CatId=\"1001\" DimIdx=\"0\" Code=\"2024\"/></DataPool></ZRDSConnection><"
+      << kReportLayoutElement << ">"
          "<ReportAxis Identifier=\"row\"><NestGroup><Category RefId=\""
       << T(last)
       << "\"/></NestGroup></ReportAxis><ReportAxis Identifier=\"col\"><NestGroup><Category RefId=\"1001\"/>"
-         "</NestGroup></ReportAxis></ReportSpecification></VorquayReport></Document>";
+         "</NestGroup></ReportAxis></"
+      << kReportLayoutElement << "></VorquayReport></Document>";
   return path;
 }
 

@@ -9,6 +9,7 @@
 
 #include "Datagrid/loaded_report.h"
 #include "MainDoc.h"
+#include "ReportElements.h"
 #include "MessageText.h"
 #include "scratch.h"
 
@@ -25,11 +26,13 @@ std::string CalculationReport(int count, const std::function<std::string(int)> &
       "<Dimension DimIdx=\"2\" Code=\"Regions\"/><Dimension DimIdx=\"3\" Code=\"Channels\"/>"
       "<Dimension DimIdx=\"4\" Code=\"Measures\"/><ZRDSID CatId=\"1039\" DimIdx=\"1\" Code=\"Road\"/>"
       "<ZRDSID CatId=\"1041\" DimIdx=\"1\" Code=\"City\"/><ZRDSID CatId=\"1001\" DimIdx=\"0\" Code=\"2024\"/>"
-      "<ZRDSID CatId=\"1002\" DimIdx=\"0\" Code=\"2025\"/></DataPool></ZRDSConnection><ReportSpecification>"
+      "<ZRDSID CatId=\"1002\" DimIdx=\"0\" Code=\"2025\"/></DataPool></ZRDSConnection><" +
+      std::string(kReportLayoutElement) + ">"
       "<ReportAxis Identifier=\"row\"><NestGroup><Category RefId=\"" +
       rowRef +
       "\"/></NestGroup></ReportAxis><ReportAxis Identifier=\"col\"><NestGroup><Category RefId=\"1001\"/>"
-      "<Category RefId=\"1002\"/></NestGroup></ReportAxis></ReportSpecification></VorquayReport></Document>";
+      "<Category RefId=\"1002\"/></NestGroup></ReportAxis></" +
+      kReportLayoutElement + "></VorquayReport></Document>";
   return text;
 }
 
