@@ -11,6 +11,7 @@
 // naming a category id 0 the constant of status 2.
 #pragma once
 
+#include "CategoryExpression.h"
 #include "Collections.h"
 #include "ZRValue.h"
 #include "wintypes.h"
@@ -123,8 +124,8 @@ public:
   // expands all of its own at once), and the bytes it splices in for them:
   // a reference that comes back through an intersection's operands, or
   // references that double at every step, fail the cell.
-  static constexpr int kMaxSplices = 4096;
-  static constexpr int64_t kMaxSplicedBytes = int64_t(8) << 20;
+  static constexpr int kMaxSplices = kMaxNestedSplices;
+  static constexpr int64_t kMaxSplicedBytes = kMaxNestedSplicedBytes;
 
 protected:
   // What the translator asks of the axes (the datagrid's). A sub-translator

@@ -212,6 +212,7 @@ void LoadReportInto(CConversionDocument &document, const char *source, const CSt
 int CMainApp::ConvertDocument(char *source, char *destination, CString cube, CString mode, WORD &connection,
                               Credentials *credentials) {
   CConversionScope scope;
+  CWarningScope warnings;
   try {
     scope.m_document.reset(MakeConversionDocument());
     CConversionDocument *document = scope.m_document.get();

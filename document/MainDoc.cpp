@@ -258,6 +258,7 @@ void CMainDoc::UpdateStandardReporting() {
 }
 
 int CMainDoc::ToggleReportMode() {
+  CWarningScope warnings;
   CReportAxes *pAxes = m_pDatagrid ? m_pDatagrid->GetAxes() : nullptr;
   if (!pAxes) return 0;
   if (m_bExplorer) {
@@ -343,6 +344,7 @@ CZRServerAPI &CMainDoc::GetSession() {
 }
 
 void CMainDoc::LoadReport(const char *path) {
+  CWarningScope warnings;
   m_strFilePath = path ? path : "";
   std::string text;
   if (!ReadRegularFile(path, text)) ThrowErrorText(kZrxOpenError);

@@ -4,7 +4,16 @@
 
 namespace {
 MessageResolver g_resolver = nullptr;
-}
+
+// The open warning scopes, and the warnings of the outermost one.
+int g_nWarningScopes = 0;
+int g_nWarningsShown = 0;
+long g_nWarningsLeftOut = 0;
+
+void PrintWarning(const char *text) { std::fprintf(stderr, "Warning: %s\n", text ? text : ""); }
+}  // namespace
+
+const char kWarningsLeftOutText[] = "warnings not shown: %ld more.";
 
 void SetMessageResolver(MessageResolver resolver) { g_resolver = resolver; }
 
@@ -24,4 +33,25 @@ void ThrowErrorText(const char *text) { throw CString(text); }
 
 void ThrowResourceString(int id) { throw CResourceString(id); }
 
-void ReportWarning(const char *text) { std::fprintf(stderr, "Warning: %s\n", text ? text : ""); }
+void ReportWarning(const char *text) {
+  if (g_nWarningScopes > 0 && g_nWarningsShown >= kWarningsShown) {
+    ++g_nWarningsLeftOut;
+    return;
+  }
+  if (g_nWarningScopes > 0) ++g_nWarningsShown;
+  PrintWarning(text);
+}
+
+CWarningScope::CWarningScope() {
+  if (g_nWarningScopes++ > 0) return;
+  g_nWarningsShown = 0;
+  g_nWarningsLeftOut = 0;
+}
+
+CWarningScope::~CWarningScope() {
+  if (--g_nWarningScopes > 0 || g_nWarningsLeftOut == 0) return;
+  char text[64];
+  std::snprintf(text, sizeof text, kWarningsLeftOutText, g_nWarningsLeftOut);
+  PrintWarning(text);
+  g_nWarningsLeftOut = 0;
+}

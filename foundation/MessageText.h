@@ -31,5 +31,21 @@ public:
 
 // Something of a report that a conversion leaves out and goes on without:
 // one line "Warning: <text>" on standard error, beside the line a failed
-// conversion prints there, so that every host shows it.
+// conversion prints there, so that every host shows it. Within a warning
+// scope only the first kWarningsShown are printed.
 void ReportWarning(const char *text);
+
+// The warnings of one piece of work (a load, a mode switch, a conversion):
+// the first kWarningsShown are printed and the rest counted, and when the
+// outermost scope ends one more warning line says how many were left out.
+// A scope inside another (the load of a conversion) counts with it.
+constexpr int kWarningsShown = 10;
+extern const char kWarningsLeftOutText[];
+
+class CWarningScope {
+public:
+  CWarningScope();
+  ~CWarningScope();
+  CWarningScope(const CWarningScope &) = delete;
+  CWarningScope &operator=(const CWarningScope &) = delete;
+};

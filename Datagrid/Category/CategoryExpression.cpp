@@ -1,6 +1,8 @@
 #include "CategoryExpression.h"
 
+#include <algorithm>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "ZRHandleRegistry.h"
 
 const char kExpressionCycleError[] = "Category expression refers to itself";
+const char kExpressionTooLargeError[] = "Category expression expands beyond its bound";
 
 namespace {
 
@@ -27,42 +30,6 @@ template <class F> void ForEachItem(const CZRByteStream &s, F &&f) {
     if (size < 0) return;
     if (!f(p[pos], pos, size)) return;
     pos += 1 + size;
-  }
-}
-
-// Writes the body of `s` (bytes from..to) into out, nested references
-// replaced by their bodies; bracket and accumulate lengths are recounted
-// where they close, so an inserted body of any size keeps them right.
-void ExpandInto(const CZRByteStream &s, int from, int to, CZRRawBuffer &out, int &pos,
-                std::vector<const CZRByteStream *> &path, std::vector<std::pair<BYTE, int>> &open) {
-  const BYTE *p = s.GetData();
-  for (int at = from; at < to;) {
-    int size = GetItemOperandSize(p, at, to);
-    if (size < 0) ThrowByteStreamError("truncated expression item");
-    BYTE op = p[at];
-    if (op == BC_NESTED) {
-      const CZRByteStream *nested = GetNestedStream(s, at);
-      if (!nested) ThrowByteStreamError("nested expression reference names nothing");
-      for (const CZRByteStream *seen : path)
-        if (seen == nested) throw CString(kExpressionCycleError);
-      path.push_back(nested);
-      int end = nested->GetLength();
-      if (end > 1 && nested->GetData()[end - 1] == BC_END) --end;
-      ExpandInto(*nested, 1, end, out, pos, path, open);
-      path.pop_back();
-    } else {
-      out.SetPosition(pos);
-      out.AppendBytes(s, at, 1 + size);
-      if (op == BC_BRACKET || op == BC_ACCUM) open.emplace_back(op, pos + 1);
-      pos += 1 + size;
-      if ((op == BC_BRACKET_END || op == BC_ACCUM_END) && !open.empty() &&
-          open.back().first == (op == BC_BRACKET_END ? BC_BRACKET : BC_ACCUM)) {
-        int lengthAt = open.back().second;
-        open.pop_back();
-        out.PutLong(lengthAt, pos - 1 - (lengthAt + 4));
-      }
-    }
-    at += 1 + size;
   }
 }
 
@@ -339,18 +306,85 @@ BOOL IsCalculatedStream(const CZRByteStream *pStream) {
   return p[1] == BC_INTERSECT || p[1] == BC_GROUP;
 }
 
+namespace {
+
+// A stream's body, bytes 1 up to its end marker, walked item by item: one
+// frame of an expansion or a collection, which keep their own stack of them
+// (a chain of references is as long as the report makes it).
+struct BodyWalk {
+  const CZRByteStream *stream;
+  int at, to;
+};
+
+BodyWalk BodyOf(const CZRByteStream &s) {
+  int end = s.GetLength();
+  if (end > 1 && s.GetData()[end - 1] == BC_END) --end;
+  return {&s, 1, end};
+}
+
+// The stream a nested reference at `at` names, which is not one of `open`
+// (the streams being walked): an unknown handle and a cycle are raised.
+const CZRByteStream *NamedStream(const CZRByteStream &s, int at,
+                                 const std::unordered_set<const CZRByteStream *> &open) {
+  const CZRByteStream *nested = GetNestedStream(s, at);
+  if (!nested) ThrowByteStreamError("nested expression reference names nothing");
+  if (open.count(nested)) throw CString(kExpressionCycleError);
+  return nested;
+}
+
+}  // namespace
+
 CZRRawBuffer *ExpandNested(const CZRByteStream *pStream) {
   if (!pStream || pStream->GetLength() < 1 || !HoldsNested(*pStream)) return nullptr;
   auto *out = new CZRRawBuffer(1);
   try {
-    std::vector<const CZRByteStream *> path{pStream};
-    std::vector<std::pair<BYTE, int>> open;
+    std::vector<BodyWalk> walks{BodyOf(*pStream)};
+    std::unordered_set<const CZRByteStream *> open{pStream};
+    // Bracket and accumulate lengths are recounted where they close, so an
+    // inserted body of any size keeps them right.
+    std::vector<std::pair<BYTE, int>> brackets;
+    int splices = 0;
+    int64_t spliced = 0;
     int pos = 0;
     out->PutByte(pos, pStream->GetData()[0]);
-    int end = pStream->GetLength();
-    if (end > 1 && pStream->GetData()[end - 1] == BC_END) --end;
-    ExpandInto(*pStream, 1, end, *out, pos, path, open);
+    while (!walks.empty()) {
+      BodyWalk &w = walks.back();
+      if (w.at >= w.to) {
+        open.erase(w.stream);
+        walks.pop_back();
+        continue;
+      }
+      const BYTE *p = w.stream->GetData();
+      int size = GetItemOperandSize(p, w.at, w.to);
+      if (size < 0) ThrowByteStreamError("truncated expression item");
+      BYTE op = p[w.at];
+      if (op == BC_NESTED) {
+        const CZRByteStream *nested = NamedStream(*w.stream, w.at, open);
+        w.at += 1 + size;
+        BodyWalk body = BodyOf(*nested);
+        spliced += body.to - body.at;
+        if (++splices > kMaxNestedSplices || spliced > kMaxNestedSplicedBytes)
+          throw CString(kExpressionTooLargeError);
+        open.insert(nested);
+        walks.push_back(body);
+        continue;
+      }
+      // The buffer doubles rather than growing by the item.
+      if (pos + 1 + size > out->GetBufferSize()) out->EnsureSize(std::max(pos + 1 + size, 2 * out->GetBufferSize()));
+      out->SetPosition(pos);
+      out->AppendBytes(*w.stream, w.at, 1 + size);
+      if (op == BC_BRACKET || op == BC_ACCUM) brackets.emplace_back(op, pos + 1);
+      pos += 1 + size;
+      if ((op == BC_BRACKET_END || op == BC_ACCUM_END) && !brackets.empty() &&
+          brackets.back().first == (op == BC_BRACKET_END ? BC_BRACKET : BC_ACCUM)) {
+        int lengthAt = brackets.back().second;
+        brackets.pop_back();
+        out->PutLong(lengthAt, pos - 1 - (lengthAt + 4));
+      }
+      w.at += 1 + size;
+    }
     out->PutByte(pos, BC_END);
+    out->FreeExtra();
     out->SetPosition(0);
   } catch (...) {
     delete out;
@@ -361,26 +395,39 @@ CZRRawBuffer *ExpandNested(const CZRByteStream *pStream) {
 
 int CollectCategoryIds(const CZRByteStream *pStream, CDWordArray &ids) {
   if (!pStream) return 0;
-  CZRRawBuffer *flat = nullptr;
   try {
-    flat = ExpandNested(pStream);
-    const CZRByteStream &s = flat ? *flat : *pStream;
-    ForEachItem(s, [&](BYTE op, int pos, int) {
-      if (op == BC_IDLIST || op == BC_GROUP) {
-        const BYTE *p = s.GetData();
-        DWORD count = ReadU32(p + pos + 1);
-        for (DWORD k = 0; k < count; ++k) ids.Add(ReadU32(p + pos + 5 + 4 * k));
+    // Each stream's ids stand where it is first named; a stream named again
+    // adds nothing, so references that double at every step cost one visit
+    // per stream.
+    std::vector<BodyWalk> walks{{pStream, 1, pStream->GetLength()}};
+    std::unordered_set<const CZRByteStream *> open{pStream}, seen{pStream};
+    while (!walks.empty()) {
+      BodyWalk &w = walks.back();
+      const BYTE *p = w.stream->GetData();
+      int size = w.at < w.to && p ? GetItemOperandSize(p, w.at, w.to) : -1;
+      if (size < 0) {
+        open.erase(w.stream);
+        walks.pop_back();
+        continue;
       }
-      return true;
-    });
+      BYTE op = p[w.at];
+      int at = w.at;
+      w.at += 1 + size;
+      if (op == BC_IDLIST || op == BC_GROUP) {
+        DWORD count = ReadU32(p + at + 1);
+        for (DWORD k = 0; k < count; ++k) ids.Add(ReadU32(p + at + 5 + 4 * k));
+      } else if (op == BC_NESTED) {
+        const CZRByteStream *nested = NamedStream(*w.stream, at, open);
+        if (!seen.insert(nested).second) continue;
+        open.insert(nested);
+        walks.push_back(BodyOf(*nested));
+      }
+    }
   } catch (const std::bad_alloc &) {
-    delete flat;
     return 1;
   }
-  delete flat;
   return 0;
 }
-
 
 void ReleaseNestedReferences(const CZRByteStream *pStream, CExpressionProxyPool &pool) {
   for (CZRCategoryExpressionProxy *proxy : NestedProxies(pStream, pool)) proxy->Release();

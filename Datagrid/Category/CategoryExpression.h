@@ -16,6 +16,14 @@ struct CCalcDefinition;
 
 // Raised as a CString when nested references form a cycle.
 extern const char kExpressionCycleError[];
+// Raised as a CString when an expansion of nested references passes its bound.
+extern const char kExpressionTooLargeError[];
+
+// What one expansion of nested references splices in at most: streams, and
+// their bytes. References that double at every step, or one that comes back
+// through another's operands, meet the bound long before memory runs out.
+constexpr int kMaxNestedSplices = 4096;
+constexpr int64_t kMaxNestedSplicedBytes = int64_t(8) << 20;
 
 class CZRCategoryExpressionProxy : public CObject {
 public:
@@ -134,12 +142,15 @@ BOOL IsSingleCategoryStream(const CZRByteStream *pStream);
 // The category a single-category stream names; FALSE for any other stream.
 BOOL GetSingleCategoryId(const CZRByteStream *pStream, DWORD &id);
 BOOL IsCalculatedStream(const CZRByteStream *pStream);
-// The ids of every id list (1 and 28) in stream order, nested streams
-// flattened first; 1 when memory ran out, else 0.
+// The ids of every id list (1 and 28) in stream order, a nested stream's
+// where it is first named (a stream named again adds none); 1 when memory
+// ran out, else 0. Raises kExpressionCycleError on a cycle and a byte-stream
+// error for an unknown handle.
 int CollectCategoryIds(const CZRByteStream *pStream, CDWordArray &ids);
 // A new stream with every nested reference replaced by the body of the
 // stream it names; null when there is none. Raises kExpressionCycleError on
-// a cycle and a byte-stream error for an unknown handle.
+// a cycle, kExpressionTooLargeError past the bounds above and a byte-stream
+// error for an unknown handle.
 CZRRawBuffer *ExpandNested(const CZRByteStream *pStream);
 // Releases every proxy of `pool` that the stream names through opcode 29.
 void ReleaseNestedReferences(const CZRByteStream *pStream, CExpressionProxyPool &pool);

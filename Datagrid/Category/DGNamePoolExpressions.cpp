@@ -92,6 +92,22 @@ std::string Reason(const char *pszError) {
   return why;
 }
 
+// The load error of a member of a cycle: the member it refers to on the
+// cycle is named, unless that is itself.
+const char kCycleThroughError[] = "ZRX Load Error : Expression %s refers to %s, which leads back to it.\n";
+
+CString CycleError(const char *pszId, DWORD serial, DWORD next) {
+  CString error;
+  if (next == serial) {
+    error.Format(kCatExpCycleError, pszId);
+  } else {
+    CString to;
+    to.Format("T%u", static_cast<unsigned>(next));
+    error.Format(kCycleThroughError, pszId, static_cast<const char *>(to));
+  }
+  return error;
+}
+
 void WarnLeftOut(const char *pszId, const char *pszError) {
   CString text;
   text.Format(kCatExpLeftOutWarning, pszId, Reason(pszError).c_str());
@@ -178,7 +194,9 @@ void CDGExpressionTable::ReadInOrder(DWORD serial, CXMLElement *pCatExp) {
   };
   std::vector<Frame> stack;
   std::unordered_map<DWORD, size_t> onStack;  // serial -> its frame
-  std::set<DWORD> cyclic;
+  // A member of a cycle -> the member it refers to on the first cycle found
+  // through it.
+  std::unordered_map<DWORD, DWORD> cyclic;
   stack.push_back(Frame{serial, ReferencedSerials(pCatExp), 0});
   onStack.emplace(serial, 0);
   while (stack.size() > 1 || stack.back().next < stack.back().refs.size()) {
@@ -188,8 +206,10 @@ void CDGExpressionTable::ReadInOrder(DWORD serial, CXMLElement *pCatExp) {
       if (IsRead(ref) || m_dropped.count(ref) || m_reading.count(ref)) continue;
       auto found = onStack.find(ref);
       if (found != onStack.end()) {
-        // Every expression from that one up to here refers to itself.
-        for (size_t k = found->second; k < stack.size(); ++k) cyclic.insert(stack[k].serial);
+        // Every expression from that one up to here leads back to itself,
+        // each through the one above it on the stack, the last through ref.
+        for (size_t k = found->second; k < stack.size(); ++k)
+          cyclic.emplace(stack[k].serial, k + 1 < stack.size() ? stack[k + 1].serial : ref);
         continue;
       }
       CXMLElement *pRef = FindCatExp(ref);
@@ -201,22 +221,18 @@ void CDGExpressionTable::ReadInOrder(DWORD serial, CXMLElement *pCatExp) {
     const DWORD done = top.serial;
     stack.pop_back();
     onStack.erase(done);
-    if (cyclic.count(done)) {
-      CString id, error;
+    if (auto loop = cyclic.find(done); loop != cyclic.end()) {
+      CString id;
       id.Format("T%u", static_cast<unsigned>(done));
-      error.Format(kCatExpCycleError, static_cast<const char *>(id));
-      LeaveOut(done, error);
+      LeaveOut(done, CycleError(id, done, loop->second));
     } else {
       ReadOrLeaveOut(done, FindCatExp(done));
     }
   }
   CZRCategoryExpression *expression = ExpressionOf(serial);
   try {
-    if (cyclic.count(serial)) {
-      CString error;
-      error.Format(kCatExpCycleError, pCatExp->GetAttribute("ExpId", ""));
-      throw error;
-    }
+    if (auto loop = cyclic.find(serial); loop != cyclic.end())
+      throw CycleError(pCatExp->GetAttribute("ExpId", ""), serial, loop->second);
     if (expression->GetStream()->GetLength() == 0) ReadOne(serial, expression, pCatExp);
   } catch (...) {
     Drop(serial);

@@ -172,3 +172,123 @@ TEST(CategoryExpression, ExpandStopsOnACycleAndOnUnknownReferences) {
   std::unique_ptr<CZRRawBuffer> stale(Stream(Cat({{3, 29}, U32(0x7fffffff), {255}})));
   EXPECT_THROW(delete ExpandNested(stale.get()), CString);
 }
+
+namespace {
+
+// T1 = Road + City, then `links` expressions each naming the one before it:
+// twice (T_k = T_(k-1) + T_(k-1)) or beside Road (T_k = T_(k-1) + Road).
+struct ChainOfReferences {
+  static constexpr DWORD kRoad = 1039, kCity = 1041;
+  ChainOfReferences(int links, bool doubling) {
+    exprs.push_back(std::make_unique<CZRCategoryExpression>(pool, Stream(Cat({{3}, OneId(kRoad), OneId(kCity), {3, 255}}))));
+    for (int k = 1; k < links; ++k) {
+      const CZRCategoryExpression &before = *exprs.back();
+      std::vector<int> second = doubling ? Ref(before) : OneId(kRoad);
+      exprs.push_back(std::make_unique<CZRCategoryExpression>(pool, Stream(Cat({{3}, Ref(before), second, {3, 255}}))));
+    }
+  }
+  CZRRawBuffer *Last() const { return exprs.back()->GetStream(); }
+  CExpressionProxyPool pool;
+  std::vector<std::unique_ptr<CZRCategoryExpression>> exprs;
+};
+
+std::vector<DWORD> Ids(const CDWordArray &ids) { return std::vector<DWORD>(ids.GetData(), ids.GetData() + ids.GetSize()); }
+
+}  // namespace
+
+// Collecting ids walks each expression a reference names once, where it is
+// first named, with a stack of its own: a chain as long as a report makes
+// it, and references that double at every step, cost one visit per
+// expression.
+TEST(CategoryExpression, CollectingIdsVisitsEachNamedExpressionOnce) {
+  using C = ChainOfReferences;
+  struct Case {
+    const char *name;
+    int links;
+    bool doubling;
+    std::vector<DWORD> ids;  // empty: Road, City, then Road once per link after the first
+  } cases[] = {
+      {"doubling three times", 3, true, {C::kRoad, C::kCity}},
+      {"doubling 64 times", 64, true, {C::kRoad, C::kCity}},
+      {"a chain beside Road", 4, false, {C::kRoad, C::kCity, C::kRoad, C::kRoad, C::kRoad}},
+      {"a chain of 100,000 beside Road", 100000, false, {}},
+  };
+  for (const Case &c : cases) {
+    ChainOfReferences chain(c.links, c.doubling);
+    std::vector<DWORD> expected = c.ids;
+    if (expected.empty()) {
+      expected = {C::kRoad, C::kCity};
+      expected.resize(size_t(c.links) + 1, C::kRoad);
+    }
+    CDWordArray ids;
+    ASSERT_EQ(CollectCategoryIds(chain.Last(), ids), 0) << c.name;
+    EXPECT_EQ(Ids(ids), expected) << c.name;
+  }
+  // An expression named twice in one stream gives its ids where it is first named.
+  CExpressionProxyPool pool;
+  CZRCategoryExpression a(pool, DWORD(5)), b(pool, DWORD(6));
+  CZRCategoryExpression twice(pool, Stream(Cat({{3}, Ref(a), Ref(b), {3}, Ref(a), {3}, OneId(5), {3, 255}})));
+  CDWordArray ids;
+  ASSERT_EQ(CollectCategoryIds(twice.GetStream(), ids), 0);
+  EXPECT_EQ(Ids(ids), (std::vector<DWORD>{5, 6, 5}));
+}
+
+// A cycle and a reference that names nothing fail the collection as they
+// fail an expansion.
+TEST(CategoryExpression, CollectingIdsStopsOnACycleAndOnUnknownReferences) {
+  CExpressionProxyPool pool;
+  CZRCategoryExpression t1(pool, Stream({3, 255}));
+  CZRCategoryExpression t2(pool, Stream(Cat({{3}, Ref(t1), OneId(7), {3, 255}})));
+  t1.GetStream()->Reset();
+  int pos = 0;
+  for (int b : Cat({{3}, Ref(t2), OneId(8), {3, 255}})) t1.GetStream()->PutByte(pos, b);
+  CDWordArray ids;
+  try {
+    CollectCategoryIds(t2.GetStream(), ids);
+    ADD_FAILURE() << "a cycle was collected";
+  } catch (const CString &error) {
+    EXPECT_STREQ(static_cast<const char *>(error), kExpressionCycleError);
+  }
+  std::unique_ptr<CZRRawBuffer> stale(Stream(Cat({{3, 29}, U32(0x7fffffff), {255}})));
+  EXPECT_THROW(CollectCategoryIds(stale.get(), ids), CString);
+}
+
+// An expansion follows a chain of any length with a stack of its own, and
+// stops with an error where it would splice in more streams or bytes than
+// the cell translator does: references that double at every step no longer
+// grow without end.
+TEST(CategoryExpression, ExpansionIsBounded) {
+  struct Case {
+    const char *name;
+    int links;
+    bool doubling, fits;
+  } cases[] = {
+      {"doubling 11 times: 2,046 streams", 11, true, true},
+      {"doubling 13 times: 8,190 streams", 13, true, false},
+      {"doubling 40 times", 40, true, false},
+      {"a chain of 4,000", 4000, false, true},
+      {"a chain of 10,000", 10000, false, false},
+  };
+  for (const Case &c : cases) {
+    ChainOfReferences chain(c.links, c.doubling);
+    try {
+      std::unique_ptr<CZRRawBuffer> flat(ExpandNested(chain.Last()));
+      ASSERT_TRUE(flat) << c.name;
+      EXPECT_TRUE(c.fits) << c.name;
+      // Flat: no reference is left, and every id list of the expression is there.
+      CDWordArray ids, flatIds;
+      EXPECT_EQ(CollectCategoryIds(flat.get(), flatIds), 0) << c.name;
+      EXPECT_EQ(Bytes(*flat).back(), 255) << c.name;
+      for (int at = 1, size = 0; at + 1 < flat->GetLength(); at += 1 + size) {
+        size = GetItemOperandSize(flat->GetData(), at, flat->GetLength());
+        ASSERT_GE(size, 0) << c.name;
+        ASSERT_NE(flat->GetData()[at], 29) << c.name;
+      }
+      const int idLists = c.doubling ? 2 << (c.links - 1) : c.links + 1;
+      EXPECT_EQ(flatIds.GetSize(), idLists) << c.name;
+    } catch (const CString &error) {
+      EXPECT_FALSE(c.fits) << c.name << ": " << static_cast<const char *>(error);
+      EXPECT_STREQ(static_cast<const char *>(error), kExpressionTooLargeError) << c.name;
+    }
+  }
+}

@@ -340,8 +340,8 @@ TEST(CatExp, BadElementsInDataPoolAreLeftOutWithAWarning) {
       {"a cycle of two",
        "<CatExp ExpId=\"T9004\"><Op Code=\"*\"><Ref RefId=\"T9005\"/><Ref RefId=\"502\"/></Op></CatExp>"
        "<CatExp ExpId=\"T9005\"><Op Code=\"-\"><Ref RefId=\"T9004\"/><Ref RefId=\"503\"/></Op></CatExp>",
-       leftOut + "T9005 is left out with the members it defines (Expression T9005 refers to itself).\n" + leftOut +
-           "T9004 is left out with the members it defines (Expression T9004 refers to itself).\n",
+       leftOut + "T9005 is left out with the members it defines (Expression T9005 refers to T9004, which leads back to it).\n" +
+           leftOut + "T9004 is left out with the members it defines (Expression T9004 refers to T9005, which leads back to it).\n",
        {"T9004", "T9005"}},
       {"refers to a CatExp that is not there",
        "<CatExp ExpId=\"T9006\"><Op Code=\"-\"><Ref RefId=\"T9001\"/><Ref RefId=\"T9999\"/></Op></CatExp>",
@@ -445,9 +445,14 @@ TEST(CatExp, ALongChainOfReferencesReadsInAnyOrder) {
     testing::internal::CaptureStderr();
     table.ReadExpressions(doc.FindElement("DataPool"));
     const std::string warnings = testing::internal::GetCapturedStderr();
+    // Each link of the cycle is told, naming the next.
     size_t told = 0;
-    for (size_t at = warnings.find("refers to itself"); at != std::string::npos; at = warnings.find("refers to itself", at + 1))
-      ++told;
+    for (size_t at = warnings.find("(Expression T"); at != std::string::npos; at = warnings.find("(Expression T", at + 1)) {
+      const int k = std::stoi(warnings.substr(at + 13, 8));
+      const std::string told1 = "(Expression T" + std::to_string(k) + " refers to T" + std::to_string(k % kLinks + 1) +
+                                ", which leads back to it)";
+      if (warnings.compare(at, told1.size(), told1) == 0) ++told;
+    }
     EXPECT_EQ(told, c.cycle ? size_t(kLinks) : 0u) << c.name;
     int read = 0;
     for (int k = 1; k <= kLinks; ++k)

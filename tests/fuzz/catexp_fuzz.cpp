@@ -70,13 +70,14 @@ void CheckAttributes(const CXMLElement *first) {
 constexpr int kExpansionBound = 8 << 20;
 
 // The stream with its nested references replaced by their bodies; empty
-// when the flattening refuses it as too big. A flattening that returns more
-// than the bound is a finding.
+// when the flattening refuses it as too large. A flattening that returns
+// more than the bound is a finding.
 std::vector<BYTE> Flattened(const CZRByteStream &s) {
   CZRRawBuffer *flat = nullptr;
   try {
     flat = ExpandNested(&s);
-  } catch (const CString &) {
+  } catch (const CString &error) {
+    if (std::strcmp(error, kExpressionTooLargeError) != 0) throw;
     return {};
   }
   const CZRByteStream &from = flat ? *flat : s;
