@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "CalculationCensus.h"
 #include "DGNamePool.h"
 #include "DataManager.h"
 #include "DocFormatContext.h"
@@ -257,10 +258,21 @@ void CMainDoc::UpdateStandardReporting() {
   }
 }
 
+const char kDropsInExplorerMode[] = "the switch to explorer mode";
+const char kDropsInExplorerModeReason[] =
+    "explorer mode rebuilds its group from the cube, and keeps the calculations of a group only where the group "
+    "holds calculations alone, measures, or the very categories the cube gives it";
+const char kDropsInReporterMode[] = "the switch to reporter mode";
+const char kDropsInReporterModeReason[] = "reporter mode keeps no place for it";
+
 int CMainDoc::ToggleReportMode() {
   CWarningScope warnings;
   CReportAxes *pAxes = m_pDatagrid ? m_pDatagrid->GetAxes() : nullptr;
   if (!pAxes) return 0;
+  // Whatever layout the switch meets, a calculation it does not keep is
+  // named.
+  CCalculationCensus calculations(*m_pDatagrid);
+  const BOOL bToExplorer = !m_bExplorer;
   if (m_bExplorer) {
     m_bExplorer = 0;
     m_nValueMode = 0;
@@ -272,6 +284,10 @@ int CMainDoc::ToggleReportMode() {
   pAxes->SetExplorerMode();
   m_pDatagrid->AddRefreshFlags(CZRDatagrid::REFRESH_CLEAR_ALL_SUPPRESSION);
   m_pDatagrid->Recalculate(0, 0, 0, 0);
+  if (bToExplorer)
+    calculations.WarnOfDropped(kDropsInExplorerMode, kDropsInExplorerModeReason);
+  else
+    calculations.WarnOfDropped(kDropsInReporterMode, kDropsInReporterModeReason);
   return 1;
 }
 

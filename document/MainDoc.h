@@ -42,6 +42,12 @@ extern const char kZrxInvalidError[];  // %s: the path
 extern const char kZrxSectionError[];  // %s: the path, %s: the section
 extern const char kZrxSaveError[];   // %s: the destination, %s: why
 extern const char kZrxWriteError[];  // %s: the destination, %s: the system's reason
+// The warning of a calculated member a switch of mode does not keep: what
+// drops it, then why.
+extern const char kDropsInExplorerMode[];
+extern const char kDropsInExplorerModeReason[];
+extern const char kDropsInReporterMode[];
+extern const char kDropsInReporterModeReason[];
 
 class CZRDoc : public CDocument {};
 

@@ -5,6 +5,7 @@
 // nest drops groups that are empty or repeat an outer group's dimension.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,22 @@ void BaseCategory(CCategoryInterface &category, CCategoryProxy &out) {
   category.GetParents(parents);
   CCategoryProxy parent;
   if (parents.GetCount() > 0 && parents.GetAtInterface(0, parent)) out.Assign(parent);
+}
+
+// The member leaves its tree without its children, whose calculations
+// would show under it for nothing.
+void Detach(CTreeMember *pMember) {
+  while (pMember->m_pFirstChild) pMember->m_pFirstChild->RemoveSubtree();
+  pMember->Unlink();
+  pMember->m_pParent = nullptr;
+}
+
+// A member taken out of its tree goes as the group's members go (the nest
+// frees it once no cached list member names it).
+void DisposeDetached(CTreeMember *pMember, CNestingGroup *pGroup) {
+  pMember->m_pGroup = pGroup;
+  pMember->m_pParent = nullptr;
+  pMember->Dispose();
 }
 
 class CExplorerConverter {
@@ -117,15 +134,31 @@ public:
     // their hide codes outside a load (a member drilled to again shows
     // again): the switch keeps them.
     std::map<std::pair<DWORD, bool>, int32_t> hidden;
-    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder())
+    std::set<DWORD> shown;
+    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder()) {
       if (p->m_pCategory && p->m_pCategory->m_nHidden) hidden[PlaceOf(p)] = p->m_pCategory->m_nHidden;
+      if (!p->HoldsCalculation() && p->GetCubeId()) shown.insert(p->GetCubeId());
+    }
+    std::vector<CTreeMember *> calculations = TakeCalculations();
     int result = m_pGroup->Rebuild(base, 1, 1, bMapLevels, 0, 0);
     m_pGroup->m_buildCollection.SetCollection(nullptr);
     m_pGroup->m_savedExtents.clear();
-    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p && !hidden.empty(); p = p->NextInPreOrder()) {
+    BOOL bSameCategories = 1;
+    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder()) {
+      bSameCategories = bSameCategories && (shown.erase(p->GetCubeId()) || !p->GetCubeId() || p->IsSummary());
+      if (hidden.empty()) continue;
       auto found = p->m_pCategory ? hidden.find(PlaceOf(p)) : hidden.end();
       if (found != hidden.end()) p->m_pCategory->m_nHidden = found->second;
     }
+    // Calculations stand among categories the rebuilt group need not show
+    // (France + Canada beside France and Canada, where it shows Europe's
+    // countries): they go, unless it shows the very categories the group
+    // did, as a group switched back from explorer mode does.
+    for (CTreeMember *p : calculations)
+      if (bSameCategories && shown.empty())
+        m_pGroup->AppendRoot(p);
+      else
+        DisposeDetached(p, m_pGroup);
     return result;
   }
 
@@ -133,7 +166,7 @@ private:
   BOOL HoldsOnlyCalculations() const {
     if (!m_pGroup->m_pFirstRoot || !m_pGroup->m_pDatagrid) return 0;
     for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder())
-      if (!p->IsCalculated(0)) return 0;
+      if (!p->HoldsCalculation()) return 0;
     return 1;
   }
 
@@ -176,6 +209,18 @@ private:
     }
     for (CTreeMember *p : unplaced) m_pGroup->AppendRoot(p);
     return result;
+  }
+
+  // The group's calculated members, without their children, taken out of
+  // it in order (the innermost first, so that a calculation under another
+  // is out before that one's children go).
+  std::vector<CTreeMember *> TakeCalculations() {
+    std::vector<CTreeMember *> calculations;
+    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder())
+      if (p->HoldsCalculation()) calculations.push_back(p);
+    for (auto it = calculations.rbegin(); it != calculations.rend(); ++it) Detach(*it);
+    m_pGroup->Invalidate(TRUE);
+    return calculations;
   }
 
   // A member's cube id and whether it repeats its parent (a summary): the
@@ -297,10 +342,77 @@ int CNestingGroup::SwitchToExplorer() {
   return converter.Run();
 }
 
+namespace {
+
+std::vector<CNestingGroup *> OutermostFirst(CAxisNest &nest) {
+  std::vector<CNestingGroup *> groups;
+  for (CNestingGroup *p = nest.m_pInnermost; p; p = p->m_pNextGroup) groups.insert(groups.begin(), p);
+  return groups;
+}
+
+// The calculated members of the nest's groups, taken out of them in the
+// order a written report lists them: the groups from the outermost inward,
+// in each a member's descendants before it.
+std::vector<CTreeMember *> TakeCalculationsOf(CAxisNest &nest) {
+  std::vector<CTreeMember *> calculations;
+  for (CNestingGroup *pGroup : OutermostFirst(nest)) {
+    auto deepest = [](CTreeMember *p) {
+      while (p->m_pFirstChild) p = p->m_pFirstChild;
+      return p;
+    };
+    for (CTreeMember *p = pGroup->m_pFirstRoot ? deepest(pGroup->m_pFirstRoot) : nullptr; p;
+         p = p->m_pNext ? deepest(p->m_pNext) : p->m_pParent)
+      if (p->HoldsCalculation()) calculations.push_back(p);
+    pGroup->Invalidate(TRUE);
+  }
+  for (CTreeMember *p : calculations) Detach(p);
+  return calculations;
+}
+
+// The calculations stand where a load of the written report puts them, so
+// that the report shows after the switch what it shows loaded again: each
+// beside its operands in the first group from the outermost inward that
+// shows them, else at the end of the group that suits it best (the one
+// showing its operands' dimension, else the measures, else the outermost).
+void PlaceAsALoadDoes(CAxisNest &nest, const std::vector<CTreeMember *> &calculations) {
+  const std::vector<CNestingGroup *> groups = OutermostFirst(nest);
+  std::vector<CTreeMember *> unplaced = calculations;
+  for (CNestingGroup *pGroup : groups) {
+    std::vector<CTreeMember *> left;
+    for (CTreeMember *p : unplaced) {
+      p->m_pGroup = pGroup;
+      BOOL bSameParent = 0;
+      if (!pGroup->PlaceCalculatedMember(p, bSameParent)) left.push_back(p);
+    }
+    unplaced.swap(left);
+  }
+  for (CTreeMember *p : unplaced) {
+    CNestingGroup *pBest = nullptr;
+    int best = 3;
+    for (CNestingGroup *pGroup : groups) {
+      p->m_pGroup = pGroup;
+      int suitability = CalculationSuitability(*pGroup, p);
+      if (suitability < best) best = suitability, pBest = pGroup;
+    }
+    if (pBest)
+      pBest->AppendRoot(p);
+    else
+      DisposeDetached(p, nullptr);
+  }
+}
+
+}  // namespace
+
 int CAxisNest::SwitchToExplorer() {
   for (CNestingGroup *p = m_pInnermost; p; p = p->m_pNextGroup)
     if (int result = p->SwitchToExplorer()) return result;
+  // Held while the calculations are out: a nest whose groups all go stays.
+  int32_t bHeld = m_bHeld;
+  m_bHeld = 1;
+  std::vector<CTreeMember *> calculations = TakeCalculationsOf(*this);
   DropRepeatedDimensions();
+  PlaceAsALoadDoes(*this, calculations);
+  m_bHeld = bHeld;
   return 0;
 }
 

@@ -129,6 +129,9 @@ CZRByteStream *CListMember::GetKey() {
       parts.Add(own[k]);
       bCalculated = bCalculated || IsCalculatedStream(static_cast<CZRByteStream *>(own[k]));
     }
+    // A minimum, a maximum or a tuple has no cube id either: the cube ids
+    // of the combination would name nothing for it.
+    for (CTreeMember *p = m_ppMembers[i]; p && !bCalculated; p = p->m_pParent) bCalculated = p->HoldsCalculation();
   }
   CPrivateHeap *pHeap = First()->GetCategory() ? First()->GetCategory()->GetPrivateHeap() : CPrivateHeap::GetCurrent();
   CCurrentHeapScope scope(pHeap);

@@ -298,9 +298,7 @@ void CNestingGroup::ReadPoolEntries(CXMLElement *pLayout, BOOL bCalculated) {
   }
 }
 
-// How well the group suits a calculation that found no place: 0 the group
-// shows its operands' dimension, 1 the measures, 2 neither.
-static int Suitability(CNestingGroup &group, CTreeMember *pMember) {
+int CalculationSuitability(CNestingGroup &group, CTreeMember *pMember) {
   DWORD dimension = group.m_pDatagrid ? OperandDimensionId(*group.m_pDatagrid, pMember) : 0;
   if (dimension && dimension == DimensionRootId(group.m_groupCategory)) return 0;
   return IsInMeasureDimension(group.m_groupCategory) ? 1 : 2;
@@ -326,7 +324,7 @@ void CNestingGroup::KeepUnplacedCalculations(CNestingGroup *pInnermost) {
       for (CNestingGroup *pOther : outermostFirst)
         for (auto &[pOtherEntry, pOtherMember] : pOther->m_unplacedEntries)
           if (pOtherEntry == pEntry) {
-            int suitability = Suitability(*pOther, pOtherMember);
+            int suitability = CalculationSuitability(*pOther, pOtherMember);
             if (suitability < best) best = suitability, pBest = pOther, pMember = pOtherMember;
           }
       auto &removals = pBest->m_removals;

@@ -15,6 +15,7 @@
 #include "wintypes.h"
 
 class CAxisNest;
+class CNestingGroup;
 class CNestingLevel;
 class CQuery;
 class CReportAxis;
@@ -32,6 +33,10 @@ DWORD DimensionRootId(CCategoryInterface &category);
 // The cube id of the root of the dimension of the first category that the
 // calculated member's key names; 0 for none.
 DWORD OperandDimensionId(CZRDatagrid &grid, CTreeMember *pMember);
+// How well the group suits a calculated member that found no place beside
+// its operands: 0 the group shows their dimension, 1 the measures, 2
+// neither.
+int CalculationSuitability(CNestingGroup &group, CTreeMember *pMember);
 
 class CNestingGroup : public CPrivateHeapObject {
 public:

@@ -43,6 +43,12 @@ CZRByteStream *CTreeMember::GetOwnKey() const {
   return m_pCategory ? m_pCategory->GetExpression().GetStream() : nullptr;
 }
 
+BOOL CTreeMember::HoldsCalculation() const {
+  CZRByteStream *pKey = GetOwnKey();
+  DWORD id = 0;
+  return pKey && pKey->GetLength() > 0 && !m_pCategory->m_nSetEntry && !GetSingleCategoryId(pKey, id);
+}
+
 BOOL CTreeMember::IsRankStream(const CZRByteStream *pStream) {
   return pStream && pStream->GetLength() >= 2 && pStream->GetData()[0] == BC_CLASS_MINMAX &&
          pStream->GetData()[1] == BC_RANK;

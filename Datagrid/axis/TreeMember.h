@@ -107,6 +107,12 @@ public:
   static BOOL IsRankStream(const CZRByteStream *pStream);
   // The category's own key stream (null without category or expression).
   CZRByteStream *GetOwnKey() const;
+  // The member stands for a calculation: its own key names something other
+  // than one cube category (a report saves it as an expression), and no
+  // custom set made it. Wider than a calculated key stream: a minimum, a
+  // maximum or a rank (class 5) and a tuple of categories of several
+  // dimensions count too.
+  BOOL HoldsCalculation() const;
   CZRByteStream *BuildKey();
   void ReleaseKey();
   // The own keys of the member and its ancestors, the root first; 0, or 1

@@ -847,6 +847,105 @@ TEST(ReportAxesElements, AGroupOfCalculationsAloneKeepsThemThroughTheModeSwitch)
   }
 }
 
+// The cells the calculations show: those of an empty part in a row's or a
+// column's label (a calculation without a label of its own).
+int CountCalculatedCells(const std::vector<std::string> &cells) {
+  int n = 0;
+  for (const std::string &cell : cells) {
+    size_t tab = cell.find('\t'), second = cell.find('\t', tab + 1);
+    for (const std::string &label : {cell.substr(0, tab), cell.substr(tab + 1, second - tab - 1)}) {
+      bool empty = label.empty() || label.front() == '.' || label.back() == '.' ||
+                   label.find("..") != std::string::npos;
+      if (empty) {
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
+// A reporter report switched to explorer mode and back twice, each step a
+// conversion of the file the step before wrote: the cells each switch shows,
+// and those of the file it writes, loaded again.
+struct RoundTrips {
+  std::vector<std::string> switched[4], written[4];
+  std::string files[4];
+  explicit RoundTrips(const std::string &name, const std::string &reporter) {
+    std::string text = reporter;
+    for (int step = 0; step < 4; ++step) {
+      const std::string path = WriteScratch(name + ".step" + std::to_string(step) + ".zrx", text);
+      Converted loaded(path);
+      EXPECT_EQ(loaded.failure, "") << name << " step " << step;
+      if (!loaded.failure.empty()) return;
+      EXPECT_EQ(loaded.doc->m_bExplorer, step % 2) << name << " step " << step;
+      text = loaded.Switch();
+      switched[step] = DisplayedCells(*loaded.doc);
+      Converted again(WriteScratch(name + ".step" + std::to_string(step) + ".out.zrx", text));
+      EXPECT_EQ(again.failure, "") << name << " step " << step;
+      if (!again.failure.empty()) return;
+      again.doc->Refresh(0);
+      written[step] = DisplayedCells(*again.doc);
+      files[step] = text;
+    }
+  }
+};
+
+// Calculations alone in their group, in any layout: an intersection of a
+// product and a region alone on the rows; a maximum of two measures beside a
+// sum of two years, nested in a group of one year, and a difference of two
+// measures nested in products; a quotient of years beside a product of one
+// region, nested in products. Each switch to explorer mode keeps them, shows
+// what the file it writes shows loaded again, and so does the switch back;
+// a second round trip keeps what the first kept.
+TEST(ReportAxesElements, CalculationsAloneInTheirGroupSurviveTwoRoundTrips) {
+  const struct {
+    const char *fixture;
+    int calculations;  // the CatExp elements every written file holds
+  } cases[] = {{"intersection_alone.zrx", 1},
+               {"calculation_groups_nested.zrx", 3},
+               {"sum_of_65_references.zrx", 1},
+               {"calculations_over_other_dimensions.zrx", 2},
+               {"extremes_beside_measures.zrx", 2}};
+  for (const auto &c : cases) {
+    RoundTrips trips(std::string("round_trips_") + c.fixture, ReadFixture(c.fixture));
+    for (int step = 0; step < 4; ++step) {
+      SCOPED_TRACE(std::string(c.fixture) + " step " + std::to_string(step));
+      ASSERT_FALSE(trips.files[step].empty());
+      EXPECT_EQ(CountElements(trips.files[step], "<CatExp "), c.calculations);
+      EXPECT_GT(CountCalculatedCells(trips.switched[step]), 0);
+      EXPECT_EQ(trips.switched[step], trips.written[step]) << "the switch shows what its file shows";
+    }
+    EXPECT_EQ(trips.written[1], trips.written[0]) << c.fixture << ": back in reporter mode, the same cells";
+    EXPECT_EQ(trips.written[2], trips.written[0]) << c.fixture << ": the second switch shows what the first did";
+    EXPECT_EQ(trips.written[3], trips.written[0]) << c.fixture;
+  }
+}
+
+// A calculation among categories the cube shows other ones in place of
+// (France - United States - France beside France and Europe, where explorer
+// mode shows Europe's countries) goes, named on standard error; one the
+// switch keeps is not named.
+TEST(ReportAxesElements, ASwitchNamesEachCalculationItDrops) {
+  Converted reporter(WriteScratch("drops_named.zrx", ReadFixture("calculations_over_other_dimensions.zrx")));
+  ASSERT_EQ(reporter.failure, "");
+  reporter.doc->Refresh(0);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(reporter.doc->ToggleReportMode(), 1);
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(warnings,
+            "Warning: the switch to explorer mode drops T3 (France - United States - France): explorer mode "
+            "rebuilds its group from the cube, and keeps the calculations of a group only where the group holds "
+            "calculations alone, measures, or the very categories the cube gives it\n");
+  std::string explorer = reporter.Save();
+  EXPECT_EQ(explorer.find("ExpId=\"T3\""), std::string::npos);
+  EXPECT_NE(explorer.find("ExpId=\"T1\""), std::string::npos);
+
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(reporter.doc->ToggleReportMode(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "back to reporter mode, nothing goes";
+}
+
 // A group focused on a measure, whose inner write leaves the category pool
 // empty and removes it: the outer write must not touch the removed pool.
 TEST(ReportAxesElements, AFocusedGroupWritesAfterItsPoolWasRemoved) {
