@@ -34,20 +34,24 @@ BYTE OutputOperator(BYTE input) {
   }
 }
 
-// Whether a cell's program, run on the data server's value stack, leaves
-// exactly one value at its end of cell. A member stream whose operators do
-// not match its operands (a calculation saved without one of its operators)
+// Whether the data server takes a cell's program: run on its value stack,
+// the program leaves exactly one value at its end of cell and stacks values
+// and counts no deeper than the server's bound. A member stream whose
+// operators do not match its operands (a calculation saved without one of
+// its operators), or a calculation nested deeper than the server evaluates,
 // would otherwise have the data server refuse the whole request.
-bool LeavesOneValue(const BYTE *p, int n) {
+bool ServerTakes(const BYTE *p, int n) {
   int depth = 0, counts = 0;
   for (int pos = 0; pos < n;) {
     switch (p[pos++]) {
       case OUT_MEMBER:
       case OUT_SET_MEMBER: pos += 4; break;
-      case OUT_TUPLE_END: ++depth; break;
+      case OUT_TUPLE_END:
+        if (++depth > int(ZRDS_CELL_MAX_DEPTH)) return false;
+        break;
       case OUT_CONST:
         pos += int(sizeof(ZRDS_RESULT));
-        ++depth;
+        if (++depth > int(ZRDS_CELL_MAX_DEPTH)) return false;
         break;
       case OUT_ADD: case OUT_SUB: case OUT_MUL: case OUT_DIV: case OUT_POW: case OUT_MIN: case OUT_MAX:
         if (depth < 2) return false;
@@ -56,14 +60,16 @@ bool LeavesOneValue(const BYTE *p, int n) {
       case OUT_NEG:
         if (depth < 1) return false;
         break;
-      case OUT_COUNT_BEGIN: ++counts; break;
+      case OUT_COUNT_BEGIN:
+        if (++counts > int(ZRDS_CELL_MAX_DEPTH)) return false;
+        break;
       case OUT_COUNT:
         if (counts < 1) return false;
         break;
       case OUT_COUNT_PUSH:
         if (counts < 1) return false;
         --counts;
-        ++depth;
+        if (++depth > int(ZRDS_CELL_MAX_DEPTH)) return false;
         break;
       case OUT_END: return pos == n && depth == 1 && counts == 0;
       default: return false;
@@ -380,7 +386,7 @@ int CQGTranslator::Translate(CZRByteStream &out) {
   }
   // Checked once, for the whole cell: a sub-translation's program is one
   // operand of its caller's.
-  if (r == QG_DONE && !m_pParent && !LeavesOneValue(out.GetData() + nStart, out.GetPosition() - nStart))
+  if (r == QG_DONE && !m_pParent && !ServerTakes(out.GetData() + nStart, out.GetPosition() - nStart))
     r = QG_INVALID;
   if (r != QG_DONE) WriteConstantCell(out, nStart, ZRDS_CELL_ERROR);
   if (m_bMissing) WriteConstantCell(out, nStart, ZRDS_CELL_NOT_AVAILABLE);

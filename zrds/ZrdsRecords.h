@@ -53,6 +53,11 @@ enum : WORD {
   ZRDS_AGG_VARIANCE = 14, ZRDS_AGG_STDDEV = 15,
 };
 
+// The deepest a cell program may stack values on the data server, and nest
+// its counts (29 to 34). A deeper program is a malformed request there; the
+// converter fails such a cell alone instead of sending it.
+enum : DWORD { ZRDS_CELL_MAX_DEPTH = 4096 };
+
 // Cell status of ZRDS_RESULT, shared with the converter's cell values.
 enum : BYTE {
   ZRDS_CELL_VALUE = 1, ZRDS_CELL_NOT_AVAILABLE = 2, ZRDS_CELL_DIVIDE_BY_ZERO = 3,

@@ -29,6 +29,7 @@ const char kCatExpLeftOutWarning[] = "Expression %s is left out with the members
 const char kCatExpSameSerialWarning[] = "Expression %s is left out: a CatExp before it has the serial %u.";
 const char kCatExpLeftOutOfReadWarning[] = "Expression %s is read without %s.";
 const char kCatExpUnsavableError[] = "Expression T%u cannot be saved: %s.";
+const char kCatExpUnsavableReadError[] = "ZRX Load Error : Expression %s reads as a calculation that cannot be saved: %s.\n";
 const char kCatExpTooDeepError[] = "ZRX Load Error : Expression %s nests its operations more than %s levels deep.\n";
 
 namespace {
@@ -1203,14 +1204,17 @@ public:
   throw text;
 }
 
-// Whether the item-by-item form reads back as the stream (else the form by
-// structure does); a stream neither expresses is refused. Each form is
-// tried under a scratch element, where nothing is registered and no nested
-// expression written.
-bool ItemByItemReadsBack(CZRRawBuffer &stream) {
+// The form of the stream that reads back as it: item by item, by
+// structure, or none (`why` then says why). Each form is tried under a
+// scratch element, where nothing is registered and no nested expression
+// written.
+enum class Form { kItemByItem, kStructure, kNone };
+Form FormReadingBack(CZRRawBuffer &stream, const char *&why) {
   std::string meaning;
-  if (!Meaning(stream, NameOfSaved, meaning))
-    Refuse(stream, stream.GetLength() < 1 ? "it is empty" : "an item is cut short or refers to nothing");
+  if (!Meaning(stream, NameOfSaved, meaning)) {
+    why = stream.GetLength() < 1 ? "it is empty" : "an item is cut short or refers to nothing";
+    return Form::kNone;
+  }
   CXMLDocument scratchDocument;
   CXMLElement *scratch = scratchDocument.GetRoot()->AddChild("scratch");
   NoNames none;
@@ -1221,20 +1225,27 @@ bool ItemByItemReadsBack(CZRRawBuffer &stream) {
     // Only where loads read it the same before chains closed by an operator
     // were read: a calculation saved in the other form keeps it.
     CXMLElement *written = scratch->GetLastChild();
-    if (ReadsBackAs(written, stream, meaning, false) && ReadsBackAs(written, stream, meaning)) return true;
+    if (ReadsBackAs(written, stream, meaning, false) && ReadsBackAs(written, stream, meaning)) return Form::kItemByItem;
   } catch (const CString &) {
   } catch (const Unwritable &) {
   }
-  const char *why = "no form of it reads back the same";
-  bool structured = false;
+  why = "no form of it reads back the same";
   try {
     TreeWriter(stream, trial).Write();
-    structured = ReadsBackAs(scratch->GetLastChild(), stream, meaning);
+    if (ReadsBackAs(scratch->GetLastChild(), stream, meaning)) return Form::kStructure;
   } catch (const Unwritable &unwritable) {
     why = unwritable.why;
   }
-  if (!structured) Refuse(stream, why);
-  return false;
+  return Form::kNone;
+}
+
+// Whether the item-by-item form reads back as the stream (else the form by
+// structure does); a stream neither expresses is refused.
+bool ItemByItemReadsBack(CZRRawBuffer &stream) {
+  const char *why = nullptr;
+  const Form form = FormReadingBack(stream, why);
+  if (form == Form::kNone) Refuse(stream, why);
+  return form == Form::kItemByItem;
 }
 
 // The stream in the form that reads back as it, checked once per set of
@@ -1369,6 +1380,11 @@ void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names)
   Reader reader(stream, refs, serial, pId->GetValueText());
   try {
     reader.Read(pCatExp);
+    // What a load keeps a save writes, and the file it writes reads back
+    // the same: a calculation the element reads as, but no element writes
+    // back as, is left out here rather than refuse the save of the report.
+    const char *why = nullptr;
+    if (FormReadingBack(stream, why) == Form::kNone) Fail(kCatExpUnsavableReadError, pId->GetValueText(), why);
   } catch (...) {
     refs.ReleaseTaken();
     stream.Reset();

@@ -49,6 +49,9 @@ extern const char kCatExpSameSerialWarning[];
 extern const char kCatExpLeftOutOfReadWarning[];
 // A save refused: the expression's serial id and why.
 extern const char kCatExpUnsavableError[];
+// An element that reads as a calculation no element writes back as (its
+// ExpId text and why): a load leaves it out.
+extern const char kCatExpUnsavableReadError[];
 // An element nesting its Ops deeper than kCatExpMaxDepth: the ExpId text
 // and the limit.
 extern const char kCatExpTooDeepError[];
@@ -83,6 +86,7 @@ struct CatExpForms {
 void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names, CatExpForms *forms = nullptr);
 
 // Reads a CatExp element into the stream, which takes its serial id. Raises
-// a "ZRX Load Error : " text on a bad element; what a good one leaves out is
-// told as a warning.
+// a "ZRX Load Error : " text on a bad element, and on one that reads as a
+// calculation WriteCatExp would refuse; what a good one leaves out is told
+// as a warning.
 void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names);

@@ -463,33 +463,65 @@ TEST(CatExpReport, NestedReferenceKeptByAnExceptionOutlivesTheLoad) {
   }
 }
 
-// A calculation over a category the cube no longer has is left out with the
-// member it defines and the calculation that refers to it, told on standard
-// error; the rest loads, evaluates and saves, and the saved report loads
-// again without a word.
-TEST(CatExpReport, AnExpressionOverAMissingCategoryIsLeftOutWithAWarning) {
-  testing::internal::CaptureStderr();
-  Loaded first(report_test::ReadFixture("expression_over_missing_category.zrx"), "catexp_missing.zrx");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Warning: Expression T5 is left out with the members it defines (Expression T5 refers to 9200, which "
-            "names nothing).\n"
-            "Warning: Expression T6 is left out with the members it defines (Expression T6 refers to T5, which names "
-            "nothing).\n");
-  ASSERT_EQ(first.file->failure, "");
-  EXPECT_EQ(first.file->doc->GetDatagrid()->GetDisplayMemberCount(0), 2) << "Revenue and T7";
-  const auto cells = first.Cells();
-  for (const auto &cell : cells) EXPECT_EQ(cell.first, ZRDS_CELL_VALUE);
-  const std::string saved = first.file->Save();
-  const std::vector<std::string> written = CatExps(saved);
-  ASSERT_EQ(written.size(), 1u) << saved;
-  EXPECT_EQ(written[0].substr(0, 3), "T7 ");
+// A calculation the load cannot take is left out with the member it defines
+// and the calculations that refer to it, told on standard error: one over a
+// category the cube no longer has, and one the load reads as byte code no
+// CatExp writes back as (an accumulation whose constant the read leaves
+// out, inside a sum; sibling Ops closed by more operators than they have
+// values), as what a load keeps a save writes. The rest loads, evaluates
+// and saves, and the saved report loads again without a word into the same
+// cells.
+TEST(CatExpReport, WhatALoadCannotTakeIsLeftOutWithAWarning) {
+  auto ref = [](const char *product) { return "<Ref RefId=\"" + Id("Products", product) + "\"/>"; };
+  const struct {
+    const char *name;
+    std::string text, warnings;
+    int rows;
+    std::vector<std::string> kept;  // the ExpIds written
+  } cases[] = {
+      {"over a missing category", report_test::ReadFixture("expression_over_missing_category.zrx"),
+       "Warning: Expression T5 is left out with the members it defines (Expression T5 refers to 9200, which "
+       "names nothing).\n"
+       "Warning: Expression T6 is left out with the members it defines (Expression T6 refers to T5, which names "
+       "nothing).\n",
+       2, {"T7"}},
+      {"read as no CatExp writes back",
+       ReportText({
+           "<Op Code=\"+\">" + ref("Road") + ref("Mountain") + "</Op>",
+           "<Op Code=\"+\">" + ref("Road") + "<Op Code=\"A\"><Const Value=\"2\"/></Op></Op>",
+           "<Op Code=\"A\">" + ref("Mountain") + "</Op><Op Code=\"*\">" + ref("City") + ref("Wheels") +
+               "</Op><Op Code=\"-\"/><Op Code=\"+\"/>",
+           "<Op Code=\"*\">" + ref("Road") + "<Ref RefId=\"T1\"/></Op>",
+       }),
+       "Warning: Expression T2 is left out with the members it defines (Expression T2 reads as a calculation "
+       "that cannot be saved: a rank or accumulation is not over one value).\n"
+       "Warning: Expression T3 is left out with the members it defines (Expression T3 reads as a calculation "
+       "that cannot be saved: an operator finds fewer than two values).\n",
+       2, {"T1", "T4"}},
+  };
+  for (const auto &c : cases) {
+    testing::internal::CaptureStderr();
+    Loaded first(c.text, "catexp_left_out.zrx");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warnings) << c.name;
+    ASSERT_EQ(first.file->failure, "") << c.name;
+    EXPECT_EQ(first.file->doc->GetDatagrid()->GetDisplayMemberCount(0), c.rows) << c.name;
+    const auto cells = first.Cells();
+    for (const auto &cell : cells) EXPECT_EQ(cell.first, ZRDS_CELL_VALUE) << c.name;
+    std::string saved;
+    ASSERT_TRUE(first.Saved(c.name, saved));
+    std::vector<std::string> written;
+    for (const std::string &catExp : CatExps(saved)) written.push_back(catExp.substr(0, catExp.find(' ')));
+    EXPECT_EQ(written, c.kept) << c.name << ": " << saved;
 
-  testing::internal::CaptureStderr();
-  Loaded second(saved, "catexp_missing.zrx");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ASSERT_EQ(second.file->failure, "");
-  EXPECT_EQ(second.Cells(), cells);
-  EXPECT_EQ(second.file->Save(), saved);
+    testing::internal::CaptureStderr();
+    Loaded second(saved, "catexp_left_out.zrx");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+    ASSERT_EQ(second.file->failure, "") << c.name;
+    EXPECT_EQ(second.Cells(), cells) << c.name;
+    std::string again;
+    ASSERT_TRUE(second.Saved(c.name, again));
+    EXPECT_EQ(again, saved) << c.name;
+  }
 }
 
 }  // namespace

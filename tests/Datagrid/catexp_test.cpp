@@ -194,8 +194,9 @@ TEST(CatExp, ReaderForms) {
       {"percent of base brackets each operand",
        R"(<CatExp ExpId="T5"><Op Code="p"><Ref RefId="1"/><Ref RefId="2"/></Op></CatExp>)",
        Cat({{6, 20, 16}, U32(10), {1}, OneId(1001), {17, 16}, U32(10), {1}, OneId(1002), {17, 21, 255}})},
-      {"an Op alone writes its opcode", R"(<CatExp ExpId="T5"><Op Code="+"><Ref RefId="1"/></Op><Op Code="-"/></CatExp>)",
-       Cat({{3}, OneId(1001), {4, 255}})},
+      {"an Op alone writes its opcode",
+       R"(<CatExp ExpId="T5"><Op Code="+"><Ref RefId="1"/><Ref RefId="2"/></Op><Op Code="-"><Ref RefId="3"/><Ref RefId="4"/></Op><Op Code="*"/></CatExp>)",
+       Cat({{4}, OneId(1001), OneId(1002), {3}, OneId(1003), OneId(1004), {4, 5, 255}})},
       {"constants", R"(<CatExp ExpId="T5"><Op Code="*"><Const Value="2"/><Const Value="-0.5"/></Op></CatExp>)",
        Cat({{4, 2}, {0, 0, 0, 0, 0, 0, 0, 64}, {2}, {0, 0, 0, 0, 0, 0, 224, 191}, {5, 255}})},
   };
@@ -287,6 +288,21 @@ TEST(CatExp, LoadErrorsNameTheExpression) {
        "ZRX Load Error : Expression T8 refers to 13, which names nothing.\n"},
       {"a constant that is no number", R"(<CatExp ExpId="T8"><Op Code="+"><Const Value="x"/></Op></CatExp>)",
        "ZRX Load Error : Expression T8 refers to a bad Const, which names nothing.\n"},
+      // What an element reads as, a save must write back as it: else the
+      // element is refused here, and not the save of the report.
+      {"an Op alone short of an operand",
+       R"(<CatExp ExpId="T8"><Op Code="+"><Ref RefId="1"/></Op><Op Code="-"/></CatExp>)",
+       "ZRX Load Error : Expression T8 reads as a calculation that cannot be saved: an operator finds fewer than two "
+       "values.\n"},
+      {"a sum of an accumulation whose constant the read leaves out",
+       R"(<CatExp ExpId="T8"><Op Code="+"><Ref RefId="1"/><Op Code="A"><Const Value="2"/></Op></Op></CatExp>)",
+       "ZRX Load Error : Expression T8 reads as a calculation that cannot be saved: a rank or accumulation is not "
+       "over one value.\n"},
+      {"sibling Ops closed by more operators than they have values",
+       R"(<CatExp ExpId="T8"><Op Code="A"><Ref RefId="1"/></Op><Op Code="*"><Ref RefId="2"/><Ref RefId="3"/></Op>)"
+       R"(<Op Code="-"/><Op Code="+"/></CatExp>)",
+       "ZRX Load Error : Expression T8 reads as a calculation that cannot be saved: an operator finds fewer than two "
+       "values.\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(ReadError(c.element, names), c.error) << c.name;
   // What the failed reads took is given back: every proxy is free again.

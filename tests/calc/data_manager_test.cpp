@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AxisMember.h"
+#include "CatExp.h"
 #include "DataManager.h"
 #include "ExprByteCode.h"
 #include "FormatList.h"
@@ -149,6 +150,7 @@ TEST(DataManager, TheContextMeasureOfEachSlot) {
 // Rewrites a member's key stream in place.
 void SetKey(CZRByteStream *key, const std::vector<BYTE> &bytes) {
   key->Reset();
+  key->EnsureSize(int(bytes.size()));
   int pos = 0;
   for (BYTE b : bytes) key->PutByte(pos, b);
 }
@@ -202,6 +204,87 @@ TEST(DataManager, UntranslatableAndConstantCells) {
   SetKey(key, zero);
   EXPECT_EQ(r.Data().GetCellValue(1, 0, -1, &v, 0, 0, 0, 0), DM_ABSENT);
   SetKey(key, kept);
+}
+
+// Rows Road, Mountain and T1 = Mountain + (Mountain + (... + Road)), its
+// Ops nested `depth` deep; columns 2024 and 2025.
+std::string DeepCalculationReport(int depth) {
+  std::string text =
+      GridReport({{{"Products", "Road"}, {"Products", "Mountain"}}}, {{"Years", "2024"}, {"Years", "2025"}});
+  const std::string mountain = std::to_string(CategoryId("Products", "Mountain"));
+  std::string catExp = "<CatExp ExpId=\"T1\">";
+  for (int i = 0; i < depth; ++i) catExp += "<Op Code=\"+\"><Ref RefId=\"" + mountain + "\"/>";
+  catExp += "<Ref RefId=\"" + std::to_string(CategoryId("Products", "Road")) + "\"/>";
+  for (int i = 0; i < depth; ++i) catExp += "</Op>";
+  text.insert(text.find("</DataPool>"), catExp + "</CatExp>");
+  const std::string lastRow = "<Category RefId=\"" + mountain + "\"/>";
+  text.insert(text.find(lastRow) + lastRow.size(), "<Category RefId=\"T1\"/>");
+  return text;
+}
+
+// The key of 1 + (1 + (... + Road)), `count` ones: its program stacks
+// count + 1 values.
+std::vector<BYTE> DeepSum(int count) {
+  std::vector<BYTE> key{BC_CLASS_ADDITIVE};
+  const double one = 1.0;
+  for (int i = 0; i < count; ++i) {
+    key.push_back(BC_CONST);
+    key.insert(key.end(), reinterpret_cast<const BYTE *>(&one), reinterpret_cast<const BYTE *>(&one) + 8);
+  }
+  key.insert(key.end(), {BC_IDLIST, 1, 0, 0, 0});
+  const DWORD road = CategoryId("Products", "Road");
+  for (int i = 0; i < 4; ++i) key.push_back(BYTE(road >> (8 * i)));
+  key.insert(key.end(), size_t(count), BC_ADD);
+  key.push_back(BC_END);
+  return key;
+}
+
+// A calculation evaluates as deep as a report nests it, and as deep as the
+// data server stacks values; one deeper fails its own cells, and the cells
+// beside it are read in the same request.
+TEST(DataManager, DeepCalculationsEvaluateOrFailOnlyTheirCells) {
+  Loaded r(DeepCalculationReport(kCatExpMaxDepth));
+  ASSERT_EQ(r.failure, "");
+  r.Size();
+  ASSERT_EQ(r.Grid().GetDisplayMemberCount(0), 3);
+  CZRByteStream *key = r.Axes().GetMemberKey(0, 2, 0);
+  ASSERT_NE(key, nullptr);
+  const DWORD road = CategoryId("Products", "Road"), mountain = CategoryId("Products", "Mountain");
+  const struct {
+    const char *name;
+    std::vector<BYTE> key;  // empty: as loaded
+    int mountains, ones;    // in the sum; mountains -1: the cells fail
+  } cases[] = {
+      {"nested as deep as a report holds", {}, kCatExpMaxDepth, 0},
+      {"as deep as the data server stacks", DeepSum(int(ZRDS_CELL_MAX_DEPTH) - 1), 0, int(ZRDS_CELL_MAX_DEPTH) - 1},
+      {"a value deeper", DeepSum(int(ZRDS_CELL_MAX_DEPTH)), -1, 0},
+  };
+  double roads[2], mountains[2];
+  for (int column = 0; column < 2; ++column) {
+    const DWORD year = CategoryId("Years", column == 0 ? "2024" : "2025");
+    roads[column] = Expected({road, year}, "Revenue");
+    mountains[column] = Expected({mountain, year}, "Revenue");
+  }
+  for (const auto &c : cases) {
+    if (!c.key.empty()) SetKey(key, c.key);
+    r.Data().ClearCaches();
+    zrdsTestReset();
+    for (int column = 0; column < 2; ++column) {
+      const std::string where = std::string(c.name) + ", column " + std::to_string(column);
+      ExpectCell(r.Read(0, column), roads[column], where + ", Road");
+      ExpectCell(r.Read(1, column), mountains[column], where + ", Mountain");
+      int result = -1;
+      CZRValue v = r.Read(2, column, &result);
+      if (c.mountains < 0) {
+        // Not requested, as a cell that cannot be translated.
+        EXPECT_EQ(result, DM_ABSENT) << where;
+        EXPECT_EQ(int(v.status), ZRV_MISSING) << where;
+        continue;
+      }
+      ExpectCell(v, c.mountains * mountains[column] + c.ones + roads[column], where + ", the calculation");
+    }
+    EXPECT_EQ(zrdsTestCallCount("zrdsXQuery"), 1u) << c.name << ": the window held the whole grid";
+  }
 }
 
 TEST(DataManager, AFailedQueryStoresNothingAndRaisesItsExplanation) {

@@ -18,8 +18,10 @@ enum : BYTE {
   kTupleEnd = 27, kMember = 28, kCountBegin = 29, kCount = 31, kCountPush = 34, kSetMember = 37,
 };
 
-// The deepest value stack and count-frame nesting a program may build.
-constexpr size_t kMaxDepth = 64;
+// The deepest value stack and count-frame nesting a program may build: a
+// calculation nested as deep as a report holds, on each axis of a cell.
+// Depth costs only the stack of the program being run.
+constexpr size_t kMaxDepth = ZRDS_CELL_MAX_DEPTH;
 // The most category ids zrdsGetCellFormatID reads before its 0.
 constexpr size_t kMaxFormatIds = 4096;
 
@@ -168,6 +170,10 @@ class Compiler {
   std::vector<std::pair<size_t, size_t>> spans;
   // What the explanation of a malformed program calls one.
   const char *unit = "cell";
+  // A program stacking deeper than the bound answers an error of its own
+  // instead of failing the request: the programs of crossed cells, each
+  // well formed, are this server's making.
+  bool deepFailsCell = false;
 
  private:
   [[noreturn]] void Malformed(size_t cell, const std::string &what) const {
@@ -235,6 +241,17 @@ class Compiler {
     return true;
   }
 
+  // One more value on the stack (frames false) or count frame.
+  void Deeper(size_t cell, size_t &depth, Program &prog, bool frames = false) {
+    if (++depth <= kMaxDepth) return;
+    if (deepFailsCell) {
+      prog.error = true;
+      return;
+    }
+    Malformed(cell, std::string(frames ? "counts nest" : "the value stack grows") + " deeper than " +
+                        std::to_string(kMaxDepth));
+  }
+
   Program CompileOne(size_t cell) {
     Program prog;
     size_t depth = 0, frames = 0;
@@ -254,7 +271,7 @@ class Compiler {
           break;
         }
         case kTupleEnd:
-          if (++depth > kMaxDepth) Malformed(cell, "the value stack grows deeper than " + std::to_string(kMaxDepth));
+          Deeper(cell, depth, prog);
           prog.steps.push_back({op, tuples.size()});
           tuples.push_back(current_);
           tupleFlags.push_back(TupleFlags());
@@ -265,7 +282,7 @@ class Compiler {
           ZRDS_RESULT r;
           std::memcpy(&r, p_ + pos_, sizeof r);
           pos_ += 14;
-          if (++depth > kMaxDepth) Malformed(cell, "the value stack grows deeper than " + std::to_string(kMaxDepth));
+          Deeper(cell, depth, prog);
           prog.steps.push_back({op, constants.size()});
           constants.push_back(r);
           break;
@@ -280,7 +297,7 @@ class Compiler {
           prog.steps.push_back({op});
           break;
         case kCountBegin:
-          if (++frames > kMaxDepth) Malformed(cell, "counts nest deeper than " + std::to_string(kMaxDepth));
+          Deeper(cell, frames, prog, true);
           prog.steps.push_back({op});
           break;
         case kCount:
@@ -290,7 +307,7 @@ class Compiler {
         case kCountPush:
           if (!frames) Malformed(cell, "34 closes no count opened by 29");
           --frames;
-          if (++depth > kMaxDepth) Malformed(cell, "the value stack grows deeper than " + std::to_string(kMaxDepth));
+          Deeper(cell, depth, prog);
           prog.steps.push_back({op});
           break;
         case kEnd:
@@ -490,6 +507,7 @@ std::vector<ZRDS_RESULT> RunCrossCells(OpenCube &cube, const DWORD *contextIds, 
     }
   }
   Compiler compiler(source, context, cells.data(), cells.size());
+  compiler.deepFailsCell = true;
   std::vector<Program> programs;
   try {
     programs = compiler.Compile(static_cast<DWORD>(rowPrograms.size() * columnPrograms.size()));

@@ -47,8 +47,8 @@ WORD RunCategoryQuery(OpenCube &cube, DWORD flags, const BYTE *request, DWORD le
 //   tuple of the cell holds a category marked as carrying its own format.
 // - A malformed request (unknown opcode, truncated operand, stack underflow,
 //   a program not leaving one value at its 1, an open tuple or count frame
-//   at its 1, a program count other than requestCount, nesting deeper than
-//   a fixed bound, null arguments) fails the whole call with
+//   at its 1, a program count other than requestCount, values or counts
+//   nested deeper than ZRDS_CELL_MAX_DEPTH, null arguments) fails the whole call with
 //   ZRDS_E_BAD_CELL_REQUEST (ZRDS_E_ARGUMENT for null arguments), naming the
 //   cell and the byte; the results are then untouched.
 WORD RunCellQuery(OpenCube &cube, const DWORD *contextIds, const BYTE *request, DWORD length,
@@ -60,7 +60,8 @@ bool ResultNumber(const ZRDS_RESULT &record, double &number);
 // The cells of every row program crossed with every column program, row
 // by row, by the rule of the suppression filter below (CellQuery.cpp). A
 // malformed program, or a layer program that is not one tuple, throws
-// CallError ZRDS_E_BAD_REQUEST naming it and the byte.
+// CallError ZRDS_E_BAD_REQUEST naming it and the byte; a cell whose crossed
+// program stacks deeper than ZRDS_CELL_MAX_DEPTH answers status 8.
 struct CrossAxis {
   const BYTE *stream;
   DWORD length;

@@ -187,6 +187,24 @@ TEST_F(Filter, CellsCombineRowColumnAndLayerPrograms) {
   }
 }
 
+// Crossed with a column program, a row program as deep as a program may
+// stack goes deeper in the cell that program makes: that cell answers an
+// error, and every other cell of the request its value.
+TEST_F(Filter, ACrossedCellDeeperThanTheBoundFailsAlone) {
+  const size_t deepest = ZRDS_CELL_MAX_DEPTH;
+  Bytes deep;
+  for (size_t i = 0; i < deepest; ++i) deep = deep + Tup({"France"});
+  deep = deep + Bytes(deepest - 1, 2) + Bytes{1};
+  AxisSpec rows{{deep, Tup({"Japan"}) + Bytes{1}}, 0, {}, Block(Bytes{1} + U(1) + Bytes{1} + U(2))};
+  AxisSpec columns{{Tup({"Online"}) + Bytes{1}, Tup({"Retail"}) + Tup({"Wholesale"}) + Bytes{3, 1}}};
+  ASSERT_EQ(Run({1}, {}, rows, columns), 0) << Explain(cube_);
+  const double sum = double(deepest) * Revenue("France", "Online");
+  EXPECT_NEAR(Number(result_->rows[0].values[0]), sum, std::fabs(sum) * 1e-12);
+  EXPECT_EQ(result_->rows[0].values[1].status, ZRDS_CELL_ERROR);
+  EXPECT_NEAR(Number(result_->rows[1].values[0]), Revenue("Japan", "Online"), 1e-6);
+  EXPECT_NEAR(Number(result_->rows[1].values[1]), Revenue("Japan", "Retail") - Revenue("Japan", "Wholesale"), 1e-6);
+}
+
 TEST_F(Filter, RangesHideLinesAllOfWhoseValuesLieInside) {
   const std::vector<std::string> countries(std::begin(kCountries), std::end(kCountries));
   // The range spans France's channels; only lines whose format uses the

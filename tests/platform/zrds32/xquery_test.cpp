@@ -176,6 +176,27 @@ TEST_F(XQuery, CellFormatsOfMarkedCategories) {
   EXPECT_EQ(zrdsGetCellFormatID(cube_, context_.data(), nullptr, &id), ZRDS_E_ARGUMENT);
 }
 
+// A program may stack values, and nest counts, as deep as the bound the
+// converter keeps its cells within: a calculation nested as deep as a
+// report holds, on every axis of a cell.
+TEST_F(XQuery, ProgramsAsDeepAsTheBoundEvaluate) {
+  const size_t deepest = ZRDS_CELL_MAX_DEPTH;
+  Bytes sum, average;
+  for (size_t i = 0; i < deepest; ++i) sum = sum + Tup({"France"});
+  sum = sum + Bytes(deepest - 1, 2);
+  // Every frame counts the one value inside it and divides by its count.
+  average = Bytes(deepest, 29) + Tup({"France"}) + Bytes{31};
+  for (size_t i = 1; i < deepest; ++i) average = average + Bytes{34, 5, 31};
+  average = average + Bytes{34, 5};
+  std::vector<ZRDS_RESULT> out;
+  ASSERT_EQ(Run({sum, average}, out), 0) << zrdstest::Explain(cube_);
+  const double france = Facts("sum(revenue)", {{}, {}, {"France"}});
+  ASSERT_EQ(out[0].status, ZRDS_CELL_VALUE);
+  EXPECT_NEAR(Number(out[0]), double(deepest) * france, std::fabs(france) * deepest * 1e-12);
+  ASSERT_EQ(out[1].status, ZRDS_CELL_VALUE);
+  EXPECT_NEAR(Number(out[1]), france, std::fabs(france) * 1e-12);
+}
+
 TEST_F(XQuery, MalformedRequestsFailWholeAndNameCellAndByte) {
   const Bytes good = Tup({}) + Bytes{1};
   const struct {
@@ -183,7 +204,7 @@ TEST_F(XQuery, MalformedRequestsFailWholeAndNameCellAndByte) {
     Bytes request;
     DWORD count;
     WORD error;
-    const char *explanation;
+    std::string explanation;
   } cases[] = {
       {"unknown opcode", good + Bytes{27, 0x55, 1}, 2, ZRDS_E_BAD_CELL_REQUEST, "cell 2, byte 3: unknown opcode 0x55"},
       {"truncated id", Bytes{28, 1, 2}, 1, ZRDS_E_BAD_CELL_REQUEST, "cell 1, byte 0: the operand of 28 is cut off"},
@@ -198,8 +219,10 @@ TEST_F(XQuery, MalformedRequestsFailWholeAndNameCellAndByte) {
       {"no program end", Bytes{27}, 1, ZRDS_E_BAD_CELL_REQUEST, "the program is not ended by 1"},
       {"fewer programs", good, 2, ZRDS_E_BAD_CELL_REQUEST, "ends after 1 of 2 programs"},
       {"more programs", good + good, 1, ZRDS_E_BAD_CELL_REQUEST, "cell 2, byte 2: the request holds more than 1"},
-      {"too deep", Bytes(65, 27), 1, ZRDS_E_BAD_CELL_REQUEST, "deeper than 64"},
-      {"counts too deep", Bytes(65, 29), 1, ZRDS_E_BAD_CELL_REQUEST, "counts nest deeper than 64"},
+      {"too deep", Bytes(ZRDS_CELL_MAX_DEPTH + 1, 27), 1, ZRDS_E_BAD_CELL_REQUEST,
+       "byte " + std::to_string(ZRDS_CELL_MAX_DEPTH) + ": the value stack grows deeper than " + std::to_string(ZRDS_CELL_MAX_DEPTH)},
+      {"counts too deep", Bytes(ZRDS_CELL_MAX_DEPTH + 1, 29), 1, ZRDS_E_BAD_CELL_REQUEST,
+       "counts nest deeper than " + std::to_string(ZRDS_CELL_MAX_DEPTH)},
   };
   for (const auto &c : cases) {
     ZRDS_RESULT results[2];
