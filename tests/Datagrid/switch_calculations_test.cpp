@@ -28,6 +28,7 @@
 #include "ReportAxes.h"
 #include "ReportAxis.h"
 #include "TreeMember.h"
+#include "CategoryExpression.h"
 #include "ZRCategory.h"
 #include "ZRDatagrid.h"
 #include "ZRServerAPI.h"
@@ -329,6 +330,14 @@ struct Calculated {
 };
 using Shown = std::map<expression_test::Bytes, Calculated>;
 
+// A member whose category's expression names no single cube category: a
+// sum, an intersection, a maximum.
+const CZRRawBuffer *CalculationOf(CTreeMember *p) {
+  const CZRRawBuffer *stream = p->GetCategory() ? p->GetCategory()->GetExpression().GetStream() : nullptr;
+  DWORD id = 0;
+  return stream && stream->GetLength() > 0 && !GetSingleCategoryId(stream, id) ? stream : nullptr;
+}
+
 Shown Calculations(CMainDoc &doc) {
   Shown out;
   CReportAxes &axes = *doc.GetDatagrid()->GetAxes();
@@ -337,10 +346,9 @@ Shown Calculations(CMainDoc &doc) {
     for (CAxisNest *nest = pAxis ? pAxis->GetFirstNest() : nullptr; nest; nest = nest->m_pNextNest)
       for (CNestingGroup *group = nest->m_pInnermost; group; group = group->m_pNextGroup) {
         bool alone = group->m_pFirstRoot != nullptr;
-        for (CTreeMember *p = group->m_pFirstRoot; p; p = p->m_pNext) alone = alone && p->IsCalculated(0);
+        for (CTreeMember *p = group->m_pFirstRoot; p; p = p->m_pNext) alone = alone && CalculationOf(p);
         for (CTreeMember *p = group->m_pFirstRoot; p; p = p->NextInPreOrder()) {
-          if (!p->IsCalculated(0) || !p->GetCategory()) continue;
-          const CZRRawBuffer *stream = p->GetCategory()->GetExpression().GetStream();
+          const CZRRawBuffer *stream = CalculationOf(p);
           if (!stream) continue;
           Calculated &c = out[expression_test::Expanded(*stream)];
           c.name = "T" + std::to_string(stream->GetSerialId());

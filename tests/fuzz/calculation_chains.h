@@ -26,7 +26,7 @@ constexpr unsigned long kMaxDoubling = 40;
 // Room for the 512 levels the XML parser, the expression reader and the
 // writer each take (some 3 KB a level with the sanitizers' red zones); not
 // for a frame per link of a chain of kMaxChain.
-constexpr size_t kReadingStack = size_t(4) << 20;
+constexpr size_t kReadingStack = size_t(2) << 20;
 
 // The digits after `name="` inside [from, to) as a number, 0 without them.
 inline unsigned long TagNumber(const std::string &text, size_t from, size_t to, const char *name) {

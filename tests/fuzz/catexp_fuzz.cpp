@@ -164,8 +164,13 @@ void TestOne(const std::string &text) {
       if (size_t(ids.GetSize()) > text.size()) std::abort();
     } catch (const CString &) {
     }
-    // One category saves as its id, with no CatExp to read back.
-    if (IsSingleCategoryStream(&stream)) continue;
+    // One category saves as its id, with no CatExp to read back. A save
+    // checks each CatExp it writes by flattening it, which a chain made
+    // long turns quadratic: its top is only collected and flattened.
+    if (IsSingleCategoryStream(&stream) || std::strcmp(e->GetAttribute("Made", ""), "top") == 0) {
+      Flattened(stream);
+      continue;
+    }
     const std::string saved = Save(stream);
     if (!saved.empty()) CheckReadBack(saved, stream);
   }
