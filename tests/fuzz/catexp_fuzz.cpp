@@ -5,7 +5,12 @@
 // or refused with a text naming it or an expression it refers to. What was saved must be XML without an
 // attribute twice on one element, must read back into the same byte code
 // (nested references flattened), and that read back must save the same
-// text again. Nothing may crash, leak, overrun or hang.
+// text again. Collecting an expression's categories takes each expression
+// it refers to once, however often it is referred to, and a flattening
+// stays within the bound of the cell splicer's. The DataPool may ask for
+// long chains of calculations (calculation_chains.h), all read on a stack
+// that has no room for a frame per link. Nothing may crash, leak, overrun
+// or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +23,7 @@
 #include "NumFormatAtom.h"
 #include "XMLDocument.h"
 #include "ZRServerAPI.h"
+#include "calculation_chains.h"
 
 // What the byte-code module asks of parts this target leaves out: the
 // decimals hint of a constant and the linked category of a share-of.
@@ -46,17 +52,26 @@ bool NamesExpression(const CString &text) {
 }
 
 // Fails the run when an element of the tree carries an attribute twice.
-void CheckAttributes(const CXMLElement *e) {
-  for (; e; e = e->GetNextSibling()) {
-    for (const CXMLAttribute *a = e->GetFirstAttribute(); a; a = a->GetNext())
-      for (const CXMLAttribute *b = a->GetNext(); b; b = b->GetNext())
-        if (std::strcmp(a->GetName(), b->GetName()) == 0) std::abort();
-    CheckAttributes(e->GetFirstChild());
+void CheckAttributes(const CXMLElement *first) {
+  std::vector<const CXMLElement *> pending{first};
+  while (!pending.empty()) {
+    const CXMLElement *e = pending.back();
+    pending.pop_back();
+    for (; e; e = e->GetNextSibling()) {
+      for (const CXMLAttribute *a = e->GetFirstAttribute(); a; a = a->GetNext())
+        for (const CXMLAttribute *b = a->GetNext(); b; b = b->GetNext())
+          if (std::strcmp(a->GetName(), b->GetName()) == 0) std::abort();
+      if (e->GetFirstChild()) pending.push_back(e->GetFirstChild());
+    }
   }
 }
 
-// The bytes with nested references flattened; none for an expression too
-// large to flatten.
+// The cell splicer's bound on what one expression may grow to.
+constexpr int kExpansionBound = 8 << 20;
+
+// The stream with its nested references replaced by their bodies; empty
+// when the flattening refuses it as too large. A flattening that returns
+// more than the bound is a finding.
 std::vector<BYTE> Flattened(const CZRByteStream &s) {
   CZRRawBuffer *flat = nullptr;
   try {
@@ -66,6 +81,7 @@ std::vector<BYTE> Flattened(const CZRByteStream &s) {
     return {};
   }
   const CZRByteStream &from = flat ? *flat : s;
+  if (flat && from.GetLength() > kExpansionBound) std::abort();
   std::vector<BYTE> bytes(from.GetData(), from.GetData() + from.GetLength());
   delete flat;
   return bytes;
@@ -114,16 +130,13 @@ void CheckReadBack(const std::string &saved, CZRRawBuffer &original) {
   table.Clear();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  std::string text(reinterpret_cast<const char *>(data), size);
+void TestOne(const std::string &text) {
   CXMLDocument doc;
   doc.SetFlags(XML_FLAG_NO_DECL);
   CXMLTextSource source(text.c_str());
-  if (!doc.Parse(source)) return 0;
+  if (!doc.Parse(source)) return;
   CXMLElement *dataPool = doc.FindElement("DataPool");
-  if (!dataPool) return 0;
+  if (!dataPool) return;
 
   CExpressionProxyPool pool;
   CDGExpressionTable table(&pool, nullptr, MapRefId, [](DWORD) {});
@@ -134,8 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (!StartsWith(error, "ZRX Load Error : ")) std::abort();
     }
   }
-  // A later failure may have dropped one read before.
+  // A later failure may have dropped one read before. Of a chain made, its
+  // top stands for all of it.
   for (CXMLElement *e = dataPool->FindChild("CatExp"); e; e = e->FindNextSibling("CatExp")) {
+    if (std::strcmp(e->GetAttribute("Made", ""), "1") == 0) continue;
     CZRCategoryExpression *expression = table.GetExpression(e->GetAttribute("ExpId", ""));
     if (!expression || !expression->GetStream() || expression->GetStream()->GetLength() == 0) continue;
     CZRRawBuffer &stream = *expression->GetStream();
@@ -144,13 +159,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       // is cut short, which the flattening raises.
       CDWordArray ids;
       CollectCategoryIds(&stream, ids);
+      // Each expression taken once, however often it is referred to: no
+      // more ids than the text has bytes.
+      if (size_t(ids.GetSize()) > text.size()) std::abort();
     } catch (const CString &) {
     }
-    // One category saves as its id, with no CatExp to read back.
-    if (IsSingleCategoryStream(&stream)) continue;
+    // One category saves as its id, with no CatExp to read back. A save
+    // checks each CatExp it writes by flattening it, which a chain made
+    // long turns quadratic: its top is only collected and flattened.
+    if (IsSingleCategoryStream(&stream) || std::strcmp(e->GetAttribute("Made", ""), "top") == 0) {
+      Flattened(stream);
+      continue;
+    }
     const std::string saved = Save(stream);
     if (!saved.empty()) CheckReadBack(saved, stream);
   }
   table.Clear();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string text = fuzz::WithChains(std::string(reinterpret_cast<const char *>(data), size));
+  fuzz::OnStackOf(fuzz::kReadingStack, [&] { TestOne(text); });
   return 0;
 }

@@ -2,8 +2,11 @@
 // conversion loads it, bound to the sample cube. A report the loader
 // accepts must be well formed (every element closed by its own end tag).
 // What a loaded document writes must load again and, rewritten, come back
-// the same; switched to the other mode, what it writes must load again. Nothing may crash,
-// leak, overrun or hang.
+// the same; switched to the other mode, what it writes must load again. A
+// loaded report that does not write is a finding: what a load keeps, a
+// save writes. The DataPool may ask for long chains of calculations
+// (calculation_chains.h), and every step runs on a stack that has no room
+// for a frame per link. Nothing may crash, leak, overrun or hang.
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,6 +21,7 @@
 #include "MainDoc.h"
 #include "ParamBlock.h"
 #include "ZRServerAPI.h"
+#include "calculation_chains.h"
 
 namespace {
 
@@ -159,12 +163,9 @@ bool WellFormed(const std::string &t) {
   return open.size() == 1;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string input(reinterpret_cast<const char *>(data), size);
+void TestOne(const std::string &input) {
   std::unique_ptr<CMainDoc> doc = Load(input);
-  if (!doc) return 0;
+  if (!doc) return;
   if (!WellFormed(input)) {
     std::fprintf(stderr, "the loader accepted a report that is not well formed\n");
     std::abort();
@@ -196,11 +197,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         toggled = again->ToggleReportMode();
       }) ||
       !toggled)
-    return 0;
+    return;
   written[0] = Save(*again, "a converted report");
   if (!Load(written[0])) {
     std::fprintf(stderr, "a converted report does not load again:\n%s\n", written[0].c_str());
     std::abort();
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string input = fuzz::WithChains(std::string(reinterpret_cast<const char *>(data), size));
+  fuzz::OnStackOf(fuzz::kReadingStack, [&] { TestOne(input); });
   return 0;
 }

@@ -1,0 +1,590 @@
+// Calculated members through the switch to explorer mode and back, twice,
+// on reports made from a fixed seed: calculations in rows and columns, in
+// groups of their own and beside categories, in nested groups, over
+// operands on their axis and off it, and referring to one another. A switch
+// keeps every calculation the report showed or names it in a warning, keeps
+// those alone in their group, and the next round trip keeps what the first
+// kept. The switched document, the file it writes and that file converted
+// back show the same cells.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AxisMember.h"
+#include "AxisNest.h"
+#include "DataManager.h"
+#include "MainDoc.h"
+#include "NestingGroup.h"
+#include "ReportAxes.h"
+#include "ReportAxis.h"
+#include "TreeMember.h"
+#include "CategoryExpression.h"
+#include "ZRCategory.h"
+#include "ZRDatagrid.h"
+#include "ZRServerAPI.h"
+#include "ZRValue.h"
+#include "Datagrid/expression_fixture.h"
+#include "Datagrid/loaded_report.h"
+#include "scratch.h"
+
+namespace switch_calculations_test {
+namespace {
+
+using report_test::CategoryId;
+
+// The sample cube's dimensions in the order the reports' line lists them,
+// and the categories the reports use of each.
+struct Dimension {
+  const char *code;
+  std::vector<const char *> names;
+};
+const std::vector<Dimension> &Dimensions() {
+  static const std::vector<Dimension> kDimensions = {
+      {"Years", {"2024", "2025", "2024 Q1", "2025 Q1"}},
+      {"Products", {"Road", "Mountain", "City", "Wheels", "Brakes", "Bikes", "Parts"}},
+      {"Regions", {"Europe", "France", "Americas", "United States"}},
+      {"Channels", {"Retail", "Online"}},
+      {"Measures", {"Revenue", "Cost", "Quantity", "Margin"}},
+  };
+  return kDimensions;
+}
+
+std::string Id(int dimension, int name) {
+  static std::map<std::pair<int, int>, std::string> ids;
+  auto found = ids.find({dimension, name});
+  if (found != ids.end()) return found->second;
+  const Dimension &d = Dimensions()[size_t(dimension)];
+  return ids[{dimension, name}] = std::to_string(CategoryId(d.code, d.names[size_t(name)]));
+}
+
+// ---- the reports -------------------------------------------------------------------------
+
+// One group of an axis: its dimension and what it shows in order, each a
+// category ("<dimension>:<index>") or a calculation ("T<n>").
+struct Group {
+  int dimension = 0;
+  std::vector<std::string> members;
+};
+
+struct Report {
+  std::vector<std::string> expressions;  // the CatExp children of T1, T2, ...
+  std::vector<Group> axes[2];            // rows, columns; outer group first
+  std::string Text() const;
+};
+
+std::string Report::Text() const {
+  std::string pool = "<DataPool>";
+  for (size_t i = 0; i < expressions.size(); ++i)
+    pool += "<CatExp ExpId=\"T" + std::to_string(i + 1) + "\">" + expressions[i] + "</CatExp>";
+  const auto &dimensions = Dimensions();
+  for (size_t d = 0; d < dimensions.size(); ++d)
+    pool += "<Dimension DimIdx=\"" + std::to_string(d) + "\" Code=\"" + dimensions[d].code + "\"/>";
+  for (size_t d = 0; d < dimensions.size(); ++d)
+    for (size_t n = 0; n < dimensions[d].names.size(); ++n)
+      pool += "<ZRDSID CatId=\"" + Id(int(d), int(n)) + "\" DimIdx=\"" + std::to_string(d) + "\" Code=\"" +
+              dimensions[d].names[n] + "\"/>";
+  std::string layout;
+  static const char *const kAxes[] = {"row", "col"};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (axes[axis].empty()) continue;
+    layout += "<ReportAxis Identifier=\"" + std::string(kAxes[axis]) + "\">";
+    for (const Group &g : axes[axis]) {
+      layout += "<NestGroup>";
+      for (const std::string &m : g.members) layout += "<Category RefId=\"" + m + "\"/>";
+      layout += "</NestGroup>";
+    }
+    layout += "</ReportAxis>";
+  }
+  return "<?xml version=\"1.0\" standalone=\"yes\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" +
+         pool + "</DataPool></ZRDSConnection>" + report_test::InLayout(layout) + "</VorquayReport></Document>";
+}
+
+std::string Ref(const std::string &id) { return "<Ref RefId=\"" + id + "\"/>"; }
+std::string Op(const std::string &code, const std::string &children) {
+  return "<Op Code=\"" + code + "\">" + children + "</Op>";
+}
+
+// Reports made from a seed: one or two nested groups of rows, one or two
+// of columns, each of a dimension of its own (now and then one an outer
+// group shows already), holding categories, categories and calculations,
+// or calculations alone. A calculation's operands are categories of its
+// group's dimension the group shows or does not, categories of other
+// dimensions, constants, calculations before it (placed or not) and Ops
+// nested in it.
+class Generator {
+public:
+  explicit Generator(unsigned seed) : m_rng(seed) {}
+
+  Report Next() {
+    Report r;
+    m_report = &r;
+    std::vector<int> order(Dimensions().size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    std::shuffle(order.begin(), order.end(), m_rng);
+    size_t next = 0;
+    // Grids of tens of cells: the cells of every step are read.
+    const int counts[2] = {1 + Pick(2), 1 + int(Pick(3) == 0)};
+    bool anyCalculation = false;
+    for (int axis = 0; axis < 2; ++axis)
+      for (int k = 0; k < counts[axis]; ++k) {
+        Group g;
+        // Now and then a dimension an outer group of the axis shows.
+        g.dimension = k > 0 && Pick(8) == 0 ? r.axes[axis][size_t(Pick(k))].dimension : order[next++];
+        const int kind = Pick(3);  // 0 categories, 1 both, 2 calculations alone
+        std::vector<int> shown;
+        if (kind != 2) shown = Some(g.dimension, 1 + Pick(3));
+        for (int n : shown) g.members.push_back(Id(g.dimension, n));
+        if (kind != 0) {
+          for (int c = 1 + Pick(kind == 2 ? 3 : 2); c > 0; --c) {
+            const std::string id = Calculation(g.dimension, shown);
+            g.members.insert(g.members.begin() + Pick(int(g.members.size()) + 1), id);
+          }
+          anyCalculation = true;
+        }
+        r.axes[axis].push_back(g);
+      }
+    if (!anyCalculation) {
+      Group &g = r.axes[0].back();
+      g.members.push_back(Calculation(g.dimension, {}));
+    }
+    m_report = nullptr;
+    return r;
+  }
+
+private:
+  int Pick(int n) { return int(m_rng() % unsigned(n)); }
+
+  // `count` distinct categories of the dimension, in a random order.
+  std::vector<int> Some(int dimension, int count) {
+    std::vector<int> all(Dimensions()[size_t(dimension)].names.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+    std::shuffle(all.begin(), all.end(), m_rng);
+    all.resize(std::min(all.size(), size_t(count)));
+    return all;
+  }
+
+  // A new calculation for a group of the dimension showing `shown`; its id.
+  // Before it, now and then, one the rows and columns do not show.
+  std::string Calculation(int dimension, const std::vector<int> &shown) {
+    if (Pick(4) == 0) Define(Expression(dimension, shown, 2));
+    for (int attempt = 0;; ++attempt) {
+      std::string e = Expression(dimension, shown, 2);
+      // Each calculation different, so that its label names it.
+      if (attempt < 20 && std::find(m_report->expressions.begin(), m_report->expressions.end(), e) !=
+                              m_report->expressions.end())
+        continue;
+      return Define(e);
+    }
+  }
+
+  std::string Define(const std::string &expression) {
+    m_report->expressions.push_back(expression);
+    return "T" + std::to_string(m_report->expressions.size());
+  }
+
+  std::string Operand(int dimension, const std::vector<int> &shown, int depth) {
+    const int defined = int(m_report->expressions.size());
+    switch (Pick(10)) {
+      case 0:
+      case 1:
+      case 2:
+        if (!shown.empty()) return Ref(Id(dimension, shown[size_t(Pick(int(shown.size())))]));
+        [[fallthrough]];
+      case 3:
+      case 4: return Ref(Id(dimension, Pick(int(Dimensions()[size_t(dimension)].names.size()))));
+      case 5: {
+        const int other = Pick(int(Dimensions().size()));
+        return Ref(Id(other, Pick(int(Dimensions()[size_t(other)].names.size()))));
+      }
+      case 6: {
+        static const char *const kValues[] = {"2", "-1", "1000", "0.5"};
+        return "<Const Value=\"" + std::string(kValues[Pick(4)]) + "\"/>";
+      }
+      case 7:
+      case 8:
+        if (defined > 0) return Ref("T" + std::to_string(1 + Pick(defined)));
+        [[fallthrough]];
+      default: return depth > 0 ? Expression(dimension, shown, depth - 1) : Ref(Id(dimension, 0));
+    }
+  }
+
+  std::string Expression(int dimension, const std::vector<int> &shown, int depth) {
+    auto operands = [&](int count) {
+      std::string out;
+      for (int i = 0; i < count; ++i) out += Operand(dimension, shown, depth);
+      return out;
+    };
+    switch (Pick(12)) {
+      case 0: return Op("M", operands(2 + Pick(2)));
+      case 1: return Op("a", operands(2 + Pick(2)));
+      case 2: {  // a category of the group's dimension with one of another
+        const int other = (dimension + 1 + Pick(int(Dimensions().size()) - 1)) % int(Dimensions().size());
+        return Op("intersection", Operand(dimension, shown, 0) +
+                                      Ref(Id(other, Pick(int(Dimensions()[size_t(other)].names.size())))));
+      }
+      case 3: return Op("p", operands(2));
+      case 4: return Op("t", operands(2));
+      default: {
+        static const char *const kArithmetic[] = {"+", "-", "*", "/"};
+        return Op(kArithmetic[Pick(4)], operands(1 + Pick(3)));
+      }
+    }
+  }
+
+  std::mt19937 m_rng;
+  Report *m_report = nullptr;
+};
+
+// ---- what a document shows -----------------------------------------------------------------
+
+struct Cell {
+  std::string row, column;
+  int status = 0;  // -1: its evaluation raised
+  double value = 0;
+};
+
+// Every displayed cell at the current layer, labelled as zrbind --cells
+// labels it.
+std::vector<Cell> Cells(CMainDoc &doc) {
+  CZRDatagrid &grid = *doc.GetDatagrid();
+  CReportAxes &axes = *grid.GetAxes();
+  CZRDataManager &data = *grid.GetDataManager();
+  const int rows = grid.GetDisplayMemberCount(0), columns = grid.GetDisplayMemberCount(1);
+  std::vector<Cell> cells;
+  if (rows <= 0 || columns <= 0) return cells;
+  auto labels = [&](int axis, int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+      CString label;
+      if (CAxisMember *member = axes.GetAxis(axis)->GetMember(i, AXIS_LIST_DISPLAYED))
+        member->GetQualifiedLabel(label, 0);
+      out.emplace_back(static_cast<const char *>(label));
+    }
+    return out;
+  };
+  const std::vector<std::string> rowLabels = labels(0, rows), columnLabels = labels(1, columns);
+  data.SetGridSize(rows, columns, 1, 1);
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
+      Cell cell{rowLabels[size_t(row)], columnLabels[size_t(column)]};
+      CZRValue v;
+      try {
+        data.GetCellValue(row, column, doc.GetCurrentPosition(2), &v, 0, 0, AXIS_LIST_DISPLAYED, 0);
+        cell.status = int(v.GetStatus());
+        if (cell.status <= ZRV_VALUE) cell.value = v.GetDouble();
+      } catch (const CString &) {
+        data.ClearCaches();
+        cell.status = -1;
+      }
+      cells.push_back(cell);
+    }
+  return cells;
+}
+
+std::string CellText(const Cell &c) {
+  char number[64];
+  if (c.status == -1)
+    std::snprintf(number, sizeof number, "raised");
+  else if (c.status <= ZRV_VALUE)
+    std::snprintf(number, sizeof number, "%.17g", c.value);
+  else
+    std::snprintf(number, sizeof number, "error %d", c.status);
+  return c.row + " | " + c.column + " | " + number;
+}
+
+bool Near(double a, double b) {
+  if (a == b) return true;
+  return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
+}
+
+// Where two grids first differ, or empty.
+std::string Difference(const std::vector<Cell> &a, const std::vector<Cell> &b) {
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    const Cell &x = a[i], &y = b[i];
+    const bool same = x.row == y.row && x.column == y.column && x.status == y.status &&
+                      (x.status > ZRV_VALUE || x.status < 0 || Near(x.value, y.value));
+    if (!same) return "cell " + std::to_string(i) + ": " + CellText(x) + "  against  " + CellText(y);
+  }
+  if (a.size() != b.size())
+    return std::to_string(a.size()) + " cells against " + std::to_string(b.size()) + ", the first extra: " +
+           CellText(a.size() > b.size() ? a[b.size()] : a[a.size()]);
+  return "";
+}
+
+// A calculated member a document shows: its expression's byte code
+// (references flattened) identifies it across saves and switches.
+struct Calculated {
+  std::string name;   // T<serial>
+  std::string label;  // its own label
+  bool alone = false; // every root of its group is a calculation
+};
+using Shown = std::map<expression_test::Bytes, Calculated>;
+
+// A member whose category's expression names no single cube category: a
+// sum, an intersection, a maximum.
+const CZRRawBuffer *CalculationOf(CTreeMember *p) {
+  const CZRRawBuffer *stream = p->GetCategory() ? p->GetCategory()->GetExpression().GetStream() : nullptr;
+  DWORD id = 0;
+  return stream && stream->GetLength() > 0 && !GetSingleCategoryId(stream, id) ? stream : nullptr;
+}
+
+Shown Calculations(CMainDoc &doc) {
+  Shown out;
+  CReportAxes &axes = *doc.GetDatagrid()->GetAxes();
+  for (int axis = 0; axis < 3; ++axis) {
+    CReportAxis *pAxis = axes.GetAxis(axis);
+    for (CAxisNest *nest = pAxis ? pAxis->GetFirstNest() : nullptr; nest; nest = nest->m_pNextNest)
+      for (CNestingGroup *group = nest->m_pInnermost; group; group = group->m_pNextGroup) {
+        bool alone = group->m_pFirstRoot != nullptr;
+        for (CTreeMember *p = group->m_pFirstRoot; p; p = p->m_pNext) alone = alone && CalculationOf(p);
+        for (CTreeMember *p = group->m_pFirstRoot; p; p = p->NextInPreOrder()) {
+          const CZRRawBuffer *stream = CalculationOf(p);
+          if (!stream) continue;
+          Calculated &c = out[expression_test::Expanded(*stream)];
+          c.name = "T" + std::to_string(stream->GetSerialId());
+          const char *label = p->GetLabel(0);
+          c.label = label ? label : "";
+          c.alone = c.alone || alone;
+        }
+      }
+  }
+  return out;
+}
+
+// Whether the warnings name the calculation: by its id as a word, or by
+// its label.
+bool Named(const std::string &warnings, const Calculated &c) {
+  for (size_t at = warnings.find(c.name); at != std::string::npos; at = warnings.find(c.name, at + 1)) {
+    const size_t end = at + c.name.size();
+    const bool wordStart = at == 0 || !std::isalnum(static_cast<unsigned char>(warnings[at - 1]));
+    const bool wordEnd = end == warnings.size() || !std::isdigit(static_cast<unsigned char>(warnings[end]));
+    if (wordStart && wordEnd) return true;
+  }
+  return !c.label.empty() && warnings.find(c.label) != std::string::npos;
+}
+
+// How many more the warnings say they left out: the number before "more"
+// on a line that has it, 0 without one.
+long LeftOutCount(const std::string &warnings) {
+  long most = 0;
+  for (size_t at = warnings.find(" more"); at != std::string::npos; at = warnings.find(" more", at + 1)) {
+    size_t begin = at;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(warnings[begin - 1]))) --begin;
+    if (begin < at) most = std::max(most, std::stol(warnings.substr(begin, at - begin)));
+  }
+  return most;
+}
+
+// ---- the conversion's steps -----------------------------------------------------------------
+
+// The sample cube, opened by the first load and held open for the others
+// (as a host converting many reports holds it): its facts are read once.
+class SharedCube {
+public:
+  ~SharedCube() {
+    if (!m_handle) return;
+    CZRServerAPI session;
+    session.AdoptHandle(m_handle);
+    session.Close();
+  }
+  void Adopt(CZRServerAPI &session) {
+    if (m_handle) session.AdoptHandle(m_handle);
+    session.SetKeepOpen(1);
+  }
+  void Note(CZRServerAPI &session) {
+    if (!m_handle) m_handle = session.GetHandle();
+  }
+
+private:
+  WORD m_handle = 0;
+};
+
+// A report file loaded as a conversion loads it; what the load and each
+// step printed on standard error.
+struct Document {
+  Document(SharedCube &cube, const std::string &text, const std::string &name) : path(vqtest::ScratchPath(name)) {
+    std::ofstream(path, std::ios::binary) << text;
+    CZRServerAPI::StartClient();
+    doc = std::make_unique<CMainDoc>();
+    doc->GetSession().SetConnectString("sales");
+    cube.Adopt(doc->GetSession());
+    testing::internal::CaptureStderr();
+    try {
+      doc->LoadReport(path.c_str());
+    } catch (const CString &text) {
+      failure = static_cast<const char *>(text);
+    }
+    loadWarnings = testing::internal::GetCapturedStderr();
+    cube.Note(doc->GetSession());
+    if (failure.empty()) doc->Refresh(0);
+  }
+  ~Document() { std::remove(path.c_str()); }
+  CMainDoc &Doc() { return *doc; }
+  // The conversion's switch; what it printed.
+  bool Switch(std::string &warnings) {
+    testing::internal::CaptureStderr();
+    int toggled = 0;
+    try {
+      Doc().Refresh(0);
+      toggled = Doc().ToggleReportMode();
+    } catch (const CString &text) {
+      warnings = testing::internal::GetCapturedStderr() + "raised: " + static_cast<const char *>(text);
+      return false;
+    }
+    warnings = testing::internal::GetCapturedStderr();
+    return toggled == 1;
+  }
+  bool Save(std::string &text, std::string &why) {
+    try {
+      CString written;
+      if (!doc->SaveToString(written)) {
+        why = "the save returned 0";
+        return false;
+      }
+      text = static_cast<const char *>(written);
+    } catch (const CString &error) {
+      why = static_cast<const char *>(error);
+      return false;
+    }
+    return true;
+  }
+  std::string path, loadWarnings, failure;  // failure: what the load raised
+  std::unique_ptr<CMainDoc> doc;
+};
+
+// The faults one report shows, each a line; empty when it has none.
+class Check {
+public:
+  void Fail(const std::string &what) { m_faults += what + "\n"; }
+  const std::string &Faults() const { return m_faults; }
+
+  // Each calculation shown before a switch is shown after it or named in
+  // its warnings; those alone in their group, and (`strict`) all, are kept.
+  void Kept(const std::string &step, const Shown &before, const Shown &after, const std::string &warnings, bool strict) {
+    long unnamed = 0;
+    std::string names;
+    for (const auto &[code, c] : before) {
+      if (after.count(code)) continue;
+      const std::string name = c.name + (c.label.empty() ? "" : " (" + c.label + ")");
+      if (strict || c.alone) {
+        Fail(step + ": " + name + (c.alone ? ", alone in its group," : "") + " is lost");
+      } else if (!Named(warnings, c)) {
+        ++unnamed;
+        names += " " + name;
+      }
+    }
+    if (unnamed > LeftOutCount(warnings))
+      Fail(step + ": lost without a warning:" + names + "; warnings:\n" + warnings);
+  }
+
+  void Same(const std::string &what, const std::vector<Cell> &a, const std::vector<Cell> &b) {
+    const std::string difference = Difference(a, b);
+    if (!difference.empty()) Fail(what + ": " + difference);
+  }
+
+private:
+  std::string m_faults;
+};
+
+// The document's report written and loaded again; null, the fault noted,
+// when either fails. `text` receives what was written.
+std::unique_ptr<Document> Reloaded(SharedCube &cube, Check &check, Document &from, const std::string &what,
+                                   const std::string &name, std::string &text) {
+  std::string why;
+  if (!from.Save(text, why)) {
+    check.Fail(what + " is not written: " + why);
+    return nullptr;
+  }
+  auto loaded = std::make_unique<Document>(cube, text, name);
+  if (!loaded->failure.empty()) {
+    check.Fail(what + " does not load again: " + loaded->failure);
+    return nullptr;
+  }
+  return loaded;
+}
+
+// The conversion's switch of the document; false, the fault noted, when it
+// fails.
+bool Switched(Check &check, Document &document, const std::string &what, std::string &warnings) {
+  if (document.Switch(warnings)) return true;
+  check.Fail(what + " fails: " + warnings);
+  return false;
+}
+
+// One round trip from a reporter report's text: the switch to explorer in
+// memory, its file, that file switched back and written. Returns the
+// reporter text written, empty when a step failed; `explorer` receives the
+// calculations the switched document shows, `view` its cells. The cells of
+// the files are read when `files` says so.
+std::string RoundTrip(SharedCube &cube, Check &check, const std::string &reporter, int trip, Shown &explorer,
+                      std::vector<Cell> &view, bool files) {
+  const std::string n = "trip " + std::to_string(trip);
+  Document source(cube, reporter, "switch_calc_reporter.zrx");
+  if (!source.failure.empty()) {
+    check.Fail(n + ": the reporter report does not load: " + source.failure);
+    return "";
+  }
+  const Shown before = Calculations(source.Doc());
+  std::string warnings, written, again;
+  if (!Switched(check, source, n + ": the switch to explorer mode", warnings)) return "";
+  explorer = Calculations(source.Doc());
+  // What one round trip kept, the next keeps whole.
+  check.Kept(n + ", to explorer", before, explorer, warnings, trip > 1);
+  view = Cells(source.Doc());
+
+  auto file = Reloaded(cube, check, source, n + ": the explorer report", "switch_calc_explorer.zrx", written);
+  if (!file) return "";
+  if (files) check.Same(n + ": the switched view against its file", view, Cells(file->Doc()));
+  const Shown inFile = Calculations(file->Doc());
+  check.Kept(n + ", the explorer file", explorer, inFile, file->loadWarnings, true);
+  if (!Switched(check, *file, n + ": the switch back to reporter mode", warnings)) return "";
+  const Shown back = Calculations(file->Doc());
+  check.Kept(n + ", back to reporter", inFile, back, warnings, false);
+
+  auto converted = Reloaded(cube, check, *file, n + ": the report switched back", "switch_calc_back.zrx", again);
+  if (!converted) return "";
+  check.Kept(n + ", the file converted back", back, Calculations(converted->Doc()), converted->loadWarnings, true);
+  if (files) check.Same(n + ": the explorer file against the file converted back", view, Cells(converted->Doc()));
+  return again;
+}
+
+TEST(SwitchCalculations, GeneratedReportsKeepOrNameEveryCalculationAndShowTheSameCells) {
+  Generator generate(20261217u);
+  SharedCube cube;
+  constexpr int kReports = 150;
+  int failing = 0, shown = 0;
+  std::string first;
+  for (int i = 0; i < kReports; ++i) {
+    const Report report = generate.Next();
+    const std::string text = report.Text();
+    Check check;
+    Shown explorer1, explorer2;
+    std::vector<Cell> view1, view2;
+    const std::string back = RoundTrip(cube, check, text, 1, explorer1, view1, true);
+    // The second trip's files show what its view shows when the first's do.
+    if (!back.empty() && !RoundTrip(cube, check, back, 2, explorer2, view2, false).empty()) {
+      // What the first round trip kept and showed, the second keeps and
+      // shows.
+      check.Kept("the second trip against the first", explorer1, explorer2, "", true);
+      check.Same("the second trip's view against the first's", view1, view2);
+    }
+    if (check.Faults().empty()) continue;
+    ++failing;
+    // The first few in full, with the report that shows them.
+    if (++shown <= 5) ADD_FAILURE() << "report " << i << ":\n" << check.Faults() << text;
+  }
+  EXPECT_EQ(failing, 0) << "of " << kReports << " generated reports";
+}
+
+}  // namespace
+}  // namespace switch_calculations_test
