@@ -425,9 +425,23 @@ bool CQGTranslator::ReadDouble(double &v) {
   return true;
 }
 
-void CQGTranslator::Emit(BYTE b) { m_pOut->PutByte(m_pOut->Cursor(), b); }
+// The cell program doubles its buffer rather than growing by its quantum
+// at each byte: a calculation spelled out to megabytes is written in time
+// linear in its size.
+static void MakeRoom(CZRByteStream &out, int bytes) {
+  const int needed = out.GetPosition() + bytes;
+  if (needed > out.GetBufferSize()) out.EnsureSize(std::max(needed, 2 * out.GetBufferSize()));
+}
 
-void CQGTranslator::EmitDWord(DWORD v) { m_pOut->PutULong(m_pOut->Cursor(), v); }
+void CQGTranslator::Emit(BYTE b) {
+  MakeRoom(*m_pOut, 1);
+  m_pOut->PutByte(m_pOut->Cursor(), b);
+}
+
+void CQGTranslator::EmitDWord(DWORD v) {
+  MakeRoom(*m_pOut, 4);
+  m_pOut->PutULong(m_pOut->Cursor(), v);
+}
 
 void CQGTranslator::EmitNumber(double v) {
   Emit(OUT_CONST);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Queries.h"
@@ -241,6 +242,28 @@ class Compiler {
     return true;
   }
 
+  // The finished tuple's place among the request's tuples: a tuple the
+  // request names again (a calculation that names another twice) is
+  // valued once.
+  size_t TupleIndex() {
+    const BYTE flags = TupleFlags();
+    std::string key(1, char(flags));
+    auto put = [&key](const std::vector<DWORD> &ids) {
+      const DWORD count = DWORD(ids.size());
+      key.append(reinterpret_cast<const char *>(&count), sizeof count);
+      key.append(reinterpret_cast<const char *>(ids.data()), ids.size() * sizeof(DWORD));
+    };
+    for (const auto &ids : current_.members) put(ids);
+    put(current_.measures);
+    for (const auto &ids : current_.rollups) put(ids);
+    auto [it, added] = tupleIndex_.emplace(std::move(key), tuples.size());
+    if (added) {
+      tuples.push_back(current_);
+      tupleFlags.push_back(flags);
+    }
+    return it->second;
+  }
+
   // One more value on the stack (frames false) or count frame.
   void Deeper(size_t cell, size_t &depth, Program &prog, bool frames = false) {
     if (++depth <= kMaxDepth) return;
@@ -272,9 +295,7 @@ class Compiler {
         }
         case kTupleEnd:
           Deeper(cell, depth, prog);
-          prog.steps.push_back({op, tuples.size()});
-          tuples.push_back(current_);
-          tupleFlags.push_back(TupleFlags());
+          prog.steps.push_back({op, TupleIndex()});
           StartTuple();
           break;
         case kConst: {
@@ -336,6 +357,7 @@ class Compiler {
   std::vector<DWORD> roots_;
   std::map<DWORD, ZRDS_MEASURE> measures_;
   std::map<DWORD, bool> ownFormat_;
+  std::unordered_map<std::string, size_t> tupleIndex_;
   Tuple current_;
   std::vector<bool> touched_;
   std::vector<DWORD> named_;

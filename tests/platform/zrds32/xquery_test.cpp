@@ -72,6 +72,16 @@ TEST_F(XQuery, ProgramsAnswerWhatTheFactsHold) {
       {"disjoint 28 categories of one dimension hold no fact", Tup({"France", "Germany"}), [] { return 0.0; }, 2},
       {"a rollup narrowed by a 28 category", Named({"Road", "Mountain"}, 37) + Tup({"Norvik", "Quantity"}),
        [&] { return Facts(qty, {{}, {"Norvik"}}, {{}, {"Road", "Mountain"}}); }, 1, 1},
+      // A tuple named again is valued once; the same ids as members and as a
+      // rollup, or with another measure, are other tuples.
+      {"one tuple named again", Tup({"Road", "2024"}) + Tup({"Road", "2024"}) + Bytes{2} + Tup({"Road", "2024"}) +
+                                    Bytes{2},
+       [&] { return 3 * Facts(rev, {{"2024"}, {"Road"}}); }},
+      {"the same ids as members and as a rollup",
+       Tup({"Road", "Mountain"}) + Tup({"Road", "Mountain"}, 37) + Bytes{2} + Tup({"Road", "Mountain"}) + Bytes{2},
+       [&] { return Facts(rev, {}, {{}, {"Road", "Mountain"}}); }},
+      {"the same members with another measure", Tup({"Road", "Cost"}) + Tup({"Road"}) + Bytes{3},
+       [&] { return Facts(cost, {{}, {"Road"}}) - Facts(rev, {{}, {"Road"}}); }},
       {"measures add up", Tup({"Revenue", "Cost", "Japan"}),
        [&] { return Facts(rev + " + " + cost, {{}, {}, {"Japan"}}); }},
       {"a calculated measure", Tup({"Margin %", "Helmets"}),
