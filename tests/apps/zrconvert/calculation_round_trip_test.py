@@ -48,7 +48,8 @@ def chain_report(length):
 
 def zrbind(what, *arguments):
     """zrbind's output lines, or None when it failed."""
-    p = subprocess.run([ZRBIND] + list(arguments), capture_output=True, text=True)
+    # A label keeps the bytes of the report's code page.
+    p = subprocess.run([ZRBIND] + list(arguments), capture_output=True, text=True, errors="surrogateescape")
     check(what, p.returncode == 0, "zrbind %s: exit %d, %r" % (" ".join(arguments), p.returncode, p.stderr[-2000:]))
     return p.stdout.splitlines() if p.returncode == 0 else None
 
@@ -88,8 +89,13 @@ def calculations(path):
     reference to another CatExp replaced by what that one computes. Key: that
     form's digest; value: the RefId the report names it by."""
     with open(path, "rb") as f:
-        root = ET.fromstring(re.sub(rb"<(/?)([0-9])", rb"<\1_\2", f.read()))
+        # Element names may begin with a digit; a code page's bytes are not
+        # what this reads.
+        text = re.sub(rb"[\x80-\xff]", b"?", re.sub(rb"<(/?)([0-9])", rb"<\1_\2", f.read()))
+        root = ET.fromstring(text)
     catexps = {e.get("ExpId"): e for e in elements(root, "CatExp")}
+    # A category by its code: a file numbers its categories as it likes.
+    codes = {e.get("CatId"): "%s:%s" % (e.get("DimIdx"), e.get("Code")) for e in elements(root, "ZRDSID")}
     digests = {}
 
     def form(element):
@@ -97,6 +103,8 @@ def calculations(path):
         for key, value in sorted(element.attrib.items()):
             if key == "RefId" and value in catexps:
                 value = digests.get(value, "?")
+            elif key == "RefId":
+                value = codes.get(value, value)
             parts.append("%s=%s" % (key, value))
         return "<%s>%s</>" % (" ".join(parts), "".join(form(c) for c in element))
 
@@ -130,7 +138,8 @@ def convert(name, work, source):
     for step, mode in enumerate(modes * 2, 1):
         what = "%s step %d (to %s)" % (name, step, mode)
         dest = os.path.join(work, "%s.%d.zrx" % (name, step))
-        p = subprocess.run([ZRCONVERT, "--mode", mode, files[-1], dest], capture_output=True, text=True)
+        p = subprocess.run([ZRCONVERT, "--mode", mode, files[-1], dest], capture_output=True, text=True,
+                           errors="surrogateescape")
         check(what, p.returncode == 0, "exit %d, %r" % (p.returncode, p.stderr[-2000:]))
         if p.returncode != 0 or not run_lint(what, dest):
             return
@@ -142,7 +151,9 @@ def convert(name, work, source):
             compare(what + ": the same cells as the step before", previous, written)
         # A calculation the step does not keep is named in its warnings.
         before, after = calculations(files[-1]), calculations(dest)
-        unnamed = sorted(before[c] for c in before if c not in after and
+        # Kept: the same calculation, or one of the same id (a save may write
+        # a form it reads in another).
+        unnamed = sorted(before[c] for c in before if c not in after and before[c] not in after.values() and
                          not re.search(r"\b%s\b" % before[c], p.stderr))
         check(what + ": calculations lost without a warning", not unnamed, "%s; warnings: %r" % (unnamed, p.stderr))
         files.append(dest)
