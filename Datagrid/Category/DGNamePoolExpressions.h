@@ -105,4 +105,8 @@ private:
   std::set<DWORD> m_reading;
   // Serials whose CatExp was left out: a reference to one names nothing.
   std::set<DWORD> m_dropped;
+  // The checks that the streams read and written write back, kept from a
+  // load to the saves after it (Clear does not forget them: the streams
+  // outlive it).
+  CatExpForms m_forms;
 };
