@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "CategoryExpression.h"
@@ -33,6 +34,10 @@ void CDGExpressionTable::AddExpression(CZRByteStream &stream) {
 }
 
 void CDGExpressionTable::RegisterCategoryId(DWORD id) {
+  // While the expressions are written, a category is registered once:
+  // again it adds no name, and each registration costs the name pool a
+  // look-up of the category.
+  if (m_pWritten && !m_pWritten->insert(id).second) return;
   if (m_register) m_register(id);
 }
 
@@ -42,6 +47,12 @@ void CDGExpressionTable::WriteExpressions(CXMLElement *pDataPool) {
   // Each expression is written at least twice; its form is checked once,
   // or not at all where the load's check of it still holds.
   m_forms.written.clear();
+  std::unordered_set<DWORD> registered;
+  m_pWritten = &registered;
+  struct Registered {
+    std::unordered_set<DWORD> *&pWritten;
+    ~Registered() { pWritten = nullptr; }
+  } done{m_pWritten};
   try {
     // Writing registers nested expressions: the map takes them while it is
     // walked, and they are written in the same pass.

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "CatExp.h"
@@ -109,4 +110,7 @@ private:
   // load to the saves after it (Clear does not forget them: the streams
   // outlive it).
   CatExpForms m_forms;
+  // The categories registered by the writing of the expressions, while it
+  // lasts.
+  std::unordered_set<DWORD> *m_pWritten = nullptr;
 };

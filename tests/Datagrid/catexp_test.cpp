@@ -598,6 +598,24 @@ TEST(CatExp, ASaveReusesTheLoadsCheckWhileWhatItReadHolds) {
   }
 }
 
+// A save registers each category its expressions name once, where it is
+// first named: a chain of thousands naming one category asked the name
+// pool for it thousands of times, each a look-up of the category.
+TEST(CatExp, ASaveRegistersEachCategoryOnce) {
+  std::vector<std::string> pool{CatExpOf(1, "<Op Code=\"+\">" + RefOf("1039") + RefOf("1041") + "</Op>")};
+  for (int k = 2; k <= 2000; ++k)
+    pool.push_back(CatExpOf(k, "<Op Code=\"-\">" + RefOf("T" + std::to_string(k - 1)) + RefOf(k % 2 ? "1039" : "1040") + "</Op>"));
+  LoadedPool loaded(pool);
+  std::vector<DWORD> registered;
+  CDGExpressionTable writer(nullptr, nullptr, [](DWORD &) { return TRUE; }, [&](DWORD id) { registered.push_back(id); });
+  const std::string saved = SaveOf(writer, {loaded.streams.back()});
+  EXPECT_EQ(registered, (std::vector<DWORD>{1039, 1041, 1040})) << saved.substr(0, 200);
+  // Each save registers them again.
+  registered.clear();
+  EXPECT_EQ(SaveOf(writer, {loaded.streams.back()}), saved);
+  EXPECT_EQ(registered, (std::vector<DWORD>{1039, 1041, 1040}));
+}
+
 // Elements nested `depth` Ops deep, each a sum of 502 and the next.
 std::string NestedCatExp(int depth) {
   std::string open, close;
