@@ -1,5 +1,6 @@
 #include "CatExp.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -1204,12 +1205,16 @@ public:
   throw text;
 }
 
+// How many streams FormReadingBack tried.
+std::atomic<uint64_t> g_formTrials{0};
+
 // The form of the stream that reads back as it: item by item, by
 // structure, or none (`why` then says why). Each form is tried under a
 // scratch element, where nothing is registered and no nested expression
 // written.
 enum class Form { kItemByItem, kStructure, kNone };
 Form FormReadingBack(CZRRawBuffer &stream, const char *&why) {
+  g_formTrials.fetch_add(1, std::memory_order_relaxed);
   std::string meaning;
   if (!Meaning(stream, NameOfSaved, meaning)) {
     why = stream.GetLength() < 1 ? "it is empty" : "an item is cut short or refers to nothing";
@@ -1239,17 +1244,59 @@ Form FormReadingBack(CZRRawBuffer &stream, const char *&why) {
   return Form::kNone;
 }
 
+// Everything FormReadingBack reads, in one text: the stream's own bytes,
+// and for each nested reference what the writers and the reader make of
+// it, a single category's id or an expression's serial, and the class
+// byte of what it names. Its outcome is a function of this, so a stream
+// whose input is unchanged since a check keeps that check's outcome. FALSE
+// where a reference names nothing, which no check passes.
+BOOL CheckInput(const CZRRawBuffer &s, std::string &out) {
+  const BYTE *p = s.GetData();
+  const int n = s.GetLength();
+  out.assign(reinterpret_cast<const char *>(p), size_t(n > 0 ? n : 0));
+  for (int at = 1; at < n;) {
+    const int size = GetItemOperandSize(p, at, n);
+    if (size < 0) break;
+    if (p[at] == BC_NESTED) {
+      const CZRByteStream *nested = GetNestedStream(s, at);
+      if (!nested || nested->GetLength() < 1) return FALSE;
+      DWORD named = 0;
+      char kind = 'i';
+      if (!GetSingleCategoryId(nested, named)) {
+        auto *raw = dynamic_cast<const CZRRawBuffer *>(nested);
+        if (!raw) return FALSE;
+        named = raw->GetSerialId();
+        kind = 'T';
+      }
+      out += kind;
+      for (int k = 0; k < 4; ++k) out += char(named >> (8 * k) & 0xFF);
+      out += char(nested->GetData()[0]);
+    }
+    at += 1 + size;
+  }
+  return TRUE;
+}
+
 // Whether the item-by-item form reads back as the stream (else the form by
-// structure does); a stream neither expresses is refused.
-bool ItemByItemReadsBack(CZRRawBuffer &stream) {
+// structure does), as a check with the same input found before when there
+// was one; a stream neither expresses is refused.
+bool ItemByItemReadsBack(CZRRawBuffer &stream, CatExpForms *forms) {
+  std::string input;
+  const bool known = forms && CheckInput(stream, input);
+  if (known) {
+    auto found = forms->checked.find(&stream);
+    if (found != forms->checked.end() && found->second.input == input) return found->second.itemByItem;
+  }
   const char *why = nullptr;
   const Form form = FormReadingBack(stream, why);
   if (form == Form::kNone) Refuse(stream, why);
+  if (known) forms->checked[&stream] = {std::move(input), form == Form::kItemByItem};
   return form == Form::kItemByItem;
 }
 
-// The stream in the form that reads back as it, checked once per set of
-// forms so that a save writing it more than once does not repeat the trial.
+// The stream in the form that reads back as it, checked again only where
+// its input changed since the check the forms remember (of its load, or of
+// the dummy pass before it is written into DataPool).
 // Both writers stay. The structural one alone writes the stored sample
 // reports byte for byte as today, but not every form the item-by-item one
 // gives: an id list or a percent of base followed by a sum, stored as the
@@ -1259,13 +1306,7 @@ bool ItemByItemReadsBack(CZRRawBuffer &stream) {
 void WriteChecked(CZRRawBuffer &stream, WriteTarget &target) {
   const BYTE *p = stream.GetData();
   if (stream.GetLength() > 0 && p[0] == BC_CLASS_INTERSECTION) throw CString(kCatExpUnsupportedError);
-  bool itemByItem;
-  if (target.forms && target.forms->itemByItem.count(&stream)) {
-    itemByItem = target.forms->itemByItem.at(&stream);
-  } else {
-    itemByItem = ItemByItemReadsBack(stream);
-    if (target.forms) target.forms->itemByItem[&stream] = itemByItem;
-  }
+  const bool itemByItem = ItemByItemReadsBack(stream, target.forms);
   try {
     if (itemByItem)
       Writer(target).Write(stream);
@@ -1369,7 +1410,7 @@ void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &name
   WriteChecked(*raw, target);
 }
 
-void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names) {
+void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names, CatExpForms *forms) {
   const CXMLAttribute *pId = pCatExp ? pCatExp->FindAttribute("ExpId") : nullptr;
   DWORD serial = 0;
   if (!pId || !ParseExpressionId(pId->GetValueText(), serial)) throw CString(kCatExpNoIdError);
@@ -1384,7 +1425,10 @@ void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names)
     // the same: a calculation the element reads as, but no element writes
     // back as, is left out here rather than refuse the save of the report.
     const char *why = nullptr;
-    if (FormReadingBack(stream, why) == Form::kNone) Fail(kCatExpUnsavableReadError, pId->GetValueText(), why);
+    const Form form = FormReadingBack(stream, why);
+    if (form == Form::kNone) Fail(kCatExpUnsavableReadError, pId->GetValueText(), why);
+    std::string input;
+    if (forms && CheckInput(stream, input)) forms->checked[&stream] = {std::move(input), form == Form::kItemByItem};
   } catch (...) {
     refs.ReleaseTaken();
     stream.Reset();
@@ -1396,3 +1440,5 @@ void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names)
     ReportWarning(text);
   }
 }
+
+uint64_t CountCatExpFormTrials() { return g_formTrials.load(std::memory_order_relaxed); }

@@ -5,8 +5,10 @@
 // memory handles, so they are saved as the referenced expression's serial.
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 #include "CString.h"
 #include "XMLDocument.h"
@@ -70,23 +72,41 @@ BOOL ParseDecimalId(const char *pszText, DWORD &out);
 // "T" and decimal digits that fit 32 bits; FALSE for anything else.
 BOOL ParseExpressionId(const char *pszText, DWORD &serial);
 
+// What the check of a stream found: the form that reads back as it (item
+// by item, else by structure) and what that outcome depends on (see
+// CheckInput in CatExp.cpp): the stream's own bytes, and for each nested
+// reference what it names and the class of that. A stream whose input is
+// unchanged is not checked again.
+struct CatExpCheck {
+  std::string input;
+  bool itemByItem;
+};
+
+// Kept across the reads of a load and the writes of the saves after it:
+// the check each stream passed, so that a save does not repeat what its
+// load or an earlier save found; and, during one save, the streams written
+// whole under "dummy", so that they are written once there.
+struct CatExpForms {
+  std::unordered_map<const CZRByteStream *, CatExpCheck> checked;
+  std::set<const CZRByteStream *> written;
+};
+
 // Adds a CatExp child for the stream to pParent, in a form that reads back
 // into the same byte code. Under a parent named "dummy" every expression
 // the stream refers to is written there too, which registers all of them.
 // Raises kCatExpUnsupportedError for an intersection of axis members
 // (class 8) and kCatExpUnsavableError for a stream no element form reads
-// back as.
-// `forms`, kept across the writes of one save, remembers the form each
-// stream was found to read back in, so that it is checked once, and the
-// streams written whole under "dummy", so that they are written once there.
-struct CatExpForms {
-  std::map<const CZRByteStream *, bool> itemByItem;
-  std::set<const CZRByteStream *> written;
-};
+// back as. Each stream is checked on its own bytes: a nested reference
+// stands for what it names, which is checked where it is written.
 void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &names, CatExpForms *forms = nullptr);
 
 // Reads a CatExp element into the stream, which takes its serial id. Raises
 // a "ZRX Load Error : " text on a bad element, and on one that reads as a
 // calculation WriteCatExp would refuse; what a good one leaves out is told
-// as a warning.
-void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names);
+// as a warning. With `forms` the check that it writes back is remembered
+// for the saves that follow.
+void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names, CatExpForms *forms = nullptr);
+
+// How many streams have been tried in the element forms (written and read
+// back) since the process began: the work of the checks above.
+uint64_t CountCatExpFormTrials();

@@ -293,6 +293,12 @@ BOOL IsSingleCategoryStream(const CZRByteStream *pStream) {
 }
 
 BOOL GetSingleCategoryId(const CZRByteStream *pStream, DWORD &id) {
+  // The plain form, named by every reference to a category, holds its id
+  // where it stands.
+  if (IsSingleCategoryStream(pStream) && pStream->GetLength() == 11) {
+    id = ReadU32(pStream->GetData() + 6);
+    return TRUE;
+  }
   CDWordArray ids;
   if (!IsSingleCategoryStream(pStream) || CollectCategoryIds(pStream, ids) != 0 || ids.GetSize() != 1) return FALSE;
   id = ids[0];

@@ -1,8 +1,10 @@
 #include "DGNamePoolExpressions.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "CategoryExpression.h"
@@ -32,24 +34,40 @@ void CDGExpressionTable::AddExpression(CZRByteStream &stream) {
 }
 
 void CDGExpressionTable::RegisterCategoryId(DWORD id) {
+  // While the expressions are written, a category is registered once:
+  // again it adds no name, and each registration costs the name pool a
+  // look-up of the category.
+  if (m_pWritten && !m_pWritten->insert(id).second) return;
   if (m_register) m_register(id);
 }
 
 void CDGExpressionTable::WriteExpressions(CXMLElement *pDataPool) {
   if (!pDataPool || m_saved.empty()) return;
   CXMLElement *pDummy = pDataPool->AddChild("dummy");
-  // Each expression is written at least twice; its form is checked once.
-  CatExpForms forms;
+  // Each expression is written at least twice; its form is checked once,
+  // or not at all where the load's check of it still holds.
+  m_forms.written.clear();
+  std::unordered_set<DWORD> registered;
+  m_pWritten = &registered;
+  struct Registered {
+    std::unordered_set<DWORD> *&pWritten;
+    ~Registered() { pWritten = nullptr; }
+  } done{m_pWritten};
   try {
     // Writing registers nested expressions: the map takes them while it is
     // walked, and they are written in the same pass.
-    for (auto it = m_saved.begin(); it != m_saved.end(); ++it) WriteCatExp(*it->second, pDummy, *this, &forms);
+    for (auto it = m_saved.begin(); it != m_saved.end(); ++it) WriteCatExp(*it->second, pDummy, *this, &m_forms);
   } catch (...) {
     pDataPool->RemoveChild(pDummy);
     throw;
   }
   pDataPool->RemoveChild(pDummy);
-  for (auto it = m_saved.begin(); it != m_saved.end(); ++it) WriteCatExp(*it->second, pDataPool, *this, &forms);
+  for (auto it = m_saved.begin(); it != m_saved.end(); ++it) WriteCatExp(*it->second, pDataPool, *this, &m_forms);
+  // What this save did not write is forgotten: the checks kept stay as
+  // many as the expressions of one report.
+  for (auto it = m_forms.checked.begin(); it != m_forms.checked.end();)
+    it = m_forms.written.count(it->first) ? std::next(it) : m_forms.checked.erase(it);
+  m_forms.written.clear();
 }
 
 // ---- loading ---------------------------------------------------------------------
@@ -149,7 +167,7 @@ BOOL CDGExpressionTable::IsRead(DWORD serial) const {
 void CDGExpressionTable::ReadOne(DWORD serial, CZRCategoryExpression *pExpression, CXMLElement *pCatExp) {
   m_reading.insert(serial);
   try {
-    ReadCatExp(*pExpression->GetStream(), pCatExp, *this);
+    ReadCatExp(*pExpression->GetStream(), pCatExp, *this, &m_forms);
   } catch (...) {
     m_reading.erase(serial);
     throw;

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "CatExp.h"
@@ -105,4 +106,11 @@ private:
   std::set<DWORD> m_reading;
   // Serials whose CatExp was left out: a reference to one names nothing.
   std::set<DWORD> m_dropped;
+  // The checks that the streams read and written write back, kept from a
+  // load to the saves after it (Clear does not forget them: the streams
+  // outlive it).
+  CatExpForms m_forms;
+  // The categories registered by the writing of the expressions, while it
+  // lasts.
+  std::unordered_set<DWORD> *m_pWritten = nullptr;
 };

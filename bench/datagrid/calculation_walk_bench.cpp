@@ -2,9 +2,9 @@
 // names the others: a chain (T<k> = T<k - 1> + Road), references that
 // double at every step (T<k> = T<k - 1> + T<k - 1>) and one wide sum of N
 // references to T1. Each report is converted to explorer mode (load,
-// refresh, switch, save to text) beside the load of the same report alone,
-// and the category ids of its calculation are collected; all three grow
-// linearly with the report.
+// refresh, switch, save to text) and saved as it was loaded, beside the
+// load of the same report alone, and the category ids of its calculation
+// are collected; all four grow linearly with the report.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -94,6 +94,19 @@ void BM_ConvertToExplorer(benchmark::State &state) {
   Sized(state);
 }
 
+// The report saved to text as it was loaded: each CatExp is written in the
+// form its load found to read back as it.
+void BM_Save(benchmark::State &state) {
+  const std::string path = ReportFile(Shape(state.range(0)), int(state.range(1)));
+  std::unique_ptr<CMainDoc> doc = Load(path, state);
+  for (auto _ : state) {
+    CString text;
+    if (!doc->SaveToString(text)) state.SkipWithError("the save failed");
+    benchmark::DoNotOptimize(text.GetLength());
+  }
+  Sized(state);
+}
+
 // The ids of the calculation on the rows, collected as the switch does.
 void BM_CollectCategoryIds(benchmark::State &state) {
   const std::string path = ReportFile(Shape(state.range(0)), int(state.range(1)));
@@ -126,6 +139,7 @@ void Sizes(benchmark::internal::Benchmark *b) {
 }  // namespace
 
 BENCHMARK(BM_Load)->Apply(Sizes);
+BENCHMARK(BM_Save)->Apply(Sizes);
 BENCHMARK(BM_ConvertToExplorer)->Apply(Sizes);
 BENCHMARK(BM_CollectCategoryIds)->Apply(Sizes);
 

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "CatExp.h"
 #include "Datagrid/loaded_report.h"
 #include "MainDoc.h"
 #include "ReportElements.h"
@@ -57,6 +59,33 @@ struct ScratchReport : report_test::LoadedFile {
   std::string path;
 };
 
+// The calculations of a report: T1 = Road + City, then a chain of `chain`
+// (each the one before plus Road), references doubled `doubling` times
+// (each the one before twice) or a sum of `wide` references to T1; the
+// last is the one shown.
+struct Shape {
+  std::string name;
+  int count;
+  std::function<std::string(int)> catExp;
+};
+
+std::vector<Shape> Shapes(int chain, int doubling, int wide) {
+  const std::string base = Sum(1, RefTo("1039") + RefTo("1041"));
+  return {
+      {"a chain of " + std::to_string(chain), chain,
+       [=](int k) { return k == 1 ? base : Sum(k, RefTo(T(k - 1)) + RefTo("1039")); }},
+      {"doubling " + std::to_string(doubling) + " times", doubling,
+       [=](int k) { return k == 1 ? base : Sum(k, RefTo(T(k - 1)) + RefTo(T(k - 1))); }},
+      {"a sum of " + std::to_string(wide) + " references", 2,
+       [=](int k) {
+         if (k == 1) return base;
+         std::string refs;
+         for (int i = 0; i < wide; ++i) refs += RefTo(T(1));
+         return Sum(k, refs);
+       }},
+  };
+}
+
 }  // namespace
 
 // A calculation alone on the rows that names another through a chain of
@@ -65,24 +94,7 @@ struct ScratchReport : report_test::LoadedFile {
 // explorer mode: no walk of it takes a frame per reference or expands what
 // is shared.
 TEST(CalculationWalk, LongDoublingAndWideReferencesSwitchToExplorer) {
-  const std::string base = Sum(1, RefTo("1039") + RefTo("1041"));
-  struct Case {
-    const char *name;
-    int count;
-    std::function<std::string(int)> catExp;
-  } cases[] = {
-      {"a chain of 30,000", 30000,
-       [&](int k) { return k == 1 ? base : Sum(k, RefTo(T(k - 1)) + RefTo("1039")); }},
-      {"doubling 40 times", 40, [&](int k) { return k == 1 ? base : Sum(k, RefTo(T(k - 1)) + RefTo(T(k - 1))); }},
-      {"a sum of 20,000 references", 2,
-       [&](int k) {
-         if (k == 1) return base;
-         std::string refs;
-         for (int i = 0; i < 20000; ++i) refs += RefTo(T(1));
-         return Sum(k, refs);
-       }},
-  };
-  for (const Case &c : cases) {
+  for (const Shape &c : Shapes(30000, 40, 20000)) {
     ScratchReport r("calculation_walk.zrx", CalculationReport(c.count, c.catExp, T(c.count)));
     ASSERT_EQ(r.failure, "") << c.name;
     r.doc->Refresh(0);
@@ -90,6 +102,22 @@ TEST(CalculationWalk, LongDoublingAndWideReferencesSwitchToExplorer) {
     const std::string saved = r.Save();
     EXPECT_NE(saved.find("<Category RefId=\"" + T(c.count) + "\""), std::string::npos) << c.name;
     EXPECT_NE(saved.find("<CatExp ExpId=\"" + T(c.count) + "\""), std::string::npos) << c.name;
+  }
+}
+
+// A report saved as it was loaded writes its calculations without trying
+// their forms again: the load checked that each writes back, and nothing
+// it read has changed. The save is as long as the report, however its
+// calculations refer to each other.
+TEST(CalculationWalk, ASaveDoesNotCheckAgainWhatTheLoadChecked) {
+  for (const Shape &c : Shapes(2000, 30, 2000)) {
+    ScratchReport r("calculation_save.zrx", CalculationReport(c.count, c.catExp, T(c.count)));
+    ASSERT_EQ(r.failure, "") << c.name;
+    const uint64_t before = CountCatExpFormTrials();
+    const std::string saved = r.Save();
+    EXPECT_EQ(CountCatExpFormTrials(), before) << c.name;
+    for (int k = 1; k <= c.count; ++k)
+      ASSERT_NE(saved.find("<CatExp ExpId=\"" + T(k) + "\""), std::string::npos) << c.name << ": " << T(k);
   }
 }
 

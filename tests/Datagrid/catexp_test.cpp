@@ -484,6 +484,138 @@ TEST(CatExp, ALongChainOfReferencesReadsInAnyOrder) {
   }
 }
 
+// A DataPool of CatExps T1..Tn, read as a load reads it: the table is
+// cleared after the read, as a report's load ends, and keeps the streams.
+struct LoadedPool {
+  explicit LoadedPool(const std::vector<std::string> &catExps) {
+    std::string text = "<DataPool>";
+    for (const std::string &e : catExps) text += e;
+    text += "</DataPool>";
+    doc.SetFlags(XML_FLAG_NO_DECL);
+    CXMLTextSource source(text.c_str());
+    EXPECT_TRUE(doc.Parse(source));
+    table.ReadExpressions(doc.FindElement("DataPool"));
+    for (size_t k = 1; k <= catExps.size(); ++k) streams.push_back(table.GetExpression(("T" + std::to_string(k)).c_str())->GetStream());
+    table.Clear();
+  }
+  CXMLDocument doc;
+  CExpressionProxyPool pool;
+  CDGExpressionTable table{&pool, nullptr, [](DWORD &) { return TRUE; }, [](DWORD) {}};
+  std::vector<CZRRawBuffer *> streams;
+};
+
+// The DataPool a save of the streams by `table` writes, or the text the
+// save was refused with.
+std::string SaveOf(CDGExpressionTable &table, const std::vector<CZRRawBuffer *> &streams) {
+  for (CZRRawBuffer *s : streams) table.AddExpression(*s);
+  CXMLDocument out;
+  CXMLElement *dataPool = out.GetRoot()->AddChild("DataPool");
+  try {
+    table.WriteExpressions(dataPool);
+  } catch (const CString &refused) {
+    table.Clear();
+    return static_cast<const char *>(refused);
+  }
+  table.Clear();
+  CXMLString text;
+  out.Write(text);
+  return static_cast<const char *>(text);
+}
+
+std::string CatExpOf(int k, const std::string &ops) { return "<CatExp ExpId=\"T" + std::to_string(k) + "\">" + ops + "</CatExp>"; }
+std::string RefOf(const std::string &id) { return "<Ref RefId=\"" + id + "\"/>"; }
+
+// A save writes what a load read without trying its forms again: the
+// load's check of each stream stands while what it read is unchanged (the
+// stream's own bytes, what its references name and their class). A stream
+// changed since, or one whose reference now names something of another
+// class, is checked again, and refused where it no longer reads back; the
+// save writes what a save of the same streams by a table that never loaded
+// them writes.
+TEST(CatExp, ASaveReusesTheLoadsCheckWhileWhatItReadHolds) {
+  const std::string sum = "<Op Code=\"+\">" + RefOf("1039") + RefOf("1041") + "</Op>";
+  auto chain = [&](int n, const std::function<std::string(int)> &next) {
+    std::vector<std::string> pool{CatExpOf(1, sum)};
+    for (int k = 2; k <= n; ++k) pool.push_back(CatExpOf(k, next(k)));
+    return pool;
+  };
+  auto plusRoad = [](int k) { return "<Op Code=\"+\">" + RefOf("T" + std::to_string(k - 1)) + RefOf("1039") + "</Op>"; };
+  const std::vector<std::string> mixed = {
+      CatExpOf(1, sum),
+      CatExpOf(2, "<Op Code=\"p\">" + RefOf("T1") + RefOf("1039") + "</Op>"),
+      CatExpOf(3, "<Op Code=\"A\">" + RefOf("T2") + "</Op>"),
+      // Sibling Ops closed by an operator: the form by structure.
+      CatExpOf(4, "<Op Code=\"rank\" RankId=\"3\">" + RefOf("T1") + "</Op><Op Code=\"*\">" + RefOf("T3") +
+                      RefOf("1041") + "</Op><Op Code=\"+\"/>"),
+  };
+  // Rewrites a stream in place, as an edit of a calculation does.
+  auto rewrite = [](CZRRawBuffer &s, const Bytes &bytes) {
+    s.Reset();
+    s.EnsureSize(int(bytes.size()));
+    int pos = 0;
+    for (int b : bytes) s.PutByte(pos, b);
+  };
+  struct Case {
+    const char *name;
+    std::vector<std::string> pool;
+    std::function<void(std::vector<CZRRawBuffer *> &)> change;  // after the load
+    int checked;  // streams the save tries its forms on
+  } cases[] = {
+      {"a chain of 300", chain(300, plusRoad), nullptr, 0},
+      {"doubling 12 times", chain(12, [](int k) { return "<Op Code=\"+\">" + RefOf("T" + std::to_string(k - 1)) + RefOf("T" + std::to_string(k - 1)) + "</Op>"; }),
+       nullptr, 0},
+      {"a sum of 500 references", chain(2, [](int) {
+         std::string refs;
+         for (int i = 0; i < 500; ++i) refs += RefOf("T1");
+         return "<Op Code=\"+\">" + refs + "</Op>";
+       }),
+       nullptr, 0},
+      {"references in brackets, accumulations and ranks", mixed, nullptr, 0},
+      {"the bottom of a chain made another sum", chain(5, plusRoad),
+       [&](std::vector<CZRRawBuffer *> &s) { rewrite(*s[0], Cat({{3}, OneId(1041), OneId(1039), {4, 255}})); }, 1},
+      {"the bottom of a chain made what no element expresses", chain(5, plusRoad),
+       [&](std::vector<CZRRawBuffer *> &s) { rewrite(*s[0], Cat({{3}, OneId(1041), {3, 255}})); }, 1},
+      // T2 brackets and T4 ranks T1 as of class 3: with T1 of class 4, a
+      // Ref to T1 alone reads back as of that class, and each is written
+      // in the form that keeps class 3.
+      {"a bracketed and a ranked reference now of another class", mixed,
+       [&](std::vector<CZRRawBuffer *> &s) { rewrite(*s[0], Cat({{4}, OneId(1041), OneId(1039), {5, 255}})); }, 3},
+  };
+  for (const Case &c : cases) {
+    LoadedPool loaded(c.pool);
+    ASSERT_EQ(loaded.streams.size(), c.pool.size()) << c.name;
+    if (c.change) c.change(loaded.streams);
+    CDGExpressionTable fresh(nullptr, nullptr, [](DWORD &) { return TRUE; }, [](DWORD) {});
+    const std::string expected = SaveOf(fresh, loaded.streams);
+    const uint64_t before = CountCatExpFormTrials();
+    EXPECT_EQ(SaveOf(loaded.table, loaded.streams), expected) << c.name;
+    EXPECT_EQ(CountCatExpFormTrials() - before, uint64_t(c.checked)) << c.name;
+    if (expected.rfind("<DataPool>", 0) != 0) continue;  // refused
+    // A second save finds every check made.
+    const uint64_t second = CountCatExpFormTrials();
+    EXPECT_EQ(SaveOf(loaded.table, loaded.streams), expected) << c.name;
+    EXPECT_EQ(CountCatExpFormTrials(), second) << c.name;
+  }
+}
+
+// A save registers each category its expressions name once, where it is
+// first named: a chain of thousands naming one category asked the name
+// pool for it thousands of times, each a look-up of the category.
+TEST(CatExp, ASaveRegistersEachCategoryOnce) {
+  std::vector<std::string> pool{CatExpOf(1, "<Op Code=\"+\">" + RefOf("1039") + RefOf("1041") + "</Op>")};
+  for (int k = 2; k <= 2000; ++k)
+    pool.push_back(CatExpOf(k, "<Op Code=\"-\">" + RefOf("T" + std::to_string(k - 1)) + RefOf(k % 2 ? "1039" : "1040") + "</Op>"));
+  LoadedPool loaded(pool);
+  std::vector<DWORD> registered;
+  CDGExpressionTable writer(nullptr, nullptr, [](DWORD &) { return TRUE; }, [&](DWORD id) { registered.push_back(id); });
+  const std::string saved = SaveOf(writer, {loaded.streams.back()});
+  EXPECT_EQ(registered, (std::vector<DWORD>{1039, 1041, 1040})) << saved.substr(0, 200);
+  // Each save registers them again.
+  registered.clear();
+  EXPECT_EQ(SaveOf(writer, {loaded.streams.back()}), saved);
+  EXPECT_EQ(registered, (std::vector<DWORD>{1039, 1041, 1040}));
+}
+
 // Elements nested `depth` Ops deep, each a sum of 502 and the next.
 std::string NestedCatExp(int depth) {
   std::string open, close;

@@ -4,8 +4,9 @@
 // text. Each expression read is then saved alone through the dummy pass,
 // or refused with a text naming it or an expression it refers to. What was saved must be XML without an
 // attribute twice on one element, must read back into the same byte code
-// (nested references flattened), and that read back must save the same
-// text again. Collecting an expression's categories takes each expression
+// (nested references flattened), and that read back, saved by the table
+// that read it (which keeps the load's checks), must save the same text
+// again. Collecting an expression's categories takes each expression
 // it refers to once, however often it is referred to, and a flattening
 // stays within the bound of the cell splicer's. The DataPool may ask for
 // long chains of calculations (calculation_chains.h), all read on a stack
@@ -87,10 +88,12 @@ std::vector<BYTE> Flattened(const CZRByteStream &s) {
   return bytes;
 }
 
-// The stream saved alone under a fresh DataPool: the text, or empty when
-// the save was refused with a text that names the expression.
-std::string Save(CZRRawBuffer &stream) {
-  CDGExpressionTable writer(nullptr, nullptr, MapRefId, [](DWORD) {});
+// The stream saved alone under a fresh DataPool, by a table of its own or
+// by `through`: the text, or empty when the save was refused with a text
+// that names the expression.
+std::string Save(CZRRawBuffer &stream, CDGExpressionTable *through = nullptr) {
+  CDGExpressionTable own(nullptr, nullptr, MapRefId, [](DWORD) {});
+  CDGExpressionTable &writer = through ? *through : own;
   writer.AddExpression(stream);
   CXMLDocument out;
   out.SetFlags(XML_FLAG_NO_DECL);
@@ -126,7 +129,10 @@ void CheckReadBack(const std::string &saved, CZRRawBuffer &original) {
   const std::string id = "T" + std::to_string(original.GetSerialId());
   CZRCategoryExpression *back = table.GetExpression(id.c_str());
   if (!back || !back->GetStream() || Flattened(*back->GetStream()) != Flattened(original)) std::abort();
-  if (Save(*back->GetStream()) != saved) std::abort();
+  // Saved by the table that read it, as a report is saved after its load:
+  // what the load checked is not checked again, and the text is the same.
+  table.Clear();
+  if (Save(*back->GetStream(), &table) != saved) std::abort();
   table.Clear();
 }
 
@@ -164,9 +170,10 @@ void TestOne(const std::string &text) {
       if (size_t(ids.GetSize()) > text.size()) std::abort();
     } catch (const CString &) {
     }
-    // One category saves as its id, with no CatExp to read back. A save
-    // checks each CatExp it writes by flattening it, which a chain made
-    // long turns quadratic: its top is only collected and flattened.
+    // One category saves as its id, with no CatExp to read back. The top
+    // of a chain made long is only collected and flattened: its save, read
+    // back and saved again, writes and reads the whole chain three times,
+    // which under the sanitizers passes the replay's time for one input.
     if (IsSingleCategoryStream(&stream) || std::strcmp(e->GetAttribute("Made", ""), "top") == 0) {
       Flattened(stream);
       continue;
