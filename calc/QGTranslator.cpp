@@ -219,6 +219,20 @@ private:
 
 }  // namespace
 
+void CQGTranslator::SeparateStreams(CZRByteStream *const streams[3], CZRByteStream *separate[3]) {
+  for (int a = 0; a < 3; ++a) {
+    separate[a] = streams[a];
+    for (int b = 0; b < a && separate[a]; ++b) {
+      if (streams[b] != streams[a]) continue;
+      CZRRawBuffer *copy = NewBuffer();
+      copy->AppendBytes(*streams[a], 0, streams[a]->GetLength());
+      copy->SetPosition(0);
+      separate[a] = copy;
+      break;
+    }
+  }
+}
+
 int CQGTranslator::TranslateMemberStreams(CZRByteStream *const streams[3], const int indexes[3],
                                           CAxisMember *const members[3], CZRByteStream &out) {
   // The members' own streams are read in place, not copied: a cell is
@@ -227,7 +241,9 @@ int CQGTranslator::TranslateMemberStreams(CZRByteStream *const streams[3], const
   m_bMissing = 0;
   int nLoop = QG_INVALID;
   try {
-    if (QueueMemberStreams(streams, indexes, members, out) == QG_CELL_TRANSLATED) nLoop = Translate(out);
+    CZRByteStream *separate[3];
+    SeparateStreams(streams, separate);
+    if (QueueMemberStreams(separate, indexes, members, out) == QG_CELL_TRANSLATED) nLoop = Translate(out);
   } catch (...) {
     ClearQueue();
     ClearBuffers();
@@ -263,12 +279,14 @@ int CQGTranslator::TranslateStreams(CZRByteStream *const streams[3], CZRByteStre
   ClearQueue();
   ClearBuffers();
   CPositionsScope positions(streams);
+  CZRByteStream *separate[3];
+  SeparateStreams(streams, separate);
   for (int axis = 0; axis < 3; ++axis) {
-    m_axisStreams[axis] = streams[axis];
-    if (!streams[axis]) continue;
+    m_axisStreams[axis] = separate[axis];
+    if (!separate[axis]) continue;
     QG_ExpressionInfo record;
-    record.pStream = streams[axis];
-    record.header = streams[axis]->GetLength() > 0 ? streams[axis]->GetData()[0] : 0;
+    record.pStream = separate[axis];
+    record.header = separate[axis]->GetLength() > 0 ? separate[axis]->GetData()[0] : 0;
     record.axis = axis;
     AddExpression(record);
   }

@@ -150,6 +150,10 @@ private:
   void ClearQueue();
   int QueueMemberStreams(CZRByteStream *const streams[3], const int indexes[3], CAxisMember *const members[3],
                          CZRByteStream &out);
+  // The streams with every one that stands on an earlier axis too (the
+  // same category's key on two axes) replaced by a private copy: each level
+  // of the loop keeps its own read position.
+  void SeparateStreams(CZRByteStream *const streams[3], CZRByteStream *separate[3]);
   // A cell of member streams (null skipped); the streams' read positions
   // are restored.
   int TranslateMemberStreams(CZRByteStream *const streams[3], const int indexes[3], CAxisMember *const members[3],

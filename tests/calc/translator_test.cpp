@@ -677,6 +677,34 @@ TEST(PositionFunctions, ManyAndDeepReferencesAreSplicedWhole) {
                 Failed(ZRDS_CELL_ERROR)}});
 }
 
+// The same key object on the row and the column (a category on both axes
+// of a file the switch wrote): each level of the cell reads it with its
+// own position, so the cell is that of two equal keys.
+class OneKeyOnTwoAxes : public Scripted {
+protected:
+  CZRByteStream *MemberKey(int axis, int index, int list) override {
+    return Scripted::MemberKey(axis == 1 ? 0 : axis, index, list);
+  }
+};
+
+TEST(Translator, OneKeyOnTwoAxesReadsAsTwo) {
+  const In cases[] = {One(R1), In(BC_CLASS_ADDITIVE).List({R1}).List({R2}).Op(BC_ADD).End()};
+  for (const In &key : cases) {
+    Scripted two;
+    two.Set(0, key);
+    two.Set(1, key);
+    Bytes expected;
+    ASSERT_EQ(two.Cell(expected), QG_CELL_TRANSLATED);
+    OneKeyOnTwoAxes one;
+    one.Set(0, key);
+    one.Set(1, One(C));
+    Bytes out;
+    EXPECT_EQ(one.Cell(out), QG_CELL_TRANSLATED);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(one.streams[0]->GetPosition(), 0);
+  }
+}
+
 TEST(PositionFunctions, IntersectionOperandsBecomeLevelsOfTheTuple) {
   RunRowCases({
       {"A and B", In(BC_CLASS_INTERSECTION).Intersection({One(A), One(B)}).End(),
