@@ -895,9 +895,11 @@ struct RoundTrips {
 // product and a region alone on the rows; a maximum of two measures beside a
 // sum of two years, nested in a group of one year, and a difference of two
 // measures nested in products; a quotient of years beside a product of one
-// region, nested in products. Each switch to explorer mode keeps them, shows
-// what the file it writes shows loaded again, and so does the switch back;
-// a second round trip keeps what the first kept.
+// region, nested in products; a percent of base of a channel and a product
+// alone outside a group of products, which the file shows once, with the
+// channel, as the switch placed it. Each switch to explorer mode keeps them,
+// shows what the file it writes shows loaded again, and so does the switch
+// back; a second round trip keeps what the first kept.
 TEST(ReportAxesElements, CalculationsAloneInTheirGroupSurviveTwoRoundTrips) {
   const struct {
     const char *fixture;
@@ -906,7 +908,8 @@ TEST(ReportAxesElements, CalculationsAloneInTheirGroupSurviveTwoRoundTrips) {
                {"calculation_groups_nested.zrx", 3},
                {"sum_of_65_references.zrx", 1},
                {"calculations_over_other_dimensions.zrx", 2},
-               {"extremes_beside_measures.zrx", 2}};
+               {"extremes_beside_measures.zrx", 2},
+               {"calculation_beside_operands_in_two_groups.zrx", 1}};
   for (const auto &c : cases) {
     RoundTrips trips(std::string("round_trips_") + c.fixture, ReadFixture(c.fixture));
     for (int step = 0; step < 4; ++step) {
