@@ -747,6 +747,32 @@ void ExpectCellsThroughTheRoundTrip(const std::string &name, const std::string &
   EXPECT_EQ(DisplayedCells(*again.doc), cells) << name << ": the reporter report loaded";
 }
 
+// A category on the rows and the columns at once (a channel, a year): the
+// cell where it meets itself holds what it holds beside the products' root.
+// The two members read the one stream the name pool holds for the category.
+TEST(ReportAxesElements, ACategoryOnBothAxesMeetsItself) {
+  const std::string fixture = ReadFixture("category_on_both_axes.zrx");
+  const std::string retail = "<Category RefId=\"1094\"/>", year = "<Category RefId=\"1001\"/>";
+  std::string years = fixture;
+  for (size_t at = years.find(retail); at != std::string::npos; at = years.find(retail, at))
+    years.replace(at, retail.size(), year);
+  const struct {
+    const char *name;
+    std::string text;
+  } cases[] = {{"channel", fixture}, {"year", years}};
+  for (const auto &c : cases) {
+    Converted report(WriteScratch(std::string("both_axes_") + c.name + ".zrx", c.text));
+    ASSERT_EQ(report.failure, "") << c.name;
+    report.doc->Refresh(0);
+    const std::vector<std::string> cells = DisplayedCells(*report.doc);
+    ASSERT_EQ(cells.size(), 2u) << c.name;
+    // Row, column and value; the value after the second tab.
+    auto value = [](const std::string &cell) { return cell.substr(cell.find('\t', cell.find('\t') + 1) + 1); };
+    EXPECT_EQ(cells[1].find("error"), std::string::npos) << cells[1];
+    EXPECT_EQ(value(cells[0]), value(cells[1])) << c.name << ": " << cells[0] << " against " << cells[1];
+  }
+}
+
 // A calculation beside Revenue whose operands (Cost, Quantity) the columns
 // do not show: the switch to explorer mode keeps it, and so does every
 // later load, in either mode, with the cells it had. With a group of years
