@@ -257,6 +257,10 @@ void CNestingGroup::ReadPoolEntries(CXMLElement *pLayout, BOOL bCalculated) {
     if (!pszRef || (pszRef[0] == 'T') != bCalculated) continue;
     const char *pszEntryAxis = p->GetAttribute("Axis", nullptr);
     if (pszEntryAxis && std::strcmp(pszEntryAxis, pszAxis) != 0) continue;
+    // An entry of the axis stands for one member: it stays in the first
+    // group from the outermost inward that places it, as the switch to
+    // explorer mode placed it, and is not shown again in an inner one.
+    if (bCalculated && pszEntryAxis && IsPlacedFurtherOut(p)) continue;
     CZRCategory *pCategory;
     {
       CCurrentHeapScope scope(m_pDatagrid->GetHeap());
@@ -287,7 +291,7 @@ void CNestingGroup::ReadPoolEntries(CXMLElement *pLayout, BOOL bCalculated) {
     BOOL bSameParent = 0;
     if (PlaceCalculatedMember(pMember, bSameParent)) {
       TellRankAxis(pMember, GetAxisNumber());
-      if (pszEntryAxis) m_placedEntries.push_back(p);
+      if (pszEntryAxis) m_placedEntries.insert(p);
     } else {
       PrependRoot(pMember);
       m_removals.push_back(pMember);
@@ -296,6 +300,12 @@ void CNestingGroup::ReadPoolEntries(CXMLElement *pLayout, BOOL bCalculated) {
       if (pszEntryAxis) m_unplacedEntries.push_back({p, pMember});
     }
   }
+}
+
+BOOL CNestingGroup::IsPlacedFurtherOut(const CXMLElement *pEntry) const {
+  for (const CNestingGroup *p = m_pNextGroup; p; p = p->m_pNextGroup)
+    if (p->m_placedEntries.count(pEntry)) return 1;
+  return 0;
 }
 
 int CalculationSuitability(CNestingGroup &group, CTreeMember *pMember) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -243,7 +244,7 @@ public:
   std::vector<CTreeMember *> m_removals;
   // While a load runs: the calculated pool entries naming this group's axis
   // that found a place here, and those that did not, with their members.
-  std::vector<const CXMLElement *> m_placedEntries;
+  std::set<const CXMLElement *> m_placedEntries;
   std::vector<std::pair<const CXMLElement *, CTreeMember *>> m_unplacedEntries;
   CZRDatagrid *m_pDatagrid = nullptr;
   CZRCategoryPool *m_pPool = nullptr;  // the datagrid's
@@ -253,6 +254,8 @@ public:
 private:
   CTreeMember *NewRootFrom(CXMLElement *pElement);
   void ReadPoolEntries(CXMLElement *pSpec, BOOL bCalculated);
+  // Whether an outer group of the nest placed the calculated pool entry.
+  BOOL IsPlacedFurtherOut(const CXMLElement *pEntry) const;
   void ReadLevels(CXMLElement *pElement);
   // A member for the cube category, appended as a root or as the parent's
   // last child; null when no category or member could be had.

@@ -747,6 +747,32 @@ void ExpectCellsThroughTheRoundTrip(const std::string &name, const std::string &
   EXPECT_EQ(DisplayedCells(*again.doc), cells) << name << ": the reporter report loaded";
 }
 
+// A category on the rows and the columns at once (a channel, a year): the
+// cell where it meets itself holds what it holds beside the products' root.
+// The two members read the one stream the name pool holds for the category.
+TEST(ReportAxesElements, ACategoryOnBothAxesMeetsItself) {
+  const std::string fixture = ReadFixture("category_on_both_axes.zrx");
+  const std::string retail = "<Category RefId=\"1094\"/>", year = "<Category RefId=\"1001\"/>";
+  std::string years = fixture;
+  for (size_t at = years.find(retail); at != std::string::npos; at = years.find(retail, at))
+    years.replace(at, retail.size(), year);
+  const struct {
+    const char *name;
+    std::string text;
+  } cases[] = {{"channel", fixture}, {"year", years}};
+  for (const auto &c : cases) {
+    Converted report(WriteScratch(std::string("both_axes_") + c.name + ".zrx", c.text));
+    ASSERT_EQ(report.failure, "") << c.name;
+    report.doc->Refresh(0);
+    const std::vector<std::string> cells = DisplayedCells(*report.doc);
+    ASSERT_EQ(cells.size(), 2u) << c.name;
+    // Row, column and value; the value after the second tab.
+    auto value = [](const std::string &cell) { return cell.substr(cell.find('\t', cell.find('\t') + 1) + 1); };
+    EXPECT_EQ(cells[1].find("error"), std::string::npos) << cells[1];
+    EXPECT_EQ(value(cells[0]), value(cells[1])) << c.name << ": " << cells[0] << " against " << cells[1];
+  }
+}
+
 // A calculation beside Revenue whose operands (Cost, Quantity) the columns
 // do not show: the switch to explorer mode keeps it, and so does every
 // later load, in either mode, with the cells it had. With a group of years
@@ -895,9 +921,11 @@ struct RoundTrips {
 // product and a region alone on the rows; a maximum of two measures beside a
 // sum of two years, nested in a group of one year, and a difference of two
 // measures nested in products; a quotient of years beside a product of one
-// region, nested in products. Each switch to explorer mode keeps them, shows
-// what the file it writes shows loaded again, and so does the switch back;
-// a second round trip keeps what the first kept.
+// region, nested in products; a percent of base of a channel and a product
+// alone outside a group of products, which the file shows once, with the
+// channel, as the switch placed it. Each switch to explorer mode keeps them,
+// shows what the file it writes shows loaded again, and so does the switch
+// back; a second round trip keeps what the first kept.
 TEST(ReportAxesElements, CalculationsAloneInTheirGroupSurviveTwoRoundTrips) {
   const struct {
     const char *fixture;
@@ -906,7 +934,8 @@ TEST(ReportAxesElements, CalculationsAloneInTheirGroupSurviveTwoRoundTrips) {
                {"calculation_groups_nested.zrx", 3},
                {"sum_of_65_references.zrx", 1},
                {"calculations_over_other_dimensions.zrx", 2},
-               {"extremes_beside_measures.zrx", 2}};
+               {"extremes_beside_measures.zrx", 2},
+               {"calculation_beside_operands_in_two_groups.zrx", 1}};
   for (const auto &c : cases) {
     RoundTrips trips(std::string("round_trips_") + c.fixture, ReadFixture(c.fixture));
     for (int step = 0; step < 4; ++step) {

@@ -18,6 +18,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "AxisMember.h"
@@ -25,12 +27,14 @@
 #include "DataManager.h"
 #include "MainDoc.h"
 #include "NestingGroup.h"
+#include "QGTranslator.h"
 #include "ReportAxes.h"
 #include "ReportAxis.h"
 #include "TreeMember.h"
 #include "CategoryExpression.h"
 #include "ZRCategory.h"
 #include "ZRDatagrid.h"
+#include "ZRDimensionList.h"
 #include "ZRServerAPI.h"
 #include "ZRValue.h"
 #include "Datagrid/expression_fixture.h"
@@ -253,9 +257,24 @@ struct Cell {
   double value = 0;
 };
 
+// The server's answers by request: the context a cell is asked in, whether
+// it translates, and its translation. The same request in the same context
+// gets the same answer (to the 1e-12 that the rows one request holds allow),
+// so a cell whose request an earlier grid made takes that grid's answer:
+// each step's cells are still translated from its own members, and the
+// server evaluates a request once, not once per step and trip.
+using Answers = std::map<std::string, std::pair<int, double>>;
+
+std::string ContextOf(CZRDatagrid &grid) {
+  int count = 0;
+  CZRDimensionList *pLine = grid.GetDimensionLine();
+  const DWORD *ids = pLine ? pLine->GetContextIds(count) : nullptr;
+  return ids ? std::string(reinterpret_cast<const char *>(ids), sizeof(DWORD) * size_t(count)) : std::string();
+}
+
 // Every displayed cell at the current layer, labelled as zrbind --cells
 // labels it.
-std::vector<Cell> Cells(CMainDoc &doc) {
+std::vector<Cell> Cells(CMainDoc &doc, Answers &answers) {
   CZRDatagrid &grid = *doc.GetDatagrid();
   CReportAxes &axes = *grid.GetAxes();
   CZRDataManager &data = *grid.GetDataManager();
@@ -273,21 +292,44 @@ std::vector<Cell> Cells(CMainDoc &doc) {
     return out;
   };
   const std::vector<std::string> rowLabels = labels(0, rows), columnLabels = labels(1, columns);
+  const std::string context = ContextOf(grid);
+  const int layer = doc.GetCurrentPosition(2);
   data.SetGridSize(rows, columns, 1, 1);
+  // Translated as a fetch translates them: the displayed list's members.
+  CQGTranslator &translator = data.GetTranslator();
+  const int list = translator.GetList();
+  translator.SetList(AXIS_LIST_DISPLAYED);
   for (int row = 0; row < rows; ++row)
     for (int column = 0; column < columns; ++column) {
       Cell cell{rowLabels[size_t(row)], columnLabels[size_t(column)]};
+      std::string request;
+      try {
+        CZRRawBuffer translation(16);
+        const int translated = translator.TranslateCell(row, column, layer, translation);
+        request = context + char(translated) +
+                  std::string(reinterpret_cast<const char *>(translation.GetData()), size_t(translation.GetLength()));
+      } catch (const CString &) {
+        request.clear();  // evaluated, and what it raises is noted there
+      }
+      auto answered = request.empty() ? answers.end() : answers.find(request);
+      if (answered != answers.end()) {
+        std::tie(cell.status, cell.value) = answered->second;
+        cells.push_back(cell);
+        continue;
+      }
       CZRValue v;
       try {
-        data.GetCellValue(row, column, doc.GetCurrentPosition(2), &v, 0, 0, AXIS_LIST_DISPLAYED, 0);
+        data.GetCellValue(row, column, layer, &v, 0, 0, AXIS_LIST_DISPLAYED, 0);
         cell.status = int(v.GetStatus());
         if (cell.status <= ZRV_VALUE) cell.value = v.GetDouble();
       } catch (const CString &) {
         data.ClearCaches();
         cell.status = -1;
       }
+      if (!request.empty()) answers[request] = {cell.status, cell.value};
       cells.push_back(cell);
     }
+  translator.SetList(list);
   return cells;
 }
 
@@ -404,6 +446,7 @@ public:
   void Note(CZRServerAPI &session) {
     if (!m_handle) m_handle = session.GetHandle();
   }
+  Answers answers;  // what its cells were asked
 
 private:
   WORD m_handle = 0;
@@ -524,10 +567,9 @@ bool Switched(Check &check, Document &document, const std::string &what, std::st
 // One round trip from a reporter report's text: the switch to explorer in
 // memory, its file, that file switched back and written. Returns the
 // reporter text written, empty when a step failed; `explorer` receives the
-// calculations the switched document shows, `view` its cells. The cells of
-// the files are read when `files` says so.
+// calculations the switched document shows, `view` its cells.
 std::string RoundTrip(SharedCube &cube, Check &check, const std::string &reporter, int trip, Shown &explorer,
-                      std::vector<Cell> &view, bool files) {
+                      std::vector<Cell> &view) {
   const std::string n = "trip " + std::to_string(trip);
   Document source(cube, reporter, "switch_calc_reporter.zrx");
   if (!source.failure.empty()) {
@@ -540,11 +582,11 @@ std::string RoundTrip(SharedCube &cube, Check &check, const std::string &reporte
   explorer = Calculations(source.Doc());
   // What one round trip kept, the next keeps whole.
   check.Kept(n + ", to explorer", before, explorer, warnings, trip > 1);
-  view = Cells(source.Doc());
+  view = Cells(source.Doc(), cube.answers);
 
   auto file = Reloaded(cube, check, source, n + ": the explorer report", "switch_calc_explorer.zrx", written);
   if (!file) return "";
-  if (files) check.Same(n + ": the switched view against its file", view, Cells(file->Doc()));
+  check.Same(n + ": the switched view against its file", view, Cells(file->Doc(), cube.answers));
   const Shown inFile = Calculations(file->Doc());
   check.Kept(n + ", the explorer file", explorer, inFile, file->loadWarnings, true);
   if (!Switched(check, *file, n + ": the switch back to reporter mode", warnings)) return "";
@@ -554,25 +596,30 @@ std::string RoundTrip(SharedCube &cube, Check &check, const std::string &reporte
   auto converted = Reloaded(cube, check, *file, n + ": the report switched back", "switch_calc_back.zrx", again);
   if (!converted) return "";
   check.Kept(n + ", the file converted back", back, Calculations(converted->Doc()), converted->loadWarnings, true);
-  if (files) check.Same(n + ": the explorer file against the file converted back", view, Cells(converted->Doc()));
+  check.Same(n + ": the explorer file against the file converted back", view, Cells(converted->Doc(), cube.answers));
   return again;
 }
 
-TEST(SwitchCalculations, GeneratedReportsKeepOrNameEveryCalculationAndShowTheSameCells) {
+// The reports of the seed in slices, each a test of its own, so that ctest
+// runs them side by side.
+constexpr int kReports = 150, kSlices = 5;
+
+class SwitchCalculations : public testing::TestWithParam<int> {};
+
+TEST_P(SwitchCalculations, GeneratedReportsKeepOrNameEveryCalculationAndShowTheSameCells) {
+  const int begin = GetParam() * kReports / kSlices, end = (GetParam() + 1) * kReports / kSlices;
   Generator generate(20261217u);
   SharedCube cube;
-  constexpr int kReports = 150;
   int failing = 0, shown = 0;
-  std::string first;
-  for (int i = 0; i < kReports; ++i) {
+  for (int i = 0; i < end; ++i) {
     const Report report = generate.Next();
+    if (i < begin) continue;
     const std::string text = report.Text();
     Check check;
     Shown explorer1, explorer2;
     std::vector<Cell> view1, view2;
-    const std::string back = RoundTrip(cube, check, text, 1, explorer1, view1, true);
-    // The second trip's files show what its view shows when the first's do.
-    if (!back.empty() && !RoundTrip(cube, check, back, 2, explorer2, view2, false).empty()) {
+    const std::string back = RoundTrip(cube, check, text, 1, explorer1, view1);
+    if (!back.empty() && !RoundTrip(cube, check, back, 2, explorer2, view2).empty()) {
       // What the first round trip kept and showed, the second keeps and
       // shows.
       check.Kept("the second trip against the first", explorer1, explorer2, "", true);
@@ -583,8 +630,10 @@ TEST(SwitchCalculations, GeneratedReportsKeepOrNameEveryCalculationAndShowTheSam
     // The first few in full, with the report that shows them.
     if (++shown <= 5) ADD_FAILURE() << "report " << i << ":\n" << check.Faults() << text;
   }
-  EXPECT_EQ(failing, 0) << "of " << kReports << " generated reports";
+  EXPECT_EQ(failing, 0) << "of generated reports " << begin << " to " << end - 1;
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeded, SwitchCalculations, testing::Range(0, kSlices));
 
 }  // namespace
 }  // namespace switch_calculations_test
