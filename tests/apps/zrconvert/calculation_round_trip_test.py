@@ -9,7 +9,7 @@ second round trip the cells of the first. A calculated member a switch
 does not keep is named in a warning of that step. Numbers agree to 1e-12
 relative: the server's sums depend on the rows one request holds.
 
-The fixtures are the reports in FIXTURE_DIR, and a chain of 60,000
+The fixtures are the reports in FIXTURE_DIR, and a chain of CHAIN
 calculated members (each the one before plus Road, the last alone on the
 rows) the test writes.
 Usage: calculation_round_trip_test.py ZRCONVERT ZRBIND FIXTURE_DIR"""
@@ -24,6 +24,10 @@ import xml.etree.ElementTree as ET
 from conversion_checks import check, elements, failures, finish, local
 
 ZRCONVERT, ZRBIND, FIXTURES = sys.argv[1:4]
+# The walk tests take chains to the lengths that overflow a frame per link;
+# here a chain goes through the hosts, where each link costs a sanitized
+# build far more.
+CHAIN = 5000
 
 
 def chain_report(length):
@@ -172,10 +176,10 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         reports = sorted(f for f in os.listdir(FIXTURES) if f.endswith(".zrx"))
         check("fixtures found", reports, FIXTURES)
-        chain = os.path.join(work, "chain_60000_alone.zrx")
+        chain = os.path.join(work, "chain_%d_alone.zrx" % CHAIN)
         with open(chain, "w", encoding="utf-8") as f:
-            f.write(chain_report(60000))
-        for name, path in [(r[:-4], os.path.join(FIXTURES, r)) for r in reports] + [("chain_60000_alone", chain)]:
+            f.write(chain_report(CHAIN))
+        for name, path in [(r[:-4], os.path.join(FIXTURES, r)) for r in reports] + [("chain_%d_alone" % CHAIN, chain)]:
             # Each report's outcome as it comes: a run cut short shows where.
             known = len(failures)
             convert(name, work, path)
