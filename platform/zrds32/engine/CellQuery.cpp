@@ -188,6 +188,8 @@ class Compiler {
 
   void StartTuple() {
     open_ = false;
+    tupleError_ = false;
+    spanStart_ = kNoSpan;
     current_ = Tuple{};
     current_.members.assign(slots_, {});
     current_.rollups.assign(slots_, {});
@@ -264,6 +266,27 @@ class Compiler {
     return it->second;
   }
 
+  // At the first member of a tuple: when its members and its 27 follow one
+  // another with bytes spelled before, the tuple is that one and the
+  // reading moves past it; otherwise the span is remembered if it is plain.
+  bool SameTupleAgain(size_t cell, size_t &depth, Program &prog) {
+    const size_t first = pos_ - 1;
+    size_t end = first;
+    while (n_ - end >= 5 && (p_[end] == kMember || p_[end] == kSetMember)) end += 5;
+    spanStart_ = kNoSpan;
+    if (end >= n_ || p_[end] != kTupleEnd) return false;
+    auto found = spelled_.find(std::string(reinterpret_cast<const char *>(p_ + first), end + 1 - first));
+    if (found == spelled_.end()) {
+      spanStart_ = first;
+      return false;
+    }
+    pos_ = end + 1;
+    Deeper(cell, depth, prog);
+    prog.steps.push_back({kTupleEnd, found->second.first});
+    if (found->second.second) prog.error = true;
+    return true;
+  }
+
   // One more value on the stack (frames false) or count frame.
   void Deeper(size_t cell, size_t &depth, Program &prog, bool frames = false) {
     if (++depth <= kMaxDepth) return;
@@ -287,15 +310,21 @@ class Compiler {
       switch (op) {
         case kMember:
         case kSetMember: {
+          // A tuple spelled with the same bytes as one before it is that
+          // tuple: a calculation spelled out names its operands many times.
+          if (!open_ && SameTupleAgain(cell, depth, prog)) break;
           Need(cell, 4, op == kMember ? "28" : "37");
           DWORD id = ReadU32(p_ + pos_);
           pos_ += 4;
-          if (!AddMember(id, op == kSetMember)) prog.error = true;
+          if (!AddMember(id, op == kSetMember)) prog.error = tupleError_ = true;
           break;
         }
         case kTupleEnd:
           Deeper(cell, depth, prog);
           prog.steps.push_back({op, TupleIndex()});
+          if (spanStart_ != kNoSpan)
+            spelled_.emplace(std::string(reinterpret_cast<const char *>(p_ + spanStart_), pos_ - spanStart_),
+                             std::make_pair(prog.steps.back().operand, tupleError_));
           StartTuple();
           break;
         case kConst: {
@@ -362,6 +391,13 @@ class Compiler {
   std::vector<bool> touched_;
   std::vector<DWORD> named_;
   bool open_ = false;
+  // Whether a member of the tuple being read names no category.
+  bool tupleError_ = false;
+  // Where the tuple being read began, when its bytes are a plain run of
+  // members and its 27; and each such run read, with its tuple and error.
+  static constexpr size_t kNoSpan = ~size_t(0);
+  size_t spanStart_ = kNoSpan;
+  std::unordered_map<std::string, std::pair<size_t, bool>> spelled_;
 };
 
 Cell ConstantCell(const ZRDS_RESULT &r) {

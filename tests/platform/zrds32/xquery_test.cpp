@@ -117,6 +117,8 @@ TEST_F(XQuery, ProgramsAnswerWhatTheFactsHold) {
        [] { return 0.0; }, 3},
       {"an overflow", Const(1e300) + Const(1e300) + Bytes{4}, [] { return 0.0; }, 4},
       {"an id of no category", Bytes{28, 0x7F, 0x96, 0x98, 0} + Tup({}), [] { return 0.0; }, 8},
+      {"an id of no category, in a tuple spelled again",
+       Bytes{28, 0x7F, 0x96, 0x98, 0} + Tup({}) + Const(1) + Bytes{2}, [] { return 0.0; }, 8},
   };
   std::vector<Bytes> programs;
   for (const auto &c : cases) programs.push_back(c.program);
