@@ -576,3 +576,12 @@ set(VQ_ZRDS32_ENGINE_SOURCES platform/zrds32/engine/CategoryQuery.cpp platform/z
     platform/zrds32/engine/FilterQuery.cpp platform/zrds32/engine/Client.cpp platform/zrds32/engine/OpenRequest.cpp
     platform/zrds32/engine/Queries.cpp platform/zrds32/engine/ResolveNames.cpp
     platform/zrds32/engine/ServerBlock.cpp platform/zrds32/engine/zrds32.cpp zrds/ZrdsSecrets.cpp)
+
+# The name the report format gives its layout element (Datagrid/ReportElements.h),
+# for report templates that name it by the token @REPORT_LAYOUT@.
+function(vq_report_layout var)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/Datagrid/ReportElements.h line REGEX "kReportLayoutElement\\[\\] = ")
+  string(REGEX REPLACE ".*= \"([A-Za-z]+)\".*" "\\1" name "${line}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Datagrid/ReportElements.h)
+  set(${var} ${name} PARENT_SCOPE)
+endfunction()

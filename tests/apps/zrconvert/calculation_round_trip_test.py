@@ -12,7 +12,7 @@ relative: the server's sums depend on the rows one request holds.
 The fixtures are the reports in FIXTURE_DIR, and a chain of CHAIN
 calculated members (each the one before plus Road, the last alone on the
 rows) the test writes.
-Usage: calculation_round_trip_test.py ZRCONVERT ZRBIND FIXTURE_DIR"""
+Usage: calculation_round_trip_test.py ZRCONVERT ZRBIND FIXTURE_DIR REPORT_ELEMENTS_H"""
 import hashlib
 import os
 import re
@@ -21,9 +21,10 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from conversion_checks import check, elements, failures, finish, local
+from conversion_checks import check, elements, failures, finish, layout_element, local
 
-ZRCONVERT, ZRBIND, FIXTURES = sys.argv[1:4]
+ZRCONVERT, ZRBIND, FIXTURES, ELEMENTS = sys.argv[1:5]
+LAYOUT = layout_element(ELEMENTS)
 # The walk tests take chains to the lengths that overflow a frame per link;
 # here a chain goes through the hosts, where each link costs a sanitized
 # build far more.
@@ -43,11 +44,11 @@ def chain_report(length):
         (road, 1, "Road"), ("1040", 1, "Mountain"), (city, 1, "City"), ("1042", 1, "Wheels"), ("1043", 1, "Brakes"),
         ("1036", 1, "Bikes"), ("1037", 1, "Parts"), ("1001", 0, "2024"), ("1002", 0, "2025")])
     return ('<?xml version="1.0" standalone="yes"?><Document><VorquayReport><ZRDSConnection Cube="sales">'
-            '<DataPool>%s%s%s</DataPool></ZRDSConnection><ReportSpecification>'
+            '<DataPool>%s%s%s</DataPool></ZRDSConnection><%s>'
             '<ReportAxis Identifier="row"><NestGroup><Category RefId="T%d"/></NestGroup></ReportAxis>'
             '<ReportAxis Identifier="col"><NestGroup><Category RefId="1001"/><Category RefId="1002"/></NestGroup>'
-            '</ReportAxis></ReportSpecification></VorquayReport></Document>'
-            % ("".join(pool), dimensions, names, length))
+            '</ReportAxis></%s></VorquayReport></Document>'
+            % ("".join(pool), dimensions, names, LAYOUT, length, LAYOUT))
 
 
 def zrbind(what, *arguments):
@@ -172,6 +173,17 @@ def run_lint(what, dest):
     return lint.returncode == 0
 
 
+def fixture(name, work):
+    """A fixture report with the layout element named; its other bytes,
+    a code page's among them, as they are."""
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        data = f.read().replace(b"@REPORT_LAYOUT@", LAYOUT.encode())
+    path = os.path.join(work, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         reports = sorted(f for f in os.listdir(FIXTURES) if f.endswith(".zrx"))
@@ -179,7 +191,7 @@ def main():
         chain = os.path.join(work, "chain_%d_alone.zrx" % CHAIN)
         with open(chain, "w", encoding="utf-8") as f:
             f.write(chain_report(CHAIN))
-        for name, path in [(r[:-4], os.path.join(FIXTURES, r)) for r in reports] + [("chain_%d_alone" % CHAIN, chain)]:
+        for name, path in [(r[:-4], fixture(r, work)) for r in reports] + [("chain_%d_alone" % CHAIN, chain)]:
             # Each report's outcome as it comes: a run cut short shows where.
             known = len(failures)
             convert(name, work, path)

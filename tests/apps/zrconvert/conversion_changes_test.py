@@ -24,12 +24,11 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from conversion_checks import check, elements, finish, lintable, local, open_cube, run_zrconvert
+from conversion_checks import check, elements, finish, layout_element, lintable, local, open_cube, run_zrconvert
 
 ZRCONVERT, ZRBIND, DATA, FIXTURES, ELEMENTS = sys.argv[1:6]
 db = open_cube(DATA)
-with open(ELEMENTS, encoding="utf-8") as f:
-    LAYOUT = re.search(r'kReportLayoutElement\[\] = "([A-Za-z]+)"', f.read()).group(1)
+LAYOUT = layout_element(ELEMENTS)
 
 
 def fixture(name, work, change=None):

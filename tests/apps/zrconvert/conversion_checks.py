@@ -20,6 +20,13 @@ def check(what, ok, detail=""):
         failures.append("%s: %s" % (what, detail))
 
 
+def layout_element(header):
+    """The layout element's name, as the header defining the report's
+    elements gives it; fixtures name it by the token @REPORT_LAYOUT@."""
+    with open(header, encoding="utf-8") as f:
+        return re.search(r'kReportLayoutElement\[\] = "([A-Za-z]+)"', f.read()).group(1)
+
+
 def local(tag):
     return tag.rsplit("}", 1)[-1]
 
