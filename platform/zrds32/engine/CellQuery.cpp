@@ -223,12 +223,14 @@ class Compiler {
   // A member of the tuple being built (of its rollup for 37); false when
   // the id names no category.
   bool AddMember(DWORD id, bool rollup) {
+    // Open even when the id names nothing: the next member is still of this
+    // tuple, never the start of one whose run would carry this error.
+    open_ = true;
     auto dim = dimensionIndex_.find(source_.DimensionOf(id));
     if (dim == dimensionIndex_.end()) return false;
     size_t d = dim->second;
     bool first = !touched_[d];
     touched_[d] = true;
-    open_ = true;
     if (d == context_.measureIndex) {
       if (!measures_.count(id)) return false;
       if (first) current_.measures.clear();
