@@ -1,11 +1,13 @@
 // Cell programs and cell formats over the cube-file layer's value call (the
 // semantics are in Queries.h).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Queries.h"
@@ -149,47 +151,56 @@ class IndexTable {
   template <class Same>
   uint32_t Find(uint64_t hash, Same &&same) const {
     if (slots_.empty()) return kNone;
-    for (size_t i = Home(hash);; i = (i + 1) & mask_) {
+    const uint32_t check = Check(hash);
+    for (size_t i = Home(check);; i = (i + 1) & mask_) {
       const Slot &s = slots_[i];
       if (s.index == kNone) return kNone;
-      if (s.hash == hash && same(s.index)) return s.index;
+      if (s.check == check && same(s.index)) return s.index;
     }
   }
 
   void Add(uint64_t hash, uint32_t index) {
-    if (2 * (count_ + 1) > slots_.size()) Grow();
-    Place({hash, index});
+    if (2 * (count_ + 1) > slots_.size()) Grow(slots_.empty() ? 64 : 2 * slots_.size());
+    Place({Check(hash), index});
     ++count_;
   }
 
+  // Room for `entries` without growing.
+  void Reserve(size_t entries) {
+    size_t size = 64;
+    while (size < 2 * entries) size *= 2;
+    if (size > slots_.size()) Grow(size);
+  }
+
  private:
+  // The high half of the hash, which its last multiplication mixed best:
+  // its top bits place an entry, all of it tells most entries apart.
   struct Slot {
-    uint64_t hash;
+    uint32_t check;
     uint32_t index;
   };
-
-  // The high bits of the hash, which its last multiplication mixed best.
-  size_t Home(uint64_t hash) const { return static_cast<size_t>(hash >> shift_); }
+  static uint32_t Check(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+  size_t Home(uint32_t check) const { return check >> shift_; }
 
   void Place(const Slot &slot) {
-    size_t i = Home(slot.hash);
+    size_t i = Home(slot.check);
     while (slots_[i].index != kNone) i = (i + 1) & mask_;
     slots_[i] = slot;
   }
 
-  void Grow() {
+  void Grow(size_t size) {
     std::vector<Slot> previous = std::move(slots_);
-    slots_.assign(previous.empty() ? 64 : 2 * previous.size(), Slot{0, kNone});
-    mask_ = slots_.size() - 1;
-    shift_ = 64;
-    for (size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
+    slots_.assign(size, Slot{0, kNone});
+    mask_ = size - 1;
+    shift_ = 32;
+    for (size_t n = size; n > 1; n >>= 1) --shift_;
     for (const Slot &s : previous)
       if (s.index != kNone) Place(s);
   }
 
   std::vector<Slot> slots_;
   size_t mask_ = 0;
-  unsigned shift_ = 64;
+  unsigned shift_ = 32;
   size_t count_ = 0;
 };
 
@@ -205,10 +216,17 @@ class Compiler {
     const CubeMeta &meta = source.Meta();
     for (size_t d = 0; d < meta.dimensions.size(); ++d) {
       dimensionIndex_[meta.dimensions[d].id] = d;
-      if (!(meta.dimensions[d].status & ZRDS_STATUS_MEASURE)) slot_[d] = slots_++;
+      slot_.push_back((meta.dimensions[d].status & ZRDS_STATUS_MEASURE) ? kNoSlot : slots_++);
       roots_.push_back(meta.dimensions[d].rootCategoryId);
     }
+    contextOwnFormat_.assign(context_.ids.size(), kUnknown);
     for (const ZRDS_MEASURE &m : meta.measures) measures_[m.id] = m;
+    // Room for a tuple every 16 bytes (a cell of three members) up to a
+    // fetch window's worth: an ordinary request never grows its tables, and
+    // a long one grows them only as it names tuples.
+    const size_t expected = std::min<size_t>(n_ / 16, 4096);
+    tupleTable_.Reserve(expected);
+    runTable_.Reserve(expected);
   }
 
   std::vector<Program> Compile(DWORD requestCount) {
@@ -267,7 +285,7 @@ class Compiler {
       if (d == context_.measureIndex)
         current_.measures.push_back(id);
       else if (id != roots_[d])
-        current_.members[slot_.at(d)].push_back(id);
+        current_.members[slot_[d]].push_back(id);
     }
   }
 
@@ -276,6 +294,12 @@ class Compiler {
     if (it == ownFormat_.end()) it = ownFormat_.emplace(id, source_.OwnCellFormat(id)).first;
     return it->second;
   }
+  // The context's entry d, asked once a request: every tuple that keeps it
+  // asks again.
+  bool ContextOwnFormat(size_t d) {
+    if (contextOwnFormat_[d] == kUnknown) contextOwnFormat_[d] = OwnFormat(context_.ids[d]) ? kOwn : kNotOwn;
+    return contextOwnFormat_[d] == kOwn;
+  }
 
   // The flags of the finished tuple: what it names and what it keeps of
   // the context.
@@ -283,7 +307,7 @@ class Compiler {
     bool own = false;
     for (DWORD id : named_) own = own || OwnFormat(id);
     for (size_t d = 0; d < context_.ids.size(); ++d)
-      if (!touched_[d]) own = own || OwnFormat(context_.ids[d]);
+      if (!touched_[d]) own = own || ContextOwnFormat(d);
     return own ? ZRDS_RESULT_OWN_FORMAT : 0;
   }
 
@@ -303,7 +327,7 @@ class Compiler {
       if (first) current_.measures.clear();
       current_.measures.push_back(id);
     } else {
-      size_t slot = slot_.at(d);
+      size_t slot = slot_[d];
       if (first) current_.members[slot].clear();
       // A root narrows nothing.
       if (rollup) current_.rollups[slot].push_back(id);
@@ -455,11 +479,14 @@ class Compiler {
   size_t n_;
   size_t pos_ = 0, at_ = 0;
   std::map<DWORD, size_t> dimensionIndex_;  // dimension id -> cube position
-  std::map<size_t, size_t> slot_;           // cube position -> tuple member slot
+  static constexpr size_t kNoSlot = ~size_t(0);
+  std::vector<size_t> slot_;  // cube position -> tuple member slot
   size_t slots_ = 0;
   std::vector<DWORD> roots_;
   std::map<DWORD, ZRDS_MEASURE> measures_;
-  std::map<DWORD, bool> ownFormat_;
+  std::unordered_map<DWORD, bool> ownFormat_;
+  enum : BYTE { kUnknown, kOwn, kNotOwn };
+  std::vector<BYTE> contextOwnFormat_;
   IndexTable tupleTable_;  // into tuples
   Tuple current_;
   std::vector<bool> touched_;
