@@ -6,6 +6,8 @@
 // answers what it answers alone.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +32,18 @@ std::vector<size_t> ProgramEnds(const uint8_t *p, size_t n) {
     if (op == 1) ends.push_back(i);
   }
   return ends;
+}
+
+// One program's answer inside a request and alone: the same record, but for
+// the last digits of a double, as the cube file sums the facts in the order
+// the request's tuples together read them.
+bool SameAnswer(const ZRDS_RESULT &a, const ZRDS_RESULT &b) {
+  if (std::memcmp(&a, &b, sizeof a) == 0) return true;
+  if (a.status != b.status || a.flags != b.flags || a.valueType != b.valueType || a.scale != b.scale ||
+      a.valueType != ZRDS_VALUE_DOUBLE)
+    return false;
+  const double x = a.value.doubleValue, y = b.value.doubleValue;
+  return std::fabs(x - y) <= 1e-12 * std::max(std::fabs(x), std::fabs(y));
 }
 
 }  // namespace
@@ -65,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (r.status != 0xA5) std::abort();
   }
   // Programs share what they name twice, never an answer: each, well formed
-  // inside the request, is well formed alone and answers the same bytes.
+  // inside the request, is well formed alone and answers the same.
   for (size_t i = 0; answered && i < ends.size(); ++i) {
     const size_t first = i ? ends[i - 1] : 0;
     ZRDS_RESULT alone;
@@ -74,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const zrds::CallError &) {
       std::abort();
     }
-    if (std::memcmp(&alone, &results[i], sizeof alone) != 0) std::abort();
+    if (!SameAnswer(alone, results[i])) std::abort();
   }
   // The bytes as a 0-ended id list for the cell format.
   std::vector<DWORD> ids;

@@ -160,8 +160,12 @@ TEST_F(XQuery, AnUnknownIdFailsOnlyItsOwnProgram) {
     ASSERT_EQ(Run({c.failing, c.sound}, together), 0) << c.name << ": " << zrdstest::Explain(cube_);
     ASSERT_EQ(Run({c.sound}, alone), 0) << c.name << ": " << zrdstest::Explain(cube_);
     EXPECT_EQ(together[0].status, ZRDS_CELL_ERROR) << c.name;
-    EXPECT_EQ(alone[0].status, ZRDS_CELL_VALUE) << c.name;
-    EXPECT_EQ(0, std::memcmp(&together[1], &alone[0], sizeof(ZRDS_RESULT))) << c.name;
+    ASSERT_EQ(alone[0].status, ZRDS_CELL_VALUE) << c.name;
+    EXPECT_EQ(together[1].status, alone[0].status) << c.name;
+    EXPECT_EQ(together[1].flags, alone[0].flags) << c.name;
+    EXPECT_EQ(together[1].valueType, alone[0].valueType) << c.name;
+    // The facts are summed in the order the request's tuples read them.
+    EXPECT_NEAR(Number(together[1]), Number(alone[0]), std::fabs(Number(alone[0])) * 1e-12) << c.name;
   }
 }
 
