@@ -5,10 +5,16 @@
 // over the same file giving the same 10,000 numbers. The two answers are
 // compared before any timing.
 //
+// With ZRDS_BENCH_PREVIOUS naming another build's libzrds32.so (an earlier
+// commit's, say), that library is loaded beside the linked one and the same
+// grid is timed through it too (BM_CrossTabWarmPrevious), once both gave the
+// same 10,000 answers: the two builds side by side in one run.
+//
 // Zero suppression of 100 x 100 lines (the products by the countries' Revenue
 // and Cost) in one zrdsFilterQuery, beside one SQLite GROUP BY giving the
 // same line totals; both find the same zero lines before any timing.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -16,6 +22,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "BenchOpen.h"
@@ -31,13 +38,47 @@ constexpr int kRows = 100, kCountries = 50, kColumns = 2 * kCountries, kRowsPerR
   std::abort();
 }
 
+// The calls the grid makes of a client library, and its client handle.
+struct CellClient {
+  decltype(&zrdsOpenEx2) open = zrdsOpenEx2;
+  decltype(&zrdsXQuery) xquery = zrdsXQuery;
+  decltype(&zrdsClose) close = zrdsClose;
+  DWORD handle = 0;
+};
+
+// The library ZRDS_BENCH_PREVIOUS names, loaded with its own symbols first so
+// that none of its calls reaches the linked library; null when none is named.
+const CellClient *PreviousLibrary() {
+  static const CellClient *previous = []() -> const CellClient * {
+    const char *path = std::getenv("ZRDS_BENCH_PREVIOUS");
+    if (!path || !*path) return nullptr;
+    void *lib = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    if (!lib) Die(std::string("ZRDS_BENCH_PREVIOUS: ") + dlerror());
+    auto find = [&](auto &call, const char *name) {
+      void *symbol = dlsym(lib, name);
+      if (!symbol) Die(std::string("ZRDS_BENCH_PREVIOUS: no ") + name + " in " + path);
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(symbol);
+    };
+    auto *client = new CellClient;
+    decltype(&zrdsInitialEx) initial = nullptr;
+    find(initial, "zrdsInitialEx");
+    find(client->open, "zrdsOpenEx2");
+    find(client->xquery, "zrdsXQuery");
+    find(client->close, "zrdsClose");
+    client->handle = initial(0, nullptr);
+    if (!client->handle) Die("ZRDS_BENCH_PREVIOUS: the client does not start");
+    return client;
+  }();
+  return previous;
+}
+
 class CrossTab {
  public:
   CrossTab() {
     std::string error;
     path_ = zrdsbench::GenerateBenchCube("crosstab", zrdsbench::CrossTabShape(), error);
     if (!error.empty()) Die(error);
-    client_ = zrdsInitialEx(0, nullptr);
+    linked_.handle = zrdsInitialEx(0, nullptr);
     ReadIds();
     BuildRequests();
     BuildFilter();
@@ -102,27 +143,30 @@ class CrossTab {
     sqlite3_close(db);
   }
 
-  WORD Open() const {
-    WORD cube = zrdsbench::OpenByName(client_, "crosstab");
+  WORD Open(const CellClient *client = nullptr) const {
+    const CellClient &c = client ? *client : linked_;
+    WORD cube = zrdsbench::OpenByName(c.handle, "crosstab", c.open);
     if (!cube) Die("the generated cube does not open");
     return cube;
   }
 
   // One request of the data manager: rows [first, first + 3).
-  void Request(WORD cube, size_t index, std::vector<double> &values) const {
+  void Request(WORD cube, size_t index, std::vector<double> &values, const CellClient *client = nullptr) const {
     const std::vector<BYTE> &r = requests_[index];
     DWORD cells = static_cast<DWORD>(counts_[index]);
     std::vector<ZRDS_RESULT> results(cells);
-    if (zrdsXQuery(cube, context_.data(), r.data(), static_cast<DWORD>(r.size()), cells, 0, results.data(), 0, 0))
+    if ((client ? *client : linked_).xquery(cube, context_.data(), r.data(), static_cast<DWORD>(r.size()), cells, 0,
+                                            results.data(), 0, 0))
       Die("the cell request failed");
     for (const ZRDS_RESULT &res : results)
       values.push_back(res.status != 1 ? NAN
                        : res.valueType == ZRDS_VALUE_INT32 ? res.value.intValue
                                                             : res.value.doubleValue);
   }
-  void Grid(WORD cube, std::vector<double> &values) const {
+  void Grid(WORD cube, std::vector<double> &values) const { GridThrough(cube, values, nullptr); }
+  void GridThrough(WORD cube, std::vector<double> &values, const CellClient *client) const {
     values.clear();
-    for (size_t i = 0; i < requests_.size(); ++i) Request(cube, i, values);
+    for (size_t i = 0; i < requests_.size(); ++i) Request(cube, i, values, client);
   }
   size_t RequestCount() const { return requests_.size(); }
 
@@ -167,6 +211,22 @@ class CrossTab {
       values += !std::isnan(ours[i]);
     }
     if (values < ours.size() / 2) Die("too few cells hold values");
+  }
+
+  // The library of ZRDS_BENCH_PREVIOUS gives the very numbers ours gives.
+  void CheckPrevious(const CellClient &previous) const {
+    std::vector<double> ours, theirs;
+    WORD cube = Open();
+    Grid(cube, ours);
+    zrdsClose(cube);
+    cube = Open(&previous);
+    GridThrough(cube, theirs, &previous);
+    previous.close(cube);
+    if (ours.size() != theirs.size()) Die("the previous library's answers differ in size");
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (std::isnan(ours[i]) ? !std::isnan(theirs[i]) : ours[i] != theirs[i])
+        Die("cell " + std::to_string(i) + ": " + std::to_string(ours[i]) + " against the previous library's " +
+            std::to_string(theirs[i]));
   }
 
  private:
@@ -232,7 +292,7 @@ class CrossTab {
   }
 
   std::string path_;
-  DWORD client_ = 0;
+  CellClient linked_;
   DWORD cost_ = 0;
   std::vector<BYTE> rowStream_, columnStream_;
   std::vector<ZRDS_FILTER_ENTRY> rowEntries_, columnEntries_;
@@ -284,6 +344,24 @@ void BM_CrossTabWarm(benchmark::State &state) {
   state.counters["cells"] = double(values.size());
 }
 BENCHMARK(BM_CrossTabWarm)->Unit(benchmark::kMillisecond);
+
+// The same grid through the library of ZRDS_BENCH_PREVIOUS, on a cube it
+// opened; registered only when one is named.
+void BM_CrossTabWarmPrevious(benchmark::State &state) {
+  const CrossTab &tab = Tab();
+  const CellClient &previous = *PreviousLibrary();
+  static const bool same = (tab.CheckPrevious(previous), true);
+  (void)same;
+  WORD cube = tab.Open(&previous);
+  std::vector<double> values;
+  tab.GridThrough(cube, values, &previous);
+  for (auto _ : state) tab.GridThrough(cube, values, &previous);
+  previous.close(cube);
+  state.counters["cells"] = double(values.size());
+}
+[[maybe_unused]] const bool kPreviousRegistered =
+    PreviousLibrary() &&
+    benchmark::RegisterBenchmark("BM_CrossTabWarmPrevious", BM_CrossTabWarmPrevious)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteGroupByWarm(benchmark::State &state) {
   SqliteWarm<std::vector<double>>(state, &CrossTab::Prepare, &CrossTab::SqlGrid);

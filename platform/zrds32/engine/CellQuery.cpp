@@ -1,6 +1,8 @@
 // Cell programs and cell formats over the cube-file layer's value call (the
 // semantics are in Queries.h).
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -133,6 +135,79 @@ Cell Combine(BYTE op, Cell a, Cell b) {
   }
 }
 
+// One more word into a running hash of the request's tables.
+uint64_t Mix(uint64_t hash, uint64_t word) {
+  return ((hash << 5 | hash >> 59) ^ word) * 0x9E3779B97F4A7C15ull;
+}
+
+// Indices into a list of the compiler's, found by a hash and an equality
+// the caller gives. Open addressing: an entry costs no allocation of its
+// own, so a request that names each tuple once pays only a probe a tuple.
+class IndexTable {
+ public:
+  static constexpr uint32_t kNone = ~uint32_t(0);
+
+  // The index stored under `hash` that `same` accepts, else kNone.
+  template <class Same>
+  uint32_t Find(uint64_t hash, Same &&same) const {
+    if (slots_.empty()) return kNone;
+    const uint32_t check = Check(hash);
+    for (size_t i = Home(check);; i = (i + 1) & mask_) {
+      const Slot &s = slots_[i];
+      if (s.index == kNone) return kNone;
+      if (s.check == check && same(s.index)) return s.index;
+    }
+  }
+
+  void Add(uint64_t hash, uint32_t index) {
+    if (2 * (count_ + 1) > slots_.size()) Grow(slots_.empty() ? 64 : 2 * slots_.size());
+    Place({Check(hash), index});
+    ++count_;
+  }
+
+  // Room for `entries` without growing.
+  void Reserve(size_t entries) {
+    size_t size = 64;
+    while (size < 2 * entries) size *= 2;
+    if (size > slots_.size()) Grow(size);
+  }
+
+ private:
+  // The high half of the hash, which its last multiplication mixed best:
+  // its top bits place an entry, all of it tells most entries apart.
+  struct Slot {
+    uint32_t check;
+    uint32_t index;
+  };
+  static uint32_t Check(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+  size_t Home(uint32_t check) const { return check >> shift_; }
+
+  void Place(const Slot &slot) {
+    size_t i = Home(slot.check);
+    while (slots_[i].index != kNone) i = (i + 1) & mask_;
+    slots_[i] = slot;
+  }
+
+  void Grow(size_t size) {
+    std::vector<Slot> previous = std::move(slots_);
+    slots_.assign(size, Slot{0, kNone});
+    mask_ = size - 1;
+    shift_ = 32;
+    for (size_t n = size; n > 1; n >>= 1) --shift_;
+    for (const Slot &s : previous)
+      if (s.index != kNone) Place(s);
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  unsigned shift_ = 32;
+  size_t count_ = 0;
+};
+
+bool SameTuple(const Tuple &a, const Tuple &b) {
+  return a.members == b.members && a.measures == b.measures && a.rollups == b.rollups;
+}
+
 // Reads the programs of a request, gathering their tuples.
 class Compiler {
  public:
@@ -141,10 +216,17 @@ class Compiler {
     const CubeMeta &meta = source.Meta();
     for (size_t d = 0; d < meta.dimensions.size(); ++d) {
       dimensionIndex_[meta.dimensions[d].id] = d;
-      if (!(meta.dimensions[d].status & ZRDS_STATUS_MEASURE)) slot_[d] = slots_++;
+      slot_.push_back((meta.dimensions[d].status & ZRDS_STATUS_MEASURE) ? kNoSlot : slots_++);
       roots_.push_back(meta.dimensions[d].rootCategoryId);
     }
+    contextOwnFormat_.assign(context_.ids.size(), kUnknown);
     for (const ZRDS_MEASURE &m : meta.measures) measures_[m.id] = m;
+    // Room for a tuple every 16 bytes (a cell of three members) up to a
+    // fetch window's worth: an ordinary request never grows its tables, and
+    // a long one grows them only as it names tuples.
+    const size_t expected = std::min<size_t>(n_ / 16, 4096);
+    tupleTable_.Reserve(expected);
+    runTable_.Reserve(expected);
   }
 
   std::vector<Program> Compile(DWORD requestCount) {
@@ -189,10 +271,13 @@ class Compiler {
   void StartTuple() {
     open_ = false;
     tupleError_ = false;
-    spanStart_ = kNoSpan;
-    current_ = Tuple{};
-    current_.members.assign(slots_, {});
-    current_.rollups.assign(slots_, {});
+    run_.length = 0;
+    // Emptied in place: the tuple's lists keep their memory for the next.
+    current_.members.resize(slots_);
+    for (auto &ids : current_.members) ids.clear();
+    current_.rollups.resize(slots_);
+    for (auto &ids : current_.rollups) ids.clear();
+    current_.measures.clear();
     touched_.assign(context_.ids.size(), false);
     named_.clear();
     for (size_t d = 0; d < context_.ids.size(); ++d) {
@@ -200,7 +285,7 @@ class Compiler {
       if (d == context_.measureIndex)
         current_.measures.push_back(id);
       else if (id != roots_[d])
-        current_.members[slot_.at(d)].push_back(id);
+        current_.members[slot_[d]].push_back(id);
     }
   }
 
@@ -209,6 +294,12 @@ class Compiler {
     if (it == ownFormat_.end()) it = ownFormat_.emplace(id, source_.OwnCellFormat(id)).first;
     return it->second;
   }
+  // The context's entry d, asked once a request: every tuple that keeps it
+  // asks again.
+  bool ContextOwnFormat(size_t d) {
+    if (contextOwnFormat_[d] == kUnknown) contextOwnFormat_[d] = OwnFormat(context_.ids[d]) ? kOwn : kNotOwn;
+    return contextOwnFormat_[d] == kOwn;
+  }
 
   // The flags of the finished tuple: what it names and what it keeps of
   // the context.
@@ -216,25 +307,27 @@ class Compiler {
     bool own = false;
     for (DWORD id : named_) own = own || OwnFormat(id);
     for (size_t d = 0; d < context_.ids.size(); ++d)
-      if (!touched_[d]) own = own || OwnFormat(context_.ids[d]);
+      if (!touched_[d]) own = own || ContextOwnFormat(d);
     return own ? ZRDS_RESULT_OWN_FORMAT : 0;
   }
 
   // A member of the tuple being built (of its rollup for 37); false when
   // the id names no category.
   bool AddMember(DWORD id, bool rollup) {
+    // Open even when the id names nothing: the next member is still of this
+    // tuple, never the start of one whose run would carry this error.
+    open_ = true;
     auto dim = dimensionIndex_.find(source_.DimensionOf(id));
     if (dim == dimensionIndex_.end()) return false;
     size_t d = dim->second;
     bool first = !touched_[d];
     touched_[d] = true;
-    open_ = true;
     if (d == context_.measureIndex) {
       if (!measures_.count(id)) return false;
       if (first) current_.measures.clear();
       current_.measures.push_back(id);
     } else {
-      size_t slot = slot_.at(d);
+      size_t slot = slot_[d];
       if (first) current_.members[slot].clear();
       // A root narrows nothing.
       if (rollup) current_.rollups[slot].push_back(id);
@@ -249,41 +342,45 @@ class Compiler {
   // valued once.
   size_t TupleIndex() {
     const BYTE flags = TupleFlags();
-    std::string key(1, char(flags));
-    auto put = [&key](const std::vector<DWORD> &ids) {
-      const DWORD count = DWORD(ids.size());
-      key.append(reinterpret_cast<const char *>(&count), sizeof count);
-      key.append(reinterpret_cast<const char *>(ids.data()), ids.size() * sizeof(DWORD));
+    uint64_t hash = flags;
+    auto put = [&hash](const std::vector<DWORD> &ids) {
+      hash = Mix(hash, ids.size());
+      for (DWORD id : ids) hash = Mix(hash, id);
     };
     for (const auto &ids : current_.members) put(ids);
     put(current_.measures);
     for (const auto &ids : current_.rollups) put(ids);
-    auto [it, added] = tupleIndex_.emplace(std::move(key), tuples.size());
-    if (added) {
-      tuples.push_back(current_);
-      tupleFlags.push_back(flags);
-    }
-    return it->second;
+    uint32_t found = tupleTable_.Find(
+        hash, [&](uint32_t i) { return tupleFlags[i] == flags && SameTuple(tuples[i], current_); });
+    if (found != IndexTable::kNone) return found;
+    tupleTable_.Add(hash, static_cast<uint32_t>(tuples.size()));
+    tuples.push_back(current_);
+    tupleFlags.push_back(flags);
+    return tuples.size() - 1;
   }
 
   // At the first member of a tuple: when its members and its 27 follow one
   // another with bytes spelled before, the tuple is that one and the
-  // reading moves past it; otherwise the span is remembered if it is plain.
+  // reading moves past it; otherwise the run is remembered if it is plain.
   bool SameTupleAgain(size_t cell, size_t &depth, Program &prog) {
     const size_t first = pos_ - 1;
     size_t end = first;
-    while (n_ - end >= 5 && (p_[end] == kMember || p_[end] == kSetMember)) end += 5;
-    spanStart_ = kNoSpan;
+    uint64_t hash = 0;
+    for (; n_ - end >= 5 && (p_[end] == kMember || p_[end] == kSetMember); end += 5)
+      hash = Mix(hash, uint64_t{p_[end]} << 32 | ReadU32(p_ + end + 1));
     if (end >= n_ || p_[end] != kTupleEnd) return false;
-    auto found = spelled_.find(std::string(reinterpret_cast<const char *>(p_ + first), end + 1 - first));
-    if (found == spelled_.end()) {
-      spanStart_ = first;
+    const size_t length = end + 1 - first;
+    uint32_t found = runTable_.Find(hash, [&](uint32_t i) {
+      return runs_[i].length == length && std::memcmp(p_ + runs_[i].start, p_ + first, length) == 0;
+    });
+    if (found == IndexTable::kNone) {
+      run_ = {first, length, hash};
       return false;
     }
     pos_ = end + 1;
     Deeper(cell, depth, prog);
-    prog.steps.push_back({kTupleEnd, found->second.first});
-    if (found->second.second) prog.error = true;
+    prog.steps.push_back({kTupleEnd, runs_[found].tuple});
+    if (runs_[found].error) prog.error = true;
     return true;
   }
 
@@ -322,9 +419,10 @@ class Compiler {
         case kTupleEnd:
           Deeper(cell, depth, prog);
           prog.steps.push_back({op, TupleIndex()});
-          if (spanStart_ != kNoSpan)
-            spelled_.emplace(std::string(reinterpret_cast<const char *>(p_ + spanStart_), pos_ - spanStart_),
-                             std::make_pair(prog.steps.back().operand, tupleError_));
+          if (run_.length) {
+            runTable_.Add(run_.hash, static_cast<uint32_t>(runs_.size()));
+            runs_.push_back({run_.start, run_.length, run_.hash, prog.steps.back().operand, tupleError_});
+          }
           StartTuple();
           break;
         case kConst: {
@@ -381,23 +479,33 @@ class Compiler {
   size_t n_;
   size_t pos_ = 0, at_ = 0;
   std::map<DWORD, size_t> dimensionIndex_;  // dimension id -> cube position
-  std::map<size_t, size_t> slot_;           // cube position -> tuple member slot
+  static constexpr size_t kNoSlot = ~size_t(0);
+  std::vector<size_t> slot_;  // cube position -> tuple member slot
   size_t slots_ = 0;
   std::vector<DWORD> roots_;
   std::map<DWORD, ZRDS_MEASURE> measures_;
-  std::map<DWORD, bool> ownFormat_;
-  std::unordered_map<std::string, size_t> tupleIndex_;
+  std::unordered_map<DWORD, bool> ownFormat_;
+  enum : BYTE { kUnknown, kOwn, kNotOwn };
+  std::vector<BYTE> contextOwnFormat_;
+  IndexTable tupleTable_;  // into tuples
   Tuple current_;
   std::vector<bool> touched_;
   std::vector<DWORD> named_;
   bool open_ = false;
   // Whether a member of the tuple being read names no category.
   bool tupleError_ = false;
-  // Where the tuple being read began, when its bytes are a plain run of
-  // members and its 27; and each such run read, with its tuple and error.
-  static constexpr size_t kNoSpan = ~size_t(0);
-  size_t spanStart_ = kNoSpan;
-  std::unordered_map<std::string, std::pair<size_t, bool>> spelled_;
+  // A plain run of members and its 27 in the request, with the tuple read
+  // from it and whether one of its ids named no category.
+  struct Run {
+    size_t start = 0, length = 0;  // length 0: none
+    uint64_t hash = 0;
+    size_t tuple = 0;
+    bool error = false;
+  };
+  // The tuple being read, from its first member, when it is a plain run.
+  Run run_;
+  std::vector<Run> runs_;
+  IndexTable runTable_;  // into runs_
 };
 
 Cell ConstantCell(const ZRDS_RESULT &r) {

@@ -142,6 +142,33 @@ TEST_F(XQuery, ProgramsAnswerWhatTheFactsHold) {
   }
 }
 
+// A program naming an id of no category fails alone: a later program of the
+// request that spells the rest of its tuple answers as it does on its own.
+TEST_F(XQuery, AnUnknownIdFailsOnlyItsOwnProgram) {
+  const Bytes unknown{28, 0xFF, 0xE0, 0xF5, 0x05}, unknownRollup{37, 0xFF, 0xE0, 0xF5, 0x05};
+  const struct {
+    const char *name;
+    Bytes failing, sound;
+  } cases[] = {
+      {"before the tuple's members", unknown + Tup({"Road"}), Tup({"Road"})},
+      {"as a rollup", unknownRollup + Tup({"2024", "France"}), Tup({"2024", "France"})},
+      {"between two tuples of a program", Tup({"Japan"}) + unknown + Tup({"Cost"}) + Bytes{2},
+       Tup({"Cost"}) + Tup({"Japan"}) + Bytes{3}},
+  };
+  for (const auto &c : cases) {
+    std::vector<ZRDS_RESULT> together, alone;
+    ASSERT_EQ(Run({c.failing, c.sound}, together), 0) << c.name << ": " << zrdstest::Explain(cube_);
+    ASSERT_EQ(Run({c.sound}, alone), 0) << c.name << ": " << zrdstest::Explain(cube_);
+    EXPECT_EQ(together[0].status, ZRDS_CELL_ERROR) << c.name;
+    ASSERT_EQ(alone[0].status, ZRDS_CELL_VALUE) << c.name;
+    EXPECT_EQ(together[1].status, alone[0].status) << c.name;
+    EXPECT_EQ(together[1].flags, alone[0].flags) << c.name;
+    EXPECT_EQ(together[1].valueType, alone[0].valueType) << c.name;
+    // The facts are summed in the order the request's tuples read them.
+    EXPECT_NEAR(Number(together[1]), Number(alone[0]), std::fabs(Number(alone[0])) * 1e-12) << c.name;
+  }
+}
+
 TEST_F(XQuery, LoneConstantsAnswerTheirBytes) {
   Bytes odd{22, 5, 0x7E, 1, 0, 2, 0, 0x39, 0x30, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD};
   std::vector<ZRDS_RESULT> out;
@@ -226,6 +253,8 @@ TEST_F(XQuery, MalformedRequestsFailWholeAndNameCellAndByte) {
       {"two values left", Bytes{27, 27, 1}, 1, ZRDS_E_BAD_CELL_REQUEST, "byte 2: the program leaves 2 values"},
       {"no value left", Bytes{1}, 1, ZRDS_E_BAD_CELL_REQUEST, "leaves 0 values"},
       {"an open tuple", Bytes{27, 28, 0xE8, 3, 0, 0, 1}, 1, ZRDS_E_BAD_CELL_REQUEST, "a tuple is not ended by 27"},
+      {"an open tuple of an unknown id", Const(1) + Bytes{28, 0xFF, 0xE0, 0xF5, 0x05, 1}, 1, ZRDS_E_BAD_CELL_REQUEST,
+       "a tuple is not ended by 27"},
       {"an open count", Bytes{29, 27, 31, 1}, 1, ZRDS_E_BAD_CELL_REQUEST, "not closed by 34"},
       {"a count outside a frame", Bytes{27, 31, 1}, 1, ZRDS_E_BAD_CELL_REQUEST, "31 counts outside"},
       {"no program end", Bytes{27}, 1, ZRDS_E_BAD_CELL_REQUEST, "the program is not ended by 1"},
