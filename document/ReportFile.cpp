@@ -68,16 +68,17 @@ CXMLPosition PositionIn(const std::string &text, size_t offset) {
   return at;
 }
 
-// Why a parse that ran is no whole report: its error, else the first
-// malformation in the text, else an element the data ended.
+// Why a parse that ran is no whole report: the first byte where the text
+// stops being XML (a failed parse notes where it stopped, too), else the
+// parse's error, else an element the data ended.
 std::string FaultOf(const CXMLDocument &xml, const CXMLElement *pUnclosed) {
+  if (xml.HasMalformedData()) return At(xml.GetMalformedPosition(), xml.GetMalformedReason().GetString());
   if (xml.HasError()) {
     std::string message = xml.GetErrorMessage().GetString();
     while (!message.empty() && message.back() == '.') message.pop_back();
     if (!xml.GetErrorName().IsEmpty()) message += std::string(" (<") + xml.GetErrorName().GetString() + ">)";
     return At(xml.GetErrorStart(), message);
   }
-  if (xml.HasMalformedData()) return At(xml.GetMalformedPosition(), xml.GetMalformedReason().GetString());
   if (pUnclosed)
     return At(pUnclosed->GetStartPosition(),
               std::string("an element the file ends inside (<") + pUnclosed->GetName().GetString() + ">)");

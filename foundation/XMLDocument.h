@@ -248,7 +248,10 @@ public:
   // character (kept as its text); anywhere, a control character other than
   // tab, line feed and carriage return, kept as it stands. Bytes from 0x80
   // up are read as they are, whatever the encoding. A reader that wants one
-  // whole well-formed document refuses it.
+  // whole well-formed document refuses it. A parse that fails on its input
+  // (an end tag that does not close the open element, a value without
+  // quotes) notes the byte where it stopped here too, so the first of these
+  // is where the text stops being XML.
   bool HasMalformedData() const { return m_bMalformed; }
   // Where the first of them in the text stands and what it is ("a control
   // character 0x01"); {0, 1, 1} and empty when there is none.
