@@ -376,6 +376,8 @@ void CMainDoc::LoadReport(const char *path) {
 
   CXMLElement *pRoot = xml.GetRoot();
   if (!pRoot || pRoot->GetType() != XML_NODE_DECLARATION) ThrowFormatted(kZrxSectionError, m_strFilePath, "<?xml>");
+  const char *encoding = xml.GetDeclaredEncoding();
+  m_strEncoding = encoding ? encoding : "";
   CXMLElement *pDocument = pRoot->FindChild("Document");
   if (!pDocument) ThrowFormatted(kZrxSectionError, m_strFilePath, "Document");
   CXMLElement *pReport = pDocument->FindChild("VorquayReport");
@@ -543,6 +545,7 @@ int CMainDoc::SaveToString(CString &out) {
   LoadingOrSavingScope scope(*this);
   CXMLDocument xml;
   xml.SetOwner(this);
+  if (!m_strEncoding.IsEmpty() && !xml.SetDeclaredEncoding(m_strEncoding)) ThrowMemoryException();
   WriteXml(xml);
   CXMLString text;
   xml.Write(text);

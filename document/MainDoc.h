@@ -273,4 +273,7 @@ private:
   // page layout, title TextFrames, ...): written
   // back as read, in their order, after the report's layout element.
   std::vector<std::unique_ptr<CXMLElement>> m_carried;
+  // The encoding the report's declaration named, empty when none: its bytes
+  // are written back as read, so the written report names it again.
+  CString m_strEncoding;
 };

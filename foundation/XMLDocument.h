@@ -125,6 +125,9 @@ public:
   BOOL SetAttribute(const char *pszName, double value);
   BOOL SetBinaryAttribute(const char *pszName, int count, const void *pBytes);
   BOOL AddNamespace(const char *pszURI);
+  // As SetAttribute, placed behind the first attribute named pszAfter (at
+  // the end when there is none).
+  BOOL SetAttributeAfter(const char *pszAfter, const char *pszName, const char *pszValue);
   CXMLAttribute *FindAttribute(const char *pszName) const;
   const char *GetAttribute(const char *pszName, const char *pszDefault) const;
   // A flag attribute read as a report reads flags (XmlIsTrue); bDefault
@@ -215,6 +218,11 @@ public:
   // Appends every top-level node's text form to out.
   void Write(CXMLString &out);
   CXMLElement *FindElement(const char *pszPath) const;
+  // The encoding the declaration names, null when it names none.
+  const char *GetDeclaredEncoding() const;
+  // Names the encoding in the declaration, between its version and
+  // standalone where XML has it; 0 when memory ran out.
+  BOOL SetDeclaredEncoding(const char *pszEncoding);
 
   // The declaration node; further top-level nodes are its siblings.
   CXMLElement *GetRoot() const { return m_pRoot; }

@@ -353,6 +353,33 @@ TEST_F(Zrx, ASaveThatFailsLeavesTheDestinationAsItWas) {
   EXPECT_NE(ReadAll(dest).find("<TITLE>dest.zrx</TITLE>"), std::string::npos);
 }
 
+// A report keeps the encoding its declaration names, where XML has it,
+// since its bytes are written back as read; one that names none is written
+// with the declaration a new document has.
+TEST_F(Zrx, ASavedReportNamesTheEncodingItsSourceDeclared) {
+  const std::string full = ReadAll(Fixture("full.zrx"));
+  ASSERT_EQ(full.rfind(kHead, 0), 0u);
+  struct Case {
+    const char *name;
+    std::string declaration, written;
+  } cases[] = {
+      {"none", "<?xml version=\"1.0\" standalone=\"yes\"?>", "<?xml version=\"1.0\" standalone=\"yes\"?>"},
+      {"a code page", "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>"},
+      {"after standalone", "<?xml version='1.0' standalone='yes' encoding='ISO-8859-1'?>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(Path("declared.zrx"), c.declaration + "\n" + full.substr(std::strlen(kHead)));
+    auto doc = NewDoc();
+    ASSERT_EQ(LoadError(*doc, Path("declared.zrx")), "");
+    CString saved;
+    ASSERT_EQ(doc->SaveToString(saved), 1);
+    EXPECT_EQ(std::string(saved).substr(0, c.written.size() + 1), c.written + "\n");
+  }
+}
+
 // Numbers read from a report that the model counts on from are refused
 // with the element's load error where the next step would leave their
 // type; the largest values that still leave room load, and what they name
