@@ -300,6 +300,7 @@ const char kZrxSectionError[] =
     "ZRX Load Error : The file %s is not a valid zrx report. The section %s could not be located.\n";
 const char kZrxSaveError[] = "ZRX Save Error : The file creation/open failed. %s: %s.\n";
 const char kZrxWriteError[] = "ZRX Save Error : The file could not be written: %s: %s.\n";
+const char kZrxUnwritableError[] = "ZRX Save Error : The file %s was not written: %s.\n";
 
 namespace {
 
@@ -549,6 +550,10 @@ int CMainDoc::SaveToString(CString &out) {
   WriteXml(xml);
   CXMLString text;
   xml.Write(text);
+  // What the reader would refuse is not written: a text from the cube may
+  // hold a control character that no XML holds.
+  if (const std::string reason = UnwritableReason(xml, text.GetString(), size_t(text.GetLength())); !reason.empty())
+    ThrowFormatted(kZrxUnwritableError, m_strFilePath, reason.c_str());
   out = static_cast<const char *>(text);
   return 1;
 }

@@ -42,6 +42,7 @@ extern const char kZrxInvalidError[];  // %s: the path, %s: where and why
 extern const char kZrxSectionError[];  // %s: the path, %s: the section
 extern const char kZrxSaveError[];   // %s: the destination, %s: why
 extern const char kZrxWriteError[];  // %s: the destination, %s: the system's reason
+extern const char kZrxUnwritableError[];  // %s: the destination, %s: the text no report holds
 // The warning of a calculated member a switch of mode does not keep: what
 // drops it, then why.
 extern const char kDropsInExplorerMode[];

@@ -355,4 +355,8 @@ private:
 // no entity XML has and no reference to an XML character stays as its text,
 // and decoding answers false.
 void XMLEscape(const char *pch, int count, CXMLString &out);
+// The place of the first control character XML holds in no form, not even
+// as a reference (below 0x20 but tab, line feed and carriage return, the
+// NUL among them); -1 when there is none.
+size_t XMLFindControlCharacter(const char *pch, size_t count);
 bool XMLDecode(const char *pch, int count, CXMLString &out);

@@ -380,6 +380,27 @@ TEST_F(Zrx, ASavedReportNamesTheEncodingItsSourceDeclared) {
   }
 }
 
+// A text that no XML holds, not even as a reference (a control character
+// from the cube, or from the destination's name in TITLE), makes the save
+// fail by name before the file is touched: never written for the next load
+// to refuse.
+TEST_F(Zrx, ASaveRefusesATextNoReportHolds) {
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, Fixture("full.zrx")), "");
+  const std::string dest = Path("a\x01" "b.zrx");
+  WriteAll(dest, "old report");
+  try {
+    doc->SaveReport(dest.c_str());
+    ADD_FAILURE() << "saved a control character";
+  } catch (const CString &text) {
+    EXPECT_EQ(std::string(text), "ZRX Save Error : The file " + dest +
+                                     " was not written: the text of <TITLE> (\"a\\x01b.zrx\") holds a control "
+                                     "character 0x01, which a report cannot hold.\n");
+  }
+  EXPECT_EQ(ReadAll(dest), "old report");
+  EXPECT_EQ(doc->m_bLoadingOrSaving, 0);
+}
+
 // Numbers read from a report that the model counts on from are refused
 // with the element's load error where the next step would leave their
 // type; the largest values that still leave room load, and what they name
