@@ -300,6 +300,7 @@ const char kZrxSectionError[] =
     "ZRX Load Error : The file %s is not a valid zrx report. The section %s could not be located.\n";
 const char kZrxSaveError[] = "ZRX Save Error : The file creation/open failed. %s: %s.\n";
 const char kZrxWriteError[] = "ZRX Save Error : The file could not be written: %s: %s.\n";
+const char kZrxUnwritableError[] = "ZRX Save Error : The file %s was not written: %s.\n";
 
 namespace {
 
@@ -376,6 +377,8 @@ void CMainDoc::LoadReport(const char *path) {
 
   CXMLElement *pRoot = xml.GetRoot();
   if (!pRoot || pRoot->GetType() != XML_NODE_DECLARATION) ThrowFormatted(kZrxSectionError, m_strFilePath, "<?xml>");
+  const char *encoding = xml.GetDeclaredEncoding();
+  m_strEncoding = encoding ? encoding : "";
   CXMLElement *pDocument = pRoot->FindChild("Document");
   if (!pDocument) ThrowFormatted(kZrxSectionError, m_strFilePath, "Document");
   CXMLElement *pReport = pDocument->FindChild("VorquayReport");
@@ -543,9 +546,14 @@ int CMainDoc::SaveToString(CString &out) {
   LoadingOrSavingScope scope(*this);
   CXMLDocument xml;
   xml.SetOwner(this);
+  if (!m_strEncoding.IsEmpty() && !xml.SetDeclaredEncoding(m_strEncoding)) ThrowMemoryException();
   WriteXml(xml);
   CXMLString text;
   xml.Write(text);
+  // What the reader would refuse is not written: a text from the cube may
+  // hold a control character that no XML holds.
+  if (const std::string reason = UnwritableReason(xml, text.GetString(), size_t(text.GetLength())); !reason.empty())
+    ThrowFormatted(kZrxUnwritableError, m_strFilePath, reason.c_str());
   out = static_cast<const char *>(text);
   return 1;
 }

@@ -42,6 +42,7 @@ extern const char kZrxInvalidError[];  // %s: the path, %s: where and why
 extern const char kZrxSectionError[];  // %s: the path, %s: the section
 extern const char kZrxSaveError[];   // %s: the destination, %s: why
 extern const char kZrxWriteError[];  // %s: the destination, %s: the system's reason
+extern const char kZrxUnwritableError[];  // %s: the destination, %s: the text no report holds
 // The warning of a calculated member a switch of mode does not keep: what
 // drops it, then why.
 extern const char kDropsInExplorerMode[];
@@ -273,4 +274,7 @@ private:
   // page layout, title TextFrames, ...): written
   // back as read, in their order, after the report's layout element.
   std::vector<std::unique_ptr<CXMLElement>> m_carried;
+  // The encoding the report's declaration named, empty when none: its bytes
+  // are written back as read, so the written report names it again.
+  CString m_strEncoding;
 };

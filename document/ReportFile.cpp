@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "CString.h"
 #include "MemoryException.h"
@@ -68,23 +69,80 @@ CXMLPosition PositionIn(const std::string &text, size_t offset) {
   return at;
 }
 
-// Why a parse that ran is no whole report: its error, else the first
-// malformation in the text, else an element the data ended.
+// Why a parse that ran is no whole report: the first byte where the text
+// stops being XML (a failed parse notes where it stopped, too), else the
+// parse's error, else an element the data ended.
 std::string FaultOf(const CXMLDocument &xml, const CXMLElement *pUnclosed) {
+  if (xml.HasMalformedData()) return At(xml.GetMalformedPosition(), xml.GetMalformedReason().GetString());
   if (xml.HasError()) {
     std::string message = xml.GetErrorMessage().GetString();
     while (!message.empty() && message.back() == '.') message.pop_back();
     if (!xml.GetErrorName().IsEmpty()) message += std::string(" (<") + xml.GetErrorName().GetString() + ">)";
     return At(xml.GetErrorStart(), message);
   }
-  if (xml.HasMalformedData()) return At(xml.GetMalformedPosition(), xml.GetMalformedReason().GetString());
   if (pUnclosed)
     return At(pUnclosed->GetStartPosition(),
               std::string("an element the file ends inside (<") + pUnclosed->GetName().GetString() + ">)");
   return "the parse failed";
 }
 
+// A stored text as a message quotes it: control characters as \xNN, cut
+// short when long.
+std::string Quoted(const char *text) {
+  constexpr size_t kMost = 60;
+  std::string out = "\"";
+  size_t n = 0;
+  for (; text[n] && n < kMost; ++n) {
+    const unsigned char c = static_cast<unsigned char>(text[n]);
+    if (c < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + (text[n] ? "...\"" : "\"");
+}
+
+// The first text of the tree, in document order, that holds such a
+// character, named by where it stands.
+std::string FindUnwritableText(const CXMLElement *pNode) {
+  auto holds = [](const char *text) { return XMLFindControlCharacter(text, std::strlen(text)) != size_t(-1); };
+  auto reason = [](const std::string &where, const char *text) {
+    const unsigned char c = static_cast<unsigned char>(text[XMLFindControlCharacter(text, std::strlen(text))]);
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", c);
+    return where + " (" + Quoted(text) + ") holds a control character " + code + ", which a report cannot hold";
+  };
+  for (; pNode; pNode = pNode->GetNextSibling()) {
+    const std::string element = std::string("<") + pNode->GetName().GetString() + ">";
+    if (holds(pNode->GetName().GetString())) return reason("the name of an element", pNode->GetName().GetString());
+    for (const CXMLAttribute *a = pNode->GetFirstAttribute(); a; a = a->GetNext()) {
+      if (holds(a->GetName())) return reason("an attribute name in " + element, a->GetName());
+      if (holds(a->GetValueText())) return reason(std::string("the value of ") + a->GetName() + " in " + element, a->GetValueText());
+    }
+    if (holds(pNode->GetStoredText().GetString()))
+      return reason(pNode->GetType() == XML_NODE_ELEMENT ? "the text of " + element : std::string("a text"),
+                    pNode->GetStoredText().GetString());
+    if (std::string inside = FindUnwritableText(pNode->GetFirstChild()); !inside.empty()) return inside;
+  }
+  return "";
+}
+
 }  // namespace
+
+std::string UnwritableReason(const CXMLDocument &xml, const char *text, size_t length) {
+  const size_t at = XMLFindControlCharacter(text, length);
+  if (at == size_t(-1)) return "";
+  std::string reason = FindUnwritableText(xml.GetRoot());
+  if (reason.empty()) {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[at]));
+    reason = "it would hold a control character " + std::string(code) + ", which a report cannot hold";
+  }
+  return reason;
+}
 
 bool ParseReportText(std::string &text, CXMLDocument &xml, std::string *pFault) {
   // The parser works on a NUL-terminated text: a NUL inside the file would

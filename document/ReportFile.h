@@ -16,6 +16,13 @@ class CXMLDocument;
 // copy. Every reader of report files refuses what this refuses.
 bool ParseReportText(std::string &text, CXMLDocument &xml, std::string *pFault = nullptr);
 
+// Why the text written from xml would be no report: a control character
+// other than tab, line feed and carriage return, which XML holds in no
+// form, not even as a reference. Named by the value or text of xml that
+// holds it; empty when there is none. Every writer of report files refuses
+// what this names, so that no program writes what the reader refuses.
+std::string UnwritableReason(const CXMLDocument &xml, const char *text, size_t length);
+
 // A path split at its last separator ('\\' or '/', or the colon of a drive
 // prefix); the folder keeps its trailing separator.
 struct SplitPath {

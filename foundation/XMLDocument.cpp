@@ -67,6 +67,14 @@ CXMLElement *CXMLDocument::FindElement(const char *pszPath) const {
   return nullptr;
 }
 
+const char *CXMLDocument::GetDeclaredEncoding() const {
+  return m_pRoot && m_pRoot->GetType() == XML_NODE_DECLARATION ? m_pRoot->GetAttribute("encoding", nullptr) : nullptr;
+}
+
+BOOL CXMLDocument::SetDeclaredEncoding(const char *pszEncoding) {
+  return m_pRoot && m_pRoot->SetAttributeAfter("version", "encoding", pszEncoding);
+}
+
 void CXMLDocument::GetIndent(BOOL &enabled, int &current, int &step) const {
   enabled = m_bIndent;
   current = m_nIndent;

@@ -125,6 +125,9 @@ public:
   BOOL SetAttribute(const char *pszName, double value);
   BOOL SetBinaryAttribute(const char *pszName, int count, const void *pBytes);
   BOOL AddNamespace(const char *pszURI);
+  // As SetAttribute, placed behind the first attribute named pszAfter (at
+  // the end when there is none).
+  BOOL SetAttributeAfter(const char *pszAfter, const char *pszName, const char *pszValue);
   CXMLAttribute *FindAttribute(const char *pszName) const;
   const char *GetAttribute(const char *pszName, const char *pszDefault) const;
   // A flag attribute read as a report reads flags (XmlIsTrue); bDefault
@@ -215,6 +218,11 @@ public:
   // Appends every top-level node's text form to out.
   void Write(CXMLString &out);
   CXMLElement *FindElement(const char *pszPath) const;
+  // The encoding the declaration names, null when it names none.
+  const char *GetDeclaredEncoding() const;
+  // Names the encoding in the declaration, between its version and
+  // standalone where XML has it; 0 when memory ran out.
+  BOOL SetDeclaredEncoding(const char *pszEncoding);
 
   // The declaration node; further top-level nodes are its siblings.
   CXMLElement *GetRoot() const { return m_pRoot; }
@@ -248,7 +256,10 @@ public:
   // character (kept as its text); anywhere, a control character other than
   // tab, line feed and carriage return, kept as it stands. Bytes from 0x80
   // up are read as they are, whatever the encoding. A reader that wants one
-  // whole well-formed document refuses it.
+  // whole well-formed document refuses it. A parse that fails on its input
+  // (an end tag that does not close the open element, a value without
+  // quotes) notes the byte where it stopped here too, so the first of these
+  // is where the text stops being XML.
   bool HasMalformedData() const { return m_bMalformed; }
   // Where the first of them in the text stands and what it is ("a control
   // character 0x01"); {0, 1, 1} and empty when there is none.
@@ -344,4 +355,8 @@ private:
 // no entity XML has and no reference to an XML character stays as its text,
 // and decoding answers false.
 void XMLEscape(const char *pch, int count, CXMLString &out);
+// The place of the first control character XML holds in no form, not even
+// as a reference (below 0x20 but tab, line feed and carriage return, the
+// NUL among them); -1 when there is none.
+size_t XMLFindControlCharacter(const char *pch, size_t count);
 bool XMLDecode(const char *pch, int count, CXMLString &out);

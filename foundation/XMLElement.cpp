@@ -334,6 +334,24 @@ BOOL CXMLElement::AddNamespace(const char *pszURI) {
   return TRUE;
 }
 
+// Added at the end like any attribute, then moved behind the one named.
+BOOL CXMLElement::SetAttributeAfter(const char *pszAfter, const char *pszName, const char *pszValue) {
+  CXMLAttribute *after = FindAttribute(pszAfter);
+  if (!SetAttribute(pszName, pszValue))
+    return FALSE;
+  CXMLAttribute *attr = m_pLastAttribute;
+  if (after && after != attr && after->m_pNext != attr) {
+    CXMLAttribute *before = after;
+    while (before->m_pNext != attr)
+      before = before->m_pNext;
+    before->m_pNext = nullptr;
+    m_pLastAttribute = before;
+    attr->m_pNext = after->m_pNext;
+    after->m_pNext = attr;
+  }
+  return TRUE;
+}
+
 CXMLAttribute *CXMLElement::FindAttribute(const char *pszName) const {
   if (!pszName)
     return nullptr;

@@ -1,6 +1,7 @@
 // The recursive parser: every node reads its own tag from the shared text
 // source and then its children, stopping at the first error, which the
 // innermost node records in the document.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdarg>
@@ -32,6 +33,8 @@ const char kNoMemory[] = "Can't allocate memory.";
 const char kNoDecl[] = "Can't find beginning-of-XML tag (<?xml).";
 const char kNoDeclAnyCase[] = "Can't find beginning-of-XML tag (<?xml) regardless of case.";
 const char kNoDeclEnd[] = "Can't find the end of the end of the beginning-of-XML tag (?>).";
+const char kOpenCDATA[] = "a CDATA section the file ends inside";
+const char kUnclosedValue[] = "an attribute value without its closing quote";
 
 static_assert(kXMLMaxDepth == 512, "kTooDeep names the limit");
 
@@ -126,18 +129,36 @@ size_t FindNameFault(string_view name) {
   return string_view::npos;
 }
 
-// A byte as a reason names it: printable ASCII quoted, anything else by
-// its number.
+// A byte as a reason names it: printable ASCII quoted, a control character
+// as one, anything else by its number.
 struct ByteName {
-  char text[8];
+  char text[32];
   explicit ByteName(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u == ' ')
       snprintf(text, sizeof text, "a blank");
     else if (u > 0x20 && u < 0x7F)
       snprintf(text, sizeof text, "'%c'", c);
+    else if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+      snprintf(text, sizeof text, "a control character 0x%02X", u);
     else
       snprintf(text, sizeof text, "0x%02X", u);
+  }
+};
+
+// A name as a message quotes it: cut short when long, control characters
+// shown as '?'.
+struct MessageName {
+  static constexpr size_t kMost = 64;
+  char text[kMost + 4];
+  explicit MessageName(string_view name) {
+    const size_t n = name.size() > kMost ? kMost : name.size();
+    for (size_t i = 0; i < n; ++i)
+      text[i] = static_cast<unsigned char>(name[i]) < 0x20 ? '?' : name[i];
+    if (name.size() > kMost)
+      memcpy(text + n, "...", 4);
+    else
+      text[n] = 0;
   }
 };
 
@@ -214,6 +235,14 @@ private:
   bool AddAttribute(CXMLElement &node, string_view name, string_view value, unsigned seen, bool strict);
   void CheckName(string_view name, const char *pszWhat, const char *pchTag);
   void CheckTagEnd(string_view rest);
+  // Notes the reason a tag is refused at its byte; answers false.
+  bool Refuse(const char *pch, const char *pszReason) {
+    NoteMalformed(OffsetOf(pch), "%s", pszReason);
+    return false;
+  }
+  void NoteUnclosedValue(const char *pchQuote, const char *pchTagEnd);
+  bool RefusedAttribute(const CXMLElement &node, string_view name, const char *pchValue);
+  void NoteMismatchedEndTag(const CXMLElement &node);
   void FoldText(CXMLElement &node);
   void NoteTopLevel(const CXMLElement &child);
   size_t OffsetOf(const char *pch) const { return static_cast<size_t>(pch - m_src.GetData()); }
@@ -275,7 +304,7 @@ void CXMLParser::Finish() {
 void CXMLParser::NoteMalformed(size_t offset, const char *pszFormat, ...) {
   if (!IsFirstMalformation(offset))
     return;
-  char reason[160];
+  char reason[320];
   va_list args;
   va_start(args, pszFormat);
   vsnprintf(reason, sizeof reason, pszFormat, args);
@@ -496,6 +525,7 @@ BOOL CXMLParser::ParseChild(CXMLElement &node, bool fold, int depth) {
     bool matches = Equals(node.m_name, Trim(string_view(name.GetString() + 1,
                                                         static_cast<size_t>(name.GetLength() - 1))));
     if (!matches) {
+      NoteMismatchedEndTag(node);
       node.ReportError(kOverlapping);
       node.Clear();
       return FALSE;
@@ -503,6 +533,26 @@ BOOL CXMLParser::ParseChild(CXMLElement &node, bool fold, int depth) {
     node.m_bComplete = true;
   }
   return TRUE;
+}
+
+// Noted at the end tag's first byte that differs from the open element's
+// name (the byte behind that name when the end tag's goes on), naming both.
+void CXMLParser::NoteMismatchedEndTag(const CXMLElement &node) {
+  const char *const data = m_src.GetData();
+  const size_t from = m_endTag.m_start.offset + 2; // behind "</"
+  const size_t end = m_endTag.m_current.offset;
+  const string_view open(node.m_name.GetString(), static_cast<size_t>(node.m_name.GetLength()));
+  size_t at = from;
+  while (at < end && at - from < open.size() && data[at] == open[at - from])
+    ++at;
+  if (!IsFirstMalformation(at) || node.m_type != XML_NODE_ELEMENT)
+    return;
+  string_view closing(data + from, end - from);
+  closing = closing.substr(0, std::min(FindChar(closing, '>'), FindTagSpace(closing)));
+  const MessageName closingName(closing), openName(open);
+  NoteMalformed(at, "an end tag </%s> that does not close the open element <%s> of line %lu, column %lu",
+                closingName.text, openName.text, static_cast<unsigned long>(node.m_start.line),
+                static_cast<unsigned long>(node.m_start.column));
 }
 
 // A document holds one element. Around it only blanks, comments and
@@ -610,12 +660,12 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
 
   if (!name.empty() && name.front() == '!') {
     if (name.size() < 3)
-      return false;
+      return Refuse(tag.data(), "a '<!' that starts no comment, CDATA section or declaration");
     if (name.substr(0, 3) == "!--") {
       string_view body = tag.substr(4);
       size_t close = body.find("-->");
       if (close == string_view::npos)
-        return false;
+        return Refuse(tag.data(), "a comment that does not end with \"-->\"");
       node.m_type = XML_NODE_COMMENT;
       string_view text = body.substr(0, close);
       // "--" ends a comment and nothing else.
@@ -639,7 +689,7 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
       return true;
     }
     if (name.size() < kCDataOpen.size())
-      return false;
+      return Refuse(tag.data(), "a '<![' that starts no CDATA section");
     node.m_type = XML_NODE_MARKUP;
     node.m_bSelfClosed = true;
   } else if (!name.empty() && name.front() == '?') {
@@ -654,8 +704,10 @@ bool CXMLParser::ParseTag(CXMLElement &node, string_view tag) {
       NoteMalformed(OffsetOf(tag.data() + tag.size() - 1), "a processing instruction that does not end with \"?>\"");
   } else {
     node.m_type = XML_NODE_ELEMENT;
-    if (!plainName)
-      CheckName(!name.empty() && name.front() == '/' ? name.substr(1) : name, "an element", tag.data());
+    if (!plainName) {
+      const bool endTag = !name.empty() && name.front() == '/';
+      CheckName(endTag ? name.substr(1) : name, endTag ? "an end tag" : "an element", tag.data());
+    }
   }
   Keep(node, node.m_name, name);
   if (rest.size() > 1 && rest[rest.size() - 2] == '/')
@@ -723,14 +775,16 @@ bool CXMLParser::ParseAttributes(CXMLElement &node, string_view rest, bool stric
     }
     rest = TrimLeft(rest.substr(eq + 1));
     if (rest.empty() || (rest.front() != '"' && rest.front() != '\''))
-      return false;
+      return Refuse(rest.data(), rest.empty() || rest.front() == '>' || rest.substr(0, 2) == "/>"
+                                     ? "an attribute without a value"
+                                     : "an attribute value without quotes");
     char quote = rest.front();
     rest.remove_prefix(1);
     unsigned seen = 0;
     size_t close = ScanValue(rest.data(), rest.data() + rest.size(), m_src.GetData() + m_src.GetLength(), quote, seen);
     if (close != string_view::npos) {
       if (!AddAttribute(node, name, rest.substr(0, close), seen, strict))
-        return false;
+        return RefusedAttribute(node, name, rest.data());
       const string_view after = rest.substr(close + 1);
       rest = TrimLeft(after);
       if (rest.size() <= 1)
@@ -740,21 +794,46 @@ bool CXMLParser::ParseAttributes(CXMLElement &node, string_view rest, bool stric
       continue;
     }
     if (strict)
-      NoteMalformed(OffsetOf(rest.data() - 1), "an attribute value without its closing quote or with a '>' in it");
+      NoteUnclosedValue(rest.data() - 1, rest.data() + rest.size());
     string_view value = rest;
     if (value.empty() || value.back() != '>')
-      return false;
+      return Refuse(rest.data() - 1, kUnclosedValue);
     value.remove_suffix(1);
     if (node.m_type == XML_NODE_DECLARATION) {
       if (value.empty() || value.back() != '?')
-        return false;
+        return Refuse(rest.data() - 1, kUnclosedValue);
       value.remove_suffix(1);
     } else if (!value.empty() && value.back() == '/') {
       node.m_bSelfClosed = true;
       value.remove_suffix(1);
     }
-    return value.empty() || AddAttribute(node, name, value, seen, strict);
+    return value.empty() || AddAttribute(node, name, value, seen, strict) ||
+           RefusedAttribute(node, name, value.data());
   }
+}
+
+// A value the tag's end cut short: the tag ended at a '>' inside the value
+// when the quote closes behind it before any '<', else the quote never
+// closed.
+void CXMLParser::NoteUnclosedValue(const char *pchQuote, const char *pchTagEnd) {
+  if (!IsFirstMalformation(OffsetOf(pchQuote)))
+    return;
+  const char *const end = m_src.GetData() + m_src.GetLength();
+  const char *p = pchTagEnd;
+  while (p < end && *p != *pchQuote && *p != '<')
+    ++p;
+  if (p < end && *p == *pchQuote)
+    NoteMalformed(OffsetOf(pchTagEnd - 1), "a '>' in an attribute value");
+  else
+    NoteMalformed(OffsetOf(pchQuote), kUnclosedValue);
+}
+
+// A value the node would not take: the declaration's version when it names
+// none (the model refuses it), else memory ran out.
+bool CXMLParser::RefusedAttribute(const CXMLElement &node, string_view name, const char *pchValue) {
+  if (!node.m_pParent && name == "version")
+    NoteMalformed(OffsetOf(pchValue), "a version that names no XML version");
+  return false;
 }
 
 // The value's scan said what it holds: a value without a reference, tab or
@@ -778,7 +857,7 @@ bool CXMLParser::AddAttribute(CXMLElement &node, string_view name, string_view v
 bool CXMLParser::ParseCDATA(CXMLElement &node, string_view tag) {
   if (tag.size() < kCDataOpen.size() + kCDataClose.size() ||
       tag.substr(tag.size() - kCDataClose.size()) != kCDataClose)
-    return false;
+    return Refuse(tag.data(), kOpenCDATA);
   node.m_type = XML_NODE_CDATA;
   node.m_name = "[CDATA[";
   CXMLString &text = node.m_text;
@@ -801,5 +880,5 @@ bool CXMLParser::ParseCDATA(CXMLElement &node, string_view tag) {
     pos = close + kCDataClose.size();
   }
   m_src.Advance(node.m_current, pos);
-  return closed;
+  return closed || Refuse(tag.data(), kOpenCDATA);
 }

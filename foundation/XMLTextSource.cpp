@@ -43,6 +43,28 @@ const char *FindControl(const char *p, const char *end, const char *limit) {
 
 } // namespace
 
+size_t XMLFindControlCharacter(const char *pch, size_t count) {
+  const char *p = pch;
+  const char *const end = pch + count;
+#ifdef __SSE2__
+  const __m128i last = _mm_set1_epi8(0x1F), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                cr = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, last), v);
+    const __m128i kept = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(kept, below))))
+      return static_cast<size_t>(p - pch) + static_cast<unsigned>(__builtin_ctz(mask));
+  }
+#endif
+  for (; p < end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+      return static_cast<size_t>(p - pch);
+  }
+  return static_cast<size_t>(-1);
+}
+
 void CXMLTextSource::Advance(CXMLPosition &pos, size_t offset) const {
   const char *text = m_text.GetString();
   size_t length = static_cast<size_t>(m_text.GetLength());

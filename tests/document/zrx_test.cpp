@@ -353,6 +353,54 @@ TEST_F(Zrx, ASaveThatFailsLeavesTheDestinationAsItWas) {
   EXPECT_NE(ReadAll(dest).find("<TITLE>dest.zrx</TITLE>"), std::string::npos);
 }
 
+// A report keeps the encoding its declaration names, where XML has it,
+// since its bytes are written back as read; one that names none is written
+// with the declaration a new document has.
+TEST_F(Zrx, ASavedReportNamesTheEncodingItsSourceDeclared) {
+  const std::string full = ReadAll(Fixture("full.zrx"));
+  ASSERT_EQ(full.rfind(kHead, 0), 0u);
+  struct Case {
+    const char *name;
+    std::string declaration, written;
+  } cases[] = {
+      {"none", "<?xml version=\"1.0\" standalone=\"yes\"?>", "<?xml version=\"1.0\" standalone=\"yes\"?>"},
+      {"a code page", "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>"},
+      {"after standalone", "<?xml version='1.0' standalone='yes' encoding='ISO-8859-1'?>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(Path("declared.zrx"), c.declaration + "\n" + full.substr(std::strlen(kHead)));
+    auto doc = NewDoc();
+    ASSERT_EQ(LoadError(*doc, Path("declared.zrx")), "");
+    CString saved;
+    ASSERT_EQ(doc->SaveToString(saved), 1);
+    EXPECT_EQ(std::string(saved).substr(0, c.written.size() + 1), c.written + "\n");
+  }
+}
+
+// A text that no XML holds, not even as a reference (a control character
+// from the cube, or from the destination's name in TITLE), makes the save
+// fail by name before the file is touched: never written for the next load
+// to refuse.
+TEST_F(Zrx, ASaveRefusesATextNoReportHolds) {
+  auto doc = NewDoc();
+  ASSERT_EQ(LoadError(*doc, Fixture("full.zrx")), "");
+  const std::string dest = Path("a\x01" "b.zrx");
+  WriteAll(dest, "old report");
+  try {
+    doc->SaveReport(dest.c_str());
+    ADD_FAILURE() << "saved a control character";
+  } catch (const CString &text) {
+    EXPECT_EQ(std::string(text), "ZRX Save Error : The file " + dest +
+                                     " was not written: the text of <TITLE> (\"a\\x01b.zrx\") holds a control "
+                                     "character 0x01, which a report cannot hold.\n");
+  }
+  EXPECT_EQ(ReadAll(dest), "old report");
+  EXPECT_EQ(doc->m_bLoadingOrSaving, 0);
+}
+
 // Numbers read from a report that the model counts on from are refused
 // with the element's load error where the next step would leave their
 // type; the largest values that still leave room load, and what they name

@@ -465,6 +465,55 @@ TEST(XMLParser, ErrorsOfMalformedFiles) {
   }
 }
 
+// Where a parse stops on its input it notes the byte at which the text
+// stops being XML and what is wrong there, beside its error: an input fault
+// is named as one, never as an internal error, and an end tag that closes
+// nothing open names both tags.
+TEST(XMLParser, ARefusalNamesTheByteWhereTheTextStopsBeingXML) {
+  const std::string doc = kDecl + "\n<Document>\n  <Spec>\n";
+  struct Case {
+    const char *name;
+    std::string text;
+    bool parses; // the parser reads on as it always did, the fault noted
+    DWORD line, column;
+    const char *reason;
+  } cases[] = {
+      {"an end tag one letter short", doc + "  </Spe>\n", false, 4, 8,
+       "an end tag </Spe> that does not close the open element <Spec> of line 3, column 3"},
+      {"an end tag one letter long", doc + "  </Specs>\n", false, 4, 9,
+       "an end tag </Specs> that does not close the open element <Spec> of line 3, column 3"},
+      {"an end tag of another element", doc + "  </Document>\n", false, 4, 5,
+       "an end tag </Document> that does not close the open element <Spec> of line 3, column 3"},
+      {"a control character in an end tag", doc + "  </Spec>\n</Docu\x07ment>", false, 5, 7,
+       "a control character 0x07 in the name of an end tag"},
+      {"a value without quotes", doc + "    <ZRDSID Code=Revenue/>\n", false, 4, 18, "an attribute value without quotes"},
+      {"a value without quotes from a file", xmltest::ReadFile(xmltest::DataPath("bad/bad_tag.xml")), false, 3, 11,
+       "an attribute value without quotes"},
+      {"an attribute without a value", doc + "    <A x=/>\n", false, 4, 10, "an attribute without a value"},
+      {"a '>' in a value", doc + "    <A x=\"1>2\"/>\n", true, 4, 12, "a '>' in an attribute value"},
+      {"a value without its closing quote", doc + "    <A x=\"1/>\n  </Spec>\n</Document>", true, 4, 10,
+       "an attribute value without its closing quote"},
+      {"a version the declaration cannot hold", xmltest::ReadFile(xmltest::DataPath("bad/bad_declaration.xml")), false,
+       1, 16, "a version that names no XML version"},
+      {"'<!' alone", doc + "    <!x>\n", false, 4, 5, "a '<!' that starts no comment, CDATA section or declaration"},
+      {"a comment closed at once", doc + "    <!-->\n", false, 4, 5, "a comment that does not end with \"-->\""},
+      {"'<![' that starts no CDATA", doc + "    <![CDAT x>\n", false, 4, 5, "a '<![' that starts no CDATA section"},
+      {"a CDATA section the file ends inside", doc + "    <![CDATA[a]]>]]>b\n", false, 4, 5,
+       "a CDATA section the file ends inside"},
+      {"an earlier fault wins", doc + "    <A x='a&b'/>\n  </Spe>\n", false, 4, 12,
+       "a '&' that starts no entity or character reference"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CXMLDocument parsed;
+    EXPECT_EQ(ParseText(parsed, c.text) != FALSE, c.parses) << parsed.GetErrorMessage().GetString();
+    ASSERT_TRUE(parsed.HasMalformedData());
+    EXPECT_STREQ(parsed.GetMalformedReason(), c.reason);
+    EXPECT_EQ(parsed.GetMalformedPosition().line, c.line);
+    EXPECT_EQ(parsed.GetMalformedPosition().column, c.column);
+  }
+}
+
 TEST(XMLParser, FirstErrorWinsAndTheTreeSoFarStays) {
   CXMLDocument doc;
   EXPECT_FALSE(ParseText(doc, xmltest::ReadFile(xmltest::DataPath("bad/overlapping.xml"))));

@@ -74,18 +74,19 @@ bool HasUnclosedElement(const CXMLElement *node) {
   return false;
 }
 
-// Refused as a report load refuses: a parse error, something malformed, an
-// element the data ended. A refusal says where and why.
+// Refused as a report load refuses: something malformed, a parse error, an
+// element the data ended. A refusal says where and why, the first byte
+// where the text stops being XML before the parse's own error.
 bool OursRefuses(const std::string &text, std::string *why) {
   CXMLDocument doc;
   const bool parsed = xmltest::ParseText(doc, text);
-  if (!parsed || doc.HasError()) {
-    *why = doc.GetErrorMessage().GetString();
-    return true;
-  }
   if (doc.HasMalformedData()) {
     *why = "line " + std::to_string(doc.GetMalformedPosition().line) + ", column " +
            std::to_string(doc.GetMalformedPosition().column) + ": " + doc.GetMalformedReason().GetString();
+    return true;
+  }
+  if (!parsed || doc.HasError()) {
+    *why = doc.GetErrorMessage().GetString();
     return true;
   }
   *why = "an element the data ended";
@@ -168,7 +169,8 @@ TEST(XMLParser, RefusesWhatXmllintRefuses) {
     }
     EXPECT_EQ(ours, theirs[i]) << (ours ? "refused: " + why : "loads where xmllint refuses it");
     if (ours) {
-      EXPECT_FALSE(why.empty());
+      // An input fault is named as one, at its byte.
+      EXPECT_EQ(why.rfind("line ", 0), 0u) << why;
     }
   }
 }

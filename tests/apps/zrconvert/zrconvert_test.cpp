@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -384,6 +385,53 @@ TEST_F(Zrconvert, BadSourcesExitSixWithTheirTexts) {
                         0),
             0u)
       << r.err;
+}
+
+// A refusal names the line and column of the byte where the report stops
+// being XML and what is wrong there; an end tag that closes nothing open
+// names the element that is open and where it starts.
+TEST_F(Zrconvert, ALoadRefusalNamesTheByteWhereTheReportStopsBeingXML) {
+  const std::string good = Slurp(vqwin::ProgramDirectory() + "/data/reports/reporter.zrx");
+  const std::string layout = kReportLayoutElement;
+  auto where = [](const std::string &text, size_t offset) {
+    const size_t lineStart = text.rfind('\n', offset - 1);
+    return "line " + std::to_string(1 + std::count(text.begin(), text.begin() + long(offset), '\n')) + ", column " +
+           std::to_string(offset - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1);
+  };
+  struct Case {
+    const char *name;
+    std::string find, replace;
+    size_t fault;  // in the replacement
+    std::string reason;
+  } cases[] = {
+      {"an end tag one letter short", "</" + layout + ">", "</" + layout.substr(0, layout.size() - 1) + ">",
+       layout.size() + 1, "an end tag </" + layout.substr(0, layout.size() - 1) +
+                              "> that does not close the open element <" + layout + "> of "},
+      {"a control character in the last end tag", "</Document>", "</Docu\x07ment>", 6,
+       "a control character 0x07 in the name of an end tag"},
+      {"a value without quotes", "Code=\"Revenue\"", "Code=Revenue", 5, "an attribute value without quotes"},
+      {"a '>' in a value", "Code=\"Revenue\"", "Code=\"Rev>enue\"", 9, "a '>' in an attribute value"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t at = c.find == "</Document>" ? good.rfind(c.find) : good.find(c.find);
+    ASSERT_NE(at, std::string::npos);
+    std::string text = good;
+    text.replace(at, c.find.size(), c.replace);
+    std::string reason = c.reason;
+    if (reason.back() == ' ') reason += where(text, text.find("<" + layout + ">"));
+    std::string place = where(text, at + c.fault);
+    place[0] = 'L';
+    const std::string src = (m_dir / "refused.zrx").string();
+    std::ofstream(src, std::ios::binary) << text;
+    std::ofstream(m_dest) << "previous";
+    Outcome r = Exec({src, m_dest});
+    EXPECT_EQ(r.status, 6);
+    const std::string line = "zrconvert: " + src + ": Unable to Convert File. ZRX Load Error : The file " + src +
+                             " is not a valid zrx report. " + place + ": " + reason + ".\n";
+    EXPECT_EQ(r.err.substr(0, line.size()), line);
+    EXPECT_EQ(Slurp(m_dest), "previous");
+  }
 }
 
 // The run failed and its first line is the converter's save error for the
