@@ -88,6 +88,28 @@ static void *Resolve(void *lib, const char *prefix, const char *operation) {
   return DrvhostResolve(lib, prefix, operation);
 }
 
+/* A driver's text as one line, as every host's error is: each run of
+ * blanks holding a line break becomes one blank, or nothing at the text's
+ * start or end (the OLE DB for OLAP driver sets its provider's name and
+ * reason on lines of their own). */
+static void FoldLines(char *text) {
+  char *out = text;
+  const char *p = text;
+  while (*p) {
+    const char *run = p;
+    int breaks = 0;
+    for (; *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'; ++p)
+      if (*p == '\r' || *p == '\n') breaks = 1;
+    if (p == run)
+      *out++ = *p++;
+    else if (!breaks)
+      while (run < p) *out++ = *run++;
+    else if (out != text && *p)
+      *out++ = ' ';
+  }
+  *out = '\0';
+}
+
 /* "drvhost: OPENNAME: WHAT (error N: the driver's text)" on standard
  * error, the open name with its secrets masked, the text with the values of
  * its password settings. */
@@ -96,6 +118,7 @@ static void ReportDriverError(GetErrorFn getError, ExplainFn explain, ZRDS_HDRV 
   char text[1024] = "";
   uint16_t number = getError(driver, 0);
   explain(driver, 0, text, sizeof text);
+  FoldLines(text);
   char *name = DrvhostMasked(openName), *reason = DrvhostMaskedMessage(text);
   fflush(stdout);
   if (name && reason)
@@ -183,6 +206,7 @@ int main(int argc, char **argv) {
      * the Express driver names the setting its server library is missing. */
     char reason[1024] = "";
     explain(NULL, 0, reason, sizeof reason);
+    FoldLines(reason);
     if (reason[0]) vq_cli_error(library, "the driver did not start: %s", reason);
     else vq_cli_error(library, "the driver did not start");
     status = 1;

@@ -189,8 +189,7 @@ TEST(CategoryCompile, CalculationOverMemberLists) {
     ASSERT_EQ(got.size(), head.size() + 4 + 3);
     EXPECT_EQ(Bytes(got.begin(), got.begin() + head.size()), head);
     EXPECT_EQ(Bytes(got.end() - 3, got.end()), (Bytes{11, 12, 255}));
-    DWORD handle = 0;
-    std::memcpy(&handle, got.data() + head.size(), 4);
+    const DWORD handle = expression_test::ReadU32(got, head.size());
     // Still live: the average holds it.
     auto *list = static_cast<CZRRawBuffer *>(CZRHandleRegistry::Lookup(handle));
     ASSERT_TRUE(list);

@@ -28,6 +28,13 @@ using Bytes = std::vector<int>;
 
 inline Bytes U32(DWORD v) { return {int(v & 255), int(v >> 8 & 255), int(v >> 16 & 255), int(v >> 24)}; }
 
+// The little-endian word at `at`, as U32 spells it.
+inline DWORD ReadU32(const Bytes &bytes, size_t at) {
+  DWORD v = 0;
+  for (size_t i = 4; i-- > 0;) v = v << 8 | DWORD(bytes.at(at + i) & 255);
+  return v;
+}
+
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());

@@ -42,14 +42,17 @@ try:
 
     # The OLE DB for OLAP driver: no user, an empty password and a wrong one
     # are each refused with error 146 and the provider's reason, its words as
-    # they are and the password given nowhere; the right one opens.
+    # they are and the password given nowhere, in the one line every host's
+    # error takes (the driver sets the provider and its reason on lines of
+    # their own); the right one opens.
     guarded = "OLE DB for OLAP;localhost;MSOLAP;CATALOG=guarded;CUBE=Guarded"
+    refused = ("drvhost: %s: the cube cannot be opened (error 146: Vorquay OLAP provider: the catalog 'guarded' "
+               "accepts only its users: the user name or password is not accepted)\n" % guarded)
     for what, user, password in (("no --user", None, None), ("no password", "analyst", ""),
                                  ("a wrong password", "analyst", "wrong-guess")):
         rc, out, err = run(env, BW, guarded, "info", user=user, password=password)
-        check("OLE DB for OLAP, " + what, rc == 1 and "the cube cannot be opened (error 146: " in err and
-              "accepts only its users: the user name or password is not accepted" in err and "****" not in err and
-              "wrong-guess" not in out + err, "exit %d: %r" % (rc, err))
+        check("OLE DB for OLAP, " + what, rc == 1 and err == refused and "wrong-guess" not in out,
+              "exit %d: %r" % (rc, err))
     rc, out, err = run(env, BW, guarded, "info", user="analyst", password="open sesame")
     check("OLE DB for OLAP, the right password", rc == 0 and "cube Guarded" in out, "exit %d: %r" % (rc, err))
 
@@ -68,8 +71,8 @@ try:
             ("a password setting", None, None, "Express;Personal Express (local);guarded;PWD=hunter2")):
         rc, out, err = run(xp_env, XP, name, "info", user=user, password=password)
         check("Express, " + what, rc == 1 and "Database guarded needs the password of one of its users." in err and
-              "password ****" not in err and "wrong-guess" not in out + err and "hunter2" not in out + err,
-              "exit %d: %r" % (rc, err))
+              "password ****" not in err and "wrong-guess" not in out + err and "hunter2" not in out + err and
+              len(err.splitlines()) == 1 and err.startswith("drvhost: "), "exit %d: %r" % (rc, err))
         if "PWD=" in name:
             check("Express, the open name's password masked", "guarded;PWD=****: " in err, err)
 

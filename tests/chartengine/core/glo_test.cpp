@@ -1,4 +1,7 @@
+#include <cstdio>
 #include <string>
+
+#include <unistd.h>
 
 #include "core_fixture.h"
 #include "graph.h"
@@ -6,15 +9,29 @@
 
 namespace {
 
-// Runs first in this file: nothing has set the sizes yet.
+// The settings are the process's, and no setter takes the font name back to
+// none: the defaults are read in a process of their own, started afresh,
+// whatever the tests before this one set.
 TEST(GlobalSettings, DefaultsBeforeAnySetter) {
-    EXPECT_EQ(GloGetMinAutofitSize(), 800);
-    EXPECT_EQ(GloGetMaxAutofitSize(), 2500);
-    EXPECT_EQ(GloGetEnableDetective(), 1);
-    EXPECT_EQ(GloGetEscCheckFlag(), 1);
-    EXPECT_EQ(GloGetRedrawFlag(), 0);
-    EXPECT_STREQ(GloGetDefaultFontName(), "");
-    EXPECT_EQ(GloGetGraphFrameRect()->right, 0);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool defaults = GloGetMinAutofitSize() == 800 && GloGetMaxAutofitSize() == 2500 &&
+                                  GloGetEnableDetective() == 1 && GloGetEscCheckFlag() == 1 &&
+                                  GloGetRedrawFlag() == 0 && std::string(GloGetDefaultFontName()).empty() &&
+                                  GloGetGraphFrameRect()->right == 0;
+            if (!defaults)
+                std::fprintf(stderr,
+                             "autofit %d..%d, detective %d, esc check %d, redraw %d, font \"%s\", frame right %d\n",
+                             GloGetMinAutofitSize(), GloGetMaxAutofitSize(), int(GloGetEnableDetective()),
+                             int(GloGetEscCheckFlag()), GloGetRedrawFlag(), GloGetDefaultFontName(),
+                             int(GloGetGraphFrameRect()->right));
+            std::fflush(nullptr);
+            _exit(defaults ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(GlobalSettings, FontNameGetsTheSuffixCaseSensitively) {
