@@ -87,6 +87,14 @@ const char *OperationName(const char *pszCode, BOOL &bInfix) {
   return pszCode;
 }
 
+// A cube category by its label, else its id.
+std::string CubeLabel(CZRDatagrid &grid, DWORD id) {
+  CCategoryProxy category;
+  category.SetEntity(grid.GetLoader()->GetCategory(id, TRUE));
+  const char *pszLabel = category.HasEntity() ? category.GetText(kTextKindDimensionLabel) : nullptr;
+  return pszLabel && *pszLabel ? std::string(pszLabel) : std::to_string(id);
+}
+
 // An operand as the report names it: a category by its label, another
 // expression by its id, a constant by its value; an operation inside the
 // top one is left out.
@@ -96,11 +104,7 @@ std::string OperandName(CZRDatagrid &grid, const CXMLElement &operand) {
   if (std::strcmp(pszName, "Ref") != 0) return "(...)";
   const char *pszRef = operand.GetAttribute("RefId", "");
   DWORD id = 0;
-  if (!ParseDecimalId(pszRef, id)) return pszRef;
-  CCategoryProxy category;
-  category.SetEntity(grid.GetLoader()->GetCategory(id, TRUE));
-  const char *pszLabel = category.HasEntity() ? category.GetText(kTextKindDimensionLabel) : nullptr;
-  return pszLabel && *pszLabel ? std::string(pszLabel) : std::string(pszRef);
+  return ParseDecimalId(pszRef, id) ? CubeLabel(grid, id) : pszRef;
 }
 
 }  // namespace
@@ -126,8 +130,11 @@ CCalculationCensus::CCalculationCensus(CZRDatagrid &grid, CStandardReporting *pS
     const DWORD id = bCalculation ? pStream->GetSerialId() : p->GetCubeId();
     // A calculation is one wherever it stands; a category one per axis.
     if (!id || !seen.emplace(bCalculation ? -1 : axis, id, bCalculation).second) return;
-    const char *pszLabel = p->GetLabel(0);
-    m_rows.push_back({axis, id, bCalculation, entry, pszLabel && *pszLabel ? pszLabel : std::to_string(id)});
+    // A category's label is the cube's, asked for only if it goes; a set's
+    // rows are few, and may carry labels of their own.
+    const char *pszLabel = entry ? p->GetLabel(0) : nullptr;
+    m_rows.push_back({axis, id, bCalculation, entry,
+                      pszLabel && *pszLabel ? pszLabel : bCalculation ? "T" + std::to_string(id) : ""});
   });
 }
 
@@ -165,11 +172,12 @@ int CCalculationCensus::WarnOfDropped(const char *pszWhat, const Reasons &why) {
   for (BYTE entry : sets) {
     std::vector<std::string> labels;
     for (const Row &row : m_rows)
-      if (row.setEntry == entry && !shown(row)) labels.push_back(row.label);
+      if (row.setEntry == entry && !shown(row))
+        labels.push_back(!row.label.empty() ? row.label : CubeLabel(m_grid, row.id));
     warn("the set " + JoinNames(labels), why.pszSet);
   }
   for (const Row &row : m_rows)
-    if (!row.setEntry && !row.bCalculation && !shown(row)) warn(row.label, why.pszCategory);
+    if (!row.setEntry && !row.bCalculation && !shown(row)) warn(CubeLabel(m_grid, row.id), why.pszCategory);
   return count;
 }
 

@@ -52,7 +52,7 @@ private:
     DWORD id;  // the serial id of a calculation's stream, else the cube id
     BOOL bCalculation;
     BYTE setEntry;  // one more than the set's query key; 0 outside a set
-    std::string label;
+    std::string label;  // a set's row's; a category's is the cube's
   };
 
   CZRDatagrid &m_grid;
