@@ -265,20 +265,29 @@ const char kDropsInExplorerModeReason[] =
     "holds calculations alone, measures, or the very categories the cube gives it";
 const char kDropsInReporterMode[] = "the switch to reporter mode";
 const char kDropsInReporterModeReason[] = "reporter mode keeps no place for it";
+const char kDropsSetInExplorerModeReason[] =
+    "explorer mode holds no custom set: it rebuilds the set's group from the cube, and the set's query stays in the "
+    "report";
+const char kDropsCategoryInExplorerModeReason[] =
+    "explorer mode rebuilds its group from the cube, below one category of one dimension";
 
 int CMainDoc::ToggleReportMode() {
   CWarningScope warnings;
   CReportAxes *pAxes = m_pDatagrid ? m_pDatagrid->GetAxes() : nullptr;
   if (!pAxes) return 0;
-  // Whatever layout the switch meets, a calculation it does not keep is
-  // named.
-  CCalculationCensus calculations(*m_pDatagrid);
+  // Whatever layout the switch meets, a calculation, set or category it does
+  // not keep is named.
+  CCalculationCensus calculations(*m_pDatagrid, m_pStandardReporting);
   const BOOL bToExplorer = !m_bExplorer;
   if (m_bExplorer) {
     m_bExplorer = 0;
     m_nValueMode = 0;
   } else {
     m_bExplorer = 1;
+    // The written explorer report holds no set: the sets let go of their
+    // members first, so that the groups are rebuilt as a load of that
+    // report rebuilds them, the sets' calculations placed as plain ones.
+    UpdateStandardReporting();
     if (pAxes->RebuildAll()) return 0;
   }
   UpdateStandardReporting();
@@ -286,9 +295,11 @@ int CMainDoc::ToggleReportMode() {
   m_pDatagrid->AddRefreshFlags(CZRDatagrid::REFRESH_CLEAR_ALL_SUPPRESSION);
   m_pDatagrid->Recalculate(0, 0, 0, 0);
   if (bToExplorer)
-    calculations.WarnOfDropped(kDropsInExplorerMode, kDropsInExplorerModeReason);
+    calculations.WarnOfDropped(kDropsInExplorerMode, {kDropsInExplorerModeReason, kDropsSetInExplorerModeReason,
+                                                      kDropsCategoryInExplorerModeReason});
   else
-    calculations.WarnOfDropped(kDropsInReporterMode, kDropsInReporterModeReason);
+    calculations.WarnOfDropped(kDropsInReporterMode,
+                               {kDropsInReporterModeReason, kDropsInReporterModeReason, kDropsInReporterModeReason});
   return 1;
 }
 

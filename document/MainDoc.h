@@ -43,12 +43,14 @@ extern const char kZrxSectionError[];  // %s: the path, %s: the section
 extern const char kZrxSaveError[];   // %s: the destination, %s: why
 extern const char kZrxWriteError[];  // %s: the destination, %s: the system's reason
 extern const char kZrxUnwritableError[];  // %s: the destination, %s: the text no report holds
-// The warning of a calculated member a switch of mode does not keep: what
-// drops it, then why.
+// The warning of a calculated member, custom set or category a switch of
+// mode does not keep: what drops it, then why.
 extern const char kDropsInExplorerMode[];
 extern const char kDropsInExplorerModeReason[];
 extern const char kDropsInReporterMode[];
 extern const char kDropsInReporterModeReason[];
+extern const char kDropsSetInExplorerModeReason[];
+extern const char kDropsCategoryInExplorerModeReason[];
 
 class CZRDoc : public CDocument {};
 
@@ -151,9 +153,10 @@ public:
   // mode; goes before the query map whose queries its sets run.
   void UpdateStandardReporting();
 
-  // Explorer to reporter (value mode 0) or back (the axes rebuilt from the
-  // cube first: 0, nothing else changed but the flag, when that fails); the
-  // axes take the new mode and the model is refreshed. 1 switched.
+  // Explorer to reporter (value mode 0) or back (the sets let go and the
+  // axes rebuilt from the cube first: 0, nothing else changed but the flag
+  // and the sets, when that fails); the axes take the new mode and the model
+  // is refreshed. 1 switched.
   int ToggleReportMode() override;
   // The datagrid's refresh with these argument bits.
   int Refresh(int nFlags) override;

@@ -1,12 +1,16 @@
 #include "CalculationCensus.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "AxisNest.h"
 #include "CatExp.h"
+#include "CustomSets.h"
 #include "Entity.h"
 #include "EntityStore.h"
 #include "MessageText.h"
@@ -14,6 +18,7 @@
 #include "PrivateHeap.h"
 #include "ReportAxes.h"
 #include "ReportAxis.h"
+#include "StandardReporting.h"
 #include "TreeMember.h"
 #include "XMLDocument.h"
 #include "ZRCategory.h"
@@ -21,17 +26,26 @@
 
 namespace {
 
-// Each calculated member of the grid's axes, with the serial id of its key.
-void ForEachCalculation(CZRDatagrid &grid, const std::function<void(DWORD, CTreeMember *)> &visit) {
+// Each member of the grid's axes with its axis.
+void ForEachMember(CZRDatagrid &grid, const std::function<void(int, CTreeMember *)> &visit) {
   CReportAxes *pAxes = grid.GetAxes();
   for (int axis = 0; pAxes && axis < 3; ++axis) {
     CReportAxis *pAxis = pAxes->GetAxis(axis);
     for (CAxisNest *pNest = pAxis ? pAxis->GetFirstNest() : nullptr; pNest; pNest = pNest->m_pNextNest)
       for (CNestingGroup *pGroup = pNest->m_pInnermost; pGroup; pGroup = pGroup->m_pNextGroup)
         for (CTreeMember *p = pGroup->m_pFirstRoot; p; p = p->NextInPreOrder())
-          if (auto *pKey = p->HoldsCalculation() ? dynamic_cast<CZRRawBuffer *>(p->GetOwnKey()) : nullptr)
-            visit(pKey->GetSerialId(), p);
+          if (p->m_pCategory) visit(axis, p);
   }
+}
+
+// The key of a member computed from others, a set's calculation included;
+// null for a category's own.
+CZRRawBuffer *CalculationKey(CTreeMember *pMember) {
+  CZRByteStream *pKey = pMember->GetOwnKey();
+  DWORD id = 0;
+  if (!pKey || pKey->GetLength() == 0 || (IsSingleCategoryStream(pKey) && GetSingleCategoryId(pKey, id)))
+    return nullptr;
+  return dynamic_cast<CZRRawBuffer *>(pKey);
 }
 
 // The element writer's view of the name pool, for a form that is only read.
@@ -44,6 +58,16 @@ public:
 };
 
 constexpr size_t kLongestDescription = 100;
+
+// The names joined by ", ", cut short past a few.
+std::string JoinNames(const std::vector<std::string> &names) {
+  std::string text;
+  for (const std::string &name : names) {
+    if (text.size() > kLongestDescription) return text + ", ...";
+    text += (text.empty() ? "" : ", ") + name;
+  }
+  return text;
+}
 
 const char *OperationName(const char *pszCode, BOOL &bInfix) {
   static const char *const kInfix[] = {"+", "-", "*", "/", "^", "%"};
@@ -63,6 +87,14 @@ const char *OperationName(const char *pszCode, BOOL &bInfix) {
   return pszCode;
 }
 
+// A cube category by its label, else its id.
+std::string CubeLabel(CZRDatagrid &grid, DWORD id) {
+  CCategoryProxy category;
+  category.SetEntity(grid.GetLoader()->GetCategory(id, TRUE));
+  const char *pszLabel = category.HasEntity() ? category.GetText(kTextKindDimensionLabel) : nullptr;
+  return pszLabel && *pszLabel ? std::string(pszLabel) : std::to_string(id);
+}
+
 // An operand as the report names it: a category by its label, another
 // expression by its id, a constant by its value; an operation inside the
 // top one is left out.
@@ -72,19 +104,37 @@ std::string OperandName(CZRDatagrid &grid, const CXMLElement &operand) {
   if (std::strcmp(pszName, "Ref") != 0) return "(...)";
   const char *pszRef = operand.GetAttribute("RefId", "");
   DWORD id = 0;
-  if (!ParseDecimalId(pszRef, id)) return pszRef;
-  CCategoryProxy category;
-  category.SetEntity(grid.GetLoader()->GetCategory(id, TRUE));
-  const char *pszLabel = category.HasEntity() ? category.GetText(kTextKindDimensionLabel) : nullptr;
-  return pszLabel && *pszLabel ? std::string(pszLabel) : std::string(pszRef);
+  return ParseDecimalId(pszRef, id) ? CubeLabel(grid, id) : pszRef;
 }
 
 }  // namespace
 
-CCalculationCensus::CCalculationCensus(CZRDatagrid &grid) : m_grid(grid) {
+CCalculationCensus::CCalculationCensus(CZRDatagrid &grid, CStandardReporting *pSets) : m_grid(grid) {
   CCurrentHeapScope scope(grid.GetHeap());
-  ForEachCalculation(grid, [&](DWORD serial, CTreeMember *pMember) {
-    if (!m_noted.count(serial)) m_noted[serial] = new CZRCategoryExpression(pMember->m_pCategory->GetExpression());
+  // The members each set placed, by the set's entry.
+  std::map<const CTreeMember *, BYTE> inSets;
+  if (pSets)
+    for (int i = 0; i < pSets->GetCount(); ++i)
+      for (CTreeMember *p : pSets->GetSet(i)->m_members) inSets.emplace(p, BYTE(pSets->GetSet(i)->GetQueryKey() + 1));
+  std::set<std::tuple<int, DWORD, BOOL>> seen;
+  ForEachMember(grid, [&](int axis, CTreeMember *p) {
+    CZRRawBuffer *pStream = CalculationKey(p);
+    if (pStream && p->HoldsCalculation()) {
+      if (!m_noted.count(pStream->GetSerialId()))
+        m_noted[pStream->GetSerialId()] = new CZRCategoryExpression(p->m_pCategory->GetExpression());
+      return;
+    }
+    BYTE entry = p->m_pCategory->m_nSetEntry;
+    if (auto found = inSets.find(p); !entry && found != inSets.end()) entry = found->second;
+    const BOOL bCalculation = pStream != nullptr;
+    const DWORD id = bCalculation ? pStream->GetSerialId() : p->GetCubeId();
+    // A calculation is one wherever it stands; a category one per axis.
+    if (!id || !seen.emplace(bCalculation ? -1 : axis, id, bCalculation).second) return;
+    // A category's label is the cube's, asked for only if it goes; a set's
+    // rows are few, and may carry labels of their own.
+    const char *pszLabel = entry ? p->GetLabel(0) : nullptr;
+    m_rows.push_back({axis, id, bCalculation, entry,
+                      pszLabel && *pszLabel ? pszLabel : bCalculation ? "T" + std::to_string(id) : ""});
   });
 }
 
@@ -93,17 +143,41 @@ CCalculationCensus::~CCalculationCensus() {
   for (auto &[serial, pExpression] : m_noted) delete pExpression;
 }
 
-int CCalculationCensus::WarnOfDropped(const char *pszWhat, const char *pszWhy) {
-  std::map<DWORD, bool> shown;
-  ForEachCalculation(m_grid, [&](DWORD serial, CTreeMember *) { shown[serial] = true; });
+int CCalculationCensus::WarnOfDropped(const char *pszWhat, const Reasons &why) {
+  std::set<DWORD> calculations;
+  std::set<std::pair<int, DWORD>> categories;
+  ForEachMember(m_grid, [&](int axis, CTreeMember *p) {
+    if (CZRRawBuffer *pStream = CalculationKey(p))
+      calculations.insert(pStream->GetSerialId());
+    else if (DWORD id = p->GetCubeId())
+      categories.emplace(axis, id);
+  });
   int count = 0;
+  auto warn = [&](const std::string &name, const char *pszWhy) {
+    ReportWarning((std::string(pszWhat) + " drops " + name + ": " + pszWhy).c_str());
+    ++count;
+  };
   for (auto &[serial, pExpression] : m_noted) {
     CZRRawBuffer *pStream = pExpression->GetStream();
-    if (shown.count(serial) || !pStream) continue;
-    std::string text = std::string(pszWhat) + " drops " + Describe(m_grid, *pStream) + ": " + pszWhy;
-    ReportWarning(text.c_str());
-    ++count;
+    if (!calculations.count(serial) && pStream) warn(Describe(m_grid, *pStream), why.pszCalculation);
   }
+  auto shown = [&](const Row &row) {
+    return row.bCalculation ? calculations.count(row.id) > 0 : categories.count({row.axis, row.id}) > 0;
+  };
+  // A set is named once, by the rows it loses, in the order it showed them.
+  std::vector<BYTE> sets;
+  for (const Row &row : m_rows)
+    if (row.setEntry && !shown(row) && std::find(sets.begin(), sets.end(), row.setEntry) == sets.end())
+      sets.push_back(row.setEntry);
+  for (BYTE entry : sets) {
+    std::vector<std::string> labels;
+    for (const Row &row : m_rows)
+      if (row.setEntry == entry && !shown(row))
+        labels.push_back(!row.label.empty() ? row.label : CubeLabel(m_grid, row.id));
+    warn("the set " + JoinNames(labels), why.pszSet);
+  }
+  for (const Row &row : m_rows)
+    if (!row.setEntry && !row.bCalculation && !shown(row)) warn(CubeLabel(m_grid, row.id), why.pszCategory);
   return count;
 }
 

@@ -1,30 +1,43 @@
-// The calculated members a report's axes show, noted before a change of the
+// The rows and columns a report's axes show, noted before a change of the
 // axes (a switch of mode) and held against those they show after it: each
-// calculation that went is named in a warning, so that none is lost without
-// a word, whatever layout lost it.
+// calculation, custom set and category that went is named in a warning, so
+// that none is lost without a word, whatever layout lost it.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CategoryExpression.h"
 #include "wintypes.h"
 
+class CStandardReporting;
 class CZRDatagrid;
 
 class CCalculationCensus {
 public:
-  // Notes every calculated member of the grid's axes. Each expression is
+  // The why of each warning, by what went.
+  struct Reasons {
+    const char *pszCalculation;
+    const char *pszSet;
+    const char *pszCategory;
+  };
+
+  // Notes every calculated member of the grid's axes, every member a custom
+  // set of `pSets` placed and every category shown. Each expression is
   // held, so that it can still be named once its member is gone.
-  explicit CCalculationCensus(CZRDatagrid &grid);
+  CCalculationCensus(CZRDatagrid &grid, CStandardReporting *pSets);
   ~CCalculationCensus();
   CCalculationCensus(const CCalculationCensus &) = delete;
   CCalculationCensus &operator=(const CCalculationCensus &) = delete;
 
   int GetCount() const { return int(m_noted.size()); }
   // One warning "<what> drops <name>: <why>" for each noted calculation the
-  // axes no longer show, in the order of their ids; the number of them.
-  int WarnOfDropped(const char *pszWhat, const char *pszWhy);
+  // axes no longer show, in the order of their ids; then one "<what> drops
+  // the set <labels>: <why>" for each set with members no longer shown,
+  // naming those; then one for each category an axis no longer shows. The
+  // number of them.
+  int WarnOfDropped(const char *pszWhat, const Reasons &why);
 
   // "T3 (France + Canada)": the saved id of the expression and, after it,
   // its top operation over the names of its operands (an operation inside
@@ -33,7 +46,18 @@ public:
   static std::string Describe(CZRDatagrid &grid, CZRRawBuffer &stream);
 
 private:
+  // A member a custom set placed, or a category an axis shows.
+  struct Row {
+    int axis;
+    DWORD id;  // the serial id of a calculation's stream, else the cube id
+    BOOL bCalculation;
+    BYTE setEntry;  // one more than the set's query key; 0 outside a set
+    std::string label;  // a set's row's; a category's is the cube's
+  };
+
   CZRDatagrid &m_grid;
   // Each calculation's expression, by the serial id of its stream.
   std::map<DWORD, CZRCategoryExpression *> m_noted;
+  // In axis order, each once.
+  std::vector<Row> m_rows;
 };

@@ -132,11 +132,14 @@ public:
     if (IsInMeasureDimension(base)) return KeepMeasureRoots(base);
     // The pool hands back the settings of the members it rebuilds, but clears
     // their hide codes outside a load (a member drilled to again shows
-    // again): the switch keeps them.
+    // again): the switch keeps those the written report keeps, with the
+    // member's other settings. A code a ranking or suppression set on a
+    // member without settings is theirs to set again, as after a load.
     std::map<std::pair<DWORD, bool>, int32_t> hidden;
     std::set<DWORD> shown;
     for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder()) {
-      if (p->m_pCategory && p->m_pCategory->m_nHidden) hidden[PlaceOf(p)] = p->m_pCategory->m_nHidden;
+      if (p->m_pCategory && p->m_pCategory->m_nHidden && !CNestingGroup::HasDefaultSettings(*p->m_pCategory))
+        hidden[PlaceOf(p)] = p->m_pCategory->m_nHidden;
       if (!p->HoldsCalculation() && p->GetCubeId()) shown.insert(p->GetCubeId());
     }
     std::vector<CTreeMember *> calculations = TakeCalculations();

@@ -975,6 +975,44 @@ TEST(ReportAxesElements, ASwitchNamesEachCalculationItDrops) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "back to reporter mode, nothing goes";
 }
 
+// A custom set has no place in explorer mode: a set whose rows the rebuilt
+// group does not show is named once, by those rows; categories picked by
+// hand from regions the rebuilt group does not show are named each once,
+// whatever rows they stood in.
+TEST(ReportAxesElements, ASwitchNamesEachSetAndCategoryItDrops) {
+  const struct {
+    const char *fixture;
+    std::vector<std::string> warnings;
+  } kCases[] = {
+      {"custom_sets.zrx",
+       {"Warning: the switch to explorer mode drops the set Bikes total, Road bikes, Mountain bikes, City bikes: "
+        "explorer mode holds no custom set: it rebuilds the set's group from the cube, and the set's query stays in "
+        "the report"}},
+      {"picked_regions.zrx",
+       {"Warning: the switch to explorer mode drops T1 (France + Canada): explorer mode rebuilds its group from the "
+        "cube, and keeps the calculations of a group only where the group holds calculations alone, measures, or the "
+        "very categories the cube gives it",
+        "Warning: the switch to explorer mode drops Canada: explorer mode rebuilds its group from the cube, below one "
+        "category of one dimension",
+        "Warning: the switch to explorer mode drops Japan: explorer mode rebuilds its group from the cube, below one "
+        "category of one dimension"}},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.fixture);
+    Converted reporter(WriteScratch(std::string("drops_named_") + c.fixture, ReadFixture(c.fixture)));
+    ASSERT_EQ(reporter.failure, "");
+    reporter.doc->Refresh(0);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(reporter.doc->ToggleReportMode(), 1);
+    std::string expected;
+    for (const std::string &w : c.warnings) expected += w + "\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(reporter.doc->ToggleReportMode(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "back to reporter mode, nothing goes";
+  }
+}
+
 // A group focused on a measure, whose inner write leaves the category pool
 // empty and removes it: the outer write must not touch the removed pool.
 TEST(ReportAxesElements, AFocusedGroupWritesAfterItsPoolWasRemoved) {

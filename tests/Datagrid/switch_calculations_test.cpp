@@ -5,7 +5,8 @@
 // keeps every calculation the report showed or names it in a warning, keeps
 // those alone in their group, and the next round trip keeps what the first
 // kept. The switched document, the file it writes and that file converted
-// back show the same cells.
+// back show the same cells. Reporter reports holding a custom set go the
+// same way: what of the set a switch does not show is named.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,8 @@
 #include "QGTranslator.h"
 #include "ReportAxes.h"
 #include "ReportAxis.h"
+#include "CustomSets.h"
+#include "StandardReporting.h"
 #include "TreeMember.h"
 #include "CategoryExpression.h"
 #include "ZRCategory.h"
@@ -83,6 +86,7 @@ struct Group {
 struct Report {
   std::vector<std::string> expressions;  // the CatExp children of T1, T2, ...
   std::vector<Group> axes[2];            // rows, columns; outer group first
+  std::string settings;                  // the ReportSettings element, if any
   std::string Text() const;
 };
 
@@ -104,11 +108,13 @@ std::string Report::Text() const {
     layout += "<ReportAxis Identifier=\"" + std::string(kAxes[axis]) + "\">";
     for (const Group &g : axes[axis]) {
       layout += "<NestGroup>";
-      for (const std::string &m : g.members) layout += "<Category RefId=\"" + m + "\"/>";
+      for (const std::string &m : g.members)
+        layout += m[0] == 'Q' ? "<Category QueryKey=\"" + m.substr(1) + "\"/>" : "<Category RefId=\"" + m + "\"/>";
       layout += "</NestGroup>";
     }
     layout += "</ReportAxis>";
   }
+  layout += settings;
   return "<?xml version=\"1.0\" standalone=\"yes\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" +
          pool + "</DataPool></ZRDSConnection>" + report_test::InLayout(layout) + "</VorquayReport></Document>";
 }
@@ -427,6 +433,26 @@ long LeftOutCount(const std::string &warnings) {
   return most;
 }
 
+// A category a custom set placed in a reporter document, by its axis and
+// cube id, with its label (the set's calculations are calculations above).
+struct SetRow {
+  int axis;
+  DWORD id;
+  std::string label;
+};
+
+std::vector<SetRow> SetRows(CMainDoc &doc) {
+  std::vector<SetRow> rows;
+  CStandardReporting *sets = doc.GetStandardReporting();
+  for (int i = 0; sets && i < sets->GetCount(); ++i)
+    for (CTreeMember *p : sets->GetSet(i)->m_members)
+      if (!CalculationOf(p) && p->GetCubeId()) {
+        const char *label = p->GetLabel(0);
+        rows.push_back({p->m_pGroup->GetAxisNumber(), p->GetCubeId(), label ? label : ""});
+      }
+  return rows;
+}
+
 // ---- the conversion's steps -----------------------------------------------------------------
 
 // The sample cube, opened by the first load and held open for the others
@@ -539,6 +565,24 @@ private:
   std::string m_faults;
 };
 
+// Each category a set placed is shown after the switch on its axis, or
+// named in its warnings.
+void NamedIfDropped(Check &check, const std::string &step, const std::vector<SetRow> &rows, CMainDoc &doc,
+                    const std::string &warnings) {
+  std::set<std::pair<int, DWORD>> shown;
+  CReportAxes &axes = *doc.GetDatagrid()->GetAxes();
+  for (int axis = 0; axis < 3; ++axis) {
+    CReportAxis *pAxis = axes.GetAxis(axis);
+    for (CAxisNest *nest = pAxis ? pAxis->GetFirstNest() : nullptr; nest; nest = nest->m_pNextNest)
+      for (CNestingGroup *group = nest->m_pInnermost; group; group = group->m_pNextGroup)
+        for (CTreeMember *p = group->m_pFirstRoot; p; p = p->NextInPreOrder()) shown.emplace(axis, p->GetCubeId());
+  }
+  for (const SetRow &row : rows)
+    if (!shown.count({row.axis, row.id}) && warnings.find(row.label) == std::string::npos &&
+        !LeftOutCount(warnings))
+      check.Fail(step + ": the set's " + row.label + " is lost without a warning; warnings:\n" + warnings);
+}
+
 // The document's report written and loaded again; null, the fault noted,
 // when either fails. `text` receives what was written.
 std::unique_ptr<Document> Reloaded(SharedCube &cube, Check &check, Document &from, const std::string &what,
@@ -577,9 +621,11 @@ std::string RoundTrip(SharedCube &cube, Check &check, const std::string &reporte
     return "";
   }
   const Shown before = Calculations(source.Doc());
+  const std::vector<SetRow> setRows = SetRows(source.Doc());
   std::string warnings, written, again;
   if (!Switched(check, source, n + ": the switch to explorer mode", warnings)) return "";
   explorer = Calculations(source.Doc());
+  NamedIfDropped(check, n + ", to explorer", setRows, source.Doc(), warnings);
   // What one round trip kept, the next keeps whole.
   check.Kept(n + ", to explorer", before, explorer, warnings, trip > 1);
   view = Cells(source.Doc(), cube.answers);
@@ -600,6 +646,21 @@ std::string RoundTrip(SharedCube &cube, Check &check, const std::string &reporte
   return again;
 }
 
+// The report there and back twice; its faults, empty when it has none.
+std::string TwoRoundTrips(SharedCube &cube, const std::string &text) {
+  Check check;
+  Shown explorer1, explorer2;
+  std::vector<Cell> view1, view2;
+  const std::string back = RoundTrip(cube, check, text, 1, explorer1, view1);
+  if (!back.empty() && !RoundTrip(cube, check, back, 2, explorer2, view2).empty()) {
+    // What the first round trip kept and showed, the second keeps and
+    // shows.
+    check.Kept("the second trip against the first", explorer1, explorer2, "", true);
+    check.Same("the second trip's view against the first's", view1, view2);
+  }
+  return check.Faults();
+}
+
 // The reports of the seed in slices, each a test of its own, so that ctest
 // runs them side by side.
 constexpr int kReports = 150, kSlices = 5;
@@ -614,26 +675,74 @@ TEST_P(SwitchCalculations, GeneratedReportsKeepOrNameEveryCalculationAndShowTheS
   for (int i = 0; i < end; ++i) {
     const Report report = generate.Next();
     if (i < begin) continue;
-    const std::string text = report.Text();
-    Check check;
-    Shown explorer1, explorer2;
-    std::vector<Cell> view1, view2;
-    const std::string back = RoundTrip(cube, check, text, 1, explorer1, view1);
-    if (!back.empty() && !RoundTrip(cube, check, back, 2, explorer2, view2).empty()) {
-      // What the first round trip kept and showed, the second keeps and
-      // shows.
-      check.Kept("the second trip against the first", explorer1, explorer2, "", true);
-      check.Same("the second trip's view against the first's", view1, view2);
-    }
-    if (check.Faults().empty()) continue;
+    const std::string text = report.Text(), faults = TwoRoundTrips(cube, text);
+    if (faults.empty()) continue;
     ++failing;
     // The first few in full, with the report that shows them.
-    if (++shown <= 5) ADD_FAILURE() << "report " << i << ":\n" << check.Faults() << text;
+    if (++shown <= 5) ADD_FAILURE() << "report " << i << ":\n" << faults << text;
   }
   EXPECT_EQ(failing, 0) << "of generated reports " << begin << " to " << end - 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, SwitchCalculations, testing::Range(0, kSlices));
+
+// ---- custom sets ---------------------------------------------------------------------------
+
+// Reporter reports made from a seed whose rows or columns hold a custom set:
+// the children of a category (a parentage query) placed among categories of
+// its dimension, of another one or alone, now and then with a group nested
+// inside, and calculations over its members (a sum, a product by a constant
+// per member, a maximum, an average), with labels of their own or none.
+Report SetReport(std::mt19937 &rng) {
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  // (dimension, category) of the parents: Bikes, Parts, Europe, Americas, 2024.
+  static const std::pair<int, int> kParents[] = {{1, 5}, {1, 6}, {2, 0}, {2, 2}, {0, 0}};
+  const auto [dimension, parent] = kParents[pick(5)];
+  Report r;
+  const int axis = pick(2);
+  Group set;
+  set.dimension = dimension;
+  const int kind = pick(3);  // 0 its dimension's categories beside it, 1 another's, 2 none
+  const int beside = kind == 1 ? (dimension + 1 + pick(3)) % 4 : dimension;
+  if (kind != 2)
+    for (int k = 1 + pick(2); k > 0; --k) {
+      const int n = pick(int(Dimensions()[size_t(beside)].names.size()));
+      if (!(beside == dimension && n == parent)) set.members.push_back(Id(beside, n));
+    }
+  set.members.insert(set.members.begin() + pick(int(set.members.size()) + 1), "Q0");
+  r.axes[axis].push_back(set);
+  if (pick(3) == 0) r.axes[axis].push_back({3, {Id(3, 0), Id(3, 1)}});
+  r.axes[1 - axis].push_back(pick(2) ? Group{4, {Id(4, 0), Id(4, 1)}} : Group{3, {Id(3, 1)}});
+  static const char *const kCalculations[] = {
+      "<SetCalculation Label=\"Set sum\"><CalcOp Operations=\"1\"/></SetCalculation>",
+      "<SetCalculation><CalcOp Operations=\"4\" Group=\"true\" Type=\"1\" Value=\"2.5\"/></SetCalculation>",
+      "<SetCalculation Label=\"Set best\"><CalcOp Operations=\"128\"/></SetCalculation>",
+      "<SetCalculation Label=\"Set mean\"><CalcOp Operations=\"256\"/></SetCalculation>",
+  };
+  std::string calculations;
+  for (int k = pick(4); k > 0; --k) calculations += kCalculations[pick(4)];
+  r.settings = "<ReportSettings><StandardReporting><Set QueryKey=\"0\">" + calculations +
+               "</Set><QueryList><ParentageQuery Key=\"0\" Alias=\"\" Type=\"1\" RefId=\"" +
+               Id(dimension, parent) + "\"/></QueryList></StandardReporting></ReportSettings>";
+  return r;
+}
+
+// Each report there and back twice: the switched view, its file and the
+// file converted back show the same cells in the same order, and whatever
+// of the set a switch drops is named in its warnings.
+TEST(SwitchCustomSets, GeneratedReportsShowTheSameCellsAndNameWhatTheyDrop) {
+  constexpr int kSetReports = 40;
+  std::mt19937 rng(20261218u);
+  SharedCube cube;
+  int failing = 0, shown = 0;
+  for (int i = 0; i < kSetReports; ++i) {
+    const std::string text = SetReport(rng).Text(), faults = TwoRoundTrips(cube, text);
+    if (faults.empty()) continue;
+    ++failing;
+    if (++shown <= 5) ADD_FAILURE() << "set report " << i << ":\n" << faults << text;
+  }
+  EXPECT_EQ(failing, 0);
+}
 
 }  // namespace
 }  // namespace switch_calculations_test

@@ -158,7 +158,10 @@ rc, out, err = run("--cells", os.path.join(DATA, "reports", "set-calculations.zr
 pairs = [tuple(l.split("\t")[:2]) for l in out.splitlines()]
 check("set-calculations --cells", rc == 0 and pairs and len(set(pairs)) == len(pairs), "%d %r" % (rc, out[:400]))
 rc, out, err = run("--axes", "--mode", "explorer", os.path.join(DATA, "reports", "reporter.zrx"))
-check("reporter to explorer", rc == 0 and err == "", "exit %d, %r" % (rc, err))
+# The sum the reporter sample's set places among products has no place in
+# explorer mode: the switch names it, and nothing else.
+check("reporter to explorer", rc == 0 and err.startswith("Warning: the switch to explorer mode drops the set Bikes total: ")
+      and err.count("\n") == 1, "exit %d, %r" % (rc, err))
 switched, calculated = check_axes("reporter to explorer", out, "explorer")
 # The columns keep the measures the report chose, in its order.
 cols = lambda text: [l.split()[-2] for l in text.splitlines() if l.startswith("col ")]

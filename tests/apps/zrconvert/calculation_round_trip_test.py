@@ -11,8 +11,11 @@ relative: the server's sums depend on the rows one request holds.
 
 The fixtures are the reports in FIXTURE_DIR, and a chain of CHAIN
 calculated members (each the one before plus Road, the last alone on the
-rows) the test writes.
-Usage: calculation_round_trip_test.py ZRCONVERT ZRBIND FIXTURE_DIR REPORT_ELEMENTS_H"""
+rows) the test writes. The SAMPLE reports of SAMPLE_DIR go the same way,
+each written file showing the switched view and the second round trip the
+cells of the first; a switch may change their layout, so a step need not
+show the cells of the step before.
+Usage: calculation_round_trip_test.py ZRCONVERT ZRBIND FIXTURE_DIR REPORT_ELEMENTS_H [SAMPLE_DIR SAMPLE...]"""
 import hashlib
 import os
 import re
@@ -24,6 +27,7 @@ import xml.etree.ElementTree as ET
 from conversion_checks import check, elements, failures, finish, layout_element, local
 
 ZRCONVERT, ZRBIND, FIXTURES, ELEMENTS = sys.argv[1:5]
+SAMPLE_DIR, SAMPLES = (sys.argv[5], sys.argv[6:]) if len(sys.argv) > 5 else (None, [])
 LAYOUT = layout_element(ELEMENTS)
 # The walk tests take chains to the lengths that overflow a frame per link;
 # here a chain goes through the hosts, where each link costs a sanitized
@@ -133,10 +137,10 @@ def calculations(path):
             if id(c) not in pools and c.get("RefId") in digests}
 
 
-def convert(name, work, source):
+def convert(name, work, source, sample=False):
     """The four conversions; each written file checked against the report it
     came from."""
-    files, previous = [source], None
+    files, previous, shown = [source], None, []
     # An explorer report goes the other way round.
     first = zrbind(name + ": its mode", "--axes", source)
     modes = ["explorer", "reporter"] if not first or first[0] != "mode explorer" else ["reporter", "explorer"]
@@ -152,8 +156,11 @@ def convert(name, work, source):
         view = cells(what + ": the switched view", files[-1], mode)
         written = cells(what + ": the written file", dest)
         compare(what + ": the written file shows the switched view", view, written)
-        if previous is not None:
+        if sample and len(shown) >= 2:
+            compare(what + ": the same cells as the first round trip", shown[-2], written)
+        elif not sample and previous is not None:
             compare(what + ": the same cells as the step before", previous, written)
+        shown.append(written)
         # A calculation the step does not keep is named in its warnings.
         before, after = calculations(files[-1]), calculations(dest)
         # Kept: the same calculation, or one of the same id (a save may write
@@ -191,10 +198,12 @@ def main():
         chain = os.path.join(work, "chain_%d_alone.zrx" % CHAIN)
         with open(chain, "w", encoding="utf-8") as f:
             f.write(chain_report(CHAIN))
-        for name, path in [(r[:-4], fixture(r, work)) for r in reports] + [("chain_%d_alone" % CHAIN, chain)]:
+        runs = [(r[:-4], fixture(r, work), False) for r in reports] + [("chain_%d_alone" % CHAIN, chain, False)]
+        runs += [(s, os.path.join(SAMPLE_DIR, s + ".zrx"), True) for s in SAMPLES]
+        for name, path, sample in runs:
             # Each report's outcome as it comes: a run cut short shows where.
             known = len(failures)
-            convert(name, work, path)
+            convert(name, work, path, sample)
             print("%s: %s" % (name, "converted" if len(failures) == known else "FAILED"), flush=True)
     finish("every report converted there and back twice, its cells and calculations kept")
 

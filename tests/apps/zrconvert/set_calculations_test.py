@@ -25,10 +25,11 @@ labels = [db.execute("SELECT text FROM texts WHERE kind = 2 AND object = ?", (m,
 ids = [str(m) for m in measures]
 
 # (Label, DefaultLabel, operator code, operand ids, constant) of each
-# category, in the order the set's calculations insert them: a combined sum,
-# one product by a constant per measure, a named combined maximum.
-expected = [("  +  ".join(labels), "  +  ".join(labels), "+", ids, None)]
-expected += [(label + "  *  2.5", "<group>  *  <number>", "*", [i], "2.5") for label, i in zip(labels, ids)]
+# category, in the order they stand once the set is gone, as a load of the
+# written file places them: one product by a constant per measure, after its
+# measure, then a combined sum and a named combined maximum after the last.
+expected = [(label + "  *  2.5", "<group>  *  <number>", "*", [i], "2.5") for label, i in zip(labels, ids)]
+expected += [("  +  ".join(labels), "  +  ".join(labels), "+", ids, None)]
 expected += [("Best line", "Maximum(" + ", ".join(labels) + ")", "M", ids, None)]
 
 with tempfile.TemporaryDirectory() as work:
