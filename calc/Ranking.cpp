@@ -2,10 +2,15 @@
 // translator's rank function ranks one member, the server-side filter ranks
 // with the values it fetched.
 #include <cfloat>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "AxisMember.h"
 #include "DataManager.h"
+#include "MessageText.h"
 #include "PrivateHeap.h"
+#include "RankCache.h"
 #include "RankEvaluator.h"
 #include "RankInfo.h"
 #include "ReportAxes.h"
@@ -37,6 +42,63 @@ int CZRDataManager::ReRankAll() {
     pAxes->RestoreDimensionLine(axis);
   }
   return 0;
+}
+
+namespace {
+
+// A member's kept rank, whatever shape of key the ranks were made under: a
+// switch of mode keys a member of an inner level by its path in reporter
+// mode and by its own category in explorer mode.
+BOOL FindKeptRank(const CMemberValueMap &ranks, CAxisMember *pMember, DWORD &rank) {
+  if (ranks.LookupMember(pMember, rank)) return TRUE;
+  if (pMember->GetMemberKind() != MEMBER_KIND_TREE) return FALSE;
+  auto *pTree = static_cast<CTreeMember *>(pMember);
+  return ranks.Lookup(pTree->GetOwnKey(), rank) || ranks.Lookup(pTree->BuildKey(), rank);
+}
+
+}  // namespace
+
+int CZRDataManager::CarryKeptRanks(const char *pszSwitch) {
+  CReportAxes *pAxes = GetAxes();
+  if (!pAxes || !m_pDatagrid) return 0;
+  CCurrentHeapScope heap(m_pDatagrid->GetHeap());
+  int dropped = 0;
+  for (int axis = 0; axis < 2; ++axis)
+    for (int i = 0; i < pAxes->GetMemberCount(axis, 1); ++i) {
+      CAxisMember *pMember = pAxes->GetMember(axis, i, 1);
+      CRankInfo *pInfo = pMember ? pMember->GetRankInfo() : nullptr;
+      CRankCache *pRanks = pInfo && !pInfo->autoReRank ? pMember->GetRankCache() : nullptr;
+      if (!pRanks || !pAxes->IsRankMember(axis, i, 1, nullptr)) continue;
+      // Kept when every member the ranks name is still on the other axis
+      // and still takes a rank there (not a total of explorer mode).
+      const int other = 1 - axis;
+      std::vector<std::pair<CAxisMember *, DWORD>> kept;
+      for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {
+        CAxisMember *p = pAxes->GetMember(other, k, 1);
+        DWORD rank = 0;
+        const int32_t hidden = p ? p->GetHidden() : 0;
+        if (p && (p->IsSuppressible() || hidden == 4 || hidden == 8) && FindKeptRank(pRanks->GetRanks(), p, rank))
+          kept.emplace_back(p, rank);
+      }
+      const DWORD ranked = pRanks->GetRanks().GetCount();
+      if (kept.size() == ranked) {
+        pRanks->GetRanks().RemoveAll();
+        for (auto &[p, rank] : kept) pRanks->SetRank(LONG(rank), p);
+        pRanks->Attach(m_pDatagrid, 0);
+        continue;
+      }
+      CString name = pInfo->label;
+      if (name.IsEmpty()) pMember->GetQualifiedLabel(name, 2);
+      const char *pszLine = other == 0 ? "rows" : "columns";
+      std::string text = std::string(pszSwitch) + " drops the kept ranks of " + static_cast<const char *>(name) +
+                         ": " + std::to_string(ranked - kept.size()) + " of the " + std::to_string(ranked) +
+                         " members they rank do not take a rank on the " + pszLine + " after it; the " + pszLine +
+                         " are ranked afresh";
+      ReportWarning(text.c_str());
+      pMember->ReRank();
+      ++dropped;
+    }
+  return dropped;
 }
 
 int CZRDataManager::RankMember(int nAxis, int nIndex, int nList) {
