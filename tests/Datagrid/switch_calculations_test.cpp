@@ -359,7 +359,7 @@ std::string Difference(const std::vector<Cell> &a, const std::vector<Cell> &b) {
   }
   if (a.size() != b.size())
     return std::to_string(a.size()) + " cells against " + std::to_string(b.size()) + ", the first extra: " +
-           CellText(a.size() > b.size() ? a[b.size()] : a[a.size()]);
+           CellText(a.size() > b.size() ? a[b.size()] : b[a.size()]);
   return "";
 }
 
