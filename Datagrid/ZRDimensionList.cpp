@@ -120,8 +120,7 @@ LONG CZRDimensionList::Build(CZRServerAPI *pSession, CZRDataManager *pNotifier, 
   SetMeasureSlotCount(2);
   if (m_nVisibleMeasureSlots >= count) return DL_NOTHING;
 
-  CCategory *pRoot = pStore ? pStore->GetCategory(m_objects[m_nMeasurePosition].GetContextId(), TRUE) : nullptr;
-  if (!pRoot || (!pRoot->HasChildren() && !pRoot->HasNonRollupChildren())) return DL_NOTHING;
+  if (!StartsWithMeasures(pStore)) return DL_NOTHING;
 
   WORD measureCount = 0;
   const DWORD *pMeasures = pSession->GetMeasureIds(measureCount);
@@ -129,6 +128,23 @@ LONG CZRDimensionList::Build(CZRServerAPI *pSession, CZRDataManager *pNotifier, 
     SetContextCategory(pMeasures[slot], m_nMeasureBase + slot, 0);
   Notify();
   return result;
+}
+
+BOOL CZRDimensionList::StartsWithMeasures(CEntityStore *pStore) {
+  CCategory *pRoot = pStore ? pStore->GetCategory(m_objects[m_nMeasurePosition].GetRootId(), TRUE) : nullptr;
+  return pRoot && (pRoot->HasChildren() || pRoot->HasNonRollupChildren());
+}
+
+DWORD CZRDimensionList::GetLoadedContext(int index) {
+  CZRDimensionObject *pObject = GetObject(index);
+  if (!pObject) return 0;
+  if (IsContextSaved(index)) return pObject->GetContextId();
+  const int slot = index - m_nMeasureBase;
+  WORD measureCount = 0;
+  const DWORD *pMeasures = m_pSession && slot >= 0 && slot < 2 ? m_pSession->GetMeasureIds(measureCount) : nullptr;
+  CEntityStore *pStore = m_pDocument && m_pDocument->GetDatagrid() ? m_pDocument->GetDatagrid()->GetEntityStore() : nullptr;
+  if (pMeasures && slot < measureCount && m_nMeasurePosition > 0 && StartsWithMeasures(pStore)) return pMeasures[slot];
+  return pObject->GetRootId();
 }
 
 void CZRDimensionList::Notify() {

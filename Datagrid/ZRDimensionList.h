@@ -103,6 +103,20 @@ public:
   // the measure position), -1 when the dimension is not on the line.
   int FindDimension(DWORD dimensionId) const;
 
+  // Whether a saved report keeps the context of the entry at `index`: one
+  // at its dimension's root is left out, save the measure slots' while two
+  // or more are shown.
+  BOOL IsContextSaved(int index) {
+    CZRDimensionObject *pObject = GetObject(index);
+    if (!pObject) return FALSE;
+    if (index >= m_nMeasurePosition && m_nVisibleMeasureSlots >= 2) return TRUE;
+    return pObject->GetContextId() != pObject->GetRootId();
+  }
+  // The context the entry at `index` has once the report, saved now in
+  // reporter mode, is loaded again: its own when saved, else the one the
+  // line is built with (a measure slot's measure, the root elsewhere).
+  DWORD GetLoadedContext(int index);
+
   LONG SetContextCategory(DWORD categoryId, int index, int flag);
   LONG SetContext(DWORD categoryId, int flag);
   LONG SetContextAt(DWORD categoryId, int flag, int index);
@@ -121,6 +135,9 @@ public:
 
 private:
   void Notify();
+  // Whether the measure slots are built on the cube's first measures: the
+  // measures' root has children below it.
+  BOOL StartsWithMeasures(CEntityStore *pStore);
 
   CArray<CZRDimensionObject, CZRDimensionObject &> m_objects;
   CZRServerAPI *m_pSession = nullptr;

@@ -138,6 +138,13 @@ public:
   // Ranks every rank member of rows, then columns, that governs or is
   // shown, each axis's summary on the dimension line meanwhile; 0.
   virtual int ReRankAll();
+  // After a switch of mode (`pszSwitch` names it in warnings): a kept rank
+  // whose ranked members the switch kept is made current for the slicing
+  // the report now has, and saved current for the slicing its written file
+  // loads with; one whose members the switch replaced, or that a reporter
+  // file (`bToReporter`) cannot load current, is dropped, named in a
+  // warning, and ranked afresh by the next pass. The number dropped.
+  int CarryKeptRanks(const char *pszSwitch, BOOL bToReporter);
   // The server-side filter's values: records parallel to the other axis's
   // members it sent; the members at the untranslated indexes (actual list)
   // are fetched at the ranked operand and join them. The ranks are not

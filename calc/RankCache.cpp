@@ -45,6 +45,7 @@ CRankCache::~CRankCache() = default;
 int CRankCache::Attach(CZRDatagrid *pDatagrid, LONG) {
   if (!pDatagrid) return 0;
   m_pDatagrid = pDatagrid;
+  m_savedFilterIds.RemoveAll();
   CaptureDimLineFilter();
   CReportAxes *pAxes = pDatagrid->GetAxes();
   if (!pAxes) return 0;
@@ -65,6 +66,17 @@ void CRankCache::CaptureDimLineFilter() {
   if (nCount == 0) m_filterIds.RemoveAll();
   m_nFilterCount = DWORD(nCount);
 }
+
+namespace {
+
+void CopyIds(CDWordArray &to, const CDWordArray &from) {
+  to.SetSize(from.GetSize());
+  for (int i = 0; i < from.GetSize(); ++i) to[i] = from[i];
+}
+
+}  // namespace
+
+void CRankCache::SetSavedFilterIds(const CDWordArray &ids) { CopyIds(m_savedFilterIds, ids); }
 
 void CRankCache::SetRank(LONG nRank, CAxisMember *pMember) { m_ranks.SetMember(pMember, DWORD(nRank)); }
 
@@ -109,8 +121,8 @@ void CRankCache::CopyFrom(const CRankCache &other) {
   m_pDatagrid = other.m_pDatagrid;
   m_nFilterCount = other.m_nFilterCount;
   m_dwLayerId = other.m_dwLayerId;
-  m_filterIds.SetSize(other.m_filterIds.GetSize());
-  for (int i = 0; i < other.m_filterIds.GetSize(); ++i) m_filterIds[i] = other.m_filterIds[i];
+  CopyIds(m_filterIds, other.m_filterIds);
+  CopyIds(m_savedFilterIds, other.m_savedFilterIds);
   m_pSaved = std::move(saved);
 }
 
@@ -130,10 +142,11 @@ void CRankCache::WriteXml(CXMLElement *pRankInfo) const {
   }
   // Signed: an id of 2^31 or more is written negative and read back to
   // the same 32 bits.
+  const CDWordArray &ids = m_savedFilterIds.GetSize() ? m_savedFilterIds : m_filterIds;
   CString text;
-  for (int i = 0; i < m_filterIds.GetSize(); ++i) {
+  for (int i = 0; i < ids.GetSize(); ++i) {
     CString piece;
-    piece.Format(i ? ",%d" : "%d", int32_t(m_filterIds[i]));
+    piece.Format(i ? ",%d" : "%d", int32_t(ids[i]));
     text += piece;
   }
   e->SetAttribute("DimLineFilter", static_cast<const char *>(text));
@@ -146,6 +159,7 @@ void CRankCache::ReadXml(CXMLElement *pRankInfo) {
   m_nFilterCount = kNone;
   m_dwLayerId = kNone;
   m_filterIds.RemoveAll();
+  m_savedFilterIds.RemoveAll();
   m_ranks.RemoveAll();
   m_pSaved.reset();
   CDGNamePool *pNames = m_pDatagrid ? m_pDatagrid->GetNamePool() : nullptr;

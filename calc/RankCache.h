@@ -42,6 +42,12 @@ public:
   CMemberValueMap &GetRanks() { return m_ranks; }
   const CMemberValueMap &GetRanks() const { return m_ranks; }
 
+  // Where the report saved now loads with another slicing than the one
+  // recorded, and the ranks do not depend on the difference: the ids its
+  // RankCache element records instead, so that the loaded report finds its
+  // ranks current. Attaching or reading the cache forgets them.
+  void SetSavedFilterIds(const CDWordArray &ids);
+
   // Whether the ranks still apply to the document's slicing.
   bool IsValid(CReportAxes *pAxes) const;
   bool IsDimLineFilterCurrent() const;
@@ -71,6 +77,7 @@ private:
   CZRDatagrid *m_pDatagrid = nullptr;
   DWORD m_nFilterCount = kNone;
   CDWordArray m_filterIds;
+  CDWordArray m_savedFilterIds;
   DWORD m_dwLayerId = kNone;
   std::unique_ptr<CXMLElement> m_pSaved;
 };

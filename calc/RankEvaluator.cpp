@@ -356,17 +356,48 @@ void CRankEvaluator::ApplySortEntry(int nOtherAxis, const SortSettings &entry, i
   m_pAxes->ApplySort(settings, nSortValue, 1, m_nAxis);
 }
 
+void CRankEvaluator::SortByRank(CRankInfo *pOverride) {
+  CReportAxis *pOther = m_pAxes && (m_nAxis == 0 || m_nAxis == 1) ? m_pAxes->GetAxis(kOtherAxis[m_nAxis]) : nullptr;
+  if (pOther && pOther->GetSortState() == 2 && !HasNestedMembers() && IsGoverning()) {
+    int detached = pOverride ? 0 : m_pAxes->DetachSummary(m_nAxis);
+    ApplyRankSort(pOverride);
+    if (detached) m_pAxes->ReattachSummary();
+  }
+}
+
+// Kept ranks are not made again, but the members they rank are shown as the
+// pass that made them showed them: an explorer report does not write the
+// cut, and a switch of mode rebuilds the members, so without this a loaded
+// or switched report would show every member in the cube's order.
+void CRankEvaluator::ApplyKeptRanks(CRankInfo *pOverride) {
+  if (!IsGoverning() || !m_pRankCache || !m_pAxes || (m_nAxis != 0 && m_nAxis != 1)) return;
+  if (!m_pRankCache->IsValid(m_pAxes)) return;
+  const int other = kOtherAxis[m_nAxis];
+  std::vector<CAxisMember *> members;
+  for (int i = 0; i < m_pAxes->GetMemberCount(other, 1); ++i)
+    if (CAxisMember *p = m_pAxes->GetMember(other, i, 1); p && p->IsSuppressible()) members.push_back(p);
+  const BOOL bCut = m_pRankInfo->catCount != -1;
+  for (CAxisMember *p : members) {
+    DWORD rank = 0;
+    if (m_pRankCache->GetRanks().LookupMember(p, rank)) {
+      if (p->GetHidden() != 0) p->SetHidden(0, 1, 1);
+    } else if (bCut && p->GetHidden() != m_nHideCode) {
+      p->SetHidden(m_nHideCode, 1, 1);
+    }
+  }
+  SortByRank(pOverride);
+}
+
 void CRankEvaluator::Run(CRankInfo *pOverride) {
-  if (!m_pRankInfo || IsCached()) return;
+  if (!m_pRankInfo) return;
+  if (IsCached()) {
+    ApplyKeptRanks(pOverride);
+    return;
+  }
   if (!m_values.empty()) {
     Sort(2);
     AssignRanks();
-    CReportAxis *pOther = m_pAxes && (m_nAxis == 0 || m_nAxis == 1) ? m_pAxes->GetAxis(kOtherAxis[m_nAxis]) : nullptr;
-    if (pOther && pOther->GetSortState() == 2 && !HasNestedMembers() && IsGoverning()) {
-      int detached = pOverride ? 0 : m_pAxes->DetachSummary(m_nAxis);
-      ApplyRankSort(pOverride);
-      if (detached) m_pAxes->ReattachSummary();
-    }
+    SortByRank(pOverride);
     return;
   }
   for (size_t i = 0; i < m_entries.size(); ++i)

@@ -94,6 +94,10 @@ private:
   // The entry for one member: its hide code saved and hidden when governing.
   void AddEntry(size_t i);
   void Clear();
+  // The rank sort of the other axis, when it ranks and this member governs.
+  void SortByRank(CRankInfo *pOverride);
+  // A kept rank's cut and order, while its cache is current.
+  void ApplyKeptRanks(CRankInfo *pOverride);
 
   CZRDatagrid *m_pDatagrid = nullptr;
   CZRDataManager *m_pData = nullptr;

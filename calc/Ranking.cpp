@@ -2,21 +2,31 @@
 // translator's rank function ranks one member, the server-side filter ranks
 // with the values it fetched.
 #include <cfloat>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "AxisMember.h"
+#include "CategoryExpression.h"
 #include "DataManager.h"
+#include "MessageText.h"
 #include "PrivateHeap.h"
+#include "RankCache.h"
 #include "RankEvaluator.h"
 #include "RankInfo.h"
 #include "ReportAxes.h"
 #include "TreeMember.h"
 #include "ZRByteStream.h"
 #include "ZRDatagrid.h"
+#include "ZRDimensionList.h"
+#include "ZRServerAPI.h"
 
 namespace {
 
 // Byte 0 the class, 1 the rank operator, 2-5 the rank id.
 constexpr int kRankOperandStart = 6;
+// The hide code of the members a kept rank's cut leaves out.
+constexpr int32_t kKeptCutHideCode = 2;
 
 }  // namespace
 
@@ -37,6 +47,122 @@ int CZRDataManager::ReRankAll() {
     pAxes->RestoreDimensionLine(axis);
   }
   return 0;
+}
+
+namespace {
+
+// A member's kept rank, whatever shape of key the ranks were made under: a
+// switch of mode keys a member of an inner level by its path in reporter
+// mode and by its own category in explorer mode.
+BOOL FindKeptRank(const CMemberValueMap &ranks, CAxisMember *pMember, DWORD &rank) {
+  if (ranks.LookupMember(pMember, rank)) return TRUE;
+  if (pMember->GetMemberKind() != MEMBER_KIND_TREE) return FALSE;
+  auto *pTree = static_cast<CTreeMember *>(pMember);
+  return ranks.Lookup(pTree->GetOwnKey(), rank) || ranks.Lookup(pTree->BuildKey(), rank);
+}
+
+// Whether every category the rank's operand names belongs to `dimensionId`,
+// so that the ranks do not depend on that dimension's context.
+BOOL OperandFixesDimension(CZRDatagrid &grid, CAxisMember &rankMember, DWORD dimensionId) {
+  CZRByteStream *pKey = rankMember.GetKey();
+  CZRServerAPI *pSession = grid.GetSession();
+  if (!pKey || !pSession) return FALSE;
+  CZRByteStream operand(20);
+  CZRDataManager::CopyRankOperand(operand, *pKey);
+  CDWordArray ids;
+  if (CollectCategoryIds(&operand, ids) != 0 || ids.GetSize() == 0) return FALSE;
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    DWORD dimension = 0;
+    if (pSession->GetCategoryDimension(ids[i], dimension) != ZRS_OK || dimension != dimensionId) return FALSE;
+  }
+  return TRUE;
+}
+
+// A reporter report does not save every context a switch leaves on the
+// dimension line: the measures' root that an explorer measures group set
+// loads as the first measure. The kept ranks, current for the line as the
+// switch left it, are saved current for the line the report loads with
+// when only one dimension's context differs and the rank's operand fixes
+// that dimension; FALSE when they cannot be.
+BOOL SaveForLoadedLine(CZRDatagrid &grid, CAxisMember &rankMember, CRankCache &ranks) {
+  CZRDimensionList *pLine = grid.GetDimensionLine();
+  const CDWordArray &recorded = ranks.GetFilterIds();
+  if (!pLine || recorded.GetSize() != pLine->GetObjectCount()) return TRUE;
+  CDWordArray loaded;
+  loaded.SetSize(recorded.GetSize());
+  DWORD differing = 0;
+  for (int i = 0; i < recorded.GetSize(); ++i) {
+    const DWORD dimension = pLine->GetObject(i)->GetDimensionId();
+    const int at = pLine->FindDimension(dimension);
+    loaded[i] = at < 0 ? recorded[i] : pLine->GetLoadedContext(at);
+    if (loaded[i] == recorded[i]) continue;
+    if (differing && differing != dimension) return FALSE;
+    differing = dimension;
+  }
+  if (!differing) return TRUE;
+  if (!OperandFixesDimension(grid, rankMember, differing)) return FALSE;
+  ranks.SetSavedFilterIds(loaded);
+  return TRUE;
+}
+
+void WarnOfDroppedRanks(const char *pszSwitch, CAxisMember &rankMember, const CRankInfo &info, const char *pszWhy) {
+  CString name = info.label;
+  if (name.IsEmpty()) rankMember.GetQualifiedLabel(name, 2);
+  std::string text = std::string(pszSwitch) + " drops the kept ranks of " + static_cast<const char *>(name) + ": " +
+                     pszWhy;
+  ReportWarning(text.c_str());
+}
+
+}  // namespace
+
+int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
+  CReportAxes *pAxes = GetAxes();
+  if (!pAxes || !m_pDatagrid) return 0;
+  CCurrentHeapScope heap(m_pDatagrid->GetHeap());
+  int dropped = 0;
+  for (int axis = 0; axis < 2; ++axis)
+    for (int i = 0; i < pAxes->GetMemberCount(axis, 1); ++i) {
+      CAxisMember *pMember = pAxes->GetMember(axis, i, 1);
+      CRankInfo *pInfo = pMember ? pMember->GetRankInfo() : nullptr;
+      CRankCache *pRanks = pInfo && !pInfo->autoReRank ? pMember->GetRankCache() : nullptr;
+      if (!pRanks || !pAxes->IsRankMember(axis, i, 1, nullptr)) continue;
+      // Kept when every member the ranks name is still on the other axis
+      // and still takes a rank there (not a total of explorer mode).
+      const int other = 1 - axis;
+      const char *pszLine = other == 0 ? "rows" : "columns";
+      std::vector<std::pair<CAxisMember *, DWORD>> kept;
+      for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {
+        CAxisMember *p = pAxes->GetMember(other, k, 1);
+        DWORD rank = 0;
+        const int32_t hidden = p ? p->GetHidden() : 0;
+        // An explorer total takes no rank, so no cut hides it: an explorer
+        // report does not write the cut, and loads it shown.
+        if (p && !bToReporter && hidden == kKeptCutHideCode && !p->IsSuppressible()) p->SetHidden(0, 1, 1);
+        if (p && (p->IsSuppressible() || hidden == 4 || hidden == 8) && FindKeptRank(pRanks->GetRanks(), p, rank))
+          kept.emplace_back(p, rank);
+      }
+      const DWORD ranked = pRanks->GetRanks().GetCount();
+      if (kept.size() == ranked) {
+        pRanks->GetRanks().RemoveAll();
+        for (auto &[p, rank] : kept) pRanks->SetRank(LONG(rank), p);
+        pRanks->Attach(m_pDatagrid, 0);
+        if (!bToReporter || SaveForLoadedLine(*m_pDatagrid, *pMember, *pRanks)) continue;
+        WarnOfDroppedRanks(pszSwitch, *pMember, *pInfo,
+                           (std::string("the reporter report loads with another slicing than they were made for; "
+                                        "the ") +
+                            pszLine + " are ranked afresh")
+                               .c_str());
+      } else {
+        WarnOfDroppedRanks(pszSwitch, *pMember, *pInfo,
+                           (std::to_string(ranked - kept.size()) + " of the " + std::to_string(ranked) +
+                            " members they rank do not take a rank on the " + pszLine + " after it; the " + pszLine +
+                            " are ranked afresh")
+                               .c_str());
+      }
+      pMember->ReRank();
+      ++dropped;
+    }
+  return dropped;
 }
 
 int CZRDataManager::RankMember(int nAxis, int nIndex, int nList) {

@@ -161,11 +161,9 @@ void CDGNamePool::AppendFilterIds(int index, CDWordArray &filter) {
   if (!pLine) return;
   CZRDimensionObject *pObject = pLine->GetObject(index);
   if (!pObject) return;
-  if (index < pLine->GetMeasurePosition() || pLine->GetVisibleMeasureSlots() < 2) {
-    if (pObject->GetContextId() != pObject->GetRootId()) filter.Add(pObject->GetContextId());
-    return;
-  }
+  if (!pLine->IsContextSaved(index)) return;
   filter.Add(pObject->GetContextId());
+  if (index < pLine->GetMeasurePosition() || pLine->GetVisibleMeasureSlots() < 2) return;
   if (CZRDimensionObject *pNext = pLine->GetObject(index + 1)) filter.Add(pNext->GetContextId());
 }
 

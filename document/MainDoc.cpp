@@ -293,6 +293,8 @@ int CMainDoc::ToggleReportMode() {
   UpdateStandardReporting();
   pAxes->SetExplorerMode();
   m_pDatagrid->AddRefreshFlags(CZRDatagrid::REFRESH_CLEAR_ALL_SUPPRESSION);
+  if (CZRDataManager *pData = m_pDatagrid->GetDataManager())
+    pData->CarryKeptRanks(bToExplorer ? kDropsInExplorerMode : kDropsInReporterMode, !bToExplorer);
   m_pDatagrid->Recalculate(0, 0, 0, 0);
   if (bToExplorer)
     calculations.WarnOfDropped(kDropsInExplorerMode, {kDropsInExplorerModeReason, kDropsSetInExplorerModeReason,

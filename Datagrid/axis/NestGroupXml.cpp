@@ -437,7 +437,7 @@ void CNestingGroup::ReadXml(CXMLElement *pElement) {
   BOOL bNested = 0;
   for (CXMLElement *p = pElement->GetFirstChild(); p; p = p->GetNextSibling())
     if (std::strcmp(p->GetName(), "Category") == 0) {
-      NewRootFrom(p);
+      TellRankAxis(NewRootFrom(p), GetAxisNumber());
       bNested = 1;
     }
   if (!bNested) {

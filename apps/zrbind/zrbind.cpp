@@ -472,11 +472,11 @@ int Bind(const char *pszCube, const char *pszPath, const char *pszTree, BOOL bAx
     if (!bGrid) return 0;
   }
   if (bGrid) {
-    if (pszMode && (std::strcmp(pszMode, "explorer") == 0) != (doc->m_bExplorer != 0)) {
+    // Refreshed before a switch, as a conversion does: the switch meets the
+    // members as the report shows them, ranked and sorted.
+    pGrid->Refresh(0);
+    if (pszMode && (std::strcmp(pszMode, "explorer") == 0) != (doc->m_bExplorer != 0))
       if (!doc->ToggleReportMode()) return Fail(std::string("the report cannot be switched to ") + pszMode + " mode");
-    } else {
-      pGrid->Refresh(0);
-    }
     if (bAxes) PrintAxes(*doc);
     return bCells ? PrintCells(*doc) : 0;
   }

@@ -365,7 +365,7 @@ std::string Difference(const std::vector<Cell> &a, const std::vector<Cell> &b) {
   }
   if (a.size() != b.size())
     return std::to_string(a.size()) + " cells against " + std::to_string(b.size()) + ", the first extra: " +
-           CellText(a.size() > b.size() ? a[b.size()] : a[a.size()]);
+           CellText(a.size() > b.size() ? a[b.size()] : b[a.size()]);
   return "";
 }
 
@@ -740,6 +740,175 @@ TEST(SwitchCustomSets, GeneratedReportsShowTheSameCellsAndNameWhatTheyDrop) {
     if (faults.empty()) continue;
     ++failing;
     if (++shown <= 5) ADD_FAILURE() << "set report " << i << ":\n" << faults << text;
+  }
+  EXPECT_EQ(failing, 0);
+}
+
+// ---- ranks -----------------------------------------------------------------------------------
+
+// A rank member through the same round trips: the rank of each country by
+// a measure, beside that measure, on the columns ranking the rows or the
+// other way round, its settings as a RankInfo element gives them. The
+// view, its file and that file switched back and written show the same
+// cells; a rank cell that showed a number before a step shows the same
+// number after it, unless the step's warnings name the rank.
+struct RankCase {
+  std::string settings;               // the RankInfo attributes, Label="Rank" among them
+  std::vector<std::string> countries; // the members ranked, in the report's order
+  std::string measure = "Revenue";
+  bool onRows = false;  // the rank on the rows, ranking the columns
+  bool explorer = false;  // saved in explorer mode: the region's countries under it
+  std::string region = "Europe";
+};
+
+std::string RankText(const RankCase &c) {
+  const std::string measure = std::to_string(CategoryId("Measures", c.measure));
+  std::string pool = "<DataPool><CatExp ExpId=\"T1\"><Op Code=\"rank\" RankId=\"" + measure + "\">" + Ref(measure) +
+                     "</Op></CatExp>";
+  pool += "<Dimension DimIdx=\"2\" Code=\"Regions\"/><Dimension DimIdx=\"4\" Code=\"Measures\"/>";
+  pool += "<ZRDSID CatId=\"" + measure + "\" DimIdx=\"4\" Code=\"" + c.measure + "\"/>";
+  for (const std::string &country : c.countries)
+    pool += "<ZRDSID CatId=\"" + std::to_string(CategoryId("Regions", country)) + "\" DimIdx=\"2\" Code=\"" +
+            country + "\"/>";
+  const std::string rank = "<Category RefId=\"T1\"><RankInfo " + c.settings + "/></Category>";
+  std::string ranked, ranking;
+  if (c.explorer) {
+    // The region's countries; the measures group at its root.
+    const std::string parent = std::to_string(CategoryId("Regions", c.region));
+    pool += "<ZRDSID CatId=\"" + parent + "\" DimIdx=\"2\" Code=\"" + c.region + "\"/>";
+    ranked = "<NestGroup RefId=\"" + parent + "\"><NestLevel/></NestGroup>";
+    ranking = "<NestGroup RefId=\"" + std::to_string(report_test::RootId("Measures")) +
+              "\"><NestLevel/><Category RefId=\"" + measure + "\"/>" + rank + "</NestGroup>";
+  } else {
+    ranked = "<NestGroup>";
+    for (const std::string &country : c.countries)
+      ranked += "<Category RefId=\"" + std::to_string(CategoryId("Regions", country)) + "\"/>";
+    ranked += "</NestGroup>";
+    ranking = "<NestGroup><Category RefId=\"" + measure + "\"/>" + rank + "</NestGroup>";
+  }
+  const std::string rows = c.onRows ? ranking : ranked, columns = c.onRows ? ranked : ranking;
+  return "<?xml version=\"1.0\" standalone=\"yes\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" + pool +
+         "</DataPool></ZRDSConnection>" +
+         report_test::InLayout("<ReportAxis Identifier=\"row\"" + std::string(c.onRows ? "" : " RankOrSort=\"Rank\"") +
+                               ">" + rows + "</ReportAxis><ReportAxis Identifier=\"col\"" +
+                               std::string(c.onRows ? " RankOrSort=\"Rank\"" : "") + ">" + columns +
+                               "</ReportAxis>") +
+         "</VorquayReport></Document>";
+}
+
+// The rank cells of a grid that show a number: the member ranked and its rank.
+std::map<std::string, double> Ranks(const std::vector<Cell> &cells, bool onRows) {
+  std::map<std::string, double> out;
+  for (const Cell &c : cells)
+    if ((onRows ? c.row : c.column) == "Rank" && c.status >= 0 && c.status <= ZRV_VALUE)
+      out[onRows ? c.column : c.row] = c.value;
+  return out;
+}
+
+// The step from `before` to `after`: a rank cell that was a number is the
+// same number, unless the warnings name the rank.
+void SameRanks(Check &check, const std::string &what, const std::vector<Cell> &before, const std::vector<Cell> &after,
+               bool onRows, const std::string &warnings) {
+  if (warnings.find("Rank") != std::string::npos) return;
+  const std::map<std::string, double> was = Ranks(before, onRows), is = Ranks(after, onRows);
+  for (const Cell &c : after) {
+    const std::string &member = onRows ? c.column : c.row;
+    if ((onRows ? c.row : c.column) != "Rank" || !was.count(member)) continue;
+    auto now = is.find(member);
+    if (now == is.end())
+      check.Fail(what + ": the rank of " + member + " is lost without a warning: " + CellText(c));
+    else if (now->second != was.at(member))
+      check.Fail(what + ": the rank of " + member + " goes from " + std::to_string(was.at(member)) + " to " +
+                 std::to_string(now->second));
+  }
+}
+
+// Two round trips of the report: each switch's view against its file, the
+// ranks kept or the drop named, and the second trip's views the first's.
+std::string RankTrips(SharedCube &cube, const RankCase &c) {
+  Check check;
+  std::string text = RankText(c);
+  std::vector<std::vector<Cell>> views;
+  for (int step = 1; step <= 4; ++step) {
+    const std::string n = "step " + std::to_string(step);
+    Document from(cube, text, "switch_rank_from.zrx");
+    if (!from.failure.empty()) {
+      check.Fail(n + ": the report does not load: " + from.failure);
+      break;
+    }
+    const std::vector<Cell> before = Cells(from.Doc(), cube.answers);
+    std::string warnings;
+    if (!Switched(check, from, n + ": the switch", warnings)) break;
+    const std::vector<Cell> view = Cells(from.Doc(), cube.answers);
+    SameRanks(check, n + ": the switch", before, view, c.onRows, warnings);
+    auto file = Reloaded(cube, check, from, n + ": the switched report", "switch_rank_to.zrx", text);
+    if (!file) break;
+    check.Same(n + ": the switched view against its file", view, Cells(file->Doc(), cube.answers));
+    if (step > 2) check.Same(n + ": the second trip against the first", views[size_t(step - 3)], view);
+    views.push_back(view);
+  }
+  return check.Faults();
+}
+
+// Kept ranks of Europe's countries by revenue, saved
+// in either mode, with each order, cut, bottom ranks and lowest-gets-one.
+TEST(SwitchRanks, KeptRanksShowTheSameNumbersInTheSwitchedViewItsFileAndBack) {
+  const std::vector<std::string> europe = {"France", "Germany", "Netherlands", "Spain", "Sweden"};
+  const char *const kSettings[] = {
+      R"(SortOrder="ascending" CatCount="3" AutoReRank="false" IsGoverning="true" Label="Rank")",
+      R"(SortOrder="descending" CatCount="2" AutoReRank="false" IsGoverning="true" Label="Rank")",
+      R"(SortOrder="ascending" CatCount="2" BottomRank="true" AutoReRank="false" IsGoverning="true" Label="Rank")",
+      R"(SortOrder="ascending" CatCount="3" Sequence="LowestGetsOne" AutoReRank="false" IsGoverning="true" Label="Rank")",
+      R"(SortOrder="ascending" CatCount="2" BottomRank="true" Sequence="LowestGetsOne" AutoReRank="false" IsGoverning="true" Label="Rank")",
+      R"(AutoReRank="false" IsGoverning="true" Label="Rank")",
+      R"(SortOrder="ascending" AutoReRank="false" Label="Rank")",
+  };
+  SharedCube cube;
+  for (const char *settings : kSettings)
+    for (bool explorer : {false, true})
+      for (bool onRows : {false, true}) {
+        RankCase c{settings, europe, "Revenue", onRows, explorer};
+        const std::string faults = RankTrips(cube, c);
+        EXPECT_TRUE(faults.empty()) << settings << (explorer ? ", explorer" : ", reporter")
+                                    << (onRows ? ", on the rows" : ", on the columns") << ":\n"
+                                    << faults << RankText(c);
+      }
+}
+
+// Kept ranks placed from a seed: on the rows or the columns, saved in
+// either mode, over some or all of a region's countries in any order, by
+// any measure, with any order, cut, bottom ranks and sequence, governing
+// or not.
+TEST(SwitchRanks, SeededKeptRanksShowTheSameNumbersInTheSwitchedViewItsFileAndBack) {
+  const std::map<std::string, std::vector<std::string>> regions = {
+      {"Europe", {"France", "Germany", "Netherlands", "Spain", "Sweden"}},
+      {"Americas", {"Canada", "United States", "Brazil"}},
+  };
+  std::mt19937 rng(20261218u);
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  SharedCube cube;
+  int failing = 0;
+  for (int i = 0; i < 24; ++i) {
+    RankCase c;
+    c.region = pick(2) ? "Europe" : "Americas";
+    c.countries = regions.at(c.region);
+    std::shuffle(c.countries.begin(), c.countries.end(), rng);
+    if (pick(3) == 0) c.countries.resize(size_t(2 + pick(int(c.countries.size()) - 1)));
+    static const char *const kMeasures[] = {"Revenue", "Cost", "Quantity"};
+    c.measure = kMeasures[pick(3)];
+    c.onRows = pick(2);
+    c.explorer = pick(2);
+    static const char *const kOrders[] = {"", R"(SortOrder="ascending" )", R"(SortOrder="descending" )"};
+    c.settings = kOrders[pick(3)];
+    if (pick(3)) c.settings += "CatCount=\"" + std::to_string(1 + pick(4)) + "\" ";
+    if (pick(3) == 0) c.settings += R"(BottomRank="true" )";
+    if (pick(3) == 0) c.settings += R"(Sequence="LowestGetsOne" )";
+    c.settings += R"(AutoReRank="false" )";
+    if (pick(4)) c.settings += R"(IsGoverning="true" )";
+    c.settings += R"(Label="Rank")";
+    const std::string faults = RankTrips(cube, c);
+    if (faults.empty()) continue;
+    if (++failing <= 5) ADD_FAILURE() << "report " << i << ":\n" << faults << RankText(c);
   }
   EXPECT_EQ(failing, 0);
 }

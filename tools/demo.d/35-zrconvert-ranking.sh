@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The zero-suppression and ranking samples converted to the other mode:
-# the lines hidden by zero suppression and the ranks of the governing rank
-# member are written into the converted reports, checked with xmllint.
+# the lines hidden by zero suppression written into the converted report,
+# and the ranks its cells show, checked with xmllint.
 set -euo pipefail
 source "$(dirname "$0")/lib.bash"
 out=$1/demo/zrconvert
@@ -25,7 +25,14 @@ for id in $(sed -n 's/.*<Category RefId="\([0-9]*\)" Hidden="4".*/\1/p' "$out/ze
   hidden+="${hidden:+, }$(name_of "$id" "$out/zero-suppression.zrx")"
 done
 say "hidden by zero suppression: ${hidden:-none}"
-ranks=$(sed -n 's/.*<Item RefId="\([0-9]*\)" Value="\([0-9]*\)".*/\1 \2/p' "$out/ranking.zrx" | sort -k2 -n |
-  while read -r id rank; do printf '%s%s %s' "${sep:-}" "$rank" "$(name_of "$id" "$out/ranking.zrx")"; sep=", "; done)
+# The ranks as the converted report shows them: its cells under zrbind,
+# the rank column's numbers, each with its row.
+ranks=""
+if [ -x "$bin/zrbind" ]; then
+  label=$(sed -n 's/.*<RankInfo [^>]*Label="\([^"]*\)".*/\1/p' "$out/ranking.zrx" | head -n 1)
+  ranks=$("$bin/zrbind" --cells "$out/ranking.zrx" |
+    awk -F '\t' -v label="$label" '$2 == label && $3 ~ /^[0-9]+$/ { print $3 "\t" $1 }' | sort -n |
+    awk -F '\t' '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $1, $2 }')
+fi
 echo "ranks: $ranks"
 say "ranks by revenue: ${ranks:-none}"

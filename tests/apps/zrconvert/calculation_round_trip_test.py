@@ -6,7 +6,8 @@ xmllint takes, and zrbind --cells shows, for each written report, the cells
 the report it came from shows switched in memory (zrbind --mode), the
 explorer report and the one converted back from it the same cells, and the
 second round trip the cells of the first. A calculated member a switch
-does not keep is named in a warning of that step. Numbers agree to 1e-12
+does not keep is named in a warning of that step, and so is a rank whose
+cell showed a number before the step and an error after it. Numbers agree to 1e-12
 relative: the server's sums depend on the rows one request holds.
 
 The fixtures are the reports in FIXTURE_DIR, and a chain of CHAIN
@@ -137,6 +138,39 @@ def calculations(path):
             if id(c) not in pools and c.get("RefId") in digests}
 
 
+def rank_labels(path):
+    """The labels of the ranks a report places (its RankInfo elements)."""
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8", errors="surrogateescape")
+    return set(re.findall(r'<RankInfo\b[^>]*\bLabel="([^"]*)"', text))
+
+
+def check_ranks(what, labels, before, written, warnings):
+    """A rank cell that was a number before the step and is an error in the
+    written file: its rank is named in the step's warnings."""
+    if before is None or written is None:
+        return
+    was = {(row, column): value for row, column, value in before}
+    lost = sorted({label for row, column, value in written for label in labels
+                   if label in (row, column) and isinstance(value, str) and
+                   not isinstance(was.get((row, column), ""), str) and label not in warnings})
+    check(what + ": rank cells turned to errors without a warning", not lost, "%s; warnings: %r" % (lost, warnings))
+
+
+def ranks_of(labels, shown):
+    """The rank cells of a report's cells, with numbers for ranks."""
+    return [c for c in shown if labels & {c[0], c[1]} and not isinstance(c[2], str)] if shown else shown
+
+
+def compare_shared(what, a, b):
+    """compare() over the cells whose row and column both show."""
+    if a is None or b is None:
+        return
+    rows = {c[0] for c in a} & {c[0] for c in b}
+    columns = {c[1] for c in a} & {c[1] for c in b}
+    compare(what, [c for c in a if c[0] in rows and c[1] in columns], [c for c in b if c[0] in rows and c[1] in columns])
+
+
 def convert(name, work, source, sample=False):
     """The four conversions; each written file checked against the report it
     came from."""
@@ -156,11 +190,21 @@ def convert(name, work, source, sample=False):
         view = cells(what + ": the switched view", files[-1], mode)
         written = cells(what + ": the written file", dest)
         compare(what + ": the written file shows the switched view", view, written)
-        if sample and len(shown) >= 2:
-            compare(what + ": the same cells as the first round trip", shown[-2], written)
+        labels = rank_labels(files[-1])
+        before = cells(what + ": the report before", files[-1]) if labels else None
+        if labels:
+            # A rank's cut leaves out the totals explorer mode adds, which
+            # take no rank: the rows both modes show, and the same ranks
+            # unless a warning says the switch drops them.
+            if not sample and previous is not None:
+                compare_shared(what + ": the same cells as the step before", previous, written)
+            if not any(label in p.stderr for label in labels):
+                compare(what + ": the same ranks as before", ranks_of(labels, before), ranks_of(labels, written))
+            check_ranks(what, labels, before, written, p.stderr)
         elif not sample and previous is not None:
             compare(what + ": the same cells as the step before", previous, written)
-        shown.append(written)
+        if len(shown) >= 2:
+            compare(what + ": the same cells as the round trip before", shown[-2], written)
         # A calculation the step does not keep is named in its warnings.
         before, after = calculations(files[-1]), calculations(dest)
         # Kept: the same calculation, or one of the same id (a save may write
@@ -169,6 +213,7 @@ def convert(name, work, source, sample=False):
                          not re.search(r"\b%s\b" % before[c], p.stderr))
         check(what + ": calculations lost without a warning", not unnamed, "%s; warnings: %r" % (unnamed, p.stderr))
         files.append(dest)
+        shown.append(written)
         previous = written
 
 

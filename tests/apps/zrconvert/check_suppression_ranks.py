@@ -7,8 +7,9 @@
       axis, under the report's context) has no fact or sums to 0.
   check_suppression_ranks.py rank CUBE REPORT SOURCE
       The governing rank member's written ranks are SQL RANK() of the
-      source's rows by the ranked measure, highest first, cut to its
-      category count.
+      rows the written report shows (an explorer group's: the children of
+      its category) by the source's ranked measure, highest first, cut to
+      its category count.
 
 Names are resolved through each report's own DataPool; prints what differs
 and exits 1 when anything does.
@@ -126,9 +127,18 @@ def check_rank(cube, report):
         return ['the RankInfo holds no RankCache'], 0
     written = {report.names[i.get('RefId')][1]: int(i.get('Value')) for i in cache[0] if local(i.tag) == 'Item'}
     source = Report(sys.argv[4])
-    rows = [(d, n) for d, n, _ in source.members('row')]
-    ids = {cube.id_of(d, n): n for d, n in rows}
-    column = cube.column_of(rows[0][0])
+    rows = [(d, n) for d, n, _ in report.members('row')]
+    if rows:
+        ids = {cube.id_of(d, n): n for d, n in rows}
+        dimension = rows[0][0]
+    else:
+        group = [g for g in find_all(report.axis('row'), 'NestGroup') if g.get('RefId') in report.names][0]
+        dimension, name = report.names[group.get('RefId')]
+        children = cube.db.execute(
+            'SELECT r.child, t.text FROM relations r JOIN texts t ON t.object = r.child AND t.kind = 0 '
+            'WHERE r.parent = ? ORDER BY r.seq', (cube.id_of(dimension, name),)).fetchall()
+        ids = dict(children)
+    column = cube.column_of(dimension)
     ranked = [op for op in find_all(source.root, 'Op') if op.get('Code') == 'rank']
     refs = find_all(ranked[0], 'Ref') if ranked else []
     if not refs or refs[0].get('RefId') not in source.names:

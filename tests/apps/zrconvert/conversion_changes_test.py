@@ -69,7 +69,9 @@ def axis(root, identifier):
 def check_ranking(work):
     """The written hide codes of a top-3 cut, by the rank's AutoReRank. The
     conversion ranks once in explorer mode, where the group's total row takes
-    no part, and again in reporter mode, where it is a row like the others."""
+    no part, and again in reporter mode, where it is a row like the others;
+    kept ranks are not made again, and their cut shows the members they rank
+    alone, as the written report shows them when loaded."""
     everything = sql_id("All products")
     products = {r[0] for r in db.execute(
         "SELECT c.id FROM categories c JOIN levels l ON l.id = c.level WHERE l.dimension = "
@@ -105,7 +107,7 @@ def check_ranking(work):
         lines = products | {everything}
         check(what + ": every product and the total written", set(hidden) == lines, sorted(set(hidden) ^ lines))
         kept = governed == "2"
-        shown = set(explorer_top) | {everything} if kept else reporter_top
+        shown = set(explorer_top) if kept else reporter_top
         wrong = {p: hidden.get(p) for p in lines if hidden.get(p) != (None if p in shown else governed)}
         check(what + ": wrong hide codes", not wrong, wrong)
         cache = [{ids[i.get("RefId")]: int(i.get("Value")) for i in elements(c, "Item")}

@@ -566,7 +566,8 @@ TEST_F(Zrconvert, MalformedFormatListsConvert) {
 // with code 4 are those whose every cell has no fact (Brazil sells nothing
 // online) or sums to 0 (GL-300), as SQL over the cube file finds; and the
 // ranking sample's governing rank member, not re-ranked automatically,
-// writes the ranks SQL RANK() gives its rows, cut to its category count.
+// writes the ranks SQL RANK() gives the rows the converted report shows,
+// cut to its category count.
 // Both written reports pass xmllint; the checker resolves each file's ids
 // through its own DataPool.
 TEST_F(Zrconvert, SuppressedLinesAndRanksAreThoseSqlPredicts) {
