@@ -190,13 +190,15 @@ def convert(name, work, source, sample=False):
         view = cells(what + ": the switched view", files[-1], mode)
         written = cells(what + ": the written file", dest)
         compare(what + ": the written file shows the switched view", view, written)
-        labels = rank_labels(files[-1])
+        # The rank checks hold the rank fixtures; a sample's ranks rank again
+        # at each switch, over the members the mode shows.
+        labels = rank_labels(files[-1]) if not sample else set()
         before = cells(what + ": the report before", files[-1]) if labels else None
         if labels:
             # A rank's cut leaves out the totals explorer mode adds, which
             # take no rank: the rows both modes show, and the same ranks
             # unless a warning says the switch drops them.
-            if not sample and previous is not None:
+            if previous is not None:
                 compare_shared(what + ": the same cells as the step before", previous, written)
             if not any(label in p.stderr for label in labels):
                 compare(what + ": the same ranks as before", ranks_of(labels, before), ranks_of(labels, written))
