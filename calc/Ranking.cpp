@@ -138,7 +138,7 @@ int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
         // An explorer total takes no rank, so no cut hides it: an explorer
         // report does not write the cut, and loads it shown.
         if (p && !bToReporter && hidden == kKeptCutHideCode && !p->IsSuppressible()) p->SetHidden(0, 1, 1);
-        if (p && (p->IsSuppressible() || hidden == 4 || hidden == 8) && FindKeptRank(pRanks->GetRanks(), p, rank))
+        if (p && (p->IsSuppressible() || hidden == HIDE_ZERO_SUPPRESSED || hidden == HIDE_EXCEPTION_SUPPRESSED) && FindKeptRank(pRanks->GetRanks(), p, rank))
           kept.emplace_back(p, rank);
       }
       const DWORD ranked = pRanks->GetRanks().GetCount();

@@ -105,15 +105,20 @@ std::string Quoted(const char *text) {
   return out + (text[n] ? "...\"" : "\"");
 }
 
+// "a control character 0xNN, which a report cannot hold".
+std::string ControlCharacter(char c) {
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
+  return std::string("a control character ") + code + ", which a report cannot hold";
+}
+
 // The first text of the tree, in document order, that holds such a
 // character, named by where it stands.
 std::string FindUnwritableText(const CXMLElement *pNode) {
   auto holds = [](const char *text) { return XMLFindControlCharacter(text, std::strlen(text)) != size_t(-1); };
   auto reason = [](const std::string &where, const char *text) {
-    const unsigned char c = static_cast<unsigned char>(text[XMLFindControlCharacter(text, std::strlen(text))]);
-    char code[8];
-    std::snprintf(code, sizeof code, "0x%02X", c);
-    return where + " (" + Quoted(text) + ") holds a control character " + code + ", which a report cannot hold";
+    return where + " (" + Quoted(text) + ") holds " +
+           ControlCharacter(text[XMLFindControlCharacter(text, std::strlen(text))]);
   };
   for (; pNode; pNode = pNode->GetNextSibling()) {
     const std::string element = std::string("<") + pNode->GetName().GetString() + ">";
@@ -136,12 +141,7 @@ std::string UnwritableReason(const CXMLDocument &xml, const char *text, size_t l
   const size_t at = XMLFindControlCharacter(text, length);
   if (at == size_t(-1)) return "";
   std::string reason = FindUnwritableText(xml.GetRoot());
-  if (reason.empty()) {
-    char code[8];
-    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[at]));
-    reason = "it would hold a control character " + std::string(code) + ", which a report cannot hold";
-  }
-  return reason;
+  return reason.empty() ? "it would hold " + ControlCharacter(text[at]) : reason;
 }
 
 bool ParseReportText(std::string &text, CXMLDocument &xml, std::string *pFault) {
