@@ -113,6 +113,36 @@ void WarnOfDroppedRanks(const char *pszSwitch, CAxisMember &rankMember, const CR
   ReportWarning(text.c_str());
 }
 
+// Ranks the rank member at `index` of `axis` afresh. A reporter report does
+// not save every context a switch leaves on the line: going there, the ranks
+// are made for the line the written report loads with and kept current for
+// the line in memory, so that the switched view shows the ranks its file
+// shows.
+void RankAfresh(CZRDatagrid &grid, int axis, int index, CAxisMember &rankMember, BOOL bToReporter) {
+  rankMember.ReRank();
+  CZRDimensionList *pLine = bToReporter ? grid.GetDimensionLine() : nullptr;
+  if (!pLine) return;
+  struct Differing {
+    int at;
+    DWORD inMemory, loaded;
+  };
+  std::vector<Differing> differing;
+  for (int at = 0; at < pLine->GetObjectCount(); ++at) {
+    const DWORD now = pLine->GetObject(at)->GetContextId(), loaded = pLine->GetLoadedContext(at);
+    if (now != loaded) differing.push_back({at, now, loaded});
+  }
+  if (differing.empty()) return;
+  for (const Differing &d : differing) pLine->SetContextAt(d.loaded, 0, d.at);
+  CRankEvaluator(&grid, axis, index, 1, 0).Run(nullptr);
+  CRankCache *pRanks = rankMember.GetRankCache();
+  CDWordArray loaded;
+  if (pRanks) loaded.Append(pRanks->GetFilterIds());
+  for (const Differing &d : differing) pLine->SetContextAt(d.inMemory, 0, d.at);
+  if (!pRanks) return;
+  pRanks->Attach(&grid, 0);
+  pRanks->SetSavedFilterIds(loaded);
+}
+
 }  // namespace
 
 int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
@@ -159,7 +189,7 @@ int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
                             " are ranked afresh")
                                .c_str());
       }
-      pMember->ReRank();
+      RankAfresh(*m_pDatagrid, axis, i, *pMember, bToReporter);
       ++dropped;
     }
   return dropped;

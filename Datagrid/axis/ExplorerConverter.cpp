@@ -95,8 +95,7 @@ public:
     int best = 0;
     for (size_t k = 0; k < m_candidates.size(); ++k)
       if (m_candidates[k] && (!chosen || m_counts[k] > best)) chosen = m_candidates[k], best = m_counts[k];
-    CTreeMember *pChosen = m_pGroup->m_pFirstRoot;
-    while (pChosen && DimensionIdOf(pChosen) != chosen) pChosen = pChosen->m_pNext;
+    CTreeMember *pChosen = FirstRootBelowTotals(chosen);
 
     std::vector<DWORD> handled;
     for (int i = levels - 2; i >= 0; --i) {
@@ -166,6 +165,27 @@ public:
   }
 
 private:
+  // The group's first root of the dimension, passing over a root whose cube
+  // children stand beside it: it is their total (the summary of a group
+  // switched from explorer mode is a row like the others in reporter mode,
+  // and a ranking or sort may put it first), and the group it stands for is
+  // the one below it.
+  CTreeMember *FirstRootBelowTotals(DWORD dimension) const {
+    std::set<DWORD> parents;
+    CTreeMember *pFirst = nullptr;
+    for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->m_pNext) {
+      if (DimensionIdOf(p) != dimension) continue;
+      if (!pFirst) pFirst = p;
+      if (!p->m_pCategory) continue;
+      CCategoryProxy parent;
+      BaseCategory(p->m_pCategory->GetCubeCategory(), parent);
+      if (parent.HasEntity() && parent.GetId() != p->GetCubeId()) parents.insert(parent.GetId());
+    }
+    for (CTreeMember *p = pFirst; p; p = p->m_pNext)
+      if (DimensionIdOf(p) == dimension && !parents.count(p->GetCubeId())) return p;
+    return pFirst;
+  }
+
   BOOL HoldsOnlyCalculations() const {
     if (!m_pGroup->m_pFirstRoot || !m_pGroup->m_pDatagrid) return 0;
     for (CTreeMember *p = m_pGroup->m_pFirstRoot; p; p = p->NextInPreOrder())

@@ -70,8 +70,11 @@ CReportAxis *AxisOfMember(CAxisMember *pMember) {
 }
 
 void MarkHiddenChanged(CAxisMember *pMember) {
-  // A hide code changes what is shown, never the members themselves.
-  if (CReportAxis *pAxis = AxisOfMember(pMember)) pAxis->GetVisibleList()->Invalidate(0, 0);
+  // A hide code changes what is shown, never the members themselves. An
+  // axis showing its actual list because every member was shown shows the
+  // visible list again: it goes back to the actual list once it finds
+  // every member still shown.
+  if (CReportAxis *pAxis = AxisOfMember(pMember)) pAxis->ShowVisibleList();
 }
 
 CZRDatagrid *CReportAxis::GetDatagrid() const { return m_pAxes ? m_pAxes->GetDatagrid() : nullptr; }

@@ -759,13 +759,20 @@ struct RankCase {
   bool onRows = false;  // the rank on the rows, ranking the columns
   bool explorer = false;  // saved in explorer mode: the region's countries under it
   std::string region = "Europe";
+  // Ranked by the value at this channel rather than at the measure: the
+  // ranks then hang on the measure the report is sliced by.
+  std::string channel;
 };
 
 std::string RankText(const RankCase &c) {
   const std::string measure = std::to_string(CategoryId("Measures", c.measure));
-  std::string pool = "<DataPool><CatExp ExpId=\"T1\"><Op Code=\"rank\" RankId=\"" + measure + "\">" + Ref(measure) +
+  const std::string operand = c.channel.empty() ? measure : std::to_string(CategoryId("Channels", c.channel));
+  std::string pool = "<DataPool><CatExp ExpId=\"T1\"><Op Code=\"rank\" RankId=\"" + measure + "\">" + Ref(operand) +
                      "</Op></CatExp>";
   pool += "<Dimension DimIdx=\"2\" Code=\"Regions\"/><Dimension DimIdx=\"4\" Code=\"Measures\"/>";
+  if (!c.channel.empty())
+    pool += "<Dimension DimIdx=\"3\" Code=\"Channels\"/><ZRDSID CatId=\"" + operand + "\" DimIdx=\"3\" Code=\"" +
+            c.channel + "\"/>";
   pool += "<ZRDSID CatId=\"" + measure + "\" DimIdx=\"4\" Code=\"" + c.measure + "\"/>";
   for (const std::string &country : c.countries)
     pool += "<ZRDSID CatId=\"" + std::to_string(CategoryId("Regions", country)) + "\" DimIdx=\"2\" Code=\"" +
@@ -824,8 +831,9 @@ void SameRanks(Check &check, const std::string &what, const std::vector<Cell> &b
 }
 
 // Two round trips of the report: each switch's view against its file, the
-// ranks kept or the drop named, and the second trip's views the first's.
-std::string RankTrips(SharedCube &cube, const RankCase &c) {
+// ranks kept or the drop named, and the second trip's views the first's;
+// what each switch printed, in `printed`.
+std::string RankTrips(SharedCube &cube, const RankCase &c, std::vector<std::string> *printed = nullptr) {
   Check check;
   std::string text = RankText(c);
   std::vector<std::vector<Cell>> views;
@@ -839,6 +847,7 @@ std::string RankTrips(SharedCube &cube, const RankCase &c) {
     const std::vector<Cell> before = Cells(from.Doc(), cube.answers);
     std::string warnings;
     if (!Switched(check, from, n + ": the switch", warnings)) break;
+    if (printed) printed->push_back(warnings);
     const std::vector<Cell> view = Cells(from.Doc(), cube.answers);
     SameRanks(check, n + ": the switch", before, view, c.onRows, warnings);
     auto file = Reloaded(cube, check, from, n + ": the switched report", "switch_rank_to.zrx", text);
@@ -850,9 +859,9 @@ std::string RankTrips(SharedCube &cube, const RankCase &c) {
   return check.Faults();
 }
 
-// Kept ranks of Europe's countries by revenue, saved
-// in either mode, with each order, cut, bottom ranks and lowest-gets-one.
-TEST(SwitchRanks, KeptRanksShowTheSameNumbersInTheSwitchedViewItsFileAndBack) {
+// Ranks of Europe's countries by revenue, kept or made again, saved in
+// either mode, with each order, cut, bottom ranks and lowest-gets-one.
+TEST(SwitchRanks, RanksShowTheSameNumbersInTheSwitchedViewItsFileAndBack) {
   const std::vector<std::string> europe = {"France", "Germany", "Netherlands", "Spain", "Sweden"};
   const char *const kSettings[] = {
       R"(SortOrder="ascending" CatCount="3" AutoReRank="false" IsGoverning="true" Label="Rank")",
@@ -862,12 +871,17 @@ TEST(SwitchRanks, KeptRanksShowTheSameNumbersInTheSwitchedViewItsFileAndBack) {
       R"(SortOrder="ascending" CatCount="2" BottomRank="true" Sequence="LowestGetsOne" AutoReRank="false" IsGoverning="true" Label="Rank")",
       R"(AutoReRank="false" IsGoverning="true" Label="Rank")",
       R"(SortOrder="ascending" AutoReRank="false" Label="Rank")",
+      R"(SortOrder="ascending" CatCount="3" IsGoverning="true" Label="Rank")",
+      R"(SortOrder="descending" CatCount="2" BottomRank="true" IsGoverning="true" Label="Rank")",
+      // Cuts nothing in explorer mode, where the total takes no rank, and
+      // the total's row in reporter mode.
+      R"(CatCount="5" IsGoverning="true" Label="Rank")",
   };
   SharedCube cube;
   for (const char *settings : kSettings)
     for (bool explorer : {false, true})
       for (bool onRows : {false, true}) {
-        RankCase c{settings, europe, "Revenue", onRows, explorer};
+        RankCase c{settings, europe, "Revenue", onRows, explorer, "Europe", ""};
         const std::string faults = RankTrips(cube, c);
         EXPECT_TRUE(faults.empty()) << settings << (explorer ? ", explorer" : ", reporter")
                                     << (onRows ? ", on the rows" : ", on the columns") << ":\n"
@@ -875,11 +889,11 @@ TEST(SwitchRanks, KeptRanksShowTheSameNumbersInTheSwitchedViewItsFileAndBack) {
       }
 }
 
-// Kept ranks placed from a seed: on the rows or the columns, saved in
-// either mode, over some or all of a region's countries in any order, by
-// any measure, with any order, cut, bottom ranks and sequence, governing
-// or not.
-TEST(SwitchRanks, SeededKeptRanksShowTheSameNumbersInTheSwitchedViewItsFileAndBack) {
+// Ranks placed from a seed: kept or made again, on the rows or the
+// columns, saved in either mode, over some or all of a region's countries
+// in any order, by any measure, with any order, cut, bottom ranks and
+// sequence, governing or not.
+TEST(SwitchRanks, SeededRanksShowTheSameNumbersInTheSwitchedViewItsFileAndBack) {
   const std::map<std::string, std::vector<std::string>> regions = {
       {"Europe", {"France", "Germany", "Netherlands", "Spain", "Sweden"}},
       {"Americas", {"Canada", "United States", "Brazil"}},
@@ -888,7 +902,7 @@ TEST(SwitchRanks, SeededKeptRanksShowTheSameNumbersInTheSwitchedViewItsFileAndBa
   auto pick = [&](int n) { return int(rng() % unsigned(n)); };
   SharedCube cube;
   int failing = 0;
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < 48; ++i) {
     RankCase c;
     c.region = pick(2) ? "Europe" : "Americas";
     c.countries = regions.at(c.region);
@@ -903,7 +917,7 @@ TEST(SwitchRanks, SeededKeptRanksShowTheSameNumbersInTheSwitchedViewItsFileAndBa
     if (pick(3)) c.settings += "CatCount=\"" + std::to_string(1 + pick(4)) + "\" ";
     if (pick(3) == 0) c.settings += R"(BottomRank="true" )";
     if (pick(3) == 0) c.settings += R"(Sequence="LowestGetsOne" )";
-    c.settings += R"(AutoReRank="false" )";
+    if (pick(2)) c.settings += R"(AutoReRank="false" )";
     if (pick(4)) c.settings += R"(IsGoverning="true" )";
     c.settings += R"(Label="Rank")";
     const std::string faults = RankTrips(cube, c);
@@ -911,6 +925,26 @@ TEST(SwitchRanks, SeededKeptRanksShowTheSameNumbersInTheSwitchedViewItsFileAndBa
     if (++failing <= 5) ADD_FAILURE() << "report " << i << ":\n" << faults << RankText(c);
   }
   EXPECT_EQ(failing, 0);
+}
+
+// Kept ranks of an explorer report by a channel's value hang on the measure
+// the report is sliced by, and its measures group slices by the measures'
+// root, which a reporter report cannot save: the switch names the ranks and
+// makes them afresh for the measure the written report loads with, so that
+// its view and its file show the same numbers, never stale ranks.
+TEST(SwitchRanks, KeptRanksTheReporterReportCannotKeepAreNamedAndShowTheNumbersOfItsFile) {
+  const std::vector<std::string> europe = {"France", "Germany", "Netherlands", "Spain", "Sweden"};
+  SharedCube cube;
+  for (bool onRows : {false, true}) {
+    RankCase c{R"(SortOrder="descending" CatCount="3" AutoReRank="false" IsGoverning="true" Label="Rank")", europe,
+               "Revenue", onRows, false, "Europe", "Online"};
+    std::vector<std::string> printed;
+    const std::string faults = RankTrips(cube, c, &printed);
+    EXPECT_TRUE(faults.empty()) << (onRows ? "on the rows" : "on the columns") << ":\n" << faults << RankText(c);
+    ASSERT_GE(printed.size(), 2u);
+    EXPECT_NE(printed[1].find("the switch to reporter mode drops the kept ranks of Rank: "), std::string::npos)
+        << printed[1];
+  }
 }
 
 }  // namespace

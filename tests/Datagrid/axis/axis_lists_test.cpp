@@ -107,6 +107,21 @@ TEST(AxisLists, AMarkedHideCodeChangeMakesTheVisibleListResolveAgain) {
   EXPECT_EQ(x.A().GetMemberCount(0, AXIS_LIST_DISPLAYED), 2);
 }
 
+// A ranking hides its cut with a marked code while the axis may still show
+// its actual list, as it does until a member is hidden.
+TEST(AxisLists, AMarkedHideCodeHidesTheMemberOfAnAxisShowingItsActualList) {
+  Axes c;
+  c.Nest(0, kFour);
+  CReportAxis &axis = c.Axis(0);
+  ASSERT_FALSE(axis.IsShowingVisibleList());
+  c.A().GetMember(0, 1, AXIS_LIST_ACTUAL)->SetHidden(16, 1, 1);
+  EXPECT_EQ(c.A().GetMemberCount(0, AXIS_LIST_DISPLAYED), 3);
+  EXPECT_NE(c.A().GetMember(0, 1, AXIS_LIST_DISPLAYED), c.A().GetMember(0, 1, AXIS_LIST_ACTUAL));
+  c.A().GetMember(0, 1, AXIS_LIST_ACTUAL)->SetHidden(0, 1, 1);
+  EXPECT_EQ(c.A().GetMemberCount(0, AXIS_LIST_DISPLAYED), 4);
+  EXPECT_FALSE(axis.IsShowingVisibleList()) << "every member shown again: the actual list serves";
+}
+
 TEST(AxisLists, VisibleEndLevelsCloseEveryLevelAtTheLastShownMember) {
   Axes c;
   c.Cross(0, {"Bikes", "Parts"}, {"Road", "City"});
