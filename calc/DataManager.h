@@ -12,6 +12,9 @@
 // exception ranges, as the cell-value side defines them.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Collections.h"
 #include "ObjectRoot.h"
 #include "QGTranslator.h"
@@ -143,8 +146,20 @@ public:
   // the report now has, and saved current for the slicing its written file
   // loads with; one whose members the switch replaced, or that a reporter
   // file (`bToReporter`) cannot load current, is dropped, named in a
-  // warning, and ranked afresh by the next pass. The number dropped.
+  // warning, and ranked afresh (for the slicing that file loads with, when
+  // it is one). The number dropped.
   int CarryKeptRanks(const char *pszSwitch, BOOL bToReporter);
+  // The members of the other axis that each rank member of the rows and
+  // columns shows a rank for, by cube id, noted before a switch of mode;
+  // after it, one such member shown where it takes no rank (a total of
+  // explorer mode) is named in a warning with its rank. The number of
+  // warnings.
+  struct RankedMembers {
+    std::string rank;  // the rank's label
+    std::vector<DWORD> ids;
+  };
+  std::vector<RankedMembers> NoteRankedMembers();
+  int WarnOfUnranked(const std::vector<RankedMembers> &noted, const char *pszSwitch, const char *pszWhy);
   // The server-side filter's values: records parallel to the other axis's
   // members it sent; the members at the untranslated indexes (actual list)
   // are fetched at the ranked operand and join them. The ranks are not

@@ -1,6 +1,7 @@
 // The data manager's ranking entry points: the refresh re-ranks, the
 // translator's rank function ranks one member, the server-side filter ranks
 // with the values it fetched.
+#include <algorithm>
 #include <cfloat>
 #include <string>
 #include <utility>
@@ -105,12 +106,15 @@ BOOL SaveForLoadedLine(CZRDatagrid &grid, CAxisMember &rankMember, CRankCache &r
   return TRUE;
 }
 
-void WarnOfDroppedRanks(const char *pszSwitch, CAxisMember &rankMember, const CRankInfo &info, const char *pszWhy) {
+// A rank as warnings name it: its label, else its member's.
+std::string RankName(CAxisMember &rankMember, const CRankInfo &info) {
   CString name = info.label;
   if (name.IsEmpty()) rankMember.GetQualifiedLabel(name, 2);
-  std::string text = std::string(pszSwitch) + " drops the kept ranks of " + static_cast<const char *>(name) + ": " +
-                     pszWhy;
-  ReportWarning(text.c_str());
+  return static_cast<const char *>(name);
+}
+
+void WarnOfDroppedRanks(const char *pszSwitch, CAxisMember &rankMember, const CRankInfo &info, const char *pszWhy) {
+  ReportWarning((std::string(pszSwitch) + " drops the kept ranks of " + RankName(rankMember, info) + ": " + pszWhy).c_str());
 }
 
 // Ranks the rank member at `index` of `axis` afresh. A reporter report does
@@ -193,6 +197,65 @@ int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
       ++dropped;
     }
   return dropped;
+}
+
+namespace {
+
+// Each rank member of the rows and columns, with the axis it ranks and its
+// label.
+template <class F> void ForEachRankMember(CReportAxes &axes, F &&visit) {
+  for (int axis = 0; axis < 2; ++axis)
+    for (int i = 0; i < axes.GetMemberCount(axis, 1); ++i) {
+      CAxisMember *pMember = axes.GetMember(axis, i, 1);
+      CRankInfo *pInfo = pMember ? pMember->GetRankInfo() : nullptr;
+      if (pInfo && axes.IsRankMember(axis, i, 1, nullptr)) visit(1 - axis, *pMember, RankName(*pMember, *pInfo));
+    }
+}
+
+}  // namespace
+
+std::vector<CZRDataManager::RankedMembers> CZRDataManager::NoteRankedMembers() {
+  std::vector<RankedMembers> noted;
+  CReportAxes *pAxes = GetAxes();
+  if (!pAxes) return noted;
+  ForEachRankMember(*pAxes, [&](int other, CAxisMember &rankMember, std::string name) {
+    CRankCache *pRanks = rankMember.GetRankCache();
+    if (!pRanks) return;
+    RankedMembers ranked{std::move(name), {}};
+    for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {
+      CAxisMember *p = pAxes->GetMember(other, k, 1);
+      DWORD rank = 0;
+      if (p && p->GetMemberKind() == MEMBER_KIND_TREE && p->GetHidden() == 0 && FindKeptRank(pRanks->GetRanks(), p, rank))
+        ranked.ids.push_back(static_cast<CTreeMember *>(p)->GetCubeId());
+    }
+    if (!ranked.ids.empty()) noted.push_back(std::move(ranked));
+  });
+  return noted;
+}
+
+int CZRDataManager::WarnOfUnranked(const std::vector<RankedMembers> &noted, const char *pszSwitch,
+                                   const char *pszWhy) {
+  CReportAxes *pAxes = GetAxes();
+  if (noted.empty() || !pAxes) return 0;
+  int count = 0;
+  ForEachRankMember(*pAxes, [&](int other, CAxisMember &, const std::string &name) {
+    auto before = std::find_if(noted.begin(), noted.end(), [&](const RankedMembers &r) { return r.rank == name; });
+    if (before == noted.end()) return;
+    std::string members;
+    for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {
+      CAxisMember *p = pAxes->GetMember(other, k, 1);
+      if (!p || p->GetMemberKind() != MEMBER_KIND_TREE || p->GetHidden() != 0 || p->IsSuppressible()) continue;
+      const DWORD id = static_cast<CTreeMember *>(p)->GetCubeId();
+      if (std::find(before->ids.begin(), before->ids.end(), id) == before->ids.end()) continue;
+      CString label;
+      p->GetQualifiedLabel(label, 2);
+      members += (members.empty() ? "" : ", ") + std::string(static_cast<const char *>(label));
+    }
+    if (members.empty()) return;
+    ReportWarning((std::string(pszSwitch) + " drops the ranks of " + name + " for " + members + ": " + pszWhy).c_str());
+    ++count;
+  });
+  return count;
 }
 
 int CZRDataManager::RankMember(int nAxis, int nIndex, int nList) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "CalculationCensus.h"
 #include "DGNamePool.h"
@@ -270,6 +271,8 @@ const char kDropsSetInExplorerModeReason[] =
     "report";
 const char kDropsCategoryInExplorerModeReason[] =
     "explorer mode rebuilds its group from the cube, below one category of one dimension";
+const char kUnrankedInExplorerMode[] = "explorer mode ranks no total";
+const char kUnrankedInReporterMode[] = "reporter mode ranks no such member";
 
 int CMainDoc::ToggleReportMode() {
   CWarningScope warnings;
@@ -278,6 +281,9 @@ int CMainDoc::ToggleReportMode() {
   // Whatever layout the switch meets, a calculation, set or category it does
   // not keep is named.
   CCalculationCensus calculations(*m_pDatagrid, m_pStandardReporting);
+  CZRDataManager *pData = m_pDatagrid->GetDataManager();
+  const std::vector<CZRDataManager::RankedMembers> ranked =
+      pData ? pData->NoteRankedMembers() : std::vector<CZRDataManager::RankedMembers>();
   const BOOL bToExplorer = !m_bExplorer;
   if (m_bExplorer) {
     m_bExplorer = 0;
@@ -293,9 +299,10 @@ int CMainDoc::ToggleReportMode() {
   UpdateStandardReporting();
   pAxes->SetExplorerMode();
   m_pDatagrid->AddRefreshFlags(CZRDatagrid::REFRESH_CLEAR_ALL_SUPPRESSION);
-  if (CZRDataManager *pData = m_pDatagrid->GetDataManager())
-    pData->CarryKeptRanks(bToExplorer ? kDropsInExplorerMode : kDropsInReporterMode, !bToExplorer);
+  const char *pszSwitch = bToExplorer ? kDropsInExplorerMode : kDropsInReporterMode;
+  if (pData) pData->CarryKeptRanks(pszSwitch, !bToExplorer);
   m_pDatagrid->Recalculate(0, 0, 0, 0);
+  if (pData) pData->WarnOfUnranked(ranked, pszSwitch, bToExplorer ? kUnrankedInExplorerMode : kUnrankedInReporterMode);
   if (bToExplorer)
     calculations.WarnOfDropped(kDropsInExplorerMode, {kDropsInExplorerModeReason, kDropsSetInExplorerModeReason,
                                                       kDropsCategoryInExplorerModeReason});

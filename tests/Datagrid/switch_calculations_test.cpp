@@ -29,6 +29,7 @@
 #include "MainDoc.h"
 #include "NestingGroup.h"
 #include "QGTranslator.h"
+#include "RankInfo.h"
 #include "ReportAxes.h"
 #include "ReportAxis.h"
 #include "CustomSets.h"
@@ -291,8 +292,11 @@ std::vector<Cell> Cells(CMainDoc &doc, Answers &answers) {
     std::vector<std::string> out;
     for (int i = 0; i < count; ++i) {
       CString label;
-      if (CAxisMember *member = axes.GetAxis(axis)->GetMember(i, AXIS_LIST_DISPLAYED))
+      if (CAxisMember *member = axes.GetAxis(axis)->GetMember(i, AXIS_LIST_DISPLAYED)) {
         member->GetQualifiedLabel(label, 0);
+        // A rank shows the label of its settings.
+        if (CRankInfo *rank = label.IsEmpty() ? member->GetRankInfo() : nullptr) label = rank->label;
+      }
       out.emplace_back(static_cast<const char *>(label));
     }
     return out;
@@ -812,10 +816,12 @@ std::map<std::string, double> Ranks(const std::vector<Cell> &cells, bool onRows)
   return out;
 }
 
-// The step from `before` to `after`: a rank cell that was a number is the
-// same number, unless the warnings name the rank.
+// The step from `before` to `after`: a rank cell that was a number is a
+// number still, the same one for kept ranks (a rank that ranks again ranks
+// the members the mode shows, a total among them in reporter mode), unless
+// the warnings name the rank.
 void SameRanks(Check &check, const std::string &what, const std::vector<Cell> &before, const std::vector<Cell> &after,
-               bool onRows, const std::string &warnings) {
+               bool onRows, bool kept, const std::string &warnings) {
   if (warnings.find("Rank") != std::string::npos) return;
   const std::map<std::string, double> was = Ranks(before, onRows), is = Ranks(after, onRows);
   for (const Cell &c : after) {
@@ -824,7 +830,7 @@ void SameRanks(Check &check, const std::string &what, const std::vector<Cell> &b
     auto now = is.find(member);
     if (now == is.end())
       check.Fail(what + ": the rank of " + member + " is lost without a warning: " + CellText(c));
-    else if (now->second != was.at(member))
+    else if (kept && now->second != was.at(member))
       check.Fail(what + ": the rank of " + member + " goes from " + std::to_string(was.at(member)) + " to " +
                  std::to_string(now->second));
   }
@@ -849,7 +855,8 @@ std::string RankTrips(SharedCube &cube, const RankCase &c, std::vector<std::stri
     if (!Switched(check, from, n + ": the switch", warnings)) break;
     if (printed) printed->push_back(warnings);
     const std::vector<Cell> view = Cells(from.Doc(), cube.answers);
-    SameRanks(check, n + ": the switch", before, view, c.onRows, warnings);
+    SameRanks(check, n + ": the switch", before, view, c.onRows,
+              c.settings.find(R"(AutoReRank="false")") != std::string::npos, warnings);
     auto file = Reloaded(cube, check, from, n + ": the switched report", "switch_rank_to.zrx", text);
     if (!file) break;
     check.Same(n + ": the switched view against its file", view, Cells(file->Doc(), cube.answers));

@@ -191,10 +191,13 @@ def convert(name, work, source, sample=False):
         written = cells(what + ": the written file", dest)
         compare(what + ": the written file shows the switched view", view, written)
         # The rank checks hold the rank fixtures; a sample's ranks rank again
-        # at each switch, over the members the mode shows.
-        labels = rank_labels(files[-1]) if not sample else set()
+        # at each switch, over the members the mode shows, but no rank of
+        # theirs turns into an error without a word either.
+        labels = rank_labels(files[-1])
         before = cells(what + ": the report before", files[-1]) if labels else None
-        if labels:
+        if sample:
+            check_ranks(what, labels, before, written, p.stderr)
+        elif labels:
             # A rank's cut leaves out the totals explorer mode adds, which
             # take no rank: the rows both modes show, and the same ranks
             # unless a warning says the switch drops them.
