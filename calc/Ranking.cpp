@@ -114,7 +114,8 @@ std::string RankName(CAxisMember &rankMember, const CRankInfo &info) {
 }
 
 void WarnOfDroppedRanks(const char *pszSwitch, CAxisMember &rankMember, const CRankInfo &info, const char *pszWhy) {
-  ReportWarning((std::string(pszSwitch) + " drops the kept ranks of " + RankName(rankMember, info) + ": " + pszWhy).c_str());
+  ReportWarning(
+      (std::string(pszSwitch) + " drops the kept ranks of " + RankName(rankMember, info) + ": " + pszWhy).c_str());
 }
 
 // Ranks the rank member at `index` of `axis` afresh. A reporter report does
@@ -172,7 +173,9 @@ int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
         // An explorer total takes no rank, so no cut hides it: an explorer
         // report does not write the cut, and loads it shown.
         if (p && !bToReporter && hidden == kKeptCutHideCode && !p->IsSuppressible()) p->SetHidden(0, 1, 1);
-        if (p && (p->IsSuppressible() || hidden == HIDE_ZERO_SUPPRESSED || hidden == HIDE_EXCEPTION_SUPPRESSED) && FindKeptRank(pRanks->GetRanks(), p, rank))
+        const BOOL bRankable =
+            p && (p->IsSuppressible() || hidden == HIDE_ZERO_SUPPRESSED || hidden == HIDE_EXCEPTION_SUPPRESSED);
+        if (bRankable && FindKeptRank(pRanks->GetRanks(), p, rank))
           kept.emplace_back(p, rank);
       }
       const DWORD ranked = pRanks->GetRanks().GetCount();
@@ -225,7 +228,8 @@ std::vector<CZRDataManager::RankedMembers> CZRDataManager::NoteRankedMembers() {
     for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {
       CAxisMember *p = pAxes->GetMember(other, k, 1);
       DWORD rank = 0;
-      if (p && p->GetMemberKind() == MEMBER_KIND_TREE && p->GetHidden() == 0 && FindKeptRank(pRanks->GetRanks(), p, rank))
+      if (p && p->GetMemberKind() == MEMBER_KIND_TREE && p->GetHidden() == 0 &&
+          FindKeptRank(pRanks->GetRanks(), p, rank))
         ranked.ids.push_back(static_cast<CTreeMember *>(p)->GetCubeId());
     }
     if (!ranked.ids.empty()) noted.push_back(std::move(ranked));
