@@ -70,8 +70,8 @@ void CRankCache::CaptureDimLineFilter() {
 namespace {
 
 void CopyIds(CDWordArray &to, const CDWordArray &from) {
-  to.SetSize(from.GetSize());
-  for (int i = 0; i < from.GetSize(); ++i) to[i] = from[i];
+  to.RemoveAll();
+  to.Append(from);
 }
 
 }  // namespace

@@ -373,11 +373,10 @@ void CRankEvaluator::ApplyKeptRanks(CRankInfo *pOverride) {
   if (!IsGoverning() || !m_pRankCache || !m_pAxes || (m_nAxis != 0 && m_nAxis != 1)) return;
   if (!m_pRankCache->IsValid(m_pAxes)) return;
   const int other = kOtherAxis[m_nAxis];
-  std::vector<CAxisMember *> members;
-  for (int i = 0; i < m_pAxes->GetMemberCount(other, 1); ++i)
-    if (CAxisMember *p = m_pAxes->GetMember(other, i, 1); p && p->IsSuppressible()) members.push_back(p);
   const BOOL bCut = m_pRankInfo->catCount != -1;
-  for (CAxisMember *p : members) {
+  for (int i = 0; i < m_pAxes->GetMemberCount(other, 1); ++i) {
+    CAxisMember *p = m_pAxes->GetMember(other, i, 1);
+    if (!p || !p->IsSuppressible()) continue;
     DWORD rank = 0;
     if (m_pRankCache->GetRanks().LookupMember(p, rank)) {
       if (p->GetHidden() != 0) p->SetHidden(0, 1, 1);

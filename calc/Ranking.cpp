@@ -113,6 +113,17 @@ std::string RankName(CAxisMember &rankMember, const CRankInfo &info) {
   return static_cast<const char *>(name);
 }
 
+// Each rank member of the rows and columns: its axis, its index there
+// (actual list) and its settings.
+template <class F> void ForEachRankMember(CReportAxes &axes, F &&visit) {
+  for (int axis = 0; axis < 2; ++axis)
+    for (int i = 0; i < axes.GetMemberCount(axis, 1); ++i) {
+      CAxisMember *pMember = axes.GetMember(axis, i, 1);
+      CRankInfo *pInfo = pMember ? pMember->GetRankInfo() : nullptr;
+      if (pInfo && axes.IsRankMember(axis, i, 1, nullptr)) visit(axis, i, *pMember, *pInfo);
+    }
+}
+
 void WarnOfDroppedRanks(const char *pszSwitch, CAxisMember &rankMember, const CRankInfo &info, const char *pszWhy) {
   ReportWarning(
       (std::string(pszSwitch) + " drops the kept ranks of " + RankName(rankMember, info) + ": " + pszWhy).c_str());
@@ -155,76 +166,59 @@ int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
   if (!pAxes || !m_pDatagrid) return 0;
   CCurrentHeapScope heap(m_pDatagrid->GetHeap());
   int dropped = 0;
-  for (int axis = 0; axis < 2; ++axis)
-    for (int i = 0; i < pAxes->GetMemberCount(axis, 1); ++i) {
-      CAxisMember *pMember = pAxes->GetMember(axis, i, 1);
-      CRankInfo *pInfo = pMember ? pMember->GetRankInfo() : nullptr;
-      CRankCache *pRanks = pInfo && !pInfo->autoReRank ? pMember->GetRankCache() : nullptr;
-      if (!pRanks || !pAxes->IsRankMember(axis, i, 1, nullptr)) continue;
-      // Kept when every member the ranks name is still on the other axis
-      // and still takes a rank there (not a total of explorer mode).
-      const int other = 1 - axis;
-      const char *pszLine = other == 0 ? "rows" : "columns";
-      std::vector<std::pair<CAxisMember *, DWORD>> kept;
-      for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {
-        CAxisMember *p = pAxes->GetMember(other, k, 1);
-        DWORD rank = 0;
-        const int32_t hidden = p ? p->GetHidden() : 0;
-        // An explorer total takes no rank, so no cut hides it: an explorer
-        // report does not write the cut, and loads it shown.
-        if (p && !bToReporter && hidden == kKeptCutHideCode && !p->IsSuppressible()) p->SetHidden(0, 1, 1);
-        const BOOL bRankable =
-            p && (p->IsSuppressible() || hidden == HIDE_ZERO_SUPPRESSED || hidden == HIDE_EXCEPTION_SUPPRESSED);
-        if (bRankable && FindKeptRank(pRanks->GetRanks(), p, rank))
-          kept.emplace_back(p, rank);
-      }
-      const DWORD ranked = pRanks->GetRanks().GetCount();
-      if (kept.size() == ranked) {
-        pRanks->GetRanks().RemoveAll();
-        for (auto &[p, rank] : kept) pRanks->SetRank(LONG(rank), p);
-        pRanks->Attach(m_pDatagrid, 0);
-        if (!bToReporter || SaveForLoadedLine(*m_pDatagrid, *pMember, *pRanks)) continue;
-        WarnOfDroppedRanks(pszSwitch, *pMember, *pInfo,
-                           (std::string("the reporter report loads with another slicing than they were made for; "
-                                        "the ") +
-                            pszLine + " are ranked afresh")
-                               .c_str());
-      } else {
-        WarnOfDroppedRanks(pszSwitch, *pMember, *pInfo,
-                           (std::to_string(ranked - kept.size()) + " of the " + std::to_string(ranked) +
-                            " members they rank do not take a rank on the " + pszLine + " after it; the " + pszLine +
-                            " are ranked afresh")
-                               .c_str());
-      }
-      RankAfresh(*m_pDatagrid, axis, i, *pMember, bToReporter);
-      ++dropped;
+  ForEachRankMember(*pAxes, [&](int axis, int i, CAxisMember &rankMember, CRankInfo &info) {
+    CRankCache *pRanks = info.autoReRank ? nullptr : rankMember.GetRankCache();
+    if (!pRanks) return;
+    // Kept when every member the ranks name is still on the other axis
+    // and still takes a rank there (not a total of explorer mode).
+    const int other = 1 - axis;
+    const char *pszLine = other == 0 ? "rows" : "columns";
+    std::vector<std::pair<CAxisMember *, DWORD>> kept;
+    for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {
+      CAxisMember *p = pAxes->GetMember(other, k, 1);
+      DWORD rank = 0;
+      const int32_t hidden = p ? p->GetHidden() : 0;
+      // An explorer total takes no rank, so no cut hides it: an explorer
+      // report does not write the cut, and loads it shown.
+      if (p && !bToReporter && hidden == kKeptCutHideCode && !p->IsSuppressible()) p->SetHidden(0, 1, 1);
+      const BOOL bRankable =
+          p && (p->IsSuppressible() || hidden == HIDE_ZERO_SUPPRESSED || hidden == HIDE_EXCEPTION_SUPPRESSED);
+      if (bRankable && FindKeptRank(pRanks->GetRanks(), p, rank))
+        kept.emplace_back(p, rank);
     }
+    const DWORD ranked = pRanks->GetRanks().GetCount();
+    if (kept.size() == ranked) {
+      pRanks->GetRanks().RemoveAll();
+      for (auto &[p, rank] : kept) pRanks->SetRank(LONG(rank), p);
+      pRanks->Attach(m_pDatagrid, 0);
+      if (!bToReporter || SaveForLoadedLine(*m_pDatagrid, rankMember, *pRanks)) return;
+      WarnOfDroppedRanks(pszSwitch, rankMember, info,
+                         (std::string("the reporter report loads with another slicing than they were made for; "
+                                      "the ") +
+                          pszLine + " are ranked afresh")
+                             .c_str());
+    } else {
+      WarnOfDroppedRanks(pszSwitch, rankMember, info,
+                         (std::to_string(ranked - kept.size()) + " of the " + std::to_string(ranked) +
+                          " members they rank do not take a rank on the " + pszLine + " after it; the " + pszLine +
+                          " are ranked afresh")
+                             .c_str());
+    }
+    RankAfresh(*m_pDatagrid, axis, i, rankMember, bToReporter);
+    ++dropped;
+  });
   return dropped;
 }
-
-namespace {
-
-// Each rank member of the rows and columns, with the axis it ranks and its
-// label.
-template <class F> void ForEachRankMember(CReportAxes &axes, F &&visit) {
-  for (int axis = 0; axis < 2; ++axis)
-    for (int i = 0; i < axes.GetMemberCount(axis, 1); ++i) {
-      CAxisMember *pMember = axes.GetMember(axis, i, 1);
-      CRankInfo *pInfo = pMember ? pMember->GetRankInfo() : nullptr;
-      if (pInfo && axes.IsRankMember(axis, i, 1, nullptr)) visit(1 - axis, *pMember, RankName(*pMember, *pInfo));
-    }
-}
-
-}  // namespace
 
 std::vector<CZRDataManager::RankedMembers> CZRDataManager::NoteRankedMembers() {
   std::vector<RankedMembers> noted;
   CReportAxes *pAxes = GetAxes();
   if (!pAxes) return noted;
-  ForEachRankMember(*pAxes, [&](int other, CAxisMember &rankMember, std::string name) {
+  ForEachRankMember(*pAxes, [&](int axis, int, CAxisMember &rankMember, CRankInfo &info) {
     CRankCache *pRanks = rankMember.GetRankCache();
     if (!pRanks) return;
-    RankedMembers ranked{std::move(name), {}};
+    const int other = 1 - axis;
+    RankedMembers ranked{RankName(rankMember, info), {}};
     for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {
       CAxisMember *p = pAxes->GetMember(other, k, 1);
       DWORD rank = 0;
@@ -242,7 +236,9 @@ int CZRDataManager::WarnOfUnranked(const std::vector<RankedMembers> &noted, cons
   CReportAxes *pAxes = GetAxes();
   if (noted.empty() || !pAxes) return 0;
   int count = 0;
-  ForEachRankMember(*pAxes, [&](int other, CAxisMember &, const std::string &name) {
+  ForEachRankMember(*pAxes, [&](int axis, int, CAxisMember &rankMember, CRankInfo &info) {
+    const int other = 1 - axis;
+    const std::string name = RankName(rankMember, info);
     auto before = std::find_if(noted.begin(), noted.end(), [&](const RankedMembers &r) { return r.rank == name; });
     if (before == noted.end()) return;
     std::string members;
