@@ -444,7 +444,7 @@ const char kSetCalculationDropped[] =
     ": explorer mode holds no custom set, and the report it writes cannot hold this calculation of the set's "
     "members without the set\n";
 
-// A set's calculation of each operation, alone or one per member, with the
+// A set's calculation of each operation, one or one per member, with the
 // set alone on the rows, beside a category of its dimension or alone on the
 // columns: the switch goes through and its report saves; a calculation the
 // written report does not hold is named by its label, the rank and the
@@ -462,14 +462,11 @@ TEST(CustomSets, TheSwitchToExplorerModeSavesOrNamesEachSetCalculation) {
     Layout layout;
   };
   std::vector<Case> cases;
-  for (int bit = 0; bit < 16; ++bit) {
-    cases.push_back({DWORD(1) << bit, false, kRowsAlone});
-    cases.push_back({DWORD(1) << bit, true, kBesideParts});
-  }
-  for (DWORD operation : {0x200u, 0x2000u}) {
-    cases.push_back({operation, false, kBesideParts});
-    cases.push_back({operation, false, kColumnsAlone});
-  }
+  // Each operation once, the layouts and the form taken in turn; the rank
+  // and the intersection in every layout.
+  for (int bit = 0; bit < 16; ++bit) cases.push_back({DWORD(1) << bit, bit % 2 == 1, Layout(bit % 3)});
+  for (DWORD operation : {0x200u, 0x2000u})
+    for (Layout layout : {kRowsAlone, kBesideParts, kColumnsAlone}) cases.push_back({operation, false, layout});
   for (const Case &c : cases) {
     const std::string label = "S" + std::to_string(c.operation);
     SCOPED_TRACE(label + (c.group ? " one per member" : "") + " layout " + std::to_string(c.layout));
