@@ -1,11 +1,15 @@
 #include "CustomSets.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "AxisNest.h"
 #include "CalcDefinition.h"
+#include "CalculationCensus.h"
 #include "CatExp.h"
 #include "DGNamePool.h"
 #include "ElementNumbers.h"
@@ -13,6 +17,7 @@
 #include "FormatRef.h"
 #include "MainDoc.h"
 #include "NestingGroup.h"
+#include "PrivateHeap.h"
 #include "QualifyQuery.h"
 #include "Query.h"
 #include "RankInfo.h"
@@ -197,21 +202,20 @@ void CSet::CSetCalculation::ToDefinition(CCalcDefinition &out) const {
 
 namespace {
 
-// The calculated members a set made outlive it as plain calculated members.
-class CSetEntryClearer : public CIteratorHandler {
+// Each tree member of the axes whose category a set made, by its entry.
+class CSetEntryWalker : public CIteratorHandler {
 public:
-  explicit CSetEntryClearer(BYTE entry) : m_entry(entry) {}
+  CSetEntryWalker(BYTE entry, std::function<void(CTreeMember *)> visit) : m_entry(entry), m_visit(std::move(visit)) {}
   int OnNext(CReportMemberInterface &handle) override {
     CAxisMember *pOwner = handle.m_pMember ? handle.m_pMember->GetOwner() : nullptr;
-    CZRCategory *pCategory = pOwner && pOwner->GetMemberKind() == MEMBER_KIND_TREE
-                                 ? static_cast<CTreeMember *>(pOwner)->m_pCategory
-                                 : nullptr;
-    if (pCategory && pCategory->m_nSetEntry == m_entry) pCategory->m_nSetEntry = 0;
+    auto *pMember = pOwner && pOwner->GetMemberKind() == MEMBER_KIND_TREE ? static_cast<CTreeMember *>(pOwner) : nullptr;
+    if (pMember && pMember->m_pCategory && pMember->m_pCategory->m_nSetEntry == m_entry) m_visit(pMember);
     return 0;
   }
 
 private:
   BYTE m_entry;
+  std::function<void(CTreeMember *)> m_visit;
 };
 
 }  // namespace
@@ -219,8 +223,27 @@ private:
 CSet::~CSet() {
   CZRDatagrid *pGrid = Grid();
   if (!pGrid || !pGrid->GetAxes()) return;
-  CSetEntryClearer clearer(BYTE(m_queryKey + 1));
+  // The calculated members a set made outlive it as plain calculated members.
+  CSetEntryWalker clearer(BYTE(m_queryKey + 1), [](CTreeMember *p) { p->m_pCategory->m_nSetEntry = 0; });
   CTreeIterator(pGrid->GetAxes()).Iterate(&clearer);
+}
+
+void CSet::TakeOutUnsavableCalculations() {
+  CZRDatagrid *pGrid = Grid();
+  if (!pGrid || !pGrid->GetAxes()) return;
+  CCurrentHeapScope scope(pGrid->GetHeap());
+  std::vector<CTreeMember *> unsavable;
+  CSetEntryWalker finder(BYTE(m_queryKey + 1), [&](CTreeMember *p) {
+    if (std::find(unsavable.begin(), unsavable.end(), p) == unsavable.end() &&
+        CCalculationCensus::HoldsUnsavableCalculation(p))
+      unsavable.push_back(p);
+  });
+  CTreeIterator(pGrid->GetAxes()).Iterate(&finder);
+  for (CTreeMember *p : unsavable) {
+    for (const auto &pCalculation : m_calculations)
+      if (pCalculation->m_pMember == p) pCalculation->m_pMember = nullptr;
+    p->RemoveMember();
+  }
 }
 
 CZRDatagrid *CSet::Grid() const {

@@ -103,6 +103,10 @@ public:
   void AddMember(CTreeMember *pMember);
   // The member leaves the axes: the set's ends move to its neighbours.
   void ForgetMember(CTreeMember *pMember);
+  // The members of the set's calculations that no saved expression holds
+  // (a rank or an intersection of its members, which only the Set element
+  // saves) leave the axes: a report without the set cannot keep them.
+  void TakeOutUnsavableCalculations();
 
   // A Set child of the parent.
   void WriteXml(CXMLElement *pParent, CZRDatagrid &grid);

@@ -26,8 +26,11 @@
 #include "XMLDocument.h"
 #include "winprint.h"
 #include "winsave.h"
+#include "AxisNest.h"
 #include "ReportAxes.h"
+#include "ReportAxis.h"
 #include "ReportElements.h"
+#include "CustomSets.h"
 #include "StandardReporting.h"
 #include "Suppression.h"
 #include "ZRByteStream.h"
@@ -269,6 +272,12 @@ const char kDropsInReporterModeReason[] = "reporter mode keeps no place for it";
 const char kDropsSetInExplorerModeReason[] =
     "explorer mode holds no custom set: it rebuilds the set's group from the cube, and the set's query stays in the "
     "report";
+const char kDropsSetCalculationInExplorerModeReason[] =
+    "explorer mode holds no custom set, and the report it writes cannot hold this calculation of the set's members "
+    "without the set";
+const char kDropsUnqueriedSetInExplorerModeReason[] =
+    "the report holds no saved query of that key, so only the set's place stood, and explorer mode holds no custom "
+    "set";
 const char kDropsCategoryInExplorerModeReason[] =
     "explorer mode rebuilds its group from the cube, below one category of one dimension";
 const char kUnrankedInExplorerMode[] = "explorer mode ranks no total";
@@ -281,10 +290,14 @@ int CMainDoc::ToggleReportMode() {
   // Whatever layout the switch meets, a calculation, set or category it does
   // not keep is named.
   CCalculationCensus calculations(*m_pDatagrid, m_pStandardReporting);
+  const BOOL bToExplorer = !m_bExplorer;
+  // A set's calculation that only the set's element saves goes with the set,
+  // before anything else notes it.
+  for (int i = 0; bToExplorer && m_pStandardReporting && i < m_pStandardReporting->GetCount(); ++i)
+    m_pStandardReporting->GetSet(i)->TakeOutUnsavableCalculations();
   CZRDataManager *pData = m_pDatagrid->GetDataManager();
   const std::vector<CZRDataManager::RankedMembers> ranked =
       pData ? pData->NoteRankedMembers() : std::vector<CZRDataManager::RankedMembers>();
-  const BOOL bToExplorer = !m_bExplorer;
   if (m_bExplorer) {
     m_bExplorer = 0;
     m_nValueMode = 0;
@@ -297,6 +310,16 @@ int CMainDoc::ToggleReportMode() {
     if (pAxes->RebuildAll()) return 0;
   }
   UpdateStandardReporting();
+  // A nest the switch leaves without a position goes, as one a load finds
+  // empty does: written, its empty group would read back as a reporter one.
+  for (int axis = 0; axis < 3; ++axis) {
+    CReportAxis *pAxis = pAxes->GetAxis(axis);
+    for (CAxisNest *pNest = pAxis ? pAxis->GetFirstNest() : nullptr; pNest;) {
+      CAxisNest *pNext = pNest->m_pNextNest;
+      if (pNest->GetCrossCount() <= 0) pAxis->RemoveNest(pNest);
+      pNest = pNext;
+    }
+  }
   pAxes->SetExplorerMode();
   m_pDatagrid->AddRefreshFlags(CZRDatagrid::REFRESH_CLEAR_ALL_SUPPRESSION);
   const char *pszSwitch = bToExplorer ? kDropsInExplorerMode : kDropsInReporterMode;
@@ -304,11 +327,14 @@ int CMainDoc::ToggleReportMode() {
   m_pDatagrid->Recalculate(0, 0, 0, 0);
   if (pData) pData->WarnOfUnranked(ranked, pszSwitch, bToExplorer ? kUnrankedInExplorerMode : kUnrankedInReporterMode);
   if (bToExplorer)
-    calculations.WarnOfDropped(kDropsInExplorerMode, {kDropsInExplorerModeReason, kDropsSetInExplorerModeReason,
-                                                      kDropsCategoryInExplorerModeReason});
+    calculations.WarnOfDropped(kDropsInExplorerMode,
+                               {kDropsInExplorerModeReason, kDropsSetInExplorerModeReason,
+                                kDropsSetCalculationInExplorerModeReason, kDropsUnqueriedSetInExplorerModeReason,
+                                kDropsCategoryInExplorerModeReason});
   else
     calculations.WarnOfDropped(kDropsInReporterMode,
-                               {kDropsInReporterModeReason, kDropsInReporterModeReason, kDropsInReporterModeReason});
+                               {kDropsInReporterModeReason, kDropsInReporterModeReason, kDropsInReporterModeReason,
+                                kDropsInReporterModeReason, kDropsInReporterModeReason});
   return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "wintypes.h"
 
 class CStandardReporting;
+class CTreeMember;
 class CZRDatagrid;
 
 class CCalculationCensus {
@@ -20,12 +21,17 @@ public:
   struct Reasons {
     const char *pszCalculation;
     const char *pszSet;
+    // A set's calculation no saved expression holds.
+    const char *pszSetCalculation;
+    // A set whose key names no saved query: only its place stands.
+    const char *pszUnqueriedSet;
     const char *pszCategory;
   };
 
   // Notes every calculated member of the grid's axes, every member a custom
-  // set of `pSets` placed and every category shown. Each expression is
-  // held, so that it can still be named once its member is gone.
+  // set of `pSets` placed, every place a set whose query is missing holds
+  // and every category shown. Each expression is held, so that it can still
+  // be named once its member is gone.
   CCalculationCensus(CZRDatagrid &grid, CStandardReporting *pSets);
   ~CCalculationCensus();
   CCalculationCensus(const CCalculationCensus &) = delete;
@@ -35,9 +41,16 @@ public:
   // One warning "<what> drops <name>: <why>" for each noted calculation the
   // axes no longer show, in the order of their ids; then one "<what> drops
   // the set <labels>: <why>" for each set with members no longer shown,
-  // naming those; then one for each category an axis no longer shows. The
-  // number of them.
+  // naming those (a set's calculations no saved expression holds apart,
+  // with their own why); then one for each category an axis no longer
+  // shows; then "<what> leaves the <axis> empty: <why>" for each axis that
+  // held members and holds none. The number of them.
   int WarnOfDropped(const char *pszWhat, const Reasons &why);
+
+  // Whether the member's calculation has no saved form: a set's operation
+  // over its members that the set's own element alone saves (a rank, an
+  // intersection), so that no report without the set can hold it.
+  static BOOL HoldsUnsavableCalculation(CTreeMember *pMember);
 
   // "T3 (France + Canada)": the saved id of the expression and, after it,
   // its top operation over the names of its operands (an operation inside
@@ -53,6 +66,8 @@ private:
     BOOL bCalculation;
     BYTE setEntry;  // one more than the set's query key; 0 outside a set
     std::string label;  // a set's row's; a category's is the cube's
+    BOOL bUnsavable;    // a set's calculation no saved expression holds
+    BOOL bPlaceholder;  // the place of a set whose query is missing
   };
 
   CZRDatagrid &m_grid;
@@ -60,4 +75,6 @@ private:
   std::map<DWORD, CZRCategoryExpression *> m_noted;
   // In axis order, each once.
   std::vector<Row> m_rows;
+  // The members each axis held.
+  int m_nMembers[3] = {0, 0, 0};
 };

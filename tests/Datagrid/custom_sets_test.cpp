@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,15 +43,15 @@ std::string Cat(const std::string &dimension, const std::string &name) {
   return "<Category RefId=\"" + Id(dimension, name) + "\"/>";
 }
 
-// A reporter report: the rows hold `rows`, the columns Revenue, the
+// A reporter report: the rows hold `rows`, the columns `columns`, the
 // settings the sets and the saved queries.
-std::string Report(const std::string &rows, const std::string &sets, const std::string &queries) {
+std::string Report(const std::string &rows, const std::string &sets, const std::string &queries,
+                   const std::string &columns = Cat("Measures", "Revenue")) {
   return "<?xml version=\"1.0\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" + Pool() +
          "</ZRDSConnection>" +
          report_test::InLayout("<ReportAxis Identifier=\"row\"><NestGroup><NestLevel/>" + rows +
                                "</NestGroup></ReportAxis><ReportAxis Identifier=\"col\"><NestGroup><NestLevel/>" +
-                               Cat("Measures", "Revenue") +
-                               "</NestGroup></ReportAxis><ReportSettings><StandardReporting>" + sets +
+                               columns + "</NestGroup></ReportAxis><ReportSettings><StandardReporting>" + sets +
                                "<QueryList>" + queries + "</QueryList></StandardReporting></ReportSettings>") +
          "</VorquayReport></Document>";
 }
@@ -394,6 +395,144 @@ TEST(CustomSets, TheSetFixtureSurvivesALoadAndSave) {
   EXPECT_EQ(std::system(("xmllint --noout " + again.path + " 2>/dev/null").c_str()), 0);
   auto report = [](const std::string &text) { return text.substr(text.find("<VorquayReport")); };
   EXPECT_EQ(report(again.Save()), report(saved)) << "beyond the title, which names the file";
+}
+
+
+// ---- the switch to explorer mode -------------------------------------------------------------
+
+// A reporter report loaded as a conversion loads it, switched to explorer
+// mode and saved: what the switch printed, and what the save wrote or
+// raised.
+struct SwitchedToExplorer {
+  explicit SwitchedToExplorer(const std::string &text) : file(text, "sets-switched") {
+    EXPECT_EQ(file.failure, "");
+    if (!file.failure.empty()) return;
+    EXPECT_EQ(file.doc->m_bExplorer, 0);
+    file.doc->Refresh(0);
+    CReportAxes *axes = file.doc->GetDatagrid()->GetAxes();
+    for (int axis = 0; axis < 3; ++axis)
+      for (CAxisNest *nest = axes->GetAxis(axis)->GetFirstNest(); nest; nest = nest->m_pNextNest)
+        for (CNestingGroup *group = nest->m_pInnermost; group; group = group->m_pNextGroup)
+          for (CTreeMember *p = group->m_pFirstRoot; p; p = p->NextInPreOrder())
+            if (p->m_pCategory && p->GetLabel(0)) shown.insert(p->GetLabel(0));
+    testing::internal::CaptureStderr();
+    toggled = file.doc->ToggleReportMode();
+    warnings = testing::internal::GetCapturedStderr();
+    try {
+      CString text;
+      if (file.doc->SaveToString(text)) saved = static_cast<const char *>(text);
+    } catch (const CString &text) {
+      raised = static_cast<const char *>(text);
+    }
+  }
+  // The warnings that name no saved expression: the report holds none, so
+  // any "T<digits>" a warning names is no id of the user's.
+  bool NamesAnExpressionId() const {
+    for (size_t at = warnings.find('T'); at != std::string::npos; at = warnings.find('T', at + 1))
+      if (at + 1 < warnings.size() && std::isdigit(static_cast<unsigned char>(warnings[at + 1])) &&
+          (at == 0 || !std::isalnum(static_cast<unsigned char>(warnings[at - 1]))))
+        return true;
+    return false;
+  }
+  fixture::Loaded file;
+  std::set<std::string> shown;  // the labels of the members before the switch
+  int toggled = 0;
+  std::string warnings, saved, raised;
+};
+
+const char kSetCalculationDropped[] =
+    ": explorer mode holds no custom set, and the report it writes cannot hold this calculation of the set's "
+    "members without the set\n";
+
+// A set's calculation of each operation, one or one per member, with the
+// set alone on the rows, beside a category of its dimension or alone on the
+// columns: the switch goes through and its report saves; a calculation the
+// written report does not hold is named by its label, the rank and the
+// intersection of the set's members (which only the set's element saves)
+// with their own why; no warning names an expression id or an empty axis.
+// (A calculation one per member that the set cannot place in reporter mode
+// is not there to save or name.)
+TEST(CustomSets, TheSwitchToExplorerModeSavesOrNamesEachSetCalculation) {
+  const std::string bikes = Id("Products", "Bikes");
+  const std::string query = "<ParentageQuery Key=\"0\" Alias=\"\" Type=\"1\" RefId=\"" + bikes + "\"/>";
+  enum Layout { kRowsAlone, kBesideParts, kColumnsAlone };
+  struct Case {
+    DWORD operation;
+    bool group;
+    Layout layout;
+  };
+  std::vector<Case> cases;
+  // Each operation once, the layouts and the form taken in turn; the rank
+  // and the intersection in every layout.
+  for (int bit = 0; bit < 16; ++bit) cases.push_back({DWORD(1) << bit, bit % 2 == 1, Layout(bit % 3)});
+  for (DWORD operation : {0x200u, 0x2000u})
+    for (Layout layout : {kRowsAlone, kBesideParts, kColumnsAlone}) cases.push_back({operation, false, layout});
+  for (const Case &c : cases) {
+    const std::string label = "S" + std::to_string(c.operation);
+    SCOPED_TRACE(label + (c.group ? " one per member" : "") + " layout " + std::to_string(c.layout));
+    const std::string set = "<Set QueryKey=\"0\"><SetCalculation Label=\"" + label + "\"><CalcOp Operations=\"" +
+                            std::to_string(c.operation) + "\"" + (c.group ? " Group=\"true\"" : "") +
+                            "/></SetCalculation></Set>";
+    const std::string place = "<Category QueryKey=\"0\"/>";
+    const std::string text =
+        c.layout == kColumnsAlone ? Report(Cat("Measures", "Revenue"), set, query, place)
+        : c.layout == kBesideParts ? Report(Cat("Products", "Parts") + place, set, query)
+                                   : Report(place, set, query);
+    SwitchedToExplorer r(text);
+    EXPECT_EQ(r.toggled, 1);
+    EXPECT_EQ(r.raised, "");
+    ASSERT_FALSE(r.saved.empty()) << r.warnings;
+    EXPECT_FALSE(r.NamesAnExpressionId()) << r.warnings;
+    EXPECT_EQ(r.warnings.find("leaves the"), std::string::npos) << r.warnings;
+    const bool written = r.saved.find("Label=\"" + label + "\"") != std::string::npos;
+    const bool named = r.warnings.find(label) != std::string::npos;
+    if (r.shown.count(label)) {
+      EXPECT_NE(written, named) << "written in the report or named, not both:\n" << r.warnings;
+    } else {
+      EXPECT_FALSE(written || named) << "placed by no set, nor named:\n" << r.warnings;
+    }
+    const bool onlyTheSetSaves = !c.group && (c.operation == 0x200 || c.operation == 0x2000);
+    if (onlyTheSetSaves) {
+      EXPECT_TRUE(r.shown.count(label)) << "the set placed it in reporter mode";
+    }
+    EXPECT_EQ(r.warnings.find("the switch to explorer mode drops the set " + label + kSetCalculationDropped) !=
+                  std::string::npos,
+              onlyTheSetSaves)
+        << r.warnings;
+  }
+}
+
+// A set whose key names no saved category query (a value filter alone in
+// the query list) is not kept, and its place stands alone on the columns:
+// the switch names the set by its key and says that it leaves the columns
+// empty, and the report it writes holds no column axis, so that it reads
+// back in explorer mode. With the rows beside it, nothing is left empty.
+TEST(CustomSets, ASetLeftWithoutItsQueryIsNamedAndAnAxisItLeavesEmptyIsTold) {
+  const std::string filter = "<ValueFilter Name=\"Top 4\" Dimension=\"" + Id("Products", "All products") +
+                             "\" Measure=\"" + Id("Measures", "Revenue") + "\" Type=\"0\" Operator=\"0\" Count=\"4\"/>";
+  const std::string place = "<Category QueryKey=\"0\"/>", set = "<Set QueryKey=\"0\"/>";
+  const std::string dropped =
+      "the switch to explorer mode drops the set of QueryKey 0: the report holds no saved query of that key, so only "
+      "the set's place stood, and explorer mode holds no custom set\n";
+  {
+    SwitchedToExplorer alone(Report(Cat("Measures", "Revenue"), set, filter, place));
+    EXPECT_EQ(alone.toggled, 1);
+    ASSERT_FALSE(alone.saved.empty()) << alone.raised;
+    EXPECT_NE(alone.warnings.find(dropped), std::string::npos) << alone.warnings;
+    EXPECT_NE(alone.warnings.find("the switch to explorer mode leaves the columns empty: nothing they showed stays, "
+                                  "and the report shows no cell\n"),
+              std::string::npos)
+        << alone.warnings;
+    EXPECT_EQ(alone.saved.find("Identifier=\"col\""), std::string::npos);
+    fixture::Loaded again(alone.saved, "sets-switched-again");
+    ASSERT_EQ(again.failure, "");
+    EXPECT_EQ(again.doc->m_bExplorer, 1) << "an empty group would read back as a reporter one";
+  }
+  SwitchedToExplorer beside(Report(Cat("Measures", "Revenue"), set, filter, Cat("Products", "Parts") + place));
+  ASSERT_FALSE(beside.saved.empty()) << beside.raised;
+  EXPECT_NE(beside.warnings.find(dropped), std::string::npos) << beside.warnings;
+  EXPECT_EQ(beside.warnings.find("leaves the"), std::string::npos) << beside.warnings;
+  EXPECT_NE(beside.saved.find("Identifier=\"col\""), std::string::npos);
 }
 
 }  // namespace
