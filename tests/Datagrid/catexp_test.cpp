@@ -700,7 +700,9 @@ TEST(CatExp, PlainChainsSaveWithoutATrialAndReadBack) {
     testing::internal::CaptureStderr();
     const uint64_t loading = CountCatExpFormTrials();
     reader.ReadExpressions(doc.FindElement("DataPool"));
-    if (plain) EXPECT_EQ(CountCatExpFormTrials(), loading) << name;
+    if (plain) {
+      EXPECT_EQ(CountCatExpFormTrials(), loading) << name;
+    }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
     const std::string id = "T" + std::to_string(e.GetStream()->GetSerialId());
     EXPECT_EQ(Expanded(*reader.GetExpression(id.c_str())->GetStream()), Expanded(*e.GetStream())) << name << ": " << saved;
