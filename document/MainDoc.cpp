@@ -350,6 +350,13 @@ const char kZrxUnwritableError[] = "ZRX Save Error : The file %s was not written
 
 namespace {
 
+// The warning of a save that leaves out the encoding its source declared
+// (the name): its bytes are written back as read, so the written report
+// names it again only where it is a code page a report is written in.
+const char kZrxEncodingLeftOutWarning[] =
+    "The report's declaration names the encoding \"%s\", which is no code page a report is written in: it is "
+    "written declaring none.";
+
 const char kDocumentNamespace[] = "http://www.vorquay.example/zrx";
 const char kHtmlNamespace[] = "http://www.w3.org/TR/REC-html40";
 const char kReportNamespace[] = "http://www.vorquay.example/vorquay/report";
@@ -592,7 +599,13 @@ int CMainDoc::SaveToString(CString &out) {
   LoadingOrSavingScope scope(*this);
   CXMLDocument xml;
   xml.SetOwner(this);
-  if (!m_strEncoding.IsEmpty() && !xml.SetDeclaredEncoding(m_strEncoding)) ThrowMemoryException();
+  if (IsReportEncoding(m_strEncoding)) {
+    if (!xml.SetDeclaredEncoding(m_strEncoding)) ThrowMemoryException();
+  } else if (!m_strEncoding.IsEmpty()) {
+    CString warning;
+    warning.Format(kZrxEncodingLeftOutWarning, static_cast<const char *>(m_strEncoding));
+    ReportWarning(warning);
+  }
   WriteXml(xml);
   CXMLString text;
   xml.Write(text);

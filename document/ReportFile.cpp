@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "CString.h"
 #include "MemoryException.h"
@@ -142,6 +143,15 @@ std::string UnwritableReason(const CXMLDocument &xml, const char *text, size_t l
   if (at == size_t(-1)) return "";
   std::string reason = FindUnwritableText(xml.GetRoot());
   return reason.empty() ? "it would hold " + ControlCharacter(text[at]) : reason;
+}
+
+bool IsReportEncoding(const char *name) {
+  static const char *const kNames[] = {"UTF-8",      "UTF8",   "US-ASCII",     "ASCII",  "ISO-8859-1",
+                                       "ISO_8859-1", "latin1", "windows-1252", "cp1252"};
+  if (!name) return false;
+  for (const char *known : kNames)
+    if (strcasecmp(name, known) == 0) return true;
+  return false;
 }
 
 bool ParseReportText(std::string &text, CXMLDocument &xml, std::string *pFault) {

@@ -23,6 +23,14 @@ bool ParseReportText(std::string &text, CXMLDocument &xml, std::string *pFault =
 // what this names, so that no program writes what the reader refuses.
 std::string UnwritableReason(const CXMLDocument &xml, const char *text, size_t length);
 
+// Whether a report's declaration may name the encoding when it is written:
+// one of the code pages a report is written in (UTF-8, US-ASCII,
+// ISO-8859-1 and windows-1252, by those names or the usual aliases, in any
+// case), whose bytes the parser reads as they are and the writer writes
+// back so. Any other name, declared again, makes a file that no XML tool
+// reads as the source was read.
+bool IsReportEncoding(const char *name);
+
 // A path split at its last separator ('\\' or '/', or the colon of a drive
 // prefix); the folder keeps its trailing separator.
 struct SplitPath {

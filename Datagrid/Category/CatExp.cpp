@@ -1205,6 +1205,75 @@ public:
   throw text;
 }
 
+// Whether the stream's form alone says that the item-by-item element reads
+// back as it, so that no trial is needed: plain operands (a nested
+// reference to a saved expression or a category, one category id, a
+// normal constant or zero) joined left to right by arithmetic operators, or
+// an average of them followed by such, the class byte that of the last
+// operator. The writer gives such a stream one Op per run of an operator,
+// each holding its operands and none an operator alone, which every reader
+// takes back item for item with the class of its last Op. What a report's
+// calculations mostly are; every other stream is tried.
+bool IsPlainChain(const CZRRawBuffer &s) {
+  const BYTE *p = s.GetData();
+  const int n = s.GetLength();
+  if (n < 4 || p[n - 1] != BC_END) return false;
+  const int end = n - 1;
+  int at = 1;
+  auto operand = [&]() {
+    if (at >= end) return false;
+    switch (p[at]) {
+      case BC_NESTED: {
+        if (at + 5 > end) return false;
+        const CZRByteStream *nested = GetNestedStream(s, at);
+        if (!dynamic_cast<const CZRRawBuffer *>(nested) || nested->GetLength() < 1) return false;
+        at += 5;
+        return true;
+      }
+      case BC_IDLIST:
+        if (at + 9 > end || ReadU32(p + at + 1) != 1) return false;
+        at += 9;
+        return true;
+      case BC_CONST: {
+        if (at + 9 > end) return false;
+        double v;
+        std::memcpy(&v, p + at + 1, sizeof v);
+        if (!std::isnormal(v) && v != 0) return false;
+        at += 9;
+        return true;
+      }
+      default:
+        return false;
+    }
+  };
+  auto binary = [&]() {
+    if (at >= end || !IsBinaryOpcode(p[at])) return false;
+    ++at;
+    return true;
+  };
+  BYTE last = 0;
+  if (p[at] == BC_AVG_BEGIN) {
+    ++at;
+    int operands = 0;
+    for (; at < end && p[at] != BC_AVG_END; ++operands) {
+      if (!operand() || at >= end || p[at] != BC_AVG_SEP) return false;
+      ++at;
+    }
+    if (at >= end || operands == 0) return false;
+    ++at;
+    last = BC_AVG_SEP;
+  } else {
+    if (!operand() || !operand() || !binary()) return false;
+    last = p[at - 1];
+  }
+  while (at < end) {
+    if (!operand() || !binary()) return false;
+    last = p[at - 1];
+  }
+  BYTE cls = 0;
+  return FindSymbol(kClasses, SymbolOf(last), cls) && cls == p[0];
+}
+
 // How many streams FormReadingBack tried.
 std::atomic<uint64_t> g_formTrials{0};
 
@@ -1278,9 +1347,11 @@ BOOL CheckInput(const CZRRawBuffer &s, std::string &out) {
 }
 
 // Whether the item-by-item form reads back as the stream (else the form by
-// structure does), as a check with the same input found before when there
-// was one; a stream neither expresses is refused.
+// structure does): by its form for a plain chain, else as a check with the
+// same input found before when there was one; a stream neither expresses is
+// refused.
 bool ItemByItemReadsBack(CZRRawBuffer &stream, CatExpForms *forms) {
+  if (IsPlainChain(stream)) return true;
   std::string input;
   const bool known = forms && CheckInput(stream, input);
   if (known) {
@@ -1424,11 +1495,14 @@ void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names,
     // What a load keeps a save writes, and the file it writes reads back
     // the same: a calculation the element reads as, but no element writes
     // back as, is left out here rather than refuse the save of the report.
-    const char *why = nullptr;
-    const Form form = FormReadingBack(stream, why);
-    if (form == Form::kNone) Fail(kCatExpUnsavableReadError, pId->GetValueText(), why);
-    std::string input;
-    if (forms && CheckInput(stream, input)) forms->checked[&stream] = {std::move(input), form == Form::kItemByItem};
+    // A plain chain is known to; only the others are tried.
+    if (!IsPlainChain(stream)) {
+      const char *why = nullptr;
+      const Form form = FormReadingBack(stream, why);
+      if (form == Form::kNone) Fail(kCatExpUnsavableReadError, pId->GetValueText(), why);
+      std::string input;
+      if (forms && CheckInput(stream, input)) forms->checked[&stream] = {std::move(input), form == Form::kItemByItem};
+    }
   } catch (...) {
     refs.ReleaseTaken();
     stream.Reset();

@@ -103,8 +103,10 @@ void WriteCatExp(CZRByteStream &stream, CXMLElement *pParent, CCatExpNames &name
 // Reads a CatExp element into the stream, which takes its serial id. Raises
 // a "ZRX Load Error : " text on a bad element, and on one that reads as a
 // calculation WriteCatExp would refuse; what a good one leaves out is told
-// as a warning. With `forms` the check that it writes back is remembered
-// for the saves that follow.
+// as a warning. A plain calculation (operands joined by arithmetic
+// operators, or their average) is known by its form to write back; any
+// other is tried, and with `forms` the check that it writes back is
+// remembered for the saves that follow.
 void ReadCatExp(CZRRawBuffer &stream, CXMLElement *pCatExp, CCatExpNames &names, CatExpForms *forms = nullptr);
 
 // How many streams have been tried in the element forms (written and read

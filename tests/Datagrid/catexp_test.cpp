@@ -10,6 +10,10 @@
 #include "DGNamePoolExpressions.h"
 #include "XMLDocument.h"
 
+#include <cstring>
+#include <limits>
+#include <random>
+
 namespace expression_test {
 namespace {
 
@@ -522,6 +526,9 @@ std::string SaveOf(CDGExpressionTable &table, const std::vector<CZRRawBuffer *> 
   return static_cast<const char *>(text);
 }
 
+// Whether SaveOf gave the text of a refusal rather than a document.
+bool Refused(const std::string &saved) { return saved.rfind("<?xml", 0) != 0; }
+
 std::string CatExpOf(int k, const std::string &ops) { return "<CatExp ExpId=\"T" + std::to_string(k) + "\">" + ops + "</CatExp>"; }
 std::string RefOf(const std::string &id) { return "<Ref RefId=\"" + id + "\"/>"; }
 
@@ -571,15 +578,18 @@ TEST(CatExp, ASaveReusesTheLoadsCheckWhileWhatItReadHolds) {
        }),
        nullptr, 0},
       {"references in brackets, accumulations and ranks", mixed, nullptr, 0},
+      // A plain chain saves as it is, whatever it names: its form says so.
       {"the bottom of a chain made another sum", chain(5, plusRoad),
-       [&](std::vector<CZRRawBuffer *> &s) { rewrite(*s[0], Cat({{3}, OneId(1041), OneId(1039), {4, 255}})); }, 1},
+       [&](std::vector<CZRRawBuffer *> &s) { rewrite(*s[0], Cat({{3}, OneId(1041), OneId(1039), {4, 255}})); }, 0},
+      {"the bottom of a chain made a sum of another class", chain(5, plusRoad),
+       [&](std::vector<CZRRawBuffer *> &s) { rewrite(*s[0], Cat({{4}, OneId(1041), OneId(1039), {3, 255}})); }, 1},
       {"the bottom of a chain made what no element expresses", chain(5, plusRoad),
        [&](std::vector<CZRRawBuffer *> &s) { rewrite(*s[0], Cat({{3}, OneId(1041), {3, 255}})); }, 1},
       // T2 brackets and T4 ranks T1 as of class 3: with T1 of class 4, a
       // Ref to T1 alone reads back as of that class, and each is written
-      // in the form that keeps class 3.
+      // in the form that keeps class 3. T1, a plain product, is not tried.
       {"a bracketed and a ranked reference now of another class", mixed,
-       [&](std::vector<CZRRawBuffer *> &s) { rewrite(*s[0], Cat({{4}, OneId(1041), OneId(1039), {5, 255}})); }, 3},
+       [&](std::vector<CZRRawBuffer *> &s) { rewrite(*s[0], Cat({{4}, OneId(1041), OneId(1039), {5, 255}})); }, 2},
   };
   for (const Case &c : cases) {
     LoadedPool loaded(c.pool);
@@ -590,12 +600,117 @@ TEST(CatExp, ASaveReusesTheLoadsCheckWhileWhatItReadHolds) {
     const uint64_t before = CountCatExpFormTrials();
     EXPECT_EQ(SaveOf(loaded.table, loaded.streams), expected) << c.name;
     EXPECT_EQ(CountCatExpFormTrials() - before, uint64_t(c.checked)) << c.name;
-    if (expected.rfind("<DataPool>", 0) != 0) continue;  // refused
+    if (Refused(expected)) continue;
     // A second save finds every check made.
     const uint64_t second = CountCatExpFormTrials();
     EXPECT_EQ(SaveOf(loaded.table, loaded.streams), expected) << c.name;
     EXPECT_EQ(CountCatExpFormTrials(), second) << c.name;
   }
+}
+
+// A load tells from a calculation's form alone that it saves: a chain of
+// plain operands joined by arithmetic operators, or an average of them, is
+// read and saved without a trial of its forms, and what the save writes
+// reads back as it was. Any other form is tried, and written only where it
+// reads back the same (left out at load, refused at save otherwise).
+TEST(CatExp, PlainChainsSaveWithoutATrialAndReadBack) {
+  CExpressionProxyPool pool;
+  CZRCategoryExpression single(pool, DWORD(1041));
+  CZRCategoryExpression sum(pool, Stream(Cat({{3}, OneId(1039), OneId(1041), {3, 255}})));
+  std::mt19937 random(20261218);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const BYTE kOperators[] = {BC_ADD, BC_SUB, BC_MUL, BC_DIV, BC_MAX, BC_MIN, BC_POW, BC_PERCENT};
+  auto classOf = [](int op) { return op == BC_ADD || op == BC_SUB ? 3 : op == BC_MAX || op == BC_MIN ? 5 : 4; };
+  auto constant = [](double v) {
+    Bytes b(sizeof v);
+    std::memcpy(b.data(), &v, sizeof v);
+    b.insert(b.begin(), BC_CONST);
+    return b;
+  };
+  int plainCount = 0, tried = 0, written = 0;
+  for (int i = 0; i < 600; ++i) {
+    bool plain = true;
+    auto operand = [&]() -> Bytes {
+      switch (pick(6)) {
+        case 0: return BoundReport::Ref(sum);
+        case 1: return BoundReport::Ref(single);
+        case 2: return constant(pick(2) ? double(pick(2000)) - 1000.5 : 0.0);
+        case 3:
+          if (pick(4) == 0) {
+            plain = false;  // not a normal number: tried, and refused
+            return constant(pick(2) ? 1e-310 : std::numeric_limits<double>::infinity());
+          }
+          return constant(3.25);
+        default: return OneId(1039 + DWORD(pick(3)));
+      }
+    };
+    Bytes body;
+    int last = 0;
+    if (pick(5) == 0) {
+      body = {BC_AVG_BEGIN};
+      for (int k = 1 + pick(3); k > 0; --k) body = Cat({body, operand(), {BC_AVG_SEP}});
+      body.push_back(BC_AVG_END);
+      last = BC_AVG_SEP;
+    } else {
+      last = kOperators[pick(8)];
+      body = Cat({operand(), operand(), {last}});
+    }
+    for (int k = pick(4); k > 0; --k) {
+      last = kOperators[pick(8)];
+      body = Cat({body, operand(), {last}});
+    }
+    int cls = last == BC_AVG_SEP ? 4 : classOf(last);
+    // Near misses: an operator short of an operand or one too many, an
+    // operand nested on the right, a negation, another class.
+    switch (pick(8)) {
+      case 0: body.pop_back(); plain = false; break;
+      case 1: body.push_back(kOperators[pick(8)]); plain = false; break;
+      case 2: body = Cat({operand(), body, {BC_ADD}}); cls = 3; plain = false; break;
+      case 3: body.push_back(BC_NEG); plain = false; break;
+      case 4: cls = cls == 3 ? 4 : 3; plain = false; break;
+      default: break;
+    }
+    CZRCategoryExpression e(pool, Stream(Cat({{cls}, body, {255}})));
+    const std::string name = "case " + std::to_string(i) + (plain ? " (plain)" : "");
+    CDGExpressionTable writer(nullptr, nullptr, [](DWORD &) { return TRUE; }, [](DWORD) {});
+    const uint64_t before = CountCatExpFormTrials();
+    std::string saved;
+    try {
+      saved = SaveOf(writer, {e.GetStream()});
+    } catch (...) {
+      ADD_FAILURE() << name << ": the save raised what it does not raise";
+      continue;
+    }
+    if (plain) {
+      ++plainCount;
+      EXPECT_EQ(CountCatExpFormTrials(), before) << name;
+    } else {
+      tried += CountCatExpFormTrials() > before ? 1 : 0;
+    }
+    if (Refused(saved)) {
+      EXPECT_FALSE(plain) << name << ": " << saved;
+      continue;
+    }
+    ++written;
+    CXMLDocument doc;
+    CXMLTextSource source(saved.c_str());
+    ASSERT_TRUE(doc.Parse(source)) << name;
+    CExpressionProxyPool readPool;
+    CDGExpressionTable reader(&readPool, nullptr, [](DWORD &) { return TRUE; }, [](DWORD) {});
+    testing::internal::CaptureStderr();
+    const uint64_t loading = CountCatExpFormTrials();
+    reader.ReadExpressions(doc.FindElement("DataPool"));
+    if (plain) {
+      EXPECT_EQ(CountCatExpFormTrials(), loading) << name;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+    const std::string id = "T" + std::to_string(e.GetStream()->GetSerialId());
+    EXPECT_EQ(Expanded(*reader.GetExpression(id.c_str())->GetStream()), Expanded(*e.GetStream())) << name << ": " << saved;
+  }
+  // The cases reach both ways.
+  EXPECT_GT(plainCount, 100);
+  EXPECT_GT(tried, 100);
+  EXPECT_GT(written, plainCount);
 }
 
 // A save registers each category its expressions name once, where it is

@@ -354,20 +354,39 @@ TEST_F(Zrx, ASaveThatFailsLeavesTheDestinationAsItWas) {
 }
 
 // A report keeps the encoding its declaration names, where XML has it,
-// since its bytes are written back as read; one that names none is written
-// with the declaration a new document has.
+// since its bytes are written back as read, when that is a code page a
+// report is written in; one that names none, or a name no tool knows, is
+// written with the declaration a new document has, the second with a
+// warning: declared again, it made a file that xmllint refuses.
 TEST_F(Zrx, ASavedReportNamesTheEncodingItsSourceDeclared) {
   const std::string full = ReadAll(Fixture("full.zrx"));
   ASSERT_EQ(full.rfind(kHead, 0), 0u);
+  const std::string plain = "<?xml version=\"1.0\" standalone=\"yes\"?>";
+  auto leftOut = [](const char *name) {
+    return std::string("Warning: The report's declaration names the encoding \"") + name +
+           "\", which is no code page a report is written in: it is written declaring none.\n";
+  };
   struct Case {
     const char *name;
-    std::string declaration, written;
+    std::string declaration, written, warnings;
   } cases[] = {
-      {"none", "<?xml version=\"1.0\" standalone=\"yes\"?>", "<?xml version=\"1.0\" standalone=\"yes\"?>"},
+      {"none", plain, plain, ""},
       {"a code page", "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>",
-       "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>"},
+       "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>", ""},
       {"after standalone", "<?xml version='1.0' standalone='yes' encoding='ISO-8859-1'?>",
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>"},
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>", ""},
+      {"UTF-8 in small letters", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>",
+       "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>", ""},
+      {"an alias of a code page", "<?xml version=\"1.0\" encoding=\"CP1252\" standalone=\"yes\"?>",
+       "<?xml version=\"1.0\" encoding=\"CP1252\" standalone=\"yes\"?>", ""},
+      {"a name with quotes after it", "<?xml version=\"1.0\" encoding=\"a\"b\"c\" standalone=\"yes\"?>", plain,
+       leftOut("a")},
+      {"a name no tool knows", "<?xml version=\"1.0\" encoding=\"x-vorquay\" standalone=\"yes\"?>", plain,
+       leftOut("x-vorquay")},
+      // Its bytes are read one by one, never as pairs.
+      {"an encoding of two bytes a character", "<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\"?>",
+       plain, leftOut("UTF-16")},
+      {"empty", "<?xml version=\"1.0\" encoding=\"\" standalone=\"yes\"?>", plain, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,7 +394,10 @@ TEST_F(Zrx, ASavedReportNamesTheEncodingItsSourceDeclared) {
     auto doc = NewDoc();
     ASSERT_EQ(LoadError(*doc, Path("declared.zrx")), "");
     CString saved;
-    ASSERT_EQ(doc->SaveToString(saved), 1);
+    testing::internal::CaptureStderr();
+    const int written = doc->SaveToString(saved);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warnings);
+    ASSERT_EQ(written, 1);
     EXPECT_EQ(std::string(saved).substr(0, c.written.size() + 1), c.written + "\n");
   }
 }
