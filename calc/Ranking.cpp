@@ -3,6 +3,7 @@
 // with the values it fetched.
 #include <algorithm>
 #include <cfloat>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "AxisMember.h"
 #include "CategoryExpression.h"
 #include "DataManager.h"
+#include "ListMember.h"
 #include "MessageText.h"
 #include "PrivateHeap.h"
 #include "RankCache.h"
@@ -57,6 +59,15 @@ namespace {
 // mode and by its own category in explorer mode.
 BOOL FindKeptRank(const CMemberValueMap &ranks, CAxisMember *pMember, DWORD &rank) {
   if (ranks.LookupMember(pMember, rank)) return TRUE;
+  if (pMember->GetMemberKind() == MEMBER_KIND_LIST) {
+    // A combination: by its members' path, or by their cube ids.
+    auto *pList = static_cast<CListMember *>(pMember);
+    for (BOOL bExplorer : {0, 1}) {
+      std::unique_ptr<CZRByteStream> pKey(pList->NewKeyInMode(bExplorer));
+      if (pKey && ranks.Lookup(pKey.get(), rank)) return TRUE;
+    }
+    return FALSE;
+  }
   if (pMember->GetMemberKind() != MEMBER_KIND_TREE) return FALSE;
   auto *pTree = static_cast<CTreeMember *>(pMember);
   return ranks.Lookup(pTree->GetOwnKey(), rank) || ranks.Lookup(pTree->BuildKey(), rank);
@@ -236,9 +247,13 @@ int CZRDataManager::WarnOfUnranked(const std::vector<RankedMembers> &noted, cons
   CReportAxes *pAxes = GetAxes();
   if (noted.empty() || !pAxes) return 0;
   int count = 0;
+  // A rank nested under outer members stands once per combination: it is
+  // named once.
+  std::vector<std::string> named;
   ForEachRankMember(*pAxes, [&](int axis, int, CAxisMember &rankMember, CRankInfo &info) {
     const int other = 1 - axis;
     const std::string name = RankName(rankMember, info);
+    if (std::find(named.begin(), named.end(), name) != named.end()) return;
     auto before = std::find_if(noted.begin(), noted.end(), [&](const RankedMembers &r) { return r.rank == name; });
     if (before == noted.end()) return;
     std::string members;
@@ -253,6 +268,7 @@ int CZRDataManager::WarnOfUnranked(const std::vector<RankedMembers> &noted, cons
     }
     if (members.empty()) return;
     ReportWarning((std::string(pszSwitch) + " drops the ranks of " + name + " for " + members + ": " + pszWhy).c_str());
+    named.push_back(name);
     ++count;
   });
   return count;

@@ -117,8 +117,24 @@ int CListMember::GetLevelFromBottom(int nLevel) {
 CZRByteStream *CListMember::GetKey() {
   if (m_pKey || !First()) return m_pKey;
   if (CTreeMember::IsRankStream(First()->GetKey())) return m_pKey = BuildRankKey();
-  int n = GetNestCount();
   CNestingGroup *pGroup = GetNestingGroup();
+  BOOL bOwned = 0;
+  CZRByteStream *pKey = BuildKey(pGroup && pGroup->IsExplorer(), bOwned);
+  // A single part is a member's own stream, which the member list keeps.
+  m_pKey = bOwned ? pKey : nullptr;
+  return m_pKey;
+}
+
+CZRByteStream *CListMember::NewKeyInMode(BOOL bExplorer) {
+  if (!First() || CTreeMember::IsRankStream(First()->GetKey())) return nullptr;
+  BOOL bOwned = 0;
+  CZRByteStream *pKey = BuildKey(bExplorer, bOwned);
+  return bOwned ? pKey : nullptr;
+}
+
+CZRByteStream *CListMember::BuildKey(BOOL bExplorer, BOOL &bOwned) {
+  bOwned = 0;
+  int n = GetNestCount();
   // The key parts of every member, the outermost first.
   CPtrArray parts;
   BOOL bCalculated = 0;
@@ -135,16 +151,15 @@ CZRByteStream *CListMember::GetKey() {
   }
   CPrivateHeap *pHeap = First()->GetCategory() ? First()->GetCategory()->GetPrivateHeap() : CPrivateHeap::GetCurrent();
   CCurrentHeapScope scope(pHeap);
-  if (!pGroup->IsExplorer() || bCalculated) {
+  if (!bExplorer || bCalculated) {
     CZRByteStream *pMerged = MergeStreams(parts);
-    // A single part is a member's own stream, which the member list keeps.
-    m_pKey = parts.GetSize() > 1 ? pMerged : nullptr;
-    return m_pKey;
+    bOwned = parts.GetSize() > 1;
+    return pMerged;
   }
   CDWordArray ids;
   for (int i = 0; i < n; ++i) ids.Add(m_ppMembers[i]->GetCubeId());
-  m_pKey = BuildMemberListStream(ids, pHeap);
-  return m_pKey;
+  bOwned = 1;
+  return BuildMemberListStream(ids, pHeap);
 }
 
 // The ranked category of a rank stream: the single id of its operand, read
