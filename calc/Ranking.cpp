@@ -37,6 +37,13 @@ int CZRDataManager::ReRankAll() {
   CReportAxes *pAxes = GetAxes();
   if (!pAxes || !m_pDatagrid) return 0;
   for (int axis = 0; axis < 2; ++axis) {
+    // Detaching a summary rebuilds the axis's combinations, and with them
+    // the cut the other axis's ranks just gave a nested axis: an axis
+    // without ranks is left as it stands.
+    BOOL bRanks = 0;
+    for (int i = 0; i < pAxes->GetMemberCount(axis, 1) && !bRanks; ++i)
+      bRanks = pAxes->IsRankMember(axis, i, 1, nullptr);
+    if (!bRanks) continue;
     pAxes->PushSummaryToDimensionLine(axis);
     int detached = pAxes->DetachSummary(axis);
     for (int i = 0; i < pAxes->GetMemberCount(axis, 1); ++i) {
