@@ -654,12 +654,25 @@ int CQGTranslator::OnRank() {
     if (!pRanked->GetRankCache()) return QG_RANK_UNAVAILABLE;
     CRankInfo *pInfo = pRanked->GetRankInfo();
     if (value.status == ZRV_MISSING) {
-      // The rank of the other member, from the ranked member's rank cache,
-      // which holds the members of the other axis by their keys, nested
-      // combinations as well as single members.
+      // The rank of the other member, from the ranked member's rank cache.
       CAxisMember *pOther = members[other];
       if (!keyed(pRanked) || !keyed(pOther) || pOther->GetHidden()) return QG_RANK_UNAVAILABLE;
-      auto lookup = [&](DWORD &rank) {
+      auto tree = [](CAxisMember *p) {
+        return p->GetMemberKind() == MEMBER_KIND_TREE || p->GetMemberKind() == MEMBER_KIND_BIN
+                   ? static_cast<CTreeMember *>(p)
+                   : nullptr;
+      };
+      // The data manager answers for two tree members; a combination is
+      // found in the rank cache by its key.
+      auto lookup = [&](DWORD &rank) -> BOOL {
+        if (tree(pRanked) && tree(pOther)) {
+          CZRValue found;
+          if (pData->GetMemberValue(&found, axis, tree(pRanked), tree(pOther)) != DM_VALUE ||
+              found.status != ZRV_VALUE)
+            return FALSE;
+          rank = DWORD(INT32(found.GetDouble()));
+          return TRUE;
+        }
         CRankCache *pRanks = pRanked->GetRankCache();
         return pRanks && pRanks->GetRanks().LookupMember(pOther, rank);
       };

@@ -27,20 +27,24 @@ namespace {
 const char kRevenue[] = "Revenue";
 const char kRank[] = "Rank";
 
-// A reporter report over Regions, Channels and Measures; `rows` and
-// `columns` are the axes' NestGroup elements.
+// A report on the sample cube: its data pool's entries after the
+// connection, then the row and column axes' NestGroup elements.
+std::string Document(const std::string &pool, const std::string &rows, const std::string &columns) {
+  return R"(<?xml version="1.0" standalone="yes"?>
+<Document><VorquayReport><ZRDSConnection Cube="sales"><DataPool>)" +
+         pool + R"(</DataPool></ZRDSConnection><ReportSpecification><ReportAxis Identifier="row">)" + rows +
+         R"(</ReportAxis><ReportAxis Identifier="col">)" + columns +
+         R"(</ReportAxis><ReportSettings/></ReportSpecification></VorquayReport></Document>)";
+}
+
+// A reporter report over Regions, Channels and a rank by Revenue.
 std::string Report(const std::string &rows, const std::string &columns) {
-  return std::string(R"(<?xml version="1.0" standalone="yes"?>
-<Document><VorquayReport><ZRDSConnection Cube="sales"><DataPool>
-<CatExp ExpId="T1"><Op Code="rank" RankId="1"><Ref RefId="1098"/></Op></CatExp>
+  return Document(R"(<CatExp ExpId="T1"><Op Code="rank" RankId="1"><Ref RefId="1098"/></Op></CatExp>
 <Dimension DimIdx="2" Code="Regions"/><Dimension DimIdx="3" Code="Channels"/><Dimension DimIdx="4" Code="Measures"/>
 <ZRDSID CatId="1081" DimIdx="2" Code="France"/><ZRDSID CatId="1082" DimIdx="2" Code="Germany"/>
 <ZRDSID CatId="1094" DimIdx="3" Code="Retail"/><ZRDSID CatId="1095" DimIdx="3" Code="Online"/>
-<ZRDSID CatId="1098" DimIdx="4" Code="Revenue"/>
-</DataPool></ZRDSConnection><ReportSpecification>
-<ReportAxis Identifier="row">)") +
-         rows + R"(</ReportAxis><ReportAxis Identifier="col">)" + columns +
-         R"(</ReportAxis><ReportSettings/></ReportSpecification></VorquayReport></Document>)";
+<ZRDSID CatId="1098" DimIdx="4" Code="Revenue"/>)",
+                  rows, columns);
 }
 
 std::string Group(const std::string &categories) { return "<NestGroup>" + categories + "</NestGroup>"; }
@@ -250,17 +254,12 @@ TEST(NestedRanks, KeptRanksOfCombinationsSaveAndReadBack) {
 // combinations of greatest Quantity, and the report it writes shows them too.
 TEST(NestedRanks, ANestedCutShowsInTheSwitchAsInItsWrittenReport) {
   auto report = [](const std::string &rows) {
-    return std::string(R"(<?xml version="1.0" standalone="yes"?>
-<Document><VorquayReport><ZRDSConnection Cube="sales"><DataPool>
-<CatExp ExpId="T1"><Op Code="rank" RankId="1"><Ref RefId="1100"/></Op></CatExp>
+    return Document(R"(<CatExp ExpId="T1"><Op Code="rank" RankId="1"><Ref RefId="1100"/></Op></CatExp>
 <Dimension DimIdx="1" Code="Products"/><Dimension DimIdx="2" Code="Regions"/><Dimension DimIdx="4" Code="Measures"/>
 <ZRDSID CatId="1036" DimIdx="1" Code="Bikes"/><ZRDSID CatId="1080" DimIdx="2" Code="Europe"/>
-<ZRDSID CatId="1097" DimIdx="4" Code="Measures"/><ZRDSID CatId="1100" DimIdx="4" Code="Quantity"/>
-</DataPool></ZRDSConnection><ReportSpecification>
-<ReportAxis Identifier="row"><NestGroup RefId="1097"><NestLevel/>)") +
-           rows + R"(</NestGroup></ReportAxis>
-<ReportAxis Identifier="col"><NestGroup RefId="1080"><NestLevel/></NestGroup><NestGroup RefId="1036"><NestLevel/></NestGroup></ReportAxis>
-<ReportSettings/></ReportSpecification></VorquayReport></Document>)";
+<ZRDSID CatId="1097" DimIdx="4" Code="Measures"/><ZRDSID CatId="1100" DimIdx="4" Code="Quantity"/>)",
+                    R"(<NestGroup RefId="1097"><NestLevel/>)" + rows + "</NestGroup>",
+                    R"(<NestGroup RefId="1080"><NestLevel/></NestGroup><NestGroup RefId="1036"><NestLevel/></NestGroup>)");
   };
   const std::string cut =
       report(R"(<Category RefId="1100"/><Category RefId="T1"><RankInfo CatCount="2" IsGoverning="true" Label="Rank"/></Category>)");
