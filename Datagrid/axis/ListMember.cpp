@@ -12,6 +12,7 @@
 #include "RankInfo.h"
 #include "ReportAxis.h"
 #include "TreeMember.h"
+#include "ValueCache.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
 #include "ZRDatagrid.h"
@@ -325,10 +326,13 @@ void CListMember::ReRank() {
   if (!m_pRankCache) return;
   CZRDatagrid *pGrid = m_pRankCache->GetDatagrid();
   CRankInfo *pRank = GetRankInfo();
-  // The value cache keys a combination by its innermost member; layers
-  // keep no values to drop.
-  if (pGrid && pGrid->GetDataManager() && pRank && pRank->axis != 2)
-    pGrid->GetDataManager()->InvalidateMemberValues(pRank->axis, First());
+  // The ranks stored for the combination go, and what was stored for its
+  // innermost member; layers keep no values to drop.
+  CZRDataManager *pData = pGrid ? pGrid->GetDataManager() : nullptr;
+  if (pData && pRank && pRank->axis != 2) {
+    pData->InvalidateMemberValues(pRank->axis, First());
+    if (CValueCache *pCache = pData->FindCache(0)) pCache->InvalidateMember(pRank->axis, this);
+  }
   DeleteRankCache();
 }
 
