@@ -617,14 +617,12 @@ int CQGTranslator::OnRank() {
     if (m_pExplain) m_pExplain->Push(new CZRRankExp);
     return QG_RANK_UNAVAILABLE;
   }
-  auto tree = [](CAxisMember *p) -> CTreeMember * {
-    int kind = p ? p->GetMemberKind() : MEMBER_KIND_BLANK;
-    return kind == MEMBER_KIND_TREE || kind == MEMBER_KIND_BIN ? static_cast<CTreeMember *>(p) : nullptr;
-  };
+  // Tree and list members alike are found by their keys; a blank has none.
+  auto keyed = [](CAxisMember *p) { return p && p->GetMemberKind() != MEMBER_KIND_BLANK && p->GetKey(); };
   // Stores a status or a rank for a pair of members and reads it back.
   CZRValue value;
   auto store = [&](CAxisMember *pRow, CAxisMember *pColumn, const ZRDS_RESULT &record) {
-    if (tree(pRow) && tree(pColumn)) pData->StoreMemberValue(tree(pRow), tree(pColumn), &record);
+    if (keyed(pRow) && keyed(pColumn)) pData->StoreMemberValue(pRow, pColumn, &record);
     value.CopyResult(record);
   };
   auto status = [](BYTE s) {
@@ -657,16 +655,36 @@ int CQGTranslator::OnRank() {
     CRankInfo *pInfo = pRanked->GetRankInfo();
     if (value.status == ZRV_MISSING) {
       // The rank of the other member, from the ranked member's rank cache.
-      if (!tree(pRanked) || !tree(members[other]) || members[other]->GetHidden()) return QG_RANK_UNAVAILABLE;
-      CZRValue rank;
-      int r = pData->GetMemberValue(&rank, axis, tree(pRanked), tree(members[other]));
-      if (r != DM_VALUE && pInfo && pInfo->autoReRank) {
+      CAxisMember *pOther = members[other];
+      if (!keyed(pRanked) || !keyed(pOther) || pOther->GetHidden()) return QG_RANK_UNAVAILABLE;
+      auto tree = [](CAxisMember *p) {
+        return p->GetMemberKind() == MEMBER_KIND_TREE || p->GetMemberKind() == MEMBER_KIND_BIN
+                   ? static_cast<CTreeMember *>(p)
+                   : nullptr;
+      };
+      // The data manager answers for two tree members; a combination is
+      // found in the rank cache by its key.
+      auto lookup = [&](DWORD &rank) -> BOOL {
+        if (tree(pRanked) && tree(pOther)) {
+          CZRValue found;
+          if (pData->GetMemberValue(&found, axis, tree(pRanked), tree(pOther)) != DM_VALUE ||
+              found.status != ZRV_VALUE)
+            return FALSE;
+          rank = DWORD(INT32(found.GetDouble()));
+          return TRUE;
+        }
+        CRankCache *pRanks = pRanked->GetRankCache();
+        return pRanks && pRanks->GetRanks().LookupMember(pOther, rank);
+      };
+      DWORD rank = 0;
+      BOOL found = lookup(rank);
+      if (!found && pInfo && pInfo->autoReRank) {
         pData->RankMember(axis, ranked, 1);
-        r = pData->GetMemberValue(&rank, axis, tree(pRanked), tree(members[other]));
+        found = lookup(rank);
       }
-      if (r != DM_VALUE || rank.status != ZRV_VALUE) return QG_RANK_UNAVAILABLE;
+      if (!found) return QG_RANK_UNAVAILABLE;
       ZRDS_RESULT record = status(ZRV_VALUE);
-      record.value.intValue = INT32(rank.GetDouble());
+      record.value.intValue = INT32(rank);
       store(cell[0], cell[1], record);
     }
     if (pInfo && !pInfo->autoReRank && !IsRankCacheCurrent(pRanked)) store(cell[0], cell[1], status(22));

@@ -3,6 +3,7 @@
 // with the values it fetched.
 #include <algorithm>
 #include <cfloat>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "AxisMember.h"
 #include "CategoryExpression.h"
 #include "DataManager.h"
+#include "ListMember.h"
 #include "MessageText.h"
 #include "PrivateHeap.h"
 #include "RankCache.h"
@@ -35,6 +37,13 @@ int CZRDataManager::ReRankAll() {
   CReportAxes *pAxes = GetAxes();
   if (!pAxes || !m_pDatagrid) return 0;
   for (int axis = 0; axis < 2; ++axis) {
+    // Detaching a summary rebuilds the axis's combinations, and with them
+    // the cut the other axis's ranks just gave a nested axis: an axis
+    // without ranks is left as it stands.
+    BOOL bRanks = 0;
+    for (int i = 0; i < pAxes->GetMemberCount(axis, 1) && !bRanks; ++i)
+      bRanks = pAxes->IsRankMember(axis, i, 1, nullptr);
+    if (!bRanks) continue;
     pAxes->PushSummaryToDimensionLine(axis);
     int detached = pAxes->DetachSummary(axis);
     for (int i = 0; i < pAxes->GetMemberCount(axis, 1); ++i) {
@@ -57,6 +66,15 @@ namespace {
 // mode and by its own category in explorer mode.
 BOOL FindKeptRank(const CMemberValueMap &ranks, CAxisMember *pMember, DWORD &rank) {
   if (ranks.LookupMember(pMember, rank)) return TRUE;
+  if (pMember->GetMemberKind() == MEMBER_KIND_LIST) {
+    // A combination: by its members' path, or by their cube ids.
+    auto *pList = static_cast<CListMember *>(pMember);
+    for (BOOL bExplorer : {0, 1}) {
+      std::unique_ptr<CZRByteStream> pKey(pList->NewKeyInMode(bExplorer));
+      if (pKey && ranks.Lookup(pKey.get(), rank)) return TRUE;
+    }
+    return FALSE;
+  }
   if (pMember->GetMemberKind() != MEMBER_KIND_TREE) return FALSE;
   auto *pTree = static_cast<CTreeMember *>(pMember);
   return ranks.Lookup(pTree->GetOwnKey(), rank) || ranks.Lookup(pTree->BuildKey(), rank);
@@ -236,9 +254,13 @@ int CZRDataManager::WarnOfUnranked(const std::vector<RankedMembers> &noted, cons
   CReportAxes *pAxes = GetAxes();
   if (noted.empty() || !pAxes) return 0;
   int count = 0;
+  // A rank nested under outer members stands once per combination: it is
+  // named once.
+  std::vector<std::string> named;
   ForEachRankMember(*pAxes, [&](int axis, int, CAxisMember &rankMember, CRankInfo &info) {
     const int other = 1 - axis;
     const std::string name = RankName(rankMember, info);
+    if (std::find(named.begin(), named.end(), name) != named.end()) return;
     auto before = std::find_if(noted.begin(), noted.end(), [&](const RankedMembers &r) { return r.rank == name; });
     if (before == noted.end()) return;
     std::string members;
@@ -253,6 +275,7 @@ int CZRDataManager::WarnOfUnranked(const std::vector<RankedMembers> &noted, cons
     }
     if (members.empty()) return;
     ReportWarning((std::string(pszSwitch) + " drops the ranks of " + name + " for " + members + ": " + pszWhy).c_str());
+    named.push_back(name);
     ++count;
   });
   return count;

@@ -12,6 +12,7 @@
 #include "RankInfo.h"
 #include "ReportAxis.h"
 #include "TreeMember.h"
+#include "ValueCache.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
 #include "ZRDatagrid.h"
@@ -117,8 +118,24 @@ int CListMember::GetLevelFromBottom(int nLevel) {
 CZRByteStream *CListMember::GetKey() {
   if (m_pKey || !First()) return m_pKey;
   if (CTreeMember::IsRankStream(First()->GetKey())) return m_pKey = BuildRankKey();
-  int n = GetNestCount();
   CNestingGroup *pGroup = GetNestingGroup();
+  BOOL bOwned = 0;
+  CZRByteStream *pKey = BuildKey(pGroup && pGroup->IsExplorer(), bOwned);
+  // A single part is a member's own stream, which the member list keeps.
+  m_pKey = bOwned ? pKey : nullptr;
+  return m_pKey;
+}
+
+CZRByteStream *CListMember::NewKeyInMode(BOOL bExplorer) {
+  if (!First() || CTreeMember::IsRankStream(First()->GetKey())) return nullptr;
+  BOOL bOwned = 0;
+  CZRByteStream *pKey = BuildKey(bExplorer, bOwned);
+  return bOwned ? pKey : nullptr;
+}
+
+CZRByteStream *CListMember::BuildKey(BOOL bExplorer, BOOL &bOwned) {
+  bOwned = 0;
+  int n = GetNestCount();
   // The key parts of every member, the outermost first.
   CPtrArray parts;
   BOOL bCalculated = 0;
@@ -135,24 +152,43 @@ CZRByteStream *CListMember::GetKey() {
   }
   CPrivateHeap *pHeap = First()->GetCategory() ? First()->GetCategory()->GetPrivateHeap() : CPrivateHeap::GetCurrent();
   CCurrentHeapScope scope(pHeap);
-  if (!pGroup->IsExplorer() || bCalculated) {
+  if (!bExplorer || bCalculated) {
     CZRByteStream *pMerged = MergeStreams(parts);
-    // A single part is a member's own stream, which the member list keeps.
-    m_pKey = parts.GetSize() > 1 ? pMerged : nullptr;
-    return m_pKey;
+    bOwned = parts.GetSize() > 1;
+    return pMerged;
   }
   CDWordArray ids;
   for (int i = 0; i < n; ++i) ids.Add(m_ppMembers[i]->GetCubeId());
-  m_pKey = BuildMemberListStream(ids, pHeap);
-  return m_pKey;
+  bOwned = 1;
+  return BuildMemberListStream(ids, pHeap);
+}
+
+// The ranked category of a rank stream: the single id of its operand, read
+// through a reference to another expression; 0 when the operand is no
+// single category.
+static DWORD RankedCategoryId(const CZRByteStream &rank) {
+  const int at = 7;  // class byte, 14, rank id, the operand's header
+  CDWordArray ids;
+  int position = at;
+  if (rank.GetLength() > at && rank.GetData()[at] == BC_NESTED) {
+    CZRByteStream *pNested = GetNestedStream(rank, at);
+    if (!pNested || CollectMemberListIds(pNested, 0, ids) != 0) return 0;
+  } else if (ReadIdList(rank, position, ids) != 0) {
+    return 0;
+  }
+  return ids.GetSize() == 1 ? ids[0] : 0;
 }
 
 // The rank operator of the innermost member over the whole combination:
-// its class byte, 14 and rank id, then the operand, then 15 and 255.
+// its class byte, 14 and rank id, then the operand, then 15 and 255. The
+// operand is the ranked expression within the outer members, never the
+// rank itself: a rank of its own rank cannot be evaluated.
 CZRByteStream *CListMember::BuildRankKey() {
   CTreeMember *pFirst = First();
   const CZRByteStream *pRank = pFirst->GetKey();
-  if (pRank->GetLength() < 6) return nullptr;
+  const int length = pRank->GetLength();
+  if (length < 8 || pRank->GetData()[length - 2] != BC_RANK_END || pRank->GetData()[length - 1] != BC_END)
+    return nullptr;
   int n = GetNestCount();
   CZRCategory *pCategory = pFirst->GetCategory();
   CCurrentHeapScope scope(pCategory ? pCategory->GetPrivateHeap() : CPrivateHeap::GetCurrent());
@@ -163,31 +199,34 @@ CZRByteStream *CListMember::BuildRankKey() {
     pKey->PutByte(pos, BC_RANK);
     pKey->PutULong(pos, DWORD(pRank->GetLong(at)));
     CNestingGroup *pGroup = GetNestingGroup();
-    if (pGroup && pGroup->IsExplorer()) {
+    const DWORD rankedId = pGroup && pGroup->IsExplorer() ? RankedCategoryId(*pRank) : 0;
+    if (rankedId) {
       // The ranked category's id, then the outer members' cube ids.
-      CDWordArray operand;
-      int operandAt = 7;
-      DWORD firstId = ReadIdList(*pRank, operandAt, operand) == 0 && operand.GetSize() ? operand[0] : 0;
       pKey->PutByte(pos, BC_CLASS_LIST);
       pKey->PutByte(pos, BC_IDLIST);
       pKey->PutULong(pos, DWORD(n));
-      pKey->PutULong(pos, firstId);
+      pKey->PutULong(pos, rankedId);
       for (int i = 1; i < n; ++i) pKey->PutULong(pos, m_ppMembers[i]->GetCubeId());
     } else {
-      // The outer members' key parts, the outermost first, then the rank
-      // stream itself, merged; the merge's end marker gives way to ours.
+      // The outer members' key parts, the outermost first, then the ranked
+      // operand, merged; the merge's end marker gives way to ours.
       CPtrArray parts;
       for (int i = n - 1; i >= 1; --i) {
         CPtrArray own;
         if (m_ppMembers[i]->CollectAncestorKeys(own)) return nullptr;
         parts.Append(own);
       }
-      parts.Add(const_cast<CZRByteStream *>(pRank));
+      const int operandAt = 6;
+      CZRRawBuffer operand(length - operandAt);
+      operand.AppendBytes(*pRank, operandAt, length - operandAt - 2);
+      int end = operand.GetLength();
+      operand.PutByte(end, BC_END);
+      parts.Add(&operand);
       CZRRawBuffer merged(16);
       if (!MergeStreamList(merged, parts)) return nullptr;
-      int length = merged.GetLength();
-      if (length > 0 && merged.GetData()[length - 1] == BC_END) --length;
-      for (int i = 0; i < length; ++i) pKey->PutByte(pos, merged.GetData()[i]);
+      int last = merged.GetLength();
+      if (last > 0 && merged.GetData()[last - 1] == BC_END) --last;
+      for (int i = 0; i < last; ++i) pKey->PutByte(pos, merged.GetData()[i]);
     }
     pKey->PutByte(pos, BC_RANK_END);
     pKey->PutByte(pos, BC_END);
@@ -287,10 +326,13 @@ void CListMember::ReRank() {
   if (!m_pRankCache) return;
   CZRDatagrid *pGrid = m_pRankCache->GetDatagrid();
   CRankInfo *pRank = GetRankInfo();
-  // The value cache keys a combination by its innermost member; layers
-  // keep no values to drop.
-  if (pGrid && pGrid->GetDataManager() && pRank && pRank->axis != 2)
-    pGrid->GetDataManager()->InvalidateMemberValues(pRank->axis, First());
+  // The ranks stored for the combination go, and what was stored for its
+  // innermost member; layers keep no values to drop.
+  CZRDataManager *pData = pGrid ? pGrid->GetDataManager() : nullptr;
+  if (pData && pRank && pRank->axis != 2) {
+    pData->InvalidateMemberValues(pRank->axis, First());
+    if (CValueCache *pCache = pData->FindCache(0)) pCache->InvalidateMember(pRank->axis, this);
+  }
   DeleteRankCache();
 }
 

@@ -29,6 +29,10 @@ public:
   int GetDepth() override;
   int GetNestCount() override;
   CZRByteStream *GetKey() override;
+  // The key the combination takes in the other mode as well as in its own
+  // (explorer: its members' cube ids, unless a part is calculated): a new
+  // stream the caller deletes; null for a rank or a single part.
+  CZRByteStream *NewKeyInMode(BOOL bExplorer);
   BOOL IsShown() override { return GetHidden() == 0; }
   CZRCategory *GetCategory() override;
   CRankInfo *GetRankInfo() override;
@@ -81,6 +85,8 @@ public:
 
 private:
   CZRByteStream *BuildRankKey();
+  // `bOwned` clear: a member's own stream (or null), not to be deleted.
+  CZRByteStream *BuildKey(BOOL bExplorer, BOOL &bOwned);
   void DeleteRankCache();
   friend class CListMemberPool;
   CListMember *&NextFree() { return m_pNextFree; }
