@@ -46,7 +46,9 @@ BOOL IsRankOperator(const CZRByteStream *pStream) {
 
 // ---- construction -------------------------------------------------------------------
 
-CRankEvaluator::CRankEvaluator(CZRDatagrid *pDatagrid, int nAxis, int nIndex, int nList, int nSortValue) {
+CRankEvaluator::CRankEvaluator(CZRDatagrid *pDatagrid, int nAxis, int nIndex, int nList, int nSortValue,
+                               Layout layout)
+    : m_layout(layout) {
   CReportAxes *pAxes = pDatagrid ? pDatagrid->GetAxes() : nullptr;
   Bind(pDatagrid, pAxes ? pAxes->GetMember(nAxis, nIndex, nList) : nullptr, nAxis, nList, nSortValue);
   if (m_pRankInfo && !IsCached() && !EvaluateByQuery()) Clear();
@@ -210,7 +212,7 @@ BOOL CRankEvaluator::CanEvaluate(const CZRByteStream *const streams[3]) {
 
 void CRankEvaluator::AddEntry(size_t i) {
   AxisValue &entry = m_entries[i];
-  if (IsGoverning()) {
+  if (AppliesLayout()) {
     m_savedHidden[i] = entry.pMember->GetHidden();
     entry.pMember->SetHidden(m_nHideCode, 1, 1);
   }
@@ -302,7 +304,7 @@ BOOL CRankEvaluator::AssignRanks() {
   }
   m_pRankCache = m_pMember->GetRankCache();
   if (!m_pRankCache) return FALSE;
-  const BOOL bGoverning = IsGoverning();
+  const BOOL bGoverning = AppliesLayout();
   int rank = range.firstRank, run = 0;
   double previous = 0.0;  // read before its record took the rank
   for (int k = 0; k < range.count; ++k) {
@@ -358,7 +360,7 @@ void CRankEvaluator::ApplySortEntry(int nOtherAxis, const SortSettings &entry, i
 
 void CRankEvaluator::SortByRank(CRankInfo *pOverride) {
   CReportAxis *pOther = m_pAxes && (m_nAxis == 0 || m_nAxis == 1) ? m_pAxes->GetAxis(kOtherAxis[m_nAxis]) : nullptr;
-  if (pOther && pOther->GetSortState() == 2 && !HasNestedMembers() && IsGoverning()) {
+  if (pOther && pOther->GetSortState() == 2 && !HasNestedMembers() && AppliesLayout()) {
     int detached = pOverride ? 0 : m_pAxes->DetachSummary(m_nAxis);
     ApplyRankSort(pOverride);
     if (detached) m_pAxes->ReattachSummary();
@@ -370,7 +372,7 @@ void CRankEvaluator::SortByRank(CRankInfo *pOverride) {
 // cut, and a switch of mode rebuilds the members, so without this a loaded
 // or switched report would show every member in the cube's order.
 void CRankEvaluator::ApplyKeptRanks(CRankInfo *pOverride) {
-  if (!IsGoverning() || !m_pRankCache || !m_pAxes || (m_nAxis != 0 && m_nAxis != 1)) return;
+  if (!AppliesLayout() || !m_pRankCache || !m_pAxes || (m_nAxis != 0 && m_nAxis != 1)) return;
   if (!m_pRankCache->IsValid(m_pAxes)) return;
   const int other = kOtherAxis[m_nAxis];
   const BOOL bCut = m_pRankInfo->catCount != -1;

@@ -40,9 +40,17 @@ public:
     int count = 0;
   };
 
+  // What a governing pass does to the other axis besides ranking it: cut
+  // and sort it (a refresh's pass), or leave which members it shows, and in
+  // what order, as they stand (a pass a cell read asks for: the cells read
+  // with it address the members by their places, and the cut shown is the
+  // one the refresh's last pass made).
+  enum class Layout { Apply, Keep };
+
   // The rank member at (axis, index) of the list; evaluated by one query
   // unless cached.
-  CRankEvaluator(CZRDatagrid *pDatagrid, int nAxis, int nIndex, int nList, int nSortValue);
+  CRankEvaluator(CZRDatagrid *pDatagrid, int nAxis, int nIndex, int nList, int nSortValue,
+                 Layout layout = Layout::Apply);
   // The given rank member over the given records; a member the ranking
   // cannot take is removed from the records.
   CRankEvaluator(CZRDatagrid *pDatagrid, CAxisMember *pMember, CArray<AxisValue, AxisValue &> *pRecords,
@@ -56,6 +64,8 @@ public:
   // Not re-ranked automatically and already holding a rank cache.
   BOOL IsCached() const;
   BOOL IsGoverning() const;
+  // Governing, and free to hide, show and sort the other axis.
+  BOOL AppliesLayout() const { return IsGoverning() && m_layout == Layout::Apply; }
 
   // Whether the intersection of the three key streams (each may be null)
   // can be evaluated by the data server.
@@ -110,6 +120,7 @@ private:
   CRankCache *m_pRankCache = nullptr;
   int m_nList = 0;
   int m_nSortValue = 0;
+  Layout m_layout = Layout::Apply;
   int32_t m_nHideCode = 2;
   std::vector<AxisValue> m_entries;
   // Per entry: the hide code it had before this pass, -1 when none saved.

@@ -282,7 +282,17 @@ int CZRDataManager::WarnOfUnranked(const std::vector<RankedMembers> &noted, cons
 }
 
 int CZRDataManager::RankMember(int nAxis, int nIndex, int nList) {
-  CRankEvaluator(m_pDatagrid, nAxis, nIndex, nList, 0).Run(nullptr);
+  // Asked for by a cell read. Ranks still current for the slicing are the
+  // pass's answer: a member they miss took no rank there, and ranking again
+  // would give the same. A pass made here leaves the other axis's cut and
+  // order as the refresh's passes left them: the read goes on addressing
+  // members by their places, and with several governing ranks on an axis
+  // an earlier pass would otherwise put back its own cut over the last one.
+  CReportAxes *pAxes = GetAxes();
+  CAxisMember *pMember = pAxes ? pAxes->GetMember(nAxis, nIndex, nList) : nullptr;
+  CRankCache *pRanks = pMember ? pMember->GetRankCache() : nullptr;
+  if (pRanks && pRanks->IsValid(pAxes)) return 0;
+  CRankEvaluator(m_pDatagrid, nAxis, nIndex, nList, 0, CRankEvaluator::Layout::Keep).Run(nullptr);
   return 0;
 }
 

@@ -538,6 +538,40 @@ TEST(RankingOnTheCube, AGoverningCountShowsTheTopCountries) {
   }
 }
 
+// A pass a cell read asks for (the translator's road) ranks, but leaves the
+// cut as the refresh's pass made it: the read goes on addressing rows by
+// their places. While the ranks are current it sends nothing at all.
+TEST(RankingOnTheCube, APassACellReadAsksForKeepsTheCut) {
+  RankOnCube r(RankReport("IsGoverning=\"true\" CatCount=\"3\""));
+  ASSERT_EQ(r.failure, "");
+  CReportAxes &axes = *r.Grid().GetAxes();
+  CZRDataManager &data = *r.Grid().GetDataManager();
+  ASSERT_EQ(data.ReRankAll(), 0);
+  const std::map<DWORD, int> ranked = CachedRanks(r, r.rank);
+  ASSERT_EQ(ranked.size(), 3u);
+  // Another cut than the pass's, as a later governing pass leaves it.
+  std::vector<int32_t> hidden;
+  for (int i = 0; i < axes.GetMemberCount(0, 1); ++i) {
+    CAxisMember *row = axes.GetMember(0, i, 1);
+    row->SetHidden(i % 2 ? 16 : 0, 1, 1);
+    hidden.push_back(row->GetHidden());
+  }
+  auto cut = [&] {
+    std::vector<int32_t> now;
+    for (int i = 0; i < axes.GetMemberCount(0, 1); ++i) now.push_back(axes.GetMember(0, i, 1)->GetHidden());
+    return now;
+  };
+  for (bool current : {true, false}) {
+    SCOPED_TRACE(current ? "ranks current" : "ranks dropped");
+    if (!current) r.rank->ReRank();
+    zrdsTestReset();
+    data.RankMember(1, 1, 1);
+    EXPECT_EQ(zrdsTestCallCount("zrdsXQuery"), current ? 0u : 1u);
+    EXPECT_EQ(CachedRanks(r, r.rank), ranked);
+    EXPECT_EQ(cut(), hidden);
+  }
+}
+
 // The category ids of the rows in the order the actual list holds them.
 std::vector<DWORD> RowOrder(report_test::LoadedReport &r) {
   CReportAxes &axes = *r.Grid().GetAxes();
