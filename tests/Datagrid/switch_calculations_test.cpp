@@ -1266,7 +1266,8 @@ std::string RankLayout::Text(bool withRanks) const {
   if (nest == kChannelsInside) ranked += channelGroup;
   if (nest == kRanksUnderChannels) ranking = channelGroup + ranking;
   static const char *const kDimensions[] = {"Years", "Products", "Regions", "Channels", "Measures"};
-  for (int d = 0; d < 5; ++d) pool += "<Dimension DimIdx=\"" + std::to_string(d) + "\" Code=\"" + kDimensions[d] + "\"/>";
+  for (int d = 0; d < 5; ++d)
+    pool += "<Dimension DimIdx=\"" + std::to_string(d) + "\" Code=\"" + kDimensions[d] + "\"/>";
   for (const auto &[dimension, name] : named) {
     const int d = int(std::find(std::begin(kDimensions), std::end(kDimensions), dimension) - std::begin(kDimensions));
     pool += "<ZRDSID CatId=\"" + std::to_string(CategoryId(dimension, name)) + "\" DimIdx=\"" + std::to_string(d) +
@@ -1490,9 +1491,10 @@ TEST_P(SwitchRankLayouts, SeveralRanksAndNestedAxesShowEachCellsOwnValueAndOrder
     if (i < begin) continue;
     const Oracle o = ReadOracle(cube, l);
     const std::string faults =
-        o.faults + RankTrips(cube, l.Text(true), Carried(l), nullptr, [&](Check &check, const std::string &what, const Grid &g, bool fresh) {
-          RankOracles(check, what, g, l, o, fresh);
-        });
+        o.faults + RankTrips(cube, l.Text(true), Carried(l), nullptr,
+                             [&](Check &check, const std::string &what, const Grid &g, bool fresh) {
+                               RankOracles(check, what, g, l, o, fresh);
+                             });
     if (faults.empty()) continue;
     // The first lines of the first few, with the report that shows them.
     size_t cut = 0;
@@ -1511,7 +1513,9 @@ INSTANTIATE_TEST_SUITE_P(Seeded, SwitchRankLayouts, testing::Range(0, kRankSlice
 // Two governing ranks beside each other: a top 1 and a top 3 of the
 // Americas' countries by quantity, and a top 2 by revenue beside a bottom 3
 // by quantity of Europe's; in either mode, on the columns or the rows.
-TEST(SwitchRankLayouts, TwoGoverningRanksShowEachCellsOwnValueAndOrderedRanks) {
+class SwitchTwoGoverningRanks : public testing::TestWithParam<int> {};
+
+TEST_P(SwitchTwoGoverningRanks, ShowEachCellsOwnValueAndOrderedRanks) {
   auto rank = [](const std::string &label, const std::string &operand, const std::string &settings) {
     RankSpec r;
     r.label = label;
@@ -1537,27 +1541,29 @@ TEST(SwitchRankLayouts, TwoGoverningRanksShowEachCellsOwnValueAndOrderedRanks) {
         rank("QuantityBottom3", "Quantity", R"(CatCount="3" BottomRank="true")")}},
   };
   SharedCube cube;
-  for (const Case &c : cases)
-    for (bool explorer : {false, true})
-      for (bool onRows : {false, true}) {
-        RankLayout l;
-        l.explorer = explorer;
-        l.onRows = onRows;
-        l.region = c.region;
-        l.countries = c.countries;
-        l.measures = c.measures;
-        l.ranks = c.ranks;
-        for (int m = 0; m < int(l.measures.size()); ++m) l.order.push_back(-1 - m);
-        for (int k = 0; k < int(l.ranks.size()); ++k) l.order.push_back(k);
-        const Oracle o = ReadOracle(cube, l);
-        const std::string faults =
-            o.faults + RankTrips(cube, l.Text(true), Carried(l), nullptr,
-                                 [&](Check &check, const std::string &what, const Grid &g, bool fresh) {
-                                   RankOracles(check, what, g, l, o, fresh);
-                                 });
-        EXPECT_TRUE(faults.empty()) << LayoutName(l) << "\n" << faults << l.Text(true);
-      }
+  const Case &c = cases[GetParam()];
+  for (bool explorer : {false, true})
+    for (bool onRows : {false, true}) {
+      RankLayout l;
+      l.explorer = explorer;
+      l.onRows = onRows;
+      l.region = c.region;
+      l.countries = c.countries;
+      l.measures = c.measures;
+      l.ranks = c.ranks;
+      for (int m = 0; m < int(l.measures.size()); ++m) l.order.push_back(-1 - m);
+      for (int k = 0; k < int(l.ranks.size()); ++k) l.order.push_back(k);
+      const Oracle o = ReadOracle(cube, l);
+      const std::string faults =
+          o.faults + RankTrips(cube, l.Text(true), Carried(l), nullptr,
+                               [&](Check &check, const std::string &what, const Grid &g, bool fresh) {
+                                 RankOracles(check, what, g, l, o, fresh);
+                               });
+      EXPECT_TRUE(faults.empty()) << LayoutName(l) << "\n" << faults << l.Text(true);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeded, SwitchTwoGoverningRanks, testing::Range(0, 2));
 
 }  // namespace
 }  // namespace switch_calculations_test
