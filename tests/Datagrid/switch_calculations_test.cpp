@@ -14,10 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -25,6 +27,7 @@
 
 #include "AxisMember.h"
 #include "AxisNest.h"
+#include "ListMember.h"
 #include "DataManager.h"
 #include "MainDoc.h"
 #include "NestingGroup.h"
@@ -402,7 +405,15 @@ Shown Calculations(CMainDoc &doc) {
         for (CTreeMember *p = group->m_pFirstRoot; p; p = p->NextInPreOrder()) {
           const CZRRawBuffer *stream = CalculationOf(p);
           if (!stream) continue;
-          Calculated &c = out[expression_test::Expanded(*stream)];
+          // A stream the flattening refuses (an item cut short) is known by
+          // its own bytes: the switch's checks name what is wrong with it.
+          expression_test::Bytes code;
+          try {
+            code = expression_test::Expanded(*stream);
+          } catch (const CString &) {
+            code = expression_test::Of(*stream);
+          }
+          Calculated &c = out[code];
           c.name = "T" + std::to_string(stream->GetSerialId());
           const char *label = p->GetLabel(0);
           c.label = label ? label : "";
@@ -513,6 +524,13 @@ struct Document {
     } catch (const CString &text) {
       warnings = testing::internal::GetCapturedStderr() + "raised: " + static_cast<const char *>(text);
       return false;
+    } catch (const char *text) {
+      warnings = testing::internal::GetCapturedStderr() + "raised: " + text;
+      return false;
+    } catch (...) {
+      // What else the conversion's boundary turns into a failure.
+      warnings = testing::internal::GetCapturedStderr() + "raised an exception of another kind";
+      return false;
     }
     warnings = testing::internal::GetCapturedStderr();
     return toggled == 1;
@@ -527,6 +545,12 @@ struct Document {
       text = static_cast<const char *>(written);
     } catch (const CString &error) {
       why = static_cast<const char *>(error);
+      return false;
+    } catch (const char *error) {
+      why = error;
+      return false;
+    } catch (...) {
+      why = "an exception of another kind";
       return false;
     }
     return true;
@@ -587,6 +611,20 @@ void NamedIfDropped(Check &check, const std::string &step, const std::vector<Set
       check.Fail(step + ": the set's " + row.label + " is lost without a warning; warnings:\n" + warnings);
 }
 
+// Which of the rows and columns show members: an axis a switch leaves
+// without any is said in its warnings (an empty axis shows no cell).
+struct Shape {
+  explicit Shape(CMainDoc &doc) {
+    for (int axis = 0; axis < 2; ++axis) shown[axis] = doc.GetDatagrid()->GetDisplayMemberCount(axis) > 0;
+  }
+  void NamedIfEmptied(Check &check, const std::string &step, CMainDoc &doc, const std::string &warnings) const {
+    for (int axis = 0; axis < 2; ++axis)
+      if (shown[axis] && doc.GetDatagrid()->GetDisplayMemberCount(axis) <= 0 && warnings.empty())
+        check.Fail(step + ": the " + (axis ? "columns" : "rows") + " are left without a member, and nothing is said");
+  }
+  bool shown[2] = {false, false};
+};
+
 // The document's report written and loaded again; null, the fault noted,
 // when either fails. `text` receives what was written.
 std::unique_ptr<Document> Reloaded(SharedCube &cube, Check &check, Document &from, const std::string &what,
@@ -626,8 +664,10 @@ std::string RoundTrip(SharedCube &cube, Check &check, const std::string &reporte
   }
   const Shown before = Calculations(source.Doc());
   const std::vector<SetRow> setRows = SetRows(source.Doc());
+  const Shape shape(source.Doc());
   std::string warnings, written, again;
   if (!Switched(check, source, n + ": the switch to explorer mode", warnings)) return "";
+  shape.NamedIfEmptied(check, n + ", to explorer", source.Doc(), warnings);
   explorer = Calculations(source.Doc());
   NamedIfDropped(check, n + ", to explorer", setRows, source.Doc(), warnings);
   // What one round trip kept, the next keeps whole.
@@ -639,7 +679,9 @@ std::string RoundTrip(SharedCube &cube, Check &check, const std::string &reporte
   check.Same(n + ": the switched view against its file", view, Cells(file->Doc(), cube.answers));
   const Shown inFile = Calculations(file->Doc());
   check.Kept(n + ", the explorer file", explorer, inFile, file->loadWarnings, true);
+  const Shape explorerShape(file->Doc());
   if (!Switched(check, *file, n + ": the switch back to reporter mode", warnings)) return "";
+  explorerShape.NamedIfEmptied(check, n + ", back to reporter", file->Doc(), warnings);
   const Shown back = Calculations(file->Doc());
   check.Kept(n + ", back to reporter", inFile, back, warnings, false);
 
@@ -748,6 +790,79 @@ TEST(SwitchCustomSets, GeneratedReportsShowTheSameCellsAndNameWhatTheyDrop) {
   EXPECT_EQ(failing, 0);
 }
 
+// Every operation a set calculation knows, by its bit.
+const unsigned kSetOperations[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80,
+                                   0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x8000};
+constexpr int kSetOperationReports = 68, kSetOperationSlices = 4;
+
+// Report `i` of the table: a set of the operation kSetOperations[i % 16],
+// alone on its axis or beside categories (i / 16 odd), its members the
+// children of Bikes or the top four products by revenue (i / 32), on the
+// rows or the columns; the last four, sets of no calculation.
+Report SetOperationReport(int i) {
+  const unsigned operation = i < 64 ? kSetOperations[i % 16] : 0;
+  const bool beside = i < 64 ? (i / 16) % 2 : i % 2, topFour = i < 64 ? i / 32 : i / 66;
+  Report r;
+  Group set{1, {"Q0"}};
+  if (beside) {
+    set.members.insert(set.members.begin(), Id(1, 3));  // Wheels
+    set.members.push_back(Id(1, 4));                    // Brakes
+  }
+  const int axis = (i / 2) % 2;
+  r.axes[axis].push_back(set);
+  r.axes[1 - axis].push_back(Group{4, {Id(4, 0), Id(4, 2)}});
+  std::string op = "Operations=\"" + std::to_string(operation) + "\"";
+  // One per member for those that have no combined form, against a
+  // constant for those that take a second operand.
+  if (operation == 0x400 || operation == 0x800 || operation == 0x1000) op += " Group=\"true\"";
+  if (operation == 0x10 || operation == 0x20 || operation == 0x8000) op += " Type=\"1\" Value=\"2\"";
+  const std::string query =
+      topFour ? "<ValueFilter Name=\"Top 4\" Dimension=\"" + std::to_string(report_test::RootId("Products")) +
+                    "\" Measure=\"" + Id(4, 0) + "\" Type=\"0\" Operator=\"0\" Count=\"4\"/>"
+              : "<ParentageQuery Key=\"0\" Alias=\"\" Type=\"1\" RefId=\"" + Id(1, 5) + "\"/>";
+  const std::string calculation = operation ? "<SetCalculation Label=\"S" + std::to_string(operation) +
+                                                  "\"><CalcOp " + op + "/></SetCalculation>"
+                                            : "";
+  r.settings = "<ReportSettings><StandardReporting><Set QueryKey=\"0\">" + calculation + "</Set><QueryList>" +
+               query + "</QueryList></StandardReporting></ReportSettings>";
+  return r;
+}
+
+// The first switch of a report that holds no calculation of its own: the
+// ids its warnings name ("T" and a number) are ids the report does not hold.
+std::string ForeignIds(SharedCube &cube, const std::string &text) {
+  Document doc(cube, text, "switch_set_ids.zrx");
+  std::string warnings;
+  if (!doc.failure.empty()) return "";
+  doc.Switch(warnings);
+  std::string named;
+  for (size_t at = warnings.find('T'); at != std::string::npos; at = warnings.find('T', at + 1))
+    if ((at == 0 || !std::isalnum(static_cast<unsigned char>(warnings[at - 1]))) && at + 1 < warnings.size() &&
+        std::isdigit(static_cast<unsigned char>(warnings[at + 1])))
+      named += " " + warnings.substr(at, warnings.find_first_not_of("0123456789", at + 1) - at);
+  return named.empty() ? "" : "the switch names ids the report does not hold:" + named + "; it printed:\n" + warnings;
+}
+
+class SwitchSetOperations : public testing::TestWithParam<int> {};
+
+// A set of each operation, alone on its axis and beside categories, there
+// and back twice: each switch goes through, and keeps or names what the
+// set placed, the set's calculation among them; the view, its file and the
+// file switched back show the same cells; no warning names an id the
+// report does not hold.
+TEST_P(SwitchSetOperations, EachOperationAloneAndBesideCategoriesConvertsAndNamesWhatItDrops) {
+  SharedCube cube;
+  for (int i = GetParam() * kSetOperationReports / kSetOperationSlices;
+       i < (GetParam() + 1) * kSetOperationReports / kSetOperationSlices; ++i) {
+    const std::string text = SetOperationReport(i).Text();
+    const std::string faults = TwoRoundTrips(cube, text) + ForeignIds(cube, text);
+    EXPECT_TRUE(faults.empty()) << "set report " << i << ", operation " << (i < 64 ? kSetOperations[i % 16] : 0)
+                                << ":\n" << faults << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, SwitchSetOperations, testing::Range(0, kSetOperationSlices));
+
 // ---- ranks -----------------------------------------------------------------------------------
 
 // A rank member through the same round trips: the rank of each country by
@@ -807,41 +922,159 @@ std::string RankText(const RankCase &c) {
          "</VorquayReport></Document>";
 }
 
-// The rank cells of a grid that show a number: the member ranked and its rank.
-std::map<std::string, double> Ranks(const std::vector<Cell> &cells, bool onRows) {
-  std::map<std::string, double> out;
-  for (const Cell &c : cells)
-    if ((onRows ? c.row : c.column) == "Rank" && c.status >= 0 && c.status <= ZRV_VALUE)
-      out[onRows ? c.column : c.row] = c.value;
+// A displayed member as the rank checks name it, the same in either mode:
+// the own labels of its nest's members, outer first, joined by "."; a
+// rank member by its settings' label.
+struct Member {
+  std::string path;
+  std::string rank;  // the rank's label; empty for any other member
+  bool total = false;  // a total of explorer mode, or a member under one
+};
+
+// The tree members of a displayed member's nest, outer first.
+std::vector<CTreeMember *> Nest(CAxisMember *p) {
+  std::vector<CTreeMember *> nest;
+  if (p && p->GetMemberKind() == MEMBER_KIND_LIST) {
+    auto *list = static_cast<CListMember *>(p);
+    for (int k = list->GetNestCount() - 1; k >= 0; --k) nest.push_back(list->m_ppMembers[k]);
+  } else if (p && (p->GetMemberKind() == MEMBER_KIND_TREE || p->GetMemberKind() == MEMBER_KIND_BIN)) {
+    nest.push_back(static_cast<CTreeMember *>(p));
+  }
+  return nest;
+}
+
+std::vector<Member> Members(CMainDoc &doc, int axis) {
+  CZRDatagrid &grid = *doc.GetDatagrid();
+  CReportAxis &pAxis = *grid.GetAxes()->GetAxis(axis);
+  std::vector<Member> out;
+  for (int i = 0, count = grid.GetDisplayMemberCount(axis); i < count; ++i) {
+    Member m;
+    for (CTreeMember *t : Nest(pAxis.GetMember(i, AXIS_LIST_DISPLAYED))) {
+      m.total = m.total || (doc.m_bExplorer && t->IsSummary());
+      std::string part;
+      if (CRankInfo *rank = t->GetRankInfo()) {
+        part = m.rank = static_cast<const char *>(rank->label);
+      } else {
+        const char *label = t->GetLabel(0);
+        part = label ? label : "";
+      }
+      m.path += (m.path.empty() ? "" : ".") + part;
+    }
+    out.push_back(m);
+  }
   return out;
 }
 
-// The step from `before` to `after`: a rank cell that was a number is a
-// number still, the same one for kept ranks (a rank that ranks again ranks
-// the members the mode shows, a total among them in reporter mode), unless
-// the warnings name the rank.
-void SameRanks(Check &check, const std::string &what, const std::vector<Cell> &before, const std::vector<Cell> &after,
-               bool onRows, bool kept, const std::string &warnings) {
-  if (warnings.find("Rank") != std::string::npos) return;
-  const std::map<std::string, double> was = Ranks(before, onRows), is = Ranks(after, onRows);
-  for (const Cell &c : after) {
-    const std::string &member = onRows ? c.column : c.row;
-    if ((onRows ? c.row : c.column) != "Rank" || !was.count(member)) continue;
-    auto now = is.find(member);
-    if (now == is.end())
-      check.Fail(what + ": the rank of " + member + " is lost without a warning: " + CellText(c));
-    else if (kept && now->second != was.at(member))
-      check.Fail(what + ": the rank of " + member + " goes from " + std::to_string(was.at(member)) + " to " +
-                 std::to_string(now->second));
+// What a document shows: its members and its cells, row by row.
+struct Grid {
+  std::vector<Member> rows, columns;
+  std::vector<Cell> cells;
+  const Cell &At(size_t row, size_t column) const { return cells[row * columns.size() + column]; }
+};
+
+Grid Read(CMainDoc &doc, Answers &answers) {
+  Grid g{Members(doc, 0), Members(doc, 1), Cells(doc, answers)};
+  if (g.cells.size() != g.rows.size() * g.columns.size()) g.rows.clear(), g.columns.clear(), g.cells.clear();
+  return g;
+}
+
+bool IsNumber(const Cell &c) { return c.status >= 0 && c.status <= ZRV_VALUE; }
+
+// The rank cells of a grid: by the rank's path and the member ranked.
+std::map<std::pair<std::string, std::string>, Cell> RankCells(const Grid &g) {
+  std::map<std::pair<std::string, std::string>, Cell> out;
+  for (size_t r = 0; r < g.rows.size(); ++r)
+    for (size_t c = 0; c < g.columns.size(); ++c) {
+      if (!g.rows[r].rank.empty() && g.columns[c].rank.empty())
+        out[{g.rows[r].path, g.columns[c].path}] = g.At(r, c);
+      else if (g.rows[r].rank.empty() && !g.columns[c].rank.empty())
+        out[{g.columns[c].path, g.rows[r].path}] = g.At(r, c);
+    }
+  return out;
+}
+
+// What a switch's warnings say of ranks: the members whose ranks they drop,
+// by rank, and the ranks whose kept ranks they drop (those are ranked
+// afresh: their numbers may change, but each ranked member keeps one).
+struct RankWarnings {
+  explicit RankWarnings(const std::string &warnings) {
+    std::istringstream lines(warnings);
+    for (std::string line; std::getline(lines, line);) {
+      static const std::string kKept = " drops the kept ranks of ", kRanks = " drops the ranks of ";
+      if (size_t at = line.find(kKept); at != std::string::npos) {
+        const size_t from = at + kKept.size(), colon = line.find(": ", from);
+        afresh.insert(line.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+      } else if (size_t at = line.find(kRanks); at != std::string::npos) {
+        const size_t from = at + kRanks.size(), colon = line.find(": ", from);
+        const std::string named = line.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        // "RANK for MEMBER, MEMBER"; a rank whose label holds " for " is
+        // matched at each.
+        for (size_t f = named.find(" for "); f != std::string::npos; f = named.find(" for ", f + 1))
+          dropped[named.substr(0, f)] += ", " + named.substr(f + 5) + ",";
+      }
+    }
+  }
+  // Whether the warnings name the member among those whose ranks of the
+  // rank labelled `rank` they drop: by its path or its own label.
+  bool Names(const std::string &rank, const std::string &member) const {
+    auto found = dropped.find(rank);
+    if (found == dropped.end()) return false;
+    const size_t dot = member.rfind('.');
+    const std::string own = dot == std::string::npos ? member : member.substr(dot + 1);
+    return found->second.find(", " + member + ",") != std::string::npos ||
+           found->second.find(", " + own + ",") != std::string::npos ||
+           found->second.find("." + own + ",") != std::string::npos;
+  }
+  std::set<std::string> afresh;
+  std::map<std::string, std::string> dropped;  // rank label -> ", member, member,"
+};
+
+// Which ranks a step must carry, by label: `kept` keep their numbers,
+// `whole` rank every member shown (those that do not govern, the last
+// governing one) and so lose none; a governing rank before the last ranks
+// again what its cut takes in, which another set of members can change.
+struct CarriedRanks {
+  std::set<std::string> kept, whole;
+};
+
+// The step from `before` to `after`: each rank cell that was a number and
+// whose member the step shows is a number still (for the ranks that rank
+// every member shown, or keep their ranks), the same one for a rank that
+// keeps its ranks, unless the warnings name that member for that rank; a
+// rank the warnings say is ranked afresh may change its numbers, not lose
+// them.
+void SameRanks(Check &check, const std::string &what, const Grid &before, const Grid &after,
+               const CarriedRanks &carried, const std::string &warnings) {
+  const std::set<std::string> &kept = carried.kept;
+  const RankWarnings said(warnings);
+  const auto was = RankCells(before), is = RankCells(after);
+  for (const auto &[key, cell] : is) {
+    auto old = was.find(key);
+    if (old == was.end() || !IsNumber(old->second)) continue;
+    const std::string rank = key.first.substr(key.first.rfind('.') == std::string::npos ? 0 : key.first.rfind('.') + 1);
+    if (said.Names(rank, key.second)) continue;
+    if (!IsNumber(cell) && (kept.count(rank) || carried.whole.count(rank)))
+      check.Fail(what + ": the rank " + key.first + " of " + key.second + " is lost without a warning: " +
+                 CellText(cell) + (warnings.empty() ? "" : "; warnings:\n" + warnings));
+    else if (kept.count(rank) && !said.afresh.count(rank) && cell.value != old->second.value)
+      check.Fail(what + ": the kept rank " + key.first + " of " + key.second + " goes from " +
+                 CellText(old->second) + " to " + CellText(cell) + " without a warning");
   }
 }
 
+// The checks each view of a rank report is put to beside those of the
+// round trips; none for the reports of the cases below.
+// `fresh`: the first report loaded, whose ranks no switch carried.
+using ViewCheck = std::function<void(Check &, const std::string &, const Grid &, bool fresh)>;
+
 // Two round trips of the report: each switch's view against its file, the
 // ranks kept or the drop named, and the second trip's views the first's;
-// what each switch printed, in `printed`.
-std::string RankTrips(SharedCube &cube, const RankCase &c, std::vector<std::string> *printed = nullptr) {
+// what each switch printed, in `printed`; every view, loaded or switched,
+// through `also`.
+std::string RankTrips(SharedCube &cube, const std::string &report, const CarriedRanks &kept,
+                      std::vector<std::string> *printed = nullptr, const ViewCheck &also = nullptr) {
   Check check;
-  std::string text = RankText(c);
+  std::string text = report;
   std::vector<std::vector<Cell>> views;
   for (int step = 1; step <= 4; ++step) {
     const std::string n = "step " + std::to_string(step);
@@ -850,20 +1083,28 @@ std::string RankTrips(SharedCube &cube, const RankCase &c, std::vector<std::stri
       check.Fail(n + ": the report does not load: " + from.failure);
       break;
     }
-    const std::vector<Cell> before = Cells(from.Doc(), cube.answers);
+    const Grid before = Read(from.Doc(), cube.answers);
+    if (also) also(check, n + ": the loaded report", before, step == 1);
     std::string warnings;
     if (!Switched(check, from, n + ": the switch", warnings)) break;
     if (printed) printed->push_back(warnings);
-    const std::vector<Cell> view = Cells(from.Doc(), cube.answers);
-    SameRanks(check, n + ": the switch", before, view, c.onRows,
-              c.settings.find(R"(AutoReRank="false")") != std::string::npos, warnings);
+    const Grid view = Read(from.Doc(), cube.answers);
+    if (also) also(check, n + ": the switched view", view, false);
+    SameRanks(check, n + ": the switch", before, view, kept, warnings);
     auto file = Reloaded(cube, check, from, n + ": the switched report", "switch_rank_to.zrx", text);
     if (!file) break;
-    check.Same(n + ": the switched view against its file", view, Cells(file->Doc(), cube.answers));
-    if (step > 2) check.Same(n + ": the second trip against the first", views[size_t(step - 3)], view);
-    views.push_back(view);
+    check.Same(n + ": the switched view against its file", view.cells, Cells(file->Doc(), cube.answers));
+    if (step > 2) check.Same(n + ": the second trip against the first", views[size_t(step - 3)], view.cells);
+    views.push_back(view.cells);
   }
   return check.Faults();
+}
+
+std::string RankTrips(SharedCube &cube, const RankCase &c, std::vector<std::string> *printed = nullptr) {
+  CarriedRanks carried;
+  carried.whole.insert("Rank");
+  if (c.settings.find(R"(AutoReRank="false")") != std::string::npos) carried.kept.insert("Rank");
+  return RankTrips(cube, RankText(c), carried, printed);
 }
 
 // Ranks of Europe's countries by revenue, kept or made again, saved in
@@ -953,6 +1194,376 @@ TEST(SwitchRanks, KeptRanksTheReporterReportCannotKeepAreNamedAndShowTheNumbersO
         << printed[1];
   }
 }
+
+// ---- several ranks, nested axes: checks apart from the rank code -------------------------
+
+// A rank of a seeded layout: its operand (a measure), its settings and what
+// they say.
+struct RankSpec {
+  std::string label, operand, settings;  // settings: the RankInfo attributes but the label
+  bool governing = false, kept = false, lowestGetsOne = false;
+};
+
+// A layout of ranks made from a seed: one to three ranks beside one or two
+// measures on one axis, ranking a region's countries on the other; either
+// axis now and then nested with the channels; reporter or explorer mode.
+struct RankLayout {
+  bool explorer = false, onRows = false, sortByRank = false;
+  std::string region;
+  std::vector<std::string> countries;  // in reporter mode, in the report's order
+  std::vector<std::string> channels;   // in reporter mode, when nested
+  enum Nest { kFlat, kChannelsOutside, kChannelsInside, kRanksUnderChannels } nest = kFlat;
+  std::vector<std::string> measures;
+  std::vector<RankSpec> ranks;
+  std::vector<int> order;  // the ranking group: k >= 0 the rank k, -1 - k the measure k
+  // The report's text; without its ranks, each rank's operand is shown in
+  // their stead when the report does not show it.
+  std::string Text(bool withRanks) const;
+};
+
+std::string RankLayout::Text(bool withRanks) const {
+  std::string pool = "<DataPool>";
+  std::set<std::pair<std::string, std::string>> named;  // (dimension, name)
+  auto cat = [&](const std::string &dimension, const std::string &name) {
+    named.insert({dimension, name});
+    return std::to_string(CategoryId(dimension, name));
+  };
+  auto category = [&](const std::string &dimension, const std::string &name) {
+    return "<Category RefId=\"" + cat(dimension, name) + "\"/>";
+  };
+  std::string ranking;
+  std::vector<std::string> shown = measures;
+  for (int k : order) {
+    if (k < 0) {
+      ranking += category("Measures", measures[size_t(-1 - k)]);
+    } else if (withRanks) {
+      const RankSpec &r = ranks[size_t(k)];
+      pool += "<CatExp ExpId=\"T" + std::to_string(k + 1) + "\"><Op Code=\"rank\" RankId=\"" + std::to_string(k + 1) +
+              "\">" + Ref(cat("Measures", r.operand)) + "</Op></CatExp>";
+      ranking += "<Category RefId=\"T" + std::to_string(k + 1) + "\"><RankInfo " + r.settings + " Label=\"" + r.label +
+                 "\"/></Category>";
+    } else if (std::find(shown.begin(), shown.end(), ranks[size_t(k)].operand) == shown.end()) {
+      shown.push_back(ranks[size_t(k)].operand);
+      ranking += category("Measures", ranks[size_t(k)].operand);
+    }
+  }
+  std::string channelGroup, ranked;
+  if (explorer) {
+    ranking = "<NestGroup RefId=\"" + std::to_string(report_test::RootId("Measures")) + "\"><NestLevel/>" + ranking +
+              "</NestGroup>";
+    channelGroup = "<NestGroup RefId=\"" + cat("Channels", "All channels") + "\"><NestLevel/></NestGroup>";
+    ranked = "<NestGroup RefId=\"" + cat("Regions", region) + "\"><NestLevel/></NestGroup>";
+  } else {
+    ranking = "<NestGroup>" + ranking + "</NestGroup>";
+    channelGroup = "<NestGroup>";
+    for (const std::string &c : channels) channelGroup += category("Channels", c);
+    channelGroup += "</NestGroup>";
+    ranked = "<NestGroup>";
+    for (const std::string &c : countries) ranked += category("Regions", c);
+    ranked += "</NestGroup>";
+  }
+  if (nest == kChannelsOutside) ranked = channelGroup + ranked;
+  if (nest == kChannelsInside) ranked += channelGroup;
+  if (nest == kRanksUnderChannels) ranking = channelGroup + ranking;
+  static const char *const kDimensions[] = {"Years", "Products", "Regions", "Channels", "Measures"};
+  for (int d = 0; d < 5; ++d)
+    pool += "<Dimension DimIdx=\"" + std::to_string(d) + "\" Code=\"" + kDimensions[d] + "\"/>";
+  for (const auto &[dimension, name] : named) {
+    const int d = int(std::find(std::begin(kDimensions), std::end(kDimensions), dimension) - std::begin(kDimensions));
+    pool += "<ZRDSID CatId=\"" + std::to_string(CategoryId(dimension, name)) + "\" DimIdx=\"" + std::to_string(d) +
+            "\" Code=\"" + name + "\"/>";
+  }
+  pool += "</DataPool>";
+  const std::string sort = sortByRank ? " RankOrSort=\"Rank\"" : "";
+  const std::string rows = onRows ? ranking : ranked, columns = onRows ? ranked : ranking;
+  return "<?xml version=\"1.0\" standalone=\"yes\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\">" + pool +
+         "</ZRDSConnection>" +
+         report_test::InLayout("<ReportAxis Identifier=\"row\"" + std::string(onRows ? "" : sort) + ">" + rows +
+                               "</ReportAxis><ReportAxis Identifier=\"col\"" + std::string(onRows ? sort : "") + ">" +
+                               columns + "</ReportAxis>") +
+         "</VorquayReport></Document>";
+}
+
+RankLayout NextRankLayout(std::mt19937 &rng) {
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  static const std::map<std::string, std::vector<std::string>> kRegions = {
+      {"Europe", {"France", "Germany", "Netherlands", "Spain", "Sweden"}},
+      {"Americas", {"Canada", "United States", "Brazil"}},
+  };
+  static const std::vector<std::string> kMeasures = {"Revenue", "Cost", "Quantity", "Margin"};
+  RankLayout l;
+  l.explorer = pick(2);
+  l.onRows = pick(3) == 0;
+  l.sortByRank = pick(3) != 0;
+  l.region = pick(3) ? "Europe" : "Americas";
+  l.countries = kRegions.at(l.region);
+  std::shuffle(l.countries.begin(), l.countries.end(), rng);
+  if (pick(3) == 0) l.countries.resize(size_t(2 + pick(int(l.countries.size()) - 1)));
+  l.channels = {"Retail", "Online", "Wholesale"};
+  l.channels.resize(size_t(2 + pick(2)));
+  static const RankLayout::Nest kNests[] = {RankLayout::kFlat, RankLayout::kFlat, RankLayout::kChannelsOutside,
+                                            RankLayout::kChannelsInside, RankLayout::kRanksUnderChannels};
+  l.nest = kNests[pick(5)];
+  l.measures = kMeasures;
+  std::shuffle(l.measures.begin(), l.measures.end(), rng);
+  l.measures.resize(size_t(1 + pick(2)));
+  const int count = 1 + pick(3);
+  for (int k = 0; k < count; ++k) {
+    RankSpec r;
+    r.operand = pick(3) ? l.measures[size_t(pick(int(l.measures.size())))] : kMeasures[size_t(pick(4))];
+    r.label = "R" + std::to_string(k + 1) + " " + r.operand;
+    static const char *const kOrders[] = {"", R"(SortOrder="ascending" )", R"(SortOrder="descending" )"};
+    r.settings = kOrders[pick(3)];
+    if (pick(4)) r.settings += "CatCount=\"" + std::to_string(1 + pick(4)) + "\" ";
+    if (pick(3) == 0) r.settings += R"(BottomRank="true" )";
+    r.lowestGetsOne = pick(2);
+    if (r.lowestGetsOne) r.settings += R"(Sequence="LowestGetsOne" )";
+    r.kept = pick(2);
+    if (r.kept) r.settings += R"(AutoReRank="false" )";
+    // Two governing ranks on one axis as often as one.
+    r.governing = k < 2 && count > 1 ? pick(4) != 0 : pick(2) != 0;
+    if (r.governing) r.settings += R"(IsGoverning="true")";
+    l.ranks.push_back(r);
+  }
+  for (int m = 0; m < int(l.measures.size()); ++m) l.order.push_back(-1 - m);
+  for (int k = 0; k < count; ++k) l.order.insert(l.order.begin() + pick(int(l.order.size()) + 1), k);
+  return l;
+}
+
+// The last governing rank of a layout (the passes run in the axis's
+// order); of a rank nested under the channels only one copy governs, so
+// none there.
+std::string LastGoverning(const RankLayout &l) {
+  std::string last;
+  for (int k : l.order)
+    if (k >= 0 && l.ranks[size_t(k)].governing) last = l.ranks[size_t(k)].label;
+  return l.nest == RankLayout::kRanksUnderChannels ? "" : last;
+}
+
+CarriedRanks Carried(const RankLayout &l) {
+  CarriedRanks carried;
+  for (const RankSpec &r : l.ranks) {
+    if (r.kept) carried.kept.insert(r.label);
+    if (!r.governing || r.label == LastGoverning(l)) carried.whole.insert(r.label);
+  }
+  return carried;
+}
+
+// The values a layout's cells hold, read from the report without its ranks
+// in either mode: by row and column path. A cell's value is its row's and
+// column's, whatever ranks stand beside them.
+struct Oracle {
+  std::map<std::pair<std::string, std::string>, Cell> values;
+  std::map<std::string, std::string> measureLabels;  // measure name -> its label
+  std::string faults;
+};
+
+Oracle ReadOracle(SharedCube &cube, const RankLayout &l) {
+  Oracle o;
+  Check check;
+  Document doc(cube, l.Text(false), "switch_rank_oracle.zrx");
+  if (!doc.failure.empty()) {
+    o.faults = "the report without its ranks does not load: " + doc.failure;
+    return o;
+  }
+  // Its own mode, the other and its own again: a switch there and back shows
+  // the totals and members the cube gives the group.
+  for (int step = 0; step < 3; ++step) {
+    std::string warnings;
+    if (step > 0 && !Switched(check, doc, "the report without its ranks, switched", warnings)) break;
+    const Grid g = Read(doc.Doc(), cube.answers);
+    for (size_t r = 0; r < g.rows.size(); ++r)
+      for (size_t c = 0; c < g.columns.size(); ++c) o.values.insert({{g.rows[r].path, g.columns[c].path}, g.At(r, c)});
+  }
+  CReportAxes &axes = *doc.Doc().GetDatagrid()->GetAxes();
+  static const std::vector<std::string> kMeasures = {"Revenue", "Cost", "Quantity", "Margin"};
+  for (int axis = 0; axis < 2; ++axis)
+    for (int i = 0; i < axes.GetMemberCount(axis, AXIS_LIST_ACTUAL); ++i) {
+      const std::vector<CTreeMember *> nest = Nest(axes.GetMember(axis, i, AXIS_LIST_ACTUAL));
+      const char *label = nest.empty() ? nullptr : nest.back()->GetLabel(0);
+      for (const std::string &m : kMeasures)
+        if (label && nest.back()->GetCubeId() == CategoryId("Measures", m)) o.measureLabels[m] = label;
+    }
+  o.faults = check.Faults();
+  return o;
+}
+
+// Each value cell of the view holds its row's and column's value; each
+// rank orders the members it ranks by its operand's value (a greater value
+// a better rank, or a worse one when the lowest gets one; equal values
+// equal ranks); a rank that does not govern, and the last governing rank,
+// rank every member the view shows whose operand has a value (a total of
+// explorer mode takes none), once they rank again or (`fresh`) rank for the
+// first time.
+void RankOracles(Check &check, const std::string &what, const Grid &g, const RankLayout &l, const Oracle &o,
+                 bool fresh) {
+  for (size_t r = 0; r < g.rows.size(); ++r)
+    for (size_t c = 0; c < g.columns.size(); ++c) {
+      if (!g.rows[r].rank.empty() || !g.columns[c].rank.empty()) continue;
+      const Cell &cell = g.At(r, c);
+      auto expected = o.values.find({g.rows[r].path, g.columns[c].path});
+      if (expected == o.values.end())
+        check.Fail(what + ": " + CellText(cell) + " is a cell the report without its ranks does not show");
+      else if (cell.status != expected->second.status ||
+               (IsNumber(cell) && !Near(cell.value, expected->second.value)))
+        check.Fail(what + ": " + CellText(cell) + " where the report without its ranks shows " +
+                   CellText(expected->second));
+    }
+  const std::vector<Member> &rankAxis = l.onRows ? g.rows : g.columns, &rankedAxis = l.onRows ? g.columns : g.rows;
+  const std::string last = LastGoverning(l);
+  for (size_t k = 0; k < rankAxis.size(); ++k) {
+    const Member &rank = rankAxis[k];
+    if (rank.rank.empty()) continue;
+    auto spec = std::find_if(l.ranks.begin(), l.ranks.end(), [&](const RankSpec &s) { return s.label == rank.rank; });
+    if (spec == l.ranks.end()) continue;
+    const std::string prefix = rank.path.substr(0, rank.path.size() - rank.rank.size());
+    auto label = o.measureLabels.find(spec->operand);
+    if (label == o.measureLabels.end()) {
+      check.Fail(what + ": the report without its ranks shows no " + spec->operand);
+      return;
+    }
+    const std::string operand = prefix + label->second;
+    // Kept ranks name the members they ranked; a switch that brings others
+    // leaves those without one.
+    const bool complete = (fresh || !spec->kept) && (!spec->governing || spec->label == last);
+    struct Ranked {
+      std::string member;
+      double rank, value;
+    };
+    std::vector<Ranked> ranked;
+    for (size_t m = 0; m < rankedAxis.size(); ++m) {
+      if (!rankedAxis[m].rank.empty()) continue;
+      const Cell &cell = l.onRows ? g.At(k, m) : g.At(m, k);
+      auto value = o.values.find(l.onRows ? std::make_pair(operand, rankedAxis[m].path)
+                                          : std::make_pair(rankedAxis[m].path, operand));
+      if (value == o.values.end() || !IsNumber(value->second) || rankedAxis[m].total) continue;
+      if (IsNumber(cell))
+        ranked.push_back({rankedAxis[m].path, cell.value, value->second.value});
+      // A reserved status: the member takes no rank (a total of explorer
+      // mode); 22, a kept rank no longer current, is no such answer.
+      else if (complete && (cell.status < 20 || cell.status == 22))
+        check.Fail(what + ": " + rank.path + " gives " + rankedAxis[m].path + " no rank (" + CellText(cell) +
+                   ") though its " + operand + " is " + std::to_string(value->second.value));
+    }
+    bool ordered = true;
+    for (size_t a = 0; a < ranked.size() && ordered; ++a)
+      for (size_t b = 0; b < ranked.size() && ordered; ++b) {
+        const Ranked &x = ranked[a], &y = ranked[b];
+        const bool equal = Near(x.value, y.value);
+        const bool better = spec->lowestGetsOne ? x.value < y.value : x.value > y.value;
+        if ((equal && x.rank != y.rank) || (!equal && better && !(x.rank < y.rank))) {
+          char text[256];
+          std::snprintf(text, sizeof text, ": %s ranks %s (%.17g) %g and %s (%.17g) %g", rank.path.c_str(),
+                        x.member.c_str(), x.value, x.rank, y.member.c_str(), y.value, y.rank);
+          check.Fail(what + text);
+          ordered = false;
+        }
+      }
+  }
+}
+
+// The layouts of a seed in slices, each a test of its own.
+constexpr int kRankLayouts = 48, kRankSlices = 4;
+
+std::string LayoutName(const RankLayout &l) {
+  static const char *const kNests[] = {"flat", "the channels outside the countries", "the channels inside them",
+                                       "the ranks under the channels"};
+  std::string out = std::string(l.explorer ? "explorer" : "reporter") + ", ranks on the " +
+                    (l.onRows ? "rows" : "columns") + ", " + kNests[l.nest] + ":";
+  for (const RankSpec &r : l.ranks) out += "\n  " + r.label + ": " + r.settings;
+  return out;
+}
+
+class SwitchRankLayouts : public testing::TestWithParam<int> {};
+
+// Each value cell shows its own row's and column's value, and each rank
+// orders and ranks the members it should, in the loaded report, each
+// switched view and its file, there and back twice; the kept ranks are the
+// same after a switch unless its warnings name the member.
+TEST_P(SwitchRankLayouts, SeveralRanksAndNestedAxesShowEachCellsOwnValueAndOrderedRanks) {
+  const int begin = GetParam() * kRankLayouts / kRankSlices, end = (GetParam() + 1) * kRankLayouts / kRankSlices;
+  std::mt19937 rng(20261219u);
+  SharedCube cube;
+  int failing = 0;
+  std::string others;
+  for (int i = 0; i < end; ++i) {
+    const RankLayout l = NextRankLayout(rng);
+    if (i < begin) continue;
+    const Oracle o = ReadOracle(cube, l);
+    const std::string faults =
+        o.faults + RankTrips(cube, l.Text(true), Carried(l), nullptr,
+                             [&](Check &check, const std::string &what, const Grid &g, bool fresh) {
+                               RankOracles(check, what, g, l, o, fresh);
+                             });
+    if (faults.empty()) continue;
+    // The first lines of the first few, with the report that shows them.
+    size_t cut = 0;
+    for (int line = 0; line < 24 && cut != std::string::npos; ++line) cut = faults.find('\n', cut + 1);
+    if (++failing <= 4)
+      ADD_FAILURE() << "layout " << i << ", " << LayoutName(l) << "\n"
+                    << faults.substr(0, cut) << (cut == std::string::npos ? "" : "\n...\n") << l.Text(true);
+    else
+      others += "\nlayout " + std::to_string(i) + ", " + LayoutName(l) + "\n" + faults.substr(0, faults.find('\n'));
+  }
+  EXPECT_EQ(failing, 0) << "of rank layouts " << begin << " to " << end - 1 << "; the others' first faults:" << others;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, SwitchRankLayouts, testing::Range(0, kRankSlices));
+
+// Two governing ranks beside each other: a top 1 and a top 3 of the
+// Americas' countries by quantity, and a top 2 by revenue beside a bottom 3
+// by quantity of Europe's; in either mode, on the columns or the rows.
+class SwitchTwoGoverningRanks : public testing::TestWithParam<int> {};
+
+TEST_P(SwitchTwoGoverningRanks, ShowEachCellsOwnValueAndOrderedRanks) {
+  auto rank = [](const std::string &label, const std::string &operand, const std::string &settings) {
+    RankSpec r;
+    r.label = label;
+    r.operand = operand;
+    r.settings = settings + R"( IsGoverning="true")";
+    r.governing = true;
+    return r;
+  };
+  struct Case {
+    std::string region;
+    std::vector<std::string> countries, measures;
+    std::vector<RankSpec> ranks;
+  };
+  const Case cases[] = {
+      {"Americas",
+       {"United States", "Brazil", "Canada"},
+       {"Quantity"},
+       {rank("Top1", "Quantity", R"(CatCount="1")"), rank("Top3", "Quantity", R"(CatCount="3")")}},
+      {"Europe",
+       {"Germany", "Netherlands", "Spain", "Sweden", "France"},
+       {"Revenue", "Quantity"},
+       {rank("RevenueTop2", "Revenue", R"(CatCount="2")"),
+        rank("QuantityBottom3", "Quantity", R"(CatCount="3" BottomRank="true")")}},
+  };
+  SharedCube cube;
+  const Case &c = cases[GetParam()];
+  for (bool explorer : {false, true})
+    for (bool onRows : {false, true}) {
+      RankLayout l;
+      l.explorer = explorer;
+      l.onRows = onRows;
+      l.region = c.region;
+      l.countries = c.countries;
+      l.measures = c.measures;
+      l.ranks = c.ranks;
+      for (int m = 0; m < int(l.measures.size()); ++m) l.order.push_back(-1 - m);
+      for (int k = 0; k < int(l.ranks.size()); ++k) l.order.push_back(k);
+      const Oracle o = ReadOracle(cube, l);
+      const std::string faults =
+          o.faults + RankTrips(cube, l.Text(true), Carried(l), nullptr,
+                               [&](Check &check, const std::string &what, const Grid &g, bool fresh) {
+                                 RankOracles(check, what, g, l, o, fresh);
+                               });
+      EXPECT_TRUE(faults.empty()) << LayoutName(l) << "\n" << faults << l.Text(true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, SwitchTwoGoverningRanks, testing::Range(0, 2));
 
 }  // namespace
 }  // namespace switch_calculations_test
