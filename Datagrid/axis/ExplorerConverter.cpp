@@ -199,8 +199,8 @@ private:
     }
     CDWordArray ids;
     WORD count = 0;
-    if (!category.HasEntity() || pSession->GetParents(category.GetId(), ids, count, 1) != ZRS_OK || count == 0) return 0;
-    return ids[0];
+    if (!category.HasEntity() || pSession->GetParents(category.GetId(), ids, count, 1) != ZRS_OK) return 0;
+    return count > 0 ? ids[0] : 0;
   }
 
   BOOL HoldsOnlyCalculations() const {

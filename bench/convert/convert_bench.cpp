@@ -1,10 +1,11 @@
 // Converting a report whose row axis holds N members (every product of a
 // generated cube under its types and lines, each run closed by its summary)
-// and whose page holds a cross-tab, charts and legends,
-// explorer to reporter and back, as zrconvert runs it: load, switch, save to
-// a file; and a reporter list of 5,000 to 40,000 siblings to explorer mode. Beside it, as the anchor, libxml2 parsing and writing the same
-// files. The explorer form is written from a template; its reporter form is
-// what the converter makes of it once, before timing.
+// and whose page holds a cross-tab, charts and legends, explorer to reporter
+// and back, as zrconvert runs it: load, switch, save to a file; and a
+// reporter list of 5,000 to 40,000 siblings to explorer mode. Beside it, as
+// the anchor, libxml2 parsing and writing the same files. The explorer form
+// is written from a template; its reporter form is what the converter makes
+// of it once, before timing.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
