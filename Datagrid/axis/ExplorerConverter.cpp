@@ -20,6 +20,7 @@
 #include "ZRCategory.h"
 #include "ZRDatagrid.h"
 #include "ZRDimensionList.h"
+#include "ZRServerAPI.h"
 
 namespace {
 
@@ -177,13 +178,29 @@ private:
       if (DimensionIdOf(p) != dimension) continue;
       if (!pFirst) pFirst = p;
       if (!p->m_pCategory) continue;
-      CCategoryProxy parent;
-      BaseCategory(p->m_pCategory->GetCubeCategory(), parent);
-      if (parent.HasEntity() && parent.GetId() != p->GetCubeId()) parents.insert(parent.GetId());
+      DWORD parent = BaseParentId(p->m_pCategory->GetCubeCategory());
+      if (parent && parent != p->GetCubeId()) parents.insert(parent);
     }
     for (CTreeMember *p = pFirst; p; p = p->m_pNext)
       if (DimensionIdOf(p) == dimension && !parents.count(p->GetCubeId())) return p;
     return pFirst;
+  }
+
+  // The id of the category's first rollup parent (0 for none), as
+  // BaseCategory finds it, but asked of the cube as ids: the parent's record
+  // counts all its children, so asking it once per sibling would cost the
+  // square of a long list.
+  DWORD BaseParentId(CCategoryInterface &category) const {
+    CZRServerAPI *pSession = m_pGroup->m_pDatagrid ? m_pGroup->m_pDatagrid->GetSession() : nullptr;
+    if (!pSession) {
+      CCategoryProxy parent;
+      BaseCategory(category, parent);
+      return parent.HasEntity() ? parent.GetId() : 0;
+    }
+    CDWordArray ids;
+    WORD count = 0;
+    if (!category.HasEntity() || pSession->GetParents(category.GetId(), ids, count, 1) != ZRS_OK) return 0;
+    return count > 0 ? ids[0] : 0;
   }
 
   BOOL HoldsOnlyCalculations() const {

@@ -1,10 +1,11 @@
 // Converting a report whose row axis holds N members (every product of a
 // generated cube under its types and lines, each run closed by its summary)
-// and whose page holds a cross-tab, charts and legends,
-// explorer to reporter and back, as zrconvert runs it: load, switch, save to
-// a file. Beside it, as the anchor, libxml2 parsing and writing the same
-// files. The explorer form is written from a template; its reporter form is
-// what the converter makes of it once, before timing.
+// and whose page holds a cross-tab, charts and legends, explorer to reporter
+// and back, as zrconvert runs it: load, switch, save to a file; and a
+// reporter list of 5,000 to 40,000 siblings to explorer mode. Beside it, as
+// the anchor, libxml2 parsing and writing the same files. The explorer form
+// is written from a template; its reporter form is what the converter makes
+// of it once, before timing.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -16,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "GenCube.h"
 #include "MainApp.h"
@@ -63,9 +65,10 @@ const std::string kChartLayout =
     "      </LegendFrame>\n"
     "    </ChartLayout>\n";
 
-// The explorer report over a cube: all products through three levels on the
-// rows, two measures on the columns, regions on the layers.
-std::string ExplorerReport(const std::string &cube) {
+// A report over a cube: its pool's category ids after the four
+// dimensions, then its layout (axes and settings) and page.
+std::string Report(const std::string &cube, const std::string &ids, const std::string &layout,
+                   const std::string &page) {
   return "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
          "<Document xmlns=\"http://www.vorquay.example/zrx\">\n"
          "  <HEAD xmlns=\"http://www.w3.org/TR/REC-html40\">\n    <TITLE>explorer.zrx</TITLE>\n  </HEAD>\n"
@@ -74,24 +77,47 @@ std::string ExplorerReport(const std::string &cube) {
          "        <Dimension DimIdx=\"0\" Code=\"Products\"/>\n"
          "        <Dimension DimIdx=\"1\" Code=\"Regions\"/>\n"
          "        <Dimension DimIdx=\"2\" Code=\"Channels\"/>\n"
-         "        <Dimension DimIdx=\"3\" Code=\"Measures\"/>\n"
-         "        <ZRDSID CatId=\"5101\" DimIdx=\"0\" Code=\"All products\"/>\n"
-         "        <ZRDSID CatId=\"5102\" DimIdx=\"1\" Code=\"All regions\"/>\n"
-         "        <ZRDSID CatId=\"5108\" DimIdx=\"3\" Code=\"Measures\"/>\n"
-         "        <ZRDSID CatId=\"5109\" DimIdx=\"3\" Code=\"Revenue\"/>\n"
-         "        <ZRDSID CatId=\"5104\" DimIdx=\"3\" Code=\"Quantity\"/>\n"
+         "        <Dimension DimIdx=\"3\" Code=\"Measures\"/>\n" + ids +
          "      </DataPool>\n    </ZRDSConnection>\n"
-         "    <" + std::string(kReportLayoutElement) + ">\n"
-         "      <ReportAxis Identifier=\"row\">\n        <NestGroup RefId=\"5101\">\n"
-         "          <NestLevel/>\n          <NestLevel/>\n          <NestLevel/>\n"
-         "        </NestGroup>\n      </ReportAxis>\n"
-         "      <ReportAxis Identifier=\"col\">\n        <NestGroup RefId=\"5108\">\n          <NestLevel/>\n"
-         "          <Category RefId=\"5109\"/>\n          <Category RefId=\"5104\"/>\n"
-         "        </NestGroup>\n      </ReportAxis>\n"
-         "      <ReportAxis Identifier=\"layer\">\n        <NestGroup RefId=\"5102\">\n          <NestLevel/>\n"
-         "        </NestGroup>\n      </ReportAxis>\n"
+         "    <" + std::string(kReportLayoutElement) + ">\n" + layout +
          "      <ReportSettings ViewMode=\"1\"/>\n"
-         "    </" + kReportLayoutElement + ">\n" + kChartLayout + "  </VorquayReport>\n</Document>\n";
+         "    </" + kReportLayoutElement + ">\n" + page + "  </VorquayReport>\n</Document>\n";
+}
+
+// The explorer report over a cube: all products through three levels on the
+// rows, two measures on the columns, regions on the layers.
+std::string ExplorerReport(const std::string &cube) {
+  return Report(cube,
+                "        <ZRDSID CatId=\"5101\" DimIdx=\"0\" Code=\"All products\"/>\n"
+                "        <ZRDSID CatId=\"5102\" DimIdx=\"1\" Code=\"All regions\"/>\n"
+                "        <ZRDSID CatId=\"5108\" DimIdx=\"3\" Code=\"Measures\"/>\n"
+                "        <ZRDSID CatId=\"5109\" DimIdx=\"3\" Code=\"Revenue\"/>\n"
+                "        <ZRDSID CatId=\"5104\" DimIdx=\"3\" Code=\"Quantity\"/>\n",
+                "      <ReportAxis Identifier=\"row\">\n        <NestGroup RefId=\"5101\">\n"
+                "          <NestLevel/>\n          <NestLevel/>\n          <NestLevel/>\n"
+                "        </NestGroup>\n      </ReportAxis>\n"
+                "      <ReportAxis Identifier=\"col\">\n        <NestGroup RefId=\"5108\">\n          <NestLevel/>\n"
+                "          <Category RefId=\"5109\"/>\n          <Category RefId=\"5104\"/>\n"
+                "        </NestGroup>\n      </ReportAxis>\n"
+                "      <ReportAxis Identifier=\"layer\">\n        <NestGroup RefId=\"5102\">\n          <NestLevel/>\n"
+                "        </NestGroup>\n      </ReportAxis>\n",
+                kChartLayout);
+}
+
+// The reporter list over a cube: every product of one type (the first,
+// Road) on the rows, Revenue on the columns; written in explorer mode, its
+// reporter form is made from it once, before timing.
+std::string ListReport(const std::string &cube) {
+  return Report(cube,
+                "        <ZRDSID CatId=\"1125\" DimIdx=\"0\" Code=\"Road\"/>\n"
+                "        <ZRDSID CatId=\"1097\" DimIdx=\"3\" Code=\"Measures\"/>\n"
+                "        <ZRDSID CatId=\"1098\" DimIdx=\"3\" Code=\"Revenue\"/>\n",
+                "      <ReportAxis Identifier=\"row\">\n        <NestGroup RefId=\"1125\">\n          <NestLevel/>\n"
+                "        </NestGroup>\n      </ReportAxis>\n"
+                "      <ReportAxis Identifier=\"col\">\n        <NestGroup RefId=\"1097\">\n          <NestLevel/>\n"
+                "          <Category RefId=\"1098\"/>\n"
+                "        </NestGroup>\n      </ReportAxis>\n",
+                "");
 }
 
 int Convert(const std::string &source, const std::string &destination, const char *mode) {
@@ -114,9 +140,11 @@ int CountRows(const std::string &reporterText) {
   return n;
 }
 
-const Case &CaseFor(int productsPerType) {
-  static std::map<int, Case> cases;
-  auto found = cases.find(productsPerType);
+// The report forms of one cube shape, generated once: `list` asks for the
+// one-type list instead of the whole product tree.
+const Case &CaseFor(int productsPerType, bool list = false) {
+  static std::map<std::pair<int, bool>, Case> cases;
+  auto found = cases.find({productsPerType, list});
   if (found != cases.end()) return found->second;
 
   const std::string dir = vqwin::ProgramDirectory() + "/bench-convert";
@@ -126,12 +154,12 @@ const Case &CaseFor(int productsPerType) {
     CZRServerAPI::StartClient();
     if (GetMainApp().InitConversion() != 1) Die("set-up");
   }
-  const std::string name = "rows" + std::to_string(productsPerType);
+  const std::string name = (list ? "list" : "rows") + std::to_string(productsPerType);
   zrdsbench::CubeShape shape;
   shape.years = 1;
   shape.productsPerType = productsPerType;
-  shape.countriesPerRegion = 2;
-  shape.factDensity = 400;
+  shape.countriesPerRegion = list ? 1 : 2;
+  shape.factDensity = list ? 50 : 400;
   std::string error =
       zrdsbench::GenerateCube(vqwin::ProgramDirectory() + "/data/cubes/sales.mdc", dir + "/" + name + ".mdc", shape);
   if (!error.empty()) Die(error);
@@ -140,10 +168,13 @@ const Case &CaseFor(int productsPerType) {
   c.explorer = dir + "/" + name + "-explorer.zrx";
   c.reporter = dir + "/" + name + "-reporter.zrx";
   c.scratch = dir + "/" + name + "-out.zrx";
-  std::ofstream(c.explorer, std::ios::binary) << ExplorerReport(name);
+  std::ofstream(c.explorer, std::ios::binary) << (list ? ListReport(name) : ExplorerReport(name));
   if (Convert(c.explorer, c.reporter, "reporter") != 1) Die("making the reporter form of " + name);
   c.rows = CountRows(ReadAll(c.reporter));
-  return cases.emplace(productsPerType, c).first->second;
+  // The products, their type and the measure: a list that lost its
+  // products would time nothing.
+  if (list && c.rows < productsPerType) Die("the list of " + name + " holds " + std::to_string(c.rows) + " rows");
+  return cases.emplace(std::make_pair(productsPerType, list), c).first->second;
 }
 
 // About 1,000, 10,000 and 100,000 rows: nine types of this many products,
@@ -164,6 +195,16 @@ void BM_ReporterToExplorer(benchmark::State &state) {
     if (Convert(c.reporter, c.scratch, "explorer") != 1) Die("reporter to explorer");
   state.counters["rows"] = c.rows;
   state.counters["bytes_in"] = double(std::filesystem::file_size(c.reporter));
+}
+
+// A reporter list of siblings (the products of one type) switched to
+// explorer mode: the switch rebuilds the group from their parent, and must
+// cost what the list's length does, not its square.
+void BM_ReporterListToExplorer(benchmark::State &state) {
+  const Case &c = CaseFor(int(state.range(0)), true);
+  for (auto _ : state)
+    if (Convert(c.reporter, c.scratch, "explorer") != 1) Die("reporter list to explorer");
+  state.counters["rows"] = c.rows;
 }
 
 // libxml2 reading a form and writing it back to a file.
@@ -191,5 +232,6 @@ void Sizes(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(BM_ExplorerToReporter)->Apply(Sizes);
 BENCHMARK(BM_ReporterToExplorer)->Apply(Sizes);
+BENCHMARK(BM_ReporterListToExplorer)->Arg(5000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libxml2_ReporterForm)->Apply(Sizes);
 BENCHMARK(BM_Libxml2_ExplorerForm)->Apply(Sizes);
