@@ -210,11 +210,16 @@ void CNestingGroup::WriteXml(CXMLElement *pParent) {
     // The inner write may have removed an empty pool.
     pPool = pLayout ? pLayout->FindChild("CategoryPool") : nullptr;
   } else {
-    if (bMeasureGroup)
-      for (CTreeMember *p = m_pFirstRoot; p; p = p->m_pNext)
-        if (p->m_pCategory && p->m_pCategory->GetCubeCategory().IsMeasure()) p->WriteXml(pGroup);
+    // The measures' group lists its roots, and the calculations among them
+    // where they stand: a load would put a pool entry next to its operands.
+    auto isNested = [bMeasureGroup](CTreeMember *p) {
+      return bMeasureGroup && p->m_pCategory && (p->m_pCategory->GetCubeCategory().IsMeasure() || p->HoldsCalculation());
+    };
+    for (CTreeMember *p = m_pFirstRoot; p; p = p->m_pNext)
+      if (isNested(p)) p->WriteXml(pGroup);
     if (pPool)
       for (CTreeMember *p = m_pFirstRoot; p; p = p->m_pNext) {
+        if (isNested(p) && p->HoldsCalculation()) continue;
         if (p->m_pFirstChild) CTreeMember::WritePoolEntries(p->m_pFirstChild, pPool);
         p->WritePoolEntry(pPool, FALSE);
         // An entry written for its key alone still names its cube category.
