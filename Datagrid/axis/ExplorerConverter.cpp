@@ -451,10 +451,11 @@ BOOL HoldsAnyOf(CNestingGroup &group, const CDWordArray &ids) {
 }
 
 // A group of the measures keeps its roots as the report showed them, and its
-// written form lists them, calculations included, in that order: a
-// calculation among them over its measures stays where it stood rather
-// than next to its operands, so a switch there and back shows the rows the
-// report did. The roots of such a group, and which of them stay.
+// written form lists them, ranks included, in that order: a rank among
+// them of a measure (shown or not) that no other group shows stays where
+// it stood rather than next to its operand or at the end, so a switch
+// there and back shows the rows the report did. The roots of such a group,
+// and which of them stay.
 struct KeptRoots {
   CNestingGroup *pGroup;
   std::vector<CTreeMember *> roots;
@@ -472,15 +473,10 @@ std::vector<KeptRoots> NoteKeptCalculations(CAxisNest &nest) {
       entry.roots.push_back(p);
       CDWordArray ids;
       CZRByteStream *pKey = p->GetOwnKey();
-      if (!p->HoldsCalculation() || !pKey || CollectCategoryIds(pKey, ids) || ids.GetSize() == 0) continue;
-      BOOL bHeld = 1;
-      for (int i = 0; bHeld && i < ids.GetSize(); ++i) {
-        CDWordArray one;
-        one.Add(ids[i]);
-        bHeld = HoldsAnyOf(group, one);
-      }
-      for (size_t j = 0; bHeld && j < k; ++j) bHeld = !HoldsAnyOf(*groups[j], ids);
-      if (bHeld) entry.calculations.insert(p);
+      if (!p->HoldsCalculation() || !p->GetRankInfo() || !pKey || CollectCategoryIds(pKey, ids) || ids.GetSize() == 0) continue;
+      BOOL bStays = group.m_pDatagrid && OperandDimensionId(*group.m_pDatagrid, p) == DimensionRootId(group.m_groupCategory);
+      for (size_t j = 0; bStays && j < groups.size(); ++j) bStays = j == k || !HoldsAnyOf(*groups[j], ids);
+      if (bStays) entry.calculations.insert(p);
     }
     if (!entry.calculations.empty()) kept.push_back(std::move(entry));
   }
