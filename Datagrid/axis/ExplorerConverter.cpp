@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AxisNest.h"
+#include "CategoryExpression.h"
 #include "EntityCollection.h"
 #include "EntityStore.h"
 #include "LevelMemberIterator.h"
@@ -441,6 +442,83 @@ void PlaceAsALoadDoes(CAxisNest &nest, const std::vector<CTreeMember *> &calcula
   }
 }
 
+// Whether any member of the group holds one of the ids as its cube id.
+BOOL HoldsAnyOf(CNestingGroup &group, const CDWordArray &ids) {
+  for (CTreeMember *p = group.m_pFirstRoot; p; p = p->NextInPreOrder())
+    for (int i = 0; i < ids.GetSize(); ++i)
+      if (p->GetCubeId() && p->GetCubeId() == ids[i]) return 1;
+  return 0;
+}
+
+// A group of the measures keeps its roots as the report showed them, and its
+// written form lists them, ranks included, in that order: a rank among
+// them of a measure (shown or not) that no other group shows stays where
+// it stood rather than next to its operand or at the end, so a switch
+// there and back shows the rows the report did. The roots of such a group,
+// and which of them stay.
+struct KeptRoots {
+  CNestingGroup *pGroup;
+  std::vector<CTreeMember *> roots;
+  std::set<CTreeMember *> calculations;
+};
+
+std::vector<KeptRoots> NoteKeptCalculations(CAxisNest &nest) {
+  std::vector<KeptRoots> kept;
+  const std::vector<CNestingGroup *> groups = OutermostFirst(nest);
+  for (size_t k = 0; k < groups.size(); ++k) {
+    CNestingGroup &group = *groups[k];
+    if (!group.m_bExplorer || group.IsFocused() || !IsInMeasureDimension(group.m_groupCategory)) continue;
+    KeptRoots entry{&group, {}, {}};
+    for (CTreeMember *p = group.m_pFirstRoot; p; p = p->m_pNext) {
+      entry.roots.push_back(p);
+      CDWordArray ids;
+      CZRByteStream *pKey = p->GetOwnKey();
+      if (!p->HoldsCalculation() || !p->GetRankInfo() || !pKey || CollectCategoryIds(pKey, ids) || ids.GetSize() == 0) continue;
+      BOOL bStays = group.m_pDatagrid && OperandDimensionId(*group.m_pDatagrid, p) == DimensionRootId(group.m_groupCategory);
+      for (size_t j = 0; bStays && j < groups.size(); ++j) bStays = j == k || !HoldsAnyOf(*groups[j], ids);
+      if (bStays) entry.calculations.insert(p);
+    }
+    if (!entry.calculations.empty()) kept.push_back(std::move(entry));
+  }
+  return kept;
+}
+
+// The noted calculations go back among their group's roots, each after the
+// root that preceded it, when the group is still in the nest; the others
+// are left to be placed.
+std::vector<CTreeMember *> PutBackKept(CAxisNest &nest, const std::vector<KeptRoots> &kept,
+                                       const std::vector<CTreeMember *> &calculations) {
+  std::set<CTreeMember *> putBack;
+  const std::vector<CNestingGroup *> groups = OutermostFirst(nest);
+  for (const KeptRoots &entry : kept) {
+    if (std::find(groups.begin(), groups.end(), entry.pGroup) == groups.end()) continue;
+    CNestingGroup &group = *entry.pGroup;
+    if (std::find(entry.roots.begin(), entry.roots.end(), group.m_pFirstRoot) == entry.roots.end()) continue;
+    std::set<CTreeMember *> present;
+    for (CTreeMember *p = group.m_pFirstRoot; p; p = p->m_pNext) present.insert(p);
+    group.Invalidate(TRUE);
+    CTreeMember *pLast = nullptr;
+    for (CTreeMember *p : entry.roots) {
+      if (entry.calculations.count(p)) {
+        p->m_pGroup = &group;
+        p->m_pParent = nullptr;
+        if (pLast)
+          pLast->InsertAfter(p);
+        else
+          group.PrependRoot(p);
+        putBack.insert(p);
+        pLast = p;
+      } else if (present.count(p)) {
+        pLast = p;
+      }
+    }
+  }
+  std::vector<CTreeMember *> rest;
+  for (CTreeMember *p : calculations)
+    if (!putBack.count(p)) rest.push_back(p);
+  return rest;
+}
+
 }  // namespace
 
 int CAxisNest::SwitchToExplorer() {
@@ -449,9 +527,10 @@ int CAxisNest::SwitchToExplorer() {
   // Held while the calculations are out: a nest whose groups all go stays.
   int32_t bHeld = m_bHeld;
   m_bHeld = 1;
+  const std::vector<KeptRoots> kept = NoteKeptCalculations(*this);
   std::vector<CTreeMember *> calculations = TakeCalculationsOf(*this);
   DropRepeatedDimensions();
-  PlaceAsALoadDoes(*this, calculations);
+  PlaceAsALoadDoes(*this, PutBackKept(*this, kept, calculations));
   m_bHeld = bHeld;
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 
 #include "AxisNest.h"
 #include "CatExp.h"
@@ -163,6 +164,33 @@ DWORD OperandDimensionId(CZRDatagrid &grid, CTreeMember *pMember) {
   return DimensionRootId(operand);
 }
 
+// Whether a load of the root calculation's pool entry puts it back where it
+// stands among the roots: after the last root holding one of its operands
+// (all of them held), past only calculations of no more operands.
+static bool StandsWhereALoadPutsIt(CTreeMember *pMember) {
+  CDWordArray ids;
+  CZRByteStream *pKey = pMember->GetOwnKey();
+  CRankInfo *pRank = pMember->GetRankInfo();
+  if (pMember->m_pParent || !pKey || CollectCategoryIds(pKey, ids) || ids.GetSize() == 0 || (pRank && pRank->summary))
+    return false;
+  std::set<DWORD> remaining(ids.GetData(), ids.GetData() + ids.GetSize());
+  CTreeMember *pAnchor = nullptr;
+  for (CTreeMember *p = pMember->m_pPrev; p; p = p->m_pPrev)
+    if (p->GetCubeId() && remaining.erase(p->GetCubeId()) && !pAnchor) pAnchor = p;
+  if (!pAnchor || !remaining.empty()) return false;
+  // No root after the calculation holds an operand: the anchor is the last.
+  for (CTreeMember *p = pMember->m_pNext; p; p = p->m_pNext)
+    for (int i = 0; i < ids.GetSize(); ++i)
+      if (p->GetCubeId() && p->GetCubeId() == ids[i]) return false;
+  for (CTreeMember *p = pAnchor->m_pNext; p != pMember; p = p->m_pNext) {
+    CDWordArray nextIds;
+    if (!p || p->GetCubeId()) return false;
+    CollectCategoryIds(p->GetOwnKey(), nextIds);
+    if (nextIds.GetSize() > ids.GetSize()) return false;
+  }
+  return true;
+}
+
 void CNestingGroup::WriteXml(CXMLElement *pParent) {
   CXMLElement *pGroup = pParent ? pParent->AddChild("NestGroup") : nullptr;
   if (!pGroup || !m_pDatagrid) return;
@@ -210,11 +238,26 @@ void CNestingGroup::WriteXml(CXMLElement *pParent) {
     // The inner write may have removed an empty pool.
     pPool = pLayout ? pLayout->FindChild("CategoryPool") : nullptr;
   } else {
-    if (bMeasureGroup)
-      for (CTreeMember *p = m_pFirstRoot; p; p = p->m_pNext)
-        if (p->m_pCategory && p->m_pCategory->GetCubeCategory().IsMeasure()) p->WriteXml(pGroup);
+    // The measures' group lists its measure roots, and a rank among them
+    // where its pool entry would not bring it back: a load puts that next
+    // to its operand.
+    CStandardReporting *pSets = m_pDatagrid->GetDocument() ? m_pDatagrid->GetDocument()->GetStandardReporting() : nullptr;
+    // One listed puts the others, read after it, beside it: all are listed.
+    auto isRank = [pSets](CTreeMember *p) {
+      return p->m_pCategory && p->HoldsCalculation() && p->GetRankInfo() && !(pSets && pSets->FindSetOf(p));
+    };
+    bool bListRanks = false;
+    for (CTreeMember *p = bMeasureGroup ? m_pFirstRoot : nullptr; p && !bListRanks; p = p->m_pNext)
+      bListRanks = isRank(p) && !StandsWhereALoadPutsIt(p);
+    auto isNested = [bMeasureGroup, bListRanks, &isRank](CTreeMember *p) {
+      if (!bMeasureGroup || !p->m_pCategory) return false;
+      return p->m_pCategory->GetCubeCategory().IsMeasure() || (bListRanks && isRank(p));
+    };
+    for (CTreeMember *p = m_pFirstRoot; p; p = p->m_pNext)
+      if (isNested(p)) p->WriteXml(pGroup);
     if (pPool)
       for (CTreeMember *p = m_pFirstRoot; p; p = p->m_pNext) {
+        if (isNested(p) && p->HoldsCalculation()) continue;
         if (p->m_pFirstChild) CTreeMember::WritePoolEntries(p->m_pFirstChild, pPool);
         p->WritePoolEntry(pPool, FALSE);
         // An entry written for its key alone still names its cube category.

@@ -873,6 +873,70 @@ TEST(ReportAxesElements, AGroupOfCalculationsAloneKeepsThemThroughTheModeSwitch)
   }
 }
 
+// The row labels of displayed cells, each once, in order (a rank's is
+// empty: it has no label of its own).
+std::vector<std::string> RowLabels(const std::vector<std::string> &cells) {
+  std::vector<std::string> rows;
+  for (const std::string &cell : cells) {
+    std::string row = cell.substr(0, cell.find('\t'));
+    if (rows.empty() || rows.back() != row) rows.push_back(row);
+  }
+  return rows;
+}
+
+// An explorer report of measures on the rows with a rank among them (after
+// a measure that is not its operand, before its operand, or between): each
+// switch to reporter mode and back, through the files it writes, shows the
+// rows in the report's order, and the second round trip shows the cells the
+// first did.
+TEST(ReportAxesElements, ARankAmongTheMeasuresKeepsItsRowThroughRoundTrips) {
+  const std::string cost = "<Category RefId=\"1099\"/>", margin = "<Category RefId=\"1101\"/>";
+  const std::string costRank = "<Category RefId=\"T1\"><RankInfo Label=\"R1 Cost\"/></Category>";
+  const std::string marginRank = "<Category RefId=\"T2\"><RankInfo Label=\"R2 Margin\"/></Category>";
+  const struct {
+    const char *name;
+    std::string rows;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"after_the_other_measure", cost + margin + costRank, {"Cost of sales", "Gross margin", ""}},
+      {"before_its_operand", costRank + cost + margin, {"", "Cost of sales", "Gross margin"}},
+      {"before_the_other_measure", cost + marginRank + margin, {"Cost of sales", "", "Gross margin"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string report =
+        "<?xml version=\"1.0\" standalone=\"yes\"?><Document><VorquayReport><ZRDSConnection Cube=\"sales\"><DataPool>"
+        "<CatExp ExpId=\"T1\"><Op Code=\"rank\" RankId=\"1\"><Ref RefId=\"1099\"/></Op></CatExp>"
+        "<CatExp ExpId=\"T2\"><Op Code=\"rank\" RankId=\"2\"><Ref RefId=\"1101\"/></Op></CatExp>"
+        "<Dimension DimIdx=\"0\" Code=\"Years\"/><Dimension DimIdx=\"1\" Code=\"Products\"/>"
+        "<Dimension DimIdx=\"2\" Code=\"Regions\"/><Dimension DimIdx=\"3\" Code=\"Channels\"/>"
+        "<Dimension DimIdx=\"4\" Code=\"Measures\"/><ZRDSID CatId=\"1099\" DimIdx=\"4\" Code=\"Cost\"/>"
+        "<ZRDSID CatId=\"1101\" DimIdx=\"4\" Code=\"Margin\"/><ZRDSID CatId=\"1080\" DimIdx=\"2\" Code=\"Europe\"/>"
+        "</DataPool></ZRDSConnection><ReportSpecification><ReportAxis Identifier=\"row\">"
+        "<NestGroup RefId=\"1097\"><NestLevel/>" +
+        c.rows +
+        "</NestGroup></ReportAxis><ReportAxis Identifier=\"col\"><NestGroup RefId=\"1080\"><NestLevel/></NestGroup>"
+        "</ReportAxis></ReportSpecification></VorquayReport></Document>";
+    std::string text = report;
+    std::vector<std::string> written[4];
+    for (int step = 0; step < 4; ++step) {
+      Converted loaded(WriteScratch(std::string("rank_among_measures_") + c.name + std::to_string(step) + ".zrx", text));
+      ASSERT_EQ(loaded.failure, "") << step;
+      ASSERT_EQ(loaded.doc->m_bExplorer, step % 2 == 0) << step;
+      text = loaded.Switch();
+      const std::vector<std::string> switched = DisplayedCells(*loaded.doc);
+      Converted again(WriteScratch(std::string("rank_among_measures_") + c.name + std::to_string(step) + ".out.zrx", text));
+      ASSERT_EQ(again.failure, "") << step;
+      again.doc->Refresh(0);
+      written[step] = DisplayedCells(*again.doc);
+      EXPECT_EQ(RowLabels(switched), c.labels) << "step " << step << ": the switch";
+      EXPECT_EQ(RowLabels(written[step]), c.labels) << "step " << step << ": its file";
+    }
+    EXPECT_EQ(written[2], written[0]) << "the second trip's reporter file against the first's";
+    EXPECT_EQ(written[3], written[1]) << "the second trip's explorer file against the first's";
+  }
+}
+
 // The cells the calculations show: those of an empty part in a row's or a
 // column's label (a calculation without a label of its own).
 int CountCalculatedCells(const std::vector<std::string> &cells) {
