@@ -460,29 +460,42 @@ TEST(CustomSets, TheSwitchToExplorerModeSavesOrNamesEachSetCalculation) {
     DWORD operation;
     bool group;
     Layout layout;
+    bool constant = false;  // with a constant, over the children of Parts
   };
   std::vector<Case> cases;
   // Each operation once, the layouts and the form taken in turn; the rank
-  // and the intersection in every layout.
+  // and the intersection in every layout. Then each operation with a
+  // constant, in both forms: a growth by a constant is saved by no operation
+  // of its class when one value stands alone.
   for (int bit = 0; bit < 16; ++bit) cases.push_back({DWORD(1) << bit, bit % 2 == 1, Layout(bit % 3)});
   for (DWORD operation : {0x200u, 0x2000u})
     for (Layout layout : {kRowsAlone, kBesideParts, kColumnsAlone}) cases.push_back({operation, false, layout});
+  for (int bit = 0; bit < 16; ++bit)
+    for (bool group : {false, true})
+      cases.push_back({DWORD(1) << bit, group, group ? kRowsAlone : kColumnsAlone, true});
+  const std::string parts =
+      "<ParentageQuery Key=\"0\" Alias=\"\" Type=\"1\" RefId=\"" + Id("Products", "Parts") + "\"/>";
   for (const Case &c : cases) {
     const std::string label = "S" + std::to_string(c.operation);
-    SCOPED_TRACE(label + (c.group ? " one per member" : "") + " layout " + std::to_string(c.layout));
+    SCOPED_TRACE(label + (c.group ? " one per member" : "") + (c.constant ? " with a constant" : "") + " layout " +
+                 std::to_string(c.layout));
     const std::string set = "<Set QueryKey=\"0\"><SetCalculation Label=\"" + label + "\"><CalcOp Operations=\"" +
                             std::to_string(c.operation) + "\"" + (c.group ? " Group=\"true\"" : "") +
-                            "/></SetCalculation></Set>";
+                            (c.constant ? " Type=\"1\" Value=\"2\"" : "") + "/></SetCalculation></Set>";
     const std::string place = "<Category QueryKey=\"0\"/>";
+    const std::string &over = c.constant ? parts : query;
     const std::string text =
-        c.layout == kColumnsAlone ? Report(Cat("Measures", "Revenue"), set, query, place)
-        : c.layout == kBesideParts ? Report(Cat("Products", "Parts") + place, set, query)
-                                   : Report(place, set, query);
+        c.layout == kColumnsAlone ? Report(Cat("Measures", "Revenue"), set, over, place)
+        : c.layout == kBesideParts ? Report(Cat("Products", "Parts") + place, set, over)
+                                   : Report(place, set, over);
     SwitchedToExplorer r(text);
     EXPECT_EQ(r.toggled, 1);
     EXPECT_EQ(r.raised, "");
-    ASSERT_FALSE(r.saved.empty()) << r.warnings;
     EXPECT_FALSE(r.NamesAnExpressionId()) << r.warnings;
+    if (r.saved.empty()) {
+      ADD_FAILURE() << "the switched report was not written: " << r.raised << "\n" << r.warnings;
+      continue;  // the other cases still run
+    }
     EXPECT_EQ(r.warnings.find("leaves the"), std::string::npos) << r.warnings;
     const bool written = r.saved.find("Label=\"" + label + "\"") != std::string::npos;
     const bool named = r.warnings.find(label) != std::string::npos;

@@ -82,15 +82,21 @@ NO_QUERY = ("the report holds no saved query of that key, so only the set's plac
             "custom set")
 
 
-def calculation(label, operations):
-    return '<Set QueryKey="0"><SetCalculation Label="%s"><CalcOp Operations="%d"/></SetCalculation></Set>' % (
-        label, operations)
+def calculation(label, operations, form=""):
+    return '<Set QueryKey="0"><SetCalculation Label="%s"><CalcOp Operations="%d"%s/></SetCalculation></Set>' % (
+        label, operations, form)
 
 
 # (name, report, the warnings the switch gives, in order)
 cases = [
     ("a rank of the set's members", set_report(PLACE, REVENUE, calculation("S512", 512), CHILDREN),
      ["drops the set S512: " + KEPT_ONLY_BY_THE_SET]),
+    # One growth by a constant per member: alone in its group no operation
+    # of its class saves it.
+    ("a growth by a constant of each member, alone",
+     set_report(PLACE, REVENUE, calculation("S32768", 32768, ' Group="true" Type="1" Value="2"'),
+                '<ParentageQuery Key="0" Alias="" Type="1" RefId="12"/>'),
+     ["drops the set S32768, % growth (Brakes, 2), % growth (Drivetrain parts, 2): " + KEPT_ONLY_BY_THE_SET]),
     ("an intersection of them, beside a category", set_report(PARTS + PLACE, REVENUE, calculation("S8192", 8192),
                                                              CHILDREN),
      ["drops the set Road bikes, Mountain bikes, City bikes: explorer mode holds no custom set: it rebuilds the "
