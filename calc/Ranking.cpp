@@ -238,8 +238,8 @@ int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
     const DWORD ranked = pRanks->GetRanks().GetCount();
     if (unranked) {
       WarnOfDroppedRanks(pszSwitch, rankMember, info,
-                         (std::to_string(unranked) + " members on the " + pszLine +
-                          " after it have no kept rank; the " + pszLine + " are ranked afresh")
+                         ("they name no rank for " + std::to_string(unranked) + " of the members on the " + pszLine +
+                          " after it; the " + pszLine + " are ranked afresh")
                              .c_str());
     } else if (kept.size() == ranked) {
       pRanks->GetRanks().RemoveAll();
