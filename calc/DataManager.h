@@ -12,6 +12,7 @@
 // exception ranges, as the cell-value side defines them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class CZRServerAPI;
 class CZRDimensionList;
 class CTreeMember;
 class CRankInfo;
+class CRankCache;
 class CZRException;
 
 // Results of the value operations.
@@ -160,6 +162,14 @@ public:
   };
   std::vector<RankedMembers> NoteRankedMembers();
   int WarnOfUnranked(const std::vector<RankedMembers> &noted, const char *pszSwitch, const char *pszWhy);
+  // The kept ranks of a rank nested under outer members live on its
+  // combination, which a switch builds anew: noted with the ranked members,
+  // they are handed to the new combination by CarryKeptRanks.
+  struct HeldRanks {
+    std::string rank;          // the rank member's own key
+    std::vector<DWORD> outer;  // the outer members' cube ids
+    std::shared_ptr<CRankCache> ranks;
+  };
   // The server-side filter's values: records parallel to the other axis's
   // members it sent; the members at the untranslated indexes (actual list)
   // are fetched at the ranked operand and join them. The ranks are not
@@ -209,6 +219,7 @@ private:
   void ErrorValue(CZRValue *pValue);
 
   int32_t m_nLayer = -1;
+  std::vector<HeldRanks> m_heldRanks;
   CQGTranslator m_translator;
   CTypedPtrArray<CPtrArray, CValueCache *> m_caches;
   CZRServerAPI *m_pSession = nullptr;

@@ -80,6 +80,19 @@ BOOL FindKeptRank(const CMemberValueMap &ranks, CAxisMember *pMember, DWORD &ran
   return ranks.Lookup(pTree->GetOwnKey(), rank) || ranks.Lookup(pTree->BuildKey(), rank);
 }
 
+// A nested rank member as either mode builds it: its own key, and its outer
+// members' cube ids; FALSE for a member that is no such combination.
+BOOL NestedRankIdentity(CAxisMember &member, std::string &rank, std::vector<DWORD> &outer) {
+  if (member.GetMemberKind() != MEMBER_KIND_LIST) return FALSE;
+  auto &list = static_cast<CListMember &>(member);
+  const CZRByteStream *pKey = list.First() ? list.First()->GetKey() : nullptr;
+  if (!pKey || !pKey->GetData()) return FALSE;
+  rank.assign(reinterpret_cast<const char *>(pKey->GetData()), size_t(pKey->GetLength()));
+  outer.clear();
+  for (int i = 1, n = list.GetNestCount(); i < n; ++i) outer.push_back(list.m_ppMembers[i]->GetCubeId());
+  return TRUE;
+}
+
 // Whether every category the rank's operand names belongs to `dimensionId`,
 // so that the ranks do not depend on that dimension's context.
 BOOL OperandFixesDimension(CZRDatagrid &grid, CAxisMember &rankMember, DWORD dimensionId) {
@@ -186,12 +199,28 @@ int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
   int dropped = 0;
   ForEachRankMember(*pAxes, [&](int axis, int i, CAxisMember &rankMember, CRankInfo &info) {
     CRankCache *pRanks = info.autoReRank ? nullptr : rankMember.GetRankCache();
+    std::string rank;
+    std::vector<DWORD> outer;
+    if (!pRanks && !info.autoReRank && NestedRankIdentity(rankMember, rank, outer)) {
+      auto held = std::find_if(m_heldRanks.begin(), m_heldRanks.end(),
+                               [&](const HeldRanks &h) { return h.rank == rank && h.outer == outer; });
+      if (held != m_heldRanks.end()) {
+        auto &list = static_cast<CListMember &>(rankMember);
+        list.m_pRankCache = new CRankCache(*held->ranks);
+        pRanks = list.m_pRankCache;
+      }
+    }
     if (!pRanks) return;
     // Kept when every member the ranks name is still on the other axis
     // and still takes a rank there (not a total of explorer mode).
     const int other = 1 - axis;
     const char *pszLine = other == 0 ? "rows" : "columns";
     std::vector<std::pair<CAxisMember *, DWORD>> kept;
+    int unranked = 0;
+    // A written report holds the kept ranks of a rank member of its own, not
+    // those of one nested under outer members: loaded, it ranks the members
+    // afresh, and so must the switched view unless the kept ranks name them.
+    const BOOL bNested = rankMember.GetMemberKind() == MEMBER_KIND_LIST;
     for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {
       CAxisMember *p = pAxes->GetMember(other, k, 1);
       DWORD rank = 0;
@@ -203,9 +232,16 @@ int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
           p && (p->IsSuppressible() || hidden == HIDE_ZERO_SUPPRESSED || hidden == HIDE_EXCEPTION_SUPPRESSED);
       if (bRankable && FindKeptRank(pRanks->GetRanks(), p, rank))
         kept.emplace_back(p, rank);
+      else if (bRankable && bNested)
+        ++unranked;
     }
     const DWORD ranked = pRanks->GetRanks().GetCount();
-    if (kept.size() == ranked) {
+    if (unranked) {
+      WarnOfDroppedRanks(pszSwitch, rankMember, info,
+                         ("they name no rank for " + std::to_string(unranked) + " of the members on the " + pszLine +
+                          " after it; the " + pszLine + " are ranked afresh")
+                             .c_str());
+    } else if (kept.size() == ranked) {
       pRanks->GetRanks().RemoveAll();
       for (auto &[p, rank] : kept) pRanks->SetRank(LONG(rank), p);
       pRanks->Attach(m_pDatagrid, 0);
@@ -225,16 +261,24 @@ int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
     RankAfresh(*m_pDatagrid, axis, i, rankMember, bToReporter);
     ++dropped;
   });
+  m_heldRanks.clear();
   return dropped;
 }
 
 std::vector<CZRDataManager::RankedMembers> CZRDataManager::NoteRankedMembers() {
   std::vector<RankedMembers> noted;
+  m_heldRanks.clear();
   CReportAxes *pAxes = GetAxes();
   if (!pAxes) return noted;
   ForEachRankMember(*pAxes, [&](int axis, int, CAxisMember &rankMember, CRankInfo &info) {
     CRankCache *pRanks = rankMember.GetRankCache();
     if (!pRanks) return;
+    HeldRanks held;
+    if (!info.autoReRank && NestedRankIdentity(rankMember, held.rank, held.outer)) {
+      CCurrentHeapScope heap(m_pDatagrid ? m_pDatagrid->GetHeap() : CPrivateHeap::GetCurrent());
+      held.ranks = std::make_shared<CRankCache>(*pRanks);
+      m_heldRanks.push_back(std::move(held));
+    }
     const int other = 1 - axis;
     RankedMembers ranked{RankName(rankMember, info), {}};
     for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {

@@ -286,3 +286,37 @@ TEST(NestedRanks, ANestedCutShowsInTheSwitchAsInItsWrittenReport) {
   }
   EXPECT_EQ(view, expected);
 }
+
+// Kept ranks nested under outer members live on the combinations, which a
+// switch of mode builds anew: each switch, there and back, shows the numbers
+// the kept ranks had for every member it still shows, or names the rank in
+// a warning when it ranks afresh.
+TEST(NestedRanks, KeptNestedRanksSurviveEachSwitchOrAreNamed) {
+  for (const NestedCase &c : NestedCases("AutoReRank=\"false\" ")) {
+    Loaded report(WriteScratch("nested_kept_switch.zrx", Report(c.rows, c.columns)));
+    ASSERT_TRUE(report.doc) << c.name;
+    Shown before = ShownCells(*report.doc);
+    for (const char *direction : {"to explorer", "back to reporter"}) {
+      testing::internal::CaptureStderr();
+      report.Switch();
+      const std::string warnings = testing::internal::GetCapturedStderr();
+      const Shown after = ShownCells(*report.doc);
+      const bool named = warnings.find("drops the kept ranks of Rank") != std::string::npos;
+      int compared = 0;
+      for (const auto &[labels, cell] : after) {
+        const std::string &rankLabel = c.rankOnRows ? labels.first : labels.second;
+        if (rankLabel.find(kRank) == std::string::npos) continue;
+        auto was = before.find(labels);
+        if (was == before.end() || was->second.first != ZRV_VALUE) continue;
+        ++compared;
+        if (named) continue;
+        EXPECT_EQ(cell.first, ZRV_VALUE) << c.name << ", " << direction << ": " << labels.first << " / "
+                                         << labels.second << "\n" << warnings;
+        EXPECT_EQ(cell.second, was->second.second) << c.name << ", " << direction << ": " << labels.first
+                                                   << " / " << labels.second << "\n" << warnings;
+      }
+      EXPECT_GE(compared, 4) << c.name << ", " << direction;
+      before = after;
+    }
+  }
+}
