@@ -579,7 +579,7 @@ void CZRDataManager::InvalidateLineFormats(int nAxis, int nLine) {
   pCache->ForgetLineFormats(nAxis == 1, nLine, pAxes->GetMemberCount(1 - nAxis, 1));
 }
 
-void CZRDataManager::InvalidateMemberValues(int nAxis, CTreeMember *pMember) {
+void CZRDataManager::InvalidateMemberValues(int nAxis, CAxisMember *pMember) {
   if (nAxis == 2) return;
   if (CValueCache *pCache = GetCache(0)) pCache->InvalidateMember(nAxis, pMember);
 }

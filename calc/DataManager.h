@@ -132,7 +132,7 @@ public:
   CCellDepend *AddOrderDependency(int nAxis, int nIndex, int nOtherAxis, int nOtherIndex);
   CCellDepend *AddRankDependency(int nAxis, int nIndex, int nOtherAxis, int nOtherIndex);
   void InvalidateLineFormats(int nAxis, int nLine);
-  void InvalidateMemberValues(int nAxis, CTreeMember *pMember);
+  void InvalidateMemberValues(int nAxis, CAxisMember *pMember);
   // Existing cache or a new one at the slot; null when it cannot be had.
   CValueCache *GetCache(int nSlot);
   CValueCache *FindCache(int nSlot) const;
@@ -157,8 +157,8 @@ public:
   // explorer mode) is named in a warning with its rank. The number of
   // warnings.
   struct RankedMembers {
-    std::string rank;  // the rank's label
-    std::vector<DWORD> ids;
+    std::string rank;                       // the rank's label
+    std::vector<std::vector<DWORD>> places;  // each ranked member's cube ids, a combination's all
   };
   std::vector<RankedMembers> NoteRankedMembers();
   int WarnOfUnranked(const std::vector<RankedMembers> &noted, const char *pszSwitch, const char *pszWhy);

@@ -190,6 +190,17 @@ void RankAfresh(CZRDatagrid &grid, int axis, int index, CAxisMember &rankMember,
   pRanks->SetSavedFilterIds(loaded);
 }
 
+// The cube ids a member of an axis stands for: a combination's each.
+std::vector<DWORD> PlaceOf(CAxisMember &member) {
+  if (member.GetMemberKind() == MEMBER_KIND_TREE) return {static_cast<CTreeMember &>(member).GetCubeId()};
+  std::vector<DWORD> place;
+  if (member.GetMemberKind() == MEMBER_KIND_LIST) {
+    auto &list = static_cast<CListMember &>(member);
+    for (int i = 0, n = list.GetNestCount(); i < n; ++i) place.push_back(list.m_ppMembers[i]->GetCubeId());
+  }
+  return place;
+}
+
 }  // namespace
 
 int CZRDataManager::CarryKeptRanks(const char *pszSwitch, BOOL bToReporter) {
@@ -280,15 +291,20 @@ std::vector<CZRDataManager::RankedMembers> CZRDataManager::NoteRankedMembers() {
       m_heldRanks.push_back(std::move(held));
     }
     const int other = 1 - axis;
-    RankedMembers ranked{RankName(rankMember, info), {}};
+    // A rank nested under outer members stands once per combination: its
+    // ranked members are noted together.
+    const std::string name = RankName(rankMember, info);
+    auto same = std::find_if(noted.begin(), noted.end(), [&](const RankedMembers &r) { return r.rank == name; });
+    RankedMembers &ranked = same != noted.end() ? *same : noted.emplace_back(RankedMembers{name, {}});
     for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {
       CAxisMember *p = pAxes->GetMember(other, k, 1);
       DWORD rank = 0;
-      if (p && p->GetMemberKind() == MEMBER_KIND_TREE && p->GetHidden() == 0 &&
-          FindKeptRank(pRanks->GetRanks(), p, rank))
-        ranked.ids.push_back(static_cast<CTreeMember *>(p)->GetCubeId());
+      if (p && p->GetHidden() == 0 && FindKeptRank(pRanks->GetRanks(), p, rank)) {
+        std::vector<DWORD> place = PlaceOf(*p);
+        if (!place.empty()) ranked.places.push_back(std::move(place));
+      }
     }
-    if (!ranked.ids.empty()) noted.push_back(std::move(ranked));
+    if (ranked.places.empty()) noted.pop_back();
   });
   return noted;
 }
@@ -310,9 +326,10 @@ int CZRDataManager::WarnOfUnranked(const std::vector<RankedMembers> &noted, cons
     std::string members;
     for (int k = 0; k < pAxes->GetMemberCount(other, 1); ++k) {
       CAxisMember *p = pAxes->GetMember(other, k, 1);
-      if (!p || p->GetMemberKind() != MEMBER_KIND_TREE || p->GetHidden() != 0 || p->IsSuppressible()) continue;
-      const DWORD id = static_cast<CTreeMember *>(p)->GetCubeId();
-      if (std::find(before->ids.begin(), before->ids.end(), id) == before->ids.end()) continue;
+      if (!p || p->GetHidden() != 0 || p->IsSuppressible()) continue;
+      const std::vector<DWORD> place = PlaceOf(*p);
+      if (place.empty() || std::find(before->places.begin(), before->places.end(), place) == before->places.end())
+        continue;
       CString label;
       p->GetQualifiedLabel(label, 2);
       members += (members.empty() ? "" : ", ") + std::string(static_cast<const char *>(label));

@@ -12,7 +12,6 @@
 #include "RankInfo.h"
 #include "ReportAxis.h"
 #include "TreeMember.h"
-#include "ValueCache.h"
 #include "ZRByteStream.h"
 #include "ZRCategory.h"
 #include "ZRDatagrid.h"
@@ -331,7 +330,7 @@ void CListMember::ReRank() {
   CZRDataManager *pData = pGrid ? pGrid->GetDataManager() : nullptr;
   if (pData && pRank && pRank->axis != 2) {
     pData->InvalidateMemberValues(pRank->axis, First());
-    if (CValueCache *pCache = pData->FindCache(0)) pCache->InvalidateMember(pRank->axis, this);
+    pData->InvalidateMemberValues(pRank->axis, this);
   }
   DeleteRankCache();
 }

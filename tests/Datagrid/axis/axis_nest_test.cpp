@@ -2,6 +2,7 @@
 // their keys and hide codes, the pools behind them and the nest's lifetime.
 #include "axis_fixture.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -307,10 +308,12 @@ TEST(AxisNest, RankedInnermostMembersGiveRankKeys) {
       // The ranked category's id, then the outer member's, as one list.
       EXPECT_EQ(key, Cat({{5, 14}, U32(7), {1, 1}, U32(2), U32(road), U32(bikes), {15, 255}}));
     } else {
-      // The outer key parts merged with the rank stream, inside the rank.
+      // The outer key parts merged with the ranked operand (never the rank
+      // itself, which cannot rank its own values), inside the rank.
       CPtrArray parts;
       parts.Add(nest.GetGroup(1)->m_pFirstRoot->GetOwnKey());
-      parts.Add(ranked->GetExpression().GetStream());
+      std::unique_ptr<CZRRawBuffer> operand(expression_test::Stream(Cat({{1}, expression_test::OneId(road), {255}})));
+      parts.Add(operand.get());
       CZRRawBuffer merged(1);
       ASSERT_TRUE(MergeStreamList(merged, parts));
       Bytes body = expression_test::Of(merged);
