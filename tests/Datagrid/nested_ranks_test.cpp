@@ -32,9 +32,10 @@ const char kRank[] = "Rank";
 std::string Document(const std::string &pool, const std::string &rows, const std::string &columns) {
   return R"(<?xml version="1.0" standalone="yes"?>
 <Document><VorquayReport><ZRDSConnection Cube="sales"><DataPool>)" +
-         pool + R"(</DataPool></ZRDSConnection><ReportSpecification><ReportAxis Identifier="row">)" + rows +
-         R"(</ReportAxis><ReportAxis Identifier="col">)" + columns +
-         R"(</ReportAxis><ReportSettings/></ReportSpecification></VorquayReport></Document>)";
+         pool + "</DataPool></ZRDSConnection>" +
+         report_test::InLayout(R"(<ReportAxis Identifier="row">)" + rows + R"(</ReportAxis><ReportAxis Identifier="col">)" +
+                               columns + "</ReportAxis><ReportSettings/>") +
+         "</VorquayReport></Document>";
 }
 
 // A reporter report over Regions, Channels and a rank by Revenue.

@@ -912,11 +912,11 @@ TEST(ReportAxesElements, ARankAmongTheMeasuresKeepsItsRowThroughRoundTrips) {
         "<Dimension DimIdx=\"2\" Code=\"Regions\"/><Dimension DimIdx=\"3\" Code=\"Channels\"/>"
         "<Dimension DimIdx=\"4\" Code=\"Measures\"/><ZRDSID CatId=\"1099\" DimIdx=\"4\" Code=\"Cost\"/>"
         "<ZRDSID CatId=\"1101\" DimIdx=\"4\" Code=\"Margin\"/><ZRDSID CatId=\"1080\" DimIdx=\"2\" Code=\"Europe\"/>"
-        "</DataPool></ZRDSConnection><ReportSpecification><ReportAxis Identifier=\"row\">"
-        "<NestGroup RefId=\"1097\"><NestLevel/>" +
-        c.rows +
-        "</NestGroup></ReportAxis><ReportAxis Identifier=\"col\"><NestGroup RefId=\"1080\"><NestLevel/></NestGroup>"
-        "</ReportAxis></ReportSpecification></VorquayReport></Document>";
+        "</DataPool></ZRDSConnection>" +
+        InLayout("<ReportAxis Identifier=\"row\"><NestGroup RefId=\"1097\"><NestLevel/>" + c.rows +
+                 "</NestGroup></ReportAxis><ReportAxis Identifier=\"col\"><NestGroup RefId=\"1080\"><NestLevel/>"
+                 "</NestGroup></ReportAxis>") +
+        "</VorquayReport></Document>";
     std::string text = report;
     std::vector<std::string> written[4];
     for (int step = 0; step < 4; ++step) {

@@ -1199,7 +1199,7 @@ TEST(SwitchRanks, KeptRanksTheReporterReportCannotKeepAreNamedAndShowTheNumbersO
 
 // A rank of a seeded layout: its operand (a measure), its settings and what
 // they say.
-struct RankSpec {
+struct RankSetting {
   std::string label, operand, settings;  // settings: the RankInfo attributes but the label
   bool governing = false, kept = false, lowestGetsOne = false;
 };
@@ -1214,7 +1214,7 @@ struct RankLayout {
   std::vector<std::string> channels;   // in reporter mode, when nested
   enum Nest { kFlat, kChannelsOutside, kChannelsInside, kRanksUnderChannels } nest = kFlat;
   std::vector<std::string> measures;
-  std::vector<RankSpec> ranks;
+  std::vector<RankSetting> ranks;
   std::vector<int> order;  // the ranking group: k >= 0 the rank k, -1 - k the measure k
   // The report's text; without its ranks, each rank's operand is shown in
   // their stead when the report does not show it.
@@ -1237,7 +1237,7 @@ std::string RankLayout::Text(bool withRanks) const {
     if (k < 0) {
       ranking += category("Measures", measures[size_t(-1 - k)]);
     } else if (withRanks) {
-      const RankSpec &r = ranks[size_t(k)];
+      const RankSetting &r = ranks[size_t(k)];
       pool += "<CatExp ExpId=\"T" + std::to_string(k + 1) + "\"><Op Code=\"rank\" RankId=\"" + std::to_string(k + 1) +
               "\">" + Ref(cat("Measures", r.operand)) + "</Op></CatExp>";
       ranking += "<Category RefId=\"T" + std::to_string(k + 1) + "\"><RankInfo " + r.settings + " Label=\"" + r.label +
@@ -1309,7 +1309,7 @@ RankLayout NextRankLayout(std::mt19937 &rng) {
   l.measures.resize(size_t(1 + pick(2)));
   const int count = 1 + pick(3);
   for (int k = 0; k < count; ++k) {
-    RankSpec r;
+    RankSetting r;
     r.operand = pick(3) ? l.measures[size_t(pick(int(l.measures.size())))] : kMeasures[size_t(pick(4))];
     r.label = "R" + std::to_string(k + 1) + " " + r.operand;
     static const char *const kOrders[] = {"", R"(SortOrder="ascending" )", R"(SortOrder="descending" )"};
@@ -1342,7 +1342,7 @@ std::string LastGoverning(const RankLayout &l) {
 
 CarriedRanks Carried(const RankLayout &l) {
   CarriedRanks carried;
-  for (const RankSpec &r : l.ranks) {
+  for (const RankSetting &r : l.ranks) {
     if (r.kept) carried.kept.insert(r.label);
     if (!r.governing || r.label == LastGoverning(l)) carried.whole.insert(r.label);
   }
@@ -1414,18 +1414,18 @@ void RankOracles(Check &check, const std::string &what, const Grid &g, const Ran
   for (size_t k = 0; k < rankAxis.size(); ++k) {
     const Member &rank = rankAxis[k];
     if (rank.rank.empty()) continue;
-    auto spec = std::find_if(l.ranks.begin(), l.ranks.end(), [&](const RankSpec &s) { return s.label == rank.rank; });
-    if (spec == l.ranks.end()) continue;
+    auto setting = std::find_if(l.ranks.begin(), l.ranks.end(), [&](const RankSetting &s) { return s.label == rank.rank; });
+    if (setting == l.ranks.end()) continue;
     const std::string prefix = rank.path.substr(0, rank.path.size() - rank.rank.size());
-    auto label = o.measureLabels.find(spec->operand);
+    auto label = o.measureLabels.find(setting->operand);
     if (label == o.measureLabels.end()) {
-      check.Fail(what + ": the report without its ranks shows no " + spec->operand);
+      check.Fail(what + ": the report without its ranks shows no " + setting->operand);
       return;
     }
     const std::string operand = prefix + label->second;
     // Kept ranks name the members they ranked; a switch that brings others
     // leaves those without one.
-    const bool complete = (fresh || !spec->kept) && (!spec->governing || spec->label == last);
+    const bool complete = (fresh || !setting->kept) && (!setting->governing || setting->label == last);
     struct Ranked {
       std::string member;
       double rank, value;
@@ -1450,7 +1450,7 @@ void RankOracles(Check &check, const std::string &what, const Grid &g, const Ran
       for (size_t b = 0; b < ranked.size() && ordered; ++b) {
         const Ranked &x = ranked[a], &y = ranked[b];
         const bool equal = Near(x.value, y.value);
-        const bool better = spec->lowestGetsOne ? x.value < y.value : x.value > y.value;
+        const bool better = setting->lowestGetsOne ? x.value < y.value : x.value > y.value;
         if ((equal && x.rank != y.rank) || (!equal && better && !(x.rank < y.rank))) {
           char text[256];
           std::snprintf(text, sizeof text, ": %s ranks %s (%.17g) %g and %s (%.17g) %g", rank.path.c_str(),
@@ -1470,7 +1470,7 @@ std::string LayoutName(const RankLayout &l) {
                                        "the ranks under the channels"};
   std::string out = std::string(l.explorer ? "explorer" : "reporter") + ", ranks on the " +
                     (l.onRows ? "rows" : "columns") + ", " + kNests[l.nest] + ":";
-  for (const RankSpec &r : l.ranks) out += "\n  " + r.label + ": " + r.settings;
+  for (const RankSetting &r : l.ranks) out += "\n  " + r.label + ": " + r.settings;
   return out;
 }
 
@@ -1517,7 +1517,7 @@ class SwitchTwoGoverningRanks : public testing::TestWithParam<int> {};
 
 TEST_P(SwitchTwoGoverningRanks, ShowEachCellsOwnValueAndOrderedRanks) {
   auto rank = [](const std::string &label, const std::string &operand, const std::string &settings) {
-    RankSpec r;
+    RankSetting r;
     r.label = label;
     r.operand = operand;
     r.settings = settings + R"( IsGoverning="true")";
@@ -1527,7 +1527,7 @@ TEST_P(SwitchTwoGoverningRanks, ShowEachCellsOwnValueAndOrderedRanks) {
   struct Case {
     std::string region;
     std::vector<std::string> countries, measures;
-    std::vector<RankSpec> ranks;
+    std::vector<RankSetting> ranks;
   };
   const Case cases[] = {
       {"Americas",

@@ -15,9 +15,10 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from conversion_checks import check, elements, finish, local, open_cube, run_zrconvert
+from conversion_checks import check, elements, finish, layout_element, local, open_cube, run_zrconvert
 
-ZRCONVERT, DATA = sys.argv[1], sys.argv[2]
+ZRCONVERT, DATA, ELEMENTS = sys.argv[1:4]
+LAYOUT = layout_element(ELEMENTS)
 db = open_cube(DATA)
 
 
@@ -67,10 +68,10 @@ def set_report(rows, columns, sets, queries):
                    [(11, 1, "Bikes"), (12, 1, "Parts"), (13, 1, "All products"), (14, 4, "Revenue")])
     return ('<?xml version="1.0" standalone="yes"?><Document><VorquayReport><ZRDSConnection Cube="sales"><DataPool>'
             '<Dimension DimIdx="1" Code="Products"/><Dimension DimIdx="4" Code="Measures"/>%s</DataPool>'
-            '</ZRDSConnection><ReportSpecification><ReportAxis Identifier="row"><NestGroup>%s</NestGroup></ReportAxis>'
+            '</ZRDSConnection><%s><ReportAxis Identifier="row"><NestGroup>%s</NestGroup></ReportAxis>'
             '<ReportAxis Identifier="col"><NestGroup>%s</NestGroup></ReportAxis><ReportSettings><StandardReporting>'
-            '%s<QueryList>%s</QueryList></StandardReporting></ReportSettings></ReportSpecification></VorquayReport>'
-            '</Document>' % (pool, rows, columns, sets, queries))
+            '%s<QueryList>%s</QueryList></StandardReporting></ReportSettings></%s></VorquayReport>'
+            '</Document>' % (pool, LAYOUT, rows, columns, sets, queries, LAYOUT))
 
 
 PLACE, REVENUE, PARTS = '<Category QueryKey="0"/>', '<Category RefId="14"/>', '<Category RefId="12"/>'
