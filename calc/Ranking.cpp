@@ -80,6 +80,17 @@ BOOL FindKeptRank(const CMemberValueMap &ranks, CAxisMember *pMember, DWORD &ran
   return ranks.Lookup(pTree->GetOwnKey(), rank) || ranks.Lookup(pTree->BuildKey(), rank);
 }
 
+// The cube ids a member of an axis stands for: a combination's each.
+std::vector<DWORD> PlaceOf(CAxisMember &member) {
+  if (member.GetMemberKind() == MEMBER_KIND_TREE) return {static_cast<CTreeMember &>(member).GetCubeId()};
+  std::vector<DWORD> place;
+  if (member.GetMemberKind() == MEMBER_KIND_LIST) {
+    auto &list = static_cast<CListMember &>(member);
+    for (int i = 0, n = list.GetNestCount(); i < n; ++i) place.push_back(list.m_ppMembers[i]->GetCubeId());
+  }
+  return place;
+}
+
 // A nested rank member as either mode builds it: its own key, and its outer
 // members' cube ids; FALSE for a member that is no such combination.
 BOOL NestedRankIdentity(CAxisMember &member, std::string &rank, std::vector<DWORD> &outer) {
@@ -88,8 +99,8 @@ BOOL NestedRankIdentity(CAxisMember &member, std::string &rank, std::vector<DWOR
   const CZRByteStream *pKey = list.First() ? list.First()->GetKey() : nullptr;
   if (!pKey || !pKey->GetData()) return FALSE;
   rank.assign(reinterpret_cast<const char *>(pKey->GetData()), size_t(pKey->GetLength()));
-  outer.clear();
-  for (int i = 1, n = list.GetNestCount(); i < n; ++i) outer.push_back(list.m_ppMembers[i]->GetCubeId());
+  outer = PlaceOf(member);
+  outer.erase(outer.begin());
   return TRUE;
 }
 
@@ -188,17 +199,6 @@ void RankAfresh(CZRDatagrid &grid, int axis, int index, CAxisMember &rankMember,
   if (!pRanks) return;
   pRanks->Attach(&grid, 0);
   pRanks->SetSavedFilterIds(loaded);
-}
-
-// The cube ids a member of an axis stands for: a combination's each.
-std::vector<DWORD> PlaceOf(CAxisMember &member) {
-  if (member.GetMemberKind() == MEMBER_KIND_TREE) return {static_cast<CTreeMember &>(member).GetCubeId()};
-  std::vector<DWORD> place;
-  if (member.GetMemberKind() == MEMBER_KIND_LIST) {
-    auto &list = static_cast<CListMember &>(member);
-    for (int i = 0, n = list.GetNestCount(); i < n; ++i) place.push_back(list.m_ppMembers[i]->GetCubeId());
-  }
-  return place;
 }
 
 }  // namespace
